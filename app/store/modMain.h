@@ -1,0 +1,37 @@
+#pragma once
+// The program's one error reporter, its timestamps and the two globals that
+// name the open project.
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace modMain {
+
+// The current project database path (empty at start).
+extern std::string sDatabasePath;
+// The key of the open project's newest scan.
+extern long lCurrentSiteID;
+
+// Appends one entry per line of the description to today's log and, except
+// for the file analyser ("modFileAnalysis"), tells the user through the
+// message sink. Never fails, never throws.
+void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+              const std::string& sDescription) noexcept;
+
+// Today's log file: "Err" + yymmdd + ".ERR" beside the program, or under
+// $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.
+std::string GetErrorLogFileName();
+
+// The current local time as a number whose 14 digits read yyyymmddhhnnss.
+double GetTimeStamp();
+// "m/d-yyyy h:nn" from a timestamp.
+std::string FormatTimeStamp(double dStamp);
+std::string RemoveLeadingZero(const std::string& sText);
+
+namespace detail {
+// Tests replace the clock and start the header anew.
+void SetClock(std::function<std::tm()> clock);
+void ResetLogHeader();
+}  // namespace detail
+
+}  // namespace modMain

@@ -1,0 +1,69 @@
+#pragma once
+// What a long run writes on its progress dialog. The scan dialog implements
+// it; tests record it; the benchmarks ignore it. The core never touches a
+// widget.
+#include <string>
+
+namespace store {
+
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+
+    // The progress bar.
+    virtual void SetProgressMax(double max) = 0;
+    virtual void SetProgressValue(double value) = 0;
+    virtual double ProgressMax() const = 0;
+    virtual double ProgressValue() const = 0;
+    virtual void SetProgressVisible(bool visible) = 0;
+
+    // The line above the bar (lblProgressDescription).
+    virtual void SetProgressDescription(const std::string& text) = 0;
+    virtual void SetProgressDescriptionVisible(bool visible) = 0;
+
+    // The description of the phase (lbldescr).
+    virtual void SetDescription(const std::string& text) = 0;
+
+    // The folder walk's labels ("Searching in:" folder, "Found file:" name),
+    // shown in place of the bar and its line.
+    virtual void SetWalkLabelsVisible(bool visible) = 0;
+    virtual void SetSearchInFolder(const std::string& folder) = 0;
+    virtual void SetFoundFile(const std::string& name) = 0;
+
+    // Step rows of the run: text, start (working animation beside the row,
+    // phase picture by its image-list key), end (check mark), the end of the run.
+    virtual void SetStepText(int step, const std::string& text) = 0;
+    virtual void BeginStep(int step, const std::string& phasePicture) = 0;
+    virtual void EndStep(int step) = 0;
+    virtual void FinishRun() = 0;
+
+    // Lets the window system run pending events (repaints, the animation).
+    virtual void Yield() = 0;
+};
+
+// A progress surface that keeps the bar's numbers and shows nothing.
+class NullProgress : public IProgress {
+public:
+    void SetProgressMax(double max) override { max_ = max; }
+    void SetProgressValue(double value) override { value_ = value; }
+    double ProgressMax() const override { return max_; }
+    double ProgressValue() const override { return value_; }
+    void SetProgressVisible(bool) override {}
+    void SetProgressDescription(const std::string&) override {}
+    void SetProgressDescriptionVisible(bool) override {}
+    void SetDescription(const std::string&) override {}
+    void SetWalkLabelsVisible(bool) override {}
+    void SetSearchInFolder(const std::string&) override {}
+    void SetFoundFile(const std::string&) override {}
+    void SetStepText(int, const std::string&) override {}
+    void BeginStep(int, const std::string&) override {}
+    void EndStep(int) override {}
+    void FinishRun() override {}
+    void Yield() override {}
+
+private:
+    double max_ = 100;
+    double value_ = 0;
+};
+
+}  // namespace store

@@ -1,0 +1,17 @@
+#include "platform/core/error.h"
+
+namespace zv {
+
+long ErrorNumber(const std::exception& e) noexcept {
+    if (auto* z = dynamic_cast<const Error*>(&e)) return z->Number();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;  // Out of memory
+    return err::kInvalidProcedureCall;
+}
+
+std::string ErrorDescription(const std::exception& e) {
+    if (auto* z = dynamic_cast<const Error*>(&e)) return z->Description();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "Out of memory";
+    return e.what();
+}
+
+}  // namespace zv

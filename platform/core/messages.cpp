@@ -1,0 +1,35 @@
+#include "platform/core/messages.h"
+
+#include <cstdio>
+
+namespace zv {
+namespace {
+
+MsgResult CautiousAnswer(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel: return MsgResult::Cancel;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+    }
+    return MsgResult::Ok;
+}
+
+MessageSink& Sink() {
+    static MessageSink sink;
+    return sink;
+}
+
+}  // namespace
+
+void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+
+MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons,
+                      const std::string& caption) {
+    Message m{text, caption, icon, buttons};
+    if (Sink()) return Sink()(m);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return CautiousAnswer(buttons);
+}
+
+}  // namespace zv

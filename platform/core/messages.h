@@ -1,0 +1,34 @@
+#pragma once
+// One message sink for every message box of the program. The windows set it
+// to a QMessageBox, tests set it to a recorder, so no core code ever blocks on
+// a dialog it cannot see.
+#include <functional>
+#include <string>
+
+namespace zv {
+
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct Message {
+    std::string text;
+    std::string caption;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+using MessageSink = std::function<MsgResult(const Message&)>;
+
+// The program's title: the caption of its message boxes.
+inline constexpr const char* kProgramTitle = "Zorvik Quillmark";
+
+// Installs a sink; an empty one restores the default, which writes the message
+// to standard error and answers the cautious button (Cancel, No, Ok).
+void SetMessageSink(MessageSink sink);
+
+MsgResult ShowMessage(const std::string& text, MsgIcon icon,
+                      MsgButtons buttons = MsgButtons::Ok,
+                      const std::string& caption = kProgramTitle);
+
+}  // namespace zv

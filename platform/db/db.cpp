@@ -1,0 +1,504 @@
+#include "platform/db/db.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace db {
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool Contains(const std::string& hay, const char* needle) {
+    return hay.find(needle) != std::string::npos;
+}
+
+// The number callers decide by, from SQLite's result code and message.
+long MapError(int rc, const std::string& msg) {
+    const std::string m = Lower(msg);
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return code::kNotADatabase;
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_CHECK) return code::kFieldTooSmall;
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return code::kDuplicateKey;
+        return code::kUnspecified;
+    case SQLITE_NOMEM:
+        return 7;
+    case SQLITE_ERROR:
+        if (Contains(m, "no such column") || Contains(m, "has no column named"))
+            return code::kNoSuchColumn;
+        if (Contains(m, "no such table")) return code::kNoSuchTable;
+        if (Contains(m, "table") && Contains(m, "already exists")) return code::kTableExists;
+        if (Contains(m, "already exists") || Contains(m, "duplicate column name"))
+            return code::kObjectExists;
+        return code::kSyntax;
+    default:
+        return code::kUnspecified;
+    }
+}
+
+[[noreturn]] void Raise(long number, const std::string& text) {
+    throw zv::Error(number, text, "Quillmark database");
+}
+
+[[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg),
+          what.empty() ? msg : what + ": " + msg);
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    size_t b = text.find_first_not_of(" \t");
+    size_t e = text.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    const char* first = text.data() + b;
+    const char* last = text.data() + e + 1;
+    if (*first == '+') ++first;
+    auto [p, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && p == last;
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params) {
+    const int n = sqlite3_bind_parameter_count(st);
+    if (n != static_cast<int>(params.size()))
+        Raise(code::kSyntax, "Statement takes " + std::to_string(n) + " parameters, " +
+                                 std::to_string(params.size()) + " given");
+    for (int i = 0; i < n; ++i) {
+        const Value& v = params[i];
+        int rc = SQLITE_OK;
+        switch (v.GetType()) {
+        case Value::Type::Null: rc = sqlite3_bind_null(st, i + 1); break;
+        case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.AsLong()); break;
+        case Value::Type::Double: rc = sqlite3_bind_double(st, i + 1, v.AsDouble()); break;
+        case Value::Type::Text: {
+            std::string t = v.AsText();
+            rc = sqlite3_bind_text64(st, i + 1, t.data(), t.size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) RaiseSqlite(db, rc, "Binding a parameter");
+    }
+}
+
+Value ColumnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return Value();
+    default: {
+        const void* p = sqlite3_column_blob(st, i);
+        int n = sqlite3_column_bytes(st, i);
+        return Value(std::string(p ? static_cast<const char*>(p) : "", n));
+    }
+    }
+}
+
+}  // namespace
+
+// ---- Value -----------------------------------------------------------------
+
+std::string Value::AsText() const {
+    switch (GetType()) {
+    case Type::Null: return {};
+    case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
+    case Type::Double: {
+        double d = std::get<double>(v_);
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return std::to_string(static_cast<long long>(d));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.15g", d);
+        return buf;
+    }
+    case Type::Text: return std::get<std::string>(v_);
+    }
+    return {};
+}
+
+double Value::AsDouble() const {
+    switch (GetType()) {
+    case Type::Null: Raise(zv::err::kInvalidUseOfNull, "Invalid use of Null");
+    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Type::Double: return std::get<double>(v_);
+    case Type::Text: {
+        double d = 0;
+        if (!ParseNumber(std::get<std::string>(v_), d)) Raise(zv::err::kTypeMismatch, "Type mismatch");
+        return d;
+    }
+    }
+    return 0;
+}
+
+std::int64_t Value::AsLong() const {
+    if (GetType() == Type::Integer) return std::get<std::int64_t>(v_);
+    double d = AsDouble();
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) Raise(6, "Overflow");
+    return static_cast<std::int64_t>(std::nearbyint(d));  // rounds half to even
+}
+
+bool Value::AsBool() const {
+    if (GetType() == Type::Text) {
+        std::string t = Lower(std::get<std::string>(v_));
+        if (t == "true") return true;
+        if (t == "false") return false;
+    }
+    return AsDouble() != 0;
+}
+
+std::int64_t Value::LongOrZero() const {
+    return AsText().empty() ? 0 : AsLong();
+}
+
+double Value::DoubleOrZero() const {
+    return AsText().empty() ? 0 : AsDouble();
+}
+
+// ---- Statement ---------------------------------------------------------------
+
+struct Statement::Impl {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+    ~Impl() { sqlite3_finalize(st); }
+};
+
+Statement::Statement(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+long Statement::Execute(const Params& params) {
+    if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
+    sqlite3_reset(impl_->st);
+    sqlite3_clear_bindings(impl_->st);
+    Bind(impl_->db, impl_->st, params);
+    int rc;
+    while ((rc = sqlite3_step(impl_->st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(impl_->st);
+    if (rc != SQLITE_DONE) RaiseSqlite(impl_->db, rc, "");
+    return sqlite3_changes(impl_->db);
+}
+
+// ---- Recordset -------------------------------------------------------------
+
+struct Recordset::Impl {
+    std::shared_ptr<Statement::Impl> stmt;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> index;  // lower-case name -> column
+    std::vector<Value> row;
+    bool eof = true;
+
+    void Step() {
+        int rc = sqlite3_step(stmt->st);
+        if (rc == SQLITE_ROW) {
+            const int n = static_cast<int>(names.size());
+            for (int i = 0; i < n; ++i) row[i] = ColumnValue(stmt->st, i);
+            eof = false;
+        } else {
+            eof = true;
+            if (rc != SQLITE_DONE) {
+                sqlite3* db = stmt->db;
+                long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+                std::string msg = sqlite3_errmsg(db);
+                Release();
+                Raise(number, msg);
+            }
+        }
+    }
+    void Release() {
+        if (stmt) {
+            sqlite3_reset(stmt->st);
+            sqlite3_clear_bindings(stmt->st);
+            stmt->busy = false;
+            stmt.reset();
+        }
+        eof = true;
+    }
+    ~Impl() { Release(); }
+};
+
+Recordset::Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+bool Recordset::EOF_() const { return !impl_ || impl_->eof; }
+bool Recordset::IsOpen() const { return impl_ && impl_->stmt; }
+
+void Recordset::MoveNext() {
+    if (!IsOpen()) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    impl_->Step();
+}
+
+void Recordset::Close() {
+    if (impl_) impl_->Release();
+}
+
+int Recordset::FieldCount() const { return impl_ ? static_cast<int>(impl_->names.size()) : 0; }
+
+std::string Recordset::FieldName(int index) const {
+    if (index < 0 || index >= FieldCount())
+        Raise(code::kNoSuchColumn, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    return impl_->names[index];
+}
+
+const Value& Recordset::Field(int index) const {
+    if (index < 0 || index >= FieldCount())
+        Raise(code::kNoSuchColumn, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    return impl_->row[index];
+}
+
+const Value& Recordset::Field(const std::string& name) const {
+    if (impl_) {
+        auto it = impl_->index.find(Lower(name));
+        if (it != impl_->index.end()) return Field(it->second);
+    }
+    Raise(code::kNoSuchColumn,
+          "Item cannot be found in the collection corresponding to the requested name or ordinal: " + name);
+}
+
+Recordset Statement::Query(const Params& params) {
+    if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
+    sqlite3_reset(impl_->st);
+    sqlite3_clear_bindings(impl_->st);
+    Bind(impl_->db, impl_->st, params);
+    Recordset rs;
+    rs.impl_ = std::make_unique<Recordset::Impl>();
+    auto& r = *rs.impl_;
+    r.stmt = impl_;
+    impl_->busy = true;
+    const int n = sqlite3_column_count(impl_->st);
+    r.names.reserve(n);
+    r.row.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const char* nm = sqlite3_column_name(impl_->st, i);
+        r.names.emplace_back(nm ? nm : "");
+        r.index.emplace(Lower(r.names.back()), i);  // the first of equal names wins
+    }
+    r.Step();
+    return rs;
+}
+
+// ---- Connection --------------------------------------------------------------
+
+std::string DataSourceOf(const std::string& cs) {
+    const std::string lower = Lower(cs);
+    const std::string key = "data source=";
+    size_t pos = lower.find(key);
+    if (pos == std::string::npos) return {};
+    size_t start = pos + key.size();
+    if (start < cs.size() && cs[start] == '"') {
+        size_t end = cs.find('"', start + 1);
+        return cs.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+    static const char* const kKeys[] = {"persist security info=", "provider=", "mode=",
+                                        "user id=", "password=", "jet oledb:",
+                                        "extended properties="};
+    size_t end = std::string::npos;
+    for (size_t semi = lower.find(';', start); semi != std::string::npos;
+         semi = lower.find(';', semi + 1)) {
+        size_t k = lower.find_first_not_of(' ', semi + 1);
+        if (k == std::string::npos) { end = semi; break; }  // a trailing ";"
+        for (const char* kw : kKeys)
+            if (lower.compare(k, std::strlen(kw), kw) == 0) { end = semi; break; }
+        if (end != std::string::npos) break;
+    }
+    return cs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+Connection::Connection() = default;
+Connection::~Connection() { Close(); }
+
+void Connection::Open(const std::string& connectionString) {
+    const std::string lower = Lower(connectionString);
+    size_t m = lower.find("mode=");
+    bool readOnly = m != std::string::npos && lower.compare(m + 5, 4, "read") == 0 &&
+                    lower.compare(m + 5, 9, "readwrite") != 0;
+    OpenFile(DataSourceOf(connectionString), readOnly);
+}
+
+void Connection::OpenFile(const std::string& path, bool readOnly) {
+    Close();
+    struct stat sb {};
+    if (path.empty() || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        if (errno == EACCES)
+            Raise(code::kUnspecified, "Cannot open '" + path + "': permission denied.");
+        Raise(code::kFileNotFound, "Could not find file '" + path + "'.");
+    }
+    // Check the header ourselves: SQLite would take an empty file for an empty
+    // database and only refuse other files at the first query.
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) Raise(code::kUnspecified, "Cannot open '" + path + "': " + std::strerror(errno) + ".");
+        char head[16] = {};
+        in.read(head, sizeof head);
+        if (in.gcount() != 16 || std::memcmp(head, "SQLite format 3", 16) != 0)
+            Raise(code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+    }
+    if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        long number = MapError(rc, msg);
+        sqlite3_close_v2(db);
+        Raise(number, "Cannot open '" + path + "': " + msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    // A damaged file shows itself at the first read of the schema.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        if (number == code::kNotADatabase)
+            Raise(number, "Unrecognized database format '" + path + "'.");
+        Raise(number, "Cannot open '" + path + "': " + msg);
+    }
+    db_ = db;
+    path_ = path;
+    transDepth_ = 0;
+}
+
+void Connection::Close() {
+    if (!db_) return;
+    if (transDepth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    transDepth_ = 0;
+    sqlite3_close_v2(db_);  // open statements keep it alive until they go
+    db_ = nullptr;
+    path_.clear();
+}
+
+bool Connection::IsOpen() const { return db_ != nullptr; }
+
+bool Connection::IsReadOnly() const {
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
+}
+
+void Connection::Check(int rc, const std::string& what) const {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) RaiseSqlite(db_, rc, what);
+}
+
+Statement Connection::Prepare(const std::string& sql) {
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    auto impl = std::make_shared<Statement::Impl>();
+    impl->db = db_;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &impl->st, &tail);
+    if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "");
+    if (!impl->st) Raise(code::kSyntax, "Empty SQL statement");
+    return Statement(impl);
+}
+
+long Connection::Execute(const std::string& sql, const Params& params) {
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    const char* p = sql.c_str();
+    const char* end = p + sql.size();
+    long changed = 0;
+    bool any = false;
+    while (p < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, p, static_cast<int>(end - p), &st, &tail);
+        if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "");
+        p = tail;
+        if (!st) continue;  // blanks or a comment
+        if (any && !params.empty()) {
+            sqlite3_finalize(st);
+            Raise(code::kSyntax, "Parameters bind to one statement only");
+        }
+        any = true;
+        try {
+            Bind(db_, st, params);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            long number = MapError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            Raise(number, msg);
+        }
+        sqlite3_finalize(st);
+        changed = sqlite3_changes(db_);
+    }
+    return changed;
+}
+
+Recordset Connection::OpenRecordset(const std::string& sql, const Params& params) {
+    return Prepare(sql).Query(params);  // the recordset keeps the statement alive
+}
+
+std::int64_t Connection::LastInsertId() const {
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void Connection::BeginTrans() {
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    std::string sql = transDepth_ == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
+                                       : "SAVEPOINT zv" + std::to_string(transDepth_);
+    Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "BeginTrans");
+    ++transDepth_;
+}
+
+void Connection::CommitTrans() {
+    if (!db_ || transDepth_ == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    std::string sql = transDepth_ == 1 ? "COMMIT" : "RELEASE zv" + std::to_string(transDepth_ - 1);
+    Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "CommitTrans");
+    --transDepth_;
+}
+
+void Connection::RollbackTrans() {
+    if (!db_ || transDepth_ == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    if (transDepth_ == 1) {
+        transDepth_ = 0;
+        Check(sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr), "RollbackTrans");
+        return;
+    }
+    std::string sp = "zv" + std::to_string(transDepth_ - 1);
+    --transDepth_;
+    Check(sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr,
+                       nullptr),
+          "RollbackTrans");
+}
+
+bool Connection::TableExists(const std::string& name) {
+    auto rs = OpenRecordset(
+        "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE",
+        {name});
+    return !rs.EOF_();
+}
+
+std::vector<std::string> Connection::ColumnNames(const std::string& table) {
+    std::vector<std::string> out;
+    auto rs = OpenRecordset("SELECT name FROM pragma_table_info(?)", {table});
+    for (; !rs.EOF_(); rs.MoveNext()) out.push_back(rs.Field(0).AsText());
+    return out;
+}
+
+}  // namespace db

@@ -1,0 +1,200 @@
+#pragma once
+// The project database layer: connections, statements and forward-only
+// recordsets over SQLite, with failures numbered as the callers expect them
+// (the Jet engine's numbers).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/core/error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// Error numbers callers decide by.
+namespace code {
+constexpr long kTableExists = 3010;        // table already exists
+constexpr long kObjectExists = 3367;       // index, column or other object already exists
+constexpr long kNoSuchColumn = 3265;       // item not found in the collection
+constexpr long kFileNotFound = 3024;       // could not find file
+constexpr long kNoSuchTable = 3078;        // cannot find the input table
+constexpr long kNotADatabase = 3343;       // unrecognized database format
+constexpr long kFieldTooSmall = 3163;      // value longer than its column allows
+constexpr long kDuplicateKey = 3022;       // unique index violated
+constexpr long kSyntax = -2147217900;      // error in the SQL text
+constexpr long kUnspecified = -2147467259; // busy, locked, I/O, permission, read-only
+constexpr long kClosed = 3704;             // operation not allowed on a closed object
+}  // namespace code
+
+// One value of a row or a parameter: Null, a whole number, a double or text.
+class Value {
+public:
+    enum class Type { Null, Integer, Double, Text };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(int v) : v_(static_cast<std::int64_t>(v)) {}
+    Value(long v) : v_(static_cast<std::int64_t>(v)) {}
+    Value(long long v) : v_(static_cast<std::int64_t>(v)) {}
+    Value(bool v) : v_(static_cast<std::int64_t>(v ? -1 : 0)) {}  // True is -1
+    Value(double v) : v_(v) {}
+    Value(std::string v) : v_(std::move(v)) {}
+    Value(const char* v) : v_(std::string(v)) {}
+    Value(std::string_view v) : v_(std::string(v)) {}
+
+    Type GetType() const { return static_cast<Type>(v_.index()); }
+    bool IsNull() const { return v_.index() == 0; }
+
+    // Text of the value as the original formatted it: Null gives "",
+    // numbers their shortest decimal form.
+    std::string AsText() const;
+    // Conversions that fail as the original did: Null raises 94 (invalid use
+    // of Null), text that is not a number raises 13 (type mismatch).
+    std::int64_t AsLong() const;
+    double AsDouble() const;
+    bool AsBool() const;  // any non-zero number is True
+
+    // The empty rule for columns that may be Null: "" and 0 in its place.
+    std::string TextOrEmpty() const { return AsText(); }
+    std::int64_t LongOrZero() const;
+    double DoubleOrZero() const;
+
+    bool operator==(const Value& o) const { return v_ == o.v_; }
+
+private:
+    std::variant<std::monostate, std::int64_t, double, std::string> v_;
+};
+
+using Params = std::vector<Value>;
+
+class Recordset;
+
+// A prepared statement for work repeated many times (the scan passes).
+class Statement {
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+
+    // Binds the parameters ("?" in order), runs the statement to its end and
+    // resets it; returns the number of rows changed.
+    long Execute(const Params& params = {});
+    // Binds and opens the rows of a query; the statement is busy until the
+    // recordset is closed or destroyed.
+    Recordset Query(const Params& params = {});
+
+private:
+    friend class Connection;
+    friend class Recordset;
+    struct Impl;
+    explicit Statement(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
+};
+
+// Rows of a query, walked forward once. Right after opening, EOF() is true
+// when the result is empty.
+class Recordset {
+public:
+    Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    ~Recordset();
+
+    bool EOF_() const;
+    bool BOF_() const { return EOF_(); }  // only ever asked right after opening
+    void MoveNext();
+    void Close();
+    bool IsOpen() const;
+
+    int FieldCount() const;
+    std::string FieldName(int index) const;
+    // Fields by name, without regard to case; an unknown name raises 3265.
+    const Value& Field(const std::string& name) const;
+    const Value& Field(int index) const;
+    const Value& operator[](const std::string& name) const { return Field(name); }
+
+private:
+    friend class Statement;
+    friend class Connection;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file named by the connection string's "Data Source". A
+    // missing file is never created (3024); a file that is not a database is
+    // refused here (3343). "Mode=Read" opens read-only; a file the process may
+    // not write is opened read-only too.
+    void Open(const std::string& connectionString);
+    // Opens a file by path, the same way.
+    void OpenFile(const std::string& path, bool readOnly = false);
+    void Close();
+    bool IsOpen() const;
+    bool IsReadOnly() const;
+    const std::string& Path() const { return path_; }
+
+    // Runs one statement, or several separated by ";" when there are no
+    // parameters. Returns the rows changed by the last one.
+    long Execute(const std::string& sql, const Params& params = {});
+    Recordset OpenRecordset(const std::string& sql, const Params& params = {});
+    Statement Prepare(const std::string& sql);
+
+    // The key of the row just inserted on this connection.
+    std::int64_t LastInsertId() const;
+
+    // Transactions nest: only the outermost one commits; a rollback at any
+    // depth undoes the whole outermost transaction.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return transDepth_ > 0; }
+
+    // Whether a table (or view) exists, compared without regard to case.
+    bool TableExists(const std::string& name);
+    // Column names of a table in their order; empty when there is no table.
+    std::vector<std::string> ColumnNames(const std::string& table);
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    void Check(int rc, const std::string& what) const;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    int transDepth_ = 0;
+    bool rollbackOnly_ = false;
+};
+
+// Takes "Data Source" out of a connection string. A path holding ";" is kept
+// whole: the value ends only where the next known keyword begins.
+std::string DataSourceOf(const std::string& connectionString);
+
+// Runs a rollback on scope exit unless Commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.BeginTrans(); }
+    ~Transaction() {
+        if (!done_) {
+            try { c_.RollbackTrans(); } catch (...) {}
+        }
+    }
+    void Commit() { c_.CommitTrans(); done_ = true; }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+}  // namespace db

@@ -1,0 +1,88 @@
+#include "tests/support/testsupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace zvtest {
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zvtest-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Give back rights a test took away, so everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& relative, const std::string& bytes) const {
+    fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    return p.string();
+}
+
+std::string TempDir::Mkdir(const std::string& relative) const {
+    fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p);
+    return p.string() + "/";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+MessageRecorder::MessageRecorder(zv::MsgResult a) : answer(a) {
+    zv::SetMessageSink([this](const zv::Message& m) {
+        messages.push_back(m);
+        return answer;
+    });
+}
+
+MessageRecorder::~MessageRecorder() { zv::SetMessageSink(nullptr); }
+
+void RecordingProgress::SetProgressMax(double m) { max = m; calls.push_back("max " + std::to_string(static_cast<long long>(m))); }
+void RecordingProgress::SetProgressValue(double v) {
+    value = v;
+    if (v > peakValue) peakValue = v;
+    calls.push_back("value " + std::to_string(static_cast<long long>(v)));
+}
+void RecordingProgress::SetProgressVisible(bool v) { calls.push_back(std::string("bar ") + (v ? "shown" : "hidden")); }
+void RecordingProgress::SetProgressDescription(const std::string& t) { calls.push_back("progress: " + t); }
+void RecordingProgress::SetProgressDescriptionVisible(bool v) { calls.push_back(std::string("progress line ") + (v ? "shown" : "hidden")); }
+void RecordingProgress::SetDescription(const std::string& t) { calls.push_back("descr: " + t); }
+void RecordingProgress::SetWalkLabelsVisible(bool v) { calls.push_back(std::string("walk labels ") + (v ? "shown" : "hidden")); }
+void RecordingProgress::SetSearchInFolder(const std::string& f) { calls.push_back("folder: " + f); }
+void RecordingProgress::SetFoundFile(const std::string& n) { calls.push_back("file: " + n); }
+void RecordingProgress::SetStepText(int s, const std::string& t) { calls.push_back("step " + std::to_string(s) + " text: " + t); }
+void RecordingProgress::BeginStep(int s, const std::string& p) { calls.push_back("begin " + std::to_string(s) + " " + p); }
+void RecordingProgress::EndStep(int s) { calls.push_back("end " + std::to_string(s)); }
+void RecordingProgress::FinishRun() { calls.push_back("finish"); }
+void RecordingProgress::Yield() { ++yields; }
+
+std::string SharedFixture(const std::string& name) {
+    const char* dir = std::getenv("ZV_SHARED_DIR");
+    std::string base = dir ? std::string(dir) + "/fixtures/" : std::string("../shared/fixtures/");
+    std::string p = base + name;
+    return fs::exists(p) ? p : std::string();
+}
+
+}  // namespace zvtest

@@ -1,0 +1,71 @@
+#pragma once
+// Shared helpers of the tests: temporary folders, a recorder in place of the
+// message boxes, a recording progress surface and the shared fixtures.
+#include <string>
+#include <vector>
+
+#include "app/store/progress.h"
+#include "platform/core/messages.h"
+
+namespace zvtest {
+
+// A fresh folder under $TMPDIR, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The folder, ending in "/".
+    const std::string& Path() const { return path_; }
+    // path + relative; writes a file with the given bytes (folders made as needed).
+    std::string Write(const std::string& relative, const std::string& bytes) const;
+    std::string Mkdir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+// Replaces the message sink while it lives and records every message; answers
+// with `answer` (Ok by default).
+class MessageRecorder {
+public:
+    explicit MessageRecorder(zv::MsgResult answer = zv::MsgResult::Ok);
+    ~MessageRecorder();
+    std::vector<zv::Message> messages;
+    zv::MsgResult answer;
+};
+
+// Records what a run writes on its progress surface, one line per call.
+class RecordingProgress : public store::IProgress {
+public:
+    std::vector<std::string> calls;
+    double max = 0, value = 0;
+    double peakValue = 0;
+
+    void SetProgressMax(double m) override;
+    void SetProgressValue(double v) override;
+    double ProgressMax() const override { return max; }
+    double ProgressValue() const override { return value; }
+    void SetProgressVisible(bool v) override;
+    void SetProgressDescription(const std::string& t) override;
+    void SetProgressDescriptionVisible(bool v) override;
+    void SetDescription(const std::string& t) override;
+    void SetWalkLabelsVisible(bool v) override;
+    void SetSearchInFolder(const std::string& f) override;
+    void SetFoundFile(const std::string& n) override;
+    void SetStepText(int s, const std::string& t) override;
+    void BeginStep(int s, const std::string& p) override;
+    void EndStep(int s) override;
+    void FinishRun() override;
+    void Yield() override;
+    int yields = 0;
+};
+
+// A file of the project's shared fixtures (../shared/fixtures), or "" when
+// that folder is not there.
+std::string SharedFixture(const std::string& name);
+
+}  // namespace zvtest

@@ -1,1 +1,226 @@
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using db::Connection;
+using db::Value;
+
+// A small database file with one table, made through SQLite itself.
+std::string MakeDb(const zvtest::TempDir& dir, const std::string& name = "t.db") {
+    std::string path = dir.Write(name, "");
+    ::unlink(path.c_str());
+    // An empty file is refused, so create the file through a real header.
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    sqlite3_exec(raw,
+                 "CREATE TABLE [Items] ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                 "[Name] TEXT COLLATE NOCASE CHECK (length([Name]) <= 10), [Note] TEXT, "
+                 "[Flag] INTEGER, [Size] DOUBLE)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return path;
+}
+
+long ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const zv::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Connection strings are read for their Data Source, also when the path holds
+// a ";" (which the original could not open).
+TEST(DbConnectionString, DataSourceTable) {
+    struct Case { std::string cs, path; } cases[] = {
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a/b/Qmark.qmk;Persist Security Info=False",
+         "/a/b/Qmark.qmk"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a;b/Qmark.qmk;Persist Security Info=False",
+         "/a;b/Qmark.qmk"},
+        {"data source=/x y/Qmark.qmk", "/x y/Qmark.qmk"},
+        {"Data Source=\"/q;uoted/f.db\";Mode=Read", "/q;uoted/f.db"},
+        {"Provider=x", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db::DataSourceOf(c.cs), c.path) << c.cs;
+}
+
+TEST(DbConnection, FailureNumbersTable) {
+    zvtest::TempDir dir;
+    std::string good = MakeDb(dir);
+    std::string text = dir.Write("notes.txt", "this is not a database, just some text......");
+    std::string empty = dir.Write("empty.qmk", "");
+    std::string damaged = dir.Write("damaged.qmk", std::string("SQLite format 3\0", 16) + std::string(200, 'x'));
+
+    struct Case { const char* what; std::function<void()> f; long number; } cases[] = {
+        {"missing file", [&] { Connection c; c.OpenFile(dir.Path() + "nope.qmk"); }, db::code::kFileNotFound},
+        {"folder", [&] { Connection c; c.OpenFile(dir.Path()); }, db::code::kFileNotFound},
+        {"text file", [&] { Connection c; c.OpenFile(text); }, db::code::kNotADatabase},
+        {"empty file", [&] { Connection c; c.OpenFile(empty); }, db::code::kNotADatabase},
+        {"damaged file", [&] { Connection c; c.OpenFile(damaged); }, db::code::kNotADatabase},
+        {"no such column", [&] { Connection c; c.OpenFile(good); c.Execute("SELECT [Nope] FROM Items"); }, db::code::kNoSuchColumn},
+        {"unknown field", [&] { Connection c; c.OpenFile(good); c.Execute("INSERT INTO Items (Name) VALUES ('a')");
+                                auto rs = c.OpenRecordset("SELECT * FROM Items"); rs.Field("Nope"); }, db::code::kNoSuchColumn},
+        {"no such table", [&] { Connection c; c.OpenFile(good); c.Execute("SELECT * FROM Nope"); }, db::code::kNoSuchTable},
+        {"table exists", [&] { Connection c; c.OpenFile(good); c.Execute("CREATE TABLE items (x INTEGER)"); }, db::code::kTableExists},
+        {"index exists", [&] { Connection c; c.OpenFile(good); c.Execute("CREATE INDEX IDX_A ON Items (Name)");
+                               c.Execute("CREATE INDEX IDX_A ON Items (Note)"); }, db::code::kObjectExists},
+        {"column exists", [&] { Connection c; c.OpenFile(good); c.Execute("ALTER TABLE Items ADD COLUMN [name] TEXT"); }, db::code::kObjectExists},
+        {"too long", [&] { Connection c; c.OpenFile(good); c.Execute("INSERT INTO Items (Name) VALUES (?)", {"12345678901"}); }, db::code::kFieldTooSmall},
+        {"read-only", [&] { Connection c; c.Open("Data Source=" + good + ";Mode=Read"); c.Execute("INSERT INTO Items (Name) VALUES ('a')"); }, db::code::kUnspecified},
+        {"closed", [&] { Connection c; c.Execute("SELECT 1"); }, db::code::kClosed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.f), c.number) << c.what;
+
+    // Opening never creates the missing file.
+    EXPECT_NE(::access((dir.Path() + "nope.qmk").c_str(), F_OK), 0);
+}
+
+TEST(DbConnection, LockedByAnotherWriterIsUnspecifiedFailure) {
+    zvtest::TempDir dir;
+    std::string path = MakeDb(dir);
+    Connection a, b;
+    a.OpenFile(path);
+    b.OpenFile(path);
+    sqlite3_busy_timeout(b.Handle(), 0);
+    a.BeginTrans();
+    a.Execute("INSERT INTO Items (Name) VALUES ('a')");
+    EXPECT_EQ(ErrorOf([&] { b.Execute("INSERT INTO Items (Name) VALUES ('b')"); }), db::code::kUnspecified);
+    a.CommitTrans();
+}
+
+TEST(DbRecordset, EmptyResultIsEofAtOnceAndFieldsIgnoreCase) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    auto rs = c.OpenRecordset("SELECT * FROM Items");
+    EXPECT_TRUE(rs.EOF_());
+
+    c.Execute("INSERT INTO Items (Name, Flag, Size) VALUES (?, ?, ?)", {"One", true, 2.5});
+    EXPECT_EQ(c.LastInsertId(), 1);
+    c.Execute("INSERT INTO Items (Name, Flag) VALUES (?, ?)", {"two", false});
+    EXPECT_EQ(c.LastInsertId(), 2);
+
+    auto all = c.OpenRecordset("SELECT PKID, Name AS TheName, Flag, Size FROM Items ORDER BY PKID");
+    ASSERT_FALSE(all.EOF_());
+    EXPECT_EQ(all["pkid"].AsLong(), 1);
+    EXPECT_EQ(all["THENAME"].AsText(), "One");
+    EXPECT_EQ(all["Flag"].AsLong(), -1);  // True is -1
+    EXPECT_DOUBLE_EQ(all["size"].AsDouble(), 2.5);
+    all.MoveNext();
+    EXPECT_EQ(all["TheName"].AsText(), "two");
+    EXPECT_TRUE(all["Size"].IsNull());
+    all.MoveNext();
+    EXPECT_TRUE(all.EOF_());
+
+    // Text compares without regard to case where the schema says so.
+    auto found = c.OpenRecordset("SELECT PKID FROM Items WHERE Name = ?", {"ONE"});
+    ASSERT_FALSE(found.EOF_());
+    EXPECT_EQ(found["PKID"].AsLong(), 1);
+}
+
+TEST(DbValue, NullIsKeptApartFromEmptyText) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    c.Execute("INSERT INTO Items (Name, Note) VALUES (?, ?)", {Value(), ""});
+    c.Execute("INSERT INTO Items (Name, Note) VALUES (?, ?)", {"", nullptr});
+    auto rs = c.OpenRecordset("SELECT Name, Note, Flag FROM Items ORDER BY PKID");
+    EXPECT_TRUE(rs["Name"].IsNull());
+    EXPECT_FALSE(rs["Note"].IsNull());
+    EXPECT_EQ(rs["Note"].AsText(), "");
+    // The empty rule reads Null as "" and 0; a direct conversion refuses it.
+    EXPECT_EQ(rs["Name"].TextOrEmpty(), "");
+    EXPECT_EQ(rs["Flag"].LongOrZero(), 0);
+    EXPECT_EQ(ErrorOf([&] { rs["Flag"].AsLong(); }), zv::err::kInvalidUseOfNull);
+    rs.MoveNext();
+    EXPECT_FALSE(rs["Name"].IsNull());
+    EXPECT_TRUE(rs["Note"].IsNull());
+}
+
+TEST(DbValue, Conversions) {
+    EXPECT_EQ(Value(20020315090507.0).AsText(), "20020315090507");
+    EXPECT_EQ(Value(2.5).AsText(), "2.5");
+    EXPECT_EQ(Value(" 42 ").AsLong(), 42);
+    EXPECT_EQ(Value("-7").AsLong(), -7);
+    EXPECT_EQ(ErrorOf([] { Value("abc").AsLong(); }), zv::err::kTypeMismatch);
+    EXPECT_TRUE(Value("True").AsBool());
+    EXPECT_FALSE(Value(0).AsBool());
+}
+
+TEST(DbParameters, AwkwardTextRoundTrips) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    const std::string cases[] = {
+        "O'Brien's ''quoted'' text; DROP TABLE Items; --",
+        std::string("before\0after", 12),
+        std::string(1 << 20, 'x') + "\xC3\xA9",
+        "  blanks kept  ",
+    };
+    for (const auto& text : cases) {
+        c.Execute("INSERT INTO Items (Note) VALUES (?)", {text});
+        auto id = c.LastInsertId();
+        auto rs = c.OpenRecordset("SELECT Note FROM Items WHERE PKID = ?", {static_cast<long long>(id)});
+        ASSERT_FALSE(rs.EOF_());
+        EXPECT_EQ(rs["Note"].AsText(), text) << text.size();
+    }
+    EXPECT_TRUE(c.TableExists("items"));
+}
+
+TEST(DbTransactions, RollbackUndoesAndNestedRollbackKeepsOuter) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    auto count = [&] { return c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(); };
+
+    {
+        db::Transaction t(c);
+        c.Execute("INSERT INTO Items (Name) VALUES ('a')");
+    }  // no commit: rolled back
+    EXPECT_EQ(count(), 0);
+
+    c.BeginTrans();
+    c.Execute("INSERT INTO Items (Name) VALUES ('outer')");
+    c.BeginTrans();
+    c.Execute("INSERT INTO Items (Name) VALUES ('inner')");
+    c.RollbackTrans();
+    c.CommitTrans();
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(c.InTransaction());
+
+    // A deleted row's key is never given again.
+    c.Execute("INSERT INTO Items (Name) VALUES ('b')");
+    const auto last = c.LastInsertId();
+    c.Execute("DELETE FROM Items WHERE PKID = ?", {static_cast<long long>(last)});
+    c.Execute("INSERT INTO Items (Name) VALUES ('c')");
+    EXPECT_GT(c.LastInsertId(), last);
+}
+
+TEST(DbStatement, PreparedStatementRunsManyTimes) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    auto ins = c.Prepare("INSERT INTO Items (Name, Flag) VALUES (?, ?)");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ins.Execute({"n" + std::to_string(i), i}), 1);
+    auto sel = c.Prepare("SELECT Count(*) AS n FROM Items WHERE Flag >= ?");
+    {
+        auto rs = sel.Query({2});
+        EXPECT_EQ(rs["n"].AsLong(), 3);
+    }
+    auto rs = sel.Query({4});  // usable again once the first rows are gone
+    EXPECT_EQ(rs["n"].AsLong(), 1);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({"too", "few", "params"}); }), db::code::kSyntax);
+}

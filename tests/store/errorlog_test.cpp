@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/store/modMain.h"
+#include "platform/core/programfolder.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::tm Day(int year, int month, int day, int h, int m, int s) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = h;
+    tm.tm_min = m;
+    tm.tm_sec = s;
+    return tm;
+}
+
+// Points the log beside a temporary "program" and fixes the clock.
+class ErrorLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zv::SetProgramFolder(dir.Path());
+        modMain::detail::ResetLogHeader();
+        SetNow(Day(2002, 3, 15, 14, 3, 27));
+    }
+    void TearDown() override {
+        zv::SetProgramFolder("");
+        modMain::detail::SetClock(nullptr);
+    }
+    void SetNow(std::tm tm) { now = tm; modMain::detail::SetClock([this] { return now; }); }
+    std::string Log(const std::string& name) { return zvtest::ReadFile(dir.Path() + name); }
+
+    zvtest::TempDir dir;
+    zvtest::MessageRecorder boxes;
+    std::tm now{};
+};
+
+TEST_F(ErrorLog, HeaderOnceThenEntriesAndBoxes) {
+    EXPECT_EQ(modMain::GetErrorLogFileName(), dir.Path() + "Err020315.ERR");
+    modMain::LogError("frmMain", "mnuOpen_Click", 53, "File not found");
+    modMain::LogError("modDBFunctions", "DoQuotes", -2147467259, "Unspecified error");
+    EXPECT_EQ(Log("Err020315.ERR"),
+              "#Software: Zorvik Quillmark\n"
+              "#Version: 1.0.7\n"
+              "#File: ZVQuill\n"
+              "14:03:27 frmMain, mnuOpen_Click: 53 - File not found\n"
+              "14:03:27 modDBFunctions, DoQuotes: -2147467259 - Unspecified error\n");
+    ASSERT_EQ(boxes.messages.size(), 2u);
+    EXPECT_EQ(boxes.messages[0].text, "53 - File not found");
+    EXPECT_EQ(boxes.messages[0].caption, "Zorvik Quillmark");
+    EXPECT_EQ(boxes.messages[0].icon, zv::MsgIcon::Exclamation);
+    EXPECT_EQ(boxes.messages[1].text, "-2147467259 - Unspecified error");
+}
+
+TEST_F(ErrorLog, FileAnalyserIsOnlyLoggedExactNameOnly) {
+    modMain::LogError("modFileAnalysis", "AnalyseFiles", 5, "x");
+    EXPECT_TRUE(boxes.messages.empty());
+    modMain::LogError("modfileanalysis", "AnalyseFiles", 5, "x");
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(Log("Err020315.ERR").find("modFileAnalysis, AnalyseFiles: 5 - x"), std::string::npos);
+}
+
+TEST_F(ErrorLog, DayChangeGoesToNewFileWithoutHeader) {
+    modMain::LogError("m", "p", 1, "before midnight");
+    SetNow(Day(2002, 3, 16, 0, 0, 5));
+    modMain::LogError("m", "p", 2, "after midnight");
+    EXPECT_EQ(Log("Err020316.ERR"), "00:00:05 m, p: 2 - after midnight\n");
+    EXPECT_EQ(Log("Err020315.ERR").find("after"), std::string::npos);
+}
+
+TEST_F(ErrorLog, MultiLineDescriptionGivesOneEntryPerLine) {
+    modMain::LogError("m", "p", 7, "first\r\nsecond\nthird\rfourth");
+    const std::string log = Log("Err020315.ERR");
+    EXPECT_NE(log.find("14:03:27 m, p: 7 - first\n14:03:27 m, p: 7 - second\n"
+                       "14:03:27 m, p: 7 - third\n14:03:27 m, p: 7 - fourth\n"),
+              std::string::npos);
+}
+
+TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {
+    zvtest::TempDir state;
+    const std::string blocker = dir.Write("file", "x");
+    zv::SetProgramFolder(blocker + "/sub");  // cannot be a folder
+    const char* old = std::getenv("XDG_STATE_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    modMain::LogError("m", "p", 3, "still logged");
+    if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    EXPECT_NE(zvtest::ReadFile(state.Path() + "zvquill/Err020315.ERR").find("m, p: 3 - still logged"),
+              std::string::npos);
+    EXPECT_EQ(boxes.messages.size(), 1u);  // the user is told all the same
+}
+
+TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
+    zvtest::MessageRecorder boxes;
+    zvtest::TempDir dir;
+    const std::string blocker = dir.Write("file", "x");
+    zv::SetProgramFolder(blocker + "/sub");
+    const char* old = std::getenv("XDG_STATE_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_STATE_HOME", (blocker + "/state").c_str(), 1);
+    modMain::LogError("m", "p", 9, "lost");
+    if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    zv::SetProgramFolder("");
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text, "9 - lost");
+}
+
+TEST(Timestamps, FormatTable) {
+    struct Case { double stamp; const char* text; } cases[] = {
+        {20020315090507.0, "3/15-2002 9:05"},
+        {20021231235900.0, "12/31-2002 23:59"},
+        {20020105000712.0, "1/5-2002 0:07"},
+        {2002.0, "/-2002 :"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modMain::FormatTimeStamp(c.stamp), c.text);
+    EXPECT_EQ(modMain::RemoveLeadingZero("0"), "");
+    EXPECT_EQ(modMain::RemoveLeadingZero("00"), "0");
+    EXPECT_EQ(modMain::RemoveLeadingZero(""), "");
+}
+
+TEST(Timestamps, StampReadsTheClockDigits) {
+    modMain::detail::SetClock([] { return Day(2002, 3, 15, 9, 5, 7); });
+    EXPECT_EQ(modMain::GetTimeStamp(), 20020315090507.0);
+    modMain::detail::SetClock(nullptr);
+    const double now = modMain::GetTimeStamp();
+    EXPECT_GT(now, 20200101000000.0);
+    EXPECT_EQ(now, static_cast<double>(static_cast<long long>(now)));
+}
+
+}  // namespace

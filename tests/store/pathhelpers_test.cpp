@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "app/store/pathhelpers.h"
+#include "tests/support/testsupport.h"
+
+TEST(PathHelpers, EnsureFolderTable) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"/site/docs", "/site/docs/"}, {"/site/docs/", "/site/docs/"}, {"", "/"}, {"sub", "sub/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modScanning::EnsureFolder(c.in), c.out) << c.in;
+}
+
+TEST(PathHelpers, RelationalUrlTable) {
+    const std::string root = "/srv/site/";
+    struct Case { std::string folder; long len; const char* out; } cases[] = {
+        {root, static_cast<long>(root.size()), ""},
+        {root + "sub/", static_cast<long>(root.size()), "sub/"},
+        {root + "sub/dir/", static_cast<long>(root.size()), "sub/dir/"},
+        {"/a/", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modScanning::ReturnRelationalURL(c.folder, c.len), c.out);
+
+    zvtest::MessageRecorder boxes;
+    EXPECT_EQ(modScanning::ReturnRelationalURL(root, -1), "");
+    EXPECT_EQ(boxes.messages.size(), 1u);  // reported, as every helper failure is
+}
+
+TEST(PathHelpers, FileExtentionTable) {
+    struct Case { const char* name; const char* ext; const char* left; } cases[] = {
+        {"page.asp", "ASP", "page.asp"},
+        {"archive.tar.gz", "GZ", "archive.tar.gz"},
+        {".htaccess", "HTACCESS", ".htaccess"},
+        {"README", "", "README"},
+        {"trailing.", "", "trailing."},
+        {"/srv/site/inc/top.Inc", "INC", "top.Inc"},
+        {"dir.d/file", "", "file"},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(modScanning::GetFileExtention(name), c.ext) << c.name;
+        EXPECT_EQ(name, c.left) << c.name;
+    }
+}

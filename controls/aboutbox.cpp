@@ -1,0 +1,120 @@
+#include "controls/aboutbox.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+
+namespace zvcomctl {
+
+const LibraryVersion& ThisLibraryVersion() {
+  static const LibraryVersion version;
+  return version;
+}
+
+QString HomePageAddress() { return QStringLiteral("https://www.zorvik.com/"); }
+
+AboutTexts ComposeAboutTexts(const QString& controlName, const LibraryVersion& v) {
+  AboutTexts t;
+  t.Caption = QStringLiteral("About ") + controlName;
+  t.ProductName = QStringLiteral("Zorvik ") + controlName.mid(2) + QStringLiteral(" Control");
+  t.Title = t.ProductName + QStringLiteral(" - Version ") + QString::number(v.Major) +
+            QStringLiteral(".") + QString::number(v.Minor);
+  t.Build = QStringLiteral("Build ") + QString::number(v.Major) + QStringLiteral(".") +
+            QString::number(v.Minor) + QStringLiteral(".") + QString::number(v.Revision);
+  t.Copyright = v.LegalCopyright;
+  t.Info = QStringLiteral("For more information about ") + t.ProductName +
+           QStringLiteral(" and other fine products, visit our home page on the Internet.");
+  return t;
+}
+
+}  // namespace zvcomctl
+
+namespace {
+
+constexpr int Px(int twips) { return twips / zvcomctl::kTwipsPerPixel; }
+
+QLabel* PlainLabel(QWidget* parent, const QString& text, int left, int top, int width,
+                   int height) {
+  auto* l = new QLabel(text, parent);
+  // Ampersands show as they are; no access key.
+  l->setTextFormat(Qt::PlainText);
+  l->setGeometry(Px(left), Px(top), Px(width), Px(height));
+  return l;
+}
+
+}  // namespace
+
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(Px(5520), Px(2940));
+
+  picControl = new QLabel(this);
+  picControl->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  picControl->setGeometry(Px(240), Px(360), 32, 32);
+
+  Label[0] = PlainLabel(this, QStringLiteral("Control Name"), 960, 300, 4200, 195);
+  Label[1] = PlainLabel(this, QStringLiteral("Version X.X"), 960, 570, 4200, 195);
+  Label[2] = PlainLabel(this, QStringLiteral("Copyright"), 960, 840, 4200, 195);
+  Label[3] = PlainLabel(this, QStringLiteral("For more information about our controls and other "
+                                             "fine products, visit our home page on the Internet:"),
+                        960, 1680, 3975, 600);
+  Label[3]->setWordWrap(true);
+  // The version labels may grow past the OK button; keep the button on top.
+  for (int i = 0; i < 3; ++i) Label[i]->adjustSize();
+
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setGeometry(Px(960), Px(1440) - 1, Px(5175) - Px(960), 3);
+
+  // The maker's address: bold, underlined, blue, centred, with the pointing
+  // hand; a click opens it in the default browser and the box stays open.
+  Link = new QLabel(this);
+  Link->setGeometry(Px(1920) - 40, Px(2400), Px(1575) + 80, Px(255) + 2);
+  Link->setAlignment(Qt::AlignCenter);
+  Link->setTextFormat(Qt::RichText);
+  Link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; font-weight:bold; "
+                               "text-decoration:underline\">%2</a>")
+                    .arg(zvcomctl::HomePageAddress().toHtmlEscaped(),
+                         zvcomctl::HomePageAddress().toHtmlEscaped()));
+  Link->setCursor(zvcomctl::HandCursor());
+  Link->setOpenExternalLinks(false);
+  connect(Link, &QLabel::linkActivated, this,
+          [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
+
+  cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+  cmdOK->setGeometry(Px(4560), Px(240), Px(750), Px(315) + 4);
+  cmdOK->setDefault(true);
+  cmdOK->raise();
+  connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+  // Esc closes through QDialog's own reject().
+}
+
+void frmAbout::Fill(const QString& ControlName, int16_t IconRes) {
+  // Each step stands alone: a failing one leaves its part as designed.
+  const auto t = zvcomctl::ComposeAboutTexts(ControlName);
+  setWindowTitle(t.Caption);
+  Label[0]->setText(t.Title);
+  Label[1]->setText(t.Build);
+  Label[2]->setText(t.Copyright);
+  for (int i = 0; i < 3; ++i) Label[i]->adjustSize();
+  (void)IconRes;  // no icon resources: the designed icon stays
+  Label[3]->setText(t.Info);
+}
+
+void frmAbout::ShowAbout(const QString& ControlName, int16_t IconRes) {
+  Fill(ControlName, IconRes);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+  exec();
+}

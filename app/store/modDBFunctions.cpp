@@ -1,0 +1,336 @@
+#include "app/store/modDBFunctions.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+
+#include "app/store/modMain.h"
+#include "app/store/pathhelpers.h"
+#include "app/store/schema.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+
+namespace fs = std::filesystem;
+
+namespace modDBFunctions {
+
+namespace {
+
+constexpr const char* kModule = "modDBFunctions";
+constexpr const char* kRegistryRoot = "SOFTWARE\\Zorvik\\Quillmark\\";
+constexpr const char* kCreatingText =
+    "Please wait while a database for containing the information of your website are being "
+    "created.";
+
+bool bOpenReadOnly = false;
+
+std::function<void()>& EngineMissingWindow() {
+    static std::function<void()> show;
+    return show;
+}
+
+std::string StampDigits(double stamp) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", std::floor(stamp));
+    return buf;
+}
+
+// The statement that writes this program's Version row.
+std::string VersionInsertSql() {
+    return "INSERT INTO [Version] ([Application], [Major], [Minor], [Revision], "
+           "[LastUpdated]) VALUES ('" +
+           DoQuotes(zv::kProgramFileName) + "', " + std::to_string(zv::kVersionMajor) + ", " +
+           std::to_string(zv::kVersionMinor) + ", " + std::to_string(zv::kVersionRevision) +
+           ", " + StampDigits(modMain::GetTimeStamp()) + ")";
+}
+
+using VersionTriple = std::tuple<long, long, long>;
+
+VersionTriple RunningVersion() {
+    return {zv::kVersionMajor, zv::kVersionMinor, zv::kVersionRevision};
+}
+
+std::string VersionText(const VersionTriple& v) {
+    return std::to_string(std::get<0>(v)) + "." + std::to_string(std::get<1>(v)) + "." +
+           std::to_string(std::get<2>(v));
+}
+
+void TellNewerVersion(const std::string& path, const VersionTriple& v) {
+    zv::ShowMessage("The project database \"" + path + "\" was written by version " +
+                        VersionText(v) + " of " + zv::kProgramTitle +
+                        ".\n\nThis is version " + VersionText(RunningVersion()) +
+                        ", which cannot open it without risk to its data.",
+                    zv::MsgIcon::Information);
+}
+
+// Moves the finished file into place, never over a file that is there.
+void MoveIntoPlace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    int e = errno;
+    if (e == EEXIST)
+        throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + to + "'.");
+    if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+        // A file system without the no-replace rename.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec)))
+            throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + to + "'.");
+        if (std::rename(from.c_str(), to.c_str()) == 0) return;
+        e = errno;
+    }
+    throw zv::Error(zv::err::kPermissionDenied,
+                    "Cannot write '" + to + "': " + std::strerror(e) + ".");
+}
+
+void CreateSchema(db::Connection& cn, store::IProgress* progress) {
+    int n = 0;
+    for (const store::TableDef& table : store::ProjectTables()) {
+        cn.Execute(store::CreateTableSql(table));
+        if (++n <= 12 && progress) progress->SetProgressValue(progress->ProgressValue() + 1);
+    }
+    cn.Execute(VersionInsertSql());
+    if (progress) progress->SetProgressValue(progress->ProgressValue() + 1);
+}
+
+// Builds a complete project file at a temporary name beside the target and
+// moves it into place; the target never exists half-made.
+void BuildProjectFile(const std::string& target, store::IProgress* progress) {
+    const std::string temp = target + ".new-" + std::to_string(::getpid());
+    std::error_code ec;
+    fs::remove(temp, ec);
+    try {
+        CopyTemplateDatabase(temp);
+        {
+            db::Connection cn;
+            cn.Open(ConnectionStringFor(temp));
+            db::Transaction trans(cn);
+            CreateSchema(cn, progress);
+            trans.Commit();
+            cn.Close();
+        }
+        MoveIntoPlace(temp, target);
+    } catch (...) {
+        fs::remove(temp, ec);
+        fs::remove(temp + "-journal", ec);
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string ConnectionStringFor(const std::string& sPath) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sPath +
+           ";Persist Security Info=False";
+}
+
+std::string GetConnectionString() { return ConnectionStringFor(modMain::sDatabasePath); }
+
+std::string DoQuotes(const std::string& sText) {
+    try {
+        if (sText.empty()) return {};
+        std::string out;
+        out.reserve(sText.size() + 8);
+        for (char c : sText) {
+            out += c;
+            if (c == '\'') out += '\'';
+        }
+        size_t first = out.find_first_not_of(' ');
+        if (first == std::string::npos) return {};
+        size_t last = out.find_last_not_of(' ');
+        return out.substr(first, last - first + 1);
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "DoQuotes", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return {};
+    }
+}
+
+std::string TemplateDatabasePath() { return zv::ProgramFolder() + kTemplateFileName; }
+
+void CopyTemplateDatabase(const std::string& sTargetPath) {
+    const std::string source = TemplateDatabasePath();
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        throw zv::Error(zv::err::kFileNotFound,
+                        "File not found: the template database '" + source + "' is missing.");
+    if (fs::exists(fs::symlink_status(sTargetPath, ec)))
+        throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
+    if (!fs::copy_file(source, sTargetPath, fs::copy_options::none, ec)) {
+        if (ec == std::errc::no_such_file_or_directory)
+            throw zv::Error(zv::err::kPathNotFound, "Path not found: '" + sTargetPath + "'.");
+        if (ec == std::errc::file_exists)
+            throw zv::Error(zv::err::kFileAlreadyExists,
+                            "File already exists: '" + sTargetPath + "'.");
+        throw zv::Error(zv::err::kPermissionDenied,
+                        "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
+    }
+}
+
+bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
+                             const std::string& /*sRootFolder*/, store::IProgress& progress) {
+    progress.SetProgressMax(14);
+    progress.SetProgressValue(0);
+    progress.SetDescription(kCreatingText);
+
+    if (sDocumentationFolder.empty()) {
+        zv::ShowMessage("No documentation folder was given for the project.\n\n"
+                        "Choose the folder that is to hold the documentation.",
+                        zv::MsgIcon::Information);
+        return false;
+    }
+    sDocumentationFolder = modScanning::EnsureFolder(sDocumentationFolder);
+    const std::string target = sDocumentationFolder + kProjectFileName;
+
+    // An existing project in the folder is never replaced.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        zv::ShowMessage("The folder \"" + sDocumentationFolder +
+                            "\" already holds a project database \"" + kProjectFileName +
+                            "\".\n\nChoose another documentation folder, or open that project.",
+                        zv::MsgIcon::Information);
+        return false;
+    }
+
+    bool bFileMade = false;
+    bool bDataWritten = false;
+    const std::string projectKey = kRegistryRoot + sProjectName;
+    try {
+        BuildProjectFile(target, &progress);
+        bFileMade = true;
+        // The project is recorded only once its file is complete.
+        SaveProjectSetting(projectKey, "data", target);
+        bDataWritten = true;
+        SaveProjectSetting(kRegistryRoot, "Last Project", sProjectName);
+    } catch (const std::exception& e) {
+        if (bDataWritten) DeleteProjectSetting(projectKey, "data");
+        if (bFileMade) fs::remove(target, ec);
+        if (const auto* ze = dynamic_cast<const zv::Error*>(&e);
+            ze && ze->Number() == zv::err::kFileAlreadyExists && !bFileMade) {
+            // Another process made the project meanwhile.
+            zv::ShowMessage("The folder \"" + sDocumentationFolder +
+                                "\" already holds a project database \"" + kProjectFileName +
+                                "\".\n\nChoose another documentation folder, or open that project.",
+                            zv::MsgIcon::Information);
+        } else {
+            modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e),
+                              zv::ErrorDescription(e));
+        }
+        return false;
+    }
+
+    modMain::sDatabasePath = target;
+    progress.SetProgressValue(progress.ProgressMax());
+    progress.Yield();
+    return true;
+}
+
+std::string CreateProjectDatabase(const std::string& sFolder) {
+    const std::string folder = modScanning::EnsureFolder(sFolder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string target = folder + kProjectFileName;
+    BuildProjectFile(target, nullptr);
+    return target;
+}
+
+void SetEngineMissingWindow(std::function<void()> show) { EngineMissingWindow() = std::move(show); }
+
+bool IsJetInstalled() {
+    try {
+        db::Connection cn;
+        cn.Open(ConnectionStringFor(TemplateDatabasePath()) + ";Mode=Read");
+        cn.Close();
+        return true;
+    } catch (const std::exception&) {
+        if (EngineMissingWindow()) {
+            EngineMissingWindow()();
+        } else {
+            zv::ShowMessage("The database engine cannot open the empty project database \"" +
+                                TemplateDatabasePath() + "\".\n\n" + zv::kProgramTitle +
+                                " cannot work without it. Please install the program again.",
+                            zv::MsgIcon::Critical);
+        }
+        return false;
+    }
+}
+
+bool IsThisAValidProjectDatabase(const std::string& sPath) {
+    bool bResult = false;
+    try {
+        db::Connection cn;
+        std::string cs = ConnectionStringFor(sPath);
+        if (bOpenReadOnly) cs += ";Mode=Read";
+        cn.Open(cs);
+        db::Recordset rs = cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?",
+                                            {zv::kProgramFileName});
+        if (!rs.EOF_()) {
+            const VersionTriple stored{static_cast<long>(rs["Major"].AsLong()),
+                                       static_cast<long>(rs["Minor"].AsLong()),
+                                       static_cast<long>(rs["Revision"].AsLong())};
+            rs.Close();
+            if (stored > RunningVersion()) {
+                TellNewerVersion(sPath, stored);
+                return false;
+            }
+            // A file that cannot be upgraded (read-only) is still opened, as
+            // it was: ReviseDatabase has told the user.
+            if (stored < RunningVersion()) ReviseDatabase(cn);
+            modMain::sDatabasePath = sPath;
+            bResult = true;
+        }
+        rs.Close();
+        cn.Close();
+    } catch (const std::exception& e) {
+        const long number = zv::ErrorNumber(e);
+        if (number != db::code::kFileNotFound && number != db::code::kNotADatabase &&
+            number != db::code::kUnspecified)
+            modMain::LogError(kModule, "IsThisAValidProjectDatabase", number,
+                              zv::ErrorDescription(e));
+    }
+    return bResult;
+}
+
+bool ReviseDatabase(db::Connection& cn) {
+    try {
+        db::Transaction trans(cn);
+        {
+            db::Recordset rs =
+                cn.OpenRecordset("SELECT [Major], [Minor], [Revision] FROM [Version] WHERE "
+                                 "[Application]=?",
+                                 {zv::kProgramFileName});
+            if (!rs.EOF_()) {
+                const VersionTriple stored{static_cast<long>(rs["Major"].LongOrZero()),
+                                           static_cast<long>(rs["Minor"].LongOrZero()),
+                                           static_cast<long>(rs["Revision"].LongOrZero())};
+                if (stored > RunningVersion()) {
+                    rs.Close();
+                    TellNewerVersion(cn.Path(), stored);
+                    return false;
+                }
+            }
+        }
+        cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) +
+                   "'");
+        cn.Execute(VersionInsertSql());
+        // The option tables came with a later version; older files get them.
+        for (const char* name : {"Options", "ExtendedOptions"})
+            if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
+        trans.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "ReviseDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+namespace detail {
+void SetOpenReadOnly(bool readOnly) { bOpenReadOnly = readOnly; }
+}  // namespace detail
+
+}  // namespace modDBFunctions

@@ -1,0 +1,88 @@
+#pragma once
+// The project database: its one connection string, the quoting of text for
+// SQL written as text, the creation of a new project file from the template
+// beside the program, and the tests that decide whether a file can be opened
+// as a project (with its upgrade).
+#include <functional>
+#include <string>
+
+#include "app/store/progress.h"
+
+namespace db {
+class Connection;
+}
+
+namespace modDBFunctions {
+
+// The project file's name in the documentation folder and the template's
+// name beside the program.
+inline constexpr const char* kProjectFileName = "Qmark.qmk";
+inline constexpr const char* kTemplateFileName = "quillmark.dat";
+
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + modMain::sDatabasePath +
+// ";Persist Security Info=False", built at each call.
+std::string GetConnectionString();
+// The same for another file.
+std::string ConnectionStringFor(const std::string& sPath);
+
+// Doubles every apostrophe and trims blanks (spaces only) at both ends. Only
+// for the fixed texts the program writes into SQL itself; values from outside
+// are bound as parameters.
+std::string DoQuotes(const std::string& sText);
+
+// The template beside the program.
+std::string TemplateDatabasePath();
+// Copies the template to sTargetPath, never over an existing file. Throws
+// zv::Error on failure (53 when the template is missing, 58 when the target
+// exists).
+void CopyTemplateDatabase(const std::string& sTargetPath);
+
+// Creates the project database "Qmark.qmk" in the documentation folder with
+// the whole schema and this program's Version row, then records the project
+// in the registry ("data" under its own key, "Last Project") and makes it the
+// current database. sDocumentationFolder comes back ending in "/".
+// Returns false when it stopped: a folder that already holds a project
+// database is left alone (and the user told), and any other failure is
+// reported once; in both cases nothing is recorded, no half-made file stays
+// and modMain::sDatabasePath keeps its value. sRootFolder is not used.
+bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
+                             const std::string& sRootFolder, store::IProgress& progress);
+
+// For tests and benchmarks: makes a complete, empty project database
+// "Qmark.qmk" in the folder (created when missing) without touching the
+// registry or the current path. Returns its path; throws zv::Error.
+std::string CreateProjectDatabase(const std::string& sFolder);
+
+// True when the template beside the program opens as a database. Otherwise
+// shows the engine-missing window (see SetEngineMissingWindow) and returns false.
+bool IsJetInstalled();
+// How the engine-missing window is shown; it returns when the user closed
+// it. Without one, a critical message goes through the message sink.
+void SetEngineMissingWindow(std::function<void()> show);
+
+// True when sPath is a project database of this program (upgraded to this
+// version when it is older); it then becomes modMain::sDatabasePath. False
+// leaves modMain::sDatabasePath as it was. A file written by a newer version
+// is refused with a message; other refusals are silent except a database
+// without a Version table, which is logged.
+bool IsThisAValidProjectDatabase(const std::string& sPath);
+
+// Writes this program's Version row and adds the option tables when they are
+// missing, all in one transaction on the open connection. Refuses (logged)
+// a file whose row is newer than this program. Returns true when the file is
+// at this version afterwards.
+bool ReviseDatabase(db::Connection& cn);
+
+// The registry writes of a new project, through ZVRegistry.
+// key under HKEY_LOCAL_MACHINE, value name, text; throws on failure.
+void SaveProjectSetting(const std::string& sKey, const std::string& sValueName,
+                        const std::string& sValue);
+void DeleteProjectSetting(const std::string& sKey, const std::string& sValueName) noexcept;
+
+namespace detail {
+// Tests: open the files IsThisAValidProjectDatabase checks read-only, as the
+// engine does for a file the process may not write (root may write anything).
+void SetOpenReadOnly(bool readOnly);
+}  // namespace detail
+
+}  // namespace modDBFunctions

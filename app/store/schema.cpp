@@ -1,0 +1,103 @@
+#include "app/store/schema.h"
+
+#include <strings.h>
+
+namespace store {
+
+namespace {
+constexpr ColumnType L = ColumnType::Long;
+constexpr ColumnType I = ColumnType::Integer;
+constexpr ColumnType D = ColumnType::Double;
+constexpr ColumnType B = ColumnType::Bit;
+constexpr ColumnType T = ColumnType::Text;
+
+ColumnDef Col(const char* name, ColumnType type) { return {name, type, 0, false}; }
+ColumnDef Txt(const char* name, int size, bool check = false) { return {name, T, size, check}; }
+ColumnDef Memo(const char* name) { return {name, T, 0, false}; }
+}  // namespace
+
+const std::vector<TableDef>& ProjectTables() {
+    static const std::vector<TableDef> tables = {
+        {"FileHRefs",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("HRef", 255), Txt("HRefParams", 255),
+          Col("HRefType", L), Col("HRefProcedureID", L), Memo("ShortDescription"),
+          Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileIncludes",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Col("IncludeFileID", L),
+          Txt("RelationalURL", 255), Memo("Description"), Col("AnalyzeContainerFileAs", L),
+          Col("AnalyzeRelationalFileAs", L)}},
+        {"FilePosts",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("RelationalURL", 255),
+          Txt("PostParams", 255), Txt("FormName", 255), Txt("FormID", 255), Txt("FormMethod", 255),
+          Memo("ShortDescription"), Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileProcedureParams",
+         {Col("SiteID", L), Col("tblFileProceduresID", L), Txt("Parametername", 255),
+          Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileProcedures",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("ProcedureName", 255),
+          Txt("ProcedureLanguage", 255), Txt("ProcedureType", 80), Memo("ShortDescription"),
+          Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileHRefProcedureRelations",
+         {Col("SiteID", L), Col("tblFileHRefsID", L), Col("tblFileProceduresID", L),
+          Col("AnalyzeContainerFileAs", L)}},
+        {"FileRedirects",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("RelationalURL", 255),
+          Txt("RedirectParams", 255), Memo("ShortDescription"), Memo("Description"),
+          Col("AnalyzeContainerFileAs", L)}},
+        {"FileStructure",
+         {Col("SiteID", L), Txt("FileName", 255), Col("FileSize", D), Txt("FileExt", 50),
+          Col("AnalyzeAsType", L), Col("ParentID", L), Col("IsFolder", B), Col("FolderLevel", L),
+          Txt("FullURL", 255), Txt("RelationalURL", 255), Memo("ShortDescription"),
+          Memo("Description"), Col("NumberOfLines", D), Col("ImagePixelsX", L),
+          Col("ImagePixelsY", L)}},
+        {"Sites",
+         {Txt("SiteIdentifier", 255), Txt("DocumentationFolder", 255), Txt("SiteFolder", 255),
+          Memo("ShortDescription"), Memo("Description"), Col("LastScanned", D),
+          Col("Created", D)}},
+        {"Databasetables",
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("TableName", 255),
+          Memo("ShortDescription"), Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"DatabaseFields",
+         {Col("SiteID", L), Col("tblDatabaseTablesID", L), Txt("FieldName", 255),
+          Txt("FieldType", 255), Txt("FieldSize", 255), Memo("ShortDescription"),
+          Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileExt", {Col("SiteID", L), Txt("FileExt", 50), Col("AnalyzeAsType", L)}},
+        {"Options", {Txt("OptionID", 50, true), Col("Type", I), Txt("Value", 255, true)}},
+        {"ExtendedOptions", {Txt("OptionID", 50, true), Col("Type", I), Memo("Value")}},
+        {"Version",
+         {Txt("Application", 50, true), Col("Major", L), Col("Minor", L), Col("Revision", L),
+          Col("LastUpdated", D)}},
+    };
+    return tables;
+}
+
+const TableDef* FindTable(const std::string& name) {
+    for (const TableDef& t : ProjectTables())
+        if (strcasecmp(t.name, name.c_str()) == 0) return &t;
+    return nullptr;
+}
+
+std::string CreateTableSql(const TableDef& table) {
+    std::string sql = std::string("CREATE TABLE ") + table.name +
+                      " ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (const ColumnDef& c : table.columns) {
+        sql += std::string(", [") + c.name + "] ";
+        switch (c.type) {
+        case ColumnType::Long: sql += "INTEGER"; break;
+        case ColumnType::Integer: sql += "SMALLINT"; break;
+        case ColumnType::Double: sql += "DOUBLE"; break;
+        case ColumnType::Bit: sql += "BIT"; break;
+        case ColumnType::Text:
+            sql += c.size > 0 ? "TEXT (" + std::to_string(c.size) + ")" : std::string("TEXT");
+            sql += " COLLATE NOCASE";
+            if (c.checkSize && c.size > 0)
+                sql += std::string(" CHECK (length([") + c.name + "]) <= " +
+                       std::to_string(c.size) + ")";
+            break;
+        }
+    }
+    sql += ")";
+    return sql;
+}
+
+}  // namespace store

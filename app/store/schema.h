@@ -1,0 +1,32 @@
+#pragma once
+// The project database's tables and columns, in creation order, and the SQL
+// that creates them on SQLite.
+#include <string>
+#include <vector>
+
+namespace store {
+
+enum class ColumnType { Long, Integer, Double, Bit, Text };
+
+struct ColumnDef {
+    const char* name;
+    ColumnType type;
+    int size;        // characters for a sized text; 0 for a long text or a number
+    bool checkSize;  // enforce the size: callers rely on the refusal of a longer value
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;  // after PKID
+};
+
+// The fifteen tables in creation order.
+const std::vector<TableDef>& ProjectTables();
+const TableDef* FindTable(const std::string& name);
+
+// "CREATE TABLE Name ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT, ...)": keys
+// are never reused, as the original engine's counters never were; text
+// compares without regard to case.
+std::string CreateTableSql(const TableDef& table);
+
+}  // namespace store

@@ -1,0 +1,178 @@
+// Creating a project database: schema, Version row, progress, and the cases
+// where creation must stop without leaving anything behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/schema.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/store/storetest.h"
+
+namespace fs = std::filesystem;
+using namespace modDBFunctions;
+
+namespace {
+
+class CreateTest : public zvtest::StoreTest {};
+
+std::vector<std::string> Tables(db::Connection& cn) {
+    std::vector<std::string> names;
+    auto rs = cn.OpenRecordset(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
+        "ORDER BY rowid");
+    for (; !rs.EOF_(); rs.MoveNext()) names.push_back(rs.Field(0).AsText());
+    return names;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(DoQuotes, DoublesApostrophesAndTrimsBlanksOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"it's Bob's", "it''s Bob''s"},
+        {"end'", "end''"},
+        {"  a  b  ", "a  b"},
+        {"\ttab\n", "\ttab\n"},
+        {"''", "''''"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(DoQuotes(in), out) << "[" << in << "]";
+}
+
+TEST(ConnectionString, NamesTheCurrentPathUnquoted) {
+    const std::string old = modMain::sDatabasePath;
+    modMain::sDatabasePath = "/x/a;b/Qmark.qmk";
+    EXPECT_EQ(GetConnectionString(),
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/a;b/Qmark.qmk;Persist Security "
+              "Info=False");
+    modMain::sDatabasePath = old;
+}
+
+TEST(Template, IsARealEmptyDatabaseBesideTheProgram) {
+    const std::string path = TemplateDatabasePath();
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_GT(fs::file_size(path), 100u);
+    db::Connection cn;
+    cn.OpenFile(path, true);
+    EXPECT_TRUE(Tables(cn).empty());
+}
+
+TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Path() + "docs";
+    fs::create_directories(folder);
+    ASSERT_TRUE(PopulateDefaultDatabase("My Site", folder, "/unused", progress));
+    EXPECT_EQ(folder, dir_.Path() + "docs/");
+    EXPECT_EQ(modMain::sDatabasePath, folder + "Qmark.qmk");
+    EXPECT_TRUE(messages_.messages.empty());
+    // Nothing but the project file is left in the folder.
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
+
+    db::Connection cn;
+    cn.OpenFile(modMain::sDatabasePath);
+    std::vector<std::string> expectedTables;
+    for (const auto& t : store::ProjectTables()) {
+        expectedTables.push_back(t.name);
+        std::vector<std::string> cols{"PKID"};
+        for (const auto& c : t.columns) cols.push_back(c.name);
+        EXPECT_EQ(cn.ColumnNames(t.name), cols) << t.name;
+    }
+    EXPECT_EQ(Tables(cn), expectedTables);
+    ASSERT_EQ(expectedTables.size(), 15u);
+    EXPECT_EQ(expectedTables[0], "FileHRefs");
+    EXPECT_EQ(expectedTables[9], "Databasetables");
+    EXPECT_EQ(cn.ColumnNames("Sites")[1], "SiteIdentifier");
+
+    // Sizes are declared, PKID is the key and counts from 1, text ignores case.
+    auto info = cn.OpenRecordset("SELECT type, pk FROM pragma_table_info('FileProcedures') "
+                                 "WHERE name IN ('PKID','ProcedureType') ORDER BY cid");
+    EXPECT_EQ(info["pk"].AsLong(), 1);
+    info.MoveNext();
+    EXPECT_EQ(info["type"].AsText(), "TEXT (80)");
+    info.Close();
+    cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (1, 'asp', 1)");
+    cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (1, 'htm', 2)");
+    auto rs = cn.OpenRecordset("SELECT [PKID] FROM [FileExt] WHERE [FileExt]='HTM'");
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs["PKID"].AsLong(), 2);
+    rs.Close();
+
+    auto v = cn.OpenRecordset("SELECT * FROM [Version]");
+    ASSERT_FALSE(v.EOF_());
+    EXPECT_EQ(v["Application"].AsText(), "ZVQuill");
+    EXPECT_EQ(v["Major"].AsLong(), 1);
+    EXPECT_EQ(v["Minor"].AsLong(), 0);
+    EXPECT_EQ(v["Revision"].AsLong(), 7);
+    EXPECT_GT(v["LastUpdated"].AsDouble(), 20000101000000.0);
+    v.MoveNext();
+    EXPECT_TRUE(v.EOF_());
+
+    // The bar: 12 element tables, the Version row, then its maximum of 14.
+    std::vector<std::string> expected{"max 14", "value 0",
+                                      "descr: Please wait while a database for containing the "
+                                      "information of your website are being created."};
+    for (int i = 1; i <= 13; ++i) expected.push_back("value " + std::to_string(i));
+    expected.push_back("value 14");
+    EXPECT_EQ(progress.calls, expected);
+    EXPECT_GE(progress.yields, 1);
+}
+
+TEST_F(CreateTest, FolderHoldingAProjectIsLeftAloneAndTheUserTold) {
+    const std::string existing = CreateProjectDatabase(dir_.Path() + "docs");
+    {
+        db::Connection cn;
+        cn.OpenFile(existing);
+        cn.Execute("INSERT INTO [Sites] ([SiteIdentifier]) VALUES ('keep me')");
+    }
+    const std::string before = zvtest::ReadFile(existing);
+    modMain::sDatabasePath = "/previous/Qmark.qmk";
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Path() + "docs/";
+    EXPECT_FALSE(PopulateDefaultDatabase("Other", folder, "", progress));
+    EXPECT_EQ(zvtest::ReadFile(existing), before);
+    EXPECT_EQ(modMain::sDatabasePath, "/previous/Qmark.qmk");
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_NE(messages_.messages[0].text.find("already holds a project database \"Qmark.qmk\""),
+              std::string::npos);
+    EXPECT_EQ(messages_.messages[0].icon, zv::MsgIcon::Information);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
+}
+
+TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
+    // No template beside the program.
+    zvtest::TempDir emptyProgramFolder;
+    zv::SetProgramFolder(emptyProgramFolder.Path());
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Mkdir("docs");
+    const bool ok = PopulateDefaultDatabase("Broken", folder, "", progress);
+    zv::SetProgramFolder("");
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].text.rfind("53 - ", 0), 0u) << messages_.messages[0].text;
+    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_TRUE(modMain::sDatabasePath.empty());
+    EXPECT_LT(progress.value, 14);
+
+    // A documentation folder that does not exist.
+    std::string missing = dir_.Path() + "no/such";
+    EXPECT_FALSE(PopulateDefaultDatabase("Broken", missing, "", progress));
+    EXPECT_EQ(messages_.messages.size(), 2u);
+    EXPECT_FALSE(fs::exists(dir_.Path() + "no"));
+    EXPECT_TRUE(modMain::sDatabasePath.empty());
+}
+
+TEST_F(CreateTest, HelperMakesAProjectWithoutTouchingTheCurrentPath) {
+    const std::string path = CreateProjectDatabase(dir_.Path() + "a/b");
+    EXPECT_EQ(path, dir_.Path() + "a/b/Qmark.qmk");
+    EXPECT_TRUE(modMain::sDatabasePath.empty());
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_THROW(CreateProjectDatabase(dir_.Path() + "a/b"), zv::Error);
+}
+
+}  // namespace

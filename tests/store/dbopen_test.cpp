@@ -1,0 +1,196 @@
+// Deciding whether a file is a project database of this program, and
+// upgrading older ones.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/store/modDBFunctions.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/store/storetest.h"
+
+namespace fs = std::filesystem;
+using namespace modDBFunctions;
+
+namespace {
+
+class OpenTest : public zvtest::StoreTest {
+public:
+    // A project file whose Version row reads major.minor.revision.
+    std::string Project(const std::string& name, int major, int minor, int revision) {
+        const std::string path = CreateProjectDatabase(dir_.Path() + name);
+        db::Connection cn;
+        cn.OpenFile(path);
+        cn.Execute("UPDATE [Version] SET [Major]=?, [Minor]=?, [Revision]=?, [LastUpdated]=1",
+                   {major, minor, revision});
+        return path;
+    }
+    static std::string VersionOf(const std::string& path) {
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        auto rs = cn.OpenRecordset("SELECT * FROM [Version]");
+        std::string out;
+        for (; !rs.EOF_(); rs.MoveNext())
+            out += rs["Application"].AsText() + " " + rs["Major"].AsText() + "." +
+                   rs["Minor"].AsText() + "." + rs["Revision"].AsText() + ";";
+        return out;
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<std::string(OpenTest&, zvtest::TempDir&)> make;
+    bool accepted;
+    size_t messages;
+};
+
+TEST_F(OpenTest, ValidityTable) {
+    const Case cases[] = {
+        {"missing file", [](OpenTest&, zvtest::TempDir& d) { return d.Path() + "none/Qmark.qmk"; },
+         false, 0},
+        {"text file", [](OpenTest&, zvtest::TempDir& d) { return d.Write("t/Qmark.qmk", "hello, world\n"); },
+         false, 0},
+        {"zero bytes", [](OpenTest&, zvtest::TempDir& d) { return d.Write("z/Qmark.qmk", ""); },
+         false, 0},
+        {"no Version table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("nv", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("DROP TABLE [Version]");
+             return p;
+         },
+         false, 1},
+        {"other application",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("oa", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("UPDATE [Version] SET [Application]='SomethingElse'");
+             return p;
+         },
+         false, 0},
+        {"newer version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nw", 1, 1, 0); },
+         false, 1},
+        {"newer revision", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nr", 1, 0, 8); },
+         false, 1},
+        {"same version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("sv", 1, 0, 7); },
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.messages.clear();
+        const std::string path = c.make(*this, dir_);
+        const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
+        modMain::sDatabasePath = "/previous/Qmark.qmk";
+        EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
+        EXPECT_EQ(modMain::sDatabasePath, c.accepted ? path : "/previous/Qmark.qmk");
+        EXPECT_EQ(messages_.messages.size(), c.messages);
+        // Neither acceptance at this version nor a refusal writes the file.
+        if (fs::exists(path)) {
+            EXPECT_EQ(zvtest::ReadFile(path), before);
+        }
+    }
+}
+
+TEST_F(OpenTest, NewerFileIsRefusedWithAMessageAndNotDowngraded) {
+    const std::string path = Project("newer", 2, 0, 0);
+    EXPECT_FALSE(IsThisAValidProjectDatabase(path));
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_NE(messages_.messages[0].text.find("2.0.0"), std::string::npos);
+    EXPECT_EQ(VersionOf(path), "ZVQuill 2.0.0;");
+    // ReviseDatabase on its own refuses too.
+    db::Connection cn;
+    cn.OpenFile(path);
+    EXPECT_FALSE(ReviseDatabase(cn));
+    EXPECT_EQ(VersionOf(path), "ZVQuill 2.0.0;");
+}
+
+TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
+    const std::string path = Project("older", 1, 0, 5);
+    {
+        db::Connection cn;
+        cn.OpenFile(path);
+        cn.Execute("DROP TABLE [Options]; DROP TABLE [ExtendedOptions]");
+        cn.Execute("INSERT INTO [Version] ([Application], [Major]) VALUES ('OtherTool', 3)");
+    }
+    modMain::sDatabasePath = "/previous/Qmark.qmk";
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_EQ(modMain::sDatabasePath, path);
+    EXPECT_TRUE(messages_.messages.empty());
+    EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
+    db::Connection cn;
+    cn.OpenFile(path);
+    EXPECT_TRUE(cn.TableExists("Options"));
+    EXPECT_TRUE(cn.TableExists("ExtendedOptions"));
+    auto rs = cn.OpenRecordset("SELECT [LastUpdated] FROM [Version] WHERE [Application]='ZVQuill'");
+    EXPECT_GT(rs["LastUpdated"].AsDouble(), 20000101000000.0);
+}
+
+TEST_F(OpenTest, FailedUpgradeChangesNothing) {
+    const std::string path = Project("stuck", 1, 0, 1);
+    {
+        db::Connection cn;
+        cn.OpenFile(path);
+        cn.Execute("DROP TABLE [Options]");
+        // The new Version row cannot be written: the upgrade fails after its
+        // first statement.
+        cn.Execute("CREATE TRIGGER [NoInsert] BEFORE INSERT ON [Version] "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    db::Connection cn;
+    cn.OpenFile(path);
+    EXPECT_FALSE(ReviseDatabase(cn));
+    EXPECT_TRUE(cn.IsOpen());
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    cn.Close();
+    EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.1;");
+    cn.OpenFile(path);
+    EXPECT_FALSE(cn.TableExists("Options"));
+}
+
+TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
+    const std::string same = Project("ro-same", 1, 0, 7);
+    const std::string older = Project("ro-old", 1, 0, 3);
+    for (const auto& p : {same, older}) ::chmod(p.c_str(), 0444);
+    // root may write anything: make the engine open the files read-only.
+    if (::geteuid() == 0) detail::SetOpenReadOnly(true);
+    const std::string beforeSame = zvtest::ReadFile(same);
+    const std::string beforeOlder = zvtest::ReadFile(older);
+
+    EXPECT_TRUE(IsThisAValidProjectDatabase(same));
+    EXPECT_EQ(modMain::sDatabasePath, same);
+    EXPECT_TRUE(messages_.messages.empty());
+
+    // An older file that cannot be upgraded is still opened, after a message.
+    EXPECT_TRUE(IsThisAValidProjectDatabase(older));
+    EXPECT_EQ(modMain::sDatabasePath, older);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    detail::SetOpenReadOnly(false);
+
+    EXPECT_EQ(zvtest::ReadFile(same), beforeSame);
+    EXPECT_EQ(zvtest::ReadFile(older), beforeOlder);
+}
+
+TEST_F(OpenTest, EngineCheckOpensTheTemplateOrShowsTheWindow) {
+    int shown = 0;
+    SetEngineMissingWindow([&] { ++shown; });
+    EXPECT_TRUE(IsJetInstalled());
+    EXPECT_EQ(shown, 0);
+
+    zvtest::TempDir emptyProgramFolder;
+    zv::SetProgramFolder(emptyProgramFolder.Path());
+    EXPECT_FALSE(IsJetInstalled());
+    emptyProgramFolder.Write("quillmark.dat", "");  // a zero-byte template is no database
+    EXPECT_FALSE(IsJetInstalled());
+    zv::SetProgramFolder("");
+    SetEngineMissingWindow(nullptr);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+}  // namespace

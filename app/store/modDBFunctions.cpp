@@ -151,6 +151,12 @@ std::string DoQuotes(const std::string& sText) {
     }
 }
 
+std::string TrimBlanks(const std::string& sText) {
+    size_t first = sText.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return sText.substr(first, sText.find_last_not_of(' ') - first + 1);
+}
+
 std::string TemplateDatabasePath() { return zv::ProgramFolder() + kTemplateFileName; }
 
 void CopyTemplateDatabase(const std::string& sTargetPath) {

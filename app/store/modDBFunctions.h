@@ -29,6 +29,9 @@ std::string ConnectionStringFor(const std::string& sPath);
 // for the fixed texts the program writes into SQL itself; values from outside
 // are bound as parameters.
 std::string DoQuotes(const std::string& sText);
+// DoQuotes' trim without the quoting, for values bound as parameters, so they
+// are stored as DoQuotes would have stored them.
+std::string TrimBlanks(const std::string& sText);
 
 // The template beside the program.
 std::string TemplateDatabasePath();

@@ -1,0 +1,109 @@
+#include "app/store/modGenerel.h"
+
+#include <charconv>
+
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "platform/db/db.h"
+
+namespace modGenerel {
+
+namespace {
+
+constexpr const char* kModule = "modGenerel";
+
+std::string WithDecimalPoint(std::string text, const std::locale& loc) {
+    const char point = std::use_facet<std::numpunct<char>>(loc).decimal_point();
+    for (char& c : text)
+        if (c == '.') c = point;
+    return text;
+}
+
+// Formatting that does not depend on the C library's locale.
+std::string Format(double value, std::chars_format format, int precision) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, format, precision);
+    if (r.ec != std::errc()) throw zv::Error(zv::err::kInvalidProcedureCall, "Overflow");
+    return std::string(buf, r.ptr);
+}
+
+std::string Fixed2(double value, const std::locale& loc) {
+    return WithDecimalPoint(Format(value, std::chars_format::fixed, 2), loc);
+}
+
+const std::locale& UserLocale() {
+    static const std::locale loc = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return loc;
+}
+
+// A value read directly: a Null is an error, as it cannot become text.
+std::string DirectText(const db::Value& v) {
+    if (v.IsNull()) throw zv::Error(zv::err::kInvalidUseOfNull, "Invalid use of Null");
+    return v.AsText();
+}
+
+// The first row's column of a one-key query, or `none` when there is no row.
+std::string Lookup(db::Connection& cn, const char* procedure, const std::string& sql,
+                   long lSiteID, const char* column, const std::string& none) {
+    try {
+        db::Recordset rs = cn.OpenRecordset(sql, {lSiteID});
+        std::string result = rs.EOF_() ? none : DirectText(rs[column]);
+        rs.Close();
+        return result;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return {};
+    }
+}
+
+}  // namespace
+
+std::string GetBytes(double dBytes) { return GetBytes(dBytes, UserLocale()); }
+
+std::string GetBytes(double dBytes, const std::locale& loc) {
+    try {
+        const double kilo = 1024.0;
+        const double tera = kilo * kilo * kilo * kilo;
+        if (dBytes > tera) return Fixed2(dBytes / tera, loc) + " TBytes";
+        if (dBytes > 1073741824.0) return Fixed2(dBytes / 1073741824.0, loc) + " GBytes";
+        if (dBytes > 1048576.0) return Fixed2(dBytes / 1048576.0, loc) + " MBytes";
+        if (dBytes > kilo) return Fixed2(dBytes / kilo, loc) + " KBytes";
+        return WithDecimalPoint(Format(dBytes, std::chars_format::general, 15), loc) + " Bytes";
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "GetBytes", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return "0 Bytes";
+    }
+}
+
+std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
+    return Lookup(cn, "GetSiteRootPath",
+                  "SELECT * FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", lSiteID,
+                  "FullURL", "");
+}
+
+std::string GetDocumentationFolder(db::Connection& cn, long lSiteID) {
+    return Lookup(cn, "GetDocumentationFolder", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID,
+                  "DocumentationFolder", "");
+}
+
+std::string GetProjectName(db::Connection& cn, long lSiteID) {
+    return Lookup(cn, "GetProjectName", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID,
+                  "SiteIdentifier", "");
+}
+
+std::string ObtainImageRefFromExtention(const std::string& sExtension) {
+    static const char* const kOwn[] = {"ASP", "CSS", "JS", "VJP", "ASA", "SLN", "VIP", "MDB"};
+    for (const char* own : kOwn)
+        if (sExtension == own) return sExtension;
+    if (sExtension == "HTM" || sExtension == "HTML") return "HTML";
+    if (sExtension == "GIF" || sExtension == "JPG" || sExtension == "BMP") return "IMAGE";
+    return "UNKNOWN";
+}
+
+}  // namespace modGenerel

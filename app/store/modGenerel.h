@@ -1,0 +1,33 @@
+#pragma once
+// Small shared routines: byte counts as text, lookups of one value of a scan,
+// and the picture key of a file extension.
+#include <locale>
+#include <string>
+
+namespace db {
+class Connection;
+}
+
+namespace modGenerel {
+
+// "1.50 KBytes" and so on; sizes up to 1024 as plain "N Bytes". The decimal
+// separator is that of `loc`, by default the user's locale from the
+// environment (LC_ALL, LC_NUMERIC, LANG).
+std::string GetBytes(double dBytes);
+std::string GetBytes(double dBytes, const std::locale& loc);
+
+// Lookups on the caller's open connection, which stays open. Each logs a
+// failure (a Null included) and then returns the empty text.
+// The site's root folder: FullURL of the scan's root FileStructure row.
+std::string GetSiteRootPath(db::Connection& cn, long lSiteID);
+// Sites.DocumentationFolder; the empty text when the scan has no row, and
+// callers stop there.
+std::string GetDocumentationFolder(db::Connection& cn, long lSiteID);
+// Sites.SiteIdentifier.
+std::string GetProjectName(db::Connection& cn, long lSiteID);
+
+// The tree picture key of an extension as stored (upper case, no dot):
+// "UNKNOWN" for any other.
+std::string ObtainImageRefFromExtention(const std::string& sExtension);
+
+}  // namespace modGenerel

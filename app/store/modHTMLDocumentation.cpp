@@ -1,0 +1,56 @@
+#include "app/store/modHTMLDocumentation.h"
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "app/store/modOptions.h"
+#include "platform/core/error.h"
+#include "platform/db/db.h"
+
+namespace modHTMLDocumentation {
+
+std::string GetFooterText(bool bAsHTML) {
+    try {
+        std::string sText = modOptions::GetExtendedOption("DocumentationFooterText");
+        if (sText.empty() || !bAsHTML) return sText;
+        // The text is the user's own HTML and goes in as written.
+        const std::string table =
+            "<TABLE align=center border=0 cellPadding=0 cellSpacing=0 width=\"100%\" "
+            "valign=bottom>\r\n";
+        std::string out;
+        out += table;
+        out += "<tr>\r\n";
+        out += "<td style=\"BORDER-RIGHT: gray 1px solid;PADDING-RIGHT: 4px;BORDER-TOP: #f0f0f0 "
+               "1px solid;PADDING-LEFT: 4px;BORDER-LEFT: #f0f0f0 1px solid;MARGIN-RIGHT: "
+               "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
+        out += table;
+        out += "<tr>\r\n";
+        out += "<td align=center>" + sText + "</td>\r\n";
+        out += "</tr>\r\n";
+        out += "</table>\r\n";
+        out += "</td>\r\n";
+        out += "</tr>\r\n";
+        out += "</table>\r\n";
+        return out;
+    } catch (const std::exception& e) {
+        modMain::LogError("modHTMLDocumentation", "GetFooterText", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+        return {};
+    }
+}
+
+short GetAnalyzeFileAsType(db::Connection& cn, long lSiteID, const std::string& sExtension) {
+    try {
+        db::Recordset rs = cn.OpenRecordset(
+            "SELECT * FROM [FileExt] WHERE ([SiteID]= ?) AND ([FileExt]=?)", {lSiteID, modDBFunctions::TrimBlanks(sExtension)});
+        short result = 0;
+        if (!rs.EOF_()) result = static_cast<short>(rs["AnalyzeAsType"].AsLong());
+        rs.Close();
+        return result;
+    } catch (const std::exception& e) {
+        modMain::LogError("modHTMLDocumentation", "GetAnalyzeFileAsType", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+        return 0;
+    }
+}
+
+}  // namespace modHTMLDocumentation

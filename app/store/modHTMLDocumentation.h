@@ -1,0 +1,21 @@
+#pragma once
+// The parts of the documentation writers that read the project database: the
+// footer text and the file type of an extension.
+#include <string>
+
+namespace db {
+class Connection;
+}
+
+namespace modHTMLDocumentation {
+
+// The option "DocumentationFooterText": as stored when bAsHTML is false, or
+// centred in a full-width table (lines ending in CR LF) when it is true. The
+// empty text stays empty in both forms. Failures are logged; "" comes back.
+std::string GetFooterText(bool bAsHTML);
+
+// The file-type code (-1 to 4) kept for the extension in the scan; 0 when
+// there is none or on a failure (logged). The connection stays open.
+short GetAnalyzeFileAsType(db::Connection& cn, long lSiteID, const std::string& sExtension);
+
+}  // namespace modHTMLDocumentation

@@ -1,0 +1,122 @@
+#include "app/store/records.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+
+void clsProcParams::SetItem(long PKID, const std::string& Parametername,
+                            const std::string& Description) {
+    lPKID = PKID;
+    sParametername = Parametername;
+    sDescription = Description;
+}
+
+void clsProc::SetItem(long PKID, const std::string& ProcedureName,
+                      const std::string& ProcedureType, const std::string& ShortDescription) {
+    lPKID = PKID;
+    sProcedureName = ProcedureName;
+    sProcedureType = ProcedureType;
+    sShortDescription = ShortDescription;
+}
+
+void clsRedir::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
+                       const std::string& Params, const std::string& ShortDescription,
+                       const std::string& FullDescription) {
+    lPKID = PKID;
+    lFileStructureID = FileStructureID;
+    sRelationalURL = RelationalURL;
+    sParams = Params;
+    sShortDescription = ShortDescription;
+    sFullDescription = FullDescription;
+}
+
+void clsPost::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
+                      const std::string& Params, const std::string& FormName,
+                      const std::string& FormID, const std::string& FormMethod,
+                      const std::string& ShortDescription, const std::string& FullDescription) {
+    lPKID = PKID;
+    lFileStructureID = FileStructureID;
+    sRelationalURL = RelationalURL;
+    sParams = Params;
+    sFormName = FormName;
+    sFormID = FormID;
+    sFormMethod = FormMethod;
+    sShortDescription = ShortDescription;
+    sFullDescription = FullDescription;
+}
+
+namespace {
+// A whole number in the 32-bit range, blanks around it allowed.
+long KeyFromText(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    if (first == std::string::npos)
+        throw zv::Error(zv::err::kTypeMismatch, "Type mismatch");
+    const char* b = text.data() + first;
+    const char* e = text.data() + last + 1;
+    if (*b == '+') ++b;
+    std::int64_t value = 0;
+    auto r = std::from_chars(b, e, value);
+    if (r.ec == std::errc::result_out_of_range) throw zv::Error(6, "Overflow");
+    if (r.ec != std::errc() || r.ptr != e) throw zv::Error(zv::err::kTypeMismatch, "Type mismatch");
+    if (value < INT32_MIN || value > INT32_MAX) throw zv::Error(6, "Overflow");
+    return static_cast<long>(value);
+}
+}  // namespace
+
+void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
+                             const std::string& IncludeFileID, const std::string& ShortDescription,
+                             const std::string& IncludedFilename,
+                             const std::string& IncludedFileRelURL,
+                             long AnalyzeTypeOfRelationalURL) {
+    try {
+        lPKID = PKID;
+        lFileStructureID = FileStructureID;
+        sRelationalURL = RelationalURL;
+        lIncludeFileID = KeyFromText(IncludeFileID);
+        sShortDescription = ShortDescription;
+        sIncludedFilename = IncludedFilename;
+        sIncludedFileRelURL = IncludedFileRelURL;
+        lAnalyzeTypeOfRelationalURL = AnalyzeTypeOfRelationalURL;
+    } catch (const std::exception& e) {
+        modMain::LogError("clsIncludeFile", "SetItem", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void clsHref::SetItem(long sHREFPKID, long sHREFFileStructureID, const std::string& sHrefHREF,
+                      const std::string& sHrefParams, long sHrefType, long sHrefProcedureID,
+                      const std::string& sHREFShortDescription,
+                      const std::string& sHREFFullDescription) {
+    lPKID = sHREFPKID;
+    lFileStructureID = sHREFFileStructureID;
+    sHREF = sHrefHREF;
+    sParams = sHrefParams;
+    lType = sHrefType;
+    lProcedureID = sHrefProcedureID;
+    sShortDescription = sHREFShortDescription;
+    sFullDescription = sHREFFullDescription;
+}
+
+void clsTable::SetItem(long PKID, long FileStructureID, const std::string& TableName,
+                       const std::string& ShortDescription, const std::string& FullDescription) {
+    lPKID = PKID;
+    lFileStructureID = FileStructureID;
+    sTableName = TableName;
+    sShortDescription = ShortDescription;
+    sFullDescription = FullDescription;
+}
+
+void clsField::SetItem(long PKID, long TableID, const std::string& FieldName,
+                       const std::string& FieldType, const std::string& FieldSize,
+                       const std::string& ShortDescription, const std::string& FullDescription) {
+    lPKID = PKID;
+    lTableID = TableID;
+    sFieldName = FieldName;
+    sFieldType = FieldType;
+    sFieldSize = FieldSize;
+    sShortDescription = ShortDescription;
+    sFullDescription = FullDescription;
+}

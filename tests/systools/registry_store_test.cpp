@@ -1,0 +1,277 @@
+#include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "tests/systools/regtest.h"
+
+using namespace zv::reg;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(const char* s, size_t n) { return std::string(s, n); }
+
+LONG Set(HKEY root, const std::string& key, const std::string& name, DWORD type,
+         const std::string& data) {
+    HKEY h = 0;
+    LONG rc = RegCreateKeyEx(root, key, KEY_ALL_ACCESS, &h);
+    if (rc) return rc;
+    rc = RegSetValueEx(h, name, type, reinterpret_cast<const std::uint8_t*>(data.data()),
+                       static_cast<DWORD>(data.size()));
+    RegCloseKey(h);
+    return rc;
+}
+
+// Reads a value's type and bytes; the result code of the first failing call.
+LONG Get(HKEY root, const std::string& key, const std::string& name, DWORD& type,
+         std::string& data) {
+    HKEY h = 0;
+    LONG rc = RegOpenKeyEx(root, key, KEY_QUERY_VALUE, &h);
+    if (rc) return rc;
+    DWORD size = 0;
+    rc = RegQueryValueEx(h, name, &type, nullptr, &size);
+    if (!rc) {
+        std::vector<std::uint8_t> buf(size + 1);
+        rc = RegQueryValueEx(h, name, nullptr, buf.data(), &size);
+        data.assign(reinterpret_cast<char*>(buf.data()), size);
+    }
+    RegCloseKey(h);
+    return rc;
+}
+
+std::set<std::string> FilesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string AllBytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+    return s;
+}
+
+}  // namespace
+
+TEST(RegistryStore, EveryTypeRoundTripsThroughTheFile) {
+    zvtest::RegistryDir dir;
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string data;
+    } cases[] = {
+        {"sz", REG_SZ, Bytes("abc\0", 4)},
+        {"expand", REG_EXPAND_SZ, Bytes("%HOME%\\x\0", 9)},
+        {"binary", REG_BINARY, AllBytes()},
+        {"dword", REG_DWORD, Bytes("\xB0\x04\x00\x00", 4)},
+        {"multi", REG_MULTI_SZ, Bytes("a\0b c\0\0", 7)},
+        {"qword", 11, Bytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+        {"none", REG_NONE, ""},
+        {"", REG_SZ, Bytes("default\0", 8)},
+        {"odd %name\nwith\\ blanks", REG_BINARY, Bytes("\r\n%00 \0", 7)},
+        {"utf8 \xC3\xA9t\xC3\xA9", REG_SZ, Bytes("\xE2\x82\xAC\0", 4)},
+    };
+    for (const auto& c : cases) ASSERT_EQ(Set(HKEY_CURRENT_USER, "Soft\\Types", c.name, c.type, c.data), 0) << c.name;
+    std::string file = zvtest::ReadFile(dir.Path() + "HKEY_CURRENT_USER.zvreg");
+    EXPECT_EQ(file.find('\0'), std::string::npos) << "the store file stays text";
+    for (const auto& c : cases) {
+        DWORD type = 99;
+        std::string data;
+        ASSERT_EQ(Get(HKEY_CURRENT_USER, "SOFT\\types", c.name, type, data), 0) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(data, c.data) << c.name;
+    }
+    // Values enumerate in the order they were first written; rewriting keeps the place.
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "Soft\\Types", "SZ", REG_DWORD, Bytes("\1\0\0\0", 4)), 0);
+    HKEY h = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Soft\\Types\\", KEY_QUERY_VALUE, &h), 0);
+    char name[64];
+    DWORD len = sizeof name;
+    ASSERT_EQ(RegEnumValue(h, 0, name, &len), 0);
+    EXPECT_EQ(std::string(name, len), "sz") << "the name keeps the case it was first written in";
+    len = sizeof name;
+    EXPECT_EQ(RegEnumValue(h, static_cast<DWORD>(std::size(cases)), name, &len), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(h);
+}
+
+TEST(RegistryStore, KeysIgnoreCaseKeepTheirCaseAndHivesAreApart) {
+    zvtest::RegistryDir dir;
+    bool created = false;
+    HKEY h = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Zorvik\\", KEY_ALL_ACCESS, &h, &created), 0);
+    EXPECT_TRUE(created);
+    RegCloseKey(h);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZORVIK\\Quill", KEY_ALL_ACCESS, &h, &created), 0);
+    EXPECT_TRUE(created);
+    RegCloseKey(h);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "software\\zorvik", KEY_ALL_ACCESS, &h, &created), 0);
+    EXPECT_FALSE(created);
+    RegCloseKey(h);
+    std::string file = zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg");
+    EXPECT_NE(file.find("K Software\\Zorvik\\Quill\n"), std::string::npos) << file;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegistryStore, ResultCodes) {
+    zvtest::RegistryDir dir;
+    HKEY h = 0;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Missing", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(0x12345, "", KEY_QUERY_VALUE, &h), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "\\Lead", KEY_ALL_ACCESS, &h), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "A\\\\B", KEY_ALL_ACCESS, &h), ERROR_INVALID_PARAMETER);
+
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "A\\B", "v", REG_SZ, Bytes("hello\0", 6)), 0);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "A\\B", KEY_QUERY_VALUE, &h), 0);
+    std::uint8_t small[3];
+    DWORD size = sizeof small;
+    EXPECT_EQ(RegQueryValueEx(h, "v", nullptr, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(RegQueryValueEx(h, "nope", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueEx(h, "w", REG_SZ, small, 1), ERROR_ACCESS_DENIED) << "opened for reading only";
+    char name[3];
+    DWORD len = sizeof name;
+    EXPECT_EQ(RegEnumValue(h, 0, name, &len), 0);
+    EXPECT_EQ(RegDeleteValue(h, "v"), ERROR_ACCESS_DENIED);
+    RegCloseKey(h);
+    EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE) << "a handle closes once";
+
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "A", KEY_ALL_ACCESS, &h), 0);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "A"), ERROR_ACCESS_DENIED) << "A still has the subkey B";
+    EXPECT_EQ(RegDeleteKey(h, "b"), 0);
+    EXPECT_EQ(RegDeleteKey(h, "b"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "A"), 0);
+    EXPECT_EQ(RegSetValueEx(h, "x", REG_BINARY, small, 1), ERROR_KEY_DELETED);
+    RegCloseKey(h);
+}
+
+TEST(RegistryStore, KeyNamesNeverBecomePaths) {
+    zvtest::RegistryDir dir;
+    for (const char* key : {"..\\..\\escape", "/tmp/zv-escape", "a/../../b"})
+        ASSERT_EQ(Set(HKEY_CURRENT_USER, key, "v", REG_SZ, Bytes("x\0", 2)), 0) << key;
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"HKEY_CURRENT_USER.zvreg", "HKEY_CURRENT_USER.lock"}));
+    EXPECT_FALSE(fs::exists("/tmp/zv-escape"));
+}
+
+TEST(RegistryStore, StoreFolderFollowsTheEnvironment) {
+    zvtest::TempDir cfg;
+    ::unsetenv("ZV_REGISTRY_DIR");
+    ::setenv("XDG_CONFIG_HOME", cfg.Path().c_str(), 1);
+    EXPECT_EQ(StoreFolder(), cfg.Path() + "zorvik/");
+    ::setenv("ZV_REGISTRY_DIR", (cfg.Path() + "own").c_str(), 1);
+    EXPECT_EQ(StoreFolder(), cfg.Path() + "own/");
+    ::unsetenv("ZV_REGISTRY_DIR");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", cfg.Path().c_str(), 1);
+    EXPECT_EQ(StoreFolder(), cfg.Path() + ".config/zorvik/");
+}
+
+TEST(RegistryStore, TwoProcessesWritingOneKeyKeepBothSetsOfValues) {
+    zvtest::RegistryDir dir;
+    constexpr int kPerProcess = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int bad = 0;
+            for (int i = 0; i < kPerProcess; ++i) {
+                std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+                bad += Set(HKEY_LOCAL_MACHINE, "Shared\\Key", name, REG_SZ, name + '\0') != 0;
+            }
+            ::_exit(bad ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < kPerProcess; ++i) {
+            std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+            DWORD type;
+            std::string data;
+            ASSERT_EQ(Get(HKEY_LOCAL_MACHINE, "Shared\\Key", name, type, data), 0) << name;
+            EXPECT_EQ(data, name + '\0');
+        }
+    }
+}
+
+TEST(RegistryStore, AWriteThatFailsBeforeTheRenameLeavesTheStoreIntact) {
+    zvtest::RegistryDir dir;
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "K", "kept", REG_SZ, Bytes("old\0", 4)), 0);
+    std::string before = zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg");
+    test_hooks::SetFailBeforeRename(true);
+    EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, "K", "kept", REG_SZ, Bytes("new\0", 4)), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_NE(Set(HKEY_LOCAL_MACHINE, "K2", "other", REG_SZ, Bytes("x\0", 2)), 0);
+    test_hooks::SetFailBeforeRename(false);
+    EXPECT_EQ(zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg"), before);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"HKEY_LOCAL_MACHINE.zvreg", "HKEY_LOCAL_MACHINE.lock"}))
+        << "no temporary file is left behind";
+    DWORD type;
+    std::string data;
+    ASSERT_EQ(Get(HKEY_LOCAL_MACHINE, "K", "kept", type, data), 0);
+    EXPECT_EQ(data, Bytes("old\0", 4));
+}
+
+TEST(RegistryStore, ADamagedStoreIsKeptAsideAndReported) {
+    struct Case {
+        const char* why;
+        std::string text;
+    } cases[] = {
+        {"not a store", "garbage\nmore garbage\n"},
+        {"cut off before the end mark", "ZVREG 1\nK A\nV 1 v x%00\n"},
+        {"counts do not match", "ZVREG 1\nK A\nV 1 v x%00\nEND 1 2\n"},
+        {"bad escape", "ZVREG 1\nK A\nV 1 v x%G0\nEND 1 1\n"},
+        {"value before any key", "ZVREG 1\nV 1 v x\nEND 0 1\n"},
+        {"last line without its end", "ZVREG 1\nK A\nEND 1 0"},
+    };
+    for (const auto& c : cases) {
+        zvtest::RegistryDir dir;
+        std::vector<std::string> reports;
+        SetProblemReporter([&](const std::string& t) { reports.push_back(t); });
+        std::string path = dir.dir.Write("HKEY_USERS.zvreg", c.text);
+        HKEY h = 0;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "A", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND) << c.why;
+        ASSERT_EQ(reports.size(), 1u) << c.why;
+        EXPECT_NE(reports[0].find("damaged"), std::string::npos);
+        std::string aside;
+        for (const auto& n : FilesIn(dir.Path()))
+            if (n.rfind("HKEY_USERS.zvreg.damaged-", 0) == 0) aside = n;
+        ASSERT_FALSE(aside.empty()) << c.why;
+        EXPECT_EQ(zvtest::ReadFile(dir.Path() + aside), c.text) << "kept byte for byte";
+        EXPECT_FALSE(fs::exists(path));
+        // The hive works again from empty.
+        EXPECT_EQ(Set(HKEY_USERS, "A", "v", REG_SZ, Bytes("y\0", 2)), 0);
+        DWORD type;
+        std::string data;
+        EXPECT_EQ(Get(HKEY_USERS, "A", "v", type, data), 0);
+        EXPECT_EQ(reports.size(), 1u);
+        SetProblemReporter(nullptr);
+    }
+}
+
+TEST(RegistryStore, ExpandEnvironmentStrings) {
+    ::setenv("ZV_TEST_VAR", "value", 1);
+    ::unsetenv("ZV_TEST_UNSET");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"%ZV_TEST_VAR%", "value"},
+        {"a%ZV_TEST_VAR%b%ZV_TEST_VAR%", "avaluebvalue"},
+        {"%ZV_TEST_UNSET%", "%ZV_TEST_UNSET%"},
+        {"%ZV_TEST_UNSET%x%ZV_TEST_VAR%", "%ZV_TEST_UNSET%xvalue"},
+        {"100%", "100%"},
+        {"%%", "%%"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandEnvironmentStrings(c.in), c.out) << c.in;
+}

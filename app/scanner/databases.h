@@ -1,0 +1,23 @@
+#pragma once
+// Tables and columns of the database files found on a site become elements
+// of the scan.
+namespace db {
+class Connection;
+}
+
+namespace modFileAnalysis {
+
+// For every file of the scan whose extension is typed 4 (database file),
+// writes one DatabaseTables row per user table, view or linked table and one
+// DatabaseFields row per column. A file that cannot be read (damaged,
+// encrypted, protected by a password, not a database) is logged and skipped.
+// Works inside the caller's transaction; returns false only when the project
+// database itself failed.
+bool AnalyzeDatabases(db::Connection& cn, long lSiteID);
+
+namespace detail {
+// How long one database file may take before its reader is stopped (tests).
+void SetDatabaseReadTimeout(int milliseconds);
+}  // namespace detail
+
+}  // namespace modFileAnalysis

@@ -1,0 +1,72 @@
+#pragma once
+// The file pass body: every file of a scan, level by level, analysed by its
+// file type (pages by the five analysers over one reading, images by their
+// header), the element counts of a scan, and the 32000 cap of the progress
+// bar that every pass keeps.
+#include <string>
+#include <unordered_map>
+
+#include "app/scanner/elementwriter.h"
+#include "app/store/progress.h"
+#include "platform/db/db.h"
+
+namespace modFileAnalysis {
+
+// Neither the maximum nor the value of a pass's progress bar passes this.
+inline constexpr long kProgressCap = 32000;
+// The maximum for a pass of `units` steps: units + 1, at most 32000.
+double CappedProgressMax(long units);
+// One step: the value goes up by one while it is below 32000.
+void StepProgress(store::IProgress& progress);
+
+// Element count codes.
+enum ElementCount : long {
+    kCountFiles = 0, kCountFolders = 1, kCountAllRows = 2, kCountScriptLinks = 3,
+    kCountIncludes = 4, kCountProcedures = 5, kCountRedirects = 6, kCountLinks = 7,
+    kCountPosts = 8, kCountTables = 9, kCountFields = 10,
+};
+// The number of rows of one kind (code 0 to 10) of a scan; 0 when there are
+// none or the count fails (logged).
+long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
+
+// One file pass over a scan: the prepared statements and the scan's file
+// types, kept for all its files.
+class FilePass {
+public:
+    FilePass(db::Connection& cn, long lSiteID, store::IProgress& progress);
+
+    // Every file of `level` and of each deeper level, until a level without rows.
+    void ProcessFolderLevel(long lLevel);
+    // Runs the analysis the extension's file type asks for.
+    void AnalyseFile(const std::string& sPath, const std::string& sExt, long lFileID);
+    // Stores the picture's width and height in pixels.
+    void CheckForImageSize(const std::string& sPath, long lFileID);
+    // Reads the page once and writes what the five analysers find.
+    void AnalysePage(const std::string& sPath, long lFileID);
+
+    // 1 server page, 2 HTML page, 3 image, 4 database, -1 excluded, 0 otherwise.
+    long FileTypeOf(const std::string& sExt) const;
+
+private:
+    db::Connection& cn_;
+    long siteId_;
+    store::IProgress& progress_;
+    ElementWriter writer_;
+    std::unordered_map<std::string, long> types_;  // upper-case extension -> type
+};
+
+// The same operations for callers outside a pass; each prepares its own
+// statements. ProcessFolderLevel runs inside one transaction.
+void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress);
+void AnalyseFile(db::Connection& cn, long lSiteID, const std::string& sPath, const std::string& sExt,
+                 long lFileID);
+void CheckForImageSize(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+
+// One analyser each, reading the file by itself.
+void CheckForIncludeFiles(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+void CheckForProcedures(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+void CheckForRedirects(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+void CheckForPosts(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+void CheckForHRefs(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);
+
+}  // namespace modFileAnalysis

@@ -1,0 +1,253 @@
+#include "app/scanner/pageanalysers.h"
+
+#include <string_view>
+
+#include "app/scanner/stringroutines.h"
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+
+namespace modFileAnalysis {
+
+namespace {
+constexpr auto npos = std::string_view::npos;
+
+void LogSkipped(const char* analyser, const std::string& path, const std::string& what) {
+    modMain::LogError("modFileAnalysis", std::string(analyser) + " (" + path + ")",
+                      zv::err::kInvalidProcedureCall, what);
+}
+
+struct IncludeForm {
+    const char* text;
+    size_t length;
+};
+constexpr IncludeForm kIncludeForms[] = {
+    {"<!--#INCLUDE FILE=", 18},     {"<!-- #INCLUDE FILE=", 19},
+    {"<!-- #INCLUDE FILE =", 20},   {"<!--#INCLUDE VIRTUAL=", 21},
+    {"<!-- #INCLUDE VIRTUAL=", 22}, {"<!-- #INCLUDE VIRTUAL =", 23},
+};
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The target (a link's or a form's) without its query, and the query.
+void SplitQuery(std::string& target, std::string& query) {
+    query = ObtainParametersFromString(target);
+    if (size_t q = target.find('?'); q != std::string::npos) target.erase(q);
+}
+
+}  // namespace
+
+std::string StoredValue(std::string_view value) {
+    return TrimBlanks(EnsureMaxChars(value, kMaxValueChars));
+}
+
+std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::string& path) {
+    std::vector<IncludeElement> out;
+    for (size_t i = 0; i < page.LineCount(); ++i) {
+        const std::string_view line = page.Line(i);
+        const std::string_view up = page.UpperLine(i);
+        if (up.find("#INCLUDE") == npos) continue;
+        for (const IncludeForm& form : kIncludeForms) {
+            size_t p = up.find(form.text);
+            while (p != npos) {
+                const size_t afterEq = p + form.length;
+                size_t e = line.find("-->", afterEq);
+                if (e == npos) {
+                    LogSkipped("CheckForIncludeFiles", path,
+                               "Include directive without \"-->\" on its line " +
+                                   std::to_string(i + 1) + " skipped");
+                    p = up.find(form.text, afterEq);
+                    continue;
+                }
+                // The path between the "=" and the "-->", without blanks and
+                // without the quotes around it (whether or not a blank stands
+                // before the "-->").
+                std::string value = TrimBlanks(line.substr(afterEq, e - afterEq));
+                if (!value.empty() && IsQuote(value.front())) value.erase(0, 1);
+                if (!value.empty() && IsQuote(value.back())) value.pop_back();
+                out.push_back({StoredValue(value)});
+                p = up.find(form.text, e);
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Parameters of a declaration from its "(" at q.
+void AddParameters(const std::string& l, size_t q, ProcedureElement& proc, const std::string& path) {
+    size_t c = l.find(',', q + 1);
+    if (c != std::string::npos) {
+        size_t r = l.find(')', c);
+        if (r == std::string::npos) {
+            LogSkipped("CheckForProcedures", path,
+                       "Parameter list of \"" + proc.name + "\" has a comma but no \")\" after it; "
+                       "its parameters are skipped");
+            return;
+        }
+        std::string_view list = std::string_view(l).substr(q + 1, r - q - 1);
+        size_t from = 0;
+        while (true) {
+            size_t comma = list.find(',', from);
+            proc.params.push_back(StoredValue(list.substr(from, comma == npos ? npos : comma - from)));
+            if (comma == npos) break;
+            from = comma + 1;
+        }
+        return;
+    }
+    size_t r = l.find(')', q + 1);
+    if (r == std::string::npos || r == q + 1) return;
+    std::string one = StoredValue(std::string_view(l).substr(q + 1, r - q - 1));
+    if (!one.empty()) proc.params.push_back(std::move(one));
+}
+
+}  // namespace
+
+std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path) {
+    std::vector<ProcedureElement> out;
+    const size_t count = page.LineCount();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view up0 = page.UpperLine(i);
+        if (up0.find("FUNCTION ") == npos && up0.find("SUB ") == npos) continue;
+        std::string l(page.Line(i));
+        // Join continuation lines. A "_" on the last line has nothing to join.
+        while (ShouldNextLineBeRead(l) && i + 1 < count) {
+            size_t joinedFrom = l.size();
+            l += page.Line(++i);
+            // The part already there has lost its tabs; only the new part can hold any.
+            if (l.find('\t', joinedFrom) != std::string::npos)
+                l = l.substr(0, joinedFrom) + RemoveTabs(std::string_view(l).substr(joinedFrom));
+        }
+        const std::string up = UpperAscii(l);
+
+        if (size_t f = up.find("FUNCTION "); f != std::string::npos) {
+            size_t s = f + 9;
+            size_t q = l.find('(', s);
+            if (q != std::string::npos) {
+                std::string name = l.substr(s, q - s);
+                if (!TrimBlanks(name).empty()) {
+                    ProcedureElement proc;
+                    proc.name = StoredValue(name);
+                    proc.isFunction = true;
+                    AddParameters(l, q, proc, path);
+                    out.push_back(std::move(proc));
+                }
+            }
+        }
+        if (size_t u = up.find("SUB "); u != std::string::npos) {
+            size_t s = u + 4;
+            std::string name;
+            if (l.find('(', s + 1) != std::string::npos) name = l.substr(s, l.find('(', s) - s);
+            else name = l.substr(std::min(s, l.size()));
+            ProcedureElement proc;
+            proc.name = StoredValue(ReplaceInvalidChars1(name));
+            proc.isFunction = false;
+            if (size_t q = l.find('(', s); q != std::string::npos) AddParameters(l, q, proc, path);
+            out.push_back(std::move(proc));
+        }
+    }
+    return out;
+}
+
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
+    std::vector<RedirectElement> out;
+    constexpr std::string_view kMarker = "RESPONSE.REDIRECT";
+    for (size_t i = 0; i < page.LineCount(); ++i) {
+        const std::string_view line = page.Line(i);
+        const std::string_view up = page.UpperLine(i);
+        for (size_t p = up.find(kMarker); p != npos; p = up.find(kMarker, p + kMarker.size())) {
+            const size_t after = p + kMarker.size();
+            std::string target, params;
+            size_t o = line.find("(\"", after);
+            if (o != npos) {
+                size_t e = line.find('?', o);
+                if (e == npos) e = line.find("\")", o);
+                if (e != npos) {
+                    // Query: after the "?" up to, not including, the line's last character.
+                    const size_t last = LastCharStart(line);
+                    if (e < o + 2 || e + 1 > last) {
+                        LogSkipped("CheckForRedirects", path,
+                                   "Redirect on line " + std::to_string(i + 1) +
+                                       " cannot be cut (nothing after its \"?\" or address); skipped");
+                        continue;
+                    }
+                    target = std::string(line.substr(o + 2, e - o - 2));
+                    params = std::string(line.substr(e + 1, last - (e + 1)));
+                } else {
+                    target = std::string(line.substr(o + 2));
+                    if (!target.empty() && target.back() == ')') target.pop_back();
+                }
+            } else {
+                target = std::string(line.substr(after));
+            }
+            params = RemoveTabs(EnsureMaxChars(params, kMaxValueChars));
+            target = RemoveTabs(target);
+            out.push_back({StoredValue(target), StoredValue(params)});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The loop shared by forms and links: every tag that begins with `marker`
+// and closes on its line, handed to `take` as its text.
+template <typename Take>
+void ForEachTag(const PageText& page, std::string_view marker, Take take) {
+    for (size_t i = 0; i < page.LineCount(); ++i) {
+        const std::string_view line = page.Line(i);
+        const std::string_view up = page.UpperLine(i);
+        size_t from = 0;
+        while (true) {
+            size_t s = up.find(marker, from);
+            if (s == npos) break;
+            long n = ObtainEndOfTagPosition(line, static_cast<long>(s + 1));
+            if (n <= 0) break;  // does not close on this line
+            take(line.substr(s, static_cast<size_t>(n)));
+            from = s + static_cast<size_t>(n);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<PostElement> FindPosts(const PageText& page, const std::string&) {
+    std::vector<PostElement> out;
+    ForEachTag(page, "<FORM", [&](std::string_view tag) {
+        std::string action = ObtainValueFromString(" ACTION=", tag);
+        std::string name = ObtainValueFromString(" NAME=", tag);
+        std::string id = ObtainValueFromString(" ID=", tag);
+        std::string method = ObtainValueFromString(" METHOD=", tag);
+        std::string query;
+        SplitQuery(action, query);
+        out.push_back({StoredValue(action), StoredValue(query), StoredValue(name), StoredValue(id),
+                       StoredValue(method)});
+    });
+    return out;
+}
+
+std::vector<HRefElement> FindHRefs(const PageText& page, const std::string&) {
+    std::vector<HRefElement> out;
+    ForEachTag(page, "<A", [&](std::string_view tag) {
+        std::string href = ObtainValueFromString(" HREF=", tag);
+        std::string query;
+        SplitQuery(href, query);
+        if (href.empty() && query.empty()) return;
+        long type = UpperAscii(href).find("JAVASCRIPT") != std::string::npos ? 1 : 0;
+        out.push_back({StoredValue(href), StoredValue(query), type});
+    });
+    return out;
+}
+
+PageElements AnalysePageText(const PageText& page, const std::string& path) {
+    PageElements el;
+    el.numberOfLines = static_cast<long>(page.LineCount());
+    el.includes = FindIncludeFiles(page, path);
+    el.procedures = FindProcedures(page, path);
+    el.redirects = FindRedirects(page, path);
+    el.posts = FindPosts(page, path);
+    el.hrefs = FindHRefs(page, path);
+    return el;
+}
+
+}  // namespace modFileAnalysis

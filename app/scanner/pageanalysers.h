@@ -1,0 +1,68 @@
+#pragma once
+// The five page analysers: line-by-line pattern matchers over one decoded
+// page file. They give the element records as they will be stored (each text
+// cut to 255 characters and stripped of blanks at both ends); the element
+// writer puts them in the project database. A piece of a line that cannot be
+// cut (a directive without "-->", a "?" at the end of a redirect line, a
+// parameter list whose comma has no ")" after it) is skipped with a log entry.
+#include <string>
+#include <vector>
+
+#include "app/scanner/textread.h"
+
+namespace modFileAnalysis {
+
+inline constexpr int kMaxValueChars = 255;
+
+struct IncludeElement {
+    std::string path;
+    bool operator==(const IncludeElement&) const = default;
+};
+
+struct ProcedureElement {
+    std::string name;
+    bool isFunction = false;  // "Function", else "Sub"
+    std::vector<std::string> params;
+    bool operator==(const ProcedureElement&) const = default;
+};
+
+struct RedirectElement {
+    std::string target, params;
+    bool operator==(const RedirectElement&) const = default;
+};
+
+struct PostElement {
+    std::string action, params, name, id, method;
+    bool operator==(const PostElement&) const = default;
+};
+
+struct HRefElement {
+    std::string href, params;
+    long type = 0;  // 1 for a script link
+    bool operator==(const HRefElement&) const = default;
+};
+
+// Everything found in one page.
+struct PageElements {
+    long numberOfLines = 0;
+    std::vector<IncludeElement> includes;
+    std::vector<ProcedureElement> procedures;
+    std::vector<RedirectElement> redirects;
+    std::vector<PostElement> posts;
+    std::vector<HRefElement> hrefs;
+};
+
+// A value as it is stored: at most 255 characters, no blanks at either end.
+std::string StoredValue(std::string_view value);
+
+// `path` only names the file in log entries.
+std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::string& path);
+std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path);
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path);
+std::vector<PostElement> FindPosts(const PageText& page, const std::string& path);
+std::vector<HRefElement> FindHRefs(const PageText& page, const std::string& path);
+
+// All five over one reading of the file.
+PageElements AnalysePageText(const PageText& page, const std::string& path);
+
+}  // namespace modFileAnalysis

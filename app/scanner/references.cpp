@@ -1,0 +1,333 @@
+#include "app/scanner/references.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "app/scanner/filepass.h"
+#include "app/scanner/passprogress.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "platform/db/db.h"
+
+namespace modFileAnalysis {
+
+namespace {
+
+constexpr const char* kModule = "modFileAnalysis";
+
+void Log(const std::string& procedure, const std::exception& e) {
+    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+}
+
+long long CountOf(db::Connection& cn, const std::string& sql, long lSiteID) {
+    auto rs = cn.OpenRecordset(sql, {lSiteID});
+    return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
+}
+
+std::string TrimBlanks(const std::string& s) {
+    auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+void ObtainNewRelationalURL(std::string& sRelationalURL, std::string& sIncludeFile) {
+    std::string path = sIncludeFile;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string> folders;
+    if (path.empty() || path.front() != '/') {
+        std::string f = sRelationalURL;
+        for (char& c : f)
+            if (c == '\\') c = '/';
+        std::size_t start = 0;
+        while (start < f.size()) {
+            std::size_t slash = f.find('/', start);
+            if (slash == std::string::npos) slash = f.size();
+            if (slash > start) folders.push_back(f.substr(start, slash - start));
+            start = slash + 1;
+        }
+    }
+    // Every part but the last names a folder; the last is the file.
+    std::string name;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            name = path.substr(start);
+            break;
+        }
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!folders.empty()) folders.pop_back();
+            continue;
+        }
+        folders.push_back(part);
+    }
+    std::string folder;
+    for (const auto& f : folders) folder += f + "/";
+    sRelationalURL = folder;
+    sIncludeFile = name;
+}
+
+bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::IProgress& progress) {
+    std::string sql;
+    try {
+        PassProgress bar(progress);
+        long level = iLevel;
+        if (level < 0) {
+            sql = "SELECT Max(FolderLevel) AS MaxOfFolderLevel FROM [FileStructure] WHERE (SiteID=?)";
+            auto rs = cn.OpenRecordset(sql, {lSiteID});
+            level = rs.EOF_() || rs.Field(0).IsNull() ? 1 : static_cast<long>(rs.Field(0).AsLong());
+        }
+        // A folder's total is the sum over the rows one level deeper that
+        // name it as parent; going up level by level, every sub-folder has its
+        // total before its parent is summed.
+        cn.Execute("CREATE TEMP TABLE IF NOT EXISTS zv_foldersums (ParentID INTEGER PRIMARY KEY, Total REAL)");
+        cn.Execute("DELETE FROM temp.zv_foldersums");
+        auto collect = cn.Prepare(
+            sql = "INSERT INTO temp.zv_foldersums (ParentID, Total) SELECT [ParentID], Sum([FileSize]) FROM [FileStructure] "
+                  "WHERE ([SiteID]=?) AND ([FolderLevel]=?) GROUP BY [ParentID]");
+        auto write = cn.Prepare(
+            "UPDATE [FileStructure] SET [FileSize]=COALESCE((SELECT Total FROM temp.zv_foldersums "
+            "WHERE ParentID=[FileStructure].[PKID]), 0) WHERE ([SiteID]=?) AND ([IsFolder]=-1) AND ([FolderLevel]=?)");
+        auto clear = cn.Prepare("DELETE FROM temp.zv_foldersums");
+        for (; level >= 0; --level) {
+            sql = "folder sums of level " + std::to_string(level);
+            collect.Execute({lSiteID, level + 1});
+            long done = write.Execute({lSiteID, level});
+            clear.Execute();
+            bar.Step(2LL * done);
+            bar.Yield();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "CalculateFolderSizes - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+    std::string sql;
+    try {
+        PassProgress bar(progress);
+        // The scan's procedures by name, and its script links, copied aside so
+        // the links can be updated while they are walked.
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_procs");
+        cn.Execute("CREATE TEMP TABLE zv_procs (PKID INTEGER, FileID INTEGER, Name TEXT COLLATE NOCASE)");
+        cn.Execute(sql = "INSERT INTO temp.zv_procs SELECT [PKID], [tblFileStructureID], [ProcedureName] "
+                         "FROM [FileProcedures] WHERE ([SiteID]=?)",
+                   {lSiteID});
+        cn.Execute("CREATE INDEX temp.zv_procs_name ON zv_procs (Name, FileID, PKID)");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
+        cn.Execute("CREATE TEMP TABLE zv_links (PKID INTEGER PRIMARY KEY, HRef TEXT, FileID INTEGER)");
+        cn.Execute(sql = "INSERT INTO temp.zv_links SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID "
+                         "FROM FileHRefs INNER JOIN FileStructure ON FileHRefs.tblFileStructureID = FileStructure.PKID "
+                         "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1)",
+                   {lSiteID});
+
+        auto inFile = cn.Prepare("SELECT PKID FROM temp.zv_procs WHERE Name=? AND FileID=? ORDER BY PKID LIMIT 1");
+        auto inSite = cn.Prepare("SELECT PKID FROM temp.zv_procs WHERE Name=? ORDER BY PKID");
+        auto setProc = cn.Prepare("UPDATE [FileHRefs] SET [HRefProcedureID]=? WHERE ([PKID]=?)");
+        auto relate = cn.Prepare(
+            "INSERT INTO [FileHRefProcedureRelations] ([SiteID], [tblFileHRefsID], [tblFileProceduresID]) VALUES (?, ?, ?)");
+
+        auto links = cn.OpenRecordset("SELECT PKID, HRef, FileID FROM temp.zv_links ORDER BY PKID");
+        for (; !links.EOF_(); links.MoveNext()) {
+            const long long linkId = links.Field(0).AsLong();
+            const std::string href = links.Field(1).AsText();
+            const long long fileId = links.Field(2).LongOrZero();
+            std::string upper = href;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            auto p = upper.find("JAVASCRIPT:");
+            if (p != std::string::npos) {
+                std::string name = href.substr(p + 11);
+                if (auto paren = name.find('('); paren != std::string::npos) name.erase(paren);
+                // Frames call their parent's procedures through "parent.".
+                for (auto q = name.find("parent."); q != std::string::npos; q = name.find("parent.", q))
+                    name.erase(q, 7);
+                name = TrimBlanks(name);  // blanks around the name do not count
+                sql = "procedure lookup for link " + std::to_string(linkId);
+                auto own = inFile.Query({name, fileId});
+                if (!own.EOF_()) {
+                    long long procId = own.Field(0).AsLong();
+                    own.Close();
+                    setProc.Execute({procId, linkId});
+                } else {
+                    own.Close();
+                    std::vector<long long> others;
+                    {
+                        auto rs = inSite.Query({name});
+                        for (; !rs.EOF_(); rs.MoveNext()) others.push_back(rs.Field(0).AsLong());
+                    }
+                    for (long long procId : others) relate.Execute({lSiteID, linkId, procId});
+                    if (!others.empty()) setProc.Execute({-1, linkId});
+                }
+            }
+            bar.Step();
+        }
+        links.Close();
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_procs");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateProcedureRelations - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+    std::string sql;
+    try {
+        PassProgress bar(progress);
+        // Where each include points, worked out in memory one row at a time
+        // and kept aside; then one statement looks every target up.
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_includes");
+        cn.Execute("CREATE TEMP TABLE zv_includes (IncludeID INTEGER PRIMARY KEY, Folder TEXT, Name TEXT)");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
+        cn.Execute("CREATE TEMP TABLE zv_files (Folder TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, PKID INTEGER)");
+        cn.Execute(sql = "INSERT INTO temp.zv_files SELECT COALESCE([RelationalURL], ''), [FileName], [PKID] "
+                         "FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
+                   {lSiteID});
+        cn.Execute("CREATE INDEX temp.zv_files_place ON zv_files (Folder, Name, PKID)");
+
+        auto keep = cn.Prepare("INSERT INTO temp.zv_includes (IncludeID, Folder, Name) VALUES (?, ?, ?)");
+        sql = "SELECT FileIncludes.PKID as IncludePKID, FileStructure.RelationalURL AS FileStructureURL, "
+              "FileIncludes.RelationalURL AS FileIncludeURL FROM FileIncludes INNER JOIN FileStructure "
+              "ON FileIncludes.tblFileStructureID = FileStructure.PKID WHERE (FileIncludes.SiteID=?)";
+        auto rs = cn.OpenRecordset(sql, {lSiteID});
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            std::string folder = rs.Field("filestructureurl").AsText();
+            std::string name = rs.Field("fileincludeurl").AsText();
+            ObtainNewRelationalURL(folder, name);
+            keep.Execute({rs.Field("IncludePKID").AsLong(), folder, name});
+            bar.Step();
+        }
+        rs.Close();
+        cn.Execute(sql = "UPDATE [FileIncludes] SET [IncludeFileID]=COALESCE((SELECT Min(f.PKID) FROM temp.zv_files f "
+                         "WHERE f.Folder=i.Folder AND f.Name=i.Name), 0) "
+                         "FROM temp.zv_includes i WHERE [FileIncludes].[PKID]=i.IncludeID");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_includes");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateIncludeFileRelations - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool UpdateFileExtentions(db::Connection& cn, long lSiteID) {
+    std::string sql;
+    try {
+        sql = "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
+              "SELECT DISTINCT ?, fs.[FileExt], 0 FROM [FileStructure] fs WHERE (fs.[SiteID]=?) "
+              "AND (COALESCE(fs.[FileExt], '')<>'') AND NOT EXISTS (SELECT 1 FROM [FileExt] e "
+              "WHERE (e.[SiteID]=?) AND (e.[FileExt]=fs.[FileExt])) ORDER BY fs.[FileExt]";
+        cn.Execute(sql, {lSiteID, lSiteID, lSiteID});
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateFileExtentions SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+    return UpdateFileStructureExtensionTypes(cn, lSiteID);
+}
+
+bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
+    // The order matters: each statement reads what an earlier one wrote.
+    static const char* const kStatements[] = {
+        "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1)",
+        "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
+        "WHERE (FileStructure.SiteID=?1) AND (FileExt.SiteID=FileStructure.SiteID) AND (FileExt.FileExt=FileStructure.FileExt)",
+        "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE FileIncludes SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE FileIncludes SET AnalyzeRelationalFileAs=-1 WHERE (SiteID=?1)",
+        "UPDATE FileIncludes SET AnalyzeRelationalFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.IncludeFileID=FileStructure.PKID)",
+        "UPDATE FilePosts SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FilePosts.SiteID=?1) AND (FilePosts.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE FileProcedures SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM FileProcedures "
+        "WHERE (FileProcedureParams.SiteID=?1) AND (FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)",
+        "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM FileHRefs "
+        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND (FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)",
+        "UPDATE FileRedirects SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+        "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.tblFileStructureID=FileStructure.PKID)",
+        "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM DatabaseTables "
+        "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)",
+    };
+    std::string sql;
+    try {
+        db::Transaction tr(cn);
+        for (const char* statement : kStatements) {
+            sql = statement;
+            cn.Execute(sql, {lSiteID});
+        }
+        tr.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateFileStructureExtensionTypes SQL: " + sql, zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool UpdateFileStructureExtensionTypes(long lSiteID) {
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        return UpdateFileStructureExtensionTypes(cn, lSiteID);
+    } catch (const std::exception& e) {
+        Log("UpdateFileStructureExtensionTypes", e);
+        return false;
+    }
+}
+
+bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+    try {
+        const long long units = 2 * CountOf(cn, "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=-1)", lSiteID) +
+                                CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?)", lSiteID) +
+                                CountOf(cn, "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([HRefType]=1)", lSiteID);
+        progress.SetProgressMax(CappedProgressMax(static_cast<long>(std::min<long long>(units, 1L << 30))));
+        progress.SetProgressValue(0);
+        progress.SetProgressDescription("Resolving References.");
+        progress.SetDescription("Please wait while references to included files and links are being resolved.");
+        progress.SetProgressDescriptionVisible(true);
+        progress.SetProgressVisible(true);
+        progress.Yield();
+
+        db::Transaction tr(cn);
+        bool ok = CalculateFolderSizes(cn, lSiteID, -1, progress) && UpdateProcedureRelations(cn, lSiteID, progress) &&
+                  UpdateIncludeFileRelations(cn, lSiteID, progress) && UpdateFileExtentions(cn, lSiteID);
+        if (!ok) return false;  // the guard rolls the pass back
+        tr.Commit();
+
+        progress.SetProgressDescription("References Resolved.");
+        progress.SetProgressValue(progress.ProgressMax());
+        progress.Yield();
+        return true;
+    } catch (const std::exception& e) {
+        Log("CalculateReferences", e);
+        return false;
+    }
+}
+
+bool CalculateReferences(long lSiteID, store::IProgress& progress) {
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        return CalculateReferences(cn, lSiteID, progress);
+    } catch (const std::exception& e) {
+        Log("CalculateReferences", e);
+        return false;
+    }
+}
+
+}  // namespace modFileAnalysis

@@ -1,0 +1,59 @@
+#pragma once
+// Reading a site's page file once as text: decoding to UTF-8 and cutting it
+// into lines, with an upper-cased copy whose bytes stand at the same
+// positions, so the analysers can search markers in one and cut values from
+// the other.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modFileAnalysis {
+
+// Files larger than this are not analysed as text (logged instead).
+inline constexpr std::uint64_t kMaxTextFileBytes = 32ull * 1024 * 1024;
+
+// UTF-8 when the bytes decode as such, else Windows-1252. A UTF-8 BOM is
+// dropped; UTF-16 (either order) is recognised by its BOM.
+std::string DecodeText(std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+// ASCII letters only, so every byte keeps its position.
+std::string UpperAscii(std::string_view text);
+
+// Number of characters (code points) of UTF-8 text; a stray byte counts as one.
+std::size_t CharCount(std::string_view text);
+// Byte offset where the last character of the text begins (0 for "").
+std::size_t LastCharStart(std::string_view text);
+// Byte length of the character that begins at `pos`.
+std::size_t CharLengthAt(std::string_view text, std::size_t pos);
+
+// One page file, decoded. Lines end at CR, LF or CRLF; a final line ending
+// does not start another line, so an empty file has no lines.
+class PageText {
+public:
+    PageText() = default;
+    explicit PageText(std::string decoded);
+
+    std::size_t LineCount() const { return lines_.size(); }
+    std::string_view Line(std::size_t i) const {
+        return std::string_view(text_).substr(lines_[i].first, lines_[i].second);
+    }
+    std::string_view UpperLine(std::size_t i) const {
+        return std::string_view(upper_).substr(lines_[i].first, lines_[i].second);
+    }
+
+private:
+    std::string text_, upper_;
+    std::vector<std::pair<std::size_t, std::size_t>> lines_;
+};
+
+// Reads and decodes a file. On failure returns false with an error number and
+// description for the log (a missing or unreadable file, a folder, a file
+// above kMaxTextFileBytes).
+bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::string& errText);
+
+}  // namespace modFileAnalysis

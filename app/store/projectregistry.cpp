@@ -1,26 +1,25 @@
-// The registry writes of a new project.
-#include <map>
+// The registry writes of a new project, through the system tools library. A
+// fresh ZVRegistry for each call, as the rest of the program does.
 #include <string>
 
 #include "app/store/modDBFunctions.h"
+#include "systools/zvregistry.h"
 
 namespace modDBFunctions {
 
-namespace {
-// Stands in until the registry class is available to the store.
-std::map<std::string, std::string>& Values() {
-    static std::map<std::string, std::string> values;
-    return values;
-}
-}  // namespace
-
 void SaveProjectSetting(const std::string& sKey, const std::string& sValueName,
                         const std::string& sValue) {
-    Values()[sKey + "|" + sValueName] = sValue;
+    ZVRegistry reg;
+    reg.SaveSetting(HKEY_LOCAL_MACHINE, sKey, sValueName, ZVVariant(sValue), zvString);
 }
 
 void DeleteProjectSetting(const std::string& sKey, const std::string& sValueName) noexcept {
-    Values().erase(sKey + "|" + sValueName);
+    try {
+        ZVRegistry reg;
+        reg.DeleteSetting(HKEY_LOCAL_MACHINE, sKey, sValueName);
+    } catch (...) {
+        // Undoing a half-recorded project: nothing more can be done.
+    }
 }
 
 }  // namespace modDBFunctions

@@ -8,6 +8,7 @@
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "systools/zvregistry.h"
 #include "tests/store/storetest.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,13 @@ using namespace modDBFunctions;
 
 namespace {
 
-class CreateTest : public zvtest::StoreTest {};
+class CreateTest : public zvtest::StoreTest {
+protected:
+    static std::string Setting(const std::string& key, const std::string& value) {
+        ZVRegistry reg;
+        return reg.GetSetting(HKEY_LOCAL_MACHINE, key, value, "<none>").String();
+    }
+};
 
 std::vector<std::string> Tables(db::Connection& cn) {
     std::vector<std::string> names;
@@ -71,6 +78,8 @@ TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     EXPECT_EQ(folder, dir_.Path() + "docs/");
     EXPECT_EQ(modMain::sDatabasePath, folder + "Qmark.qmk");
     EXPECT_TRUE(messages_.messages.empty());
+    EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\My Site", "data"), folder + "Qmark.qmk");
+    EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "My Site");
     // Nothing but the project file is left in the folder.
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
 
@@ -142,6 +151,7 @@ TEST_F(CreateTest, FolderHoldingAProjectIsLeftAloneAndTheUserTold) {
               std::string::npos);
     EXPECT_EQ(messages_.messages[0].icon, zv::MsgIcon::Information);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
+    EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "<none>");
 }
 
 TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
@@ -164,6 +174,20 @@ TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
     EXPECT_FALSE(PopulateDefaultDatabase("Broken", missing, "", progress));
     EXPECT_EQ(messages_.messages.size(), 2u);
     EXPECT_FALSE(fs::exists(dir_.Path() + "no"));
+    EXPECT_TRUE(modMain::sDatabasePath.empty());
+    EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "<none>");
+    EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\Broken", "data"), "<none>");
+}
+
+TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
+    // A file where the registry's folder should be: every write fails.
+    const std::string blocker = dir_.Write("blocker", "x");
+    ::setenv("ZV_REGISTRY_DIR", blocker.c_str(), 1);
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Mkdir("docs");
+    EXPECT_FALSE(PopulateDefaultDatabase("Unrecorded", folder, "", progress));
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_TRUE(FilesIn(folder).empty());
     EXPECT_TRUE(modMain::sDatabasePath.empty());
 }
 

@@ -1,0 +1,85 @@
+#include "app/mainwindow/frmScanningProgress.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+
+namespace {
+
+struct DefaultRuns {
+    ScanRun newProject;
+    ScanRun rescan;
+};
+
+DefaultRuns& Defaults() {
+    static DefaultRuns runs;
+    return runs;
+}
+
+ProgressDialogBase::Layout ScanLayout() {
+    ProgressDialogBase::Layout l;
+    l.sWindowName = QStringLiteral("frmScanningProgress");
+    l.sCaption = QStringLiteral("Creating New Documentation Project");
+    l.sHeaderPicture = QStringLiteral("NEWDOCPROJ");
+    l.stepTexts = {QStringLiteral("Creating projectdatabase."), QStringLiteral("Scanning Website files."),
+                   QStringLiteral("Analysing Website files."), QStringLiteral("Resolving references."),
+                   QStringLiteral("Optimizing sitestructure for display.")};
+    l.sProgressDescription = QStringLiteral("Creating Projectdatabase...");
+    l.sDescription = QStringLiteral("Please wait while your site is being scanned.");
+    l.sRefusalText = QStringLiteral(
+        "It is not possible to cancel the scan in progress.\n\n"
+        "Please wait until the site has been scanned.");
+    l.sRefusalCaption = QStringLiteral("Scan in Progress");
+    return l;
+}
+
+}  // namespace
+
+void frmScanningProgress::SetDefaultRuns(ScanRun newProject, ScanRun rescan) {
+    Defaults() = {std::move(newProject), std::move(rescan)};
+}
+
+frmScanningProgress::frmScanningProgress(QWidget* parent)
+    : ProgressDialogBase(ScanLayout(), parent),
+      newProjectRun_(Defaults().newProject),
+      rescanRun_(Defaults().rescan) {}
+
+void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
+    newProjectRun_ = std::move(newProject);
+    rescanRun_ = std::move(rescan);
+}
+
+bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
+                                 const QString& sSiteRootLocation) {
+    try {
+        texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
+                  sSiteRootLocation.toStdString()};
+        const QLabel* first = imgNewProjImg.front();
+        lProgressLeft = long(first->x()) * 15;
+        lProgressTop = long(first->y()) * 15;
+        SetProgressAviID(CAnimate::kWorkingClip);
+        // Closing is refused from the moment the dialog shows, whatever the
+        // caller prepared.
+        bStillScanning = true;
+        cmdFunc->setEnabled(false);
+        return ShowModal();
+    } catch (const std::exception& e) {
+        bStillScanning = false;
+        modMain::LogError("frmScanningProgress", "Launch", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+QString frmScanningProgress::RunProcedureName() const {
+    return bInRescanMode ? QStringLiteral("RescanProject") : QStringLiteral("CreateProject");
+}
+
+bool frmScanningProgress::RunWork() {
+    const ScanRun& run = bInRescanMode ? rescanRun_ : newProjectRun_;
+    if (!run) throw zv::Error(zv::err::kInvalidProcedureCall, "No scan run is installed.");
+    return run(*this, texts_);
+}

@@ -1,0 +1,376 @@
+#include "app/mainwindow/progressdialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+#include "app/store/modMain.h"
+#include "controls/zvpanel.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+int Px(long twips) { return int(twips / kTwipsPerPixel); }
+
+// Step rows: marks at the left, texts beside them, 300 twips apart.
+constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
+
+ProgressDialogBase::PictureProvider& DefaultProvider() {
+    static ProgressDialogBase::PictureProvider provider;
+    return provider;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
+    auto* label = new QLabel(text, parent);
+    label->move(Px(left), Px(top));
+    label->adjustSize();
+    return label;
+}
+
+// A separator line: an inset panel 30 twips high.
+ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
+    auto* line = new ZVPanel(parent);
+    line->SetCaption(QString());
+    line->SetStyle(zvInset);
+    line->setGeometry(Px(left), Px(top), Px(width), Px(30));
+    return line;
+}
+
+// The decoration on the left: a few pages hanging from a folder tree.
+QPixmap DrawScanIllustration(QSize size) {
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor line(150, 170, 200), paper(245, 248, 255), ink(90, 110, 150);
+    p.setPen(QPen(line, 2));
+    const int x0 = 24, y0 = 18;
+    p.drawLine(x0, y0 + 10, x0, size.height() - 22);
+    for (int i = 0; i < 3; ++i) {
+        const int y = y0 + 28 + i * 26;
+        p.drawLine(x0, y, x0 + 30 + i * 8, y);
+        const QRectF page(x0 + 30 + i * 8, y - 12, 22, 26);
+        QPainterPath path;
+        path.moveTo(page.topLeft());
+        path.lineTo(page.right() - 6, page.top());
+        path.lineTo(page.right(), page.top() + 6);
+        path.lineTo(page.bottomRight());
+        path.lineTo(page.bottomLeft());
+        path.closeSubpath();
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(paper);
+        p.drawPath(path);
+        for (int k = 0; k < 3; ++k)
+            p.drawLine(QPointF(page.left() + 4, page.top() + 8 + k * 5),
+                       QPointF(page.right() - 4, page.top() + 8 + k * 5));
+        p.setPen(QPen(line, 2));
+    }
+    p.setBrush(QColor(240, 200, 90));
+    p.setPen(QPen(QColor(170, 130, 40), 1.2));
+    p.drawRoundedRect(QRectF(x0 - 12, y0 - 4, 26, 16), 2, 2);
+    return pm;
+}
+
+}  // namespace
+
+void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
+    DefaultProvider() = std::move(provider);
+}
+
+QPixmap ProgressDialogBase::CheckmarkPicture() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 140, 40), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return pm;
+}
+
+ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
+    : QDialog(parent), layout_(layout), provider_(DefaultProvider()) {
+    setObjectName(layout.sWindowName);
+    // A fixed tool window: no minimise or maximise box, not in the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(layout.sCaption);
+    setFixedSize(Px(7005), Px(3885));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+    // The header band in the workspace colour, with the header text and icon.
+    ZVPanel3 = new ZVPanel(this);
+    ZVPanel3->SetCaption(QString());
+    ZVPanel3->SetBackColor(zvcomctl::kSysAppWorkspace);
+    ZVPanel3->setGeometry(0, 0, Px(7200), Px(555));
+    lblHeader = NewLabel(ZVPanel3, layout.sCaption, 780, 120);
+    QFont headerFont = lblHeader->font();
+    headerFont.setPointSizeF(13.5);
+    lblHeader->setFont(headerFont);
+    QPalette headerPal = lblHeader->palette();
+    headerPal.setColor(QPalette::WindowText, Qt::white);
+    lblHeader->setPalette(headerPal);
+    lblHeader->adjustSize();
+    Image1 = new QLabel(ZVPanel3);
+    Image1->setGeometry(Px(120), Px(60), Px(480), Px(480));
+    Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));
+
+    Image2 = new QLabel(this);
+    Image2->setGeometry(Px(30), Px(570), Px(2910), Px(1665));
+    Image2->setPixmap(DrawScanIllustration(Image2->size()));
+
+    for (int i = 0; i < layout.stepTexts.size(); ++i) {
+        auto* mark = new QLabel(this);
+        mark->setGeometry(Px(kMarkLeft), Px(kFirstRowTop + i * kRowPitch), Px(240), Px(240));
+        imgNewProjImg.push_back(mark);
+        lblNewProjCheck.push_back(
+            NewLabel(this, layout.stepTexts[i], kTextLeft, kFirstRowTop + i * kRowPitch));
+    }
+
+    ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
+    lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setGeometry(Px(150), Px(2610), Px(5535), Px(315));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+
+    lblSearchIn = NewLabel(this, QStringLiteral("Searching in:"), 150, 2370);
+    lblSearchInFolder = NewLabel(this, QStringLiteral("Foldername"), 1350, 2370);
+    lblFile = NewLabel(this, QStringLiteral("Found file:"), 150, 2610);
+    lblFileName = NewLabel(this, QStringLiteral("Foldername"), 1350, 2610);
+    for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->hide();
+
+    cmdFunc = new QPushButton(QStringLiteral("OK"), this);
+    cmdFunc->setGeometry(Px(5850), Px(2610), Px(975), Px(315));
+    cmdFunc->setDefault(true);
+    connect(cmdFunc, &QPushButton::clicked, this, [this] { cmdFunc_Click(); });
+
+    ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
+    imgIllustration = new QLabel(this);
+    imgIllustration->setGeometry(Px(180), Px(3180), Px(480), Px(480));
+    lbldescr = new QLabel(layout.sDescription, this);
+    lbldescr->setGeometry(Px(780), Px(3180), Px(5835), Px(555));
+    lbldescr->setWordWrap(true);
+    lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Form_Load();
+}
+
+ProgressDialogBase::~ProgressDialogBase() = default;
+
+std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips,
+                                                           long lResourceID) {
+    auto anim = std::make_unique<CAnimate>();
+    anim->SetParent(this);
+    anim->SetLeft(Px(leftTwips));
+    anim->SetTop(Px(topTwips));
+    anim->SetAutoPlay(true);
+    anim->SetCenter(false);
+    anim->SetTransparent(true);
+    anim->SetResourceID(lResourceID);
+    return anim;
+}
+
+void ProgressDialogBase::Form_Load() {
+    try {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect s = screen->geometry();
+            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+        }
+        illustration_ = NewAnimation(180, 3180, lAviID_);
+        stepAnimation_ = NewAnimation(kMarkLeft, kFirstRowTop, lProgressAviID_);
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+    }
+    if (!illustration_) illustration_ = std::make_unique<CAnimate>();
+    if (!stepAnimation_) stepAnimation_ = std::make_unique<CAnimate>();
+}
+
+void ProgressDialogBase::SetAviID(long lAviID) {
+    try {
+        lAviID_ = lAviID;
+        illustration_ = std::make_unique<CAnimate>();
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+    }
+}
+
+void ProgressDialogBase::SetProgressAviID(long lAviID) {
+    try {
+        lProgressAviID_ = lAviID;
+        stepAnimation_ = NewAnimation(lProgressLeft, lProgressTop, lAviID);
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", zv::ErrorNumber(e),
+                          zv::ErrorDescription(e));
+    }
+}
+
+QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) const {
+    if (key.isEmpty() || !provider_) return {};
+    QPixmap pm = provider_(key);
+    // A key missing from the picture list is a fault of the run's own
+    // statements, as the original's image list raised it.
+    if (pm.isNull() && bRequired) throw zv::Error(35601, "Element not found");
+    return pm;
+}
+
+QLabel* ProgressDialogBase::StepMark(int step) const {
+    if (step < 0 || step >= int(imgNewProjImg.size()))
+        throw zv::Error(340, "Control array element '" + std::to_string(step) + "' doesn't exist");
+    return imgNewProjImg[size_t(step)];
+}
+
+void ProgressDialogBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The run starts once the dialog has shown, never while the caller still
+    // prepares it, so the timer counts from the first show.
+    if (!bTimerStarted_) {
+        bTimerStarted_ = true;
+        Timer1->start();
+    }
+}
+
+bool ProgressDialogBase::ShowModal() {
+    bOK_ = false;
+    exec();
+    return bOK_;
+}
+
+void ProgressDialogBase::Timer1_Timer() {
+    Timer1->stop();
+    bStillScanning = true;
+    cmdFunc->setEnabled(false);
+    bool ok = false;
+    try {
+        ok = RunWork();
+        if (!ok)
+            modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
+                              0, "The run ended before its last step.");
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
+                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+    } catch (...) {
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
+                          0, "Unknown error.");
+    }
+    if (!ok || bStillScanning) EndClosable();
+}
+
+void ProgressDialogBase::EndClosable() {
+    stepAnimation_->AniStop();
+    stepAnimation_->SetVisible(false);
+    illustration_->AniStop();
+    illustration_->SetVisible(false);
+    bStillScanning = false;
+    cmdFunc->setEnabled(true);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void ProgressDialogBase::cmdFunc_Click() {
+    if (bStillScanning) return;
+    bOK_ = true;
+    accept();
+}
+
+void ProgressDialogBase::done(int result) {
+    if (bStillScanning) {
+        zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information,
+                        zv::MsgButtons::Ok, layout_.sRefusalCaption.toStdString());
+        return;
+    }
+    if (result != QDialog::Accepted) bOK_ = false;
+    QDialog::done(result);
+}
+
+// --- the progress surface ---------------------------------------------------
+
+void ProgressDialogBase::SetProgressMax(double max) {
+    dMax_ = max;
+    // The bar counts in whole steps and needs a positive range.
+    ProgressBar->setMaximum(std::max(1, int(std::min(max, 2.0e9))));
+    ProgressBar->setValue(std::clamp(int(std::min(dValue_, 2.0e9)), 0, ProgressBar->maximum()));
+}
+
+void ProgressDialogBase::SetProgressValue(double value) {
+    dValue_ = value;
+    ProgressBar->setValue(std::clamp(int(std::clamp(value, 0.0, 2.0e9)), 0, ProgressBar->maximum()));
+}
+
+void ProgressDialogBase::SetProgressVisible(bool visible) { ProgressBar->setVisible(visible); }
+
+void ProgressDialogBase::SetProgressDescription(const std::string& text) {
+    lblProgressDescription->setText(QString::fromStdString(text));
+    lblProgressDescription->adjustSize();
+}
+
+void ProgressDialogBase::SetProgressDescriptionVisible(bool visible) {
+    lblProgressDescription->setVisible(visible);
+}
+
+void ProgressDialogBase::SetDescription(const std::string& text) {
+    lbldescr->setText(QString::fromStdString(text));
+}
+
+void ProgressDialogBase::SetWalkLabelsVisible(bool visible) {
+    for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->setVisible(visible);
+}
+
+void ProgressDialogBase::SetSearchInFolder(const std::string& folder) {
+    lblSearchInFolder->setText(QString::fromStdString(folder));
+    lblSearchInFolder->adjustSize();
+}
+
+void ProgressDialogBase::SetFoundFile(const std::string& name) {
+    lblFileName->setText(QString::fromStdString(name));
+    lblFileName->adjustSize();
+}
+
+void ProgressDialogBase::SetStepText(int step, const std::string& text) {
+    StepMark(step);  // checks the row exists
+    QLabel* label = lblNewProjCheck[size_t(step)];
+    label->setText(QString::fromStdString(text));
+    label->adjustSize();
+}
+
+void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+    const QLabel* mark = StepMark(step);
+    lProgressLeft = long(mark->x()) * kTwipsPerPixel;
+    lProgressTop = long(mark->y()) * kTwipsPerPixel;
+    SetProgressAviID(CAnimate::kWorkingClip);
+    if (!phasePicture.empty())
+        imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));
+}
+
+void ProgressDialogBase::EndStep(int step) { StepMark(step)->setPixmap(CheckmarkPicture()); }
+
+void ProgressDialogBase::FinishRun() {
+    // Closable first: a missing picture must not keep the dialog open.
+    EndClosable();
+    imgIllustration->setPixmap(PhasePicture(QStringLiteral("FINISHED"), true));
+}
+
+void ProgressDialogBase::Yield() { QCoreApplication::processEvents(); }

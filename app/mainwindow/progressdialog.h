@@ -1,0 +1,147 @@
+#pragma once
+// The progress-dialog pattern shared by the scan, website and document runs:
+// a header band, a column of step rows that receive a check mark, the small
+// working animation beside the current step, a phase picture, a progress bar
+// with its line of text, and an OK button that closes the dialog only once the
+// run has ended. A one-shot 500 ms timer starts the run after the dialog has
+// shown; the dialog refuses to close while the run works and always ends
+// closable, also after a failure.
+//
+// The controls keep the names callers and runs know them by; positions are
+// the original layout's twips at 15 twips per pixel.
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/mainwindow/CAnimate.h"
+#include "app/store/progress.h"
+
+class ZVPanel;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+class ProgressDialogBase : public QDialog, public store::IProgress {
+public:
+    // Pictures of the phases by their key in the main window's large picture
+    // list ("NEWDATABASE", "SCANNING", ..., "FINISHED"). The program installs
+    // one for all dialogs; a dialog may have its own (tests record with it).
+    using PictureProvider = std::function<QPixmap(const QString& key)>;
+    static void SetDefaultPictureProvider(PictureProvider provider);
+    void SetPictureProvider(PictureProvider provider) { provider_ = std::move(provider); }
+
+    struct Layout {
+        QString sWindowName;      // for the error log ("frmScanningProgress")
+        QString sCaption;         // window caption and header text
+        QString sHeaderPicture;   // key of the header icon
+        QStringList stepTexts;    // the step rows, top to bottom
+        QString sProgressDescription;
+        QString sDescription;     // lbldescr
+        QString sRefusalText;     // shown when closing is refused
+        QString sRefusalCaption;
+    };
+
+    explicit ProgressDialogBase(const Layout& layout, QWidget* parent = nullptr);
+    ~ProgressDialogBase() override;
+
+    // True while the run works: the dialog refuses to close.
+    bool bStillScanning = false;
+
+    // The place of the working animation, in twips (left, top of a step mark).
+    long lProgressLeft = 0;
+    long lProgressTop = 0;
+
+    // Resource id of the illustration clip. The illustration animation is
+    // built from it only when the dialog loads, so setting it later only
+    // records it and leaves the spot to the phase pictures.
+    void SetAviID(long lAviID);
+    // Resource id of the step animation: places a new animation at the
+    // current step position.
+    void SetProgressAviID(long lAviID);
+
+    const CAnimate& StepAnimation() const { return *stepAnimation_; }
+    const CAnimate& IllustrationAnimation() const { return *illustration_; }
+    // OK was clicked (the run had ended).
+    bool ClosedWithOK() const { return bOK_; }
+    // The check mark a finished step row receives.
+    static QPixmap CheckmarkPicture();
+
+    // Controls.
+    QTimer* Timer1 = nullptr;
+    ZVPanel* ZVPanel3 = nullptr;
+    QLabel* lblHeader = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    std::vector<QLabel*> imgNewProjImg;
+    std::vector<QLabel*> lblNewProjCheck;
+    ZVPanel* ZVPanel1 = nullptr;
+    QLabel* lblProgressDescription = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* lblSearchIn = nullptr;
+    QLabel* lblSearchInFolder = nullptr;
+    QLabel* lblFile = nullptr;
+    QLabel* lblFileName = nullptr;
+    QPushButton* cmdFunc = nullptr;
+    ZVPanel* ZVPanel2 = nullptr;
+    QLabel* imgIllustration = nullptr;
+    QLabel* lbldescr = nullptr;
+
+    // The progress surface.
+    void SetProgressMax(double max) override;
+    void SetProgressValue(double value) override;
+    double ProgressMax() const override { return dMax_; }
+    double ProgressValue() const override { return dValue_; }
+    void SetProgressVisible(bool visible) override;
+    void SetProgressDescription(const std::string& text) override;
+    void SetProgressDescriptionVisible(bool visible) override;
+    void SetDescription(const std::string& text) override;
+    void SetWalkLabelsVisible(bool visible) override;
+    void SetSearchInFolder(const std::string& folder) override;
+    void SetFoundFile(const std::string& name) override;
+    void SetStepText(int step, const std::string& text) override;
+    void BeginStep(int step, const std::string& phasePicture) override;
+    void EndStep(int step) override;
+    void FinishRun() override;
+    void Yield() override;
+
+    // Closing goes through here whatever its cause (OK, Esc, the close box).
+    void done(int result) override;
+
+protected:
+    // Shows the dialog modally until it is closed; true when closed with OK.
+    bool ShowModal();
+    // The work the timer starts and the procedure name its failures are
+    // logged under. A false result counts as a failure.
+    virtual bool RunWork() = 0;
+    virtual QString RunProcedureName() const = 0;
+    // The OK button; the document dialog turns it into its cancel.
+    virtual void cmdFunc_Click();
+    void Timer1_Timer();
+    // Makes the dialog closable whatever state the run left it in.
+    void EndClosable();
+    QPixmap PhasePicture(const QString& key, bool bRequired) const;
+    const Layout& DialogLayout() const { return layout_; }
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    std::unique_ptr<CAnimate> NewAnimation(long leftTwips, long topTwips, long lResourceID);
+    QLabel* StepMark(int step) const;
+
+    Layout layout_;
+    PictureProvider provider_;
+    bool bOK_ = false;
+    bool bTimerStarted_ = false;
+    long lAviID_ = 0;
+    long lProgressAviID_ = 0;
+    double dMax_ = 100;
+    double dValue_ = 0;
+    std::unique_ptr<CAnimate> illustration_;
+    std::unique_ptr<CAnimate> stepAnimation_;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// What the window tests of the progress dialogs share: one QApplication, a
+// program folder that holds the clips, and a guard that ends a modal dialog
+// should a test fail to.
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/programfolder.h"
+#include "tests/support/testsupport.h"
+
+namespace dialogtest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "zv-dialog-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Points the program folder at a temporary one holding templates/pics with
+// the clips of the source tree (so the error log lands there too).
+class ProgramFolderWithClips {
+public:
+    explicit ProgramFolderWithClips(bool withClips = true) {
+        App();
+        namespace fs = std::filesystem;
+        const fs::path pics = fs::path(dir.Path()) / "templates" / "pics";
+        fs::create_directories(pics);
+        if (withClips) {
+            for (const char* f : {"working.gif", "newproject.gif"})
+                fs::copy_file(fs::path(ZV_SOURCE_DIR) / "templates" / "pics" / f, pics / f);
+        }
+        zv::SetProgramFolder(dir.Path());
+    }
+    ~ProgramFolderWithClips() { zv::SetProgramFolder(""); }
+    zvtest::TempDir dir;
+};
+
+// Ends a modal loop after `ms` even when the dialog still refuses to close,
+// so a failing test fails instead of hanging.
+template <class Dialog>
+void Watchdog(Dialog* dlg, int ms = 20000) {
+    QPointer<Dialog> p(dlg);
+    QTimer::singleShot(ms, [p] {
+        if (!p || !p->isVisible()) return;
+        ADD_FAILURE() << "watchdog closed the dialog";
+        p->bStillScanning = false;
+        p->QDialog::done(QDialog::Rejected);
+    });
+}
+
+}  // namespace dialogtest

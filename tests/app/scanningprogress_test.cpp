@@ -1,0 +1,348 @@
+// The scan progress dialog: the run its timer starts, the refusal to close
+// while it works, the closable end (also after a failure), OK and Enter, the
+// step rows and phase pictures, and a fresh start for every dialog object.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <map>
+
+#include "app/mainwindow/frmScanningProgress.h"
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "tests/app/dialogtestenv.h"
+
+namespace {
+
+const char* const kRefusal =
+    "It is not possible to cancel the scan in progress.\n\nPlease wait until the site has been scanned.";
+
+void Key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// One picture per key, each of its own colour, and the keys asked for.
+struct RecordingPictures {
+    std::vector<std::string> asked;
+    std::map<std::string, QColor> colours{
+        {"NEWDATABASE", Qt::red},   {"SCANNING", Qt::green}, {"ANALYZING", Qt::blue},
+        {"LINK", Qt::cyan},         {"SITESTRUCTURE", Qt::magenta}, {"FINISHED", Qt::yellow},
+        {"NEWDOCPROJ", Qt::gray}};
+    ProgressDialogBase::PictureProvider Provider() {
+        return [this](const QString& key) {
+            asked.push_back(key.toStdString());
+            auto it = colours.find(key.toStdString());
+            if (it == colours.end()) return QPixmap();
+            QPixmap pm(32, 32);
+            pm.fill(it->second);
+            return pm;
+        };
+    }
+};
+
+QColor Colour(const QLabel* label) {
+    const QPixmap pm = label->pixmap();
+    return pm.isNull() ? QColor() : pm.toImage().pixelColor(0, 0);
+}
+
+bool Marked(const QLabel* mark) {
+    return !mark->pixmap().isNull() &&
+           mark->pixmap().toImage() == ProgressDialogBase::CheckmarkPicture().toImage();
+}
+
+// The steps of a new-project run as the scan writes them.
+bool NewProjectSteps(store::IProgress& p) {
+    const char* phases[] = {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE"};
+    for (int i = 0; i < 5; ++i) {
+        p.BeginStep(i, phases[i]);
+        p.SetProgressMax(10);
+        p.SetProgressValue(10);
+        p.Yield();
+        p.EndStep(i);
+    }
+    p.FinishRun();
+    return true;
+}
+
+struct ScanDialogTest : ::testing::Test {
+    dialogtest::ProgramFolderWithClips folder;
+    zvtest::MessageRecorder recorder;
+    RecordingPictures pictures;
+
+    void SetUp() override { ProgressDialogBase::SetDefaultPictureProvider(pictures.Provider()); }
+    void TearDown() override {
+        ProgressDialogBase::SetDefaultPictureProvider(nullptr);
+        frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
+    }
+    std::string Log() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+};
+
+TEST_F(ScanDialogTest, RefusesToCloseWhileTheRunWorksAndClosesAfterIt) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    bool stayed = false, okDuringRun = true;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            dlg.close();                // the close box
+            Key(&dlg, Qt::Key_Escape);  // Esc
+            Key(&dlg, Qt::Key_Return);  // Enter on the disabled OK
+            dlg.done(QDialog::Accepted);
+            p.Yield();
+            stayed = dlg.isVisible();
+            okDuringRun = dlg.cmdFunc->isEnabled();
+            return NewProjectSteps(p);
+        },
+        nullptr);
+    QTimer::singleShot(800, &dlg, [&] {
+        EXPECT_FALSE(dlg.bStillScanning);
+        EXPECT_TRUE(dlg.cmdFunc->isEnabled());
+        dlg.close();
+    });
+    EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));  // closed with the close box
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(okDuringRun);
+    EXPECT_FALSE(dlg.isVisible());
+    ASSERT_EQ(recorder.messages.size(), 3u);  // close box, Esc, done; Enter did nothing
+    for (const zv::Message& m : recorder.messages) {
+        EXPECT_EQ(m.text, kRefusal);
+        EXPECT_EQ(m.caption, "Scan in Progress");
+        EXPECT_EQ(m.icon, zv::MsgIcon::Information);
+        EXPECT_EQ(m.buttons, zv::MsgButtons::Ok);
+    }
+}
+
+TEST_F(ScanDialogTest, ClosingIsRefusedFromTheMomentItShowsUntilTheRunEnds) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRuns([](store::IProgress& p, const ScanTexts&) { return NewProjectSteps(p); }, nullptr);
+    bool stayed = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.close();  // before the timer has started the run
+        stayed = dlg.isVisible();
+    });
+    QTimer::singleShot(900, &dlg, [&] { dlg.close(); });
+    dlg.Launch("Site", "/doc/", "/site/");
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+}
+
+TEST_F(ScanDialogTest, EnterAfterTheRunWorksLikeOk) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    ScanTexts seen;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts& t) {
+            seen = t;
+            return NewProjectSteps(p);
+        },
+        nullptr);
+    QTimer::singleShot(800, &dlg, [&] { Key(&dlg, Qt::Key_Return); });
+    EXPECT_TRUE(dlg.Launch("My Site", "/docs/here/", "/var/www/site/"));
+    EXPECT_TRUE(dlg.ClosedWithOK());
+    EXPECT_EQ(seen.sProjectname, "My Site");
+    EXPECT_EQ(seen.sDocumentationfolder, "/docs/here/");
+    EXPECT_EQ(seen.sSiteRootLocation, "/var/www/site/");
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
+    struct Case {
+        const char* what;
+        bool rescan;
+        ScanRun run;
+        std::string logged;  // what the log entry holds
+    };
+    const Case cases[] = {
+        {"exception", false,
+         [](store::IProgress& p, const ScanTexts&) -> bool {
+             p.BeginStep(0, "NEWDATABASE");
+             throw zv::Error(3010, "Table 'Sites' already exists.");
+         },
+         "frmScanningProgress, CreateProject: 3010 - Table 'Sites' already exists."},
+        {"false result of a rescan", true,
+         [](store::IProgress& p, const ScanTexts&) {
+             p.EndStep(0);
+             return false;
+         },
+         "frmScanningProgress, RescanProject: 0 - "},
+        {"picture key missing from the list", false,
+         [](store::IProgress& p, const ScanTexts&) {
+             p.BeginStep(1, "NOSUCHPICTURE");
+             return true;
+         },
+         "frmScanningProgress, CreateProject: 35601 - Element not found"},
+        {"step row that does not exist", true,
+         [](store::IProgress& p, const ScanTexts&) {
+             p.EndStep(5);
+             return true;
+         },
+         "frmScanningProgress, RescanProject: 340 - "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.messages.clear();
+        frmScanningProgress dlg;
+        dialogtest::Watchdog(&dlg);
+        dlg.bInRescanMode = c.rescan;
+        if (c.rescan) dlg.SetRuns(nullptr, c.run); else dlg.SetRuns(c.run, nullptr);
+        bool closable = false, animationStopped = false;
+        QTimer::singleShot(800, &dlg, [&] {
+            closable = !dlg.bStillScanning && dlg.cmdFunc->isEnabled();
+            animationStopped = !dlg.StepAnimation().IsPlaying() &&
+                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
+            dlg.close();
+        });
+        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
+        EXPECT_TRUE(closable);
+        EXPECT_TRUE(animationStopped);
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        // The error's message box, and no refusal: the close went through.
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_NE(recorder.messages[0].caption, "Scan in Progress");
+    }
+}
+
+TEST_F(ScanDialogTest, StepRowsAreMarkedInOrderWithThePhasePictures) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    const char* phases[] = {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE"};
+    std::vector<std::string> problems;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            for (int i = 0; i < 5; ++i) {
+                p.BeginStep(i, phases[i]);
+                const QLabel* anim = dlg.StepAnimation().hwnd();
+                if (!anim || anim->pos() != dlg.imgNewProjImg[size_t(i)]->pos() || !anim->isVisible())
+                    problems.push_back("animation not beside row " + std::to_string(i));
+                if (Colour(dlg.imgIllustration) != pictures.colours[phases[i]])
+                    problems.push_back(std::string("phase picture of ") + phases[i]);
+                for (int r = 0; r < 5; ++r)
+                    if (Marked(dlg.imgNewProjImg[size_t(r)]) != (r < i))
+                        problems.push_back("row " + std::to_string(r) + " at step " + std::to_string(i));
+                p.Yield();
+                p.EndStep(i);
+            }
+            p.FinishRun();
+            return true;
+        },
+        nullptr);
+    bool finished = false;
+    QTimer::singleShot(800, &dlg, [&] {
+        finished = Colour(dlg.imgIllustration) == QColor(Qt::yellow);
+        for (QLabel* mark : dlg.imgNewProjImg) finished = finished && Marked(mark);
+        finished = finished && !dlg.StepAnimation().hwnd()->isVisible();
+        dlg.cmdFunc->click();
+    });
+    EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
+    frmScanningProgress dlg;
+    store::IProgress& p = dlg;
+    dlg.show();
+    p.SetProgressMax(32000);
+    p.SetProgressValue(40000);  // beyond the bar's end: kept, drawn full
+    EXPECT_EQ(p.ProgressValue(), 40000);
+    EXPECT_EQ(dlg.ProgressBar->value(), 32000);
+    p.SetProgressMax(0);  // an empty pass must not turn the bar into a busy bar
+    EXPECT_GT(dlg.ProgressBar->maximum(), 0);
+    p.SetWalkLabelsVisible(true);
+    p.SetProgressVisible(false);
+    p.SetProgressDescriptionVisible(false);
+    p.SetSearchInFolder("sub/dir/");
+    p.SetFoundFile("index.asp");
+    EXPECT_TRUE(dlg.lblSearchIn->isVisible() && dlg.lblFile->isVisible());
+    EXPECT_EQ(dlg.lblSearchInFolder->text(), "sub/dir/");
+    EXPECT_EQ(dlg.lblFileName->text(), "index.asp");
+    EXPECT_FALSE(dlg.ProgressBar->isVisible() || dlg.lblProgressDescription->isVisible());
+    p.SetStepText(0, "Projectdatabase exists.");
+    EXPECT_EQ(dlg.lblNewProjCheck[0]->text(), "Projectdatabase exists.");
+    p.SetDescription("Please wait while the filestructure of your website is being scanned.");
+    EXPECT_EQ(dlg.lbldescr->text(), "Please wait while the filestructure of your website is being scanned.");
+    p.SetProgressDescription("Filestructure scanned...");
+    EXPECT_EQ(dlg.lblProgressDescription->text(), "Filestructure scanned...");
+}
+
+TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogShows) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    bool ran = false;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            ran = true;
+            return NewProjectSteps(p);
+        },
+        nullptr);
+    bool runStarted = true, besideRow0 = false, playing = false;
+    QSize size;
+    QTimer::singleShot(0, &dlg, [&] {
+        runStarted = ran;
+        const QLabel* anim = dlg.StepAnimation().hwnd();
+        besideRow0 = anim && anim->isVisible() && anim->pos() == dlg.imgNewProjImg[0]->pos();
+        playing = dlg.StepAnimation().Movie() && dlg.StepAnimation().Movie()->state() == QMovie::Running;
+        if (anim) size = anim->size();
+    });
+    QTimer::singleShot(900, &dlg, [&] { dlg.close(); });
+    dlg.Launch("Site", "/doc/", "/site/");
+    EXPECT_FALSE(runStarted);
+    EXPECT_TRUE(besideRow0);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(size, QSize(16, 15));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
+    std::vector<std::string> runs;
+    frmScanningProgress::SetDefaultRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            runs.push_back("new");
+            return NewProjectSteps(p);
+        },
+        [&](store::IProgress& p, const ScanTexts&) {
+            runs.push_back("rescan");
+            p.SetStepText(0, "Projectdatabase exists.");
+            p.EndStep(0);
+            p.FinishRun();
+            return true;
+        });
+    {
+        frmScanningProgress first;
+        dialogtest::Watchdog(&first);
+        first.bInRescanMode = true;
+        first.setWindowTitle("Rescanning Project");
+        first.lblHeader->setText("Rescanning Project");
+        first.SetAviID(101);
+        QTimer::singleShot(800, &first, [&] { first.close(); });
+        EXPECT_FALSE(first.Launch("Site", "/doc/", "/site/"));
+    }
+    frmScanningProgress second;
+    dialogtest::Watchdog(&second);
+    EXPECT_FALSE(second.bInRescanMode);
+    EXPECT_FALSE(second.bStillScanning);
+    EXPECT_EQ(second.windowTitle(), "Creating New Documentation Project");
+    EXPECT_EQ(second.lblHeader->text(), "Creating New Documentation Project");
+    EXPECT_EQ(second.lblNewProjCheck[0]->text(), "Creating projectdatabase.");
+    EXPECT_FALSE(Marked(second.imgNewProjImg[0]));
+    EXPECT_TRUE(second.Texts().sProjectname.empty());
+    QTimer::singleShot(800, &second, [&] { second.cmdFunc->click(); });
+    EXPECT_TRUE(second.Launch("Other", "/doc2/", "/site2/"));
+    EXPECT_EQ(runs, (std::vector<std::string>{"rescan", "new"}));
+}
+
+TEST_F(ScanDialogTest, NoRunInstalledIsLoggedAndTheDialogStaysClosable) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    QTimer::singleShot(800, &dlg, [&] { dlg.cmdFunc->click(); });
+    EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
+    EXPECT_NE(Log().find("frmScanningProgress, CreateProject: 5 - "), std::string::npos);
+}
+
+}  // namespace

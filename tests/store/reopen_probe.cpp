@@ -1,0 +1,34 @@
+// A second program that finds the last project through the registry, opens it
+// and writes what it sees to the file named by its argument. Its own file
+// name differs from the program's, as a renamed binary's would.
+#include <cstdio>
+#include <fstream>
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/modHTMLDocumentation.h"
+#include "app/store/modMain.h"
+#include "app/store/modOptions.h"
+#include "systools/zvregistry.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    std::ofstream out(argv[1]);
+    try {
+        ZVRegistry reg;
+        const std::string project =
+            reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\", "Last Project", "")
+                .String();
+        const std::string path =
+            reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\" + project, "data", "")
+                .String();
+        out << "project=" << project << "\n";
+        out << "valid=" << modDBFunctions::IsThisAValidProjectDatabase(path) << "\n";
+        out << "current=" << (modMain::sDatabasePath == path) << "\n";
+        out << "ShowHelpPane=" << modOptions::GetOption("ShowHelpPane") << "\n";
+        out << "footer=" << modHTMLDocumentation::GetFooterText(false) << "\n";
+    } catch (const std::exception& e) {
+        out << "error=" << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -139,7 +139,7 @@ void CAnimate::OpenAnimation() {
         bool opened = false;
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             auto* movie = new QMovie(path, QByteArray(), window_.data());
-            if (movie->isValid() && movie->jumpToFrame(0)) {
+            if (movie->isValid() && movie->jumpToFrame(0) && !movie->currentImage().isNull()) {
                 // Play without end even when the file asks for a count of loops.
                 QObject::connect(movie, &QMovie::finished, movie, [this, movie] {
                     if (bPlaying_) movie->start();

@@ -1,0 +1,155 @@
+#include "controls/zvlabel.h"
+
+#include <QDesktopServices>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QUrl>
+
+#include "controls/aboutbox.h"
+
+using namespace zvcomctl;
+
+namespace zvcomctl {
+
+short KeyCodeOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return short(key);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return short(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return short(112 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+  }
+}
+
+}  // namespace zvcomctl
+
+ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  resize(2205 / kTwipsPerPixel, 390 / kTwipsPerPixel);
+  logic_.InitProperties(AmbientOf(this));
+}
+
+void ZVLabel::SetEnabled(bool NewState) {
+  setEnabled(NewState);
+  logic_.SetEnabled(NewState);
+}
+
+void ZVLabel::Aboutbox() {
+  frmAbout box;
+  box.ShowAbout(QStringLiteral("ZVLabel"), 0);
+}
+
+QSize ZVLabel::TextExtent(const QString& text, const QFont& font) const {
+  return QFontMetrics(font).size(0, text);
+}
+
+void ZVLabel::LookChanged() {
+  setEnabled(logic_.Enabled());
+  ApplyMousePointer(this, logic_.MousePointer(), logic_.MouseIcon());
+  setAttribute(Qt::WA_OpaquePaintEvent, logic_.BackStyle() == 1);
+  update();
+}
+
+void ZVLabel::AccessKeyChanged(const QString& key) {
+  delete accessKey_;
+  accessKey_ = nullptr;
+  if (key.isEmpty()) return;
+  accessKey_ = new QShortcut(QKeySequence::mnemonic(QStringLiteral("&") + key), this);
+  accessKey_->setContext(Qt::WindowShortcut);
+  connect(accessKey_, &QShortcut::activated, this, [this] {
+    if (isEnabled() && isVisible()) logic_.AccessKeyPress();
+  });
+}
+
+void ZVLabel::OpenUrl(const QString& url) {
+  // The desktop's default handler, never a shell command; a failure is not
+  // reported, as the click itself has already happened.
+  QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+void ZVLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  if (logic_.BackStyle() == 1) p.fillRect(rect(), ToQColor(logic_.BackColor(), pal));
+  p.setFont(logic_.WindowFont());
+  p.setPen(ToQColor(logic_.TextColor(), pal));
+  // Word-wrapped from the top; "&" underlines the next character, "&&" is
+  // one ampersand.
+  p.drawText(rect(), int(logic_.DrawAlignment() | Qt::AlignTop) | Qt::TextWordWrap |
+                         Qt::TextShowMnemonic, logic_.Caption());
+  if (logic_.Focused()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = ToQColor(logic_.BackColor(), pal);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+  }
+}
+
+void ZVLabel::mousePressEvent(QMouseEvent* e) {
+  logic_.MouseDown(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
+                   float(e->position().y()));
+}
+
+void ZVLabel::mouseMoveEvent(QMouseEvent* e) {
+  logic_.MouseMove(ButtonsCode(e->buttons()), float(e->position().x()), float(e->position().y()),
+                   size());
+}
+
+void ZVLabel::mouseReleaseEvent(QMouseEvent* e) {
+  logic_.MouseUp(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
+                 float(e->position().y()));
+}
+
+void ZVLabel::leaveEvent(QEvent* event) {
+  // The desktop tells when the pointer leaves; no capture is needed to notice.
+  logic_.MouseMove(ButtonsCode(QGuiApplication::mouseButtons()), -1.0f, -1.0f, size());
+  QWidget::leaveEvent(event);
+}
+
+void ZVLabel::keyPressEvent(QKeyEvent* e) {
+  const short code = KeyCodeOf(e->key());
+  if (!e->isAutoRepeat()) logic_.KeyDown(code, ShiftCode(e->modifiers()));
+  const QString text = e->text();
+  if (text.size() == 1 && text[0].unicode() < 0x8000) logic_.KeyPress(short(text[0].unicode()));
+  if (code == 32 || code == 13) e->accept(); else QWidget::keyPressEvent(e);
+}
+
+void ZVLabel::keyReleaseEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) return;
+  logic_.KeyUp(KeyCodeOf(e->key()), ShiftCode(e->modifiers()));
+}
+
+void ZVLabel::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  logic_.FocusIn();
+}
+
+void ZVLabel::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  logic_.FocusOut();
+}

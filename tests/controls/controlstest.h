@@ -1,0 +1,36 @@
+#pragma once
+// Shared by the tests of the controls: the application object widgets
+// need, and a stand-in for the desktop's URL handler.
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace zvtest {
+
+// Creates the one QApplication of the test program on first use.
+void EnsureApp();
+
+// Registered for a URL scheme through QDesktopServices::setUrlHandler, so a
+// click records the address instead of opening a browser.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit UrlRecorder(QStringList schemes = {"http", "https", "mailto", "file"});
+  ~UrlRecorder() override;
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+
+ private:
+  QStringList schemes_;
+};
+
+// The widget as drawn, with the widget's pixels 1:1.
+QImage Grab(QWidget& widget);
+
+}  // namespace zvtest

@@ -1,6 +1,7 @@
 #include "app/store/modGenerel.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
@@ -27,8 +28,10 @@ std::string Format(double value, std::chars_format format, int precision) {
     return std::string(buf, r.ptr);
 }
 
+// Two decimals, a half rounded away from zero (1.125 gives 1.13).
 std::string Fixed2(double value, const std::locale& loc) {
-    return WithDecimalPoint(Format(value, std::chars_format::fixed, 2), loc);
+    const double rounded = std::copysign(std::floor(std::fabs(value) * 100.0 + 0.5), value) / 100.0;
+    return WithDecimalPoint(Format(rounded, std::chars_format::fixed, 2), loc);
 }
 
 const std::locale& UserLocale() {

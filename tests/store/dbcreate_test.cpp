@@ -199,4 +199,15 @@ TEST_F(CreateTest, HelperMakesAProjectWithoutTouchingTheCurrentPath) {
     EXPECT_THROW(CreateProjectDatabase(dir_.Path() + "a/b"), zv::Error);
 }
 
+TEST_F(CreateTest, FolderWithASemicolonWorks) {
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Mkdir("docs;Data Source=x");
+    ASSERT_TRUE(PopulateDefaultDatabase("Semi", folder, "", progress));
+    const std::string path = modMain::sDatabasePath;
+    EXPECT_EQ(path, folder + "Qmark.qmk");
+    modMain::sDatabasePath.clear();
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 }  // namespace

@@ -161,6 +161,7 @@ TEST(GetBytes, BordersAndDecimalSeparator) {
         {1024, "1024 Bytes"},
         {1025, "1.00 KBytes"},
         {1536, "1.50 KBytes"},
+        {1152, "1.13 KBytes"},
         {1048576, "1024.00 KBytes"},
         {1048577, "1.00 MBytes"},
         {1073741824, "1024.00 MBytes"},

@@ -110,6 +110,13 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string DecodeText(std::string&& bytes) {
+    if (IsValidUtf8(bytes) && bytes.compare(0, 3, "\xEF\xBB\xBF") != 0 &&
+        !(bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))))
+        return std::move(bytes);  // the common case, without a copy
+    return DecodeText(std::string_view(bytes));
+}
+
 std::string DecodeText(std::string_view bytes) {
     if (bytes.size() >= 2) {
         unsigned char a = static_cast<unsigned char>(bytes[0]);
@@ -124,8 +131,10 @@ std::string DecodeText(std::string_view bytes) {
 
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    // Branch-free, so the compiler can run it over many bytes at once.
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    for (size_t i = 0, n = out.size(); i < n; ++i)
+        p[i] = static_cast<unsigned char>(p[i] - ((static_cast<unsigned char>(p[i] - 'a') < 26u) << 5));
     return out;
 }
 
@@ -211,7 +220,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     }
     ::close(fd);
     bytes.resize(got);
-    out = PageText(DecodeText(bytes));
+    out = PageText(DecodeText(std::move(bytes)));
     return true;
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::uint64_t kMaxTextFileBytes = 32ull * 1024 * 1024;
 // UTF-8 when the bytes decode as such, else Windows-1252. A UTF-8 BOM is
 // dropped; UTF-16 (either order) is recognised by its BOM.
 std::string DecodeText(std::string_view bytes);
+std::string DecodeText(std::string&& bytes);
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);

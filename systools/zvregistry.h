@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/error.h"
 #include "systools/zvvariant.h"
 
 enum zvRootKeyConstants : std::uint32_t {

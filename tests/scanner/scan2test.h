@@ -16,6 +16,19 @@
 
 namespace zvtest {
 
+// A shared fixture, also when the test runner did not pass ZV_SHARED_DIR on
+// (the build names the source folder, beside which the shared folder lies).
+inline std::string ScanFixture(const std::string& name) {
+    std::string p = SharedFixture(name);
+#ifdef ZV_SOURCE_DIR
+    if (p.empty()) {
+        const std::string alt = std::string(ZV_SOURCE_DIR) + "/../shared/fixtures/" + name;
+        if (!ReadFile(alt).empty()) p = alt;
+    }
+#endif
+    return p;
+}
+
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {

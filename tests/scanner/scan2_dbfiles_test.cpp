@@ -1,0 +1,225 @@
+// The readers of database files found on a site, and the pass that turns
+// their tables and columns into elements.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "app/scanner/databases.h"
+#include "app/scanner/dbfiles/dbfileschema.h"
+#include "platform/core/error.h"
+#include "tests/scanner/scan2test.h"
+
+namespace {
+
+using dbfiles::Schema;
+
+const dbfiles::TableInfo* Find(const Schema& s, const std::string& name) {
+    for (const auto& t : s.tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+struct Col {
+    std::string name, type;
+    long size;
+};
+std::vector<Col> Columns(const dbfiles::TableInfo& t) {
+    std::vector<Col> out;
+    for (const auto& c : t.columns) {
+        long size = c.charLength.value_or(0);
+        out.push_back({c.name, dbfiles::FieldTypeName(c.adoType, size), size});
+    }
+    return out;
+}
+bool operator==(const Col& a, const Col& b) { return a.name == b.name && a.type == b.type && a.size == b.size; }
+std::ostream& operator<<(std::ostream& o, const Col& c) { return o << c.name << ":" << c.type << ":" << c.size; }
+
+std::string Fixture(zvtest::TempDir& dir, const std::string& name) {
+    const std::string src = zvtest::ScanFixture(name);
+    if (src.empty()) return {};
+    return dir.Write(name, zvtest::ReadFile(src));
+}
+
+void MakeSQLite(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE people (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40), notes TEXT, "
+                           "height REAL, photo BLOB, born DATE, active BOOLEAN, misc);"
+                           "CREATE VIEW tall AS SELECT name FROM people WHERE height > 2;"
+                           "INSERT INTO people (name) VALUES ('x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(DatabaseFileReaders, AccessFileOfJet4) {
+    zvtest::TempDir dir;
+    const std::string path = Fixture(dir, "DateTestDatabase.mdb");
+    if (path.empty()) GTEST_SKIP() << "shared fixtures not present";
+    EXPECT_EQ(dbfiles::DetectFileKind(path), dbfiles::FileKind::Access);
+    const Schema s = dbfiles::ReadDatabaseFileSchema(path);
+    const auto* t = Find(s, "DateTest");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, "TABLE");
+    EXPECT_EQ(Columns(*t), (std::vector<Col>{{"IDCol", "Long", 0},
+                                             {"DateTimeCol", "Date", 0},
+                                             {"DateCol", "Date", 0},
+                                             {"TimeCol", "Date", 0},
+                                             {"LongTextCol", "Memo/Blob", 0},
+                                             {"ShortTextCol", "Text", 255}}));
+    for (const auto& table : s.tables)
+        if (table.name.rfind("MSys", 0) == 0) {
+            EXPECT_EQ(table.type, "SYSTEM TABLE") << table.name;
+        }
+}
+
+TEST(DatabaseFileReaders, AccessFileOfAce) {
+    zvtest::TempDir dir;
+    const std::string path = Fixture(dir, "ASampleDatabase.accdb");
+    if (path.empty()) GTEST_SKIP() << "shared fixtures not present";
+    const Schema s = dbfiles::ReadDatabaseFileSchema(path);
+    std::vector<std::string> user;
+    for (const auto& t : s.tables)
+        if (t.type == "TABLE") user.push_back(t.name);
+    EXPECT_EQ(user, std::vector<std::string>{"Asset Items"});
+    auto cols = Columns(*Find(s, "Asset Items"));
+    ASSERT_EQ(cols.size(), 13u);
+    EXPECT_EQ(cols[0], (Col{"Asset No", "Text", 5}));  // characters, not bytes
+    EXPECT_EQ(cols[7], (Col{"Acquired", "Date", 0}));
+    EXPECT_EQ(cols[8], (Col{"Cost", "Currency", 0}));
+    EXPECT_EQ(cols[12], (Col{"Comments", "Memo/Blob", 0}));
+}
+
+TEST(DatabaseFileReaders, SQLiteFile) {
+    zvtest::TempDir dir;
+    const std::string path = dir.Path() + "data.mdb";
+    MakeSQLite(path);
+    EXPECT_EQ(dbfiles::DetectFileKind(path), dbfiles::FileKind::SQLite);
+    const Schema s = dbfiles::ReadDatabaseFileSchema(path);
+    ASSERT_NE(Find(s, "people"), nullptr);
+    EXPECT_EQ(Find(s, "sqlite_sequence")->type, "SYSTEM TABLE");
+    EXPECT_EQ(Find(s, "tall")->type, "VIEW");
+    EXPECT_EQ(Columns(*Find(s, "tall")), (std::vector<Col>{{"name", "Text", 40}}));
+    EXPECT_EQ(Columns(*Find(s, "people")), (std::vector<Col>{{"id", "Long", 0},
+                                                             {"name", "Text", 40},
+                                                             {"notes", "Memo/Blob", 0},
+                                                             {"height", "Double", 0},
+                                                             {"photo", "Long Var Binary", 0},
+                                                             {"born", "Date", 0},
+                                                             {"active", "Unknown", 0},
+                                                             {"misc", "Variant", 0}}));
+}
+
+TEST(DatabaseFileReaders, DamagedAndForeignFilesAreRefused) {
+    zvtest::TempDir dir;
+    const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
+    struct Case {
+        std::string name, bytes;
+        long number;
+    };
+    std::vector<Case> cases = {
+        {"text.mdb", "just some text, not a database at all", 3343},
+        {"empty.mdb", "", 3343},
+        {"cut.db", std::string("SQLite format 3\0", 16) + std::string(84, '\x7f'), 3343},
+    };
+    if (!mdb.empty()) {
+        cases.push_back({"cut.mdb", zvtest::ReadFile(mdb).substr(0, 4096), -2147467259});
+        std::string zeroed = zvtest::ReadFile(mdb);
+        std::fill(zeroed.begin() + 4096, zeroed.end(), '\0');
+        cases.push_back({"zeroed.mdb", zeroed, -2147467259});
+    }
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.bytes);
+        try {
+            dbfiles::ReadDatabaseFileSchema(path, 10000);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const zv::Error& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.name << ": " << e.Description();
+        }
+    }
+    EXPECT_THROW(dbfiles::ReadDatabaseFileSchema(dir.Path() + "missing.mdb"), zv::Error);
+}
+
+// Readers that misbehave as a reader of a damaged file might.
+struct CrashingReader : dbfiles::IDatabaseFileReader {
+    Schema ReadSchema(const std::string&) override {
+        std::raise(SIGSEGV);
+        return {};
+    }
+};
+struct HangingReader : dbfiles::IDatabaseFileReader {
+    Schema ReadSchema(const std::string&) override {
+        for (;;) ::pause();
+    }
+};
+struct GoodReader : dbfiles::IDatabaseFileReader {
+    Schema ReadSchema(const std::string& path) override {
+        Schema s;
+        s.tables.push_back({path, "TABLE", {{"a'b", 130, 12}, {"n", 3, std::nullopt}}});
+        return s;
+    }
+};
+
+TEST(DatabaseFileReaders, AReaderInItsChildCannotTakeTheProgramDown) {
+    CrashingReader crash;
+    try {
+        dbfiles::ReadSchemaIsolated(crash, "x.mdb", 10000);
+        ADD_FAILURE() << "a crash was taken for a result";
+    } catch (const zv::Error& e) {
+        EXPECT_NE(e.Description().find("signal"), std::string::npos) << e.Description();
+    }
+    HangingReader hang;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(dbfiles::ReadSchemaIsolated(hang, "x.mdb", 300), zv::Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    GoodReader good;
+    const Schema s = dbfiles::ReadSchemaIsolated(good, "some.mdb", 10000);
+    ASSERT_EQ(s.tables.size(), 1u);
+    EXPECT_EQ(s.tables[0].name, "some.mdb");
+    EXPECT_EQ(s.tables[0].columns[0].name, "a'b");
+    EXPECT_EQ(s.tables[0].columns[0].charLength, 12);
+    EXPECT_FALSE(s.tables[0].columns[1].charLength.has_value());
+    EXPECT_THROW(dbfiles::DecodeSchema(dbfiles::EncodeSchema(s).substr(0, 20)), zv::Error);
+}
+
+class AnalyzeDatabasesTest : public zvtest::ScanTest {};
+
+TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogged) {
+    const long site = AddSite();
+    const long root = AddRow(site, 0, 0, "", "p", true);
+    site_.Write("broken.mdb", "not a database");
+    const long broken = AddRow(site, root, 1, "", "broken.mdb", false, 14, "MDB");
+    MakeSQLite(site_.Path() + "data.sqlite");
+    const long lite = AddRow(site, root, 1, "", "data.sqlite", false, 1, "SQLITE");
+    long access = 0;
+    if (!Fixture(site_, "DateTestDatabase.mdb").empty())
+        access = AddRow(site, root, 1, "", "DateTestDatabase.mdb", false, 1, "MDB");
+    MakeSQLite(site_.Path() + "skipped.db");
+    AddRow(site, root, 1, "", "skipped.db", false, 1, "DB");  // its type is not 4
+    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?1, 'MDB', 4), (?1, 'SQLITE', 4), (?1, 'DB', 0)",
+                {site});
+
+    ASSERT_TRUE(modFileAnalysis::AnalyzeDatabases(cn_, site));
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE tblFileStructureID=?", {broken}), 0);
+    EXPECT_NE(Log().find("broken.mdb"), std::string::npos);
+    EXPECT_TRUE(messages_.messages.empty());  // logged only
+    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=? ORDER BY PKID", {lite}),
+              (std::vector<std::string>{"people", "tall"}));
+    EXPECT_EQ(Column("SELECT f.FieldName || ':' || f.FieldType || ':' || f.FieldSize FROM DatabaseFields f "
+                     "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER BY f.PKID"),
+              (std::vector<std::string>{"id:Long:0", "name:Text:40", "notes:Memo/Blob:0", "height:Double:0",
+                                        "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0", "misc:Variant:0"}));
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), access ? 15 : 9);
+    if (access) {
+        EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
+                  std::vector<std::string>{"DateTest"});
+    }
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), access ? 3 : 2);
+}
+
+}  // namespace

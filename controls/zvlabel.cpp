@@ -1,6 +1,7 @@
 #include "controls/zvlabel.h"
 
 #include <QDesktopServices>
+#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -123,6 +124,13 @@ void ZVLabel::mouseMoveEvent(QMouseEvent* e) {
 void ZVLabel::mouseReleaseEvent(QMouseEvent* e) {
   logic_.MouseUp(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
                  float(e->position().y()));
+}
+
+void ZVLabel::enterEvent(QEnterEvent* event) {
+  // A label that appears under a still pointer hovers too.
+  logic_.MouseMove(ButtonsCode(QGuiApplication::mouseButtons()), float(event->position().x()),
+                   float(event->position().y()), size());
+  QWidget::enterEvent(event);
 }
 
 void ZVLabel::leaveEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include "controls/zvlabel.h"
 #include "tests/controls/controlstest.h"
@@ -320,6 +321,13 @@ TEST(Label, WidgetHoverColoursAndClickOpensItsUrl) {
   QApplication::sendEvent(&label, &up);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(recorder.opened.size(), 2);
+
+  // The access key is Alt and the marked letter, in the window.
+  label.SetCaption("Get the &engine");
+  auto* shortcut = label.findChild<QShortcut*>();
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->key(), QKeySequence(Qt::ALT | Qt::Key_E));
+  EXPECT_EQ(shortcut->context(), Qt::WindowShortcut);
 
   // Disabled: no hover, no click.
   label.SetEnabled(false);

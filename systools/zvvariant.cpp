@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 bool ZVVariant::ToText(std::string& out) const {
     switch (kind()) {
@@ -13,10 +12,14 @@ bool ZVVariant::ToText(std::string& out) const {
             out = std::to_string(Long());
             return true;
         case Kind::Double: {
-            // Fifteen significant digits, as the original's text conversion.
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.15G", Double());
-            out = buf;
+            // Fifteen significant digits, "1E+20" for large ones, and always a
+            // "." whatever the process locale says.
+            char buf[64];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Double(), std::chars_format::general, 15);
+            if (ec != std::errc()) return false;
+            out.assign(buf, end);
+            for (char& c : out)
+                if (c == 'e') c = 'E';
             return true;
         }
         case Kind::String:

@@ -134,6 +134,8 @@ TEST(ZVRegistry, TypedValuesRoundTripAndAreStoredAsTheRegistryStoresThem) {
         {"Null text", zvNull{}, zvString, 1, "\0"s, ""},
         {"number as text", 1200, zvString, 1, "1200\0"s, "1200"},
         {"fraction as text", 1.5, zvString, 1, "1.5\0"s, "1.5"},
+        {"large as text", 1e20, zvString, 1, "1E+20\0"s, "1E+20"},
+        {"third as text", 1.0 / 3, zvString, 1, "0.333333333333333\0"s, "0.333333333333333"},
         {"expand", "%ZV_REG_TEST_HOME%\\x", zvExpandString, 2, "%ZV_REG_TEST_HOME%\\x\0"s, "/home/someone\\x"},
         {"binary", binary, zvBinary, 3, binary, binary},
         {"long", 1200, zvLong, 4, "\xB0\x04\0\0"s, std::int32_t(1200)},
@@ -161,7 +163,7 @@ TEST(ZVRegistry, TypedValuesRoundTripAndAreStoredAsTheRegistryStoresThem) {
         }
     }
     EXPECT_EQ(reg.GetEnum(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", 0), "text");
-    EXPECT_EQ(reg.GetEnum(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", 7), "long");
+    EXPECT_EQ(reg.GetEnum(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", 9), "long");
     EXPECT_EQ(reg.GetEnum(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", -1), "");
 }
 

@@ -1,9 +1,23 @@
+// zvquill: starts the main window. With ZV_QUIT_AFTER_STARTUP set the program
+// ends as soon as start-up is done (exit code 0), and its messages go to
+// standard error instead of message boxes, so scripts can check that it starts.
 #include <QApplication>
-#include <QMessageBox>
+#include <QTimer>
+
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/startup.h"
+#include "platform/core/messages.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Zorvik Quillmark",
-                             "The main window is not built yet.");
-    return 0;
+    QApplication::setApplicationName(QString::fromLatin1(zv::kProgramTitle));
+    modStartup::SetApplicationIcon();
+    const bool quitAfterStartup = qEnvironmentVariableIsSet("ZV_QUIT_AFTER_STARTUP");
+    if (!quitAfterStartup) modStartup::InstallWindowSinks();
+
+    frmMain window;
+    if (!window.Form_Load()) return 1;  // the database engine cannot work
+    window.show();
+    if (quitAfterStartup) QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }

@@ -1,0 +1,92 @@
+#include "app/mainwindow/frmAbout.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+#include "app/mainwindow/twips.h"
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+
+using modTwips::Px;
+using modTwips::Rect;
+
+namespace ZVQuill {
+
+QString frmAbout::VersionText() {
+    return QStringLiteral("Version %1.%2.%3")
+        .arg(zv::kVersionMajor)
+        .arg(zv::kVersionMinor)
+        .arg(zv::kVersionRevision);
+}
+
+QString frmAbout::CopyrightText() { return QStringLiteral("Copyright \u00A9 Zorvik. All rights reserved."); }
+
+QString frmAbout::DisclaimerText() {
+    return QStringLiteral(
+        "Warning: this program is protected by copyright law. It is provided as it is, without "
+        "warranty of any kind; keep copies of your project files.");
+}
+
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Px(5745), Px(3765));
+
+    picIcon = new QLabel(this);
+    picIcon->setGeometry(Rect(120, 240, 810, 1965));
+    picIcon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    picIcon->setPixmap(QPixmap(QStringLiteral(":/pics/app/quillmark.png")).scaledToWidth(Px(810) - 4, Qt::SmoothTransformation));
+
+    auto text = [this](QRect place) {
+        auto* l = new QLabel(this);
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(place);
+        return l;
+    };
+    lblTitle = text(Rect(1065, 240, 4500, 255));
+    QFont bold = lblTitle->font();
+    bold.setBold(true);
+    lblTitle->setFont(bold);
+    lblVersion = text(Rect(1065, 540, 3885, 225));
+    lblCopyright = text(Rect(1065, 900, 4500, 450));
+    lblCopyright->setWordWrap(true);
+    lblDisclaimer = text(Rect(255, 2460, 4000, 840));
+    lblDisclaimer->setWordWrap(true);
+    lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* line = new QFrame(this);  // Line1(0) and Line1(1): the etched separator
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(Px(90), Px(2325) - 1, Px(5654) - Px(90), 3);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setGeometry(Rect(4380, 3360, 1260, 345));
+    cmdOK->setDefault(true);  // Enter; Escape closes through QDialog::reject
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    Form_Load();
+}
+
+void frmAbout::Form_Load() {
+    modTwips::CentreOnScreen(*this);
+    try {
+        setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(zv::kProgramTitle));
+        lblVersion->setText(VersionText());
+        lblTitle->setText(QString::fromLatin1(zv::kProgramTitle));
+        lblCopyright->setText(CopyrightText());
+        lblDisclaimer->setText(DisclaimerText());
+    } catch (const std::exception& e) {
+        modMain::LogError("frmAbout", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmAbout::Launch(QWidget* owner) {
+    frmAbout box(owner);
+    box.exec();
+}
+
+}  // namespace ZVQuill

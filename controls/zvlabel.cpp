@@ -55,10 +55,7 @@ ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent) {
   logic_.InitProperties(AmbientOf(this));
 }
 
-void ZVLabel::SetEnabled(bool NewState) {
-  setEnabled(NewState);
-  logic_.SetEnabled(NewState);
-}
+void ZVLabel::SetEnabled(bool NewState) { logic_.SetEnabled(NewState); }
 
 void ZVLabel::Aboutbox() {
   frmAbout box;
@@ -70,10 +67,21 @@ QSize ZVLabel::TextExtent(const QString& text, const QFont& font) const {
 }
 
 void ZVLabel::LookChanged() {
-  setEnabled(logic_.Enabled());
+  // Only the widget's own state: a container that disables its children
+  // leaves this alone.
+  if (testAttribute(Qt::WA_ForceDisabled) == logic_.Enabled()) setEnabled(logic_.Enabled());
   ApplyMousePointer(this, logic_.MousePointer(), logic_.MouseIcon());
   setAttribute(Qt::WA_OpaquePaintEvent, logic_.BackStyle() == 1);
   update();
+}
+
+void ZVLabel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The host may also use QWidget::setEnabled; Enabled follows it.
+  if (event->type() == QEvent::EnabledChange) {
+    const bool own = !testAttribute(Qt::WA_ForceDisabled);
+    if (own != logic_.Enabled()) logic_.SetEnabled(own);
+  }
 }
 
 void ZVLabel::AccessKeyChanged(const QString& key) {

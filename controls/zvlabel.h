@@ -79,6 +79,7 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::LabelHost {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

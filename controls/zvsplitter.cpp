@@ -47,9 +47,20 @@ void ZVSplitter::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ZVSplitter::LookChanged() {
-  setEnabled(logic_.Enabled());
+  // Only the widget's own state: a container that disables its children
+  // leaves this alone.
+  if (testAttribute(Qt::WA_ForceDisabled) == logic_.Enabled()) setEnabled(logic_.Enabled());
   ApplyMousePointer(this, logic_.MousePointer(), logic_.MouseIcon());
   update();
+}
+
+void ZVSplitter::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The host may also use QWidget::setEnabled; Enabled follows it.
+  if (event->type() == QEvent::EnabledChange) {
+    const bool own = !testAttribute(Qt::WA_ForceDisabled);
+    if (own != logic_.Enabled()) logic_.SetEnabled(own);
+  }
 }
 
 std::optional<int> ZVSplitter::ScaleMode() const {

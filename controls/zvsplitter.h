@@ -59,6 +59,7 @@ class ZVCOMCTL_EXPORT ZVSplitter : public QWidget, private zvcomctl::SplitterHos
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -335,6 +335,28 @@ TEST(Label, WidgetHoverColoursAndClickOpensItsUrl) {
   send(QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(label.Hovering());
   EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(label.isEnabled());
+}
+
+TEST(Label, WidgetEnabledFollowsTheHostButNotItsContainer) {
+  zvtest::EnsureApp();
+  QWidget form;
+  ZVLabel label(&form);
+  QStringList changed;
+  QObject::connect(&label, &ZVLabel::PropertyChanged, [&](const QString& n) { changed << n; });
+  label.setEnabled(false);  // the host's own call
+  EXPECT_FALSE(label.Enabled());
+  label.SetEnabled(true);
+  EXPECT_TRUE(label.isEnabled());
+  EXPECT_EQ(changed, QStringList({"Enabled", "Enabled"}));
+
+  // A disabled container disables the widget for a while, not its property.
+  form.setEnabled(false);
+  EXPECT_FALSE(label.isEnabled());
+  EXPECT_TRUE(label.Enabled());
+  label.Refresh();
+  form.setEnabled(true);
+  EXPECT_TRUE(label.isEnabled());
 }
 
 }  // namespace

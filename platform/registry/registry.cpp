@@ -203,10 +203,10 @@ bool ParseHive(const std::string& text, Hive& h, std::string& why) {
             return false;
         }
         auto f = SplitFields(line);
-        if (f[0] == "K" && f.size() == 2) {
+        if (f[0] == "K" && f.size() <= 2) {  // the root's line may lose its blank to an editor
             std::string path;
             std::vector<std::string> parts;
-            if (!Unescape(f[1], path) || !SplitPath(path, parts)) {
+            if ((f.size() == 2 && !Unescape(f[1], path)) || !SplitPath(path, parts)) {
                 why = where + " holds a bad key name";
                 return false;
             }

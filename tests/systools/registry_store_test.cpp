@@ -80,6 +80,9 @@ TEST(RegistryStore, EveryTypeRoundTripsThroughTheFile) {
     for (const auto& c : cases) ASSERT_EQ(Set(HKEY_CURRENT_USER, "Soft\\Types", c.name, c.type, c.data), 0) << c.name;
     std::string file = zvtest::ReadFile(dir.Path() + "HKEY_CURRENT_USER.zvreg");
     EXPECT_EQ(file.find('\0'), std::string::npos) << "the store file stays text";
+    // An editor that drops the blank after the root's "K" does not spoil the file.
+    ASSERT_EQ(file.rfind("ZVREG 1\nK \n", 0), 0u) << file;
+    dir.dir.Write("HKEY_CURRENT_USER.zvreg", "ZVREG 1\nK\n" + file.substr(11));
     for (const auto& c : cases) {
         DWORD type = 99;
         std::string data;

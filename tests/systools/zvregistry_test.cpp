@@ -186,6 +186,15 @@ TEST(ZVRegistry, ValuesWrittenByOthersAreReadByTheirType) {
         << "a type it does not read gives Empty, not the default";
 }
 
+TEST(ZVRegistry, ExpandedTextIsNotCut) {
+    zvtest::RegistryDir dir;
+    std::string longText(300, 'p');
+    ::setenv("ZV_REG_TEST_LONG", longText.c_str(), 1);
+    ZVRegistry reg;
+    reg.SaveSetting(HKEY_CURRENT_USER, "E", "v", "%ZV_REG_TEST_LONG%/tail", zvExpandString);
+    EXPECT_EQ(reg.GetSetting(HKEY_CURRENT_USER, "E", "v"), ZVVariant(longText + "/tail"));
+}
+
 TEST(ZVRegistry, DefaultComesBackExactlyAsGiven) {
     zvtest::RegistryDir dir;
     ZVRegistry reg;

@@ -15,7 +15,8 @@ struct DefaultRuns {
 };
 
 DefaultRuns& Defaults() {
-    static DefaultRuns runs;
+    static DefaultRuns runs{frmScanningProgress::ScannerRun(false, {}),
+                            frmScanningProgress::ScannerRun(true, {})};
     return runs;
 }
 
@@ -38,8 +39,22 @@ ProgressDialogBase::Layout ScanLayout() {
 
 }  // namespace
 
+ScanRun frmScanningProgress::ScannerRun(bool bRescan, modScanRun::TreeStep buildTree) {
+    return [bRescan, buildTree = std::move(buildTree)](store::IProgress& progress, const ScanTexts& t) {
+        // The run hands the folders back in their stored form; the dialog's
+        // copies stay as the caller gave them.
+        std::string sDocumentationFolder = t.sDocumentationfolder;
+        std::string sRootFolder = t.sSiteRootLocation;
+        return bRescan ? modScanRun::RescanProject(progress, t.sProjectname, sDocumentationFolder,
+                                                   sRootFolder, buildTree)
+                       : modScanRun::CreateProject(progress, t.sProjectname, sDocumentationFolder,
+                                                   sRootFolder, buildTree);
+    };
+}
+
 void frmScanningProgress::SetDefaultRuns(ScanRun newProject, ScanRun rescan) {
-    Defaults() = {std::move(newProject), std::move(rescan)};
+    Defaults() = {newProject ? std::move(newProject) : ScannerRun(false, {}),
+                  rescan ? std::move(rescan) : ScannerRun(true, {})};
 }
 
 frmScanningProgress::frmScanningProgress(QWidget* parent)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/mainwindow/progressdialog.h"
+#include "app/scanner/scanrun.h"
 
 // What Launch stores for the run: the project's name, its documentation
 // folder and the site's root folder.
@@ -34,8 +35,13 @@ public:
     bool Launch(const QString& sProjectname, const QString& sDocumentationfolder,
                 const QString& sSiteRootLocation);
 
-    // The two runs. The program installs them once for every dialog; a dialog
-    // may get its own.
+    // The scanner's new-project or rescan run on this dialog; buildTree is the
+    // main window's tree rebuild at its end (may be empty).
+    static ScanRun ScannerRun(bool bRescan, modScanRun::TreeStep buildTree);
+
+    // The two runs every new dialog starts with: the program installs the
+    // scanner's runs with its tree rebuild; an empty run puts back the
+    // scanner's run without a tree. A dialog may get its own.
     static void SetDefaultRuns(ScanRun newProject, ScanRun rescan);
     void SetRuns(ScanRun newProject, ScanRun rescan);
 

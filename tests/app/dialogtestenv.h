@@ -23,12 +23,15 @@ inline QApplication& App() {
 }
 
 // Points the program folder at a temporary one holding templates/pics with
-// the clips of the source tree (so the error log lands there too).
+// the clips of the source tree and the template database of the build (so the error log lands there too).
 class ProgramFolderWithClips {
 public:
     explicit ProgramFolderWithClips(bool withClips = true) {
         App();
         namespace fs = std::filesystem;
+        // The empty template database of the build goes along, for scans.
+        const fs::path tmpl = fs::path(zv::ProgramFolder()) / "quillmark.dat";
+        if (fs::exists(tmpl)) fs::copy_file(tmpl, fs::path(dir.Path()) / "quillmark.dat");
         const fs::path pics = fs::path(dir.Path()) / "templates" / "pics";
         fs::create_directories(pics);
         if (withClips) {

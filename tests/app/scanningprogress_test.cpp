@@ -75,7 +75,15 @@ struct ScanDialogTest : ::testing::Test {
     zvtest::MessageRecorder recorder;
     RecordingPictures pictures;
 
-    void SetUp() override { ProgressDialogBase::SetDefaultPictureProvider(pictures.Provider()); }
+    void SetUp() override {
+        ProgressDialogBase::SetDefaultPictureProvider(pictures.Provider());
+        // No test here may reach the real scanner by accident.
+        auto unexpected = [](store::IProgress&, const ScanTexts&) {
+            ADD_FAILURE() << "the scanner's run was started";
+            return false;
+        };
+        frmScanningProgress::SetDefaultRuns(unexpected, unexpected);
+    }
     void TearDown() override {
         ProgressDialogBase::SetDefaultPictureProvider(nullptr);
         frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
@@ -340,6 +348,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
 TEST_F(ScanDialogTest, NoRunInstalledIsLoggedAndTheDialogStaysClosable) {
     frmScanningProgress dlg;
     dialogtest::Watchdog(&dlg);
+    dlg.SetRuns(nullptr, nullptr);
     QTimer::singleShot(800, &dlg, [&] { dlg.cmdFunc->click(); });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     EXPECT_NE(Log().find("frmScanningProgress, CreateProject: 5 - "), std::string::npos);

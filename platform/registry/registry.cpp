@@ -20,6 +20,37 @@
 namespace zv::reg {
 
 namespace {
+char32_t FoldPoint(char32_t c);
+}  // namespace
+
+std::string FoldCase(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            r += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            ++i;
+            continue;
+        }
+        // Two-byte sequences cover every code point folded here; anything
+        // else, valid or not, is kept byte for byte.
+        if ((b & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            char32_t c = ((b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+            if (c >= 0x80) {
+                c = FoldPoint(c);
+                r += static_cast<char>(0xC0 | (c >> 6));
+                r += static_cast<char>(0x80 | (c & 0x3F));
+                i += 2;
+                continue;
+            }
+        }
+        r += s[i++];
+    }
+    return r;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- model ---
 
@@ -42,11 +73,21 @@ constexpr const char* kHiveNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
                                       "HKEY_CURRENT_CONFIG"};
 constexpr int kHiveCount = 5;
 
-std::string Fold(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
+std::string Fold(const std::string& s) { return FoldCase(s); }
+
+// Lower case of one code point, for the scripts whose names are most likely:
+// Latin (with its first extensions), Greek and Cyrillic.
+char32_t FoldPoint(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
 }
 
 bool SameName(const std::string& a, const std::string& b) {

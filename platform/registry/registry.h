@@ -98,6 +98,10 @@ LONG RegDeleteKey(HKEY key, const std::string& subKey);
 // variables that are not set stay as they are.
 std::string ExpandEnvironmentStrings(const std::string& source);
 
+// A name folded for comparing without regard to case: ASCII, Latin-1 and
+// Latin Extended-A, Greek and Cyrillic letters (UTF-8); other bytes as they are.
+std::string FoldCase(const std::string& s);
+
 // The folder of the store files, ending in "/".
 std::string StoreFolder();
 

@@ -119,6 +119,13 @@ TEST(RegistryStore, KeysIgnoreCaseKeepTheirCaseAndHivesAreApart) {
     std::string file = zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg");
     EXPECT_NE(file.find("K Software\\Zorvik\\Quill\n"), std::string::npos) << file;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND);
+
+    // Letters beyond ASCII fold too; other bytes are compared as they are.
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "Software\\Müller Łódź Σ Ж", "v", REG_SZ, Bytes("1\0", 2)), 0);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\MÜLLER łÓDŹ σ ж", KEY_QUERY_VALUE, &h), 0);
+    RegCloseKey(h);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Muller Łódź Σ Ж", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FoldCase("A\xFF\xC3"), "a\xFF\xC3") << "stray bytes stay";
 }
 
 TEST(RegistryStore, ResultCodes) {
@@ -163,6 +170,7 @@ TEST(RegistryStore, KeyNamesNeverBecomePaths) {
 
 TEST(RegistryStore, StoreFolderFollowsTheEnvironment) {
     zvtest::TempDir cfg;
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::unsetenv("ZV_REGISTRY_DIR");
     ::setenv("XDG_CONFIG_HOME", cfg.Path().c_str(), 1);
     EXPECT_EQ(StoreFolder(), cfg.Path() + "zorvik/");
@@ -172,6 +180,7 @@ TEST(RegistryStore, StoreFolderFollowsTheEnvironment) {
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", cfg.Path().c_str(), 1);
     EXPECT_EQ(StoreFolder(), cfg.Path() + ".config/zorvik/");
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST(RegistryStore, TwoProcessesWritingOneKeyKeepBothSetsOfValues) {

@@ -381,7 +381,8 @@ bool MakeFolders(const std::string& folder) {
 }
 
 // Keeps a damaged store file for the user under a new name and reports it.
-void SetAside(const std::string& path, const std::string& why) {
+// False when it could not be moved: then it must not be written over.
+bool SetAside(const std::string& path, const std::string& why) {
     char stamp[32];
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -393,10 +394,11 @@ void SetAside(const std::string& path, const std::string& why) {
     if (::rename(path.c_str(), target.c_str()) == 0) {
         Report("Registry store \"" + path + "\" is damaged (" + why + "); it was kept as \"" +
                target + "\" and the hive starts empty.");
-    } else {
-        Report("Registry store \"" + path + "\" is damaged (" + why +
-               ") and could not be set aside: " + std::strerror(errno));
+        return true;
     }
+    Report("Registry store \"" + path + "\" is damaged (" + why +
+           ") and could not be set aside (" + std::strerror(errno) + "); it is left unchanged.");
+    return false;
 }
 
 class HiveLock {
@@ -430,31 +432,32 @@ private:
     LONG code_ = ERROR_SUCCESS;
 };
 
+// Result of a load whose damaged file could not be set aside: nothing may
+// be written over it.
+constexpr LONG kDamagedKept = ERROR_REGISTRY_IO_FAILED;
+
 // Loads a hive. A damaged file is set aside when `locked` (the caller holds
 // the hive's lock); otherwise the lock is taken to look again and set aside.
+// Reads go on with an empty hive in place of a damaged one.
 LONG LoadHive(int hive, Hive& h, bool locked) {
     std::string path = HivePath(hive);
     std::string text;
-    if (!ReadWhole(path, text)) {
-        h.clear();
-        h.emplace("", Key{});
-        return errno == ENOENT ? ERROR_SUCCESS : CodeOfErrno(errno);
-    }
-    std::string why;
-    if (ParseHive(text, h, why)) return ERROR_SUCCESS;
-    if (locked) {
-        SetAside(path, why);
-    } else {
-        HiveLock lock(hive);
-        if (lock.Code() != ERROR_SUCCESS) {
-            Report("Registry store \"" + path + "\" is damaged (" + why + ") and is read as empty.");
-        } else {
-            return LoadHive(hive, h, true);  // another process may have mended it meanwhile
-        }
-    }
     h.clear();
     h.emplace("", Key{});
-    return ERROR_SUCCESS;
+    if (!ReadWhole(path, text)) return errno == ENOENT ? ERROR_SUCCESS : CodeOfErrno(errno);
+    std::string why;
+    if (ParseHive(text, h, why)) return ERROR_SUCCESS;
+    h.clear();
+    h.emplace("", Key{});
+    if (locked) return SetAside(path, why) ? ERROR_SUCCESS : kDamagedKept;
+    HiveLock lock(hive);
+    if (lock.Code() != ERROR_SUCCESS) {
+        Report("Registry store \"" + path + "\" is damaged (" + why + ") and is read as empty.");
+        return ERROR_SUCCESS;
+    }
+    // Look again under the lock: another process may have replaced it meanwhile.
+    LONG rc = LoadHive(hive, h, true);
+    return rc == kDamagedKept ? ERROR_SUCCESS : rc;
 }
 
 LONG WriteHive(int hive, const Hive& h) {

@@ -139,6 +139,11 @@ void LabelLogic::MouseMove(short button, float x, float y, const QSize& size) {
   }
 }
 
+void LabelLogic::PointerMove(short button, short shift, float x, float y, const QSize& size) {
+  MouseMove(button, x, y, size);
+  host_.RaiseMouseMove(button, shift, x, y);
+}
+
 void LabelLogic::MouseDown(short button, short shift, float x, float y) {
   host_.RaiseMouseDown(button, shift, x, y);
 }

@@ -40,6 +40,7 @@ class ZVCOMCTL_EXPORT LabelHost {
   virtual void RaiseKeyUp(short& keyCode, short shift) = 0;
   virtual void RaiseMouseDown(short button, short shift, float x, float y) = 0;
   virtual void RaiseMouseUp(short button, short shift, float x, float y) = 0;
+  virtual void RaiseMouseMove(short button, short shift, float x, float y) = 0;
   virtual void RaisePropertyChanged(const QString& name) = 0;
 };
 
@@ -87,6 +88,9 @@ class ZVCOMCTL_EXPORT LabelLogic {
 
   // Input. x and y in pixels of the label; the size is the label's.
   void MouseMove(short button, float x, float y, const QSize& size);
+  // A pointer move the label received (not the leave notice): hover
+  // tracking, then the MouseMove event.
+  void PointerMove(short button, short shift, float x, float y, const QSize& size);
   void MouseDown(short button, short shift, float x, float y);
   void MouseUp(short button, short shift, float x, float y);
   void KeyDown(short keyCode, short shift);

@@ -1,10 +1,7 @@
-#include <QBitmap>
-#include <QPainter>
-#include <QPixmap>
+#include "controls/zvcomctl.h"
+
 #include <QWidget>
 #include <cmath>
-
-#include "controls/zvcomctl.h"
 
 namespace zvcomctl {
 

@@ -125,8 +125,8 @@ void ZVLabel::mousePressEvent(QMouseEvent* e) {
 }
 
 void ZVLabel::mouseMoveEvent(QMouseEvent* e) {
-  logic_.MouseMove(ButtonsCode(e->buttons()), float(e->position().x()), float(e->position().y()),
-                   size());
+  logic_.PointerMove(ButtonsCode(e->buttons()), ShiftCode(e->modifiers()), float(e->position().x()),
+                     float(e->position().y()), size());
 }
 
 void ZVLabel::mouseReleaseEvent(QMouseEvent* e) {

@@ -75,6 +75,8 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::LabelHost {
   void KeyUp(short& KeyCode, short Shift);
   void MouseDown(short Button, short Shift, float x, float y);
   void MouseUp(short Button, short Shift, float x, float y);
+  // Every pointer move the label receives, after its hover tracking.
+  void MouseMove(short Button, short Shift, float x, float y);
   void PropertyChanged(const QString& PropertyName);
 
  protected:
@@ -107,6 +109,7 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::LabelHost {
   void RaiseKeyUp(short& keyCode, short shift) override { emit KeyUp(keyCode, shift); }
   void RaiseMouseDown(short b, short s, float x, float y) override { emit MouseDown(b, s, x, y); }
   void RaiseMouseUp(short b, short s, float x, float y) override { emit MouseUp(b, s, x, y); }
+  void RaiseMouseMove(short b, short s, float x, float y) override { emit MouseMove(b, s, x, y); }
   void RaisePropertyChanged(const QString& name) override { emit PropertyChanged(name); }
 
   zvcomctl::LabelLogic logic_{*this};

@@ -65,6 +65,7 @@ class FakeLabelHost : public LabelHost {
   }
   void RaiseMouseDown(short b, short, float, float) override { events << QString("MouseDown %1").arg(b); }
   void RaiseMouseUp(short b, short, float, float) override { events << QString("MouseUp %1").arg(b); }
+  void RaiseMouseMove(short, short, float, float) override { events << "MouseMove"; }
   void RaisePropertyChanged(const QString& n) override { events << "Changed " + n; }
 };
 
@@ -297,8 +298,11 @@ TEST(Label, WidgetHoverColoursAndClickOpensItsUrl) {
   EXPECT_EQ(img.pixel(118, 28), qRgb(255, 255, 255));
   EXPECT_FALSE(hasColour(img, qRgb(0, 0, 255)));
 
+  int moves = 0;
+  QObject::connect(&label, &ZVLabel::MouseMove, [&] { ++moves; });
   send(QEvent::MouseMove, {10, 10}, Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(label.Hovering());
+  EXPECT_EQ(moves, 1);
   img = zvtest::Grab(label);
   EXPECT_EQ(img.pixel(118, 28), qRgb(255, 0, 0));
   EXPECT_TRUE(hasColour(img, qRgb(0, 0, 255)));

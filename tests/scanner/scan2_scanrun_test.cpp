@@ -1,0 +1,258 @@
+// Whole scan runs through the core: a new project and rescans of a small
+// site, with the user's descriptions carried from scan to scan.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/scanner/carryover.h"
+#include "app/scanner/scanrun.h"
+#include "tests/scanner/scan2test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every kind of element the scan records, with the expression that tells
+// one row from another within its scan.
+struct Kind {
+    const char* table;
+    const char* key;
+    bool hasShort;
+};
+const Kind kKinds[] = {
+    {"FileStructure", "FileName", true},         {"FileHRefs", "HRef || '?' || HRefParams", true},
+    {"FilePosts", "FormName", true},             {"FileProcedures", "ProcedureName", true},
+    {"FileProcedureParams", "Parametername", false}, {"FileRedirects", "RelationalURL", true},
+    {"DatabaseTables", "TableName", true},       {"DatabaseFields", "FieldName", true},
+};
+
+class ScanRunTest : public zvtest::ScanTest {
+protected:
+    void SetUp() override {
+        ScanTest::SetUp();
+        cn_.Close();
+        newDocs_.Mkdir("docs");
+        WriteSite(site_);
+    }
+
+    void WriteSite(const zvtest::TempDir& dir) {
+        dir.Write("index.asp",
+                  "<!--#include file=\"inc/header.inc\"-->\n"
+                  "<%\n"
+                  "Function Calc(a, b)\n"
+                  "End Function\n"
+                  "Sub DoIt(x)\n"
+                  "End Sub\n"
+                  "Response.Redirect(\"next.asp?id=1\")\n"
+                  "%>\n"
+                  "<form name=\"f1\" id=\"fid\" action=\"post.asp?x=1\" method=\"post\"></form>\n"
+                  "<a href=\"other.htm?q=2\">other</a>\n"
+                  "<a href=\"javascript:Calc(1,2)\">calc</a>\n");
+        dir.Write("inc/header.inc", "<a href=\"index.asp\">home</a>\n<% Sub Head()\nEnd Sub %>\n");
+        dir.Write("other.htm", "<html><body><a href=\"index.asp\">back</a></body></html>\n");
+        const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
+        if (!mdb.empty()) dir.Write("data/dates.mdb", zvtest::ReadFile(mdb));
+    }
+
+    bool Create() {
+        return modScanRun::CreateProject(progress_, "Proj", docFolder_, rootFolder_,
+                                         [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+    }
+    bool Rescan() {
+        return modScanRun::RescanProject(progress_, "Proj", docFolder_, rootFolder_,
+                                         [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+    }
+
+    // Gives every element of a scan texts made from its own key.
+    void Describe(long site) {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        for (const auto& k : kKinds) {
+            std::string set = std::string("Description='D:' || ") + k.key;
+            if (k.hasShort) set += std::string(", ShortDescription='S:' || ") + k.key;
+            cn.Execute(std::string("UPDATE ") + k.table + " SET " + set + " WHERE SiteID=?", {site});
+        }
+    }
+    // Rows of a scan per kind, and how many of them carry the texts of Describe.
+    struct Tally {
+        long rows = 0, described = 0;
+    };
+    Tally Count(const Kind& k, long site, const std::string& extra = "1=1") {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        std::string ok = std::string("Description='D:' || ") + k.key;
+        if (k.hasShort) ok += std::string(" AND ShortDescription='S:' || ") + k.key;
+        auto rs = cn.OpenRecordset(std::string("SELECT Count(*), Sum(CASE WHEN ") + ok + " THEN 1 ELSE 0 END) FROM " +
+                                       k.table + " WHERE SiteID=? AND " + extra,
+                                   {site});
+        return {static_cast<long>(rs.Field(0).LongOrZero()), static_cast<long>(rs.Field(1).LongOrZero())};
+    }
+    long long Value(const std::string& sql, const db::Params& p = {}) {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        auto rs = cn.OpenRecordset(sql, p);
+        return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
+    }
+    bool HasAccessFixture() const { return !zvtest::ScanFixture("DateTestDatabase.mdb").empty(); }
+
+    zvtest::TempDir newDocs_;
+    std::string docFolder_ = newDocs_.Path() + "docs";
+    std::string rootFolder_ = site_.Path();
+    zvtest::RecordingProgress progress_;
+    std::vector<long> treeSites_;
+};
+
+TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(treeSites_, std::vector<long>{first});
+    EXPECT_EQ(modMain::sDatabasePath, newDocs_.Path() + "docs/Qmark.qmk");
+    EXPECT_EQ(progress_.calls.back(), "finish");
+    std::vector<std::string> steps;
+    for (const auto& c : progress_.calls)
+        if (c.rfind("begin", 0) == 0 || c.rfind("end", 0) == 0) steps.push_back(c);
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin 0 NEWDATABASE", "end 0", "begin 1 SCANNING", "end 1",
+                                               "begin 2 ANALYZING", "end 2", "begin 3 LINK", "end 3",
+                                               "begin 4 SITESTRUCTURE", "end 4"}));
+    for (const auto& k : kKinds) {
+        if (!HasAccessFixture() && std::string(k.table).rfind("Database", 0) == 0) continue;
+        EXPECT_GT(Count(k, first).rows, 0) << k.table << " has no rows to carry";
+    }
+    // The reference pass ran on the new project.
+    EXPECT_GT(Value("SELECT IncludeFileID FROM FileIncludes WHERE SiteID=?", {first}), 0);
+    EXPECT_EQ(Value("SELECT HRefProcedureID FROM FileHRefs WHERE SiteID=? AND HRefType=1", {first}),
+              Value("SELECT PKID FROM FileProcedures WHERE SiteID=? AND ProcedureName='Calc'", {first}));
+    Describe(first);
+
+    long previous = first;
+    for (int round = 0; round < 2; ++round) {
+        progress_.calls.clear();
+        ASSERT_TRUE(Rescan()) << Log();
+        const long site = modMain::lCurrentSiteID;
+        EXPECT_GT(site, previous);
+        EXPECT_EQ(progress_.calls.front(), "step 0 text: Projectdatabase exists.");
+        for (const auto& k : kKinds) {
+            auto before = Count(k, previous), after = Count(k, site);
+            EXPECT_EQ(after.rows, before.rows) << k.table;
+            EXPECT_EQ(after.described, after.rows) << k.table << " in rescan " << round;
+        }
+        // The earlier scan is untouched.
+        for (const auto& k : kKinds) EXPECT_EQ(Count(k, first).described, Count(k, first).rows) << k.table;
+        previous = site;
+    }
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 3);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFilesTexts) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+
+    // The site moves: the project's properties name the new root.
+    zvtest::TempDir moved;
+    fs::copy(site_.Path(), moved.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    rootFolder_ = moved.Path();
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = modMain::lCurrentSiteID;
+    for (const auto& k : kKinds) {
+        auto t = Count(k, second);
+        EXPECT_EQ(t.described, t.rows) << k.table;
+    }
+
+    // index.asp becomes home.asp: its own texts and those of what it holds go.
+    fs::rename(moved.Path() + "index.asp", moved.Path() + "home.asp");
+    ASSERT_TRUE(Rescan()) << Log();
+    const long third = modMain::lCurrentSiteID;
+    const long home = static_cast<long>(Value("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName='home.asp'", {third}));
+    ASSERT_GT(home, 0);
+    const std::string inHome = "tblFileStructureID=" + std::to_string(home);
+    const std::string notInHome = "tblFileStructureID<>" + std::to_string(home);
+    for (const char* table : {"FileHRefs", "FilePosts", "FileProcedures", "FileRedirects"}) {
+        const Kind& k = *std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& x) { return std::string(x.table) == table; });
+        EXPECT_EQ(Count(k, third, inHome).described, 0) << table;
+        auto others = Count(k, third, notInHome);
+        EXPECT_EQ(others.described, others.rows) << table;
+    }
+    EXPECT_EQ(Count(kKinds[0], third, "FileName='home.asp'").described, 0);
+    auto files = Count(kKinds[0], third, "FileName<>'home.asp'");
+    EXPECT_GT(files.rows, 3);
+    EXPECT_EQ(files.described, files.rows);  // the root, the folders and the other files
+    EXPECT_EQ(Count(kKinds[4], third, "tblFileProceduresID IN (SELECT PKID FROM FileProcedures WHERE " + inHome + ")").described, 0);
+    if (HasAccessFixture()) {
+        auto fields = Count(kKinds[7], third);
+        EXPECT_EQ(fields.described, fields.rows);
+    }
+}
+
+TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    rootFolder_ = site_.Path() + "gone/";
+    EXPECT_FALSE(Rescan());
+    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].icon, zv::MsgIcon::Critical);
+    EXPECT_NE(messages_.messages[0].text.find("gone"), std::string::npos);
+    EXPECT_EQ(progress_.calls.back().rfind("finish", 0), std::string::npos);
+
+    // The next good rescan still finds the described scan.
+    rootFolder_ = site_.Path();
+    ASSERT_TRUE(Rescan());
+    auto files = Count(kKinds[0], modMain::lCurrentSiteID);
+    EXPECT_EQ(files.described, files.rows);
+}
+
+TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
+    if (!HasAccessFixture()) GTEST_SKIP() << "needs a database file on the site";
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("CREATE TRIGGER zv_fail BEFORE INSERT ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+    }
+    EXPECT_FALSE(Rescan());
+    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
+    for (const auto& k : kKinds) {
+        EXPECT_EQ(Value(std::string("SELECT Count(*) FROM ") + k.table + " WHERE SiteID<>?", {first}), 0) << k.table;
+        auto t = Count(k, first);
+        EXPECT_EQ(t.described, t.rows) << k.table;
+    }
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileExt WHERE SiteID<>?", {first}), 0);
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_NE(Log().find("disk trouble"), std::string::npos);
+}
+
+TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    auto site = [&]() {
+        cn.Execute("INSERT INTO Sites (SiteIdentifier) VALUES ('p')");
+        return static_cast<long>(cn.LastInsertId());
+    };
+    auto root = [&](long s, bool withFile) {
+        cn.Execute("INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) VALUES (?, 'p', 0, -1, 0, '')", {s});
+        if (withFile)
+            cn.Execute("INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) VALUES (?, 'a', 1, 0, 1, '')", {s});
+    };
+    const long a = site();
+    root(a, true);
+    const long gap = site();
+    cn.Execute("DELETE FROM Sites WHERE PKID=?", {gap});
+    const long b = site();
+    root(b, true);
+    const long empty = site();
+    root(empty, false);
+    const long fresh = site();
+    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, fresh), b);   // not fresh - 1, which recorded nothing
+    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);       // across a gap in the keys
+    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
+}
+
+}  // namespace

@@ -220,6 +220,17 @@ TEST(Label, DisabledLabelIsGreyAndStopsHovering) {
   EXPECT_EQ(l.logic.TextColor(), 0x000080u);
 }
 
+TEST(Label, FocusRectangleOnlyWithTabStop) {
+  Label l;
+  l.logic.FocusIn();
+  EXPECT_TRUE(l.logic.Focused());
+  l.logic.FocusOut();
+  EXPECT_FALSE(l.logic.Focused());
+  l.host.tabStop = false;
+  l.logic.FocusIn();
+  EXPECT_FALSE(l.logic.Focused());
+}
+
 TEST(Label, PropertiesSurviveTheBag) {
   const AmbientProperties ambient{true, "ZVLabel1", QFont("DejaVu Sans", 9)};
   Label fresh;

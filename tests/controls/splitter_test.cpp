@@ -318,6 +318,8 @@ TEST(Splitter, WidgetDragsAndResizesItsNeighbour) {
   tree.setGeometry(0, 0, 100, 300);
   ZVSplitter bar(&form);
   bar.setGeometry(101, 0, 4, 300);
+  QWidget view(&form);  // created later, so in front of the bar
+  view.setGeometry(110, 0, 290, 300);
   bar.SetControl1("trvsites");
   bar.SetControl2("picnosites");
   bar.SetOffset(15);
@@ -329,7 +331,9 @@ TEST(Splitter, WidgetDragsAndResizesItsNeighbour) {
     QMouseEvent e(type, pos, bar.mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&bar, &e);
   };
+  EXPECT_EQ(form.children().last(), &view);
   send(QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(form.children().last(), &bar);  // brought to the front
   EXPECT_EQ(zvtest::Grab(bar).pixel(1, 1), ToQColor(kSysButtonShadow, bar.palette()).rgb());
   send(QEvent::MouseMove, {52, 10}, Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(bar.x(), 151);

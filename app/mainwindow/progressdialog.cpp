@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/mainwindow/imagelists.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
@@ -25,8 +26,11 @@ int Px(long twips) { return int(twips / kTwipsPerPixel); }
 // Step rows: marks at the left, texts beside them, 300 twips apart.
 constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
 
+// The main window's large pictures, by key.
+QPixmap IconsPicture(const QString& key) { return modImageLists::imlIcons().Picture(key); }
+
 ProgressDialogBase::PictureProvider& DefaultProvider() {
-    static ProgressDialogBase::PictureProvider provider;
+    static ProgressDialogBase::PictureProvider provider = IconsPicture;
     return provider;
 }
 
@@ -54,10 +58,10 @@ QPixmap DrawScanIllustration(QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor line(150, 170, 200), paper(245, 248, 255), ink(90, 110, 150);
     p.setPen(QPen(line, 2));
-    const int x0 = 24, y0 = 18;
-    p.drawLine(x0, y0 + 10, x0, size.height() - 22);
+    const int x0 = 24, y0 = 14, pitch = 24;
+    p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
     for (int i = 0; i < 3; ++i) {
-        const int y = y0 + 28 + i * 26;
+        const int y = y0 + 24 + i * pitch;
         p.drawLine(x0, y, x0 + 30 + i * 8, y);
         const QRectF page(x0 + 30 + i * 8, y - 12, 22, 26);
         QPainterPath path;
@@ -84,7 +88,7 @@ QPixmap DrawScanIllustration(QSize size) {
 }  // namespace
 
 void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
-    DefaultProvider() = std::move(provider);
+    DefaultProvider() = provider ? std::move(provider) : PictureProvider(IconsPicture);
 }
 
 QPixmap ProgressDialogBase::CheckmarkPicture() {
@@ -255,6 +259,11 @@ void ProgressDialogBase::showEvent(QShowEvent* event) {
 }
 
 bool ProgressDialogBase::ShowModal() {
+    // The timer starts the run once per object: a dialog shown again would
+    // wait for a run that never comes and refuse to close for good.
+    if (bTimerStarted_)
+        throw zv::Error(zv::err::kInvalidProcedureCall,
+                        "This progress dialog has been shown already; open a new one.");
     bOK_ = false;
     exec();
     return bOK_;

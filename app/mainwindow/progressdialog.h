@@ -29,8 +29,9 @@ class QTimer;
 class ProgressDialogBase : public QDialog, public store::IProgress {
 public:
     // Pictures of the phases by their key in the main window's large picture
-    // list ("NEWDATABASE", "SCANNING", ..., "FINISHED"). The program installs
-    // one for all dialogs; a dialog may have its own (tests record with it).
+    // list ("NEWDATABASE", "SCANNING", ..., "FINISHED"). By default that list
+    // itself; an empty provider puts the default back. A dialog may have its
+    // own (tests record with it).
     using PictureProvider = std::function<QPixmap(const QString& key)>;
     static void SetDefaultPictureProvider(PictureProvider provider);
     void SetPictureProvider(PictureProvider provider) { provider_ = std::move(provider); }
@@ -114,6 +115,7 @@ public:
 
 protected:
     // Shows the dialog modally until it is closed; true when closed with OK.
+    // Throws when this object has been shown before.
     bool ShowModal();
     // The work the timer starts and the procedure name its failures are
     // logged under. A false result counts as a failure.

@@ -355,3 +355,43 @@ TEST_F(ScanDialogTest, NoRunInstalledIsLoggedAndTheDialogStaysClosable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScanDialogTest, ADialogObjectIsLaunchedOnceOnly) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    int runs = 0;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            ++runs;
+            return NewProjectSteps(p);
+        },
+        nullptr);
+    QTimer::singleShot(800, &dlg, [&] { dlg.cmdFunc->click(); });
+    EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
+    // A second showing would wait for a run that never starts.
+    EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.bStillScanning);
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(Log().find("frmScanningProgress, Launch: 5 - "), std::string::npos);
+}
+
+TEST(ScanDialogPictures, TheMainWindowsPicturesHoldEveryPhaseOfTheRun) {
+    dialogtest::ProgramFolderWithClips folder;
+    zvtest::MessageRecorder recorder;
+    ProgressDialogBase::SetDefaultPictureProvider(nullptr);  // the program's own
+    frmScanningProgress dlg;
+    for (const char* key : {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NO_THROW(dlg.BeginStep(0, key));
+        EXPECT_EQ(dlg.imgIllustration->pixmap().size(), QSize(32, 32));
+    }
+    EXPECT_NO_THROW(dlg.FinishRun());
+    EXPECT_FALSE(dlg.imgIllustration->pixmap().isNull());
+    EXPECT_FALSE(dlg.Image1->pixmap().isNull());  // the header icon
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+}  // namespace

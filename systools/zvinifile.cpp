@@ -17,7 +17,7 @@ constexpr size_t kMaxValueChars = 254;
 
 struct Line {
     std::string text;
-    std::string eol;  // "\n", "\r\n" or "" for a last line without one
+    std::string eol;  // "\n", "\r\n", "\r" or "" for a last line without one
 };
 
 std::string Trim(const std::string& s) {
@@ -53,27 +53,34 @@ bool EntryOf(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
+// Lines end at CR, LF or CRLF; each keeps its own ending for the rewrite.
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t nl = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         Line l;
-        if (nl == std::string::npos) {
+        if (end == std::string::npos) {
             l.text = text.substr(start);
             start = text.size();
         } else {
-            l.text = text.substr(start, nl - start);
-            l.eol = "\n";
-            if (!l.text.empty() && l.text.back() == '\r') {
-                l.text.pop_back();
-                l.eol = "\r\n";
-            }
-            start = nl + 1;
+            l.text = text.substr(start, end - start);
+            size_t len = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+            l.eol = text.substr(end, len);
+            start = end + len;
         }
         lines.push_back(std::move(l));
     }
     return lines;
+}
+
+constexpr const char* kBom = "\xEF\xBB\xBF";
+
+// Takes a UTF-8 byte-order mark off the text; returns it ("" when none).
+std::string TakeBom(std::string& text) {
+    if (text.rfind(kBom, 0) != 0) return "";
+    text.erase(0, 3);
+    return kBom;
 }
 
 // At most `max` characters of UTF-8 text, never cutting a character.
@@ -150,6 +157,7 @@ std::string ReadINIValue(const std::string& file, const std::string& section, co
                          const std::string& defaultValue) {
     std::string text;
     if (ReadText(ProfilePath(file), text)) {
+        TakeBom(text);
         bool inSection = false;
         std::string name, k, v;
         for (const auto& line : SplitLines(text)) {
@@ -197,6 +205,7 @@ void WriteINIValue(const std::string& file, const std::string& section, const st
         CannotWrite();
     }
 
+    std::string bom = TakeBom(text);
     std::vector<Line> lines = SplitLines(text);
     std::string eol = "\n";
     for (const auto& l : lines)
@@ -239,7 +248,7 @@ void WriteINIValue(const std::string& file, const std::string& section, const st
             lines.push_back(Line{entry, eol});
         }
     }
-    std::string out;
+    std::string out = bom;
     for (const auto& l : lines) out += l.text + l.eol;
     if (!WriteText(path, out, mode)) CannotWrite();
 }

@@ -150,6 +150,15 @@ TEST(ZVINIFile, WriteFailuresRaise5100) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "no"));
 }
 
+TEST(ZVINIFile, ByteOrderMarkAndLoneCarriageReturns) {
+    zvtest::RegistryDir dir;
+    std::string file = dir.dir.Write("mac.ini", "\xEF\xBB\xBF[S]\rk=1\r; note\r");
+    ZVINIFile ini;
+    EXPECT_EQ(ini.GetSetting(file, "S", "k"), "1");
+    ini.SaveSetting(file, "S", "j", "2");
+    EXPECT_EQ(zvtest::ReadFile(file), "\xEF\xBB\xBF[S]\rk=1\rj=2\r; note\r");
+}
+
 TEST(ZVINIFile, NewFileIsCreated) {
     zvtest::RegistryDir dir;
     ZVINIFile ini;

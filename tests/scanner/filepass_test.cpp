@@ -1,0 +1,176 @@
+// The file pass over a walked site: which files are read, the rows they give,
+// image sizes, element counts and the progress cap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/scanner/filepass.h"
+#include "app/scanner/scanwalk.h"
+#include "app/store/modMain.h"
+#include "tests/scanner/scannertesthelpers.h"
+
+namespace fs = std::filesystem;
+using scantest::Project;
+using namespace modFileAnalysis;
+
+namespace {
+
+std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string Be32(long v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Gif(int w, int h) { return "GIF89a" + Le16(w) + Le16(h) + std::string("\x00\x00\x00", 3) + ";"; }
+std::string Png(int w, int h) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h) +
+           std::string("\x08\x02\x00\x00\x00", 5) + Be32(0);
+}
+std::string Jpeg(int w, int h) {
+    // An APP1 segment before the frame header that holds the size.
+    std::string s = std::string("\xFF\xD8\xFF\xE1\x00\x10", 6) + std::string(14, 'E');
+    s += std::string("\xFF\xC0\x00\x11\x08", 5) + static_cast<char>(h >> 8) + static_cast<char>(h & 0xFF) +
+         static_cast<char>(w >> 8) + static_cast<char>(w & 0xFF) + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return s + std::string("\xFF\xD9", 2);
+}
+std::string Bmp(int w, int h) {
+    auto le32 = [](long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); };
+    const long row = ((w * 3 + 3) / 4) * 4;
+    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) + Le16(1) +
+                    Le16(24) + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    return s + std::string(static_cast<size_t>(row * h), '\0');
+}
+
+struct Scanned {
+    long site;
+};
+
+Scanned Scan(Project& p) {
+    zvtest::RecordingProgress walk;
+    std::string doc = p.doc, site = p.site;
+    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, walk));
+    return {modMain::lCurrentSiteID};
+}
+
+}  // namespace
+
+TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    p.dir.Write("site/top.asp",
+                "<!--#include file=\"inc/a.inc\"-->\r\n<%\r\nFunction Sum(a, b)\r\nEnd Function\r\n"
+                "Sub Show(x)\r\nEnd Sub\r\nResponse.Redirect(\"login.asp\")\r\n%>\r\n"
+                "<form name=\"f\" action=\"save.asp?m=1\" method=\"post\"><a href=\"javascript:go()\">x</a>\r\n");
+    p.dir.Write("site/page.htm", "<a href=\"x.asp?id=1\">\nFunction Hidden(q)\n");  // HTM: same analysis
+    p.dir.Write("site/other.php", "<a href=\"not-read.asp\">\n");                   // no rule: not read
+    p.dir.Write("site/lvl2/lvl3/deep.inc", "Sub Deep()\n");                          // level 2 holds only a folder
+    p.dir.Write("site/pic.gif", Gif(120, 45));
+    p.dir.Write("site/pic.jpg", Jpeg(640, 480));
+    p.dir.Write("site/pic.bmp", Bmp(3, 2));
+    p.dir.Write("site/pic.png", Png(7, 9));
+    p.dir.Write("site/broken.gif", "GIF8 damaged");
+    p.dir.Write("site/bin.asp", std::string("\0\x01<a\0 href=\"b.asp\">\xFF\xFE", 22));
+    p.dir.Write("site/vanishes.asp", "<a href=\"v.asp\">");
+    Scanned s = Scan(p);
+    p.Db().Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'PNG', 3)", {s.site});
+    fs::remove(p.site + "vanishes.asp");  // gone between the walk and the pass: logged, next file
+
+    zvtest::RecordingProgress progress;
+    progress.SetProgressMax(CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
+    ProcessFolderLevel(p.Db(), s.site, 1, progress);
+
+    // Files in name order: bin.asp, page.htm, top.asp, then lvl2/lvl3/deep.inc.
+    auto col = [&](const std::string& sql) { return p.Column(sql, {s.site}); };
+    EXPECT_EQ(col("SELECT f.FileName || ':' || i.RelationalURL FROM FileIncludes i JOIN FileStructure f ON "
+                  "f.PKID=i.tblFileStructureID WHERE i.SiteID=?"),
+              std::vector<std::string>{"top.asp:inc/a.inc"});
+    EXPECT_EQ(col("SELECT ProcedureName || ':' || ProcedureType || ':' || ProcedureLanguage FROM FileProcedures "
+                  "WHERE SiteID=? ORDER BY PKID"),
+              (std::vector<std::string>{"Hidden:Function:Unknown", "Sum:Function:Unknown", "Show:Sub:Unknown",
+                                        "Deep:Sub:Unknown"}));
+    EXPECT_EQ(col("SELECT pr.ProcedureName || '.' || pa.ParameterName FROM FileProcedureParams pa JOIN "
+                  "FileProcedures pr ON pr.PKID=pa.tblFileProceduresID WHERE pa.SiteID=? ORDER BY pa.PKID"),
+              (std::vector<std::string>{"Hidden.q", "Sum.a", "Sum.b", "Show.x"}));
+    EXPECT_EQ(col("SELECT RelationalURL || '|' || RedirectParams FROM FileRedirects WHERE SiteID=?"),
+              std::vector<std::string>{"login.asp|"});
+    EXPECT_EQ(col("SELECT RelationalURL || '|' || PostParams || '|' || FormName || '|' || FormID || '|' || "
+                  "FormMethod FROM FilePosts WHERE SiteID=?"),
+              std::vector<std::string>{"save.asp|m=1|f||post"});
+    EXPECT_EQ(col("SELECT HRef || '|' || HRefParams || '|' || HRefType || '|' || HRefProcedureID FROM FileHRefs "
+                  "WHERE SiteID=? ORDER BY PKID"),
+              (std::vector<std::string>{"b.asp||0|0", "x.asp|id=1|0|0", "javascript:go()||1|0"}));
+    EXPECT_EQ(col("SELECT FileName || ':' || NumberOfLines FROM FileStructure WHERE SiteID=? AND "
+                  "NumberOfLines IS NOT NULL ORDER BY PKID"),
+              (std::vector<std::string>{"bin.asp:1.0", "page.htm:2.0", "top.asp:9.0", "deep.inc:1.0"}));
+    EXPECT_EQ(col("SELECT FileName || ':' || ImagePixelsX || 'x' || ImagePixelsY FROM FileStructure WHERE "
+                  "SiteID=? AND ImagePixelsX IS NOT NULL ORDER BY FileName"),
+              (std::vector<std::string>{"pic.bmp:3x2", "pic.gif:120x45", "pic.jpg:640x480", "pic.png:7x9"}));
+
+    const std::string log = scantest::ErrorLog();
+    EXPECT_NE(log.find("CheckForImageSize (" + p.site + "broken.gif): 481"), std::string::npos);
+    EXPECT_NE(log.find("AnalyseFile (" + p.site + "vanishes.asp): 53"), std::string::npos);
+    EXPECT_TRUE(boxes.messages.empty());  // the analyser only logs
+    // One step per file; the bar never passes its maximum.
+    EXPECT_EQ(progress.value, GetNumberOfElementsInSite(p.Db(), s.site, kCountFiles));
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Analyzing: lvl2/lvl3/deep.inc"),
+              progress.calls.end());
+}
+
+TEST(ScannerFilePass, ExcludedTypeIsNotRead) {
+    Project p;
+    p.dir.Write("site/a.asp", "<a href=\"x.asp\">");
+    Scanned s = Scan(p);
+    p.Db().Execute("UPDATE FileExt SET AnalyzeAsType=-1 WHERE SiteID=? AND FileExt='ASP'", {s.site});
+    store::NullProgress progress;
+    ProcessFolderLevel(p.Db(), s.site, 1, progress);
+    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, kCountLinks), 0);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE NumberOfLines IS NOT NULL"), 0);
+}
+
+TEST(ScannerFilePass, ElementCounts) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    p.dir.Write("site/a.asp", "<a href=\"javascript:x()\"><a href=\"b.asp\">\n<!--#include file=\"i.inc\"-->\n"
+                              "Sub S(a)\nResponse.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n");
+    p.dir.Write("site/d/e/f.htm", "");
+    Scanned s = Scan(p);
+    store::NullProgress progress;
+    ProcessFolderLevel(p.Db(), s.site, 1, progress);
+    const long expected[] = {2, 3, 5, 1, 1, 1, 1, 2, 1, 0, 0};
+    for (long code = 0; code <= 10; ++code)
+        EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, code), expected[code]) << "code " << code;
+    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site + 1, 2), 0);  // a site without rows
+    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, 11), 0);     // no such code: logged
+    EXPECT_NE(scantest::ErrorLog().find("GetNumberOfElementsInSite: 5 - "), std::string::npos);
+    EXPECT_TRUE(boxes.messages.empty());
+}
+
+TEST(ScannerFilePass, ProgressCap) {
+    EXPECT_EQ(CappedProgressMax(0), 1);
+    EXPECT_EQ(CappedProgressMax(31998), 31999);
+    EXPECT_EQ(CappedProgressMax(31999), 32000);
+    EXPECT_EQ(CappedProgressMax(32000), 32000);
+    EXPECT_EQ(CappedProgressMax(100000), 32000);
+    store::NullProgress bar;
+    bar.SetProgressMax(32000);
+    bar.SetProgressValue(31999);
+    StepProgress(bar);
+    EXPECT_EQ(bar.ProgressValue(), 32000);
+    StepProgress(bar);
+    EXPECT_EQ(bar.ProgressValue(), 32000);
+}
+
+TEST(ScannerFilePass, OversizedPageIsLoggedNotRead) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    {
+        std::string big = "<a href=\"x.asp\">\n";
+        big.resize(kMaxTextFileBytes + 1, ' ');
+        p.dir.Write("site/big.asp", big);
+    }
+    p.dir.Write("site/small.asp", "<a href=\"y.asp\">\n");
+    Scanned s = Scan(p);
+    store::NullProgress progress;
+    ProcessFolderLevel(p.Db(), s.site, 1, progress);
+    EXPECT_EQ(p.Column("SELECT HRef FROM FileHRefs"), std::vector<std::string>{"y.asp"});
+    EXPECT_NE(scantest::ErrorLog().find("AnalyseFile (" + p.site + "big.asp): 7 - File too large"),
+              std::string::npos);
+}

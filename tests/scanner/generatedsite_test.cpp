@@ -1,0 +1,36 @@
+// A generated site scans with every element row the generator put there.
+#include <gtest/gtest.h>
+
+#include "app/scanner/filepass.h"
+#include "app/scanner/scanwalk.h"
+#include "app/store/modMain.h"
+#include "bench/sitegenlib.h"
+#include "tests/scanner/scannertesthelpers.h"
+
+using namespace modFileAnalysis;
+
+TEST(ScannerGeneratedSite, EveryGeneratedRowIsFound) {
+    scantest::Project p;
+    zvtest::MessageRecorder boxes;
+    const zvbench::SiteCounts c = zvbench::GenerateSite(450, p.site, ZV_FIXTURES_DIR);
+    store::NullProgress progress;
+    std::string doc = p.doc, site = p.site;
+    ASSERT_TRUE(modScanning::AddNewSite("Generated", doc, site, progress));
+    const long id = modMain::lCurrentSiteID;
+    ProcessFolderLevel(p.Db(), id, 1, progress);
+
+    auto count = [&](long code) { return GetNumberOfElementsInSite(p.Db(), id, code); };
+    EXPECT_EQ(count(kCountFiles), c.files);
+    EXPECT_EQ(count(kCountFolders), c.folders + 1);
+    EXPECT_EQ(count(kCountIncludes), c.includes);
+    EXPECT_EQ(count(kCountProcedures), c.procedures);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams WHERE SiteID=?", {id}), c.params);
+    EXPECT_EQ(count(kCountRedirects), c.redirects);
+    EXPECT_EQ(count(kCountPosts), c.posts);
+    EXPECT_EQ(count(kCountLinks), c.hrefs);
+    EXPECT_EQ(count(kCountScriptLinks), c.scriptLinks);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND ImagePixelsX > 0", {id}), c.images);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND NumberOfLines > 0", {id}), c.pages);
+    EXPECT_GT(c.includes + c.procedures + c.redirects + c.posts + c.hrefs, 1000);
+    EXPECT_TRUE(boxes.messages.empty());
+}

@@ -1,0 +1,164 @@
+// The five analysers over page texts: the cases of their rules that real
+// pages reach, and the ones that would have cut a negative length.
+#include <gtest/gtest.h>
+
+#include "app/scanner/pageanalysers.h"
+#include "app/store/modMain.h"
+#include "tests/support/testsupport.h"
+
+using namespace modFileAnalysis;
+
+namespace {
+
+std::vector<std::string> Includes(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& i : FindIncludeFiles(PageText(text), "t.asp")) out.push_back(i.path);
+    return out;
+}
+
+std::string LogText() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+
+}  // namespace
+
+TEST(ScannerIncludes, DirectiveForms) {
+    zvtest::MessageRecorder quiet;
+    struct Case {
+        std::string line;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"<!--#include file=\"Inc/Top.inc\"-->", {"Inc/Top.inc"}},
+        {"<!-- #include file=\"a.inc\"-->", {"a.inc"}},
+        {"<!-- #include file =\"a.inc\"-->", {"a.inc"}},
+        {"<!--#INCLUDE VIRTUAL=\"/inc/a.inc\"-->", {"/inc/a.inc"}},
+        {"<!-- #include virtual=\"/inc/a.inc\" -->", {"/inc/a.inc"}},  // blank before "-->": no stray quote
+        {"<!-- #include file=\"x.inc\" -->", {"x.inc"}},
+        {"<!-- #include virtual =\"a.inc\"-->", {"a.inc"}},
+        {"<!--#include file = \"a.inc\"-->", {}},                       // blanks around "=": no form
+        {"<!--#include file=bare.inc-->", {"bare.inc"}},                // unquoted path keeps its first letter
+        {"<!--#include file='s.inc'-->", {"s.inc"}},
+        {"<!--#include file=\"a.inc\"--><!--#include file=\"b.inc\"-->", {"a.inc", "b.inc"}},
+        {"x <!--#include file=\"a.inc\"--> <!-- #include virtual=\"b.inc\"-->", {"a.inc", "b.inc"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(Includes(c.line), c.paths) << c.line;
+}
+
+TEST(ScannerIncludes, DirectiveWithoutCloseIsSkippedAndTheFileGoesOn) {
+    zvtest::MessageRecorder quiet;
+    const std::string text = "<!--#include file=\"open.inc\"\n<!--#include file=\"next.inc\"-->\nlast";
+    PageText page(text);
+    EXPECT_EQ(Includes(text), std::vector<std::string>{"next.inc"});
+    EXPECT_EQ(AnalysePageText(page, "t.asp").numberOfLines, 3);
+    EXPECT_NE(LogText().find("CheckForIncludeFiles (t.asp)"), std::string::npos);
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+TEST(ScannerIncludes, LineEndingsGiveTheSameLinesAndRows) {
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        std::string text = std::string("<html>") + eol + "<!--#include file=\"a.inc\"-->" + eol +
+                           "<!--#include file=\"b.inc\"-->" + eol + "</html>" + eol;
+        PageText page(text);
+        PageElements el = AnalysePageText(page, "t.asp");
+        EXPECT_EQ(el.numberOfLines, 4);
+        ASSERT_EQ(el.includes.size(), 2u);
+        EXPECT_EQ(el.includes[1].path, "b.inc");  // no line ending inside the value
+    }
+    EXPECT_EQ(AnalysePageText(PageText(""), "e.asp").numberOfLines, 0);
+}
+
+TEST(ScannerProcedures, Declarations) {
+    zvtest::MessageRecorder quiet;
+    using P = ProcedureElement;
+    struct Case {
+        std::string text;
+        std::vector<P> procs;
+    } cases[] = {
+        {"Public Function Calc(ByRef a As Integer, b) As Long",
+         {{"Calc", true, {"ByRef a As Integer", "b"}}}},
+        {"function init(a, b) {", {{"init", true, {"a", "b"}}}},
+        {"var f = function (x) {", {}},
+        {"Sub Empty()", {{"Empty", false, {}}}},
+        {"Sub NoParens", {{"NoParens", false, {}}}},
+        {"Sub One( x )", {{"One", false, {"x"}}}},
+        {"End Sub", {}},
+        {"End Sub ' done", {{"done", false, {}}}},
+        {"Sub Multi(a, _\r\n\t b)\r\nEnd Sub", {{"Multi", false, {"a", "b"}}}},
+        {"Sub Gaps(a,,b)", {{"Gaps", false, {"a", "", "b"}}}},
+        // A comma only in the comment: the list is skipped (logged), the file goes on.
+        {"Function One(x) ' a, b\nSub Two(y)", {{"One", true, {}}, {"Two", false, {"y"}}}},
+        // A continuation mark on the last line has nothing to join.
+        {"Sub Last(a) _", {{"Last", false, {"a"}}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
+    EXPECT_NE(LogText().find("CheckForProcedures (t.asp)"), std::string::npos);
+}
+
+TEST(ScannerRedirects, Forms) {
+    zvtest::MessageRecorder quiet;
+    using R = RedirectElement;
+    struct Case {
+        std::string line;
+        std::vector<R> rows;
+    } cases[] = {
+        {"Response.Redirect(\"login.asp?ret=1\")", {{"login.asp", "ret=1\""}}},
+        {"Response.Redirect(\"login.asp\")", {{"login.asp", ""}}},
+        {"Response.Redirect \"x.asp\"", {{"\"x.asp\"", ""}}},
+        {"Response.Redirect(\"a.asp\") ' note", {{"a.asp", ") ' not"}}},
+        {"response.redirect(sUrl)", {{"(sUrl)", ""}}},
+        {"Response.Redirect(\"x.asp?", {}},   // "?" at the end: skipped, logged
+        {"Response.Redirect(\")", {}},        // no room for an address: skipped, logged
+        {"If a Then Response.Redirect(\"a.asp\") Else Response.Redirect(\"b.asp\")",
+         {{"a.asp", ") Else Response.Redirect(\"b.asp\""}, {"b.asp", ""}}},
+        {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2\""}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(FindRedirects(PageText(c.line), "r.asp"), c.rows) << c.line;
+    EXPECT_NE(LogText().find("CheckForRedirects (r.asp)"), std::string::npos);
+}
+
+TEST(ScannerForms, Tags) {
+    using F = PostElement;
+    struct Case {
+        std::string text;
+        std::vector<F> rows;
+    } cases[] = {
+        {"<form name=\"f1\" action=\"save.asp?mode=2\" method=\"post\">", {{"save.asp", "mode=2", "f1", "", "post"}}},
+        {"<FORM action='a.asp' method=get>", {{"'a.asp'", "", "", "", "get"}}},
+        {"<form>", {{"", "", "", "", ""}}},
+        {"<form action=\"x.asp?\" id=\"i\">", {{"x.asp", "", "", "i", ""}}},
+        {"<form name=\"a\"\n action=\"b.asp\">", {}},                     // closes on a later line
+        {"<form name=\"a\" <form action=\"c.asp\">", {{"c.asp", "", "a", "", ""}}},  // up to the first ">"
+        {"<form action=\"<%=sPage%>?x=1\" method=\"post\">", {{"<%=sPage%>", "x=1", "", "", "post"}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(FindPosts(PageText(c.text), "f.asp"), c.rows) << c.text;
+}
+
+TEST(ScannerLinks, Tags) {
+    zvtest::MessageRecorder quiet;
+    using H = HRefElement;
+    const std::string long256 = std::string(256, 'x');
+    struct Case {
+        std::string text;
+        std::vector<H> rows;
+    } cases[] = {
+        {"<a href=\"javascript:go()\">", {{"javascript:go()", "", 1}}},
+        {"<a href=\"p.asp?id=3\">P</a>", {{"p.asp", "id=3", 0}}},
+        {"<a name=\"top\">", {}},
+        {"<area shape=\"rect\" href=\"map.htm\">", {{"map.htm", "", 0}}},
+        {"<a href=\"item.asp?id=<%=id%>\">i</a>", {{"item.asp", "id=<%=id%>", 0}}},
+        {"<a href=\">x</a>", {}},                                          // logged, no row
+        {"<a href=\"a.asp\"\n>", {}},
+        {"<a href=\"a.asp\">A</a><a href='b.asp'>B</a>", {{"a.asp", "", 0}, {"'b.asp'", "", 0}}},
+        {"<a href=\"" + long256 + "\">", {{std::string(252, 'x') + "...", "", 0}}},
+        {"<a href=\"" + std::string(255, 'y') + "\">", {{std::string(255, 'y'), "", 0}}},
+        {"<a href=\"?only=1\">", {{"", "only=1", 0}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(FindHRefs(PageText(c.text), "h.asp"), c.rows) << c.text;
+}
+
+TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
+    zvtest::MessageRecorder quiet;
+    std::string junk;
+    for (int i = 0; i < 200000; ++i) junk += static_cast<char>((i * 7919) % 256);
+    junk += "<a<a<a<%<%<form _\n_\n_\nSub (\"( ,\nResponse.Redirect(\"?";
+    PageElements el = AnalysePageText(PageText(DecodeText(std::string_view(junk))), "bin.asp");
+    EXPECT_GT(el.numberOfLines, 0);
+}

@@ -1,0 +1,39 @@
+#include "tests/scanner/scannertesthelpers.h"
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+
+namespace scantest {
+
+Project::Project() : savedPath_(modMain::sDatabasePath), savedSite_(modMain::lCurrentSiteID) {
+    site = dir.Mkdir("site");
+    doc = dir.Mkdir("doc");
+    modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(doc);
+}
+
+Project::~Project() {
+    cn_.Close();
+    modMain::sDatabasePath = savedPath_;
+    modMain::lCurrentSiteID = savedSite_;
+}
+
+db::Connection& Project::Db() {
+    if (!cn_.IsOpen()) cn_.OpenFile(modMain::sDatabasePath);
+    return cn_;
+}
+
+std::vector<std::string> Project::Column(const std::string& sql, const db::Params& params) {
+    std::vector<std::string> out;
+    for (db::Recordset rs = Db().OpenRecordset(sql, params); !rs.EOF_(); rs.MoveNext())
+        out.push_back(rs.Field(0).AsText());
+    return out;
+}
+
+long Project::Count(const std::string& sql, const db::Params& params) {
+    db::Recordset rs = Db().OpenRecordset(sql, params);
+    return static_cast<long>(rs.Field(0).AsLong());
+}
+
+std::string ErrorLog() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+
+}  // namespace scantest

@@ -1,0 +1,31 @@
+#pragma once
+// A project database in a temporary folder, made current for the scan.
+#include <string>
+#include <vector>
+
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+
+namespace scantest {
+
+class Project {
+public:
+    Project();
+    ~Project();
+    zvtest::TempDir dir;
+    std::string site;  // an empty site folder, ending in "/"
+    std::string doc;   // the documentation folder, ending in "/"
+    db::Connection& Db();
+    // One text column of every row a query gives.
+    std::vector<std::string> Column(const std::string& sql, const db::Params& params = {});
+    long Count(const std::string& sql, const db::Params& params = {});
+
+private:
+    db::Connection cn_;
+    std::string savedPath_;
+    long savedSite_;
+};
+
+std::string ErrorLog();
+
+}  // namespace scantest

@@ -1,0 +1,167 @@
+// The folder walk over real temporary trees.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/scanner/scanwalk.h"
+#include "app/store/modMain.h"
+#include "tests/scanner/scannertesthelpers.h"
+
+namespace fs = std::filesystem;
+using scantest::Project;
+
+namespace {
+
+// Removes a folder as soon as the walk has recorded it, so the walk finds it
+// gone when it comes to list it (as when a folder vanishes during a scan).
+class RemovingProgress : public zvtest::RecordingProgress {
+public:
+    std::string victimLabel, victimPath;
+    void SetSearchInFolder(const std::string& f) override {
+        RecordingProgress::SetSearchInFolder(f);
+        if (f == victimLabel) fs::remove_all(victimPath);
+    }
+};
+
+}  // namespace
+
+TEST(ScannerWalk, EmptySiteGivesSiteRootAndDefaultTypes) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    zvtest::RecordingProgress progress;
+    std::string doc = p.doc.substr(0, p.doc.size() - 1), site = p.site.substr(0, p.site.size() - 1);
+    ASSERT_TRUE(modScanning::AddNewSite("My 'Site'", doc, site, progress));
+    EXPECT_EQ(doc, p.doc);  // both folders come back with their "/"
+    EXPECT_EQ(site, p.site);
+    const long id = modMain::lCurrentSiteID;
+    EXPECT_EQ(p.Column("SELECT SiteIdentifier || '|' || SiteFolder || '|' || DocumentationFolder FROM Sites"),
+              std::vector<std::string>{"My 'Site'|" + p.site + "|" + p.doc});
+    EXPECT_EQ(p.Column("SELECT FileName || '|' || ParentID || '|' || IsFolder || '|' || FolderLevel || '|' || "
+                       "FullURL || '|' || RelationalURL FROM FileStructure WHERE SiteID=?",
+                       {id}),
+              std::vector<std::string>{"My 'Site'|0|-1|0|" + p.site + "|"});
+    EXPECT_EQ(p.Column("SELECT FileExt || '=' || AnalyzeAsType FROM FileExt WHERE SiteID=? ORDER BY PKID", {id}),
+              (std::vector<std::string>{"=0", "ASP=1", "INC=1", "JS=1", "HTM=2", "HTML=2", "GIF=3", "JPG=3",
+                                        "BMP=3", "MDB=4"}));
+    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_EQ(progress.calls.front(), "progress line hidden");
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Filestructure scanned..."),
+              progress.calls.end());
+}
+
+TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    const std::string s = p.site;
+    p.dir.Write("site/b.asp", "12345");
+    p.dir.Write("site/A.htm", "");
+    p.dir.Write("site/noext", "");
+    p.dir.Write("site/O'Neil.asp", "");
+    p.dir.Write("site/ lead .asp", "");       // blanks kept
+    p.dir.Write("site/sub/x.asp", "");
+    p.dir.Write("site/sub/deeper/y.inc", "");
+    p.dir.Write("site/sub/_vti_cnf", "");     // a file of that name is kept
+    p.dir.Write("site/.hidden/z.asp", "");
+    p.dir.Write("site/.dotfile", "");
+    p.dir.Write("site/_vti_cnf/k.asp", "");
+    p.dir.Write("site/sub/_vti_cnf2/m.asp", "");
+    p.dir.Write("site/_VTI_CNF/v.asp", "");   // other letter case is kept
+    p.dir.Write("site/gone/lost.asp", "");
+    p.dir.Write("site/zz/after.asp", "");
+    p.dir.Write("site/a." + std::string(60, 'x'), "");  // extension too long for its column
+    ASSERT_EQ(::mkfifo((s + "fifo").c_str(), 0600), 0);
+    fs::create_directory_symlink(s, s + "loop");          // a link back up: never followed
+    fs::create_symlink(s + "nowhere", s + "broken");
+    fs::create_symlink(s + "b.asp", s + "filelink");
+
+    RemovingProgress progress;
+    progress.victimLabel = "gone";
+    progress.victimPath = s + "gone";
+    std::string doc = p.doc, site = s;
+    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
+    const long id = modMain::lCurrentSiteID;
+
+    // Every entry of a folder before those of its sub-folders, names in order
+    // without regard to case, depth first.
+    EXPECT_EQ(p.Column("SELECT RelationalURL || FileName || CASE IsFolder WHEN -1 THEN '/' ELSE '' END "
+                       "FROM FileStructure WHERE SiteID=? AND FolderLevel>0 ORDER BY PKID",
+                       {id}),
+              (std::vector<std::string>{" lead .asp", "_VTI_CNF/", "A.htm", "b.asp", "filelink", "gone/", "noext",
+                                        "O'Neil.asp", "sub/", "zz/", "_VTI_CNF/v.asp", "sub/_vti_cnf",
+                                        "sub/_vti_cnf2/", "sub/deeper/", "sub/x.asp", "sub/_vti_cnf2/m.asp",
+                                        "sub/deeper/y.inc", "zz/after.asp"}));
+    // Levels, parents, paths, sizes and extensions.
+    EXPECT_EQ(p.Column("SELECT f.FolderLevel || '|' || d.FileName || '|' || f.FullURL || '|' || f.FileExt || '|' || "
+                       "f.FileSize FROM FileStructure f JOIN FileStructure d ON d.PKID=f.ParentID "
+                       "WHERE f.SiteID=? AND f.FileName IN ('b.asp','y.inc','filelink') ORDER BY f.PKID",
+                       {id}),
+              (std::vector<std::string>{"1|P|" + s + "b.asp|ASP|5.0", "1|P|" + s + "filelink||5.0",
+                                        "3|deeper|" + s + "sub/deeper/y.inc|INC|0.0"}));
+    EXPECT_EQ(p.Column("SELECT FullURL || '|' || RelationalURL || '|' || FolderLevel FROM FileStructure "
+                       "WHERE SiteID=? AND FileName='deeper'", {id}),
+              std::vector<std::string>{s + "sub/deeper/|sub/|2"});
+    // The vanished folder: its listing failed (logged and shown), the walk went on.
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].text.find(s + "gone/"), std::string::npos);
+    const std::string log = scantest::ErrorLog();
+    EXPECT_NE(log.find("ScanDirList (" + s + "broken): 53 - Broken link skipped"), std::string::npos);
+    EXPECT_NE(log.find("ScanDirList (" + s + "loop): 76 - Link to a folder not followed"), std::string::npos);
+    EXPECT_NE(log.find("ScanDirList (" + s + "a.xxx"), std::string::npos);
+}
+
+TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root lists every folder; the vanished-folder case covers a failed listing";
+    Project p;
+    zvtest::MessageRecorder boxes;
+    p.dir.Write("site/locked/in.asp", "");
+    p.dir.Write("site/open/out.asp", "");
+    fs::permissions(p.site + "locked", fs::perms::none);
+    zvtest::RecordingProgress progress;
+    std::string doc = p.doc, site = p.site;
+    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName='out.asp'"), 1);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName='in.asp'"), 0);
+    EXPECT_EQ(boxes.messages.size(), 1u);
+}
+
+TEST(ScannerWalk, MissingRootAndRescan) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    zvtest::RecordingProgress progress;
+    p.dir.Write("site/a.asp", "");
+    std::string doc = p.doc, site = p.site;
+    ASSERT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
+    const long first = modMain::lCurrentSiteID;
+    p.dir.Write("site/b.asp", "");
+    ASSERT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
+    const long second = modMain::lCurrentSiteID;
+    EXPECT_GT(second, first);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {first}), 2);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {second}), 3);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileExt WHERE SiteID=?", {second}), 10);
+
+    std::string missing = p.dir.Path() + "nosuchsite";
+    EXPECT_FALSE(modScanning::AddNewSite("P", doc, missing, progress));
+    const long third = modMain::lCurrentSiteID;
+    EXPECT_GT(third, second);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {third}), 1);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileExt WHERE SiteID=?", {third}), 10);
+    EXPECT_EQ(boxes.messages.size(), 1u);
+}
+
+TEST(ScannerWalk, NoDatabaseLeavesTheSiteIdAlone) {
+    zvtest::MessageRecorder boxes;
+    zvtest::TempDir dir;
+    const std::string saved = modMain::sDatabasePath;
+    modMain::sDatabasePath = dir.Path() + "missing.qmk";
+    modMain::lCurrentSiteID = 42;
+    zvtest::RecordingProgress progress;
+    std::string doc = dir.Path(), site = dir.Path();
+    EXPECT_FALSE(modScanning::AddNewSite("P", doc, site, progress));
+    EXPECT_EQ(modMain::lCurrentSiteID, 42);
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.Path() + "missing.qmk"));
+    modMain::sDatabasePath = saved;
+}

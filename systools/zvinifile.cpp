@@ -175,9 +175,12 @@ std::string ReadINIValue(const std::string& file, const std::string& section, co
 
 void WriteINIValue(const std::string& file, const std::string& section, const std::string& key,
                    const std::string& setting) {
-    // A line break would end the entry early and start lines of its own.
+    // A line break would end the entry early and start lines of its own; a
+    // key that reads as a comment or a header could never be read back.
+    std::string trimmedKey = Trim(key);
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(setting) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos)
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+        trimmedKey.empty() || trimmedKey[0] == ';' || trimmedKey[0] == '#' || trimmedKey[0] == '[')
         CannotWrite();
     std::string path = ProfilePath(file);
     if (file.find('/') == std::string::npos) {
@@ -213,10 +216,9 @@ void WriteINIValue(const std::string& file, const std::string& section, const st
             eol = l.eol;
             break;
         }
-    std::string entry = key + "=" + setting;
     std::string name, k, v;
     // The key where it already stands, in any section of that name.
-    bool inSection = false;
+    bool found = false, inSection = false;
     for (auto& line : lines) {
         if (SectionOf(line.text, name)) {
             inSection = SameName(name, section);
@@ -224,11 +226,12 @@ void WriteINIValue(const std::string& file, const std::string& section, const st
             // Keep the key as it is written in the file, and its indent.
             size_t start = line.text.find_first_not_of(" \t");
             line.text = line.text.substr(0, start) + k + "=" + setting;
-            entry.clear();
+            found = true;
             break;
         }
     }
-    if (!entry.empty()) {
+    if (!found) {
+        std::string entry = key + "=" + setting;
         if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
         // A new key goes after the last entry of the first section of that
         // name, so comments and blank lines after it stay where they are.

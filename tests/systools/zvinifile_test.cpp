@@ -138,6 +138,8 @@ TEST(ZVINIFile, WriteFailuresRaise5100) {
         {"line break in the value", kept, "S", "k", "1\n[Injected]\nevil=1"},
         {"line break in the key", kept, "S", "k\r\nx", "1"},
         {"bracket in the section", kept, "S]x", "k", "1"},
+        {"key that reads as a comment", kept, "S", "; k", "1"},
+        {"empty key", kept, "S", " ", "1"},
     };
     for (const auto& c : cases) {
         zv::Error e = Raised([&] { ini.SaveSetting(c.file, c.section, c.key, c.value); });

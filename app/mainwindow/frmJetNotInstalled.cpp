@@ -1,5 +1,6 @@
 #include "app/mainwindow/frmJetNotInstalled.h"
 
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -9,15 +10,13 @@
 #include "app/store/modDBFunctions.h"
 
 using modTwips::Px;
-using modTwips::Rect;
 
 namespace {
 
 // A link in the look of the program's hyperlink labels: blue, red under the
 // mouse; a click opens the address and the window stays as it is.
-QLabel* LinkLabel(QWidget* parent, const QString& caption, const QUrl& url, QRect place) {
+QLabel* LinkLabel(QWidget* parent, const QString& caption, const QUrl& url) {
     auto* l = new QLabel(parent);
-    l->setGeometry(place);
     l->setTextFormat(Qt::RichText);
     l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:none\">%2</a>")
                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped()));
@@ -34,10 +33,9 @@ QLabel* LinkLabel(QWidget* parent, const QString& caption, const QUrl& url, QRec
     return l;
 }
 
-QLabel* TextLabel(QWidget* parent, const QString& text, QRect place) {
+QLabel* TextLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setGeometry(place);
     return l;
 }
 
@@ -53,49 +51,64 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/pics/app/enginemissing.png")));
 
+    // The places follow the designed layout (picture left, texts right, OK at
+    // the bottom right); a grid keeps them, so longer texts in this platform's
+    // fonts wrap instead of being cut.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(Px(240), Px(180), Px(225), Px(180));
+    grid->setHorizontalSpacing(Px(240));
+    grid->setVerticalSpacing(Px(120));
+
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/pics/app/enginemissing.png")));
-    Image1->setGeometry(Rect(240, 180, 480, 480));
+    Image1->setFixedSize(Px(480), Px(480));
+    grid->addWidget(Image1, 0, 0, Qt::AlignTop);
 
-    Label1 = TextLabel(this, {}, Rect(960, 180, 4275, 1155));
+    Label1 = TextLabel(this, {});
     Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(Label1, 0, 1);
 
     // Which file failed, so the user (or support) can see what to repair.
-    lblDetail = TextLabel(this, {}, Rect(960, 1380, 4275, 420));
+    lblDetail = TextLabel(this, QStringLiteral("The empty project database \"%1\" could not be opened.")
+                                    .arg(QString::fromStdString(modDBFunctions::TemplateDatabasePath())));
     lblDetail->setWordWrap(true);
-    lblDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblDetail->setStyleSheet(QStringLiteral("color: #606060"));
-    lblDetail->setText(QStringLiteral("The empty project database \"%1\" could not be opened.")
-                           .arg(QString::fromStdString(modDBFunctions::TemplateDatabasePath())));
+    grid->addWidget(lblDetail, 1, 1);
 
-    const int shift = Px(480);  // everything below the detail moves down by its height
-    Label2 = TextLabel(this, QStringLiteral("Please click the link below to:"),
-                       Rect(960, 1440, 4275, 195).translated(0, shift));
+    Label2 = TextLabel(this, QStringLiteral("Please click the link below to:"));
+    grid->addWidget(Label2, 2, 1);
     ZVLabel1 = LinkLabel(this, QStringLiteral("Read how to repair the database engine."),
-                         modShell::HelpUrl(QStringLiteral("engine")),
-                         Rect(960, 1740, 4275, 195).translated(0, shift));
-    Label3 = TextLabel(this, QStringLiteral("If you keep having problems please contact us at:"),
-                       Rect(960, 2220, 4275, 195).translated(0, shift));
-    ZVLabel2 = LinkLabel(this, SupportAddress(), QUrl(QStringLiteral("mailto:") + SupportAddress()),
-                         Rect(960, 2460, 2235, 255).translated(0, shift));
+                         modShell::HelpUrl(QStringLiteral("engine")));
+    grid->addWidget(ZVLabel1, 3, 1);
+    Label3 = TextLabel(this, QStringLiteral("If you keep having problems please contact us at:"));
+    Label3->setWordWrap(true);
+    grid->addWidget(Label3, 4, 1);
+    ZVLabel2 = LinkLabel(this, SupportAddress(), QUrl(QStringLiteral("mailto:") + SupportAddress()));
+    grid->addWidget(ZVLabel2, 5, 1);
 
     Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setGeometry(Rect(4440, 2700, 795, 255).translated(0, shift).adjusted(0, 0, 0, 4));
+    Command1->setMinimumWidth(Px(795));
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    grid->addWidget(Command1, 6, 1, Qt::AlignRight);
 
-    setFixedSize(Px(5460), Px(3045) + shift);
+    // The designed width; the height follows the texts.
+    const int width = Px(5460) + Px(1200);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    Label1->setFixedWidth(width - Px(240 + 225 + 480 + 240));
+    lblDetail->setFixedWidth(Label1->width());
+    Label3->setFixedWidth(Label1->width());
     Form_Load();
 }
 
 void frmJetNotInstalled::Form_Load() {
-    modTwips::CentreOnScreen(*this);
     Label1->setText(QStringLiteral(
         "Zorvik Quillmark has detected that the database engine is not installed on this system.\n"
         "\n"
         "In order for Zorvik Quillmark to function the database engine must be installed."));
+    adjustSize();
+    modTwips::CentreOnScreen(*this);
 }
 
 void frmJetNotInstalled::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,9 @@
 #include "app/mainwindow/imagelists.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QFile>
 #include <exception>
 #include <utility>
@@ -161,8 +164,14 @@ QIcon ToolbarIcon(const QString& key) {
     if (!normal.isNull()) icon.addPixmap(normal, QIcon::Normal);
     const QPixmap hot = imlTBHot().Picture(key);
     if (!hot.isNull()) icon.addPixmap(hot, QIcon::Active);
+    // The disabled list's picture is the coloured drawing; drawn as it is, a
+    // disabled button would look enabled, so it is greyed like the others.
     const QPixmap disabled = imlTBDis().Picture(key);
-    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+    if (!disabled.isNull()) {
+        QStyleOption option;
+        icon.addPixmap(QApplication::style()->generatedIconPixmap(QIcon::Disabled, disabled, &option),
+                       QIcon::Disabled);
+    }
     return icon;
 }
 

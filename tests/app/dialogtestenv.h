@@ -57,4 +57,18 @@ void Watchdog(Dialog* dlg, int ms = 20000) {
     });
 }
 
+// Runs `action` once the dialog shows and its run has ended (or failed), so
+// no test depends on how fast the run's timer comes round.
+template <class Dialog, class Action>
+void WhenRunEnded(Dialog* dlg, Action action) {
+    auto* poll = new QTimer(dlg);
+    QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, action] {
+        if (!dlg->isVisible() || dlg->bStillScanning) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(20);
+}
+
 }  // namespace dialogtest

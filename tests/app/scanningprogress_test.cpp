@@ -107,8 +107,7 @@ TEST_F(ScanDialogTest, RefusesToCloseWhileTheRunWorksAndClosesAfterIt) {
             return NewProjectSteps(p);
         },
         nullptr);
-    QTimer::singleShot(800, &dlg, [&] {
-        EXPECT_FALSE(dlg.bStillScanning);
+    dialogtest::WhenRunEnded(&dlg, [&] {
         EXPECT_TRUE(dlg.cmdFunc->isEnabled());
         dlg.close();
     });
@@ -134,7 +133,7 @@ TEST_F(ScanDialogTest, ClosingIsRefusedFromTheMomentItShowsUntilTheRunEnds) {
         dlg.close();  // before the timer has started the run
         stayed = dlg.isVisible();
     });
-    QTimer::singleShot(900, &dlg, [&] { dlg.close(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { dlg.close(); });
     dlg.Launch("Site", "/doc/", "/site/");
     EXPECT_TRUE(stayed);
     EXPECT_EQ(recorder.messages.size(), 1u);
@@ -150,7 +149,7 @@ TEST_F(ScanDialogTest, EnterAfterTheRunWorksLikeOk) {
             return NewProjectSteps(p);
         },
         nullptr);
-    QTimer::singleShot(800, &dlg, [&] { Key(&dlg, Qt::Key_Return); });
+    dialogtest::WhenRunEnded(&dlg, [&] { Key(&dlg, Qt::Key_Return); });
     EXPECT_TRUE(dlg.Launch("My Site", "/docs/here/", "/var/www/site/"));
     EXPECT_TRUE(dlg.ClosedWithOK());
     EXPECT_EQ(seen.sProjectname, "My Site");
@@ -200,8 +199,8 @@ TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
         dlg.bInRescanMode = c.rescan;
         if (c.rescan) dlg.SetRuns(nullptr, c.run); else dlg.SetRuns(c.run, nullptr);
         bool closable = false, animationStopped = false;
-        QTimer::singleShot(800, &dlg, [&] {
-            closable = !dlg.bStillScanning && dlg.cmdFunc->isEnabled();
+        dialogtest::WhenRunEnded(&dlg, [&] {
+            closable = dlg.cmdFunc->isEnabled();
             animationStopped = !dlg.StepAnimation().IsPlaying() &&
                                (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
             dlg.close();
@@ -241,7 +240,7 @@ TEST_F(ScanDialogTest, StepRowsAreMarkedInOrderWithThePhasePictures) {
         },
         nullptr);
     bool finished = false;
-    QTimer::singleShot(800, &dlg, [&] {
+    dialogtest::WhenRunEnded(&dlg, [&] {
         finished = Colour(dlg.imgIllustration) == QColor(Qt::yellow);
         for (QLabel* mark : dlg.imgNewProjImg) finished = finished && Marked(mark);
         finished = finished && !dlg.StepAnimation().hwnd()->isVisible();
@@ -298,7 +297,7 @@ TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogSh
         playing = dlg.StepAnimation().Movie() && dlg.StepAnimation().Movie()->state() == QMovie::Running;
         if (anim) size = anim->size();
     });
-    QTimer::singleShot(900, &dlg, [&] { dlg.close(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { dlg.close(); });
     dlg.Launch("Site", "/doc/", "/site/");
     EXPECT_FALSE(runStarted);
     EXPECT_TRUE(besideRow0);
@@ -328,7 +327,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
         first.setWindowTitle("Rescanning Project");
         first.lblHeader->setText("Rescanning Project");
         first.SetAviID(101);
-        QTimer::singleShot(800, &first, [&] { first.close(); });
+        dialogtest::WhenRunEnded(&first, [&] { first.close(); });
         EXPECT_FALSE(first.Launch("Site", "/doc/", "/site/"));
     }
     frmScanningProgress second;
@@ -340,7 +339,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
     EXPECT_EQ(second.lblNewProjCheck[0]->text(), "Creating projectdatabase.");
     EXPECT_FALSE(Marked(second.imgNewProjImg[0]));
     EXPECT_TRUE(second.Texts().sProjectname.empty());
-    QTimer::singleShot(800, &second, [&] { second.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&second, [&] { second.cmdFunc->click(); });
     EXPECT_TRUE(second.Launch("Other", "/doc2/", "/site2/"));
     EXPECT_EQ(runs, (std::vector<std::string>{"rescan", "new"}));
 }
@@ -349,7 +348,7 @@ TEST_F(ScanDialogTest, NoRunInstalledIsLoggedAndTheDialogStaysClosable) {
     frmScanningProgress dlg;
     dialogtest::Watchdog(&dlg);
     dlg.SetRuns(nullptr, nullptr);
-    QTimer::singleShot(800, &dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     EXPECT_NE(Log().find("frmScanningProgress, CreateProject: 5 - "), std::string::npos);
 }
@@ -368,7 +367,7 @@ TEST_F(ScanDialogTest, ADialogObjectIsLaunchedOnceOnly) {
             return NewProjectSteps(p);
         },
         nullptr);
-    QTimer::singleShot(800, &dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     // A second showing would wait for a run that never starts.
     EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));

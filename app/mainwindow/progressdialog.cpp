@@ -131,7 +131,9 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     QPalette headerPal = lblHeader->palette();
     headerPal.setColor(QPalette::WindowText, Qt::white);
     lblHeader->setPalette(headerPal);
-    lblHeader->adjustSize();
+    // Callers put their own header text in; the label spans the band so a
+    // longer one is not cut at the design text's width.
+    lblHeader->resize(Px(7005) - Px(780) - 4, lblHeader->sizeHint().height());
     Image1 = new QLabel(ZVPanel3);
     Image1->setGeometry(Px(120), Px(60), Px(480), Px(480));
     Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));

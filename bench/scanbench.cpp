@@ -1,11 +1,14 @@
-// scanbench SITE_FOLDER DOC_FOLDER: creates a project database in DOC_FOLDER
-// and runs the folder walk and the file pass on SITE_FOLDER as a new project
-// does, without windows. Prints each pass's time, files per second and peak
-// memory, the time to only read every file's bytes, and the ratio.
+// scanbench SITE_FOLDER DOC_FOLDER: creates a project in DOC_FOLDER from
+// SITE_FOLDER with every step of a new project but the tree, without
+// windows. scanbench --rescan DOC_FOLDER: rescans the project there.
+// Prints each step's time and peak memory, the time to only read every
+// file's bytes, and the ratio of the two.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +17,12 @@
 #include <vector>
 
 #include "app/scanner/filepass.h"
+#include "app/scanner/scanrun.h"
 #include "app/scanner/pageanalysers.h"
 #include "app/scanner/textread.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/pathhelpers.h"
 #include "app/store/modMain.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -53,63 +58,155 @@ long long ReadAll(const std::string& folder, long& files) {
     return bytes;
 }
 
+// Times the steps of a scan run as it reports them.
+class StepClock : public store::NullProgress {
+public:
+    void BeginStep(int step, const std::string& picture) override {
+        start_ = Clock::now();
+        name_ = picture;
+        (void)step;
+    }
+    void EndStep(int step) override {
+        if (name_.empty()) return;  // a step ended without work (the rescan's first row)
+        const double t = Seconds(start_, Clock::now());
+        total_ += t;
+        std::printf("  step %d %-14s %8.3f s, peak memory %ld KB\n", step, name_.c_str(), t, PeakRssKb());
+        name_.clear();
+    }
+    double Total() const { return total_; }
+
+private:
+    Clock::time_point start_;
+    std::string name_;
+    double total_ = 0;
+};
+
+// Asks the kernel to drop the site's files from the page cache, so a read
+// comes from the disk as on a first scan (no rights beyond the files' own).
+void Evict(const std::string& folder) {
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_regular_file()) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// A whole run (new project or rescan) against the read-only baseline. With
+// SCANBENCH_COLD set, both the baseline and the run start from a cold cache.
+int TimedRun(bool rescan, std::string site, std::string doc) {
+    const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
+    long readFiles = 0;
+    if (cold) Evict(site);
+    else ReadAll(site, readFiles);  // warms the page cache
+    auto r0 = Clock::now();
+    const long long bytes = ReadAll(site, readFiles);
+    const double readTime = Seconds(r0, Clock::now());
+    std::printf("read only:   %ld files, %lld bytes, %s %.3f s\n", readFiles, bytes, cold ? "cold" : "warm", readTime);
+    if (cold) Evict(site);
+
+    StepClock clock;
+    auto t0 = Clock::now();
+    const bool ok = rescan ? modScanRun::RescanProject(clock, "scanbench", doc, site, {})
+                           : modScanRun::CreateProject(clock, "scanbench", doc, site, {});
+    const double runTime = Seconds(t0, Clock::now());
+    if (!ok) {
+        std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
+        return 1;
+    }
+    std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most 4), peak memory %ld KB\n",
+                rescan ? "rescan" : "new project", runTime, runTime / readTime, PeakRssKb());
+    return 0;
+}
+
+int Rescan(const std::string& doc) {
+    modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    std::string site, name;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        auto rs = cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
+        if (rs.EOF_()) {
+            std::cerr << "scanbench: the project in " << doc << " has no scan\n";
+            return 1;
+        }
+        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+        site = rs.Field("SiteFolder").AsText();
+        name = rs.Field("SiteIdentifier").AsText();
+    }
+    // Give every element of the scan a text, so the carry-over has work.
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        db::Transaction tr(cn);
+        for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
+                              "DatabaseTables", "DatabaseFields"})
+            cn.Execute(std::string("UPDATE ") + t + " SET ShortDescription='s' || PKID, Description='d' WHERE SiteID=?",
+                       {modMain::lCurrentSiteID});
+        cn.Execute("UPDATE FileProcedureParams SET Description='d' WHERE SiteID=?", {modMain::lCurrentSiteID});
+        tr.Commit();
+    }
+    const long before = modMain::lCurrentSiteID;
+    if (int rc = TimedRun(true, site, doc)) return rc;
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    auto rs = cn.OpenRecordset(
+        "SELECT (SELECT Count(*) FROM FileStructure WHERE SiteID=?1 AND ShortDescription<>''), "
+        "(SELECT Count(*) FROM FileStructure WHERE SiteID=?2 AND ShortDescription<>'')",
+        {before, modMain::lCurrentSiteID});
+    std::printf("described rows: previous scan %lld, new scan %lld\n", static_cast<long long>(rs.Field(0).AsLong()),
+                static_cast<long long>(rs.Field(1).AsLong()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n";
+        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan DOC_FOLDER\n";
         return 2;
     }
-    std::string site = argv[1], doc = argv[2];
     zv::SetMessageSink([](const zv::Message& m) {
         std::cerr << "message: " << m.text << "\n";
         return zv::MsgResult::Ok;
     });
+    // A new project is recorded in the registry: keep the bench's records
+    // out of the user's own.
+    std::string registry;
+    if (!std::getenv("ZV_REGISTRY_DIR")) {
+        registry = (fs::temp_directory_path() / ("scanbench-registry-" + std::to_string(::getpid()))).string();
+        fs::create_directories(registry);
+        ::setenv("ZV_REGISTRY_DIR", registry.c_str(), 1);
+    }
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } cleanup{registry};
+    if (std::string(argv[1]) == "--rescan") {
+        try {
+            return Rescan(argv[2]);
+        } catch (const std::exception& e) {
+            std::cerr << "scanbench: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::string site = argv[1], doc = argv[2];
     try {
         if (fs::exists(fs::path(doc) / modDBFunctions::kProjectFileName)) {
             std::cerr << "scanbench: " << doc << " already holds a project database\n";
             return 1;
         }
-        long readFiles = 0;
-        auto t0 = Clock::now();
-        long long bytes = ReadAll(site, readFiles);  // also warms the page cache
-        auto t1 = Clock::now();
-        bytes = ReadAll(site, readFiles);
-        auto t2 = Clock::now();
-        const double readTime = Seconds(t1, t2);
-        std::printf("read only:   %ld files, %lld bytes, cold-ish %.3f s, warm %.3f s\n", readFiles, bytes,
-                    Seconds(t0, t1), readTime);
-
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(doc);
-        store::NullProgress progress;
-
-        auto w0 = Clock::now();
-        std::string docFolder = doc, siteFolder = site;
-        if (!modScanning::AddNewSite("scanbench", docFolder, siteFolder, progress)) {
-            std::cerr << "scanbench: the walk failed (see the error log)\n";
-            return 1;
-        }
-        auto w1 = Clock::now();
+        fs::create_directories(doc);
+        if (int rc = TimedRun(false, site, doc)) return rc;
         const long siteId = modMain::lCurrentSiteID;
-
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        const long files = modFileAnalysis::GetNumberOfElementsInSite(cn, siteId, modFileAnalysis::kCountFiles);
-        const long rows = modFileAnalysis::GetNumberOfElementsInSite(cn, siteId, modFileAnalysis::kCountAllRows);
-        const double walkTime = Seconds(w0, w1);
-        std::printf("walk:        %ld rows, %.3f s, %.0f files/s, peak memory %ld KB\n", rows, walkTime,
-                    files / walkTime, PeakRssKb());
-
-        auto f0 = Clock::now();
-        progress.SetProgressMax(modFileAnalysis::CappedProgressMax(rows));
-        progress.SetProgressValue(0);
-        modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
-        auto f1 = Clock::now();
-        const double passTime = Seconds(f0, f1);
-        std::printf("file pass:   %ld files, %.3f s, %.0f files/s, peak memory %ld KB\n", files, passTime,
-                    files / passTime, PeakRssKb());
-        std::printf("walk + file pass %.3f s = %.2f x the read-only time (goal: at most 3)\n", walkTime + passTime,
-                    (walkTime + passTime) / readTime);
 
         // The share of the file pass that is reading and analysing text alone.
         {

@@ -41,8 +41,11 @@ public:
             Tell(RootMissingText(sRootFolder));
             return 0;
         }
+        // Keys start at 1: a site id still 0 afterwards means no Sites row was written.
+        modMain::lCurrentSiteID = 0;
         const bool walked = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
-        if (modMain::lCurrentSiteID == oldSiteID_) {
+        if (modMain::lCurrentSiteID <= 0) {
+            modMain::lCurrentSiteID = oldSiteID_;
             Tell("The new scan could not be recorded in the project database.\n\n"
                  "The scan was stopped; the project is as it was.");
             return 0;

@@ -103,6 +103,7 @@ protected:
 };
 
 TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
+    modMain::lCurrentSiteID = 1;  // the scan of the project open before, whose key the new one repeats
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;
     ASSERT_GT(first, 0);
@@ -199,8 +200,25 @@ TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
     EXPECT_NE(messages_.messages[0].text.find("gone"), std::string::npos);
     EXPECT_EQ(progress_.calls.back().rfind("finish", 0), std::string::npos);
 
-    // The next good rescan still finds the described scan.
+    // A Sites row that cannot be written stops the run as well.
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("CREATE TRIGGER zv_full BEFORE INSERT ON Sites BEGIN SELECT RAISE(ABORT, 'database full'); END");
+    }
     rootFolder_ = site_.Path();
+    messages_.messages.clear();
+    EXPECT_FALSE(Rescan());
+    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_NE(messages_.messages.back().text.find("could not be recorded"), std::string::npos);
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("DROP TRIGGER zv_full");
+    }
+
+    // The next good rescan still finds the described scan.
     ASSERT_TRUE(Rescan());
     auto files = Count(kKinds[0], modMain::lCurrentSiteID);
     EXPECT_EQ(files.described, files.rows);

@@ -146,9 +146,6 @@ void FilePass::CheckForImageSize(const std::string& sPath, long lFileID) {
 
 void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress) {
     try {
-        // A pass writes more than SQLite's default page cache holds; without
-        // room it spills pages to the file in the middle of the transaction.
-        cn.Execute("PRAGMA cache_size=-65536");
         db::Transaction tx(cn);
         {
             FilePass pass(cn, lSiteID, progress);

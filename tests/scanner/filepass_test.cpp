@@ -174,3 +174,33 @@ TEST(ScannerFilePass, OversizedPageIsLoggedNotRead) {
     EXPECT_NE(scantest::ErrorLog().find("AnalyseFile (" + p.site + "big.asp): 7 - File too large"),
               std::string::npos);
 }
+
+TEST(ScannerFilePass, SingleOperationsOnOneFile) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    const std::string page = p.dir.Write("site/one.asp", "<!--#include file=\"i.inc\"-->\nSub S(a, b)\n"
+                                                         "Response.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n"
+                                                         "<a href=\"h.asp\">\n");
+    const std::string pic = p.dir.Write("site/one.gif", Gif(4, 5));
+    Scanned s = Scan(p);
+    const long pageId = p.Count("SELECT PKID FROM FileStructure WHERE FileName='one.asp'");
+    const long picId = p.Count("SELECT PKID FROM FileStructure WHERE FileName='one.gif'");
+    db::Connection& cn = p.Db();
+    CheckForIncludeFiles(cn, s.site, page, pageId);
+    CheckForProcedures(cn, s.site, page, pageId);
+    CheckForRedirects(cn, s.site, page, pageId);
+    CheckForPosts(cn, s.site, page, pageId);
+    CheckForHRefs(cn, s.site, page, pageId);
+    CheckForImageSize(cn, s.site, pic, picId);
+    for (long code : {kCountIncludes, kCountProcedures, kCountRedirects, kCountPosts, kCountLinks})
+        EXPECT_EQ(GetNumberOfElementsInSite(cn, s.site, code), 1) << "code " << code;
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams"), 2);
+    EXPECT_EQ(p.Count("SELECT NumberOfLines FROM FileStructure WHERE PKID=?", {pageId}), 5);
+    EXPECT_EQ(p.Column("SELECT ImagePixelsX || 'x' || ImagePixelsY FROM FileStructure WHERE PKID=?", {picId}),
+              std::vector<std::string>{"4x5"});
+    AnalyseFile(cn, s.site, page, "ASP", pageId);  // all five again: every row once more
+    EXPECT_EQ(GetNumberOfElementsInSite(cn, s.site, kCountLinks), 2);
+    CheckForIncludeFiles(cn, s.site, p.site + "missing.asp", pageId);
+    EXPECT_NE(scantest::ErrorLog().find("CheckForIncludeFiles (" + p.site + "missing.asp): 53"), std::string::npos);
+    EXPECT_TRUE(boxes.messages.empty());
+}

@@ -247,6 +247,29 @@ TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     EXPECT_NE(Log().find("disk trouble"), std::string::npos);
 }
 
+TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("UPDATE FileExt SET AnalyzeAsType=0 WHERE SiteID=? AND FileExt='HTM'", {first});
+    }
+    auto linksInOther = [&](long site) {
+        return Value("SELECT Count(*) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+                     "WHERE h.SiteID=? AND f.FileName='other.htm'",
+                     {site});
+    };
+    EXPECT_EQ(linksInOther(first), 1);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = modMain::lCurrentSiteID;
+    EXPECT_EQ(linksInOther(second), 0);
+    EXPECT_EQ(Value("SELECT AnalyzeAsType FROM FileExt WHERE SiteID=? AND FileExt='HTM'", {second}), 0);
+    EXPECT_EQ(Value("SELECT AnalyzeAsType FROM FileExt WHERE SiteID=? AND FileExt='ASP'", {second}), 1);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileExt WHERE SiteID=?", {second}),
+              Value("SELECT Count(*) FROM FileExt WHERE SiteID=?", {first}));
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());

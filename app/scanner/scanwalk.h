@@ -1,8 +1,8 @@
 #pragma once
 // The folder tree scan: a new Sites row, the root row, one FileStructure row
 // per folder and file of the site, and the default file types. Rows are
-// written in a fixed order: all entries of a folder (sorted by name, without
-// regard to case) before the entries of its sub-folders, depth first.
+// written in a fixed order: all entries of a folder (sorted by name compared in
+// upper case) before the entries of its sub-folders, depth first.
 //
 // What is recorded: regular files and folders, a link to a regular file as a
 // file. Hidden entries (name starting with "."), folders named "_vti_cnf",

@@ -1,6 +1,8 @@
 // The folder walk over real temporary trees.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,15 +85,15 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
     const long id = modMain::lCurrentSiteID;
 
-    // Every entry of a folder before those of its sub-folders, names in order
-    // without regard to case, depth first.
+    // Every entry of a folder before those of its sub-folders, names compared
+    // in upper case ("_" after the letters), depth first.
     EXPECT_EQ(p.Column("SELECT RelationalURL || FileName || CASE IsFolder WHEN -1 THEN '/' ELSE '' END "
                        "FROM FileStructure WHERE SiteID=? AND FolderLevel>0 ORDER BY PKID",
                        {id}),
-              (std::vector<std::string>{" lead .asp", "_VTI_CNF/", "A.htm", "b.asp", "filelink", "gone/", "noext",
-                                        "O'Neil.asp", "sub/", "zz/", "_VTI_CNF/v.asp", "sub/_vti_cnf",
-                                        "sub/_vti_cnf2/", "sub/deeper/", "sub/x.asp", "sub/_vti_cnf2/m.asp",
-                                        "sub/deeper/y.inc", "zz/after.asp"}));
+              (std::vector<std::string>{" lead .asp", "A.htm", "b.asp", "filelink", "gone/", "noext", "O'Neil.asp",
+                                        "sub/", "zz/", "_VTI_CNF/", "sub/deeper/", "sub/x.asp", "sub/_vti_cnf",
+                                        "sub/_vti_cnf2/", "sub/deeper/y.inc", "sub/_vti_cnf2/m.asp",
+                                        "zz/after.asp", "_VTI_CNF/v.asp"}));
     // Levels, parents, paths, sizes and extensions.
     EXPECT_EQ(p.Column("SELECT f.FolderLevel || '|' || d.FileName || '|' || f.FullURL || '|' || f.FileExt || '|' || "
                        "f.FileSize FROM FileStructure f JOIN FileStructure d ON d.PKID=f.ParentID "
@@ -112,18 +114,41 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
 }
 
 TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root lists every folder; the vanished-folder case covers a failed listing";
     Project p;
     zvtest::MessageRecorder boxes;
     p.dir.Write("site/locked/in.asp", "");
     p.dir.Write("site/open/out.asp", "");
     fs::permissions(p.site + "locked", fs::perms::none);
-    zvtest::RecordingProgress progress;
-    std::string doc = p.doc, site = p.site;
-    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName='out.asp'"), 1);
+    auto walk = [&] {
+        zvtest::RecordingProgress progress;
+        std::string doc = p.doc, site = p.site;
+        const bool listed = modScanning::AddNewSite("P", doc, site, progress);
+        return listed && boxes.messages.size() == 1;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walk());
+    } else {
+        // Root opens every folder: walk as an ordinary user in a child process.
+        for (auto& e : fs::recursive_directory_iterator(p.dir.Path()))
+            if (e.path() != p.site + "locked") fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+        fs::permissions(p.dir.Path(), fs::perms::all, fs::perm_options::add);
+        ::setenv("XDG_STATE_HOME", p.dir.Path().c_str(), 1);  // the log, where the child may write
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(3);
+            ::_exit(walk() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::unsetenv("XDG_STATE_HOME");
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName IN ('locked', 'open', 'out.asp')"), 3);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName='in.asp'"), 0);
-    EXPECT_EQ(boxes.messages.size(), 1u);
 }
 
 TEST(ScannerWalk, MissingRootAndRescan) {

@@ -6,6 +6,9 @@
 
 #include "app/scanner/carryover.h"
 #include "app/scanner/scanrun.h"
+#ifdef ZV_HAVE_SITEGEN
+#include "bench/sitegenlib.h"
+#endif
 #include "tests/scanner/scan2test.h"
 
 namespace {
@@ -145,6 +148,33 @@ TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 3);
     EXPECT_TRUE(messages_.messages.empty());
 }
+
+#ifdef ZV_HAVE_SITEGEN
+TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionOverTwoRescans) {
+    zvtest::TempDir generated;
+    std::string fixtures = zvtest::ScanFixture("DateTestDatabase.mdb");
+    if (!fixtures.empty()) fixtures = fixtures.substr(0, fixtures.rfind('/'));
+    const zvbench::SiteCounts counts = zvbench::GenerateSite(300, generated.Path(), fixtures);
+    rootFolder_ = generated.Path();
+    ASSERT_TRUE(Create()) << Log();
+    long site = modMain::lCurrentSiteID;
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=0", {site}), counts.files);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileIncludes WHERE SiteID=?", {site}), counts.includes);
+    Describe(site);
+    std::vector<long> rows;
+    for (const auto& k : kKinds) rows.push_back(Count(k, site).rows);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Rescan()) << Log();
+        site = modMain::lCurrentSiteID;
+        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+            auto t = Count(kKinds[i], site);
+            EXPECT_EQ(t.rows, rows[i]) << kKinds[i].table;
+            EXPECT_EQ(t.described, t.rows) << kKinds[i].table << " in rescan " << round;
+        }
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+}
+#endif
 
 TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFilesTexts) {
     ASSERT_TRUE(Create()) << Log();

@@ -60,7 +60,7 @@ TEST_F(ReferencesTest, IncludesResolveToTheFileRowOfTheirScan) {
     } cases[] = {
         {"local.inc", local},        {"LOCAL.INC", local},     {"../inc/header.inc", header},
         {"../../../top.inc", top},   {"/inc/header.inc", header}, {"..\\inc\\Header.Inc", header},
-        {"missing.inc", 0},          {"../sub", 0},            // a folder is not an included file
+        {"/INC/header.inc", header}, {"missing.inc", 0},          {"../sub", 0},            // a folder is not an included file
     };
     for (const auto& c : cases)
         cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, RelationalURL) VALUES (?, ?, ?)",
@@ -72,7 +72,7 @@ TEST_F(ReferencesTest, IncludesResolveToTheFileRowOfTheirScan) {
     for (const auto& c : cases)
         EXPECT_EQ(Scalar("SELECT IncludeFileID FROM FileIncludes WHERE RelationalURL=? COLLATE BINARY", {c.path}), c.want)
             << c.path;
-    EXPECT_EQ(progress.ProgressValue(), 8);
+    EXPECT_EQ(progress.ProgressValue(), 9);
 }
 
 TEST_F(ReferencesTest, FolderSizesAddUpToTheRoot) {

@@ -18,7 +18,7 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) 
 
         db::Transaction tr(cn);
         ProcessFolderLevel(cn, lSiteID, 1, progress);
-        if (!AnalyzeDatabases(cn, lSiteID)) return false;  // the guard rolls the pass back
+        if (!AnalyzeDatabases(cn, lSiteID, &progress)) return false;  // the guard rolls the pass back
         tr.Commit();
 
         progress.SetProgressDescription("Website Analyzed.");

@@ -1,5 +1,6 @@
 #include "app/scanner/databases.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +35,7 @@ namespace detail {
 void SetDatabaseReadTimeout(int milliseconds) { gTimeoutMs = milliseconds; }
 }  // namespace detail
 
-bool AnalyzeDatabases(db::Connection& cn, long lSiteID) {
+bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     std::vector<std::pair<long long, std::string>> files;
     try {
         auto rs = cn.OpenRecordset(
@@ -60,7 +61,9 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID) {
         for (const auto& [fileId, path] : files) {
             dbfiles::Schema schema;
             try {
-                schema = dbfiles::ReadDatabaseFileSchema(path, gTimeoutMs);
+                std::function<void()> idle;
+                if (progress) idle = [progress] { progress->Yield(); };
+                schema = dbfiles::ReadDatabaseFileSchema(path, gTimeoutMs, idle);
             } catch (const std::exception& e) {
                 // The file's problem, not the scan's: note it and go on.
                 modMain::LogError(kModule, "AnalyzeDatabases", zv::ErrorNumber(e), zv::ErrorDescription(e));

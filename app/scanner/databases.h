@@ -1,6 +1,8 @@
 #pragma once
 // Tables and columns of the database files found on a site become elements
 // of the scan.
+#include "app/store/progress.h"
+
 namespace db {
 class Connection;
 }
@@ -12,8 +14,9 @@ namespace modFileAnalysis {
 // DatabaseFields row per column. A file that cannot be read (damaged,
 // encrypted, protected by a password, not a database) is logged and skipped.
 // Works inside the caller's transaction; returns false only when the project
-// database itself failed.
-bool AnalyzeDatabases(db::Connection& cn, long lSiteID);
+// database itself failed. While a file is being read, the progress surface
+// (when given) gets its turns to repaint.
+bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
 
 namespace detail {
 // How long one database file may take before its reader is stopped (tests).

@@ -174,8 +174,10 @@ TEST(DatabaseFileReaders, AReaderInItsChildCannotTakeTheProgramDown) {
     }
     HangingReader hang;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(dbfiles::ReadSchemaIsolated(hang, "x.mdb", 300), zv::Error);
+    int turns = 0;  // the window gets its turns while the child works
+    EXPECT_THROW(dbfiles::ReadSchemaIsolated(hang, "x.mdb", 300, [&] { ++turns; }), zv::Error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GE(turns, 2);
 
     GoodReader good;
     const Schema s = dbfiles::ReadSchemaIsolated(good, "some.mdb", 10000);

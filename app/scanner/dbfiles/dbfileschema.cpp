@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -185,7 +186,8 @@ Schema DecodeSchema(const std::string& bytes) {
     return s;
 }
 
-Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, int timeoutMs) {
+Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, int timeoutMs,
+                          const std::function<void()>& idle) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) Fail(kUnspecified, std::string("Cannot create a pipe: ") + std::strerror(errno));
     pid_t pid = ::fork();
@@ -228,14 +230,14 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
-        int r = ::poll(&p, 1, static_cast<int>(left));
+        int r = ::poll(&p, 1, static_cast<int>(idle ? std::min<long long>(left, 100) : left));
         if (r < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (r == 0) {
-            timedOut = true;
-            break;
+            if (idle) idle();
+            continue;  // the deadline is checked at the top
         }
         ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0) {
@@ -272,11 +274,11 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
     Fail(kUnspecified, "Reading '" + path + "' gave a malformed result.");
 }
 
-Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs) {
+Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std::function<void()>& idle) {
     switch (DetectFileKind(path)) {
         case FileKind::Access: {
             auto r = MakeAccessReader();
-            return ReadSchemaIsolated(*r, path, timeoutMs);
+            return ReadSchemaIsolated(*r, path, timeoutMs, idle);
         }
         case FileKind::SQLite: {
             auto r = MakeSQLiteReader();

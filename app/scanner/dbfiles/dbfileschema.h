@@ -3,6 +3,7 @@
 // Access files (.mdb, .accdb) go through mdbtools' libmdb, SQLite files through
 // SQLite; the file's header chooses. Column types are reported as ADO type
 // numbers, the form the project database stores them by.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,13 +49,16 @@ std::unique_ptr<IDatabaseFileReader> MakeSQLiteReader();
 // Runs a reader in a child process, so that a damaged file that crashes or
 // hangs the reader costs only the child: the schema comes back over a pipe,
 // and a child that takes longer than timeoutMs is killed. Throws zv::Error
-// when the child fails, dies or times out.
-Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, int timeoutMs);
+// when the child fails, dies or times out. While it waits, `idle` (when
+// given) is called about ten times a second, so a window can repaint.
+Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, int timeoutMs,
+                          const std::function<void()>& idle = {});
 
 // The whole read of a site's database file: chooses the reader by the
 // header (Access files in a child process), throws zv::Error for a file of
 // no known kind (3343) and for every failure of the reader.
-Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs = 30000);
+Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs = 30000,
+                              const std::function<void()>& idle = {});
 
 // The name stored for a column type: ADO type number to "Long", "Text" ...;
 // a wide-character column (130) is "Memo/Blob" when its size is 0.

@@ -39,10 +39,14 @@ const char* const kMaps[] = {"zv_map_files", "zv_map_hrefs", "zv_map_posts", "zv
 // Among several previous rows that match one new row, one that carries a
 // text is taken first, then the oldest; the key packs both choices into one
 // number so a plain Min() picks it.
-std::string PreferredOld(const std::string& alias, bool hasShort) {
+std::string HasText(const std::string& alias, bool hasShort) {
     std::string hasText = "COALESCE(" + alias + ".Description,'')<>''";
     if (hasShort) hasText += " OR COALESCE(" + alias + ".ShortDescription,'')<>''";
-    return "Min((CASE WHEN " + hasText + " THEN 0 ELSE 1 END) * 1099511627776 + " + alias + ".PKID) % 1099511627776";
+    return "(" + hasText + ")";
+}
+std::string PreferredOld(const std::string& alias, bool hasShort) {
+    return "Min((CASE WHEN " + HasText(alias, hasShort) + " THEN 0 ELSE 1 END) * 1099511627776 + " + alias +
+           ".PKID) % 1099511627776";
 }
 
 std::string CopyTexts(const std::string& table, const std::string& map, bool hasShort) {
@@ -134,13 +138,18 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
 
         for (const auto& k : kKinds) {
             const std::string t = k.table;
+            // Pairs whose previous row has no text change nothing and are left
+            // out, except for procedures and tables: their pairs lead the way
+            // to their parameters and fields.
+            const bool parentOfOthers = t == "FileProcedures" || t == "DatabaseTables";
             std::string match = "(o." + std::string(k.parentColumn) + "=pm.OldID)";
             for (const char* key : k.keys)
                 if (key) match += " AND (o." + std::string(key) + " IS n." + key + ")";
             sql = "INSERT INTO temp." + std::string(k.ownMap) + " (NewID, OldID) SELECT n.PKID, " +
                   PreferredOld("o", k.hasShort) + " FROM " + t + " n INNER JOIN temp." + k.parentMap +
                   " pm ON pm.NewID=n." + k.parentColumn + " INNER JOIN " + t + " o ON " + match +
-                  " WHERE (n.SiteID=?1) AND (o.SiteID=?2) GROUP BY n.PKID";
+                  " WHERE (n.SiteID=?1) AND (o.SiteID=?2)" + (parentOfOthers ? "" : " AND " + HasText("o", k.hasShort)) +
+                  " GROUP BY n.PKID";
             cn.Execute(sql, {lNewSiteID, lPreviousSiteID});
             cn.Execute(sql = CopyTexts(t, k.ownMap, k.hasShort));
         }

@@ -277,6 +277,27 @@ TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     EXPECT_NE(Log().find("disk trouble"), std::string::npos);
 }
 
+TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("UPDATE FileProcedureParams SET Description='D:' || Parametername WHERE SiteID=?", {first});
+        cn.Execute("UPDATE DatabaseFields SET ShortDescription='S:' || FieldName, Description='D:' || FieldName "
+                   "WHERE SiteID=?",
+                   {first});
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = modMain::lCurrentSiteID;
+    for (const Kind* k : {&kKinds[4], &kKinds[7]}) {
+        auto t = Count(*k, second);
+        EXPECT_EQ(t.described, t.rows) << k->table;
+    }
+    EXPECT_GT(Count(kKinds[4], second).rows, 0);
+    EXPECT_EQ(Count(kKinds[3], second).described, 0);  // the procedures themselves had none
+}
+
 TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;

@@ -50,6 +50,7 @@ void MakeSQLite(const std::string& path) {
                            "CREATE TABLE people (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40), notes TEXT, "
                            "height REAL, photo BLOB, born DATE, active BOOLEAN, misc);"
                            "CREATE VIEW tall AS SELECT name FROM people WHERE height > 2;"
+                           "CREATE TABLE \"it's\" (\" padded \" TEXT(10));"
                            "INSERT INTO people (name) VALUES ('x');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -211,17 +212,20 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
     EXPECT_NE(Log().find("broken.mdb"), std::string::npos);
     EXPECT_TRUE(messages_.messages.empty());  // logged only
     EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=? ORDER BY PKID", {lite}),
-              (std::vector<std::string>{"people", "tall"}));
+              (std::vector<std::string>{"people", "tall", "it's"}));
+    EXPECT_EQ(Column("SELECT FieldName FROM DatabaseFields f JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID "
+                     "WHERE t.TableName=?", {"it's"}),
+              std::vector<std::string>{"padded"});
     EXPECT_EQ(Column("SELECT f.FieldName || ':' || f.FieldType || ':' || f.FieldSize FROM DatabaseFields f "
                      "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER BY f.PKID"),
               (std::vector<std::string>{"id:Long:0", "name:Text:40", "notes:Memo/Blob:0", "height:Double:0",
                                         "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0", "misc:Variant:0"}));
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), access ? 15 : 9);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), access ? 16 : 10);
     if (access) {
         EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
                   std::vector<std::string>{"DateTest"});
     }
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), access ? 3 : 2);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), access ? 4 : 3);
 }
 
 }  // namespace

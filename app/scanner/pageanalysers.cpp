@@ -26,7 +26,60 @@ constexpr IncludeForm kIncludeForms[] = {
     {"<!-- #INCLUDE VIRTUAL=", 22}, {"<!-- #INCLUDE VIRTUAL =", 23},
 };
 
+// Searches that only ever move forward on one line: a result still ahead of
+// the next start is reused, so many markers on a long line do not each scan
+// the rest of it.
+class NextFinder {
+public:
+    NextFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
+    size_t From(size_t from) {
+        if (!valid_ || (found_ != npos && found_ < from)) {
+            found_ = text_.find(needle_, from);
+            valid_ = true;
+        }
+        return found_;
+    }
+
+private:
+    std::string_view text_, needle_;
+    size_t found_ = npos;
+    bool valid_ = false;
+};
+
 bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The front of a piece of a line that holds `chars` characters (tabs not
+// counted when skipTabs): a stored value is cut to 255 characters, so a
+// longer piece never needs to be copied whole. Many markers on one long line
+// would otherwise each copy the rest of it.
+std::string_view Front(std::string_view piece, size_t chars, bool skipTabs) {
+    size_t n = 0, i = 0;
+    for (; i < piece.size() && n < chars; ++i) {
+        const char c = piece[i];
+        if (skipTabs && c == '\t') continue;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    while (i < piece.size() && (static_cast<unsigned char>(piece[i]) & 0xC0) == 0x80) ++i;
+    return piece.substr(0, i);
+}
+
+constexpr size_t kLongPiece = 4096;
+
+// A redirect's target as stored: tabs removed, then cut, then trimmed.
+std::string StoredTarget(std::string_view piece, bool dropFinalParen) {
+    if (piece.size() > kLongPiece) {
+        std::string_view front = Front(piece, kMaxValueChars + 1, true);
+        if (front.size() < piece.size()) return StoredValue(RemoveTabs(front));  // longer than 255 either way
+    }
+    std::string t(piece);
+    if (dropFinalParen && !t.empty() && t.back() == ')') t.pop_back();
+    return StoredValue(RemoveTabs(t));
+}
+
+// A redirect's query as stored: cut, then tabs removed, then cut and trimmed.
+std::string StoredQuery(std::string_view piece) {
+    return StoredValue(RemoveTabs(EnsureMaxChars(Front(piece, kMaxValueChars + 1, false), kMaxValueChars)));
+}
 
 // The target (a link's or a form's) without its query, and the query.
 void SplitQuery(std::string& target, std::string& query) {
@@ -47,10 +100,11 @@ std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::st
         const std::string_view up = page.UpperLine(i);
         if (up.find("#INCLUDE") == npos) continue;
         for (const IncludeForm& form : kIncludeForms) {
+            NextFinder close(line, "-->");
             size_t p = up.find(form.text);
             while (p != npos) {
                 const size_t afterEq = p + form.length;
-                size_t e = line.find("-->", afterEq);
+                size_t e = close.From(afterEq);
                 if (e == npos) {
                     LogSkipped("CheckForIncludeFiles", path,
                                "Include directive without \"-->\" on its line " +
@@ -61,7 +115,13 @@ std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::st
                 // The path between the "=" and the "-->", without blanks and
                 // without the quotes around it (whether or not a blank stands
                 // before the "-->").
-                std::string value = TrimBlanks(line.substr(afterEq, e - afterEq));
+                std::string_view raw = line.substr(afterEq, e - afterEq);
+                const size_t b = raw.find_first_not_of(' ');
+                raw = b == npos ? std::string_view() : raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+                // Of a long path only the front can be stored (at most four
+                // bytes per character); its end is cut off anyway.
+                if (raw.size() > kLongPiece) raw = raw.substr(0, 4 * (kMaxValueChars + 2));
+                std::string value(raw);
                 if (!value.empty() && IsQuote(value.front())) value.erase(0, 1);
                 if (!value.empty() && IsQuote(value.back())) value.pop_back();
                 out.push_back({StoredValue(value)});
@@ -111,12 +171,17 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
         if (up0.find("FUNCTION ") == npos && up0.find("SUB ") == npos) continue;
         std::string l(page.Line(i));
         // Join continuation lines. A "_" on the last line has nothing to join.
-        while (ShouldNextLineBeRead(l) && i + 1 < count) {
-            size_t joinedFrom = l.size();
-            l += page.Line(++i);
-            // The part already there has lost its tabs; only the new part can hold any.
-            if (l.find('\t', joinedFrom) != std::string::npos)
-                l = l.substr(0, joinedFrom) + RemoveTabs(std::string_view(l).substr(joinedFrom));
+        // What ShouldNextLineBeRead does to the whole line is done here to the
+        // appended part only (the rest has lost its tabs already), so a long
+        // chain of continued lines costs its length, not its square.
+        bool more = ShouldNextLineBeRead(l);
+        while (more && i + 1 < count) {
+            const std::string_view next = page.Line(++i);
+            for (char c : next)
+                if (c != '\t') l += c;
+            while (!l.empty() && l.back() == ' ') l.pop_back();
+            more = !l.empty() && l.back() == '_';
+            if (more) l.pop_back();
         }
         const std::string up = UpperAscii(l);
 
@@ -155,13 +220,14 @@ std::vector<RedirectElement> FindRedirects(const PageText& page, const std::stri
     for (size_t i = 0; i < page.LineCount(); ++i) {
         const std::string_view line = page.Line(i);
         const std::string_view up = page.UpperLine(i);
+        NextFinder paren(line, "(\""), query(line, "?"), closing(line, "\")");
         for (size_t p = up.find(kMarker); p != npos; p = up.find(kMarker, p + kMarker.size())) {
             const size_t after = p + kMarker.size();
             std::string target, params;
-            size_t o = line.find("(\"", after);
+            size_t o = paren.From(after);
             if (o != npos) {
-                size_t e = line.find('?', o);
-                if (e == npos) e = line.find("\")", o);
+                size_t e = query.From(o);
+                if (e == npos) e = closing.From(o);
                 if (e != npos) {
                     // Query: after the "?" up to, not including, the line's last character.
                     const size_t last = LastCharStart(line);
@@ -171,18 +237,15 @@ std::vector<RedirectElement> FindRedirects(const PageText& page, const std::stri
                                        " cannot be cut (nothing after its \"?\" or address); skipped");
                         continue;
                     }
-                    target = std::string(line.substr(o + 2, e - o - 2));
-                    params = std::string(line.substr(e + 1, last - (e + 1)));
+                    target = StoredTarget(line.substr(o + 2, e - o - 2), false);
+                    params = StoredQuery(line.substr(e + 1, last - (e + 1)));
                 } else {
-                    target = std::string(line.substr(o + 2));
-                    if (!target.empty() && target.back() == ')') target.pop_back();
+                    target = StoredTarget(line.substr(o + 2), true);
                 }
             } else {
-                target = std::string(line.substr(after));
+                target = StoredTarget(line.substr(after), false);
             }
-            params = RemoveTabs(EnsureMaxChars(params, kMaxValueChars));
-            target = RemoveTabs(target);
-            out.push_back({StoredValue(target), StoredValue(params)});
+            out.push_back({std::move(target), std::move(params)});
         }
     }
     return out;

@@ -116,16 +116,19 @@ long ObtainEndOfTagPosition(std::string_view sLine, long lStart) {
         return 0;
     }
     const std::string_view rest = sLine.substr(static_cast<size_t>(lStart - 1));
-    size_t a = rest.find("<%");
+    // Only an "<%" before the first ">" matters, so no search runs past that
+    // ">": a long line of many tags is read once, not once per tag.
     size_t g = rest.find('>');
-    if (a == npos || g == npos || g < a) return g == npos ? 0 : static_cast<long>(g + 1);
+    if (g == npos) return 0;
+    size_t a = rest.substr(0, g).find("<%");
+    if (a == npos) return static_cast<long>(g + 1);
     while (true) {
         size_t close = rest.find("%>", a + 2);
         if (close == npos) return static_cast<long>(sLine.size()) - lStart;
-        a = rest.find("<%", close + 2);
         g = rest.find('>', close + 2);
-        if (a != npos && g != npos && g >= a) continue;
-        return g == npos ? 0 : static_cast<long>(g + 1);
+        if (g == npos) return 0;
+        a = rest.substr(0, g).find("<%", close + 2);
+        if (a == npos) return static_cast<long>(g + 1);
     }
 }
 

@@ -162,3 +162,35 @@ TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
     PageElements el = AnalysePageText(PageText(DecodeText(std::string_view(junk))), "bin.asp");
     EXPECT_GT(el.numberOfLines, 0);
 }
+
+TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
+    zvtest::MessageRecorder quiet;
+    // One minified line of many tags and markers, and a very long chain of
+    // continued lines: each is read once, not once per tag or per line.
+    std::string line;
+    for (int i = 0; i < 100000; ++i) line += "<a href=\"p" + std::to_string(i) + ".asp\">x</a>";
+    for (int i = 0; i < 50000; ++i) line += "Response.Redirect x <!--#include file=\"a\" ";
+    line += "\nSub Chain(a, _\n";
+    for (int i = 0; i < 200000; ++i) line += "b" + std::to_string(i) + ", _\n";
+    line += "z)\n";
+    PageElements el = AnalysePageText(PageText(line), "long.asp");
+    EXPECT_EQ(el.hrefs.size(), 100000u);
+    EXPECT_EQ(el.hrefs[99999].href, "p99999.asp");
+    EXPECT_EQ(el.redirects.size(), 50000u);
+    EXPECT_TRUE(el.includes.empty());  // no "-->" anywhere on that line: each skipped and logged
+    ASSERT_EQ(el.procedures.size(), 1u);
+    EXPECT_EQ(el.procedures[0].params.size(), 200002u);
+    EXPECT_EQ(el.procedures[0].params.back(), "z");
+
+    // Long values come out as if they had been copied whole and then cut.
+    const std::string longer = "Response.Redirect " + std::string(5000, 'y') + "\n<!--#include file=\"" +
+                               std::string(5000, 'z') + "\"-->\nResponse.Redirect(\"a.asp?" +
+                               std::string(5000, 'q') + "\")";
+    el = AnalysePageText(PageText(longer), "long2.asp");
+    ASSERT_EQ(el.redirects.size(), 2u);
+    EXPECT_EQ(el.redirects[0].target, std::string(251, 'y') + "...");
+    EXPECT_EQ(el.redirects[1].target, "a.asp");
+    EXPECT_EQ(el.redirects[1].params, std::string(252, 'q') + "...");
+    ASSERT_EQ(el.includes.size(), 1u);
+    EXPECT_EQ(el.includes[0].path, std::string(252, 'z') + "...");
+}

@@ -80,7 +80,7 @@ void RecordingProgress::Yield() { ++yields; }
 
 std::string SharedFixture(const std::string& name) {
     const char* dir = std::getenv("ZV_SHARED_DIR");
-    std::string base = dir ? std::string(dir) + "/fixtures/" : std::string("../shared/fixtures/");
+    std::string base = std::string(dir && *dir ? dir : ZV_DEFAULT_SHARED_DIR) + "/fixtures/";
     std::string p = base + name;
     return fs::exists(p) ? p : std::string();
 }

@@ -25,13 +25,22 @@ bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, st
         errText = std::string("Cannot open file: ") + std::strerror(errno);
         return false;
     }
+    // Only formats that announce themselves: stb_image also guesses at
+    // headerless TGA, which would give any damaged file some size.
+    unsigned char head[12] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::rewind(f);
+    auto starts = [&](const char* magic, size_t n) { return got >= n && std::memcmp(head, magic, n) == 0; };
+    const bool known = starts("GIF8", 4) || starts("\x89PNG\r\n\x1a\n", 8) || starts("\xFF\xD8", 2) ||
+                       starts("BM", 2) || starts("8BPS", 4) || starts("#?RADIANCE", 10) || starts("#?RGBE", 6) ||
+                       (got >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6'));
     int w = 0, h = 0, comp = 0;
     // Reads only as far as the header that holds the size.
-    const int ok = stbi_info_from_file(f, &w, &h, &comp);
+    const int ok = known ? stbi_info_from_file(f, &w, &h, &comp) : 0;
     std::fclose(f);
     if (!ok || w <= 0 || h <= 0) {
         errNumber = 481;  // invalid picture
-        const char* why = stbi_failure_reason();
+        const char* why = known ? stbi_failure_reason() : "unknown format";
         errText = std::string("Invalid picture") + (why ? std::string(" (") + why + ")" : std::string());
         return false;
     }

@@ -67,6 +67,8 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     p.dir.Write("site/pic.bmp", Bmp(3, 2));
     p.dir.Write("site/pic.png", Png(7, 9));
     p.dir.Write("site/broken.gif", "GIF8 damaged");
+    p.dir.Write("site/text.jpg", std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00\x18\x00", 18) +
+                                     std::string(800, 'x'));  // would pass as a headerless TGA
     p.dir.Write("site/bin.asp", std::string("\0\x01<a\0 href=\"b.asp\">\xFF\xFE", 22));
     p.dir.Write("site/vanishes.asp", "<a href=\"v.asp\">");
     Scanned s = Scan(p);
@@ -106,6 +108,8 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
 
     const std::string log = scantest::ErrorLog();
     EXPECT_NE(log.find("CheckForImageSize (" + p.site + "broken.gif): 481"), std::string::npos);
+    EXPECT_NE(log.find("CheckForImageSize (" + p.site + "text.jpg): 481 - Invalid picture (unknown format)"),
+              std::string::npos);
     EXPECT_NE(log.find("AnalyseFile (" + p.site + "vanishes.asp): 53"), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());  // the analyser only logs
     // One step per file; the bar never passes its maximum.

@@ -42,7 +42,7 @@ long ErrnoNumber(int e) {
     }
 }
 
-// The order in which the original's file system listed a folder: names
+// The order in which Windows' file system lists a folder: names
 // compared letter by letter in upper case (so "_" sorts after the letters).
 bool NameLess(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());

@@ -195,7 +195,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
         ::close(fd);
-        errNumber = 7;  // out of memory, as the original would have ended
+        errNumber = 7;  // "out of memory": what reading it whole would risk
         errText = "File too large for text analysis (" + std::to_string(st.st_size) +
                   " bytes; the limit is " + std::to_string(kMaxTextFileBytes) + ")";
         return false;

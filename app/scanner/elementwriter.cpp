@@ -4,70 +4,150 @@
 
 namespace modFileAnalysis {
 
+namespace {
+
+std::string Repeat(const std::string& row, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + row;
+    return out;
+}
+
+void LogRefused(const std::string& owner, const std::exception& e) {
+    modMain::LogError("modFileAnalysis", owner, zv::ErrorNumber(e), zv::ErrorDescription(e));
+}
+
+}  // namespace
+
+BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row, size_t columns)
+    : single_(cn.Prepare(head + row)), batch_(cn.Prepare(head + Repeat(row, kRows))), columns_(columns) {
+    values_.reserve(columns * kRows);
+    owners_.reserve(kRows);
+}
+
+void BatchedInsert::Add(db::Params row, const std::string& owner) {
+    for (auto& v : row) values_.push_back(std::move(v));
+    owners_.push_back(owner);
+    if (owners_.size() == kRows) Flush();
+}
+
+void BatchedInsert::Flush() {
+    if (owners_.empty()) return;
+    if (owners_.size() == kRows) {
+        try {
+            batch_.Execute(values_);
+        } catch (const std::exception&) {
+            WriteOneByOne(0);  // find the row it refused
+        }
+    } else {
+        WriteOneByOne(0);
+    }
+    values_.clear();
+    owners_.clear();
+}
+
+void BatchedInsert::WriteOneByOne(size_t from) {
+    for (size_t r = from; r < owners_.size(); ++r) {
+        db::Params row(values_.begin() + static_cast<std::ptrdiff_t>(r * columns_),
+                       values_.begin() + static_cast<std::ptrdiff_t>((r + 1) * columns_));
+        try {
+            single_.Execute(row);
+        } catch (const std::exception& e) {
+            LogRefused(owners_[r], e);
+        }
+    }
+}
+
 ElementWriter::ElementWriter(db::Connection& cn)
     : cn_(cn),
-      include_(cn.Prepare("INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL]) "
-                          "VALUES (?, ?, ?)")),
       lines_(cn.Prepare("UPDATE [FileStructure] SET [NumberOfLines]=? WHERE ([PKID]=?)")),
       procedure_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
                             "[ProcedureLanguage], [Description], [ProcedureType]) VALUES (?, ?, ?, 'Unknown', '', ?)")),
-      param_(cn.Prepare("INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
-                        "[Description]) VALUES (?, ?, ?, '')")),
-      redirect_(cn.Prepare("INSERT INTO [FileRedirects] ([SiteID], [tblFileStructureID], [RedirectParams], "
-                           "[RelationalURL]) VALUES (?, ?, ?, ?)")),
-      post_(cn.Prepare("INSERT INTO [FilePosts] ([SiteID], [tblFileStructureID], [RelationalURL], "
-                       "[PostParams], [FormName], [FormID], [FormMethod] ) VALUES (?, ?, ?, ?, ?, ?, ?)")),
-      href_(cn.Prepare("INSERT INTO [FileHRefs] ([SiteID], [tblFileStructureID], [HRef], "
-                       "[HRefParams], [HRefType], [HRefProcedureID] ) VALUES (?, ?, ?, ?, ?, 0)")),
-      image_(cn.Prepare("UPDATE [FileStructure] SET [ImagePixelsX]=?, [ImagePixelsY]=? WHERE ([PKID]=?)")) {}
+      image_(cn.Prepare("UPDATE [FileStructure] SET [ImagePixelsX]=?, [ImagePixelsY]=? WHERE ([PKID]=?)")),
+      include_(cn, "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL]) VALUES ",
+               "(?, ?, ?)", 3),
+      param_(cn, "INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
+                 "[Description]) VALUES ",
+             "(?, ?, ?, '')", 3),
+      redirect_(cn, "INSERT INTO [FileRedirects] ([SiteID], [tblFileStructureID], [RedirectParams], "
+                    "[RelationalURL]) VALUES ",
+                "(?, ?, ?, ?)", 4),
+      post_(cn, "INSERT INTO [FilePosts] ([SiteID], [tblFileStructureID], [RelationalURL], [PostParams], "
+                "[FormName], [FormID], [FormMethod] ) VALUES ",
+            "(?, ?, ?, ?, ?, ?, ?)", 7),
+      href_(cn, "INSERT INTO [FileHRefs] ([SiteID], [tblFileStructureID], [HRef], [HRefParams], [HRefType], "
+                "[HRefProcedureID] ) VALUES ",
+            "(?, ?, ?, ?, ?, 0)", 5) {}
 
-void ElementWriter::WriteIncludes(long site, long file, const std::vector<IncludeElement>& v) {
-    for (const auto& e : v) include_.Execute({site, file, e.path});
+ElementWriter::~ElementWriter() {
+    try {
+        Flush();
+    } catch (const std::exception& e) {
+        LogRefused("ElementWriter", e);
+    }
+}
+
+void ElementWriter::Flush() {
+    include_.Flush();
+    param_.Flush();
+    redirect_.Flush();
+    post_.Flush();
+    href_.Flush();
+}
+
+void ElementWriter::WriteIncludes(long site, long file, const std::string& path, const std::vector<IncludeElement>& v) {
+    const std::string owner = "CheckForIncludeFiles (" + path + ")";
+    for (const auto& e : v) include_.Add({site, file, e.path}, owner);
 }
 
 void ElementWriter::WriteNumberOfLines(long file, long lines) {
     lines_.Execute({static_cast<double>(lines), file});
 }
 
-void ElementWriter::WriteProcedures(long site, long file, const std::vector<ProcedureElement>& v) {
+void ElementWriter::WriteProcedures(long site, long file, const std::string& path,
+                                    const std::vector<ProcedureElement>& v) {
+    const std::string owner = "CheckForProcedures (" + path + ")";
     for (const auto& p : v) {
-        procedure_.Execute({site, file, p.name, p.isFunction ? "Function" : "Sub"});
+        // Written at once: its parameters need its key.
+        try {
+            procedure_.Execute({site, file, p.name, p.isFunction ? "Function" : "Sub"});
+        } catch (const std::exception& e) {
+            LogRefused(owner, e);
+            continue;
+        }
         const long id = static_cast<long>(cn_.LastInsertId());
-        for (const auto& param : p.params) param_.Execute({site, id, param});
+        for (const auto& param : p.params) param_.Add({site, id, param}, owner);
     }
 }
 
-void ElementWriter::WriteRedirects(long site, long file, const std::vector<RedirectElement>& v) {
-    for (const auto& r : v) redirect_.Execute({site, file, r.params, r.target});
+void ElementWriter::WriteRedirects(long site, long file, const std::string& path,
+                                   const std::vector<RedirectElement>& v) {
+    const std::string owner = "CheckForRedirects (" + path + ")";
+    for (const auto& r : v) redirect_.Add({site, file, r.params, r.target}, owner);
 }
 
-void ElementWriter::WritePosts(long site, long file, const std::vector<PostElement>& v) {
-    for (const auto& p : v) post_.Execute({site, file, p.action, p.params, p.name, p.id, p.method});
+void ElementWriter::WritePosts(long site, long file, const std::string& path, const std::vector<PostElement>& v) {
+    const std::string owner = "CheckForPosts (" + path + ")";
+    for (const auto& p : v) post_.Add({site, file, p.action, p.params, p.name, p.id, p.method}, owner);
 }
 
-void ElementWriter::WriteHRefs(long site, long file, const std::vector<HRefElement>& v) {
-    for (const auto& h : v) href_.Execute({site, file, h.href, h.params, h.type});
+void ElementWriter::WriteHRefs(long site, long file, const std::string& path, const std::vector<HRefElement>& v) {
+    const std::string owner = "CheckForHRefs (" + path + ")";
+    for (const auto& h : v) href_.Add({site, file, h.href, h.params, h.type}, owner);
 }
 
 void ElementWriter::WriteImageSize(long file, long w, long h) { image_.Execute({w, h, file}); }
 
 void ElementWriter::WritePage(long site, long file, const std::string& path, const PageElements& el) {
-    auto guarded = [&](const char* analyser, auto&& write) {
-        try {
-            write();
-        } catch (const std::exception& e) {
-            modMain::LogError("modFileAnalysis", std::string(analyser) + " (" + path + ")",
-                              zv::ErrorNumber(e), zv::ErrorDescription(e));
-        }
-    };
-    guarded("CheckForIncludeFiles", [&] {
-        WriteIncludes(site, file, el.includes);
+    WriteIncludes(site, file, path, el.includes);
+    try {
         WriteNumberOfLines(file, el.numberOfLines);
-    });
-    guarded("CheckForProcedures", [&] { WriteProcedures(site, file, el.procedures); });
-    guarded("CheckForRedirects", [&] { WriteRedirects(site, file, el.redirects); });
-    guarded("CheckForPosts", [&] { WritePosts(site, file, el.posts); });
-    guarded("CheckForHRefs", [&] { WriteHRefs(site, file, el.hrefs); });
+    } catch (const std::exception& e) {
+        LogRefused("CheckForIncludeFiles (" + path + ")", e);
+    }
+    WriteProcedures(site, file, path, el.procedures);
+    WriteRedirects(site, file, path, el.redirects);
+    WritePosts(site, file, path, el.posts);
+    WriteHRefs(site, file, path, el.hrefs);
 }
 
 }  // namespace modFileAnalysis

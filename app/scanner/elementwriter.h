@@ -1,32 +1,64 @@
 #pragma once
 // Writes the element rows of analysed pages, the line counts and the image
-// sizes through statements prepared once per pass. Values are bound.
+// sizes through statements prepared once per pass. Values are bound. Element
+// rows are gathered across files and written many to a statement, in the
+// order they were found; Flush (or the end of the writer) writes the rest.
+#include <string>
+#include <vector>
+
 #include "app/scanner/pageanalysers.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
 
+// Rows of one table written many to a statement. A row the database refuses
+// is logged under the procedure text it came with; the others are written.
+class BatchedInsert {
+public:
+    static constexpr size_t kRows = 64;
+    // `head` is "INSERT INTO [T] ([a], [b]) VALUES ", `row` the placeholder
+    // group of one row such as "(?, ?, '')", with `columns` placeholders.
+    BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row, size_t columns);
+    void Add(db::Params row, const std::string& owner);
+    void Flush();
+
+private:
+    void WriteOneByOne(size_t from);
+    db::Statement single_, batch_;
+    size_t columns_;
+    std::vector<db::Value> values_;
+    std::vector<std::string> owners_;
+};
+
 class ElementWriter {
 public:
     explicit ElementWriter(db::Connection& cn);
+    ~ElementWriter();  // flushes; failures are logged
+    ElementWriter(const ElementWriter&) = delete;
+    ElementWriter& operator=(const ElementWriter&) = delete;
 
-    // Every row of one page, kind by kind in the analysers' order. A kind
-    // whose statement fails is logged under its analyser's name and given
-    // up for this file; the other kinds are still written.
+    // Every row of one page, kind by kind in the analysers' order. A row the
+    // database refuses is logged under its analyser's name and this path.
     void WritePage(long lSiteID, long lFileID, const std::string& sPath, const PageElements& el);
 
-    // Each throws zv::Error when the database refuses the row.
-    void WriteIncludes(long lSiteID, long lFileID, const std::vector<IncludeElement>& v);
+    void WriteIncludes(long lSiteID, long lFileID, const std::string& sPath, const std::vector<IncludeElement>& v);
+    void WriteProcedures(long lSiteID, long lFileID, const std::string& sPath,
+                         const std::vector<ProcedureElement>& v);
+    void WriteRedirects(long lSiteID, long lFileID, const std::string& sPath,
+                        const std::vector<RedirectElement>& v);
+    void WritePosts(long lSiteID, long lFileID, const std::string& sPath, const std::vector<PostElement>& v);
+    void WriteHRefs(long lSiteID, long lFileID, const std::string& sPath, const std::vector<HRefElement>& v);
+    // These two write at once and throw zv::Error when refused.
     void WriteNumberOfLines(long lFileID, long lLines);
-    void WriteProcedures(long lSiteID, long lFileID, const std::vector<ProcedureElement>& v);
-    void WriteRedirects(long lSiteID, long lFileID, const std::vector<RedirectElement>& v);
-    void WritePosts(long lSiteID, long lFileID, const std::vector<PostElement>& v);
-    void WriteHRefs(long lSiteID, long lFileID, const std::vector<HRefElement>& v);
     void WriteImageSize(long lFileID, long lWidth, long lHeight);
+
+    // Writes every gathered row.
+    void Flush();
 
 private:
     db::Connection& cn_;
-    db::Statement include_, lines_, procedure_, param_, redirect_, post_, href_, image_;
+    db::Statement lines_, procedure_, image_;
+    BatchedInsert include_, param_, redirect_, post_, href_;
 };
 
 }  // namespace modFileAnalysis

@@ -90,7 +90,7 @@ void FilePass::ProcessFolderLevel(long lLevel) {
                                      rs.Field("FileExt").AsText()});
                 }
             }
-            if (!anyRow) return;  // no deeper level either
+            if (!anyRow) break;  // no deeper level either
             for (const Row& f : files) {
                 StepProgress(progress_);
                 progress_.SetProgressDescription("Analyzing: " + f.relUrl + f.name);
@@ -101,6 +101,7 @@ void FilePass::ProcessFolderLevel(long lLevel) {
     } catch (const std::exception& e) {
         Log("ProcessFolderLevel", e);
     }
+    writer_.Flush();
 }
 
 void FilePass::AnalyseFile(const std::string& sPath, const std::string& sExt, long lFileID) {
@@ -189,6 +190,7 @@ void OneAnalyser(db::Connection& cn, const char* name, const std::string& sPath,
         if (!ReadPageText(sPath, page, number, text)) throw zv::Error(number, text);
         ElementWriter writer(cn);
         run(writer, page);
+        writer.Flush();
     } catch (const std::exception& e) {
         Log(std::string(name) + " (" + sPath + ")", e);
     }
@@ -198,28 +200,28 @@ void OneAnalyser(db::Connection& cn, const char* name, const std::string& sPath,
 
 void CheckForIncludeFiles(db::Connection& cn, long site, const std::string& path, long file) {
     OneAnalyser(cn, "CheckForIncludeFiles", path, [&](ElementWriter& w, const PageText& page) {
-        w.WriteIncludes(site, file, FindIncludeFiles(page, path));
+        w.WriteIncludes(site, file, path, FindIncludeFiles(page, path));
         w.WriteNumberOfLines(file, static_cast<long>(page.LineCount()));
     });
 }
 void CheckForProcedures(db::Connection& cn, long site, const std::string& path, long file) {
     OneAnalyser(cn, "CheckForProcedures", path, [&](ElementWriter& w, const PageText& page) {
-        w.WriteProcedures(site, file, FindProcedures(page, path));
+        w.WriteProcedures(site, file, path, FindProcedures(page, path));
     });
 }
 void CheckForRedirects(db::Connection& cn, long site, const std::string& path, long file) {
     OneAnalyser(cn, "CheckForRedirects", path, [&](ElementWriter& w, const PageText& page) {
-        w.WriteRedirects(site, file, FindRedirects(page, path));
+        w.WriteRedirects(site, file, path, FindRedirects(page, path));
     });
 }
 void CheckForPosts(db::Connection& cn, long site, const std::string& path, long file) {
     OneAnalyser(cn, "CheckForPosts", path, [&](ElementWriter& w, const PageText& page) {
-        w.WritePosts(site, file, FindPosts(page, path));
+        w.WritePosts(site, file, path, FindPosts(page, path));
     });
 }
 void CheckForHRefs(db::Connection& cn, long site, const std::string& path, long file) {
     OneAnalyser(cn, "CheckForHRefs", path, [&](ElementWriter& w, const PageText& page) {
-        w.WriteHRefs(site, file, FindHRefs(page, path));
+        w.WriteHRefs(site, file, path, FindHRefs(page, path));
     });
 }
 

@@ -208,3 +208,23 @@ TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     EXPECT_NE(scantest::ErrorLog().find("CheckForIncludeFiles (" + p.site + "missing.asp): 53"), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());
 }
+
+TEST(ScannerFilePass, ARefusedRowIsLoggedAndTheOthersOfItsBatchAreWritten) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    db::Connection& cn = p.Db();
+    cn.Execute("CREATE TABLE T (PKID INTEGER PRIMARY KEY AUTOINCREMENT, X TEXT CHECK (X <> 'bad'))");
+    {
+        BatchedInsert ins(cn, "INSERT INTO T (X) VALUES ", "(?)", 1);
+        for (size_t i = 0; i < BatchedInsert::kRows + 3; ++i)
+            ins.Add({i == 10 ? std::string("bad") : "r" + std::to_string(i)}, "CheckForHRefs (row " + std::to_string(i) + ")");
+        ins.Flush();
+    }
+    std::vector<std::string> rows = p.Column("SELECT X FROM T ORDER BY PKID");
+    ASSERT_EQ(rows.size(), BatchedInsert::kRows + 2);
+    EXPECT_EQ(rows[9], "r9");
+    EXPECT_EQ(rows[10], "r11");  // in order, without the refused one
+    EXPECT_EQ(rows.back(), "r" + std::to_string(BatchedInsert::kRows + 2));
+    EXPECT_NE(scantest::ErrorLog().find("CheckForHRefs (row 10): "), std::string::npos);
+    EXPECT_TRUE(boxes.messages.empty());
+}

@@ -277,10 +277,9 @@ void ProgressDialogBase::Timer1_Timer() {
     cmdFunc->setEnabled(false);
     bool ok = false;
     try {
+        // A false result comes from a run that has already told the user why
+        // it stopped; a second box would only repeat it.
         ok = RunWork();
-        if (!ok)
-            modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
-                              0, "The run ended before its last step.");
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
                           zv::ErrorNumber(e), zv::ErrorDescription(e));

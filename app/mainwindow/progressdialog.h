@@ -117,8 +117,9 @@ protected:
     // Shows the dialog modally until it is closed; true when closed with OK.
     // Throws when this object has been shown before.
     bool ShowModal();
-    // The work the timer starts and the procedure name its failures are
-    // logged under. A false result counts as a failure.
+    // The work the timer starts and the procedure name its exceptions are
+    // logged under. A false result ends the run quietly (the run has told
+    // the user why); the dialog is made closable either way.
     virtual bool RunWork() = 0;
     virtual QString RunProcedureName() const = 0;
     // The OK button; the document dialog turns it into its cancel.

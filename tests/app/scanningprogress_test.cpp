@@ -172,12 +172,6 @@ TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
              throw zv::Error(3010, "Table 'Sites' already exists.");
          },
          "frmScanningProgress, CreateProject: 3010 - Table 'Sites' already exists."},
-        {"false result of a rescan", true,
-         [](store::IProgress& p, const ScanTexts&) {
-             p.EndStep(0);
-             return false;
-         },
-         "frmScanningProgress, RescanProject: 0 - "},
         {"picture key missing from the list", false,
          [](store::IProgress& p, const ScanTexts&) {
              p.BeginStep(1, "NOSUCHPICTURE");
@@ -212,6 +206,40 @@ TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
         // The error's message box, and no refusal: the close went through.
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_NE(recorder.messages[0].caption, "Scan in Progress");
+    }
+}
+
+// A run that returns false has told the user why already (the scanner's own
+// message box): the dialog ends closable without a second box or log entry.
+TEST_F(ScanDialogTest, AFalseResultEndsTheRunClosableWithoutASecondMessage) {
+    for (bool rescan : {false, true}) {
+        SCOPED_TRACE(rescan ? "rescan" : "new project");
+        recorder.messages.clear();
+        frmScanningProgress dlg;
+        dialogtest::Watchdog(&dlg);
+        dlg.bInRescanMode = rescan;
+        ScanRun run = [](store::IProgress& p, const ScanTexts&) {
+            p.BeginStep(0, "NEWDATABASE");
+            zv::ShowMessage("The site folder does not exist.", zv::MsgIcon::Critical,
+                            zv::MsgButtons::Ok, "Zorvik Quillmark");
+            return false;
+        };
+        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
+        bool closable = false, animationStopped = false;
+        dialogtest::WhenRunEnded(&dlg, [&] {
+            closable = dlg.cmdFunc->isEnabled();
+            animationStopped = !dlg.StepAnimation().IsPlaying() &&
+                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
+            dlg.close();
+        });
+        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
+        EXPECT_TRUE(closable);
+        EXPECT_TRUE(animationStopped);
+        EXPECT_FALSE(dlg.isVisible());
+        // Only the run's own box; the close went through without a refusal.
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].text, "The site folder does not exist.");
+        EXPECT_EQ(Log().find("frmScanningProgress"), std::string::npos) << Log();
     }
 }
 

@@ -1,6 +1,7 @@
 // A real scan of a small site inside the dialog: a new project and then a
 // rescan run to their end on the dialog's step rows and leave it closable;
-// a site folder that has vanished ends in a closable dialog too.
+// a site folder that has vanished ends in a closable dialog too, with the
+// scanner's one message.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -110,10 +111,11 @@ TEST_F(ScanInDialogTest, NewProjectAndRescanRunToTheirEnd) {
 TEST_F(ScanInDialogTest, AVanishedSiteFolderEndsInAClosableDialog) {
     EXPECT_TRUE(RunDialog(false, site.Path() + "gone/"));
     EXPECT_TRUE(treeBuiltFor.empty());
-    // The scanner's explanation, then the dialog's log entry.
-    ASSERT_FALSE(recorder.messages.empty());
+    // The scanner's explanation only: the dialog neither repeats it in a
+    // second box nor logs the run's false result.
+    ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages.front().icon, zv::MsgIcon::Critical);
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("frmScanningProgress, CreateProject"),
+    EXPECT_EQ(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("frmScanningProgress"),
               std::string::npos);
 }
 

@@ -748,9 +748,11 @@ LONG RegDeleteKey(HKEY key, const std::string& subKey) {
         if (!h.count(hd.folded)) return ERROR_KEY_DELETED;
         auto it = h.find(folded);
         if (it == h.end()) return ERROR_FILE_NOT_FOUND;
-        auto next = std::next(it);
+        // Look for the first path at or after "<key>\": siblings such as
+        // "<key> 2" or "<key>1" sort between the key and its subkeys.
         std::string prefix = folded + "\\";
-        if (next != h.end() && next->first.compare(0, prefix.size(), prefix) == 0)
+        auto sub = h.lower_bound(prefix);
+        if (sub != h.end() && sub->first.compare(0, prefix.size(), prefix) == 0)
             return ERROR_ACCESS_DENIED;  // still has subkeys
         h.erase(it);
         changed = true;

@@ -287,3 +287,22 @@ TEST(RegistryStore, ExpandEnvironmentStrings) {
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandEnvironmentStrings(c.in), c.out) << c.in;
 }
+
+TEST(RegistryStore, AKeyWithSubkeysIsRefusedWhateverNamesSortBetween) {
+    zvtest::RegistryDir dir;
+    // Siblings whose names sort between "A" and "A\..." (a blank, a digit, a
+    // point all sort before "\") must not hide the subkey.
+    for (const char* sibling : {"A 2", "A1", "A.old"}) {
+        ASSERT_EQ(Set(HKEY_CURRENT_USER, "A\\Sub", "v", REG_SZ, Bytes("1\0", 2)), 0);
+        ASSERT_EQ(Set(HKEY_CURRENT_USER, sibling, "v", REG_SZ, Bytes("2\0", 2)), 0);
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "A"), ERROR_ACCESS_DENIED) << sibling;
+        DWORD type;
+        std::string data;
+        EXPECT_EQ(Get(HKEY_CURRENT_USER, "A\\Sub", "v", type, data), 0) << sibling;
+        ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "A\\Sub"), 0);
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "A"), 0) << sibling;
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, sibling), 0);
+        HKEY h = 0;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "A", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND) << sibling;
+    }
+}

@@ -153,8 +153,11 @@ std::string ProfilePath(const std::string& fileName) {
     return name;
 }
 
-std::string ReadINIValue(const std::string& file, const std::string& section, const std::string& key,
-                         const std::string& defaultValue) {
+std::string ReadINIValue(const std::string& file, const std::string& sectionName,
+                         const std::string& keyName, const std::string& defaultValue) {
+    // Names in the file are read without the blanks around them, so the
+    // names asked for are compared without theirs.
+    const std::string section = Trim(sectionName), key = Trim(keyName);
     std::string text;
     if (ReadText(ProfilePath(file), text)) {
         TakeBom(text);
@@ -173,14 +176,15 @@ std::string ReadINIValue(const std::string& file, const std::string& section, co
     return CapChars(defaultValue, kMaxValueChars);
 }
 
-void WriteINIValue(const std::string& file, const std::string& section, const std::string& key,
-                   const std::string& setting) {
+void WriteINIValue(const std::string& file, const std::string& sectionName,
+                   const std::string& keyName, const std::string& setting) {
+    // Blanks around the names are not part of them (the reader drops them).
+    const std::string section = Trim(sectionName), key = Trim(keyName);
     // A line break would end the entry early and start lines of its own; a
     // key that reads as a comment or a header could never be read back.
-    std::string trimmedKey = Trim(key);
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(setting) ||
         section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-        trimmedKey.empty() || trimmedKey[0] == ';' || trimmedKey[0] == '#' || trimmedKey[0] == '[')
+        key.empty() || key[0] == ';' || key[0] == '#' || key[0] == '[')
         CannotWrite();
     std::string path = ProfilePath(file);
     if (file.find('/') == std::string::npos) {

@@ -167,3 +167,15 @@ TEST(ZVINIFile, NewFileIsCreated) {
     ini.SaveSetting(dir.Path() + "fresh", "Sec", "Key", "Value");
     EXPECT_EQ(zvtest::ReadFile(dir.Path() + "fresh.ini"), "[Sec]\nKey=Value\n");
 }
+
+TEST(ZVINIFile, BlanksAroundSectionAndKeyNamesDoNotCount) {
+    zvtest::RegistryDir dir;
+    std::string file = dir.Path() + "blanks.ini";
+    ZVINIFile ini;
+    ini.SaveSetting(file, " Sec ", " Key ", "1");
+    EXPECT_EQ(ini.GetSetting(file, " Sec ", " Key ", "d"), "1");
+    EXPECT_EQ(ini.GetSetting(file, "sec", "key", "d"), "1");
+    ini.SaveSetting(file, "Sec", "Key", "2");
+    ini.SaveSetting(file, " sec", "key ", "3");
+    EXPECT_EQ(zvtest::ReadFile(file), "[Sec]\nKey=3\n") << "one section, one entry";
+}

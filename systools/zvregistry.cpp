@@ -125,11 +125,15 @@ std::string EnumRegValue(std::uint32_t root, const std::string& key, std::int16_
     std::string name;
     if (rc == reg::ERROR_SUCCESS) {
         if (index >= 0) {
-            // Room for the longest value name the registry allows.
+            // Room for the longest name Windows allows; the store allows
+            // longer ones, so a name that does not fit gets a larger buffer.
             std::vector<char> buf(16384);
-            reg::DWORD len = static_cast<reg::DWORD>(buf.size());
-            rc = reg::RegEnumValue(h, static_cast<reg::DWORD>(index), buf.data(), &len);
-            if (rc == reg::ERROR_SUCCESS) name.assign(buf.data(), len);
+            do {
+                reg::DWORD len = static_cast<reg::DWORD>(buf.size());
+                rc = reg::RegEnumValue(h, static_cast<reg::DWORD>(index), buf.data(), &len);
+                if (rc == reg::ERROR_SUCCESS) name.assign(buf.data(), len);
+                else if (rc == reg::ERROR_MORE_DATA) buf.resize(buf.size() * 4);
+            } while (rc == reg::ERROR_MORE_DATA && buf.size() <= (std::size_t{1} << 30));
         }
         reg::RegCloseKey(h);
     }

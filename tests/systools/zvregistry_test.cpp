@@ -217,3 +217,16 @@ TEST(ZVRegistry, DeleteKeyTakesTheLastComponent) {
     reg.DeleteSetting(HKEY_CURRENT_USER, "A", "X");
     EXPECT_EQ(reg.GetEnum(HKEY_CURRENT_USER, "A", 0), "y");
 }
+
+TEST(ZVRegistry, GetEnumGivesNamesOfAnyLength) {
+    zvtest::RegistryDir dir;
+    ZVRegistry reg;
+    const std::string longName(20000, 'n');
+    reg.SaveSetting(HKEY_CURRENT_USER, "Names", "short", "1");
+    reg.SaveSetting(HKEY_CURRENT_USER, "Names", longName, "2");
+    EXPECT_EQ(reg.GetEnum(HKEY_CURRENT_USER, "Names", 0), "short");
+    EXPECT_EQ(reg.GetEnum(HKEY_CURRENT_USER, "Names", 1), longName);
+    EXPECT_EQ(Raised([&] { reg.GetEnum(HKEY_CURRENT_USER, "Names", 2); }).Description(),
+              Reason("Cannot read registry value.", 259, "No More Items"));
+    EXPECT_EQ(Raised([&] { reg.GetEnum(HKEY_CURRENT_USER, "Names", 32767); }).Number(), -2147216503);
+}

@@ -94,7 +94,11 @@ void WriteEventLogEntry(const std::string& log, const std::string& source, const
         std::string text = ZVMessageText(id).value_or("%1.");
         if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, message);
         r.text = text;
-        if (category != 0) r.categoryText = ZVMessageText(category).value_or("(" + std::to_string(category) + ")");
+        // Only ids 1 to 13 are category texts; the event texts above 99 are not.
+        if (category >= zvLogEventCategoryGeneral && category <= zvLogEventCategoryShutDown)
+            r.categoryText = *ZVMessageText(category);
+        else if (category != 0)
+            r.categoryText = "(" + std::to_string(category) + ")";
         ZVEventSink sink;
         {
             std::lock_guard<std::mutex> g(gSinkMutex);

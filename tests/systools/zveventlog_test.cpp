@@ -170,6 +170,8 @@ TEST(ZVEventLog, TextsComeFromTheMessageTable) {
         {103, 2, 4, "ignored", "The control handler could not be installed.", "Initialization"},
         {107, 12, 4, "ignored", "The service was stopped.", "Backup"},
         {999, 14, 4, "%s%n%1 %%", "%s%n%1 %%.", "(14)"},
+        {300, 150, 4, "m", "m.", "(150)"},
+        {300, 100, 4, "m", "m.", "(100)"},
     };
     for (const auto& c : cases) ev.LogEvent(c.message, c.type, c.id, c.category);
     ASSERT_EQ(sink.records.size(), std::size(cases));

@@ -1,9 +1,14 @@
 #pragma once
-// Every test points the registry store at a folder of its own, since tests
-// run in parallel.
+// Shared setup of the system tools tests: every test points the registry
+// store at a folder of its own, since tests run in parallel, and checks the
+// errors it expects through Raised.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "platform/core/error.h"
 #include "tests/support/testsupport.h"
 
 namespace zvtest {
@@ -15,5 +20,16 @@ public:
     const std::string& Path() const { return dir.Path(); }
     TempDir dir;
 };
+
+// Runs `f` and returns the zv::Error it raises; fails the test when it raises none.
+inline zv::Error Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const zv::Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error was raised";
+    return zv::Error(0, "");
+}
 
 }  // namespace zvtest

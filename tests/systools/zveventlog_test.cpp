@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -27,15 +26,7 @@ struct SinkRecorder {
     std::vector<ZVEventRecord> records;
 };
 
-zv::Error Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return zv::Error(0, "");
-}
+using zvtest::Raised;
 
 ZVVariant Reg(const std::string& log, const std::string& source, const std::string& name) {
     return ZVRegistry().GetSetting(HKEY_LOCAL_MACHINE, kKeyBase + log + "\\" + source, name, "<none>");

@@ -4,24 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "systools/zverrors.h"
 #include "tests/systools/regtest.h"
 
-namespace {
-
-zv::Error Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return zv::Error(0, "");
-}
-
-}  // namespace
+using zvtest::Raised;
 
 TEST(ZVINIFile, FileNameRule) {
     zvtest::RegistryDir dir;

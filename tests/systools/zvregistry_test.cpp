@@ -12,16 +12,7 @@ namespace {
 
 using std::string_literals::operator""s;
 
-// Runs `f` and returns the zv::Error it raises; fails the test when it raises none.
-zv::Error Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return zv::Error(0, "");
-}
+using zvtest::Raised;
 
 std::string Reason(const char* message, int code, const char* reason) {
     return std::string(message) + "\r\nError code: " + std::to_string(code) + " - " + reason;

@@ -1,5 +1,6 @@
 #include "systools/zvregistry.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -127,13 +128,15 @@ std::string EnumRegValue(std::uint32_t root, const std::string& key, std::int16_
         if (index >= 0) {
             // Room for the longest name Windows allows; the store allows
             // longer ones, so a name that does not fit gets a larger buffer.
+            constexpr std::size_t kLargest = std::size_t{1} << 28;
             std::vector<char> buf(16384);
-            do {
+            while (true) {
                 reg::DWORD len = static_cast<reg::DWORD>(buf.size());
                 rc = reg::RegEnumValue(h, static_cast<reg::DWORD>(index), buf.data(), &len);
                 if (rc == reg::ERROR_SUCCESS) name.assign(buf.data(), len);
-                else if (rc == reg::ERROR_MORE_DATA) buf.resize(buf.size() * 4);
-            } while (rc == reg::ERROR_MORE_DATA && buf.size() <= (std::size_t{1} << 30));
+                if (rc != reg::ERROR_MORE_DATA || buf.size() >= kLargest) break;
+                buf.resize(std::min(buf.size() * 4, kLargest));
+            }
         }
         reg::RegCloseKey(h);
     }

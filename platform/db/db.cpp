@@ -43,7 +43,8 @@ long MapError(int rc, const std::string& msg) {
         if (Contains(m, "no such column") || Contains(m, "has no column named"))
             return code::kNoSuchColumn;
         if (Contains(m, "no such table")) return code::kNoSuchTable;
-        if (Contains(m, "table") && Contains(m, "already exists")) return code::kTableExists;
+        // "table X already exists"; other objects may have "table" in their name.
+        if (m.rfind("table ", 0) == 0 && Contains(m, "already exists")) return code::kTableExists;
         if (Contains(m, "already exists") || Contains(m, "duplicate column name"))
             return code::kObjectExists;
         return code::kSyntax;
@@ -338,8 +339,12 @@ void Connection::Open(const std::string& connectionString) {
 void Connection::OpenFile(const std::string& path, bool readOnly) {
     Close();
     struct stat sb {};
-    if (path.empty() || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
-        if (errno == EACCES)
+    // errno only counts when stat itself failed: an earlier call may have left
+    // EACCES behind.
+    int statErr = 0;
+    if (!path.empty() && ::stat(path.c_str(), &sb) != 0) statErr = errno;
+    if (path.empty() || statErr != 0 || !S_ISREG(sb.st_mode)) {
+        if (statErr == EACCES)
             Raise(code::kUnspecified, "Cannot open '" + path + "': permission denied.");
         Raise(code::kFileNotFound, "Could not find file '" + path + "'.");
     }

@@ -153,8 +153,9 @@ public:
     // The key of the row just inserted on this connection.
     std::int64_t LastInsertId() const;
 
-    // Transactions nest: only the outermost one commits; a rollback at any
-    // depth undoes the whole outermost transaction.
+    // Transactions nest through savepoints: only the outermost one commits;
+    // a rollback undoes the work since the matching BeginTrans and leaves the
+    // outer transaction open.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "platform/db/db.h"
@@ -223,4 +224,29 @@ TEST(DbStatement, PreparedStatementRunsManyTimes) {
     auto rs = sel.Query({4});  // usable again once the first rows are gone
     EXPECT_EQ(rs["n"].AsLong(), 1);
     EXPECT_EQ(ErrorOf([&] { ins.Execute({"too", "few", "params"}); }), db::code::kSyntax);
+}
+
+// The number of a refused open comes from that open alone: an errno left by
+// an earlier call (a read-only check, say) must not turn "not found" into a
+// permission failure.
+TEST(DbConnection, NotFoundIsNotMistakenForPermissionDenied) {
+    zvtest::TempDir dir;
+    for (const std::string& path : {dir.Path(), std::string()}) {
+        errno = EACCES;
+        EXPECT_EQ(ErrorOf([&] { Connection c; c.OpenFile(path); }), db::code::kFileNotFound)
+            << "[" << path << "]";
+    }
+}
+
+// Only a table that exists already is 3010; an index whose name happens to
+// hold the word "table" is another object (3367).
+TEST(DbConnection, ExistingIndexNamedAfterATableIsAnObject) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    c.Execute("CREATE INDEX IDX_Databasetables ON Items (Name)");
+    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE INDEX IDX_Databasetables ON Items (Note)"); }),
+              db::code::kObjectExists);
+    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }),
+              db::code::kTableExists);
 }

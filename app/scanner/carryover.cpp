@@ -1,6 +1,7 @@
 #include "app/scanner/carryover.h"
 
 #include <string>
+#include <vector>
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -36,24 +37,70 @@ const ElementKind kKinds[] = {
 const char* const kMaps[] = {"zv_map_files", "zv_map_hrefs", "zv_map_posts", "zv_map_procs",
                              "zv_map_params", "zv_map_redirs", "zv_map_tables", "zv_map_fields"};
 
-// Among several previous rows that match one new row, one that carries a
-// text is taken first, then the oldest; the key packs both choices into one
-// number so a plain Min() picks it.
+// Whether a previous row carries a text worth copying (1 or 0).
 std::string HasText(const std::string& alias, bool hasShort) {
     std::string hasText = "COALESCE(" + alias + ".Description,'')<>''";
     if (hasShort) hasText += " OR COALESCE(" + alias + ".ShortDescription,'')<>''";
     return "(" + hasText + ")";
 }
+// Among several previous rows that match one new row, one that carries a
+// text is taken first, then the oldest; the key packs both choices into one
+// number so a plain Min() picks it.
 std::string PreferredOld(const std::string& alias, bool hasShort) {
     return "Min((CASE WHEN " + HasText(alias, hasShort) + " THEN 0 ELSE 1 END) * 1099511627776 + " + alias +
            ".PKID) % 1099511627776";
 }
 
+// How new rows of one kind are joined to the previous scan's rows that may be
+// the same: `from` names the new rows n and previous rows o, `where` limits
+// them to the two scans, `parent` tells which new parent a new row hangs below.
+struct Pairing {
+    std::string map;
+    std::string from;
+    std::string where;
+    std::string parent;
+    bool hasShort;
+};
+
+// Pairs rows that match under `keys` and are not paired yet. Alike rows
+// (two links to the same page in one file, say) are paired in the order they
+// were found, so each keeps its own texts; when fewer remain than there were,
+// the described ones are kept first.
+std::string PairInOrder(const Pairing& p, const std::string& keys) {
+    return "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT nid, oid FROM (SELECT nid, oid, rnNew, "
+           "ROW_NUMBER() OVER (PARTITION BY nid ORDER BY CASE WHEN cntOld>cntNew THEN 1-ht ELSE 0 END, oid) AS rnOld "
+           "FROM (SELECT n.PKID AS nid, o.PKID AS oid, " + HasText("o", p.hasShort) + " AS ht, "
+           "ROW_NUMBER() OVER (PARTITION BY " + p.parent + ", o.PKID ORDER BY n.PKID) AS rnNew, "
+           "COUNT(*) OVER (PARTITION BY " + p.parent + ", o.PKID) AS cntNew, "
+           "COUNT(*) OVER (PARTITION BY n.PKID) AS cntOld FROM " + p.from + " AND " + keys + " WHERE " + p.where +
+           " AND n.PKID NOT IN (SELECT NewID FROM temp." + p.map + ") AND o.PKID NOT IN (SELECT OldID FROM temp." +
+           p.map + "))) WHERE rnNew=rnOld";
+}
+
+// Names equal in their exact letters are paired first (on this system two
+// files may differ only in case), then names equal in any case; a new row
+// left over then takes the best of all rows that match it in any case.
+void PairRows(db::Connection& cn, const Pairing& p, const std::vector<std::string>& keyColumns, long lNew, long lPrev,
+              std::string& sql) {
+    std::string exact = "(1=1)", anyCase = "(1=1)";
+    for (const auto& k : keyColumns) {
+        exact += " AND (o." + k + " IS n." + k + " COLLATE BINARY)";
+        anyCase += " AND (o." + k + " IS n." + k + ")";
+    }
+    cn.Execute(sql = PairInOrder(p, exact), {lNew, lPrev});
+    cn.Execute(sql = PairInOrder(p, anyCase), {lNew, lPrev});
+    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT n.PKID, " + PreferredOld("o", p.hasShort) +
+                     " FROM " + p.from + " AND " + anyCase + " WHERE " + p.where + " AND n.PKID NOT IN (SELECT NewID FROM temp." +
+                     p.map + ") GROUP BY n.PKID",
+               {lNew, lPrev});
+}
+
+// Copies the texts of each pair whose previous row has any.
 std::string CopyTexts(const std::string& table, const std::string& map, bool hasShort) {
     std::string set = hasShort ? "ShortDescription=o.ShortDescription, Description=o.Description"
                                : "Description=o.Description";
     return "UPDATE " + table + " SET " + set + " FROM temp." + map + " m INNER JOIN " + table +
-           " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID";
+           " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID AND " + HasText("o", hasShort);
 }
 
 void DropMaps(db::Connection& cn) {
@@ -121,15 +168,16 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     try {
         db::Transaction tr(cn);
         DropMaps(cn);
-        for (const char* m : kMaps)
+        for (const char* m : kMaps) {
             cn.Execute(std::string("CREATE TEMP TABLE ") + m + " (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
+            cn.Execute(std::string("CREATE INDEX temp.") + m + "_old ON " + m + " (OldID)");
+        }
 
         // Files and folders by their place in the site; the roots by being roots.
-        sql = "INSERT OR IGNORE INTO temp.zv_map_files (NewID, OldID) SELECT n.PKID, Min(o.PKID) FROM FileStructure n "
-              "INNER JOIN FileStructure o ON (o.FileName=n.FileName) AND (o.RelationalURL=n.RelationalURL) "
-              "AND (o.IsFolder=n.IsFolder) WHERE (n.SiteID=?1) AND (o.SiteID=?2) AND (n.FolderLevel>0) "
-              "AND (o.FolderLevel>0) GROUP BY n.PKID";
-        cn.Execute(sql, {lNewSiteID, lPreviousSiteID});
+        const Pairing files{"zv_map_files",
+                            "FileStructure n INNER JOIN FileStructure o ON (o.IsFolder=n.IsFolder)",
+                            "(n.SiteID=?1) AND (o.SiteID=?2) AND (n.FolderLevel>0) AND (o.FolderLevel>0)", "0", true};
+        PairRows(cn, files, {"RelationalURL", "FileName"}, lNewSiteID, lPreviousSiteID, sql);
         sql = "INSERT OR IGNORE INTO temp.zv_map_files (NewID, OldID) SELECT n.PKID, Min(o.PKID) FROM FileStructure n, "
               "FileStructure o WHERE (n.SiteID=?1) AND (n.FolderLevel=0) AND (n.ParentID=0) AND (o.SiteID=?2) "
               "AND (o.FolderLevel=0) AND (o.ParentID=0) GROUP BY n.PKID";
@@ -137,20 +185,15 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
         cn.Execute(sql = CopyTexts("FileStructure", "zv_map_files", true));
 
         for (const auto& k : kKinds) {
-            const std::string t = k.table;
-            // Pairs whose previous row has no text change nothing and are left
-            // out, except for procedures and tables: their pairs lead the way
-            // to their parameters and fields.
-            const bool parentOfOthers = t == "FileProcedures" || t == "DatabaseTables";
-            std::string match = "(o." + std::string(k.parentColumn) + "=pm.OldID)";
+            const std::string t = k.table, parent = k.parentColumn;
+            const Pairing pairing{k.ownMap,
+                                  t + " n INNER JOIN temp." + k.parentMap + " pm ON pm.NewID=n." + parent + " INNER JOIN " +
+                                      t + " o ON (o." + parent + "=pm.OldID)",
+                                  "(n.SiteID=?1) AND (o.SiteID=?2)", "n." + parent, k.hasShort};
+            std::vector<std::string> keys;
             for (const char* key : k.keys)
-                if (key) match += " AND (o." + std::string(key) + " IS n." + key + ")";
-            sql = "INSERT INTO temp." + std::string(k.ownMap) + " (NewID, OldID) SELECT n.PKID, " +
-                  PreferredOld("o", k.hasShort) + " FROM " + t + " n INNER JOIN temp." + k.parentMap +
-                  " pm ON pm.NewID=n." + k.parentColumn + " INNER JOIN " + t + " o ON " + match +
-                  " WHERE (n.SiteID=?1) AND (o.SiteID=?2)" + (parentOfOthers ? "" : " AND " + HasText("o", k.hasShort)) +
-                  " GROUP BY n.PKID";
-            cn.Execute(sql, {lNewSiteID, lPreviousSiteID});
+                if (key) keys.emplace_back(key);
+            PairRows(cn, pairing, keys, lNewSiteID, lPreviousSiteID, sql);
             cn.Execute(sql = CopyTexts(t, k.ownMap, k.hasShort));
         }
         DropMaps(cn);

@@ -26,7 +26,10 @@ bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID);
 // them; the two roots always match. Elements match within matching files by
 // their own keys (link target and parameters; form id, name and action;
 // procedure type and name; parameter name; redirect target; table name;
-// field name). Runs in one transaction; nothing is kept when it fails.
+// field name). Alike rows under one parent are paired in the order they were
+// found, so each keeps its own texts; names equal in their exact letters pair
+// before names equal in another case. Runs in one transaction; nothing is
+// kept when it fails.
 bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);
 bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID);
 

@@ -321,6 +321,71 @@ TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
               Value("SELECT Count(*) FROM FileExt WHERE SiteID=?", {first}));
 }
 
+TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
+    // Two links to the same page in one file (menu and footer), two calls of
+    // the same procedure, and two files whose names differ only in case.
+    site_.Write("nav.htm", "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
+                           "<a href=\"index.asp\">footer</a>\n<a href=\"javascript:Calc(1,2)\">b</a>\n");
+    site_.Write("Case.htm", "<html></html>\n");
+    site_.Write("case.htm", "<html></html>\n");
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("UPDATE FileHRefs SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?", {first});
+        cn.Execute("UPDATE FileStructure SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?",
+                   {first});
+    }
+    auto navLinks = [&](long site) {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        std::vector<std::string> out;
+        for (auto rs = cn.OpenRecordset("SELECT h.ShortDescription || '/' || h.Description FROM FileHRefs h "
+                                        "JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+                                        "WHERE h.SiteID=? AND f.FileName='nav.htm' ORDER BY h.PKID",
+                                        {site});
+             !rs.EOF_(); rs.MoveNext())
+            out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    auto fileText = [&](long site, const char* name) {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        auto rs = cn.OpenRecordset("SELECT Description FROM FileStructure WHERE SiteID=? AND FileName=? COLLATE BINARY",
+                                   {site, name});
+        return rs.EOF_() ? std::string("<none>") : rs.Field(0).AsText();
+    };
+    const auto before = navLinks(first);
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_NE(fileText(first, "Case.htm"), fileText(first, "case.htm"));
+
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = modMain::lCurrentSiteID;
+    EXPECT_EQ(navLinks(second), before);
+    for (const char* name : {"Case.htm", "case.htm"}) EXPECT_EQ(fileText(second, name), fileText(first, name)) << name;
+
+    // When one of two alike links goes, a described one is kept before one
+    // without texts.
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        auto rs = cn.OpenRecordset("SELECT Min(h.PKID) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+                                   "WHERE h.SiteID=? AND f.FileName='nav.htm' AND h.HRef='index.asp'",
+                                   {second});
+        cn.Execute("UPDATE FileHRefs SET ShortDescription='', Description='' WHERE PKID=?", {rs.Field(0).AsLong()});
+    }
+    site_.Write("nav.htm", "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
+                           "<a href=\"javascript:Calc(1,2)\">b</a>\n");
+    // A name that changes only in case keeps its texts.
+    fs::rename(site_.Path() + "Case.htm", site_.Path() + "CASE.htm");
+    ASSERT_TRUE(Rescan()) << Log();
+    const auto after = navLinks(modMain::lCurrentSiteID);
+    EXPECT_EQ(after, (std::vector<std::string>{before[2], before[1], before[3]}));
+    EXPECT_EQ(fileText(modMain::lCurrentSiteID, "CASE.htm"), fileText(first, "Case.htm"));
+    EXPECT_EQ(fileText(modMain::lCurrentSiteID, "case.htm"), fileText(first, "case.htm"));
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());

@@ -176,6 +176,13 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
         throw zv::Error(zv::err::kPermissionDenied,
                         "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
     }
+    // The copy takes the template's mode; an installed template may be
+    // read-only, the project made from it must not be.
+    fs::permissions(sTargetPath, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add, ec);
+    if (ec)
+        throw zv::Error(zv::err::kPermissionDenied,
+                        "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
 }
 
 bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,

@@ -179,6 +179,24 @@ TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\Broken", "data"), "<none>");
 }
 
+TEST_F(CreateTest, ProjectFileIsWritableEvenWhenTheTemplateIsNot) {
+    // An installed template may be read-only; the project made from it must
+    // not be, or its owner could never write a description into it.
+    zvtest::TempDir programFolder;
+    const std::string templ = programFolder.Path() + "quillmark.dat";
+    fs::copy_file(TemplateDatabasePath(), templ);
+    fs::permissions(templ, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    zv::SetProgramFolder(programFolder.Path());
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Mkdir("docs");
+    const bool ok = PopulateDefaultDatabase("ReadOnlyTemplate", folder, "", progress);
+    zv::SetProgramFolder("");
+    ASSERT_TRUE(ok);
+    const fs::perms perms = fs::status(folder + "Qmark.qmk").permissions();
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
     // A file where the registry's folder should be: every write fails.
     const std::string blocker = dir_.Write("blocker", "x");

@@ -773,9 +773,10 @@ std::string ExpandEnvironmentStrings(const std::string& source) {
                     i = end + 1;
                     continue;
                 }
-                // Not set: keep the reference and go on after it.
-                out += source.substr(i, end - i);
-                i = end;
+                // Not set: keep the reference, both its "%" included, and go
+                // on after it.
+                out += source.substr(i, end - i + 1);
+                i = end + 1;
                 continue;
             }
         }

@@ -281,6 +281,7 @@ TEST(RegistryStore, ExpandEnvironmentStrings) {
         {"a%ZV_TEST_VAR%b%ZV_TEST_VAR%", "avaluebvalue"},
         {"%ZV_TEST_UNSET%", "%ZV_TEST_UNSET%"},
         {"%ZV_TEST_UNSET%x%ZV_TEST_VAR%", "%ZV_TEST_UNSET%xvalue"},
+        {"%ZV_TEST_UNSET%ZV_TEST_VAR%", "%ZV_TEST_UNSET%ZV_TEST_VAR%"},
         {"100%", "100%"},
         {"%%", "%%"},
         {"plain", "plain"},

@@ -124,7 +124,9 @@ long ObtainEndOfTagPosition(std::string_view sLine, long lStart) {
     if (a == npos) return static_cast<long>(g + 1);
     while (true) {
         size_t close = rest.find("%>", a + 2);
-        if (close == npos) return static_cast<long>(sLine.size()) - lStart;
+        // One character less than the rest of the line; a character of
+        // several bytes is left out whole, so no value ends in half of one.
+        if (close == npos) return static_cast<long>(LastCharStart(sLine)) + 1 - lStart;
         g = rest.find('>', close + 2);
         if (g == npos) return 0;
         a = rest.substr(0, g).find("<%", close + 2);

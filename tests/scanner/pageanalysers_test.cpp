@@ -150,6 +150,9 @@ TEST(ScannerLinks, Tags) {
         {"<a href=\"" + long256 + "\">", {{std::string(252, 'x') + "...", "", 0}}},
         {"<a href=\"" + std::string(255, 'y') + "\">", {{std::string(255, 'y'), "", 0}}},
         {"<a href=\"?only=1\">", {{"", "only=1", 0}}},
+        // Unclosed script block: the tag stops before the line's last
+        // character, never inside it.
+        {"<a href=\"p.asp?<%=x> \xC3\xA9", {{"p.asp", "<%=x>", 0}}},
     };
     for (auto& c : cases) EXPECT_EQ(FindHRefs(PageText(c.text), "h.asp"), c.rows) << c.text;
 }

@@ -73,6 +73,11 @@ TEST(ScannerStrings, EndOfTagSkipsServerScript) {
     EXPECT_EQ(ObtainEndOfTagPosition("xx<a>yy", 3), 3);
     const std::string unclosed = "<a href=\"<%=x\">";
     EXPECT_EQ(ObtainEndOfTagPosition(unclosed, 1), static_cast<long>(unclosed.size()) - 1);
+    // Unclosed script block: one character less than the rest of the line,
+    // also when that character takes more than one byte.
+    const std::string wide = "xx<a href=\"<%=x> \xC3\xA9";
+    EXPECT_EQ(ObtainEndOfTagPosition(wide, 3), static_cast<long>(wide.size()) - 2 - 2);
+    EXPECT_EQ(ObtainEndOfTagPosition("<a <%>\xE2\x82\xAC", 1), 6);
 }
 
 TEST(ScannerStrings, StripServerScriptAndQueries) {

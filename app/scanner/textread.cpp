@@ -177,7 +177,9 @@ PageText::PageText(std::string decoded) : text_(std::move(decoded)), upper_(Uppe
 }
 
 bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::string& errText) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer; a
+    // regular file reads the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int e = errno;
         errNumber = (e == ENOENT) ? zv::err::kFileNotFound

@@ -2,6 +2,11 @@
 // image sizes, element counts and the progress cap.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/scanner/filepass.h"
@@ -177,6 +182,27 @@ TEST(ScannerFilePass, OversizedPageIsLoggedNotRead) {
     EXPECT_EQ(p.Column("SELECT HRef FROM FileHRefs"), std::vector<std::string>{"y.asp"});
     EXPECT_NE(scantest::ErrorLog().find("AnalyseFile (" + p.site + "big.asp): 7 - File too large"),
               std::string::npos);
+}
+
+TEST(ScannerFilePass, PageThatBecameAPipeIsNotWaitedOn) {
+    // A page replaced by a named pipe between the walk and the pass must not
+    // stop the scan waiting for a writer that never comes.
+    zvtest::TempDir dir;
+    const std::string pipe = dir.Path() + "page.asp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        PageText page;
+        long number = 0;
+        std::string text;
+        ::_exit(ReadPageText(pipe, page, number, text) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader hung on the pipe";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ScannerFilePass, SingleOperationsOnOneFile) {

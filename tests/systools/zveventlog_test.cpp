@@ -179,3 +179,23 @@ TEST(ZVEventLog, TextsComeFromTheMessageTable) {
     EXPECT_FALSE(ZVMessageText(1000).has_value());
     EXPECT_EQ(ZVMessageText(500).value_or(""), "%1.");
 }
+
+TEST(ZVEventLog, SetupEventSourceLeavesTheKeptPairAlone) {
+    zvtest::RegistryDir dir;
+    SinkRecorder sink;
+    ZVRegistry reg;
+    ZVEventLog ev;
+    ev.LogEvent("first", 4, 200, 0, "Kept.Src");
+    ev.SetupEventSource("Setup.Src");
+    // Kept.Src is still the pair this thread made sure of: no registry access.
+    reg.DeleteKey(HKEY_LOCAL_MACHINE, kKeyBase + "Application\\Kept.Src");
+    ev.LogEvent("second");
+    EXPECT_EQ(Reg("Application", "Kept.Src", "EventMessageFile"), ZVVariant("<none>"));
+    // Setup.Src was registered by SetupEventSource but never kept: its first
+    // entry checks the registration, which a deleted key lacks.
+    reg.DeleteKey(HKEY_LOCAL_MACHINE, kKeyBase + "Application\\Setup.Src");
+    ev.LogEvent("third", 4, 200, 0, "Setup.Src");
+    EXPECT_TRUE(Reg("Application", "Setup.Src", "EventMessageFile").IsString());
+    EXPECT_NE(Reg("Application", "Setup.Src", "EventMessageFile"), ZVVariant("<none>"));
+    EXPECT_EQ(sink.records.size(), 3u);
+}

@@ -70,6 +70,68 @@ TEST(Template, IsARealEmptyDatabaseBesideTheProgram) {
     EXPECT_TRUE(Tables(cn).empty());
 }
 
+// The file's layout written out on its own, table by table in creation order,
+// so a slip in the schema definitions shows here (the test above compares
+// against those definitions themselves).
+TEST(Schema, TablesColumnsAndTypesAsTheProgramReadsThem) {
+    const char* const expected[] = {
+        "FileHRefs: SiteID LONG, tblFileStructureID LONG, HRef TEXT (255), HRefParams TEXT (255), "
+        "HRefType LONG, HRefProcedureID LONG, ShortDescription TEXT, Description TEXT, "
+        "AnalyzeContainerFileAs LONG",
+        "FileIncludes: SiteID LONG, tblFileStructureID LONG, IncludeFileID LONG, RelationalURL "
+        "TEXT (255), Description TEXT, AnalyzeContainerFileAs LONG, AnalyzeRelationalFileAs LONG",
+        "FilePosts: SiteID LONG, tblFileStructureID LONG, RelationalURL TEXT (255), PostParams "
+        "TEXT (255), FormName TEXT (255), FormID TEXT (255), FormMethod TEXT (255), "
+        "ShortDescription TEXT, Description TEXT, AnalyzeContainerFileAs LONG",
+        "FileProcedureParams: SiteID LONG, tblFileProceduresID LONG, Parametername TEXT (255), "
+        "Description TEXT, AnalyzeContainerFileAs LONG",
+        "FileProcedures: SiteID LONG, tblFileStructureID LONG, ProcedureName TEXT (255), "
+        "ProcedureLanguage TEXT (255), ProcedureType TEXT (80), ShortDescription TEXT, "
+        "Description TEXT, AnalyzeContainerFileAs LONG",
+        "FileHRefProcedureRelations: SiteID LONG, tblFileHRefsID LONG, tblFileProceduresID LONG, "
+        "AnalyzeContainerFileAs LONG",
+        "FileRedirects: SiteID LONG, tblFileStructureID LONG, RelationalURL TEXT (255), "
+        "RedirectParams TEXT (255), ShortDescription TEXT, Description TEXT, "
+        "AnalyzeContainerFileAs LONG",
+        "FileStructure: SiteID LONG, FileName TEXT (255), FileSize DOUBLE, FileExt TEXT (50), "
+        "AnalyzeAsType LONG, ParentID LONG, IsFolder BIT, FolderLevel LONG, FullURL TEXT (255), "
+        "RelationalURL TEXT (255), ShortDescription TEXT, Description TEXT, NumberOfLines DOUBLE, "
+        "ImagePixelsX LONG, ImagePixelsY LONG",
+        "Sites: SiteIdentifier TEXT (255), DocumentationFolder TEXT (255), SiteFolder TEXT (255), "
+        "ShortDescription TEXT, Description TEXT, LastScanned DOUBLE, Created DOUBLE",
+        "Databasetables: SiteID LONG, tblFileStructureID LONG, TableName TEXT (255), "
+        "ShortDescription TEXT, Description TEXT, AnalyzeContainerFileAs LONG",
+        "DatabaseFields: SiteID LONG, tblDatabaseTablesID LONG, FieldName TEXT (255), FieldType "
+        "TEXT (255), FieldSize TEXT (255), ShortDescription TEXT, Description TEXT, "
+        "AnalyzeContainerFileAs LONG",
+        "FileExt: SiteID LONG, FileExt TEXT (50), AnalyzeAsType LONG",
+        "Options: OptionID TEXT (50), Type INTEGER, Value TEXT (255)",
+        "ExtendedOptions: OptionID TEXT (50), Type INTEGER, Value TEXT",
+        "Version: Application TEXT (50), Major LONG, Minor LONG, Revision LONG, LastUpdated DOUBLE",
+    };
+    zvtest::TempDir dir;
+    db::Connection cn;
+    cn.OpenFile(CreateProjectDatabase(dir.Path()));
+    std::vector<std::string> actual;
+    for (const std::string& table : Tables(cn)) {
+        std::string line = table + ":";
+        auto rs = cn.OpenRecordset("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid",
+                                   {table});
+        ASSERT_FALSE(rs.EOF_());
+        EXPECT_EQ(rs["name"].AsText(), "PKID") << table;
+        EXPECT_EQ(rs["pk"].AsLong(), 1) << table;
+        for (rs.MoveNext(); !rs.EOF_(); rs.MoveNext()) {
+            // Back from the SQLite declarations to the types the program names.
+            std::string type = rs["type"].AsText();
+            if (type == "INTEGER") type = "LONG";
+            else if (type == "SMALLINT") type = "INTEGER";
+            line += (line.back() == ':' ? " " : ", ") + rs["name"].AsText() + " " + type;
+        }
+        actual.push_back(line);
+    }
+    EXPECT_EQ(actual, std::vector<std::string>(std::begin(expected), std::end(expected)));
+}
+
 TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Path() + "docs";

@@ -125,8 +125,18 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
     EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
     db::Connection cn;
     cn.OpenFile(path);
-    EXPECT_TRUE(cn.TableExists("Options"));
-    EXPECT_TRUE(cn.TableExists("ExtendedOptions"));
+    EXPECT_EQ(cn.ColumnNames("Options"),
+              (std::vector<std::string>{"PKID", "OptionID", "Type", "Value"}));
+    EXPECT_EQ(cn.ColumnNames("ExtendedOptions"),
+              (std::vector<std::string>{"PKID", "OptionID", "Type", "Value"}));
+    EXPECT_TRUE(cn.OpenRecordset("SELECT * FROM [Options]").EOF_());
+    // The added tables work as the option store expects: a long value is
+    // refused in Options only.
+    EXPECT_THROW(cn.Execute("INSERT INTO [Options] ([OptionID], [Type], [Value]) VALUES ('a', 1, ?)",
+                            {std::string(256, 'x')}),
+                 zv::Error);
+    cn.Execute("INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('a', 1, ?)",
+               {std::string(256, 'x')});
     auto rs = cn.OpenRecordset("SELECT [LastUpdated] FROM [Version] WHERE [Application]='ZVQuill'");
     EXPECT_GT(rs["LastUpdated"].AsDouble(), 20000101000000.0);
 }

@@ -1,6 +1,8 @@
 // Element records and the collections that load them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/store/collections.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
@@ -258,6 +260,78 @@ TEST_F(CollectionTest, NullReadByTheEmptyRuleIsEmptyTextNullReadDirectlyEndsTheL
     EXPECT_EQ(params.Count(), 0);
     EXPECT_TRUE(LogNames("clsParameters", "Setuparams"));
     EXPECT_EQ(LogEntries().size(), 2u);
+}
+
+// Which columns may be Null: for every loader, a row whose every column read
+// by the empty rule is Null still gives a record, and a Null in any column
+// read directly ends that load with one logged error.
+TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
+    struct Loader {
+        const char* table;
+        const char* parent;
+        std::vector<std::pair<const char*, const char*>> direct;  // column, value
+        std::function<long(db::Connection&, long)> load;           // Count after loading
+    };
+    const Loader loaders[] = {
+        {"FileProcedureParams", "tblFileProceduresID", {{"Parametername", "'p'"}, {"Description", "'d'"}},
+         [](db::Connection& c, long k) { clsParameters x; x.Setuparams(c, k); return x.Count(); }},
+        {"FileProcedures", "tblFileStructureID", {{"ProcedureName", "'p'"}, {"ProcedureType", "'Sub'"}},
+         [](db::Connection& c, long k) { clsProcedures x; x.SetupProcedures(c, k); return x.Count(); }},
+        {"FileRedirects", "tblFileStructureID", {{"RelationalURL", "'r'"}},
+         [](db::Connection& c, long k) { clsRedirects x; x.SetupRedirects(c, k); return x.Count(); }},
+        {"FileHRefs", "tblFileStructureID", {{"HRef", "'h'"}, {"HRefType", "0"}, {"HRefProcedureID", "0"}},
+         [](db::Connection& c, long k) { clsHRefs x; x.SetupHREFs(c, k); return x.Count(); }},
+        {"FilePosts", "tblFileStructureID", {},
+         [](db::Connection& c, long k) { clsPosts x; x.SetupPosts(c, k); return x.Count(); }},
+        {"Databasetables", "tblFileStructureID", {{"TableName", "'t'"}},
+         [](db::Connection& c, long k) { clsTables x; x.SetupTables(c, k); return x.Count(); }},
+        {"DatabaseFields", "tblDatabaseTablesID",
+         {{"FieldName", "'f'"}, {"FieldType", "'Text'"}, {"FieldSize", "'50'"}},
+         [](db::Connection& c, long k) { clsFields x; x.SetupFields(c, k); return x.Count(); }},
+        {"FileIncludes", "tblFileStructureID",
+         {{"IncludeFileID", "0"}, {"RelationalURL", "'i.inc'"}, {"AnalyzeRelationalFileAs", "1"}},
+         [](db::Connection& c, long k) { clsIncludeFiles x; x.SetupIncludeFiles(c, k); return x.Count(); }},
+    };
+    long parent = 100;
+    for (const Loader& l : loaders) {
+        SCOPED_TRACE(l.table);
+        // Every other column Null.
+        std::string cols = std::string("[") + l.parent + "]", vals = std::to_string(++parent);
+        for (const auto& [c, v] : l.direct) cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
+        cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals + ")");
+        messages_.messages.clear();
+        EXPECT_EQ(l.load(cn, parent), 1);
+        EXPECT_TRUE(messages_.messages.empty());
+        // The same with one direct column Null.
+        for (const auto& [nullColumn, unused] : l.direct) {
+            SCOPED_TRACE(nullColumn);
+            cols = std::string("[") + l.parent + "]";
+            vals = std::to_string(++parent);
+            for (const auto& [c, v] : l.direct)
+                if (c != nullColumn) cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
+            cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals + ")");
+            messages_.messages.clear();
+            EXPECT_EQ(l.load(cn, parent), 0);
+            EXPECT_EQ(messages_.messages.size(), 1u);
+        }
+    }
+
+    // The included file's row: its name and short description may be Null,
+    // its folder is read directly.
+    cn.Execute("INSERT INTO [FileStructure] ([PKID], [RelationalURL]) VALUES (500, 'inc/')");
+    cn.Execute("INSERT INTO [FileStructure] ([PKID], [FileName]) VALUES (501, 'n.inc')");
+    cn.Execute("INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], [RelationalURL], "
+               "[AnalyzeRelationalFileAs]) VALUES (900, 500, 'a', 1), (901, 501, 'b', 1)");
+    messages_.messages.clear();
+    clsIncludeFiles incs;
+    incs.SetupIncludeFiles(cn, 900);
+    ASSERT_EQ(incs.Count(), 1);
+    EXPECT_EQ(incs.Item(1)->IncludedFileRelURL(), "inc/");
+    EXPECT_EQ(incs.Item(1)->IncludedFilename(), "");
+    EXPECT_TRUE(messages_.messages.empty());
+    incs.SetupIncludeFiles(cn, 901);
+    EXPECT_EQ(incs.Count(), 0);
+    EXPECT_EQ(messages_.messages.size(), 1u);
 }
 
 TEST_F(CollectionTest, IncludesCarryTheIncludedFilesValues) {

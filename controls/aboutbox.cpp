@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 
 
 namespace zvcomctl {
@@ -105,9 +106,27 @@ void frmAbout::Fill(const QString& ControlName, int16_t IconRes) {
   Label[0]->setText(t.Title);
   Label[1]->setText(t.Build);
   Label[2]->setText(t.Copyright);
-  for (int i = 0; i < 3; ++i) Label[i]->adjustSize();
   (void)IconRes;  // no icon resources: the designed icon stays
   Label[3]->setText(t.Info);
+  FitTexts();
+}
+
+void frmAbout::FitTexts() {
+  // The one-line labels size themselves to their text. This platform's fonts
+  // are wider than the designed ones, so where a line would run under the OK
+  // button, the button and the box's right edge move out by as much.
+  int right = 0;
+  for (int i = 0; i < 3; ++i) {
+    Label[i]->adjustSize();
+    if (Label[i]->geometry().intersects(QRect(0, cmdOK->y(), width(), cmdOK->height())))
+      right = std::max(right, Label[i]->geometry().right());
+  }
+  const int gap = 8;
+  const int shift = right + gap - cmdOK->x();
+  if (shift > 0) {
+    setFixedSize(Px(5520) + shift, height());
+    cmdOK->move(Px(4560) + shift, cmdOK->y());
+  }
 }
 
 void frmAbout::ShowAbout(const QString& ControlName, int16_t IconRes) {

@@ -52,4 +52,7 @@ class ZVCOMCTL_EXPORT frmAbout : public QDialog {
   QLabel* Label[4] = {nullptr, nullptr, nullptr, nullptr};
   QLabel* Link = nullptr;
   QPushButton* cmdOK = nullptr;
+
+ private:
+  void FitTexts();
 };

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace ZVAdvDlg {
 
@@ -119,6 +120,26 @@ void frmAbout::Fill(const QString& ControlName, int IconRes) {
     Label[2]->setText(t.Copyright);
     (void)IconRes;  // the library carries no icons: the designed picture stays
     Label[3]->setText(t.Info);
+    FitTexts();
+}
+
+void frmAbout::FitTexts() {
+    // The one-line labels size themselves to their text. This platform's
+    // fonts are wider than the designed ones, so where a line would run under
+    // the OK button, the button and the box's right edge move out by as much.
+    int right = 0;
+    for (int i = 0; i < 3; ++i) {
+        Label[i]->adjustSize();
+        if (Label[i]->geometry().intersects(
+                QRect(0, cmdOK->y(), width(), cmdOK->height())))
+            right = std::max(right, Label[i]->geometry().right());
+    }
+    const int gap = 8;
+    const int shift = right + gap - cmdOK->x();
+    if (shift > 0) {
+        setFixedSize(Px(5520) + shift, height());
+        cmdOK->move(Px(4560) + shift, cmdOK->y());
+    }
 }
 
 }  // namespace ZVAdvDlg

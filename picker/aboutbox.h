@@ -36,6 +36,9 @@ public:
     QLabel* Label[4] = {nullptr, nullptr, nullptr, nullptr};
     QLabel* Link = nullptr;
     QPushButton* cmdOK = nullptr;
+
+private:
+    void FitTexts();
 };
 
 }  // namespace ZVAdvDlg

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include "controls/aboutbox.h"
@@ -70,6 +71,25 @@ TEST(AboutBox, RefillsEveryTextAndKeepsAmpersands) {
   EXPECT_EQ(box.Label[1]->text(), "Build 1.0.12");
   EXPECT_TRUE(box.Label[3]->text().contains("Zorvik &Panel Control"));
   EXPECT_FALSE(box.picControl->pixmap().isNull());
+}
+
+// Every line shows whole: sized to its text, inside the box and clear of the
+// OK button, whatever the name and however wide this platform's font is.
+TEST(AboutBox, EveryLineShowsWholeBesideTheOkButton) {
+  zvtest::EnsureApp();
+  for (const char* name : {"ZVLabel", "ZVSliderBar", "ZVFolderBar", "ZVAVeryLongControlClassName"}) {
+    SCOPED_TRACE(name);
+    frmAbout box;
+    box.Fill(name);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const QLabel* l = box.Label[i];
+      EXPECT_GE(l->width(), l->sizeHint().width());
+      EXPECT_FALSE(l->geometry().intersects(box.cmdOK->geometry()));
+      EXPECT_LE(l->geometry().right(), box.width());
+    }
+    EXPECT_LE(box.cmdOK->geometry().right(), box.width());
+  }
 }
 
 // Runs fn once the modal box is up, so ShowAbout can return.

@@ -187,6 +187,14 @@ TEST_F(PickerTest, AboutBoxShowsTheLibrarysTextsFreshOnEveryCall) {
         boxes.push_back(&d);
         texts.push_back({box.windowTitle(), box.Label[0]->text(), box.Label[1]->text(),
                          box.Label[2]->text(), box.Label[3]->text()});
+        // The one-line labels size themselves to their text and stay clear of
+        // the OK button: nothing is cut or hidden.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(box.Label[i]->width(), box.Label[i]->sizeHint().width()) << i;
+            EXPECT_FALSE(box.Label[i]->geometry().intersects(box.cmdOK->geometry())) << i;
+            EXPECT_LE(box.Label[i]->geometry().right(), box.width()) << i;
+        }
+        EXPECT_LE(box.cmdOK->geometry().right(), box.width());
         // Scribble on the box: the next call must not show this.
         box.Label[0]->setText(QStringLiteral("changed"));
         Later(d, [](QDialog& dd) { dd.reject(); });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "systools/zverrors.h"
 #include "systools/zvvariant.h"
 
 namespace modRegistry {
@@ -16,5 +17,7 @@ void SetRegValue(std::uint32_t root, const std::string& key, const std::string& 
                  const ZVVariant& setting, std::int32_t type);
 void DeleteRegValue(std::uint32_t root, const std::string& key, const std::string& name);
 void DeleteRegKey(std::uint32_t root, const std::string& key);
+// Raises the registry error of an offset with its reason lines.
+using zvsys::RaiseRegError;
 
 }  // namespace modRegistry

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,9 @@ bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, st
     // Reads only as far as the header that holds the size.
     const int ok = known ? stbi_info_from_file(f, &w, &h, &comp) : 0;
     std::fclose(f);
+    // A top-down bitmap stores its height negative; the header reader
+    // passes it on as stored.
+    if (ok && starts("BM", 2) && h < 0 && h != INT_MIN) h = -h;
     if (!ok || w <= 0 || h <= 0) {
         errNumber = 481;  // invalid picture
         const char* why = known ? stbi_failure_reason() : "unknown format";

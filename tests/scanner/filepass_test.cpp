@@ -36,10 +36,11 @@ std::string Jpeg(int w, int h) {
          static_cast<char>(w >> 8) + static_cast<char>(w & 0xFF) + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
     return s + std::string("\xFF\xD9", 2);
 }
-std::string Bmp(int w, int h) {
+// A top-down bitmap stores its height negative.
+std::string Bmp(int w, int h, bool topDown = false) {
     auto le32 = [](long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); };
     const long row = ((w * 3 + 3) / 4) * 4;
-    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) + Le16(1) +
+    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(topDown ? -h : h) + Le16(1) +
                     Le16(24) + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
     return s + std::string(static_cast<size_t>(row * h), '\0');
 }
@@ -70,6 +71,7 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     p.dir.Write("site/pic.gif", Gif(120, 45));
     p.dir.Write("site/pic.jpg", Jpeg(640, 480));
     p.dir.Write("site/pic.bmp", Bmp(3, 2));
+    p.dir.Write("site/pic2.bmp", Bmp(5, 4, true));
     p.dir.Write("site/pic.png", Png(7, 9));
     p.dir.Write("site/broken.gif", "GIF8 damaged");
     p.dir.Write("site/text.jpg", std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00\x18\x00", 18) +
@@ -109,7 +111,8 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
               (std::vector<std::string>{"bin.asp:1.0", "page.htm:2.0", "top.asp:9.0", "deep.inc:1.0"}));
     EXPECT_EQ(col("SELECT FileName || ':' || ImagePixelsX || 'x' || ImagePixelsY FROM FileStructure WHERE "
                   "SiteID=? AND ImagePixelsX IS NOT NULL ORDER BY FileName"),
-              (std::vector<std::string>{"pic.bmp:3x2", "pic.gif:120x45", "pic.jpg:640x480", "pic.png:7x9"}));
+              (std::vector<std::string>{"pic.bmp:3x2", "pic.gif:120x45", "pic.jpg:640x480", "pic.png:7x9",
+                                        "pic2.bmp:5x4"}));
 
     const std::string log = scantest::ErrorLog();
     EXPECT_NE(log.find("CheckForImageSize (" + p.site + "broken.gif): 481"), std::string::npos);

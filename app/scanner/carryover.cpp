@@ -43,14 +43,6 @@ std::string HasText(const std::string& alias, bool hasShort) {
     if (hasShort) hasText += " OR COALESCE(" + alias + ".ShortDescription,'')<>''";
     return "(" + hasText + ")";
 }
-// Among several previous rows that match one new row, one that carries a
-// text is taken first, then the oldest; the key packs both choices into one
-// number so a plain Min() picks it.
-std::string PreferredOld(const std::string& alias, bool hasShort) {
-    return "Min((CASE WHEN " + HasText(alias, hasShort) + " THEN 0 ELSE 1 END) * 1099511627776 + " + alias +
-           ".PKID) % 1099511627776";
-}
-
 // How new rows of one kind are joined to the previous scan's rows that may be
 // the same: `from` names the new rows n and previous rows o, `where` limits
 // them to the two scans, `parent` tells which new parent a new row hangs below.
@@ -62,24 +54,33 @@ struct Pairing {
     bool hasShort;
 };
 
-// Pairs rows that match under `keys` and are not paired yet. Alike rows
-// (two links to the same page in one file, say) are paired in the order they
-// were found, so each keeps its own texts; when fewer remain than there were,
-// the described ones are kept first.
-std::string PairInOrder(const Pairing& p, const std::string& keys) {
-    return "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT nid, oid FROM (SELECT nid, oid, rnNew, "
+// Pairs candidates (temp.zv_cand) that meet `cond` and are not paired yet.
+// Alike rows (two links to the same page in one file, say) are paired in the
+// order they were found, so each keeps its own texts; when fewer remain than
+// there were, the described ones are kept first.
+std::string PairInOrder(const std::string& map, const std::string& cond) {
+    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid FROM (SELECT nid, oid, rnNew, "
            "ROW_NUMBER() OVER (PARTITION BY nid ORDER BY CASE WHEN cntOld>cntNew THEN 1-ht ELSE 0 END, oid) AS rnOld "
-           "FROM (SELECT n.PKID AS nid, o.PKID AS oid, " + HasText("o", p.hasShort) + " AS ht, "
-           "ROW_NUMBER() OVER (PARTITION BY " + p.parent + ", o.PKID ORDER BY n.PKID) AS rnNew, "
-           "COUNT(*) OVER (PARTITION BY " + p.parent + ", o.PKID) AS cntNew, "
-           "COUNT(*) OVER (PARTITION BY n.PKID) AS cntOld FROM " + p.from + " AND " + keys + " WHERE " + p.where +
-           " AND n.PKID NOT IN (SELECT NewID FROM temp." + p.map + ") AND o.PKID NOT IN (SELECT OldID FROM temp." +
-           p.map + "))) WHERE rnNew=rnOld";
+           "FROM (SELECT nid, oid, ht, ROW_NUMBER() OVER (PARTITION BY np, oid ORDER BY nid) AS rnNew, "
+           "COUNT(*) OVER (PARTITION BY np, oid) AS cntNew, COUNT(*) OVER (PARTITION BY nid) AS cntOld "
+           "FROM temp.zv_cand WHERE " + cond + " AND nid NOT IN (SELECT NewID FROM temp." + map +
+           ") AND oid NOT IN (SELECT OldID FROM temp." + map + "))) WHERE rnNew=rnOld";
 }
 
-// Names equal in their exact letters are paired first (on this system two
-// files may differ only in case), then names equal in any case; a new row
-// left over then takes the best of all rows that match it in any case.
+// Most rows have exactly one match, which has no other; these pairs are
+// taken first, without the cost of numbering.
+std::string PairAlone(const std::string& map, const std::string& cond) {
+    const std::string open = "FROM temp.zv_cand WHERE " + cond + " AND nid NOT IN (SELECT NewID FROM temp." + map +
+                             ") AND oid NOT IN (SELECT OldID FROM temp." + map + ")";
+    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid " + open + " AND nid IN (SELECT nid " + open +
+           " GROUP BY nid HAVING Count(*)=1) AND oid IN (SELECT oid " + open + " GROUP BY oid HAVING Count(*)=1)";
+}
+
+// Every pair of a new and a previous row whose keys match in any case is a
+// candidate. Names equal in their exact letters are paired first (on this
+// system two files may differ only in case), then names equal in any case; a
+// new row left over then takes, of all rows that match it, one that carries a
+// text, else the oldest.
 void PairRows(db::Connection& cn, const Pairing& p, const std::vector<std::string>& keyColumns, long lNew, long lPrev,
               std::string& sql) {
     std::string exact = "(1=1)", anyCase = "(1=1)";
@@ -87,12 +88,16 @@ void PairRows(db::Connection& cn, const Pairing& p, const std::vector<std::strin
         exact += " AND (o." + k + " IS n." + k + " COLLATE BINARY)";
         anyCase += " AND (o." + k + " IS n." + k + ")";
     }
-    cn.Execute(sql = PairInOrder(p, exact), {lNew, lPrev});
-    cn.Execute(sql = PairInOrder(p, anyCase), {lNew, lPrev});
-    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT n.PKID, " + PreferredOld("o", p.hasShort) +
-                     " FROM " + p.from + " AND " + anyCase + " WHERE " + p.where + " AND n.PKID NOT IN (SELECT NewID FROM temp." +
-                     p.map + ") GROUP BY n.PKID",
+    cn.Execute("DELETE FROM temp.zv_cand");
+    cn.Execute(sql = "INSERT INTO temp.zv_cand (nid, oid, np, ht, ex) SELECT n.PKID, o.PKID, " + p.parent + ", " +
+                     HasText("o", p.hasShort) + ", (" + exact + ") FROM " + p.from + " AND " + anyCase + " WHERE " + p.where,
                {lNew, lPrev});
+    for (const char* cond : {"(ex=1)", "(1=1)"}) {
+        cn.Execute(sql = PairAlone(p.map, cond));
+        cn.Execute(sql = PairInOrder(p.map, cond));
+    }
+    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT nid, Min((1-ht) * 1099511627776 + oid) % "
+                     "1099511627776 FROM temp.zv_cand WHERE nid NOT IN (SELECT NewID FROM temp." + p.map + ") GROUP BY nid");
 }
 
 // Copies the texts of each pair whose previous row has any.
@@ -105,6 +110,7 @@ std::string CopyTexts(const std::string& table, const std::string& map, bool has
 
 void DropMaps(db::Connection& cn) {
     for (const char* m : kMaps) cn.Execute(std::string("DROP TABLE IF EXISTS temp.") + m);
+    cn.Execute("DROP TABLE IF EXISTS temp.zv_cand");
 }
 
 bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* procedure) {
@@ -172,6 +178,7 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
             cn.Execute(std::string("CREATE TEMP TABLE ") + m + " (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
             cn.Execute(std::string("CREATE INDEX temp.") + m + "_old ON " + m + " (OldID)");
         }
+        cn.Execute("CREATE TEMP TABLE zv_cand (nid INTEGER, oid INTEGER, np INTEGER, ht INTEGER, ex INTEGER)");
 
         // Files and folders by their place in the site; the roots by being roots.
         const Pairing files{"zv_map_files",

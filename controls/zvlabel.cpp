@@ -1,6 +1,7 @@
 #include "controls/zvlabel.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -97,8 +98,10 @@ void ZVLabel::AccessKeyChanged(const QString& key) {
 
 void ZVLabel::OpenUrl(const QString& url) {
   // The desktop's default handler, never a shell command; a failure is not
-  // reported, as the click itself has already happened.
-  QDesktopServices::openUrl(QUrl::fromUserInput(url));
+  // reported, as the click itself has already happened. A name of an existing
+  // file is taken relative to the current folder, as the shell took it, not
+  // for a web host.
+  QDesktopServices::openUrl(QUrl::fromUserInput(url, QDir::currentPath()));
 }
 
 void ZVLabel::paintEvent(QPaintEvent*) {

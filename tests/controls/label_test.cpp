@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -351,6 +354,41 @@ TEST(Label, WidgetHoverColoursAndClickOpensItsUrl) {
   EXPECT_FALSE(label.Hovering());
   EXPECT_EQ(clicks, 2);
   EXPECT_FALSE(label.isEnabled());
+}
+
+// As the shell would, a URL that names a file opens that file: relative to
+// the current folder or absolute; anything else stays a web or mail address.
+TEST(Label, UrlNamingAFileOpensThatFile) {
+  zvtest::EnsureApp();
+  zvtest::UrlRecorder recorder;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile page(dir.filePath("page.htm"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  ZVLabel label;
+  const char* urls[] = {"page.htm", " page.htm ", "", "www.example.org", "mailto:a@example.org"};
+  for (const char* url : urls) {
+    label.SetURL(url);
+    if (*url) {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+      QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+      QApplication::sendEvent(&label, &down);
+      QApplication::sendEvent(&label, &up);
+    }
+  }
+  label.SetURL(dir.filePath("page.htm"));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(&label, &down);
+  QApplication::sendEvent(&label, &up);
+  QDir::setCurrent(before);
+  const QString file = QUrl::fromLocalFile(dir.filePath("page.htm")).toString();
+  QStringList opened;
+  for (const QUrl& u : recorder.opened) opened << u.toString();
+  EXPECT_EQ(opened, QStringList({file, file, "http://www.example.org", "mailto:a@example.org", file}));
 }
 
 TEST(Label, WidgetEnabledFollowsTheHostButNotItsContainer) {

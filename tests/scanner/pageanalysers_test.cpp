@@ -38,6 +38,8 @@ TEST(ScannerIncludes, DirectiveForms) {
         {"<!--#include file='s.inc'-->", {"s.inc"}},
         {"<!--#include file=\"a.inc\"--><!--#include file=\"b.inc\"-->", {"a.inc", "b.inc"}},
         {"x <!--#include file=\"a.inc\"--> <!-- #include virtual=\"b.inc\"-->", {"a.inc", "b.inc"}},
+        // Form by form in the order of the table, not in the order on the line.
+        {"<!-- #include virtual=\"b.inc\"--><!--#include file=\"a.inc\"-->", {"a.inc", "b.inc"}},
     };
     for (auto& c : cases) EXPECT_EQ(Includes(c.line), c.paths) << c.line;
 }

@@ -63,6 +63,15 @@ long MapError(int rc, const std::string& msg) {
           what.empty() ? msg : what + ": " + msg);
 }
 
+// SQLite ends a whole transaction by itself after some failures (a full
+// disk, an I/O error). Work that follows would land in the file outside any
+// transaction, so it is refused until the caller has ended its transaction.
+void CheckTransactionAlive(sqlite3* db, int depth) {
+    if (depth > 0 && sqlite3_get_autocommit(db))
+        Raise(code::kUnspecified,
+              "The transaction was ended by an earlier failure; its changes were not saved.");
+}
+
 bool ParseNumber(const std::string& text, double& out) {
     size_t b = text.find_first_not_of(" \t");
     size_t e = text.find_last_not_of(" \t");
@@ -174,6 +183,7 @@ double Value::DoubleOrZero() const {
 struct Statement::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
+    std::shared_ptr<int> transDepth;  // the connection's
     bool busy = false;
     ~Impl() { sqlite3_finalize(st); }
 };
@@ -185,6 +195,7 @@ Statement::~Statement() = default;
 
 long Statement::Execute(const Params& params) {
     if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
+    CheckTransactionAlive(impl_->db, *impl_->transDepth);
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
     Bind(impl_->db, impl_->st, params);
@@ -382,13 +393,13 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     }
     db_ = db;
     path_ = path;
-    transDepth_ = 0;
+    transDepth_ = std::make_shared<int>(0);
 }
 
 void Connection::Close() {
     if (!db_) return;
-    if (transDepth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    transDepth_ = 0;
+    if (*transDepth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    *transDepth_ = 0;
     sqlite3_close_v2(db_);  // open statements keep it alive until they go
     db_ = nullptr;
     path_.clear();
@@ -408,6 +419,7 @@ Statement Connection::Prepare(const std::string& sql) {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
     auto impl = std::make_shared<Statement::Impl>();
     impl->db = db_;
+    impl->transDepth = transDepth_;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &impl->st, &tail);
@@ -418,6 +430,7 @@ Statement Connection::Prepare(const std::string& sql) {
 
 long Connection::Execute(const std::string& sql, const Params& params) {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    CheckTransactionAlive(db_, *transDepth_);
     const char* p = sql.c_str();
     const char* end = p + sql.size();
     long changed = 0;
@@ -465,28 +478,43 @@ std::int64_t Connection::LastInsertId() const {
 
 void Connection::BeginTrans() {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
-    std::string sql = transDepth_ == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
-                                       : "SAVEPOINT zv" + std::to_string(transDepth_);
+    int& depth = *transDepth_;
+    CheckTransactionAlive(db_, depth);
+    std::string sql = depth == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
+                                 : "SAVEPOINT zv" + std::to_string(depth);
     Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "BeginTrans");
-    ++transDepth_;
+    ++depth;
 }
 
 void Connection::CommitTrans() {
-    if (!db_ || transDepth_ == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
-    std::string sql = transDepth_ == 1 ? "COMMIT" : "RELEASE zv" + std::to_string(transDepth_ - 1);
+    int& depth = *transDepth_;
+    if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    if (sqlite3_get_autocommit(db_)) {
+        // The engine rolled everything back already: nothing to commit.
+        depth = 0;
+        CheckTransactionAlive(db_, 1);
+    }
+    std::string sql = depth == 1 ? "COMMIT" : "RELEASE zv" + std::to_string(depth - 1);
     Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "CommitTrans");
-    --transDepth_;
+    --depth;
 }
 
 void Connection::RollbackTrans() {
-    if (!db_ || transDepth_ == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
-    if (transDepth_ == 1) {
-        transDepth_ = 0;
+    int& depth = *transDepth_;
+    if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    if (sqlite3_get_autocommit(db_)) {
+        // Already undone by the engine; the outer levels learn it when they
+        // commit.
+        --depth;
+        return;
+    }
+    if (depth == 1) {
+        depth = 0;
         Check(sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr), "RollbackTrans");
         return;
     }
-    std::string sp = "zv" + std::to_string(transDepth_ - 1);
-    --transDepth_;
+    std::string sp = "zv" + std::to_string(depth - 1);
+    --depth;
     Check(sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr,
                        nullptr),
           "RollbackTrans");

@@ -159,7 +159,7 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    bool InTransaction() const { return transDepth_ > 0; }
+    bool InTransaction() const { return *transDepth_ > 0; }
 
     // Whether a table (or view) exists, compared without regard to case.
     bool TableExists(const std::string& name);
@@ -172,8 +172,9 @@ private:
     void Check(int rc, const std::string& what) const;
     sqlite3* db_ = nullptr;
     std::string path_;
-    int transDepth_ = 0;
-    bool rollbackOnly_ = false;
+    // Shared with the statements prepared on this connection, so they can
+    // refuse work once the engine has ended the transaction by itself.
+    std::shared_ptr<int> transDepth_ = std::make_shared<int>(0);
 };
 
 // Takes "Data Source" out of a connection string. A path holding ";" is kept

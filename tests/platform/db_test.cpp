@@ -250,3 +250,36 @@ TEST(DbConnection, ExistingIndexNamedAfterATableIsAnObject) {
     EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }),
               db::code::kTableExists);
 }
+
+// A full disk makes SQLite end the whole transaction by itself. The work that
+// follows must not slip into the file outside any transaction, and the commit
+// must say the changes are gone (not report a syntax error).
+TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    c.Execute("PRAGMA max_page_count = 8");
+    auto count = [&] { return c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(); };
+    auto ins = c.Prepare("INSERT INTO Items (Note) VALUES (?)");
+
+    c.BeginTrans();
+    c.BeginTrans();
+    c.Execute("INSERT INTO Items (Note) VALUES ('first')");
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({std::string(200000, 'x')}); }), db::code::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES ('after')"); }),
+              db::code::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({"prepared after"}); }), db::code::kUnspecified);
+    EXPECT_NO_THROW(c.RollbackTrans());  // the inner level: already undone
+    EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), db::code::kUnspecified);
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(count(), 0);
+
+    // The connection works on afterwards, in and out of transactions.
+    {
+        db::Transaction t(c);
+        c.Execute("INSERT INTO Items (Note) VALUES ('next')");
+        t.Commit();
+    }
+    ins.Execute({"plain"});
+    EXPECT_EQ(count(), 2);
+}

@@ -253,7 +253,11 @@ TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
     ASSERT_EQ(parts.size(), 2);
     EXPECT_FALSE(parts[0].contains('\n'));
     EXPECT_FALSE(parts[1].contains('\n'));
-    EXPECT_TRUE(parts[0].contains("database engine"));
+    EXPECT_EQ(parts[0], "Zorvik Quillmark has detected that the database engine is not installed on this system.");
+    EXPECT_EQ(parts[1], "In order for Zorvik Quillmark to function the database engine must be installed.");
+    EXPECT_EQ(window.Label2->text(), "Please click the link below to:");
+    EXPECT_EQ(window.Label3->text(), "If you keep having problems please contact us at:");
+    EXPECT_EQ(window.Command1->text(), "OK");
     EXPECT_TRUE(window.lblDetail->text().contains("quillmark.dat"));
     bool openAfterEscape = false;
     PressLater(window, Qt::Key_Escape, [&](QDialog& d) {

@@ -166,6 +166,43 @@ TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
     junk += "<a<a<a<%<%<form _\n_\n_\nSub (\"( ,\nResponse.Redirect(\"?";
     PageElements el = AnalysePageText(PageText(DecodeText(std::string_view(junk))), "bin.asp");
     EXPECT_GT(el.numberOfLines, 0);
+    // Whatever is cut out of such bytes is whole characters, at most 255 of them.
+    std::vector<std::string> values;
+    for (auto& i : el.includes) values.push_back(i.path);
+    for (auto& p : el.procedures) {
+        values.push_back(p.name);
+        values.insert(values.end(), p.params.begin(), p.params.end());
+    }
+    for (auto& r : el.redirects) values.insert(values.end(), {r.target, r.params});
+    for (auto& f : el.posts) values.insert(values.end(), {f.action, f.params, f.name, f.id, f.method});
+    for (auto& h : el.hrefs) values.insert(values.end(), {h.href, h.params});
+    // And bytes with markers strewn among them.
+    std::string strewn;
+    const char* const markers[] = {"<a href=\"", "<form action=", "Sub ", "Function f(", "<%", "%>", ">",
+                                   "Response.Redirect(\"", "?", "\")", "<!--#include file=\"", "-->", ", ", "_"};
+    unsigned seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 5 == 0) strewn += markers[(seed >> 8) % 14];
+        else strewn += static_cast<char>(seed >> 24);
+    }
+    el = AnalysePageText(PageText(DecodeText(std::string_view(strewn))), "bin2.asp");
+    for (auto& i : el.includes) values.push_back(i.path);
+    for (auto& p : el.procedures) {
+        values.push_back(p.name);
+        values.insert(values.end(), p.params.begin(), p.params.end());
+    }
+    for (auto& r : el.redirects) values.insert(values.end(), {r.target, r.params});
+    for (auto& f : el.posts) values.insert(values.end(), {f.action, f.params, f.name, f.id, f.method});
+    for (auto& h : el.hrefs) values.insert(values.end(), {h.href, h.params});
+    EXPECT_GT(values.size(), 1000u);
+    size_t bad = 0, tooLong = 0;
+    for (auto& v : values) {
+        if (!IsValidUtf8(v)) ++bad;
+        if (CharCount(v) > 255) ++tooLong;
+    }
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(tooLong, 0u);
 }
 
 TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {

@@ -72,6 +72,10 @@ void CheckTransactionAlive(sqlite3* db, int depth) {
               "The transaction was ended by an earlier failure; its changes were not saved.");
 }
 
+void CheckOpen(const detail::ConnectionState& conn) {
+    if (!conn.open) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+}
+
 bool ParseNumber(const std::string& text, double& out) {
     size_t b = text.find_first_not_of(" \t");
     size_t e = text.find_last_not_of(" \t");
@@ -183,7 +187,7 @@ double Value::DoubleOrZero() const {
 struct Statement::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
-    std::shared_ptr<int> transDepth;  // the connection's
+    std::shared_ptr<detail::ConnectionState> conn;  // the connection's
     bool busy = false;
     ~Impl() { sqlite3_finalize(st); }
 };
@@ -194,8 +198,9 @@ Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement() = default;
 
 long Statement::Execute(const Params& params) {
+    CheckOpen(*impl_->conn);
     if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
-    CheckTransactionAlive(impl_->db, *impl_->transDepth);
+    CheckTransactionAlive(impl_->db, impl_->conn->transDepth);
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
     Bind(impl_->db, impl_->st, params);
@@ -255,6 +260,7 @@ bool Recordset::IsOpen() const { return impl_ && impl_->stmt; }
 
 void Recordset::MoveNext() {
     if (!IsOpen()) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    CheckOpen(*impl_->stmt->conn);
     if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
     impl_->Step();
 }
@@ -288,6 +294,7 @@ const Value& Recordset::Field(const std::string& name) const {
 }
 
 Recordset Statement::Query(const Params& params) {
+    CheckOpen(*impl_->conn);
     if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
@@ -393,13 +400,18 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     }
     db_ = db;
     path_ = path;
-    transDepth_ = std::make_shared<int>(0);
+    state_ = std::make_shared<detail::ConnectionState>();
 }
 
 void Connection::Close() {
     if (!db_) return;
-    if (*transDepth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    *transDepth_ = 0;
+    // Statements kept past the close are ended here: reset, they hold no
+    // lock on the file, and marked, they refuse further work.
+    state_->open = false;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
+        sqlite3_reset(st);
+    if (state_->transDepth > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    state_->transDepth = 0;
     sqlite3_close_v2(db_);  // open statements keep it alive until they go
     db_ = nullptr;
     path_.clear();
@@ -419,7 +431,7 @@ Statement Connection::Prepare(const std::string& sql) {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
     auto impl = std::make_shared<Statement::Impl>();
     impl->db = db_;
-    impl->transDepth = transDepth_;
+    impl->conn = state_;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &impl->st, &tail);
@@ -430,7 +442,7 @@ Statement Connection::Prepare(const std::string& sql) {
 
 long Connection::Execute(const std::string& sql, const Params& params) {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
-    CheckTransactionAlive(db_, *transDepth_);
+    CheckTransactionAlive(db_, state_->transDepth);
     const char* p = sql.c_str();
     const char* end = p + sql.size();
     long changed = 0;
@@ -478,7 +490,7 @@ std::int64_t Connection::LastInsertId() const {
 
 void Connection::BeginTrans() {
     if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
-    int& depth = *transDepth_;
+    int& depth = state_->transDepth;
     CheckTransactionAlive(db_, depth);
     std::string sql = depth == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
                                  : "SAVEPOINT zv" + std::to_string(depth);
@@ -487,7 +499,7 @@ void Connection::BeginTrans() {
 }
 
 void Connection::CommitTrans() {
-    int& depth = *transDepth_;
+    int& depth = state_->transDepth;
     if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // The engine rolled everything back already: nothing to commit.
@@ -500,7 +512,7 @@ void Connection::CommitTrans() {
 }
 
 void Connection::RollbackTrans() {
-    int& depth = *transDepth_;
+    int& depth = state_->transDepth;
     if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // Already undone by the engine; the outer levels learn it when they

@@ -74,6 +74,15 @@ using Params = std::vector<Value>;
 
 class Recordset;
 
+namespace detail {
+// What a connection shares with the statements prepared on it: they refuse
+// work once it is closed, or once the engine has ended its transaction.
+struct ConnectionState {
+    bool open = true;
+    int transDepth = 0;
+};
+}  // namespace detail
+
 // A prepared statement for work repeated many times (the scan passes).
 class Statement {
 public:
@@ -159,7 +168,7 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    bool InTransaction() const { return *transDepth_ > 0; }
+    bool InTransaction() const { return state_->transDepth > 0; }
 
     // Whether a table (or view) exists, compared without regard to case.
     bool TableExists(const std::string& name);
@@ -172,9 +181,8 @@ private:
     void Check(int rc, const std::string& what) const;
     sqlite3* db_ = nullptr;
     std::string path_;
-    // Shared with the statements prepared on this connection, so they can
-    // refuse work once the engine has ended the transaction by itself.
-    std::shared_ptr<int> transDepth_ = std::make_shared<int>(0);
+    // A new one for each open; shared with the statements prepared on it.
+    std::shared_ptr<detail::ConnectionState> state_ = std::make_shared<detail::ConnectionState>();
 };
 
 // Takes "Data Source" out of a connection string. A path holding ";" is kept

@@ -283,3 +283,31 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     ins.Execute({"plain"});
     EXPECT_EQ(count(), 2);
 }
+
+// Closing a connection closes what was opened on it: a prepared statement or
+// an open recordset kept past the close must not go on reading or writing the
+// file through it.
+TEST(DbStatement, ClosedConnectionEndsItsStatementsAndRecordsets) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir);
+    {
+        Connection c;
+        c.OpenFile(path);
+        c.Execute("INSERT INTO Items (Note) VALUES ('a'), ('b')");
+        auto ins = c.Prepare("INSERT INTO Items (Note) VALUES (?)");
+        auto sel = c.Prepare("SELECT Note FROM Items");
+        auto rs = c.OpenRecordset("SELECT Note FROM Items ORDER BY PKID");
+        c.Close();
+        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after close"}); }), db::code::kClosed);
+        EXPECT_EQ(ErrorOf([&] { sel.Query(); }), db::code::kClosed);
+        EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), db::code::kClosed);
+
+        // Opened again, the connection's new statements work; the old ones stay closed.
+        c.OpenFile(path);
+        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after reopen"}); }), db::code::kClosed);
+        c.Execute("INSERT INTO Items (Note) VALUES ('c')");
+    }
+    Connection c;
+    c.OpenFile(path);
+    EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 3);
+}

@@ -347,11 +347,22 @@ Connection::Connection() = default;
 Connection::~Connection() { Close(); }
 
 void Connection::Open(const std::string& connectionString) {
-    const std::string lower = Lower(connectionString);
-    size_t m = lower.find("mode=");
-    bool readOnly = m != std::string::npos && lower.compare(m + 5, 4, "read") == 0 &&
-                    lower.compare(m + 5, 9, "readwrite") != 0;
-    OpenFile(DataSourceOf(connectionString), readOnly);
+    const std::string path = DataSourceOf(connectionString);
+    // "Mode=" counts as a keyword only outside the path, which may hold it.
+    std::string lower = Lower(connectionString);
+    if (size_t ds = lower.find("data source="); ds != std::string::npos) {
+        const bool quoted = ds + 12 < lower.size() && lower[ds + 12] == '"';
+        lower.replace(ds, std::min(lower.size() - ds, 12 + path.size() + (quoted ? 2 : 0)),
+                      "data source=");
+    }
+    bool readOnly = false;
+    for (size_t m = lower.find("mode="); m != std::string::npos; m = lower.find("mode=", m + 1)) {
+        const size_t before = lower.find_last_not_of(' ', m == 0 ? 0 : m - 1);
+        if (m != 0 && before != std::string::npos && lower[before] != ';') continue;
+        readOnly = lower.compare(m + 5, 4, "read") == 0 && lower.compare(m + 5, 9, "readwrite") != 0;
+        break;
+    }
+    OpenFile(path, readOnly);
 }
 
 void Connection::OpenFile(const std::string& path, bool readOnly) {

@@ -311,3 +311,25 @@ TEST(DbStatement, ClosedConnectionEndsItsStatementsAndRecordsets) {
     c.OpenFile(path);
     EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 3);
 }
+
+// "Mode=" is a keyword of the connection string, not any text in the path.
+TEST(DbConnectionString, ModeInsideThePathIsNoKeyword) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir, "mode=read;x.db");
+    Connection c;
+    c.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False");
+    EXPECT_FALSE(c.IsReadOnly());
+    EXPECT_NO_THROW(c.Execute("INSERT INTO Items (Name) VALUES ('a')"));
+    c.Open("Data Source=" + path + "; Mode=Read");
+    EXPECT_TRUE(c.IsReadOnly());
+}
+
+TEST(DbConnectionString, QuotedPathThenMode) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir, "q;mode=read.db");
+    Connection c;
+    c.Open("Data Source=\"" + path + "\";Persist Security Info=False");
+    EXPECT_FALSE(c.IsReadOnly());
+    c.Open("Data Source=\"" + path + "\";Mode=Read");
+    EXPECT_TRUE(c.IsReadOnly());
+}

@@ -1,7 +1,9 @@
 // Access files through mdbtools' libmdb, opened read-only. The Jet OLE DB
-// provider's schema lists are reproduced: tables, linked tables and saved
-// select queries, each column with its ADO type number and, for text, its
-// length in characters.
+// provider's schema lists are reproduced as far as the file itself tells
+// them: tables with each column's ADO type number and, for text, its length
+// in characters, and linked tables without columns (those live in the other
+// file). Saved queries are not listed: their columns would only be known by
+// running them.
 // glib first: mdbtools.h would pull it in inside its extern "C" block.
 #include <glib.h>
 #include <mdbtools.h>

@@ -185,6 +185,50 @@ TEST_F(ReferencesTest, AnExcludedTypeReachesEveryElement) {
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {root}), 0);
 }
 
+TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
+    const long site = AddSite();
+    const long root = AddRow(site, 0, 0, "", "p", true);
+    const long page = AddRow(site, root, 1, "", "a.htm", false, 10, "HTM");
+    const long lib = AddRow(site, root, 1, "", "lib.js", false, 5, "JS");
+    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'HTM', 2)", {site});
+    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')", {site, lib});
+    cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
+                "VALUES (?, ?, 'javascript:Go()', '', 1, 0)",
+                {site, page});
+    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 't')", {site, lib});
+    cn_.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?, ?, 'f')",
+                {site, cn_.LastInsertId()});
+
+    struct Case {
+        const char* trigger;
+        const char* logged;
+    } cases[] = {
+        {"CREATE TRIGGER zv_t BEFORE INSERT ON FileHRefProcedureRelations BEGIN SELECT RAISE(ABORT, 'no room'); END",
+         "UpdateProcedureRelations - SQL: "},
+        {"CREATE TRIGGER zv_t BEFORE UPDATE ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'no room'); END",
+         "UpdateFileStructureExtensionTypes SQL: UPDATE DatabaseFields"},
+    };
+    for (const auto& c : cases) {
+        cn_.Execute(c.trigger);
+        zvtest::RecordingProgress progress;
+        EXPECT_FALSE(modFileAnalysis::CalculateReferences(site, progress)) << c.logged;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.logged;
+        EXPECT_TRUE(messages_.messages.empty());  // only logged
+        // Nothing of the pass is kept: no sizes, no relations, no types.
+        EXPECT_EQ(Text("SELECT FileSize FROM FileStructure WHERE PKID=?", {root}), "");
+        EXPECT_EQ(Scalar("SELECT HRefProcedureID FROM FileHRefs WHERE SiteID=?", {site}), 0);
+        EXPECT_EQ(Scalar("SELECT Count(*) FROM FileHRefProcedureRelations"), 0);
+        EXPECT_EQ(Scalar("SELECT Count(*) FROM FileExt WHERE SiteID=?", {site}), 1);
+        EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {page}), 0);
+        cn_.Execute("DROP TRIGGER zv_t");
+    }
+    zvtest::RecordingProgress progress;
+    ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
+    EXPECT_EQ(Scalar("SELECT FileSize FROM FileStructure WHERE PKID=?", {root}), 15);
+    EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {page}), 2);
+    EXPECT_EQ(Scalar("SELECT HRefProcedureID FROM FileHRefs WHERE SiteID=?", {site}), -1);
+}
+
 TEST_F(ReferencesTest, TheReferencePassReportsAndEndsFull) {
     const long site = AddSite();
     AddRow(site, 0, 0, "", "p", true);

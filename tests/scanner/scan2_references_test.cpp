@@ -229,6 +229,30 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
     EXPECT_EQ(Scalar("SELECT HRefProcedureID FROM FileHRefs WHERE SiteID=?", {site}), -1);
 }
 
+TEST_F(ReferencesTest, ALargeSiteStopsTheBarAt32000AndStillHandlesEveryRow) {
+    const long site = AddSite();
+    const long root = AddRow(site, 0, 0, "", "p", true);
+    // 17000 folders (two units each) and 1000 script links: 35001 units.
+    cn_.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<17000) "
+                "INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) "
+                "SELECT ?, 'f' || i, ?, -1, 1, '' FROM n",
+                {site, root});
+    const long page = AddRow(site, root, 1, "", "a.htm", false, 7, "HTM");
+    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')", {site, page});
+    cn_.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+                "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
+                "SELECT ?, ?, 'javascript:Go(' || i || ')', '', 1, 0 FROM n",
+                {site, page});
+    zvtest::RecordingProgress progress;
+    ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
+    EXPECT_EQ(progress.max, 32000);
+    EXPECT_EQ(progress.value, 32000);
+    EXPECT_LE(progress.peakValue, 32000);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=-1 AND FileSize=0", {site}), 17000);
+    EXPECT_EQ(Scalar("SELECT FileSize FROM FileStructure WHERE PKID=?", {root}), 7);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileHRefs WHERE SiteID=? AND HRefProcedureID>0", {site}), 1000);
+}
+
 TEST_F(ReferencesTest, TheReferencePassReportsAndEndsFull) {
     const long site = AddSite();
     AddRow(site, 0, 0, "", "p", true);

@@ -71,7 +71,7 @@ void SetEngineMissingWindow(std::function<void()> show);
 bool IsThisAValidProjectDatabase(const std::string& sPath);
 
 // Writes this program's Version row and adds the option tables when they are
-// missing, all in one transaction on the open connection. Refuses (logged)
+// missing, all in one transaction on the open connection. Refuses (with a message)
 // a file whose row is newer than this program. Returns true when the file is
 // at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);

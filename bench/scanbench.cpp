@@ -153,12 +153,20 @@ int Rescan(const std::string& doc) {
     if (int rc = TimedRun(true, site, doc)) return rc;
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
-    auto rs = cn.OpenRecordset(
-        "SELECT (SELECT Count(*) FROM FileStructure WHERE SiteID=?1 AND ShortDescription<>''), "
-        "(SELECT Count(*) FROM FileStructure WHERE SiteID=?2 AND ShortDescription<>'')",
-        {before, modMain::lCurrentSiteID});
-    std::printf("described rows: previous scan %lld, new scan %lld\n", static_cast<long long>(rs.Field(0).AsLong()),
-                static_cast<long long>(rs.Field(1).AsLong()));
+    // Each element had a text of its own: count those the new scan carries
+    // and the distinct texts among them (alike elements must not share one).
+    std::printf("described rows (previous scan / new scan / distinct texts in the new scan):\n");
+    for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
+                          "DatabaseTables", "DatabaseFields"}) {
+        const std::string table = t;
+        auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table + " WHERE SiteID=?1 AND ShortDescription<>''), "
+                                   "(SELECT Count(*) FROM " + table + " WHERE SiteID=?2 AND ShortDescription<>''), "
+                                   "(SELECT Count(DISTINCT ShortDescription) FROM " + table +
+                                   " WHERE SiteID=?2 AND ShortDescription<>'')",
+                                   {before, modMain::lCurrentSiteID});
+        std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
+                    static_cast<long long>(rs.Field(1).AsLong()), static_cast<long long>(rs.Field(2).AsLong()));
+    }
     return 0;
 }
 

@@ -95,6 +95,10 @@ void PairRows(db::Connection& cn, const Pairing& p, const std::vector<std::strin
     for (const char* cond : {"(ex=1)", "(1=1)"}) {
         cn.Execute(sql = PairAlone(p.map, cond));
         cn.Execute(sql = PairInOrder(p.map, cond));
+        // Usually every candidate is paired by now: no need to look again.
+        auto left = cn.OpenRecordset(sql = "SELECT EXISTS (SELECT 1 FROM temp.zv_cand WHERE nid NOT IN (SELECT NewID FROM temp." +
+                                           p.map + "))");
+        if (left.Field(0).LongOrZero() == 0) return;
     }
     cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT nid, Min((1-ht) * 1099511627776 + oid) % "
                      "1099511627776 FROM temp.zv_cand WHERE nid NOT IN (SELECT NewID FROM temp." + p.map + ") GROUP BY nid");

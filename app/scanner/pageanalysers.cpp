@@ -11,7 +11,24 @@ namespace modFileAnalysis {
 namespace {
 constexpr auto npos = std::string_view::npos;
 
+// A damaged or crafted page can hold millions of broken markers; the first
+// few of a file tell the user enough, and the log stays readable.
+constexpr int kSkipsLoggedPerFile = 20;
+
 void LogSkipped(const char* analyser, const std::string& path, const std::string& what) {
+    static std::string lastPath;
+    static int count = 0;
+    if (path != lastPath) {
+        lastPath = path;
+        count = 0;
+    }
+    if (++count > kSkipsLoggedPerFile) {
+        if (count == kSkipsLoggedPerFile + 1)
+            modMain::LogError("modFileAnalysis", std::string(analyser) + " (" + path + ")",
+                              zv::err::kInvalidProcedureCall,
+                              "Further skipped entries of this file are not logged.");
+        return;
+    }
     modMain::LogError("modFileAnalysis", std::string(analyser) + " (" + path + ")",
                       zv::err::kInvalidProcedureCall, what);
 }

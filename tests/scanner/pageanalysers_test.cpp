@@ -2,7 +2,10 @@
 // pages reach, and the ones that would have cut a negative length.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/scanner/pageanalysers.h"
+#include "platform/core/programfolder.h"
 #include "app/store/modMain.h"
 #include "tests/support/testsupport.h"
 
@@ -235,4 +238,26 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     EXPECT_EQ(el.redirects[1].params, std::string(252, 'q') + "...");
     ASSERT_EQ(el.includes.size(), 1u);
     EXPECT_EQ(el.includes[0].path, std::string(252, 'z') + "...");
+}
+
+TEST(ScannerText, SkippedMarkersOfOneFileAreLoggedAFewTimesOnly) {
+    zvtest::MessageRecorder quiet;
+    zvtest::TempDir dir;
+    zv::SetProgramFolder(dir.Path());
+    std::string page;
+    for (int i = 0; i < 1000; ++i) page += "<!--#include file=\"a.inc\"\n";  // never closed by "-->"
+    AnalysePageText(PageText(page), "broken.asp");
+    AnalysePageText(PageText("<!--#include file=\"b.inc\"\n"), "other.asp");
+    zv::SetProgramFolder("");
+
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) log += zvtest::ReadFile(e.path());
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("(broken.asp)"), 21u);  // twenty entries and the note that more were left out
+    EXPECT_EQ(count("Further skipped entries of this file are not logged."), 1u);
+    EXPECT_EQ(count("(other.asp)"), 1u);  // the next file is logged again
 }

@@ -43,65 +43,89 @@ std::string HasText(const std::string& alias, bool hasShort) {
     if (hasShort) hasText += " OR COALESCE(" + alias + ".ShortDescription,'')<>''";
     return "(" + hasText + ")";
 }
-// How new rows of one kind are joined to the previous scan's rows that may be
-// the same: `from` names the new rows n and previous rows o, `where` limits
-// them to the two scans, `parent` tells which new parent a new row hangs below.
+// The rows of one kind to pair, gathered into temp.zv_new (nid, np: the new
+// parent, op: the previous parent it pairs with, k1..k3: the keys) and
+// temp.zv_old (oid, op, ht: carries a text, k1..k3). Both statements take
+// their scan's id as their one parameter.
 struct Pairing {
     std::string map;
-    std::string from;
-    std::string where;
-    std::string parent;
-    bool hasShort;
+    std::string newRows;
+    std::string oldRows;
 };
 
-// Pairs candidates (temp.zv_cand) that meet `cond` and are not paired yet.
-// Alike rows (two links to the same page in one file, say) are paired in the
-// order they were found, so each keeps its own texts; when fewer remain than
-// there were, the described ones are kept first.
-std::string PairInOrder(const std::string& map, const std::string& cond) {
-    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid FROM (SELECT nid, oid, rnNew, "
-           "ROW_NUMBER() OVER (PARTITION BY nid ORDER BY CASE WHEN cntOld>cntNew THEN 1-ht ELSE 0 END, oid) AS rnOld "
-           "FROM (SELECT nid, oid, ht, ROW_NUMBER() OVER (PARTITION BY np, oid ORDER BY nid) AS rnNew, "
-           "COUNT(*) OVER (PARTITION BY np, oid) AS cntNew, COUNT(*) OVER (PARTITION BY nid) AS cntOld "
-           "FROM temp.zv_cand WHERE " + cond + " AND nid NOT IN (SELECT NewID FROM temp." + map +
-           ") AND oid NOT IN (SELECT OldID FROM temp." + map + "))) WHERE rnNew=rnOld";
+// Numbers the rows of each group of alike rows not paired yet (same parent,
+// keys equal under `collate`): the new rows in the order they were found, the
+// previous ones likewise and, for a group that lost rows, described ones
+// first. The n-th new row of a group pairs with the n-th previous one, so
+// alike rows (two links to the same page in one file, say) each keep their
+// own texts. The join is on the number, so a large group costs no more than
+// its rows.
+std::string PairInOrder(const std::string& map, const std::string& collate) {
+    const std::string keys = "k1" + collate + ", k2" + collate + ", k3" + collate;
+    const std::string same = "(o.op=n.op) AND (o.k1 IS n.k1" + collate + ") AND (o.k2 IS n.k2" + collate +
+                             ") AND (o.k3 IS n.k3" + collate + ")";
+    return "WITH n AS MATERIALIZED (SELECT nid, op, k1, k2, k3, ROW_NUMBER() OVER (PARTITION BY np, " + keys +
+           " ORDER BY nid) AS rn, COUNT(*) OVER (PARTITION BY np, " + keys + ") AS cnt FROM temp.zv_new "
+           "WHERE nid NOT IN (SELECT NewID FROM temp." + map + ")), "
+           "o AS MATERIALIZED (SELECT oid, op, k1, k2, k3, ROW_NUMBER() OVER (PARTITION BY op, " + keys +
+           " ORDER BY oid) AS rnPlain, ROW_NUMBER() OVER (PARTITION BY op, " + keys + " ORDER BY 1-ht, oid) AS rnText, "
+           "COUNT(*) OVER (PARTITION BY op, " + keys + ") AS cnt FROM temp.zv_old "
+           "WHERE oid NOT IN (SELECT OldID FROM temp." + map + ")) "
+           "INSERT INTO temp." + map + " (NewID, OldID) "
+           "SELECT n.nid, o.oid FROM n INNER JOIN o ON " + same + " AND (o.rnPlain=n.rn) WHERE o.cnt<=n.cnt "
+           "UNION ALL SELECT n.nid, o.oid FROM n INNER JOIN o ON " + same + " AND (o.rnText=n.rn) WHERE o.cnt>n.cnt";
 }
 
-// Most rows have exactly one match, which has no other; these pairs are
-// taken first, without the cost of numbering.
-std::string PairAlone(const std::string& map, const std::string& cond) {
-    const std::string open = "FROM temp.zv_cand WHERE " + cond + " AND nid NOT IN (SELECT NewID FROM temp." + map +
-                             ") AND oid NOT IN (SELECT OldID FROM temp." + map + ")";
-    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid " + open + " AND nid IN (SELECT nid " + open +
-           " GROUP BY nid HAVING Count(*)=1) AND oid IN (SELECT oid " + open + " GROUP BY oid HAVING Count(*)=1)";
+// Most rows are alone in their group on both sides; these pairs are taken
+// first, by index, without the cost of numbering. A new row of a larger group
+// is passed over at its first look, and no more than two previous rows are
+// looked at for any new row, so large groups cost no more than their rows.
+std::string PairAlone(const std::string& map, const std::string& collate) {
+    auto same = [&](const char* a, const char* b) {
+        std::string c;
+        // The plain comparison lets the index (in any case) find the group;
+        // the collated one then narrows it.
+        for (const char* k : {"k1", "k2", "k3"}) {
+            c += std::string(" AND (") + a + "." + k + " IS " + b + "." + k + ")";
+            if (!collate.empty()) c += std::string(" AND (") + a + "." + k + " IS " + b + "." + k + collate + ")";
+        }
+        return c;
+    };
+    const std::string oldOfN = "FROM temp.zv_old o WHERE (o.op=n.op)" + same("o", "n") +
+                               " AND o.oid NOT IN (SELECT OldID FROM temp." + map + ")";
+    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid FROM (SELECT n.nid AS nid, (SELECT o.oid " +
+           oldOfN + " LIMIT 1) AS oid, (SELECT Count(*) FROM (SELECT 1 " + oldOfN + " LIMIT 2)) AS c "
+           "FROM temp.zv_new n WHERE n.nid NOT IN (SELECT NewID FROM temp." + map + ") AND NOT EXISTS (SELECT 1 FROM "
+           "temp.zv_new n2 WHERE (n2.np=n.np)" + same("n2", "n") + " AND (n2.nid<>n.nid) AND n2.nid NOT IN (SELECT NewID "
+           "FROM temp." + map + "))) WHERE c=1";
 }
 
-// Every pair of a new and a previous row whose keys match in any case is a
-// candidate. Names equal in their exact letters are paired first (on this
-// system two files may differ only in case), then names equal in any case; a
-// new row left over then takes, of all rows that match it, one that carries a
-// text, else the oldest.
-void PairRows(db::Connection& cn, const Pairing& p, const std::vector<std::string>& keyColumns, long lNew, long lPrev,
-              std::string& sql) {
-    std::string exact = "(1=1)", anyCase = "(1=1)";
-    for (const auto& k : keyColumns) {
-        exact += " AND (o." + k + " IS n." + k + " COLLATE BINARY)";
-        anyCase += " AND (o." + k + " IS n." + k + ")";
+// Names equal in their exact letters pair first (on this system two files
+// may differ only in case), then names equal in any case; a new row left
+// over then takes, of all previous rows that match it in any case, one that
+// carries a text, else the oldest.
+void PairRows(db::Connection& cn, const Pairing& p, long lNew, long lPrev, std::string& sql) {
+    cn.Execute("DELETE FROM temp.zv_new");
+    cn.Execute("DELETE FROM temp.zv_old");
+    cn.Execute(sql = "INSERT INTO temp.zv_new (nid, np, op, k1, k2, k3) " + p.newRows, {lNew});
+    cn.Execute(sql = "INSERT INTO temp.zv_old (oid, op, ht, k1, k2, k3) " + p.oldRows, {lPrev});
+    // Usually every new row that can pair has paired after the first step.
+    auto anyLeft = [&] {
+        auto rs = cn.OpenRecordset(sql = "SELECT EXISTS (SELECT 1 FROM temp.zv_new n INNER JOIN temp.zv_old o ON "
+                                         "(o.op=n.op) AND (o.k1 IS n.k1) AND (o.k2 IS n.k2) AND (o.k3 IS n.k3) "
+                                         "WHERE n.nid NOT IN (SELECT NewID FROM temp." + p.map + "))");
+        return rs.Field(0).LongOrZero() != 0;
+    };
+    for (const char* collate : {" COLLATE BINARY", ""}) {
+        cn.Execute(sql = PairAlone(p.map, collate));
+        if (!anyLeft()) return;
+        cn.Execute(sql = PairInOrder(p.map, collate));
+        if (!anyLeft()) return;
     }
-    cn.Execute("DELETE FROM temp.zv_cand");
-    cn.Execute(sql = "INSERT INTO temp.zv_cand (nid, oid, np, ht, ex) SELECT n.PKID, o.PKID, " + p.parent + ", " +
-                     HasText("o", p.hasShort) + ", (" + exact + ") FROM " + p.from + " AND " + anyCase + " WHERE " + p.where,
-               {lNew, lPrev});
-    for (const char* cond : {"(ex=1)", "(1=1)"}) {
-        cn.Execute(sql = PairAlone(p.map, cond));
-        cn.Execute(sql = PairInOrder(p.map, cond));
-        // Usually every candidate is paired by now: no need to look again.
-        auto left = cn.OpenRecordset(sql = "SELECT EXISTS (SELECT 1 FROM temp.zv_cand WHERE nid NOT IN (SELECT NewID FROM temp." +
-                                           p.map + "))");
-        if (left.Field(0).LongOrZero() == 0) return;
-    }
-    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT nid, Min((1-ht) * 1099511627776 + oid) % "
-                     "1099511627776 FROM temp.zv_cand WHERE nid NOT IN (SELECT NewID FROM temp." + p.map + ") GROUP BY nid");
+    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT n.nid, Min((1-o.ht) * 1099511627776 + o.oid) "
+                     "% 1099511627776 FROM temp.zv_new n INNER JOIN temp.zv_old o ON (o.op=n.op) AND (o.k1 IS n.k1) "
+                     "AND (o.k2 IS n.k2) AND (o.k3 IS n.k3) WHERE n.nid NOT IN (SELECT NewID FROM temp." + p.map +
+                     ") GROUP BY n.nid");
 }
 
 // Copies the texts of each pair whose previous row has any.
@@ -114,7 +138,8 @@ std::string CopyTexts(const std::string& table, const std::string& map, bool has
 
 void DropMaps(db::Connection& cn) {
     for (const char* m : kMaps) cn.Execute(std::string("DROP TABLE IF EXISTS temp.") + m);
-    cn.Execute("DROP TABLE IF EXISTS temp.zv_cand");
+    cn.Execute("DROP TABLE IF EXISTS temp.zv_new");
+    cn.Execute("DROP TABLE IF EXISTS temp.zv_old");
 }
 
 bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* procedure) {
@@ -182,13 +207,21 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
             cn.Execute(std::string("CREATE TEMP TABLE ") + m + " (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
             cn.Execute(std::string("CREATE INDEX temp.") + m + "_old ON " + m + " (OldID)");
         }
-        cn.Execute("CREATE TEMP TABLE zv_cand (nid INTEGER, oid INTEGER, np INTEGER, ht INTEGER, ex INTEGER)");
+        // The keys compare as the project database compares text: in any case.
+        cn.Execute("CREATE TEMP TABLE zv_new (nid INTEGER PRIMARY KEY, np INTEGER, op INTEGER, k1 COLLATE NOCASE, "
+                   "k2 COLLATE NOCASE, k3 COLLATE NOCASE)");
+        cn.Execute("CREATE TEMP TABLE zv_old (oid INTEGER PRIMARY KEY, op INTEGER, ht INTEGER, k1 COLLATE NOCASE, "
+                   "k2 COLLATE NOCASE, k3 COLLATE NOCASE)");
+        cn.Execute("CREATE INDEX temp.zv_new_keys ON zv_new (np, k1, k2, k3)");
+        cn.Execute("CREATE INDEX temp.zv_old_keys ON zv_old (op, k1, k2, k3)");
 
         // Files and folders by their place in the site; the roots by being roots.
         const Pairing files{"zv_map_files",
-                            "FileStructure n INNER JOIN FileStructure o ON (o.IsFolder=n.IsFolder)",
-                            "(n.SiteID=?1) AND (o.SiteID=?2) AND (n.FolderLevel>0) AND (o.FolderLevel>0)", "0", true};
-        PairRows(cn, files, {"RelationalURL", "FileName"}, lNewSiteID, lPreviousSiteID, sql);
+                            "SELECT PKID, 0, 0, IsFolder, RelationalURL, FileName FROM FileStructure "
+                            "WHERE (SiteID=?) AND (FolderLevel>0)",
+                            "SELECT PKID, 0, " + HasText("FileStructure", true) +
+                                ", IsFolder, RelationalURL, FileName FROM FileStructure WHERE (SiteID=?) AND (FolderLevel>0)"};
+        PairRows(cn, files, lNewSiteID, lPreviousSiteID, sql);
         sql = "INSERT OR IGNORE INTO temp.zv_map_files (NewID, OldID) SELECT n.PKID, Min(o.PKID) FROM FileStructure n, "
               "FileStructure o WHERE (n.SiteID=?1) AND (n.FolderLevel=0) AND (n.ParentID=0) AND (o.SiteID=?2) "
               "AND (o.FolderLevel=0) AND (o.ParentID=0) GROUP BY n.PKID";
@@ -197,14 +230,16 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
 
         for (const auto& k : kKinds) {
             const std::string t = k.table, parent = k.parentColumn;
+            std::string keys;
+            for (const char* key : k.keys) keys += key ? std::string(", x.") + key : std::string(", NULL");
             const Pairing pairing{k.ownMap,
-                                  t + " n INNER JOIN temp." + k.parentMap + " pm ON pm.NewID=n." + parent + " INNER JOIN " +
-                                      t + " o ON (o." + parent + "=pm.OldID)",
-                                  "(n.SiteID=?1) AND (o.SiteID=?2)", "n." + parent, k.hasShort};
-            std::vector<std::string> keys;
-            for (const char* key : k.keys)
-                if (key) keys.emplace_back(key);
-            PairRows(cn, pairing, keys, lNewSiteID, lPreviousSiteID, sql);
+                                  "SELECT x.PKID, x." + parent + ", pm.OldID" + keys + " FROM " + t +
+                                      " x INNER JOIN temp." + k.parentMap + " pm ON pm.NewID=x." + parent +
+                                      " WHERE (x.SiteID=?)",
+                                  "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + keys + " FROM " + t +
+                                      " x WHERE (x.SiteID=?) AND x." + parent + " IN (SELECT OldID FROM temp." +
+                                      k.parentMap + ")"};
+            PairRows(cn, pairing, lNewSiteID, lPreviousSiteID, sql);
             cn.Execute(sql = CopyTexts(t, k.ownMap, k.hasShort));
         }
         DropMaps(cn);

@@ -386,6 +386,30 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     EXPECT_EQ(fileText(modMain::lCurrentSiteID, "case.htm"), fileText(first, "case.htm"));
 }
 
+TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
+    std::string page;
+    for (int i = 0; i < 3000; ++i) page += "<a href=\"#\">x</a>\n";
+    site_.Write("long.htm", page);
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    const std::string links = "SELECT h.Description FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+                              "WHERE h.SiteID=? AND f.FileName='long.htm' ORDER BY h.PKID";
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("UPDATE FileHRefs SET Description='D' || PKID WHERE SiteID=?", {first});
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    std::vector<std::string> before, after;
+    for (auto rs = cn.OpenRecordset(links, {first}); !rs.EOF_(); rs.MoveNext()) before.push_back(rs.Field(0).AsText());
+    for (auto rs = cn.OpenRecordset(links, {modMain::lCurrentSiteID}); !rs.EOF_(); rs.MoveNext())
+        after.push_back(rs.Field(0).AsText());
+    ASSERT_EQ(before.size(), 3000u);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());

@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
         // The share of the file pass that is reading and analysing text alone.
         {
             auto a0 = Clock::now();
+            double reading = 0;
             long pages = 0, elements = 0;
             db::Recordset fs = cn.OpenRecordset(
                 "SELECT [FullURL] FROM [FileStructure] WHERE [SiteID]=? AND [NumberOfLines] IS NOT NULL", {siteId});
@@ -227,15 +228,19 @@ int main(int argc, char** argv) {
                 long n = 0;
                 std::string why;
                 const std::string path = fs.Field("FullURL").AsText();
-                if (!modFileAnalysis::ReadPageText(path, page, n, why)) continue;
+                auto r0 = Clock::now();
+                const bool read = modFileAnalysis::ReadPageText(path, page, n, why);
+                reading += Seconds(r0, Clock::now());
+                if (!read) continue;
                 modFileAnalysis::PageElements el = modFileAnalysis::AnalysePageText(page, path);
                 elements += static_cast<long>(el.includes.size() + el.procedures.size() + el.redirects.size() +
                                               el.posts.size() + el.hrefs.size());
                 ++pages;
             }
             auto a1 = Clock::now();
-            std::printf("of which reading and analysing the %ld pages alone (no database): %.3f s, %ld elements\n",
-                        pages, Seconds(a0, a1), elements);
+            std::printf("of which reading and analysing the %ld pages alone (no database): %.3f s "
+                        "(reading and decoding %.3f s), %ld elements\n",
+                        pages, Seconds(a0, a1), reading, elements);
         }
 
         using namespace modFileAnalysis;

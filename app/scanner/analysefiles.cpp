@@ -1,6 +1,7 @@
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
+#include "app/scanner/scanconnection.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -33,7 +34,7 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) 
 bool AnalyseFiles(long lSiteID, store::IProgress& progress) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        OpenScanConnection(cn);
         return AnalyseFiles(cn, lSiteID, progress);
     } catch (const std::exception& e) {
         modMain::LogError("modFileAnalysis", "AnalyseFiles", zv::ErrorNumber(e), zv::ErrorDescription(e));

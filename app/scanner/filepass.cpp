@@ -1,5 +1,9 @@
 #include "app/scanner/filepass.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/scanner/imagesize.h"
@@ -68,6 +72,138 @@ long FilePass::FileTypeOf(const std::string& sExt) const {
     return it == types_.end() ? 0 : it->second;
 }
 
+// A file's findings, or the failure to log in their place.
+struct FilePass::Examined {
+    enum class Kind { Nothing, Page, Image } kind = Kind::Nothing;
+    PageElements elements;
+    ImageSize size;
+    bool failed = false;
+    std::string procedure;  // where a failure is logged
+    long number = 0;
+    std::string text;
+};
+
+FilePass::Examined FilePass::Examine(const std::string& sPath, const std::string& sExt) const {
+    Examined out;
+    auto fail = [&](const std::string& procedure, long number, const std::string& text) {
+        out.failed = true;
+        out.procedure = procedure;
+        out.number = number;
+        out.text = text;
+    };
+    try {
+        switch (FileTypeOf(sExt)) {
+        case 1:
+        case 2: {
+            PageText page;
+            long number = 0;
+            std::string text;
+            if (!ReadPageText(sPath, page, number, text)) {
+                fail("AnalyseFile (" + sPath + ")", number, text);
+                break;
+            }
+            out.elements = AnalysePageText(page, sPath);
+            out.kind = Examined::Kind::Page;
+            break;
+        }
+        case 3:
+            try {
+                long number = 0;
+                std::string text;
+                if (!ReadImageSize(sPath, out.size, number, text)) {
+                    fail("CheckForImageSize (" + sPath + ")", number, text);
+                    break;
+                }
+                out.kind = Examined::Kind::Image;
+            } catch (const std::exception& e) {
+                fail("CheckForImageSize (" + sPath + ")", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            }
+            break;
+        default:
+            break;  // excluded, unknown, or a database file (its own pass)
+        }
+    } catch (const std::exception& e) {
+        out.kind = Examined::Kind::Nothing;
+        fail("AnalyseFile (" + sPath + ")", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    return out;
+}
+
+void FilePass::Store(const Examined& found, const std::string& sPath, long lFileID) {
+    if (found.failed) {
+        modMain::LogError(kModule, found.procedure, found.number, found.text);
+        return;
+    }
+    try {
+        if (found.kind == Examined::Kind::Page) {
+            writer_.WritePage(siteId_, lFileID, sPath, found.elements);
+        } else if (found.kind == Examined::Kind::Image) {
+            try {
+                writer_.WriteImageSize(lFileID, found.size.width, found.size.height);
+            } catch (const std::exception& e) {
+                Log("CheckForImageSize (" + sPath + ")", e);
+            }
+        }
+    } catch (const std::exception& e) {
+        Log("AnalyseFile (" + sPath + ")", e);
+    }
+}
+
+namespace {
+
+// Files examined ahead of the writing, in their order, on one helper thread;
+// at most kAhead of them wait, so memory stays flat however many files a
+// level holds. One thread only: the analysers' per-file log limit is kept in
+// one place.
+template <typename Item, typename Result>
+class Lookahead {
+public:
+    static constexpr std::size_t kAhead = 64;
+
+    template <typename Fn>
+    Lookahead(const std::vector<Item>& items, Fn examine)
+        : worker_([this, &items, examine] {
+              for (const Item& item : items) {
+                  Result r = examine(item);
+                  std::unique_lock<std::mutex> lock(m_);
+                  roomCv_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
+                  if (stop_) return;
+                  ready_.push_back(std::move(r));
+                  readyCv_.notify_one();
+              }
+          }) {}
+    ~Lookahead() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        roomCv_.notify_all();
+        worker_.join();
+    }
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    // The next item's result, in the items' order.
+    Result Next() {
+        std::unique_lock<std::mutex> lock(m_);
+        readyCv_.wait(lock, [&] { return !ready_.empty(); });
+        Result r = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        roomCv_.notify_one();
+        return r;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable readyCv_, roomCv_;
+    std::deque<Result> ready_;
+    bool stop_ = false;
+    std::thread worker_;  // last: started once the rest is ready
+};
+
+}  // namespace
+
 void FilePass::ProcessFolderLevel(long lLevel) {
     struct Row {
         long id;
@@ -91,11 +227,12 @@ void FilePass::ProcessFolderLevel(long lLevel) {
                 }
             }
             if (!anyRow) break;  // no deeper level either
+            Lookahead<Row, Examined> ahead(files, [this](const Row& f) { return Examine(f.fullUrl, f.ext); });
             for (const Row& f : files) {
                 StepProgress(progress_);
                 progress_.SetProgressDescription("Analyzing: " + f.relUrl + f.name);
                 progress_.Yield();
-                AnalyseFile(f.fullUrl, f.ext, f.id);
+                Store(ahead.Next(), f.fullUrl, f.id);
             }
         }
     } catch (const std::exception& e) {

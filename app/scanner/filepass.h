@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "app/scanner/elementwriter.h"
+#include "app/scanner/imagesize.h"
+#include "app/scanner/pageanalysers.h"
 #include "app/store/progress.h"
 #include "platform/db/db.h"
 
@@ -48,6 +50,12 @@ public:
     long FileTypeOf(const std::string& sExt) const;
 
 private:
+    struct Examined;
+    // What a file's analysis finds, without writing it: read on a helper
+    // thread while this one writes the files before it.
+    Examined Examine(const std::string& sPath, const std::string& sExt) const;
+    void Store(const Examined& found, const std::string& sPath, long lFileID);
+
     db::Connection& cn_;
     long siteId_;
     store::IProgress& progress_;

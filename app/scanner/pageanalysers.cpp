@@ -112,6 +112,7 @@ std::string StoredValue(std::string_view value) {
 
 std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::string& path) {
     std::vector<IncludeElement> out;
+    if (page.UpperText().find("#INCLUDE") == npos) return out;
     for (size_t i = 0; i < page.LineCount(); ++i) {
         const std::string_view line = page.Line(i);
         const std::string_view up = page.UpperLine(i);
@@ -182,6 +183,7 @@ void AddParameters(const std::string& l, size_t q, ProcedureElement& proc, const
 
 std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path) {
     std::vector<ProcedureElement> out;
+    if (page.UpperText().find("FUNCTION ") == npos && page.UpperText().find("SUB ") == npos) return out;
     const size_t count = page.LineCount();
     for (size_t i = 0; i < count; ++i) {
         const std::string_view up0 = page.UpperLine(i);
@@ -234,6 +236,7 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
     std::vector<RedirectElement> out;
     constexpr std::string_view kMarker = "RESPONSE.REDIRECT";
+    if (page.UpperText().find(kMarker) == npos) return out;
     for (size_t i = 0; i < page.LineCount(); ++i) {
         const std::string_view line = page.Line(i);
         const std::string_view up = page.UpperLine(i);
@@ -274,6 +277,7 @@ namespace {
 // and closes on its line, handed to `take` as its text.
 template <typename Take>
 void ForEachTag(const PageText& page, std::string_view marker, Take take) {
+    if (page.UpperText().find(marker) == npos) return;
     for (size_t i = 0; i < page.LineCount(); ++i) {
         const std::string_view line = page.Line(i);
         const std::string_view up = page.UpperLine(i);

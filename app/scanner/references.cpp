@@ -6,6 +6,7 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
+#include "app/scanner/scanconnection.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -282,7 +283,7 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
 bool UpdateFileStructureExtensionTypes(long lSiteID) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        OpenScanConnection(cn);
         return UpdateFileStructureExtensionTypes(cn, lSiteID);
     } catch (const std::exception& e) {
         Log("UpdateFileStructureExtensionTypes", e);
@@ -322,7 +323,7 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
 bool CalculateReferences(long lSiteID, store::IProgress& progress) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        OpenScanConnection(cn);
         return CalculateReferences(cn, lSiteID, progress);
     } catch (const std::exception& e) {
         Log("CalculateReferences", e);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/scanner/scanconnection.h"
 #include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -233,7 +234,7 @@ bool AddNewSite(const std::string& sProjectName, std::string& sDocumentationFold
         sDocumentationFolder = EnsureFolder(sDocumentationFolder);
         sRootFolder = EnsureFolder(sRootFolder);
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        modFileAnalysis::OpenScanConnection(cn);
         db::Transaction tx(cn);
         bool listed = false;
         try {

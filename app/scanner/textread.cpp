@@ -206,7 +206,26 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (true) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // file grew meanwhile
+        // Once the size fstat gave is read, a small read tells the end from a
+        // file that grew meanwhile, without zeroing a large tail every time.
+        if (got == bytes.size()) {
+            char probe[512];
+            ssize_t r = ::read(fd, probe, sizeof probe);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                errNumber = 57;  // device I/O error
+                errText = std::string("Cannot read file: ") + std::strerror(e);
+                return false;
+            }
+            if (r == 0) break;
+            bytes.append(probe, static_cast<std::size_t>(r));
+            got += static_cast<std::size_t>(r);
+            if (got > kMaxTextFileBytes) break;
+            bytes.resize(got + 65536);  // file grew meanwhile
+            continue;
+        }
         ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (r < 0) {
             if (errno == EINTR) continue;

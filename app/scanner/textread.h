@@ -46,6 +46,9 @@ public:
     std::string_view UpperLine(std::size_t i) const {
         return std::string_view(upper_).substr(lines_[i].first, lines_[i].second);
     }
+    // The whole upper-cased text: a marker missing from it is on no line, so
+    // an analyser can skip a page in one search.
+    std::string_view UpperText() const { return upper_; }
 
 private:
     std::string text_, upper_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/messages.h"
@@ -81,6 +82,10 @@ std::string GetErrorLogFileName() {
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept {
     try {
+        // The scan's reading thread logs the files it cannot analyse while the
+        // writing thread logs too: one entry at a time, one header per process.
+        static std::mutex logMutex;
+        std::lock_guard<std::mutex> lock(logMutex);
         const std::tm now = Now();
         std::string block;
         if (!bLogHeaderWritten) {

@@ -14,7 +14,8 @@ extern long lCurrentSiteID;
 
 // Appends one entry per line of the description to today's log and, except
 // for the file analyser ("modFileAnalysis"), tells the user through the
-// message sink. Never fails, never throws.
+// message sink. Never fails, never throws. Safe from any thread for the
+// file analyser, whose entries show no box; others log from the window thread.
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept;
 

@@ -63,6 +63,11 @@ ElementWriter::ElementWriter(db::Connection& cn)
       procedure_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
                             "[ProcedureLanguage], [Description], [ProcedureType]) VALUES (?, ?, ?, 'Unknown', '', ?)")),
       image_(cn.Prepare("UPDATE [FileStructure] SET [ImagePixelsX]=?, [ImagePixelsY]=? WHERE ([PKID]=?)")),
+      procedures_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
+                             "[ProcedureLanguage], [Description], [ProcedureType]) VALUES " +
+                             Repeat("(?, ?, ?, 'Unknown', '', ?)", BatchedInsert::kRows))),
+      manyLines_(cn.Prepare("UPDATE [FileStructure] SET [NumberOfLines]=v.column2 FROM (VALUES " +
+                            Repeat("(?, ?)", BatchedInsert::kRows) + ") AS v WHERE ([FileStructure].[PKID]=v.column1)")),
       include_(cn, "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL]) VALUES ",
                "(?, ?, ?)", 3),
       param_(cn, "INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
@@ -87,6 +92,8 @@ ElementWriter::~ElementWriter() {
 }
 
 void ElementWriter::Flush() {
+    FlushNumberOfLines();
+    FlushProcedures();
     include_.Flush();
     param_.Flush();
     redirect_.Flush();
@@ -107,16 +114,85 @@ void ElementWriter::WriteProcedures(long site, long file, const std::string& pat
                                     const std::vector<ProcedureElement>& v) {
     const std::string owner = "CheckForProcedures (" + path + ")";
     for (const auto& p : v) {
-        // Written at once: its parameters need its key.
-        try {
-            procedure_.Execute({site, file, p.name, p.isFunction ? "Function" : "Sub"});
-        } catch (const std::exception& e) {
-            LogRefused(owner, e);
-            continue;
-        }
-        const long id = static_cast<long>(cn_.LastInsertId());
-        for (const auto& param : p.params) param_.Add({site, id, param}, owner);
+        pendingProcedures_.push_back({{site, file, p.name, p.isFunction ? "Function" : "Sub"}, p.params, owner});
+        if (pendingProcedures_.size() == BatchedInsert::kRows) FlushProcedures();
     }
+}
+
+void ElementWriter::FlushProcedures() {
+    if (pendingProcedures_.empty()) return;
+    std::vector<long> ids(pendingProcedures_.size(), 0);  // 0: refused
+    bool written = false;
+    if (pendingProcedures_.size() == BatchedInsert::kRows) {
+        db::Params values;
+        values.reserve(4 * BatchedInsert::kRows);
+        for (const auto& p : pendingProcedures_) values.insert(values.end(), p.row.begin(), p.row.end());
+        try {
+            procedures_.Execute(values);
+            // The rows of one statement take keys one after another.
+            const long last = static_cast<long>(cn_.LastInsertId());
+            for (size_t i = 0; i < ids.size(); ++i) ids[i] = last - static_cast<long>(ids.size() - 1 - i);
+            written = true;
+        } catch (const std::exception&) {
+            // one by one below, to find the row it refused
+        }
+    }
+    if (!written) {
+        for (size_t i = 0; i < pendingProcedures_.size(); ++i) {
+            try {
+                procedure_.Execute(pendingProcedures_[i].row);
+                ids[i] = static_cast<long>(cn_.LastInsertId());
+            } catch (const std::exception& e) {
+                LogRefused(pendingProcedures_[i].owner, e);
+            }
+        }
+    }
+    for (size_t i = 0; i < pendingProcedures_.size(); ++i) {
+        if (ids[i] == 0) continue;  // a refused procedure takes its parameters with it
+        const PendingProcedure& p = pendingProcedures_[i];
+        const long site = static_cast<long>(p.row[0].AsLong());
+        for (const auto& param : p.params) param_.Add({site, ids[i], param}, p.owner);
+    }
+    pendingProcedures_.clear();
+}
+
+void ElementWriter::AddNumberOfLines(long file, long lines, const std::string& owner) {
+    for (const auto& l : pendingLines_)
+        if (l.file == file) {
+            FlushNumberOfLines();  // one row twice in a statement would be ambiguous
+            break;
+        }
+    pendingLines_.push_back({file, lines, owner});
+    if (pendingLines_.size() == BatchedInsert::kRows) FlushNumberOfLines();
+}
+
+void ElementWriter::FlushNumberOfLines() {
+    if (pendingLines_.empty()) return;
+    bool written = false;
+    if (pendingLines_.size() == BatchedInsert::kRows) {
+        db::Params values;
+        values.reserve(2 * BatchedInsert::kRows);
+        for (const auto& l : pendingLines_) {
+            values.emplace_back(l.file);
+            values.emplace_back(static_cast<double>(l.lines));
+        }
+        try {
+            manyLines_.Execute(values);
+            written = true;
+        } catch (const std::exception&) {
+            // one by one below, to find the row it refused
+        }
+    }
+    if (!written) {
+        for (const auto& l : pendingLines_) {
+            try {
+                WriteNumberOfLines(l.file, l.lines);
+            } catch (const std::exception& e) {
+                LogRefused(l.owner, e);
+            }
+        }
+    }
+    pendingLines_.clear();
 }
 
 void ElementWriter::WriteRedirects(long site, long file, const std::string& path,
@@ -139,11 +215,7 @@ void ElementWriter::WriteImageSize(long file, long w, long h) { image_.Execute({
 
 void ElementWriter::WritePage(long site, long file, const std::string& path, const PageElements& el) {
     WriteIncludes(site, file, path, el.includes);
-    try {
-        WriteNumberOfLines(file, el.numberOfLines);
-    } catch (const std::exception& e) {
-        LogRefused("CheckForIncludeFiles (" + path + ")", e);
-    }
+    AddNumberOfLines(file, el.numberOfLines, "CheckForIncludeFiles (" + path + ")");
     WriteProcedures(site, file, path, el.procedures);
     WriteRedirects(site, file, path, el.redirects);
     WritePosts(site, file, path, el.posts);

@@ -56,9 +56,28 @@ public:
     void Flush();
 
 private:
+    // Procedures wait to be written many to a statement as well: a batch's
+    // keys follow one another, so their parameters still get theirs.
+    struct PendingProcedure {
+        db::Params row;
+        std::vector<std::string> params;
+        std::string owner;
+    };
+    void FlushProcedures();
+    // A page's line count waits likewise, for one statement per batch.
+    struct PendingLines {
+        long file;
+        long lines;
+        std::string owner;
+    };
+    void AddNumberOfLines(long file, long lines, const std::string& owner);
+    void FlushNumberOfLines();
+
     db::Connection& cn_;
-    db::Statement lines_, procedure_, image_;
+    db::Statement lines_, procedure_, image_, procedures_, manyLines_;
     BatchedInsert include_, param_, redirect_, post_, href_;
+    std::vector<PendingProcedure> pendingProcedures_;
+    std::vector<PendingLines> pendingLines_;
 };
 
 }  // namespace modFileAnalysis

@@ -1,8 +1,9 @@
 #include "app/scanner/filepass.h"
 
+#include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -151,34 +152,28 @@ void FilePass::Store(const Examined& found, const std::string& sPath, long lFile
 
 namespace {
 
-// Files examined ahead of the writing, in their order, on one helper thread;
-// at most kAhead of them wait, so memory stays flat however many files a
-// level holds. One thread only: the analysers' per-file log limit is kept in
-// one place.
+// Files examined ahead of the writing by a few helper threads, handed back
+// in their order; at most kAhead of them wait, so memory stays flat however
+// many files a level holds.
 template <typename Item, typename Result>
 class Lookahead {
 public:
     static constexpr std::size_t kAhead = 64;
 
     template <typename Fn>
-    Lookahead(const std::vector<Item>& items, Fn examine)
-        : worker_([this, &items, examine] {
-              for (const Item& item : items) {
-                  Result r = examine(item);
-                  std::unique_lock<std::mutex> lock(m_);
-                  roomCv_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
-                  if (stop_) return;
-                  ready_.push_back(std::move(r));
-                  readyCv_.notify_one();
-              }
-          }) {}
+    Lookahead(const std::vector<Item>& items, Fn examine) : items_(items), slots_(kAhead) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        // Two helpers keep ahead of the writing; more only contend.
+        const std::size_t helpers = std::min<std::size_t>(items.size(), cores <= 2 ? 1 : 2);
+        for (std::size_t i = 0; i < helpers; ++i) workers_.emplace_back([this, examine]() mutable { Work(examine); });
+    }
     ~Lookahead() {
         {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
         }
         roomCv_.notify_all();
-        worker_.join();
+        for (auto& w : workers_) w.join();
     }
     Lookahead(const Lookahead&) = delete;
     Lookahead& operator=(const Lookahead&) = delete;
@@ -186,20 +181,44 @@ public:
     // The next item's result, in the items' order.
     Result Next() {
         std::unique_lock<std::mutex> lock(m_);
-        readyCv_.wait(lock, [&] { return !ready_.empty(); });
-        Result r = std::move(ready_.front());
-        ready_.pop_front();
+        std::optional<Result>& slot = slots_[taken_ % kAhead];
+        readyCv_.wait(lock, [&] { return slot.has_value(); });
+        Result r = std::move(*slot);
+        slot.reset();
+        ++taken_;
         lock.unlock();
-        roomCv_.notify_one();
+        roomCv_.notify_all();
         return r;
     }
 
 private:
+    template <typename Fn>
+    void Work(Fn& examine) {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                roomCv_.wait(lock, [&] { return stop_ || next_ >= items_.size() || next_ < taken_ + kAhead; });
+                if (stop_ || next_ >= items_.size()) return;
+                i = next_++;
+            }
+            Result r = examine(items_[i]);
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                slots_[i % kAhead] = std::move(r);
+            }
+            readyCv_.notify_one();
+        }
+    }
+
+    const std::vector<Item>& items_;
     std::mutex m_;
     std::condition_variable readyCv_, roomCv_;
-    std::deque<Result> ready_;
+    std::vector<std::optional<Result>> slots_;  // item i waits in slot i % kAhead
+    std::size_t next_ = 0;                      // the next item to examine
+    std::size_t taken_ = 0;                     // items handed back so far
     bool stop_ = false;
-    std::thread worker_;  // last: started once the rest is ready
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -210,21 +229,20 @@ void FilePass::ProcessFolderLevel(long lLevel) {
         std::string fullUrl, relUrl, name, ext;
     };
     try {
-        db::Statement query = cn_.Prepare(
-            "SELECT PKID, FullURL, IsFolder, RelationalURL, FileName, FileExt FROM [FileStructure] "
-            "WHERE ([SiteID]=?) AND ([FolderLevel]=?) ORDER BY PKID");
+        // Every level in one reading, sorted once; the rows are taken a level
+        // at a time. The pass changes none of the columns read here.
+        db::Recordset rs = cn_.OpenRecordset(
+            "SELECT PKID, FullURL, IsFolder, RelationalURL, FileName, FileExt, FolderLevel FROM [FileStructure] "
+            "WHERE ([SiteID]=?) AND ([FolderLevel]>=?) ORDER BY FolderLevel, PKID",
+            {siteId_, lLevel});
         for (long level = lLevel;; ++level) {
             std::vector<Row> files;
             bool anyRow = false;
-            {
-                db::Recordset rs = query.Query({siteId_, level});
-                for (; !rs.EOF_(); rs.MoveNext()) {
-                    anyRow = true;
-                    if (rs.Field("IsFolder").LongOrZero() != 0) continue;  // folders take no step
-                    files.push_back({static_cast<long>(rs.Field("PKID").AsLong()), rs.Field("FullURL").AsText(),
-                                     rs.Field("RelationalURL").AsText(), rs.Field("FileName").AsText(),
-                                     rs.Field("FileExt").AsText()});
-                }
+            for (; !rs.EOF_() && rs.Field(6).AsLong() == level; rs.MoveNext()) {
+                anyRow = true;
+                if (rs.Field(2).LongOrZero() != 0) continue;  // folders take no step
+                files.push_back({static_cast<long>(rs.Field(0).AsLong()), rs.Field(1).AsText(), rs.Field(3).AsText(),
+                                 rs.Field(4).AsText(), rs.Field(5).AsText()});
             }
             if (!anyRow) break;  // no deeper level either
             Lookahead<Row, Examined> ahead(files, [this](const Row& f) { return Examine(f.fullUrl, f.ext); });

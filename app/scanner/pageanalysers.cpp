@@ -16,8 +16,9 @@ constexpr auto npos = std::string_view::npos;
 constexpr int kSkipsLoggedPerFile = 20;
 
 void LogSkipped(const char* analyser, const std::string& path, const std::string& what) {
-    static std::string lastPath;
-    static int count = 0;
+    // Per thread: the file pass analyses several files at once, each on one thread.
+    thread_local std::string lastPath;
+    thread_local int count = 0;
     if (path != lastPath) {
         lastPath = path;
         count = 0;

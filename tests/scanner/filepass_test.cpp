@@ -257,3 +257,50 @@ TEST(ScannerFilePass, ARefusedRowIsLoggedAndTheOthersOfItsBatchAreWritten) {
     EXPECT_NE(scantest::ErrorLog().find("CheckForHRefs (row 10): "), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());
 }
+
+// Procedures and line counts are written many to a statement: each parameter
+// must still hang below its own procedure, a refused procedure takes only its
+// own parameters with it, and every page keeps its own line count.
+TEST(ScannerFilePass, BatchedProceduresKeepTheirParametersAndPagesTheirLineCounts) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    db::Connection& cn = p.Db();
+    cn.Execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON FileProcedures WHEN NEW.ProcedureName='bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const size_t files = 2 * BatchedInsert::kRows + 5;
+    std::vector<long> ids;
+    for (size_t i = 0; i < files; ++i) {
+        cn.Execute("INSERT INTO FileStructure (SiteID, FileName, IsFolder, FolderLevel) VALUES (7, ?, 0, 1)",
+                   {"f" + std::to_string(i)});
+        ids.push_back(static_cast<long>(cn.LastInsertId()));
+    }
+    {
+        ElementWriter w(cn);
+        for (size_t i = 0; i < files; ++i) {
+            PageElements el;
+            el.numberOfLines = static_cast<long>(100 + i);
+            // Two procedures a page; one of the first batch is refused.
+            for (int k = 0; k < 2; ++k) {
+                const std::string name = (i == 3 && k == 1) ? "bad" : "p" + std::to_string(i) + "_" + std::to_string(k);
+                el.procedures.push_back({name, k == 0, {name + "_a", name + "_b"}});
+            }
+            w.WritePage(7, ids[i], "/site/f" + std::to_string(i), el);
+        }
+    }
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedures WHERE SiteID=7"), static_cast<long>(2 * files - 1));
+    // Every parameter names its procedure: "<procedure>_a" or "<procedure>_b".
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams x INNER JOIN FileProcedures f "
+                      "ON f.PKID=x.tblFileProceduresID WHERE x.Parametername IN (f.ProcedureName || '_a', "
+                      "f.ProcedureName || '_b')"),
+              static_cast<long>(2 * (2 * files - 1)));
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams"), static_cast<long>(2 * (2 * files - 1)));
+    // In the order they were found.
+    std::vector<std::string> names = p.Column("SELECT ProcedureName FROM FileProcedures ORDER BY PKID");
+    ASSERT_GE(names.size(), 9u);
+    EXPECT_EQ(names[6], "p3_0");
+    EXPECT_EQ(names[7], "p4_0");
+    EXPECT_NE(scantest::ErrorLog().find("CheckForProcedures (/site/f3): "), std::string::npos);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=7 AND NumberOfLines=100+CAST(substr(FileName, 2) AS INTEGER)"),
+              static_cast<long>(files));
+    EXPECT_TRUE(boxes.messages.empty());
+}

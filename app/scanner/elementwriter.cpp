@@ -61,27 +61,31 @@ ElementWriter::ElementWriter(db::Connection& cn)
     : cn_(cn),
       lines_(cn.Prepare("UPDATE [FileStructure] SET [NumberOfLines]=? WHERE ([PKID]=?)")),
       procedure_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
-                            "[ProcedureLanguage], [Description], [ProcedureType]) VALUES (?, ?, ?, 'Unknown', '', ?)")),
+                            "[ProcedureType], [AnalyzeContainerFileAs], [ProcedureLanguage], [Description]) "
+                            "VALUES (?, ?, ?, ?, ?, 'Unknown', '')")),
       image_(cn.Prepare("UPDATE [FileStructure] SET [ImagePixelsX]=?, [ImagePixelsY]=? WHERE ([PKID]=?)")),
       procedures_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
-                             "[ProcedureLanguage], [Description], [ProcedureType]) VALUES " +
-                             Repeat("(?, ?, ?, 'Unknown', '', ?)", BatchedInsert::kRows))),
+                             "[ProcedureType], [AnalyzeContainerFileAs], [ProcedureLanguage], [Description]) VALUES " +
+                             Repeat("(?, ?, ?, ?, ?, 'Unknown', '')", BatchedInsert::kRows))),
       manyLines_(cn.Prepare("UPDATE [FileStructure] SET [NumberOfLines]=v.column2 FROM (VALUES " +
                             Repeat("(?, ?)", BatchedInsert::kRows) + ") AS v WHERE ([FileStructure].[PKID]=v.column1)")),
-      include_(cn, "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL]) VALUES ",
-               "(?, ?, ?)", 3),
+      include_(cn, "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL], "
+                   "[AnalyzeContainerFileAs]) VALUES ",
+               "(?, ?, ?, ?)", 4),
       param_(cn, "INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
-                 "[Description]) VALUES ",
-             "(?, ?, ?, '')", 3),
+                 "[AnalyzeContainerFileAs], [Description]) VALUES ",
+             "(?, ?, ?, ?, '')", 4),
       redirect_(cn, "INSERT INTO [FileRedirects] ([SiteID], [tblFileStructureID], [RedirectParams], "
-                    "[RelationalURL]) VALUES ",
-                "(?, ?, ?, ?)", 4),
+                    "[RelationalURL], [AnalyzeContainerFileAs]) VALUES ",
+                "(?, ?, ?, ?, ?)", 5),
       post_(cn, "INSERT INTO [FilePosts] ([SiteID], [tblFileStructureID], [RelationalURL], [PostParams], "
-                "[FormName], [FormID], [FormMethod] ) VALUES ",
-            "(?, ?, ?, ?, ?, ?, ?)", 7),
+                "[FormName], [FormID], [FormMethod], [AnalyzeContainerFileAs]) VALUES ",
+            "(?, ?, ?, ?, ?, ?, ?, ?)", 8),
       href_(cn, "INSERT INTO [FileHRefs] ([SiteID], [tblFileStructureID], [HRef], [HRefParams], [HRefType], "
-                "[HRefProcedureID] ) VALUES ",
-            "(?, ?, ?, ?, ?, 0)", 5) {}
+                "[AnalyzeContainerFileAs], [HRefProcedureID]) VALUES ",
+            "(?, ?, ?, ?, ?, ?, 0)", 6) {}
+
+void ElementWriter::SetContainerType(db::Value type) { container_ = std::move(type); }
 
 ElementWriter::~ElementWriter() {
     try {
@@ -103,7 +107,7 @@ void ElementWriter::Flush() {
 
 void ElementWriter::WriteIncludes(long site, long file, const std::string& path, const std::vector<IncludeElement>& v) {
     const std::string owner = "CheckForIncludeFiles (" + path + ")";
-    for (const auto& e : v) include_.Add({site, file, e.path}, owner);
+    for (const auto& e : v) include_.Add({site, file, e.path, container_}, owner);
 }
 
 void ElementWriter::WriteNumberOfLines(long file, long lines) {
@@ -114,7 +118,7 @@ void ElementWriter::WriteProcedures(long site, long file, const std::string& pat
                                     const std::vector<ProcedureElement>& v) {
     const std::string owner = "CheckForProcedures (" + path + ")";
     for (const auto& p : v) {
-        pendingProcedures_.push_back({{site, file, p.name, p.isFunction ? "Function" : "Sub"}, p.params, owner});
+        pendingProcedures_.push_back({{site, file, p.name, p.isFunction ? "Function" : "Sub", container_}, p.params, owner});
         if (pendingProcedures_.size() == BatchedInsert::kRows) FlushProcedures();
     }
 }
@@ -125,7 +129,7 @@ void ElementWriter::FlushProcedures() {
     bool written = false;
     if (pendingProcedures_.size() == BatchedInsert::kRows) {
         db::Params values;
-        values.reserve(4 * BatchedInsert::kRows);
+        values.reserve(5 * BatchedInsert::kRows);
         for (const auto& p : pendingProcedures_) values.insert(values.end(), p.row.begin(), p.row.end());
         try {
             procedures_.Execute(values);
@@ -151,7 +155,7 @@ void ElementWriter::FlushProcedures() {
         if (ids[i] == 0) continue;  // a refused procedure takes its parameters with it
         const PendingProcedure& p = pendingProcedures_[i];
         const long site = static_cast<long>(p.row[0].AsLong());
-        for (const auto& param : p.params) param_.Add({site, ids[i], param}, p.owner);
+        for (const auto& param : p.params) param_.Add({site, ids[i], param, p.row[4]}, p.owner);
     }
     pendingProcedures_.clear();
 }
@@ -198,17 +202,17 @@ void ElementWriter::FlushNumberOfLines() {
 void ElementWriter::WriteRedirects(long site, long file, const std::string& path,
                                    const std::vector<RedirectElement>& v) {
     const std::string owner = "CheckForRedirects (" + path + ")";
-    for (const auto& r : v) redirect_.Add({site, file, r.params, r.target}, owner);
+    for (const auto& r : v) redirect_.Add({site, file, r.params, r.target, container_}, owner);
 }
 
 void ElementWriter::WritePosts(long site, long file, const std::string& path, const std::vector<PostElement>& v) {
     const std::string owner = "CheckForPosts (" + path + ")";
-    for (const auto& p : v) post_.Add({site, file, p.action, p.params, p.name, p.id, p.method}, owner);
+    for (const auto& p : v) post_.Add({site, file, p.action, p.params, p.name, p.id, p.method, container_}, owner);
 }
 
 void ElementWriter::WriteHRefs(long site, long file, const std::string& path, const std::vector<HRefElement>& v) {
     const std::string owner = "CheckForHRefs (" + path + ")";
-    for (const auto& h : v) href_.Add({site, file, h.href, h.params, h.type}, owner);
+    for (const auto& h : v) href_.Add({site, file, h.href, h.params, h.type, container_}, owner);
 }
 
 void ElementWriter::WriteImageSize(long file, long w, long h) { image_.Execute({w, h, file}); }

@@ -54,6 +54,11 @@ public:
 
     // Writes every gathered row.
     void Flush();
+    // The file type that element rows written from now on take as their
+    // container's (AnalyzeContainerFileAs); Null, the default, leaves it to
+    // the reference pass. That pass sets every row anyway and only rewrites
+    // rows whose value differs, so a right guess here spares it the work.
+    void SetContainerType(db::Value type);
 
 private:
     // Procedures wait to be written many to a statement as well: a batch's
@@ -78,6 +83,7 @@ private:
     BatchedInsert include_, param_, redirect_, post_, href_;
     std::vector<PendingProcedure> pendingProcedures_;
     std::vector<PendingLines> pendingLines_;
+    db::Value container_;
 };
 
 }  // namespace modFileAnalysis

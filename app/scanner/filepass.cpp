@@ -76,6 +76,7 @@ long FilePass::FileTypeOf(const std::string& sExt) const {
 // A file's findings, or the failure to log in their place.
 struct FilePass::Examined {
     enum class Kind { Nothing, Page, Image } kind = Kind::Nothing;
+    long type = 0;  // the file type its extension gives
     PageElements elements;
     ImageSize size;
     bool failed = false;
@@ -93,7 +94,8 @@ FilePass::Examined FilePass::Examine(const std::string& sPath, const std::string
         out.text = text;
     };
     try {
-        switch (FileTypeOf(sExt)) {
+        out.type = FileTypeOf(sExt);
+        switch (out.type) {
         case 1:
         case 2: {
             PageText page;
@@ -137,7 +139,10 @@ void FilePass::Store(const Examined& found, const std::string& sPath, long lFile
     }
     try {
         if (found.kind == Examined::Kind::Page) {
+            // What the reference pass will find the page to be, most likely.
+            writer_.SetContainerType(found.type);
             writer_.WritePage(siteId_, lFileID, sPath, found.elements);
+            writer_.SetContainerType(nullptr);
         } else if (found.kind == Examined::Kind::Image) {
             try {
                 writer_.WriteImageSize(lFileID, found.size.width, found.size.height);

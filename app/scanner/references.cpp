@@ -237,32 +237,43 @@ bool UpdateFileExtentions(db::Connection& cn, long lSiteID) {
 }
 
 bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
-    // The order matters: each statement reads what an earlier one wrote.
+    // The order matters: each statement reads what an earlier one wrote. A
+    // row that holds its value already is left alone: rewriting it would
+    // change nothing but cost the most of this pass.
     static const char* const kStatements[] = {
         "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1)",
         "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
         "WHERE (FileStructure.SiteID=?1) AND (FileExt.SiteID=FileStructure.SiteID) AND (FileExt.FileExt=FileStructure.FileExt)",
         "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.tblFileStructureID=FileStructure.PKID)"
+        " AND (FileHRefs.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE FileIncludes SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.tblFileStructureID=FileStructure.PKID)"
+        " AND (FileIncludes.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE FileIncludes SET AnalyzeRelationalFileAs=-1 WHERE (SiteID=?1)",
         "UPDATE FileIncludes SET AnalyzeRelationalFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
         "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.IncludeFileID=FileStructure.PKID)",
         "UPDATE FilePosts SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FilePosts.SiteID=?1) AND (FilePosts.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (FilePosts.SiteID=?1) AND (FilePosts.tblFileStructureID=FileStructure.PKID)"
+        " AND (FilePosts.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE FileProcedures SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.tblFileStructureID=FileStructure.PKID)"
+        " AND (FileProcedures.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM FileProcedures "
-        "WHERE (FileProcedureParams.SiteID=?1) AND (FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)",
+        "WHERE (FileProcedureParams.SiteID=?1) AND (FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)"
+        " AND (FileProcedureParams.AnalyzeContainerFileAs IS NOT FileProcedures.AnalyzeContainerFileAs)",
         "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM FileHRefs "
-        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND (FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)",
+        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND (FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)"
+        " AND (FileHRefProcedureRelations.AnalyzeContainerFileAs IS NOT FileHRefs.AnalyzeContainerFileAs)",
         "UPDATE FileRedirects SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.tblFileStructureID=FileStructure.PKID)"
+        " AND (FileRedirects.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.tblFileStructureID=FileStructure.PKID)",
+        "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.tblFileStructureID=FileStructure.PKID)"
+        " AND (DatabaseTables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
         "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM DatabaseTables "
-        "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)",
+        "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)"
+        " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT DatabaseTables.AnalyzeContainerFileAs)",
     };
     std::string sql;
     try {

@@ -1,6 +1,7 @@
 #include "app/scanner/scanwalk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -96,6 +97,14 @@ private:
     bool ListFolder(const std::string& folder, int level, long parentId,
                     std::vector<std::pair<long, std::string>>& subs) {
         std::vector<std::string> names;
+        // The folder stays open while its entries are looked at: looking an
+        // entry up by its name in it spares resolving the whole path each time.
+        struct Closer {
+            DIR* d = nullptr;
+            ~Closer() {
+                if (d) ::closedir(d);
+            }
+        } listing;
         {
             DIR* dir = ::opendir(folder.c_str());
             if (!dir) {
@@ -110,7 +119,7 @@ private:
                 names.emplace_back(d->d_name);
             }
             int e = errno;
-            ::closedir(dir);
+            listing.d = dir;
             if (e != 0) {
                 modMain::LogError(kModule, "ScanDirList", ErrnoNumber(e),
                                   "Cannot list the folder " + folder + ": " + std::strerror(e));
@@ -118,17 +127,18 @@ private:
             }
         }
         std::sort(names.begin(), names.end(), NameLess);
+        const int dirFd = ::dirfd(listing.d);
         const std::string relative = ReturnRelationalURL(folder, rootLength_);
 
         for (const std::string& name : names) {
             const std::string full = folder + name;
             struct stat st{};
-            if (::lstat(full.c_str(), &st) != 0) {
+            if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 LogSkippedEntry(full, ErrnoNumber(errno), std::string("Entry skipped: ") + std::strerror(errno));
                 continue;
             }
             if (S_ISLNK(st.st_mode)) {
-                if (::stat(full.c_str(), &st) != 0) {
+                if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
                     LogSkippedEntry(full, zv::err::kFileNotFound, "Broken link skipped");
                     continue;
                 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanrun.h"
 #include "app/scanner/pageanalysers.h"
@@ -68,15 +69,29 @@ public:
     }
     void EndStep(int step) override {
         if (name_.empty()) return;  // a step ended without work (the rescan's first row)
-        const double t = Seconds(start_, Clock::now());
+        const auto end = Clock::now();
+        const double t = Seconds(start_, end);
         total_ += t;
         std::printf("  step %d %-14s %8.3f s, peak memory %ld KB\n", step, name_.c_str(), t, PeakRssKb());
+        // The reference pass announces itself: what comes before it in the
+        // step is the rescan's carry-over.
+        if (step == 3 && referencesSeen_)
+            std::printf("         of which before the reference pass (a rescan's carry-over) %.3f s, references %.3f s\n", Seconds(start_, references_),
+                        Seconds(references_, end));
         name_.clear();
+        referencesSeen_ = false;
+    }
+    void SetProgressDescription(const std::string& text) override {
+        if (text == "Resolving References." && !referencesSeen_) {
+            references_ = Clock::now();
+            referencesSeen_ = true;
+        }
     }
     double Total() const { return total_; }
 
 private:
-    Clock::time_point start_;
+    Clock::time_point start_, references_;
+    bool referencesSeen_ = false;
     std::string name_;
     double total_ = 0;
 };
@@ -241,6 +256,15 @@ int main(int argc, char** argv) {
             std::printf("of which reading and analysing the %ld pages alone (no database): %.3f s "
                         "(reading and decoding %.3f s), %ld elements\n",
                         pages, Seconds(a0, a1), reading, elements);
+        }
+
+        // The database-file pass alone, once more and taken back.
+        {
+            db::Transaction tr(cn);
+            auto d0 = Clock::now();
+            modFileAnalysis::AnalyzeDatabases(cn, siteId, nullptr);
+            std::printf("of which the database-file pass (run again alone, rolled back): %.3f s\n",
+                        Seconds(d0, Clock::now()));
         }
 
         using namespace modFileAnalysis;

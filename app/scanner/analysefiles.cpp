@@ -1,7 +1,6 @@
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
-#include "app/scanner/scanconnection.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -34,7 +33,7 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) 
 bool AnalyseFiles(long lSiteID, store::IProgress& progress) {
     try {
         db::Connection cn;
-        OpenScanConnection(cn);
+        cn.Open(modDBFunctions::GetConnectionString());
         return AnalyseFiles(cn, lSiteID, progress);
     } catch (const std::exception& e) {
         modMain::LogError("modFileAnalysis", "AnalyseFiles", zv::ErrorNumber(e), zv::ErrorDescription(e));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scanner/scanconnection.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -168,7 +167,7 @@ template <class Fn>
 bool OnOwnConnection(const char* procedure, Fn fn) {
     try {
         db::Connection cn;
-        OpenScanConnection(cn);
+        cn.Open(modDBFunctions::GetConnectionString());
         return fn(cn);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, std::string(procedure) + " - SQL: ", zv::ErrorNumber(e), zv::ErrorDescription(e));

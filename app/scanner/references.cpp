@@ -6,7 +6,6 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
-#include "app/scanner/scanconnection.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -294,7 +293,7 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
 bool UpdateFileStructureExtensionTypes(long lSiteID) {
     try {
         db::Connection cn;
-        OpenScanConnection(cn);
+        cn.Open(modDBFunctions::GetConnectionString());
         return UpdateFileStructureExtensionTypes(cn, lSiteID);
     } catch (const std::exception& e) {
         Log("UpdateFileStructureExtensionTypes", e);
@@ -334,7 +333,7 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
 bool CalculateReferences(long lSiteID, store::IProgress& progress) {
     try {
         db::Connection cn;
-        OpenScanConnection(cn);
+        cn.Open(modDBFunctions::GetConnectionString());
         return CalculateReferences(cn, lSiteID, progress);
     } catch (const std::exception& e) {
         Log("CalculateReferences", e);

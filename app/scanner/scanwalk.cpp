@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/scanner/scanconnection.h"
 #include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -244,7 +243,7 @@ bool AddNewSite(const std::string& sProjectName, std::string& sDocumentationFold
         sDocumentationFolder = EnsureFolder(sDocumentationFolder);
         sRootFolder = EnsureFolder(sRootFolder);
         db::Connection cn;
-        modFileAnalysis::OpenScanConnection(cn);
+        cn.Open(modDBFunctions::GetConnectionString());
         db::Transaction tx(cn);
         bool listed = false;
         try {

@@ -87,7 +87,10 @@ bool ParseNumber(const std::string& text, double& out) {
     return ec == std::errc() && p == last;
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params) {
+// Texts are bound in place when the parameters outlive the statement's run
+// (Execute); a query's rows are read after its parameters may be gone, so
+// SQLite keeps its own copy there.
+void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params, bool paramsOutliveRun) {
     const int n = sqlite3_bind_parameter_count(st);
     if (n != static_cast<int>(params.size()))
         Raise(code::kSyntax, "Statement takes " + std::to_string(n) + " parameters, " +
@@ -100,8 +103,9 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params) {
         case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.AsLong()); break;
         case Value::Type::Double: rc = sqlite3_bind_double(st, i + 1, v.AsDouble()); break;
         case Value::Type::Text: {
-            std::string t = v.AsText();
-            rc = sqlite3_bind_text64(st, i + 1, t.data(), t.size(), SQLITE_TRANSIENT,
+            const std::string& t = *v.TextIf();
+            rc = sqlite3_bind_text64(st, i + 1, t.data(), t.size(),
+                                     paramsOutliveRun ? SQLITE_STATIC : SQLITE_TRANSIENT,
                                      SQLITE_UTF8);
             break;
         }
@@ -203,11 +207,12 @@ long Statement::Execute(const Params& params) {
     CheckTransactionAlive(impl_->db, impl_->conn->transDepth);
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
-    Bind(impl_->db, impl_->st, params);
+    Bind(impl_->db, impl_->st, params, true);
     int rc;
     while ((rc = sqlite3_step(impl_->st)) == SQLITE_ROW) {
     }
     sqlite3_reset(impl_->st);
+    sqlite3_clear_bindings(impl_->st);  // the texts were bound in place
     if (rc != SQLITE_DONE) RaiseSqlite(impl_->db, rc, "");
     return sqlite3_changes(impl_->db);
 }
@@ -298,7 +303,7 @@ Recordset Statement::Query(const Params& params) {
     if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
-    Bind(impl_->db, impl_->st, params);
+    Bind(impl_->db, impl_->st, params, false);
     Recordset rs;
     rs.impl_ = std::make_unique<Recordset::Impl>();
     auto& r = *rs.impl_;
@@ -471,7 +476,7 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         }
         any = true;
         try {
-            Bind(db_, st, params);
+            Bind(db_, st, params, true);
         } catch (...) {
             sqlite3_finalize(st);
             throw;

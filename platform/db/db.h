@@ -64,6 +64,9 @@ public:
     std::int64_t LongOrZero() const;
     double DoubleOrZero() const;
 
+    // The text held, without a copy; nullptr when the value is not text.
+    const std::string* TextIf() const { return std::get_if<std::string>(&v_); }
+
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
 private:

@@ -77,8 +77,12 @@ public:
         return true;
     }
 
-    long NewSiteID() const { return newSiteID_; }
-    const char* Name() const { return name_; }
+    // A failure of the run's own statements: logged, and the scan taken back.
+    bool Failed(const std::exception& e) {
+        modMain::LogError(kWindow, name_, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        if (newSiteID_ > 0) Fail("The scan was stopped; nothing of it was kept.");
+        return false;
+    }
 
 private:
     store::IProgress& p_;
@@ -111,9 +115,7 @@ bool CreateProject(store::IProgress& progress, const std::string& sProjectName, 
 
         return run.Finish(buildTree);
     } catch (const std::exception& e) {
-        modMain::LogError(kWindow, run.Name(), zv::ErrorNumber(e), zv::ErrorDescription(e));
-        if (run.NewSiteID() > 0) run.Fail("The scan was stopped; nothing of it was kept.");
-        return false;
+        return run.Failed(e);
     }
 }
 
@@ -146,9 +148,7 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName, 
 
         return run.Finish(buildTree);
     } catch (const std::exception& e) {
-        modMain::LogError(kWindow, run.Name(), zv::ErrorNumber(e), zv::ErrorDescription(e));
-        if (run.NewSiteID() > 0) run.Fail("The scan was stopped; nothing of it was kept.");
-        return false;
+        return run.Failed(e);
     }
 }
 

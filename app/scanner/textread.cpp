@@ -205,6 +205,13 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
+    auto readFailed = [&] {
+        int e = errno;
+        ::close(fd);
+        errNumber = 57;  // device I/O error
+        errText = std::string("Cannot read file: ") + std::strerror(e);
+        return false;
+    };
     while (true) {
         // Once the size fstat gave is read, a small read tells the end from a
         // file that grew meanwhile, without zeroing a large tail every time.
@@ -213,11 +220,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
             ssize_t r = ::read(fd, probe, sizeof probe);
             if (r < 0) {
                 if (errno == EINTR) continue;
-                int e = errno;
-                ::close(fd);
-                errNumber = 57;  // device I/O error
-                errText = std::string("Cannot read file: ") + std::strerror(e);
-                return false;
+                return readFailed();
             }
             if (r == 0) break;
             bytes.append(probe, static_cast<std::size_t>(r));
@@ -229,11 +232,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
         ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (r < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            errNumber = 57;  // device I/O error
-            errText = std::string("Cannot read file: ") + std::strerror(e);
-            return false;
+            return readFailed();
         }
         if (r == 0) break;
         got += static_cast<std::size_t>(r);

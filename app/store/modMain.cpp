@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 
@@ -138,5 +139,16 @@ namespace detail {
 void SetClock(std::function<std::tm()> clock) { Clock() = std::move(clock); }
 void ResetLogHeader() { bLogHeaderWritten = false; }
 }  // namespace detail
+
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept {
+    long number = 0;
+    std::string description;
+    try {
+        number = zv::ErrorNumber(e);
+        description = zv::ErrorDescription(e);
+    } catch (...) {
+    }
+    LogError(sModule, sProcedure, number, description);
+}
 
 }  // namespace modMain

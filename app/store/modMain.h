@@ -2,6 +2,7 @@
 // The program's one error reporter, its timestamps and the two globals that
 // name the open project.
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,9 @@ double GetTimeStamp();
 // "m/d-yyyy h:nn" from a timestamp.
 std::string FormatTimeStamp(double dStamp);
 std::string RemoveLeadingZero(const std::string& sText);
+
+// Logs a caught exception under its own number and description.
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept;
 
 namespace detail {
 // Tests replace the clock and start the header anew.

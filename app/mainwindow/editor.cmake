@@ -5,7 +5,12 @@ add_library(zv_descriptions STATIC ${CMAKE_SOURCE_DIR}/app/pages/descriptions.cp
 target_include_directories(zv_descriptions PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zv_descriptions PUBLIC zv_db zv_core)
 
+# The build runs no automatic moc: the two headers with signals are wrapped here.
+qt_wrap_cpp(ZV_EDITOR_MOC
+  ${CMAKE_CURRENT_LIST_DIR}/editpane.h
+  ${CMAKE_CURRENT_LIST_DIR}/frmEditHTML.h)
 target_sources(zv_mainwindow PRIVATE
+  ${ZV_EDITOR_MOC}
   ${CMAKE_CURRENT_LIST_DIR}/editlists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editpane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmEditHTML.cpp

@@ -21,8 +21,11 @@ constexpr qreal kIndentStep = 40;
 // Point size of an HTML font size relative to the document's own size (3).
 constexpr qreal kSizeScale[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0};
 
+// The horizontal alignment without the "absolute" flag the HTML reader adds.
+Qt::Alignment Horizontal(Qt::Alignment a) { return a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute; }
+
 bool IsLeft(Qt::Alignment a) {
-    const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
+    const Qt::Alignment h = Horizontal(a);
     return h == 0 || h == Qt::AlignLeft || h == Qt::AlignLeading;
 }
 
@@ -150,11 +153,9 @@ long EditPane::QueryStatus(long lCommand) const {
                    ? kEnabled : kDisabled;
     case kIndent: return kEnabled;
     case kJustifyLeft: return IsLeft(align) ? kLatched : kEnabled;
-    case kJustifyCenter: return (align & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter ? kLatched : kEnabled;
+    case kJustifyCenter: return Horizontal(align) == Qt::AlignHCenter ? kLatched : kEnabled;
     case kJustifyRight:
-        return (align & Qt::AlignHorizontal_Mask) == Qt::AlignRight ||
-                       (align & Qt::AlignHorizontal_Mask) == Qt::AlignTrailing
-                   ? kLatched : kEnabled;
+        return Horizontal(align) == Qt::AlignRight || Horizontal(align) == Qt::AlignTrailing ? kLatched : kEnabled;
     case kSetForeColor:
     case kSetFontName:
     case kSetFontSize: return kEnabled;
@@ -343,17 +344,20 @@ std::pair<QString, QString> RunTags(const QTextCharFormat& f, const QString& fam
         open += QLatin1Char('<') + tag + attrs + QLatin1Char('>');
         close.prepend(QStringLiteral("</") + tag + QLatin1Char('>'));
     };
-    if (f.isAnchor() && !f.anchorHref().isEmpty())
-        wrap(QStringLiteral("a"), QStringLiteral(" href=\"%1\"").arg(Attr(f.anchorHref())));
+    // A link's own look (the reader draws it blue and underlined) is the
+    // browser's to give, not part of the text.
+    const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
+    const bool linkLook = link && f.foreground().color() == QGuiApplication::palette().color(QPalette::Link);
+    if (link) wrap(QStringLiteral("a"), QStringLiteral(" href=\"%1\"").arg(Attr(f.anchorHref())));
     QString font;
     if (!family.isEmpty()) font += QStringLiteral(" face=\"%1\"").arg(Attr(family));
     if (size > 0) font += QStringLiteral(" size=\"%1\"").arg(size);
-    if (f.foreground().style() != Qt::NoBrush)
+    if (f.foreground().style() != Qt::NoBrush && !linkLook)
         font += QStringLiteral(" color=\"%1\"").arg(ColorText(f.foreground().color()));
     if (!font.isEmpty()) wrap(QStringLiteral("font"), font);
     if (f.fontWeight() >= QFont::DemiBold) wrap(QStringLiteral("b"));
     if (f.fontItalic()) wrap(QStringLiteral("i"));
-    if (f.fontUnderline()) wrap(QStringLiteral("u"));
+    if (f.fontUnderline() && !linkLook) wrap(QStringLiteral("u"));
     if (f.fontStrikeOut()) wrap(QStringLiteral("s"));
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) wrap(QStringLiteral("sup"));
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) wrap(QStringLiteral("sub"));
@@ -397,7 +401,7 @@ QString EditPane::BodyHtml() const {
                             : (bf.topMargin() > 0 || bf.bottomMargin() > 0) ? QStringLiteral("p")
                                                                              : QStringLiteral("div");
         html += QLatin1Char('<') + tag;
-        const Qt::Alignment h = bf.alignment() & Qt::AlignHorizontal_Mask;
+        const Qt::Alignment h = Horizontal(bf.alignment());
         if (h == Qt::AlignHCenter) html += " align=\"center\"";
         else if (h == Qt::AlignRight || h == Qt::AlignTrailing) html += " align=\"right\"";
         else if (h == Qt::AlignJustify) html += " align=\"justify\"";

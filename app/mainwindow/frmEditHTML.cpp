@@ -146,6 +146,16 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     Form_Load();
 }
 
+frmEditHTML::~frmEditHTML() {
+    // The children outlive this window's own members: their last signals
+    // must not reach it.
+    for (QObject* child : {static_cast<QObject*>(FontCombo), static_cast<QObject*>(FontSizeCombo),
+                           static_cast<QObject*>(DHTMLEdit1), static_cast<QObject*>(DHTMLEditShort)})
+        disconnect(child, nullptr, this, nullptr);
+    FontCombo->lineEdit()->removeEventFilter(this);
+    FontSizeCombo->lineEdit()->removeEventFilter(this);
+}
+
 void frmEditHTML::Form_Load() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

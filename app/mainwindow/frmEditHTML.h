@@ -22,11 +22,13 @@ public:
     // Opens the editor for the row PKID of the edit type's table (0 to 14),
     // modally. True when the texts were saved while it was open.
     static bool Launch(long PKID, long lType, QWidget* parent = nullptr);
+    ~frmEditHTML() override;
+    // Closing for good: saves the window's placement.
+    void done(int r) override;
 
 protected:
     // Every close request (close box, Esc) passes the close question.
     void reject() override;
-    void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -417,41 +417,29 @@ void frmEditHTML::Tb1_ButtonClick(const QString& sKey) {
     }
 }
 
-void frmEditHTML::FontCombo_Click(int index) {
-    try {
-        if (!bCombosReady || index < 0) return;
-        EditPane* pane = ActivePane();
-        if (pane->QueryStatus(editcmd::kSetFontName) < editcmd::kEnabled) return;
-        pane->ExecCommand(editcmd::kSetFontName, FontCombo->itemText(index));
-        pane->setFocus();
-    } catch (const std::exception& e) {
-        Report("FontCombo_Click", e);
-    }
-}
-
-void frmEditHTML::FontCombo_Enter() {
+void frmEditHTML::ApplyFromBox(const char* sProcedure, long lCommand, const QVariant& value) {
     try {
         if (!bCombosReady) return;
         EditPane* pane = ActivePane();
-        if (pane->QueryStatus(editcmd::kSetFontName) < editcmd::kEnabled) return;
-        // A typed name is applied as typed; it need not be in the list.
-        pane->ExecCommand(editcmd::kSetFontName, FontCombo->currentText());
+        if (pane->QueryStatus(lCommand) < editcmd::kEnabled) return;
+        pane->ExecCommand(lCommand, value);
         pane->setFocus();
     } catch (const std::exception& e) {
-        Report("FontCombo_KeyUp", e);
+        Report(sProcedure, e);
     }
 }
 
+void frmEditHTML::FontCombo_Click(int index) {
+    if (index >= 0) ApplyFromBox("FontCombo_Click", editcmd::kSetFontName, FontCombo->itemText(index));
+}
+
+void frmEditHTML::FontCombo_Enter() {
+    // A typed name is applied as typed; it need not be in the list.
+    ApplyFromBox("FontCombo_KeyUp", editcmd::kSetFontName, FontCombo->currentText());
+}
+
 void frmEditHTML::FontSizeCombo_Click(int index) {
-    try {
-        if (!bCombosReady || index < 0) return;
-        EditPane* pane = ActivePane();
-        if (pane->QueryStatus(editcmd::kSetFontSize) < editcmd::kEnabled) return;
-        pane->ExecCommand(editcmd::kSetFontSize, index + 1);
-        pane->setFocus();
-    } catch (const std::exception& e) {
-        Report("FontSizeCombo_Click", e);
-    }
+    if (index >= 0) ApplyFromBox("FontSizeCombo_Click", editcmd::kSetFontSize, index + 1);
 }
 
 void frmEditHTML::FontSizeCombo_Enter() {

@@ -5,6 +5,7 @@
 // of one row when it opens and writes the changed ones back on Save.
 #include <QDialog>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -49,6 +50,9 @@ private:
     void RefreshStatus();
     void UpdateFontCombos();
     void Tb1_ButtonClick(const QString& sKey);
+    // Runs a box's command on the active pane, when the boxes are ready and
+    // the pane takes it.
+    void ApplyFromBox(const char* sProcedure, long lCommand, const QVariant& value);
     void FontCombo_Click(int index);
     void FontCombo_Enter();
     void FontSizeCombo_Click(int index);

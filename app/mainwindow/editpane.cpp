@@ -37,6 +37,16 @@ bool IsOrdered(QTextListFormat::Style style) {
 
 QString Attr(const QString& s) { return s.toHtmlEscaped(); }
 
+// A pasted link or picture address that would run script when the page is
+// shown is not kept (its text is).
+bool IsScriptAddress(const QString& address) {
+    QString a;
+    for (const QChar c : address)
+        if (!c.isSpace() && c.unicode() >= 0x20) a += c.toLower();
+    return a.startsWith(QLatin1String("javascript:")) || a.startsWith(QLatin1String("vbscript:")) ||
+           a.startsWith(QLatin1String("data:text/html"));
+}
+
 QString ColorText(const QColor& c) {
     return QString::fromStdString(modForms::HtmlColorText(c.red() | (c.green() << 8) | (c.blue() << 16)));
 }
@@ -346,8 +356,8 @@ std::pair<QString, QString> RunTags(const QTextCharFormat& f, const QString& fam
     };
     // A link's own look (the reader draws it blue and underlined) is the
     // browser's to give, not part of the text.
-    const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
-    const bool linkLook = link && f.foreground().color() == QGuiApplication::palette().color(QPalette::Link);
+    const bool link = f.isAnchor() && !f.anchorHref().isEmpty() && !IsScriptAddress(f.anchorHref());
+    const bool linkLook = f.isAnchor() && f.foreground().color() == QGuiApplication::palette().color(QPalette::Link);
     if (link) wrap(QStringLiteral("a"), QStringLiteral(" href=\"%1\"").arg(Attr(f.anchorHref())));
     QString font;
     if (!family.isEmpty()) font += QStringLiteral(" face=\"%1\"").arg(Attr(family));
@@ -416,7 +426,8 @@ QString EditPane::BodyHtml() const {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
-                html += QStringLiteral("<img src=\"%1\">").arg(Attr(f.toImageFormat().name()));
+                if (!IsScriptAddress(f.toImageFormat().name()))
+                    html += QStringLiteral("<img src=\"%1\">").arg(Attr(f.toImageFormat().name()));
                 pos += frag.length();
                 prevSpace = false;
                 continue;

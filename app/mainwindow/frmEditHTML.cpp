@@ -306,7 +306,7 @@ bool frmEditHTML::SaveText() {
 bool frmEditHTML::Form_QueryUnload() {
     try {
         if (!Changed()) return true;
-        switch (zv::ShowMessage("You have made changes to this description.\r\n\r\nDo you wish to save these changes?",
+        switch (zv::ShowMessage("You have made changes to this description.\n\nDo you wish to save these changes?",
                                 zv::MsgIcon::Question, zv::MsgButtons::YesNoCancel, "Save Changes?")) {
         case zv::MsgResult::Yes: return SaveText();
         case zv::MsgResult::No: return true;

@@ -437,6 +437,9 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
         {"<div><i><u>iu</u></i></div>", "<div><i><u>iu</u></i></div>"},
         {"<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>",
          "<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>"},
+        // Markup the pane does not hold is not written back; script never.
+        {"<div onclick=\"evil()\"><script>evil()</script><a href=\" JavaScript:evil()\">x</a></div>",
+         "<div>x</div>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);

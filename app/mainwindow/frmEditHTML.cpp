@@ -183,7 +183,11 @@ void frmEditHTML::SetupToolbar() {
             buttons_[sKey] = a;
             return a;
         };
-        Tb1->addSeparator();
+        // The leading separator is a gap: a line at the toolbar's edge
+        // would look like a stray mark.
+        auto* gap = new QWidget(Tb1);
+        gap->setFixedWidth(4);
+        Tb1->addWidget(gap);
         addButton("Save")->setShortcut(QKeySequence::Save);
         Tb1->addSeparator();
         Tb1->addWidget(FontCombo->parentWidget());

@@ -610,6 +610,26 @@ std::string RootRelationForLevel(long lFolderLevel) {
     return s + "zvQMRes";
 }
 
+bool EnsurePageIndexes(db::Connection& cn) {
+    static const char* const kIndexes[] = {
+        "CREATE INDEX IF NOT EXISTS zvidx_procedures_file ON FileProcedures (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_params_procedure ON FileProcedureParams (tblFileProceduresID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_redirects_file ON FileRedirects (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_posts_file ON FilePosts (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_hrefs_file ON FileHRefs (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_includes_file ON FileIncludes (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_tables_file ON DatabaseTables (tblFileStructureID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_fields_table ON DatabaseFields (tblDatabaseTablesID)",
+        "CREATE INDEX IF NOT EXISTS zvidx_fileext_site ON FileExt (SiteID, FileExt)",
+    };
+    try {
+        for (const char* sql : kIndexes) cn.Execute(sql);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ClearTemplateCache() { ++gTemplateGeneration; }
 
 RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {

@@ -191,7 +191,14 @@ public:
 
     std::string Finish() {
         PicturePass();
-        if (!doc_mode_) return doc_->Serialize();
+        if (!doc_mode_) {
+            // The style sheet from the templates' folder, whatever base the view uses.
+            for (html::Element& link : doc_->ElementsByTag("link"))
+                if (link.Attribute("rel") == "stylesheet")
+                    link.SetAttribute("href", "file://" + UrlEscapePath(TemplatesDir(ctx_) +
+                                                                    FileNamePart(link.Attribute("href"))));
+            return doc_->Serialize();
+        }
         // The page file: a head of its own, the filled body, the end tag.
         std::string out =
             "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"

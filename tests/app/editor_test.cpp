@@ -15,10 +15,14 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow/editlists.h"
 #include "app/mainwindow/editpane.h"
 #include "app/mainwindow/frmEditHTML.h"
+#include "app/pages/pageactions.h"
+#include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/core/programfolder.h"
@@ -65,6 +69,7 @@ protected:
         dialogtest::App();
         ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
         oldPath = modMain::sDatabasePath;
+        oldSite = modMain::lCurrentSiteID;
         modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(dir.Path());
         db::Connection cn;
         cn.OpenFile(modMain::sDatabasePath);
@@ -76,12 +81,18 @@ protected:
     }
     void TearDown() override {
         modMain::sDatabasePath = oldPath;
+        modMain::lCurrentSiteID = oldSite;
         ::unsetenv("ZV_REGISTRY_DIR");
     }
 
     // Opens the editor and runs `step` once it shows; the step closes it (a
     // watchdog ends it should a test fail to).
     bool Run(long key, long type, std::function<void(frmEditHTML&)> step) {
+        WhenShown(std::move(step));
+        return frmEditHTML::Launch(key, type);
+    }
+    // Runs `step` in the editor that the caller is about to open.
+    static void WhenShown(std::function<void(frmEditHTML&)> step) {
         QTimer::singleShot(0, [step] {
             frmEditHTML* w = Editor();
             if (!w) {
@@ -97,7 +108,6 @@ protected:
             });
             step(*w);
         });
-        return frmEditHTML::Launch(key, type);
     }
 
     static frmEditHTML* Editor() {
@@ -136,6 +146,7 @@ protected:
     zvtest::TempDir registry, dir;
     zvtest::MessageRecorder messages{zv::MsgResult::Cancel};
     std::string oldPath;
+    long oldSite = 0;
 };
 
 TEST_F(EditorTest, OpensWithBothTextsOfTheRowAndTheTypesCaption) {
@@ -454,6 +465,70 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
     EditPane typed;
     Type(&typed, " a  b ");
     EXPECT_EQ(typed.BodyHtml().toStdString(), "<div>&nbsp;a &nbsp;b&nbsp;</div>");
+}
+
+// The main window's side of a page's edit link, recorded: it opens the editor
+// as the main window does.
+class RecordingHost : public pages::IPageHost {
+public:
+    std::vector<std::string> calls;
+    bool EditDescription(long lKey, long lEditType) override {
+        calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
+        return frmEditHTML::Launch(lKey, lEditType);
+    }
+    void SelectNodeByKey(const std::string& sKey) override { calls.push_back("select " + sKey); }
+    void NewProject() override { calls.push_back("new"); }
+    void OpenProject() override { calls.push_back("open"); }
+    void RedrawPage() override { calls.push_back("redraw"); }
+};
+
+// An edit link on a page opens the editor; after a save the page is drawn
+// again and shows the new text, after a cancel it is left alone.
+TEST_F(EditorTest, AnEditFromAPageRedrawsThePageAfterASaveOnly) {
+    {
+        db::Connection cn;
+        cn.OpenFile(modMain::sDatabasePath);
+        cn.Execute("INSERT INTO [Sites] ([PKID], [SiteIdentifier]) VALUES (1, 'Shop')");
+        cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (1, 'ASP', 1)");
+        cn.Execute("UPDATE [FileStructure] SET [SiteID]=1, [ParentID]=1, [IsFolder]=0, [FolderLevel]=1, "
+                   "[FileExt]='ASP', [AnalyzeAsType]=1, [RelationalURL]='' WHERE [PKID]=7");
+    }
+    modMain::lCurrentSiteID = 1;
+    RecordingHost host;
+
+    WhenShown([](frmEditHTML& w) {
+        Lower(w)->selectAll();
+        Type(Lower(w), "Checks the login");
+        Lower(w)->selectAll();
+        Press(w, "Bold");
+        Press(w, "Save");
+    });
+    pages::ResolveAction("FDPAGEID7", host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"edit 7 1", "redraw"}));
+    {
+        db::Connection cn;
+        cn.OpenFile(modMain::sDatabasePath);
+        pages::RenderContext ctx;
+        ctx.sTemplatesDir = ZV_SOURCE_DIR "/templates";
+        const pages::RenderResult page = pages::RenderNode(cn, "SITEID7", ctx);
+        ASSERT_EQ(page.status, pages::RenderStatus::Ok);
+        EXPECT_NE(page.sHtml.find("<b>Checks the login</b>"), std::string::npos);
+    }
+
+    host.calls.clear();
+    WhenShown([this](frmEditHTML& w) {
+        Type(Upper(w), "unsaved ");
+        messages.answer = zv::MsgResult::No;
+        Key(&w, Qt::Key_Escape);
+    });
+    pages::ResolveAction("SDPAGEID7", host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"edit 7 0"}));
+    EXPECT_EQ(Stored("FileStructure", "ShortDescription", 7), kStoredShort);
+
+    host.calls.clear();
+    WhenShown([](frmEditHTML& w) { w.close(); });
+    pages::ResolveAction("PARAMID5", host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"edit 5 4"}));
 }
 
 }  // namespace

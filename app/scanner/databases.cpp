@@ -71,6 +71,13 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
             }
             for (const auto& table : schema.tables) {
                 if (table.type == "SYSTEM TABLE" || table.type == "ACCESS TABLE") continue;
+                // A damaged file (cut short, a catalogue the reader cannot
+                // follow) lists a table without its columns: say so. A linked
+                // table never lists its columns.
+                if (table.columns.empty() && table.type != "LINK")
+                    modMain::LogError(kModule, "AnalyzeDatabases (" + path + ")", db::code::kNotADatabase,
+                                      "The columns of the table \"" + table.name +
+                                          "\" could not be read; the file may be damaged.");
                 addTable.Execute({lSiteID, fileId, StoredText(table.name)});
                 const long long tableId = cn.LastInsertId();
                 for (const auto& col : table.columns) {

@@ -425,22 +425,28 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     for (const auto& [n, o] : parents) earlierParents.insert(o);
 
     const std::string t = k.table, parent = k.parentColumn;
-    const std::string cols = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
-                             " FROM " + t + " x WHERE (x.SiteID=?1)";
     // Rows below nothing else need pairing only where an earlier parent has
     // a described row: usually few parents have any.
-    const std::string described =
-        k.isParent ? std::string()
-                   : " AND x." + parent + " IN (SELECT y." + parent + " FROM " + t + " y WHERE (y.SiteID=?1) AND " +
-                         HasText("y", k.hasShort) + ")";
+    if (!k.isParent) {
+        std::unordered_set<Id> described;
+        for (long s : sources)
+            Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
+                 {s}, progress, [&](const db::Recordset& rs) {
+                     const Id p = rs.Field(0).LongOrZero();
+                     if (earlierParents.count(p)) described.insert(p);
+                 });
+        earlierParents.swap(described);
+    }
     Rows earlier;
     std::unordered_set<Id> present;
     for (long s : sources)
-        Read(cn, sql = cols + described, {s}, progress, [&](const db::Recordset& rs) {
-            const Row& r = earlier.Add(rs, 3);
-            if (!earlierParents.count(r.parent)) earlier.DropLast();
-            else present.insert(r.parent);
-        });
+        Read(cn, sql = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
+                           " FROM " + t + " x WHERE (x.SiteID=?)",
+             {s}, progress, [&](const db::Recordset& rs) {
+                 const Row& r = earlier.Add(rs, 3);
+                 if (!earlierParents.count(r.parent)) earlier.DropLast();
+                 else present.insert(r.parent);
+             });
     Pairs pairs;
     pairs.keepMap = k.isParent;
     if (earlier.Size() == 0) return {};

@@ -32,11 +32,18 @@ std::string RootMissingText(const std::string& root) {
     return "The site folder \"" + root + "\" cannot be read.\n\nThe scan was stopped; nothing of it was kept.";
 }
 
-// The one place a rescan hands the descriptions on: from the earlier scans
-// that count, newest first, to the new one.
-bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans, store::IProgress& /*progress*/) {
+// The one place a rescan hands the descriptions on: each element takes its
+// texts from the newest earlier complete scan that holds it.
+bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans, store::IProgress& progress) {
     if (earlierCompleteScans.empty()) return true;
-    return modFileAnalysis::UpdateDescriptions(earlierCompleteScans.front(), lNewSiteID);
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress);
+    } catch (const std::exception& e) {
+        modMain::LogError(kQuietModule, "UpdateDescriptions", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
 }
 
 // What the two runs share from the folder walk on. The new scan counts only
@@ -103,10 +110,11 @@ public:
         return true;
     }
 
-    // A failure of the run's own statements: logged, and the scan taken back.
+    // A failure of the run's own statements: logged (which tells the user),
+    // and the scan taken back.
     bool Failed(const std::exception& e) {
         modMain::LogError(kWindow, name_, zv::ErrorNumber(e), zv::ErrorDescription(e));
-        if (newSiteID_ > 0) Fail("The scan was stopped; nothing of it was kept.");
+        if (newSiteID_ > 0) RemoveScan(newSiteID_);
         return false;
     }
 

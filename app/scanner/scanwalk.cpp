@@ -22,12 +22,12 @@ namespace modScanning {
 using modFileAnalysis::CharCount;
 
 namespace {
-constexpr const char* kModule = "modScanning";
 constexpr std::size_t kMaxNameChars = 255;  // FileStructure.FileName
 constexpr std::size_t kMaxExtChars = 50;    // FileStructure.FileExt
 
+// Logged only: the scan run tells the user once that its walk failed.
 void Log(const std::string& procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+    modMain::LogError("modFileAnalysis", procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
 }
 
 // An entry passed over is only logged: a site with many broken links must not

@@ -196,7 +196,8 @@ TEST(ScannerWalk, NoDatabaseLeavesTheSiteIdAlone) {
     std::string doc = dir.Path(), site = dir.Path();
     EXPECT_EQ(modScanning::AddNewSite("P", doc, site, progress), 0);
     EXPECT_EQ(modMain::lCurrentSiteID, 42);
-    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_TRUE(boxes.messages.empty());  // logged: the scan run tells the user
+    EXPECT_NE(scantest::ErrorLog().find("AddNewSite"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() + "missing.qmk"));
     modMain::sDatabasePath = saved;
 }

@@ -18,7 +18,11 @@ int gTimeoutMs = 30000;
 
 // Names are stored as every element text is: without blanks around them,
 // at most 255 characters (252 and "..." when longer).
-std::string StoredText(const std::string& s) {
+std::string StoredText(const std::string& raw) {
+    std::string s;
+    s.reserve(raw.size());
+    for (char c : raw)
+        if (c != '\0') s += c;  // a damaged catalogue's NUL bytes are no part of a name
     auto b = s.find_first_not_of(' ');
     std::string t = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
     if (t.size() > 255) {

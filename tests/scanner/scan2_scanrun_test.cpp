@@ -634,6 +634,19 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     ASSERT_TRUE(Rescan()) << Log();
 }
 
+TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject) {
+    for (const char* name : {"a;Mode=Read", "b;Provider=x", "c;Persist Security Info=True"}) {
+        newDocs_.Mkdir(name);
+        docFolder_ = newDocs_.Path() + name;
+        modMain::sDatabasePath.clear();
+        ASSERT_TRUE(Create()) << name << Log();
+        EXPECT_EQ(modMain::sDatabasePath, newDocs_.Path() + name + "/Qmark.qmk");
+        Describe(modMain::lCurrentSiteID);
+        ASSERT_TRUE(Rescan()) << name << Log();
+        ExpectEveryText(modMain::lCurrentSiteID, name);
+    }
+}
+
 TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 
 #include "app/scanner/carryover.h"
 #include "app/scanner/scanrun.h"
@@ -632,6 +636,50 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"Qmark.qmk"});
     ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project));
     ASSERT_TRUE(Rescan()) << Log();
+}
+
+// Every entry below a folder with its kind, size, bytes and times.
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st{};
+        ::lstat(e.path().c_str(), &st);
+        std::string v = std::to_string(st.st_mode) + "|" + std::to_string(st.st_size) + "|" +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) v += "|" + zvtest::ReadFile(e.path().string());
+        out[e.path().string()] = v;
+    }
+    return out;
+}
+
+TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
+    // A SQLite file in WAL mode, as a live site keeps it, beside the pages
+    // and the Access file.
+    site_.Mkdir("data");
+    sqlite3* live = nullptr;
+    ASSERT_EQ(sqlite3_open((site_.Path() + "data/live.db").c_str(), &live), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(live, "PRAGMA journal_mode=WAL; CREATE TABLE t (a TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(live);
+    const auto before = Tree(site_.Path());
+    ASSERT_TRUE(Create()) << Log();
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'DB', 4)", {modMain::lCurrentSiteID});
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?", {modMain::lCurrentSiteID}), 1);
+    EXPECT_EQ(Tree(site_.Path()), before);
+}
+
+TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
+    docFolder_ = site_.Path() + "doc";
+    site_.Mkdir("doc");
+    ASSERT_TRUE(Create()) << Log();
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_TRUE(fs::exists(site_.Path() + "doc/Qmark.qmk"));
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE FileName IN ('doc', 'Qmark.qmk') OR FileName LIKE 'Qmark.qmk%'"), 0);
+    EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?", {modMain::lCurrentSiteID}), 0);
 }
 
 TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject) {

@@ -131,7 +131,6 @@ std::string GetErrorLogFileName() {
 
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept {
-    bool repeated = false;
     try {
         // The scan's reading thread logs the files it cannot analyse while the
         // writing thread logs too: one entry at a time, one header per process.
@@ -154,6 +153,7 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
         key += std::to_string(lErrNumber);
         key += '\0';
         key += description;
+        bool repeated = false;
         if (key == last.key) {
             repeated = ++last.written > kRepeatsWritten;
         } else {
@@ -171,7 +171,7 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
     } catch (...) {
     }
     try {
-        if (sModule == "modFileAnalysis" || repeated) return;
+        if (sModule == "modFileAnalysis") return;
         zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription,
                         zv::MsgIcon::Exclamation);
     } catch (...) {

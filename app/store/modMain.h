@@ -16,8 +16,7 @@ extern long lCurrentSiteID;
 // written escaped), to today's log and, except for the file analyser
 // ("modFileAnalysis"), tells the user through the message sink. The same
 // failure logged over and over (same module, number and description) is
-// written three times, then counted and summed up in one line; its repeats
-// show no further message. Never fails, never throws. Safe from any thread for the
+// written three times, then counted and summed up in one line. Never fails, never throws. Safe from any thread for the
 // file analyser, whose entries show no box; others log from the window thread.
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept;

@@ -91,7 +91,7 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
         modMain::LogError("modFileAnalysis", "AnalyseFile (" + std::to_string(i) + ")", -2147467259,
                           "The transaction was ended by an earlier failure; its changes were not saved.");
     modMain::LogError("frmMain", "Done", 5, "other");
-    modMain::LogError("frmMain", "Done", 5, "other");  // a repeat shows no second box
+    modMain::LogError("frmMain", "Done", 5, "other");
     const std::string log = Log("Err020315.ERR");
     EXPECT_EQ(log.substr(log.find('\n', log.find("#File")) + 1),
               "14:03:27 modFileAnalysis, AnalyseFile (a): -2147467259 - database or disk is full\n"

@@ -228,10 +228,7 @@ bool RemoveScan(long lSiteID) {
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        db::Transaction tr(cn);
-        modScans::DeleteScanRows(cn, lSiteID);
-        tr.Commit();
-        return true;
+        return modScans::RemoveScans(cn, {lSiteID}, kQuietModule);
     } catch (const std::exception& e) {
         modMain::LogError(kQuietModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;

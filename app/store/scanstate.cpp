@@ -97,22 +97,31 @@ void DeleteScanRows(db::Connection& cn, long lSiteID) {
     cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
 }
 
+bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule) {
+    try {
+        if (scans.empty()) return true;
+        db::Transaction tr(cn);
+        for (long site : scans) DeleteScanRows(cn, site);
+        tr.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(sModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
 bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
+    std::vector<long> partial;
     try {
         if (cn.IsReadOnly() || !HasScanState(cn)) return true;
-        std::vector<long> partial;
         for (auto rs = cn.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([ScanComplete]=0)"); !rs.EOF_();
              rs.MoveNext())
             partial.push_back(static_cast<long>(rs.Field(0).AsLong()));
-        if (partial.empty()) return true;
-        db::Transaction tr(cn);
-        for (long site : partial) DeleteScanRows(cn, site);
-        tr.Commit();
-        return true;
     } catch (const std::exception& e) {
         modMain::LogError(sModule, "RemoveIncompleteScans", zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;
     }
+    return RemoveScans(cn, partial, sModule);
 }
 
 }  // namespace modScans

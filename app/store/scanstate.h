@@ -41,6 +41,10 @@ void MarkScanComplete(db::Connection& cn, long lSiteID);
 // Deletes every row of one scan inside the caller's transaction; throws.
 void DeleteScanRows(db::Connection& cn, long lSiteID);
 
+// Deletes every row of the scans in one transaction. Returns false when that
+// failed (logged under sModule).
+bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule);
+
 // Deletes the scans that do not count, in one transaction. A file that
 // cannot be written (read-only) is left as it is. Returns false when the
 // removal failed (logged under sModule); the scans still do not count.

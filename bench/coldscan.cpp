@@ -77,14 +77,15 @@ int main(int argc, char** argv) {
         store::NullProgress progress;
         std::string docFolder = doc, siteFolder = site;
         auto w0 = Clock::now();
-        if (!modScanning::AddNewSite("coldscan", docFolder, siteFolder, progress)) {
+        const long siteId = modScanning::AddNewSite("coldscan", docFolder, siteFolder, progress);
+        if (siteId == 0) {
             std::cerr << "coldscan: the walk failed (see the error log)\n";
             return 1;
         }
         auto w1 = Clock::now();
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        modFileAnalysis::ProcessFolderLevel(cn, modMain::lCurrentSiteID, 1, progress);
+        modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
         auto w2 = Clock::now();
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);

@@ -1,8 +1,10 @@
 // scanbench SITE_FOLDER DOC_FOLDER: creates a project in DOC_FOLDER from
 // SITE_FOLDER with every step of a new project but the tree, without
-// windows. scanbench --rescan DOC_FOLDER: rescans the project there.
-// Prints each step's time and peak memory, the time to only read every
-// file's bytes, and the ratio of the two.
+// windows. scanbench --rescan [--describe] DOC_FOLDER: rescans the project
+// there as the program does, its texts as they are; with --describe, every
+// element of the newest scan first gets texts of its own, so the carry-over
+// has all the work it can have. Prints each step's time and peak memory, the
+// time to only read every file's bytes, and the ratio of the two.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -132,12 +134,12 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
         std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
         return 1;
     }
-    std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most 4), peak memory %ld KB\n",
-                rescan ? "rescan" : "new project", runTime, runTime / readTime, PeakRssKb());
+    std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %d), peak memory %ld KB\n",
+                rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 4 : 3, PeakRssKb());
     return 0;
 }
 
-int Rescan(const std::string& doc) {
+int Rescan(const std::string& doc, bool describe) {
     modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     std::string site, name;
     {
@@ -153,7 +155,7 @@ int Rescan(const std::string& doc) {
         name = rs.Field("SiteIdentifier").AsText();
     }
     // Give every element of the scan a text, so the carry-over has work.
-    {
+    if (describe) {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
         db::Transaction tr(cn);
@@ -168,8 +170,9 @@ int Rescan(const std::string& doc) {
     if (int rc = TimedRun(true, site, doc)) return rc;
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
-    // Each element had a text of its own: count those the new scan carries
-    // and the distinct texts among them (alike elements must not share one).
+    // Count the described rows the new scan carries and the distinct texts
+    // among them: after --describe each element had a text of its own, so
+    // alike elements must not share one.
     std::printf("described rows (previous scan / new scan / distinct texts in the new scan):\n");
     for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                           "DatabaseTables", "DatabaseFields"}) {
@@ -188,8 +191,10 @@ int Rescan(const std::string& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan DOC_FOLDER\n";
+    const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
+    const bool describe = rescan && argc == 4 && std::string(argv[2]) == "--describe";
+    if (argc != (describe ? 4 : 3)) {
+        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan [--describe] DOC_FOLDER\n";
         return 2;
     }
     zv::SetMessageSink([](const zv::Message& m) {
@@ -211,9 +216,9 @@ int main(int argc, char** argv) {
             if (!dir.empty()) fs::remove_all(dir, ec);
         }
     } cleanup{registry};
-    if (std::string(argv[1]) == "--rescan") {
+    if (rescan) {
         try {
-            return Rescan(argv[2]);
+            return Rescan(argv[argc - 1], describe);
         } catch (const std::exception& e) {
             std::cerr << "scanbench: " << e.what() << "\n";
             return 1;

@@ -174,7 +174,7 @@ private:
     std::string text_;
 };
 
-std::string ServerPage(Rng& r, SiteCounts& c, const char* eol) {
+std::string ServerPage(Rng& r, SiteCounts& c, const char* eol, int links) {
     Page p(r, c, eol);
     p.Line("<%@ Language=VBScript %>");
     for (int i = r.Below(4); i > 0; --i) p.Include();
@@ -187,20 +187,20 @@ std::string ServerPage(Rng& r, SiteCounts& c, const char* eol) {
     p.Line("<html><head><title>" + Words(r, 3) + " caf\xC3\xA9</title></head><body>");
     p.Filler(3 + r.Below(10));
     for (int i = r.Below(3); i > 0; --i) p.Form();
-    for (int i = r.Below(6); i > 0; --i) p.Link();
+    for (int i = links >= 0 ? links : r.Below(6); i > 0; --i) p.Link();
     p.Filler(2 + r.Below(8));
     p.Line("</body></html>");
     return p.Text();
 }
 
-std::string HtmlPage(Rng& r, SiteCounts& c, const char* eol) {
+std::string HtmlPage(Rng& r, SiteCounts& c, const char* eol, int links) {
     Page p(r, c, eol);
     p.Line("<html><head><script type=\"text/javascript\">");
     for (int i = r.Below(3); i > 0; --i) p.Procedure(true);
     p.Line("</script></head><body>");
     p.Filler(4 + r.Below(12));
     for (int i = r.Below(2); i > 0; --i) p.Form();
-    for (int i = r.Below(8); i > 0; --i) p.Link();
+    for (int i = links >= 0 ? links : r.Below(8); i > 0; --i) p.Link();
     p.Line("</body></html>");
     return p.Text();
 }
@@ -238,7 +238,7 @@ std::string ToUtf16Le(const std::string& ascii) {
 
 }  // namespace
 
-SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures) {
+SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures, int linksPerPage) {
     SiteCounts c;
     Rng r(static_cast<std::uint64_t>(nFiles) * 7919 + 17);
     const fs::path root(folder);
@@ -286,13 +286,13 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
         }
         if (kind < 40) {
             file = dir / (base + ".asp");
-            bytes = ServerPage(r, c, eol);
+            bytes = ServerPage(r, c, eol, linksPerPage);
             if (i % 97 == 0) bytes = ToCp1252Page(bytes);
             else if (i % 89 == 0) bytes = "\xEF\xBB\xBF" + bytes;
             ++c.pages;
         } else if (kind < 58) {
             file = dir / (base + (kind % 2 ? ".htm" : ".html"));
-            bytes = HtmlPage(r, c, eol);
+            bytes = HtmlPage(r, c, eol, linksPerPage);
             if (i % 101 == 0) bytes = ToUtf16Le(bytes);
             ++c.pages;
         } else if (kind < 66) {

@@ -21,8 +21,10 @@ struct SiteCounts {
 
 // Writes about nFiles recorded files below `folder` (created when missing).
 // `fixtures` is the folder of the database fixtures, "" for none.
+// `linksPerPage` gives every server and HTML page that many links (many of
+// them alike within a page); below 0, each page gets a few at random.
 // Deterministic for the same arguments.
-SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures);
+SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures, int linksPerPage = -1);
 
 // "name value" lines, one per count.
 std::string FormatCounts(const SiteCounts& c);

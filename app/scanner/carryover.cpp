@@ -1,10 +1,17 @@
 #include "app/scanner/carryover.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/progress.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -13,133 +20,463 @@ namespace {
 
 constexpr const char* kModule = "modFileAnalysis";
 
-// One kind of element row: how it hangs below its parent and what makes two
-// rows the same element.
-struct ElementKind {
-    const char* table;
-    const char* parentColumn;  // key of the parent row
-    const char* parentMap;     // temp table pairing new and previous parents
-    const char* ownMap;        // temp table this kind's own pairs go to
-    const char* keys[3];       // columns that must be equal
-    bool hasShort;             // the table has ShortDescription
-};
+using Id = std::int64_t;
 
-const ElementKind kKinds[] = {
-    {"FileHRefs", "tblFileStructureID", "zv_map_files", "zv_map_hrefs", {"HRef", "HRefParams", nullptr}, true},
-    {"FilePosts", "tblFileStructureID", "zv_map_files", "zv_map_posts", {"FormID", "FormName", "RelationalURL"}, true},
-    {"FileProcedures", "tblFileStructureID", "zv_map_files", "zv_map_procs", {"ProcedureType", "ProcedureName", nullptr}, true},
-    {"FileProcedureParams", "tblFileProceduresID", "zv_map_procs", "zv_map_params", {"Parametername", nullptr, nullptr}, false},
-    {"FileRedirects", "tblFileStructureID", "zv_map_files", "zv_map_redirs", {"RelationalURL", nullptr, nullptr}, true},
-    {"DatabaseTables", "tblFileStructureID", "zv_map_files", "zv_map_tables", {"TableName", nullptr, nullptr}, true},
-    {"DatabaseFields", "tblDatabaseTablesID", "zv_map_tables", "zv_map_fields", {"FieldName", nullptr, nullptr}, true},
-};
-
-const char* const kMaps[] = {"zv_map_files", "zv_map_hrefs", "zv_map_posts", "zv_map_procs",
-                             "zv_map_params", "zv_map_redirs", "zv_map_tables", "zv_map_fields"};
-
-// Whether a previous row carries a text worth copying (1 or 0).
+// Whether a row carries a text worth copying (1 or 0).
 std::string HasText(const std::string& alias, bool hasShort) {
     std::string hasText = "COALESCE(" + alias + ".Description,'')<>''";
     if (hasShort) hasText += " OR COALESCE(" + alias + ".ShortDescription,'')<>''";
     return "(" + hasText + ")";
 }
-// The rows of one kind to pair, gathered into temp.zv_new (nid, np: the new
-// parent, op: the previous parent it pairs with, k1..k3: the keys) and
-// temp.zv_old (oid, op, ht: carries a text, k1..k3). Both statements take
-// their scan's id as their one parameter.
-struct Pairing {
-    std::string map;
-    std::string newRows;
-    std::string oldRows;
+
+// Compares two texts byte by byte; with `fold`, as the project database
+// compares them (ASCII letters without regard to case).
+int CompareText(std::string_view a, std::string_view b, bool fold) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (fold) {
+            if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+            if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The rows of one kind read from one scan, their keys kept in one buffer, so
+// even the largest kind costs a few dozen bytes a row.
+class Rows {
+public:
+    struct Row {
+        Id id;
+        Id parent;              // the parent row's key in the row's own scan
+        std::uint32_t off;      // where the keys begin in the buffer
+        std::uint32_t len[3];
+        std::uint8_t nulls;     // bit i: key i is Null
+        bool text;              // an earlier row that carries a text
+        bool paired;
+    };
+
+    // Adds the row of a recordset whose columns are: key, parent, text flag,
+    // then the keys from column `firstKey` on.
+    Row& Add(const db::Recordset& rs, int firstKey) {
+        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(), static_cast<std::uint32_t>(buf_.size()),
+              {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
+        for (int k = 0; k < 3; ++k) {
+            const db::Value& v = rs.Field(firstKey + k);
+            if (v.IsNull()) {
+                r.nulls = static_cast<std::uint8_t>(r.nulls | (1u << k));
+            } else if (const std::string* t = v.TextIf()) {
+                buf_ += *t;
+                r.len[k] = static_cast<std::uint32_t>(t->size());
+            } else {
+                const std::string t2 = v.AsText();
+                buf_ += t2;
+                r.len[k] = static_cast<std::uint32_t>(t2.size());
+            }
+        }
+        rows_.push_back(r);
+        return rows_.back();
+    }
+    void DropLast() {
+        buf_.resize(rows_.back().off);
+        rows_.pop_back();
+    }
+
+    std::string_view Key(const Row& r, int k) const {
+        std::uint32_t o = r.off;
+        for (int i = 0; i < k; ++i) o += r.len[i];
+        return std::string_view(buf_).substr(o, r.len[k]);
+    }
+    // Compares a row of this set with a row of another over the three keys,
+    // Null before any text.
+    int Compare(const Row& a, const Rows& other, const Row& b, bool fold) const {
+        for (int k = 0; k < 3; ++k) {
+            const bool an = a.nulls & (1u << k), bn = b.nulls & (1u << k);
+            if (an || bn) {
+                if (an != bn) return an ? -1 : 1;
+                continue;
+            }
+            if (int c = CompareText(Key(a, k), other.Key(b, k), fold)) return c;
+        }
+        return 0;
+    }
+    // The keys as the project database compares them, as one text.
+    std::string FoldedKey(const Row& r) const {
+        std::string s;
+        for (int k = 0; k < 3; ++k) {
+            if (r.nulls & (1u << k)) {
+                s += '\x01';
+                continue;
+            }
+            s += '\x02';
+            const std::uint32_t n = r.len[k];
+            s.append(reinterpret_cast<const char*>(&n), sizeof n);
+            for (char ch : Key(r, k)) s += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+        }
+        return s;
+    }
+
+    // Sorted by parent, then keys in any case, then exact keys, then the order
+    // found: alike rows of one parent lie together.
+    void Sort() {
+        std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
+            if (a.parent != b.parent) return a.parent < b.parent;
+            if (int c = Compare(a, *this, b, true)) return c < 0;
+            if (int c = Compare(a, *this, b, false)) return c < 0;
+            return a.id < b.id;
+        });
+    }
+    // The rows [first, last) below one parent.
+    std::pair<std::size_t, std::size_t> OfParent(Id parent) const {
+        auto lo = std::lower_bound(rows_.begin(), rows_.end(), parent, [](const Row& r, Id p) { return r.parent < p; });
+        auto hi = std::upper_bound(lo, rows_.end(), parent, [](Id p, const Row& r) { return p < r.parent; });
+        return {static_cast<std::size_t>(lo - rows_.begin()), static_cast<std::size_t>(hi - rows_.begin())};
+    }
+
+    std::vector<Row>& Items() { return rows_; }
+    const std::vector<Row>& Items() const { return rows_; }
+    std::size_t Size() const { return rows_.size(); }
+
+private:
+    std::vector<Row> rows_;
+    std::string buf_;
 };
 
-// Numbers the rows of each group of alike rows not paired yet (same parent,
-// keys equal under `collate`): the new rows in the order they were found, the
-// previous ones likewise and, for a group that lost rows, described ones
-// first. The n-th new row of a group pairs with the n-th previous one, so
-// alike rows (two links to the same page in one file, say) each keep their
-// own texts. The join is on the number, so a large group costs no more than
-// its rows.
-std::string PairInOrder(const std::string& map, const std::string& collate) {
-    const std::string keys = "k1" + collate + ", k2" + collate + ", k3" + collate;
-    const std::string same = "(o.op=n.op) AND (o.k1 IS n.k1" + collate + ") AND (o.k2 IS n.k2" + collate +
-                             ") AND (o.k3 IS n.k3" + collate + ")";
-    return "WITH n AS MATERIALIZED (SELECT nid, op, k1, k2, k3, ROW_NUMBER() OVER (PARTITION BY np, " + keys +
-           " ORDER BY nid) AS rn, COUNT(*) OVER (PARTITION BY np, " + keys + ") AS cnt FROM temp.zv_new "
-           "WHERE nid NOT IN (SELECT NewID FROM temp." + map + ")), "
-           "o AS MATERIALIZED (SELECT oid, op, k1, k2, k3, ROW_NUMBER() OVER (PARTITION BY op, " + keys +
-           " ORDER BY oid) AS rnPlain, ROW_NUMBER() OVER (PARTITION BY op, " + keys + " ORDER BY 1-ht, oid) AS rnText, "
-           "COUNT(*) OVER (PARTITION BY op, " + keys + ") AS cnt FROM temp.zv_old "
-           "WHERE oid NOT IN (SELECT OldID FROM temp." + map + ")) "
-           "INSERT INTO temp." + map + " (NewID, OldID) "
-           "SELECT n.nid, o.oid FROM n INNER JOIN o ON " + same + " AND (o.rnPlain=n.rn) WHERE o.cnt<=n.cnt "
-           "UNION ALL SELECT n.nid, o.oid FROM n INNER JOIN o ON " + same + " AND (o.rnText=n.rn) WHERE o.cnt>n.cnt";
-}
+using Row = Rows::Row;
 
-// Most rows are alone in their group on both sides; these pairs are taken
-// first, by index, without the cost of numbering. A new row of a larger group
-// is passed over at its first look, and no more than two previous rows are
-// looked at for any new row, so large groups cost no more than their rows.
-std::string PairAlone(const std::string& map, const std::string& collate) {
-    auto same = [&](const char* a, const char* b) {
-        std::string c;
-        // The plain comparison lets the index (in any case) find the group;
-        // the collated one then narrows it.
-        for (const char* k : {"k1", "k2", "k3"}) {
-            c += std::string(" AND (") + a + "." + k + " IS " + b + "." + k + ")";
-            if (!collate.empty()) c += std::string(" AND (") + a + "." + k + " IS " + b + "." + k + collate + ")";
-        }
-        return c;
-    };
-    const std::string oldOfN = "FROM temp.zv_old o WHERE (o.op=n.op)" + same("o", "n") +
-                               " AND o.oid NOT IN (SELECT OldID FROM temp." + map + ")";
-    return "INSERT INTO temp." + map + " (NewID, OldID) SELECT nid, oid FROM (SELECT n.nid AS nid, (SELECT o.oid " +
-           oldOfN + " LIMIT 1) AS oid, (SELECT Count(*) FROM (SELECT 1 " + oldOfN + " LIMIT 2)) AS c "
-           "FROM temp.zv_new n WHERE n.nid NOT IN (SELECT NewID FROM temp." + map + ") AND NOT EXISTS (SELECT 1 FROM "
-           "temp.zv_new n2 WHERE (n2.np=n.np)" + same("n2", "n") + " AND (n2.nid<>n.nid) AND n2.nid NOT IN (SELECT NewID "
-           "FROM temp." + map + "))) WHERE c=1";
-}
+// What pairing found: each new row and the earlier row it takes its texts from.
+struct Pairs {
+    std::unordered_map<Id, Id> map;               // every pair (a kind whose rows are parents)
+    std::vector<std::pair<Id, Id>> withText;      // pairs whose earlier row carries a text
+    bool keepMap = false;
 
-// Names equal in their exact letters pair first (on this system two files
-// may differ only in case), then names equal in any case; a new row left
-// over then takes, of all previous rows that match it in any case, one that
-// carries a text, else the oldest.
-void PairRows(db::Connection& cn, const Pairing& p, long lNew, long lPrev, std::string& sql) {
-    cn.Execute("DELETE FROM temp.zv_new");
-    cn.Execute("DELETE FROM temp.zv_old");
-    cn.Execute(sql = "INSERT INTO temp.zv_new (nid, np, op, k1, k2, k3) " + p.newRows, {lNew});
-    cn.Execute(sql = "INSERT INTO temp.zv_old (oid, op, ht, k1, k2, k3) " + p.oldRows, {lPrev});
-    // Usually every new row that can pair has paired after the first step.
-    auto anyLeft = [&] {
-        auto rs = cn.OpenRecordset(sql = "SELECT EXISTS (SELECT 1 FROM temp.zv_new n INNER JOIN temp.zv_old o ON "
-                                         "(o.op=n.op) AND (o.k1 IS n.k1) AND (o.k2 IS n.k2) AND (o.k3 IS n.k3) "
-                                         "WHERE n.nid NOT IN (SELECT NewID FROM temp." + p.map + "))");
-        return rs.Field(0).LongOrZero() != 0;
-    };
-    for (const char* collate : {" COLLATE BINARY", ""}) {
-        cn.Execute(sql = PairAlone(p.map, collate));
-        if (!anyLeft()) return;
-        cn.Execute(sql = PairInOrder(p.map, collate));
-        if (!anyLeft()) return;
+    void Add(const Row& n, const Row& o) {
+        if (keepMap) map.emplace(n.id, o.id);
+        if (o.text) withText.emplace_back(n.id, o.id);
     }
-    cn.Execute(sql = "INSERT INTO temp." + p.map + " (NewID, OldID) SELECT n.nid, Min((1-o.ht) * 1099511627776 + o.oid) "
-                     "% 1099511627776 FROM temp.zv_new n INNER JOIN temp.zv_old o ON (o.op=n.op) AND (o.k1 IS n.k1) "
-                     "AND (o.k2 IS n.k2) AND (o.k3 IS n.k3) WHERE n.nid NOT IN (SELECT NewID FROM temp." + p.map +
-                     ") GROUP BY n.nid");
+};
+
+enum Steps { kInOrder = 1, kLastResort = 2 };
+
+// The n-th new row of a group of alike rows pairs with the n-th earlier one,
+// both in the order they were found; when the earlier rows outnumber the new,
+// described ones come first. Both lists come in the order found.
+void PairInOrder(std::vector<Row*>& fresh, std::vector<Row*>& earlier, Pairs& out) {
+    if (earlier.size() > fresh.size())
+        std::stable_sort(earlier.begin(), earlier.end(), [](const Row* a, const Row* b) { return a->text > b->text; });
+    const std::size_t n = std::min(fresh.size(), earlier.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        fresh[i]->paired = earlier[i]->paired = true;
+        out.Add(*fresh[i], *earlier[i]);
+    }
 }
 
-// Copies the texts of each pair whose previous row has any.
-std::string CopyTexts(const std::string& table, const std::string& map, bool hasShort) {
-    std::string set = hasShort ? "ShortDescription=o.ShortDescription, Description=o.Description"
-                               : "Description=o.Description";
-    return "UPDATE " + table + " SET " + set + " FROM temp." + map + " m INNER JOIN " + table +
-           " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID AND " + HasText("o", hasShort);
+// Pairs the new rows [nb, ne) of one parent with the earlier rows [ob, oe) of
+// the parent it matches. Both ranges are sorted (Rows::Sort), so alike rows
+// meet in one walk: a group costs no more than its rows. Rows paired before
+// are passed over.
+class GroupPairing {
+public:
+    GroupPairing(Rows& fresh, Rows& earlier, Pairs& out) : n_(fresh), o_(earlier), out_(out) {}
+
+    void Run(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe, int steps) {
+        auto& N = n_.Items();
+        auto& O = o_.Items();
+        std::size_t i = nb, j = ob;
+        while (i < ne && j < oe) {
+            const int c = n_.Compare(N[i], o_, O[j], true);
+            if (c < 0) {
+                ++i;
+            } else if (c > 0) {
+                ++j;
+            } else {
+                std::size_t ie = i + 1, je = j + 1;
+                while (ie < ne && n_.Compare(N[i], n_, N[ie], true) == 0) ++ie;
+                while (je < oe && o_.Compare(O[j], o_, O[je], true) == 0) ++je;
+                if (steps & kInOrder) InOrder(i, ie, j, je);
+                if (steps & kLastResort) LastResort(i, ie, j, je);
+                i = ie;
+                j = je;
+            }
+        }
+    }
+
+private:
+    // Names equal in their exact letters first, then equal in any case.
+    void InOrder(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe) {
+        auto& N = n_.Items();
+        auto& O = o_.Items();
+        std::size_t a = nb, b = ob;
+        while (a < ne && b < oe) {
+            const int c = n_.Compare(N[a], o_, O[b], false);
+            if (c < 0) {
+                ++a;
+            } else if (c > 0) {
+                ++b;
+            } else {
+                std::size_t ae = a + 1, be = b + 1;
+                while (ae < ne && n_.Compare(N[a], n_, N[ae], false) == 0) ++ae;
+                while (be < oe && o_.Compare(O[b], o_, O[be], false) == 0) ++be;
+                Collect(N, a, ae, fresh_);
+                Collect(O, b, be, earlier_);
+                PairInOrder(fresh_, earlier_, out_);
+                a = ae;
+                b = be;
+            }
+        }
+        Collect(N, nb, ne, fresh_);
+        Collect(O, ob, oe, earlier_);
+        if (fresh_.empty() || earlier_.empty()) return;
+        auto byId = [](const Row* x, const Row* y) { return x->id < y->id; };
+        std::sort(fresh_.begin(), fresh_.end(), byId);
+        std::sort(earlier_.begin(), earlier_.end(), byId);
+        PairInOrder(fresh_, earlier_, out_);
+    }
+
+    // A new row left over takes, of the earlier rows alike in any case, a
+    // described one, else the first found.
+    void LastResort(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe) {
+        auto& N = n_.Items();
+        auto& O = o_.Items();
+        const Row* best = nullptr;
+        for (std::size_t j = ob; j < oe; ++j)
+            if (!best || (O[j].text && !best->text) || (O[j].text == best->text && O[j].id < best->id)) best = &O[j];
+        for (std::size_t i = nb; i < ne; ++i)
+            if (!N[i].paired) {
+                N[i].paired = true;
+                out_.Add(N[i], *best);
+            }
+    }
+
+    // The unpaired rows of [b, e), in their sorted order.
+    static void Collect(std::vector<Row>& rows, std::size_t b, std::size_t e, std::vector<Row*>& into) {
+        into.clear();
+        for (std::size_t i = b; i < e; ++i)
+            if (!rows[i].paired) into.push_back(&rows[i]);
+    }
+
+    Rows& n_;
+    Rows& o_;
+    Pairs& out_;
+    std::vector<Row*> fresh_, earlier_;
+};
+
+// Reads rows into a set, giving the window system time now and then.
+template <class Keep>
+void Read(db::Connection& cn, const std::string& sql, const db::Params& params, store::IProgress& progress, Keep keep) {
+    long n = 0;
+    for (auto rs = cn.OpenRecordset(sql, params); !rs.EOF_(); rs.MoveNext()) {
+        keep(rs);
+        if ((++n & 0xFFFF) == 0) progress.Yield();
+    }
 }
 
-void DropMaps(db::Connection& cn) {
-    for (const char* m : kMaps) cn.Execute(std::string("DROP TABLE IF EXISTS temp.") + m);
-    cn.Execute("DROP TABLE IF EXISTS temp.zv_new");
-    cn.Execute("DROP TABLE IF EXISTS temp.zv_old");
+// One kind of element row: how it hangs below its parent and what makes two
+// rows the same element.
+struct ElementKind {
+    const char* table;
+    const char* parentColumn;  // key of the parent row
+    int parentKind;            // index of the parent's kind here, -1 for files
+    const char* keys[3];       // columns that must be equal
+    bool hasShort;             // the table has ShortDescription
+    bool isParent;             // rows of another kind hang below these
+};
+
+const ElementKind kKinds[] = {
+    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, false},
+    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, false},
+    {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, true},
+    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, false},
+    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, false},
+    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, true},
+    {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, false},
+};
+
+std::string KeyColumns(const char* const keys[3], const std::string& alias) {
+    std::string s;
+    for (int k = 0; k < 3; ++k) s += keys[k] ? ", " + alias + "." + keys[k] : std::string(", NULL");
+    return s;
+}
+
+// Copies the texts of each pair to its new row: the pairs go to a temporary
+// table in the new rows' order, then one statement copies them all.
+void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std::vector<std::pair<Id, Id>>& pairs,
+               std::string& sql) {
+    if (pairs.empty()) return;
+    std::sort(pairs.begin(), pairs.end());
+    constexpr std::size_t kBatch = 250;
+    auto insert = [&](std::size_t rows) {
+        std::string s = "INSERT INTO temp.zv_pairs (NewID, OldID) VALUES (?,?)";
+        for (std::size_t i = 1; i < rows; ++i) s += ",(?,?)";
+        return s;
+    };
+    db::Statement batch = cn.Prepare(sql = insert(kBatch));
+    db::Params p;
+    p.reserve(2 * kBatch);
+    for (std::size_t i = 0; i < pairs.size(); i += kBatch) {
+        const std::size_t rows = std::min(kBatch, pairs.size() - i);
+        p.clear();
+        for (std::size_t k = i; k < i + rows; ++k) {
+            p.emplace_back(static_cast<long long>(pairs[k].first));
+            p.emplace_back(static_cast<long long>(pairs[k].second));
+        }
+        if (rows == kBatch) batch.Execute(p);
+        else cn.Execute(sql = insert(rows), p);
+    }
+    const std::string set = hasShort ? "ShortDescription=o.ShortDescription, Description=o.Description"
+                                     : "Description=o.Description";
+    cn.Execute(sql = "UPDATE " + table + " SET " + set + " FROM temp.zv_pairs m INNER JOIN " + table +
+                     " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID");
+    cn.Execute(sql = "DELETE FROM temp.zv_pairs");
+    pairs.clear();
+    pairs.shrink_to_fit();
+}
+
+// Files and folders by their place: each takes the newest scan holding it.
+// Returns the file pairs (every one) and, in `sources`, the scans they came
+// from.
+std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
+                                     std::vector<long>& sources, store::IProgress& progress, std::string& sql) {
+    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) + ", f.IsFolder, f.RelationalURL, f.FileName "
+                             "FROM FileStructure f ";
+    Rows fresh;
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {lNew}, progress,
+         [&](const db::Recordset& rs) { fresh.Add(rs, 4); });
+    fresh.Sort();
+
+    std::vector<Rows> scans(earlier.size());
+    Pairs pairs;
+    pairs.keepMap = true;
+    std::vector<std::size_t> used;  // scans that gave a file
+    auto pairWith = [&](std::size_t s, int steps) {
+        const std::size_t before = pairs.map.size();
+        GroupPairing(fresh, scans[s], pairs).Run(0, fresh.Size(), 0, scans[s].Size(), steps);
+        if (pairs.map.size() > before && std::find(used.begin(), used.end(), s) == used.end()) used.push_back(s);
+    };
+    auto unpaired = [&] {
+        return std::any_of(fresh.Items().begin(), fresh.Items().end(), [](const Row& r) { return !r.paired; });
+    };
+
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {earlier[0]}, progress,
+         [&](const db::Recordset& rs) { scans[0].Add(rs, 4); });
+    scans[0].Sort();
+    pairWith(0, kInOrder);
+
+    // Older scans only for what the newest one lacks: one reading of them
+    // all, keeping only rows alike to a file still without a pair.
+    if (earlier.size() > 1 && unpaired()) {
+        std::unordered_map<long, std::size_t> index;
+        for (std::size_t s = 1; s < earlier.size(); ++s) index.emplace(earlier[s], s);
+        std::unordered_set<std::string> wanted;
+        for (const Row& r : fresh.Items())
+            if (!r.paired) wanted.insert(fresh.FoldedKey(r));
+        Read(cn, sql = cols + "WHERE (f.FolderLevel>0) AND (f.SiteID<>?)", {lNew}, progress,
+             [&](const db::Recordset& rs) {
+                 auto it = index.find(static_cast<long>(rs.Field(0).LongOrZero()));
+                 if (it == index.end()) return;
+                 Rows& into = scans[it->second];
+                 const Row& r = into.Add(rs, 4);
+                 if (!wanted.count(into.FoldedKey(r))) into.DropLast();
+             });
+        for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) {
+            scans[s].Sort();
+            pairWith(s, kInOrder);
+        }
+    }
+    for (std::size_t s = 0; s < earlier.size() && unpaired(); ++s) pairWith(s, kLastResort);
+
+    // The roots always match.
+    Id oldRoot = 0;
+    bool rootText = false;
+    {
+        auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) + " FROM FileStructure f WHERE "
+                                         "(f.SiteID=?) AND (f.FolderLevel=0) AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
+                                   {earlier[0]});
+        if (!rs.EOF_()) {
+            oldRoot = static_cast<Id>(rs.Field(0).AsLong());
+            rootText = rs.Field(1).LongOrZero() != 0;
+        }
+    }
+    if (oldRoot > 0) {
+        for (auto rs = cn.OpenRecordset(sql = "SELECT PKID FROM FileStructure WHERE (SiteID=?) AND (FolderLevel=0) "
+                                              "AND (ParentID=0)",
+                                        {lNew});
+             !rs.EOF_(); rs.MoveNext()) {
+            const Id id = static_cast<Id>(rs.Field(0).AsLong());
+            pairs.map.emplace(id, oldRoot);
+            if (rootText) pairs.withText.emplace_back(id, oldRoot);
+        }
+        if (std::find(used.begin(), used.end(), 0) == used.end()) used.push_back(0);
+    }
+    CopyTexts(cn, "FileStructure", true, pairs.withText, sql);
+    std::sort(used.begin(), used.end());
+    for (std::size_t s : used) sources.push_back(earlier[s]);
+    return std::move(pairs.map);
+}
+
+// Pairs the rows of one kind below parents already paired, each from the
+// scan its parent came from, and copies their texts.
+std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
+                                    const std::vector<long>& sources, const std::unordered_map<Id, Id>& parents,
+                                    store::IProgress& progress, std::string& sql) {
+    std::unordered_set<Id> earlierParents;
+    for (const auto& [n, o] : parents) earlierParents.insert(o);
+
+    const std::string t = k.table, parent = k.parentColumn;
+    // Rows below nothing else need pairing only where an earlier parent has
+    // a described row: usually few parents have any.
+    if (!k.isParent) {
+        std::unordered_set<Id> described;
+        for (long s : sources)
+            Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
+                 {s}, progress, [&](const db::Recordset& rs) {
+                     const Id p = rs.Field(0).LongOrZero();
+                     if (earlierParents.count(p)) described.insert(p);
+                 });
+        earlierParents.swap(described);
+    }
+    Rows earlier;
+    std::unordered_set<Id> present;
+    for (long s : sources)
+        Read(cn, sql = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
+                           " FROM " + t + " x WHERE (x.SiteID=?)",
+             {s}, progress, [&](const db::Recordset& rs) {
+                 const Row& r = earlier.Add(rs, 3);
+                 if (!earlierParents.count(r.parent)) earlier.DropLast();
+                 else present.insert(r.parent);
+             });
+    Pairs pairs;
+    pairs.keepMap = k.isParent;
+    if (earlier.Size() == 0) return {};
+    earlier.Sort();
+
+    Rows fresh;
+    Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?)",
+         {lNew}, progress, [&](const db::Recordset& rs) {
+             const Row& r = fresh.Add(rs, 3);
+             auto it = parents.find(r.parent);
+             if (it == parents.end() || !present.count(it->second)) fresh.DropLast();
+         });
+    present.clear();
+    fresh.Sort();
+
+    GroupPairing pairing(fresh, earlier, pairs);
+    auto& N = fresh.Items();
+    auto& O = earlier.Items();
+    for (std::size_t i = 0; i < N.size();) {
+        std::size_t e = i + 1;
+        while (e < N.size() && N[e].parent == N[i].parent) ++e;
+        const auto [ob, oe] = earlier.OfParent(parents.at(N[i].parent));
+        // Two new parents may share an earlier one: each pairs with all of it.
+        for (std::size_t j = ob; j < oe; ++j) O[j].paired = false;
+        pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
+        i = e;
+    }
+    progress.Yield();
+    CopyTexts(cn, t, k.hasShort, pairs.withText, sql);
+    return std::move(pairs.map);
 }
 
 bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* procedure) {
@@ -197,59 +534,55 @@ bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
                            [&](db::Connection& cn) { return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID); });
 }
 
-bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID) {
-    if (lPreviousSiteID <= 0 || lPreviousSiteID == lNewSiteID) return true;
+bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
+                        store::IProgress& progress) {
+    std::vector<long> earlier;
+    for (long s : earlierCompleteScans)
+        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end()) earlier.push_back(s);
+    if (earlier.empty()) return true;
     std::string sql;
     try {
         db::Transaction tr(cn);
-        DropMaps(cn);
-        for (const char* m : kMaps) {
-            cn.Execute(std::string("CREATE TEMP TABLE ") + m + " (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
-            cn.Execute(std::string("CREATE INDEX temp.") + m + "_old ON " + m + " (OldID)");
-        }
-        // The keys compare as the project database compares text: in any case.
-        cn.Execute("CREATE TEMP TABLE zv_new (nid INTEGER PRIMARY KEY, np INTEGER, op INTEGER, k1 COLLATE NOCASE, "
-                   "k2 COLLATE NOCASE, k3 COLLATE NOCASE)");
-        cn.Execute("CREATE TEMP TABLE zv_old (oid INTEGER PRIMARY KEY, op INTEGER, ht INTEGER, k1 COLLATE NOCASE, "
-                   "k2 COLLATE NOCASE, k3 COLLATE NOCASE)");
-        cn.Execute("CREATE INDEX temp.zv_new_keys ON zv_new (np, k1, k2, k3)");
-        cn.Execute("CREATE INDEX temp.zv_old_keys ON zv_old (op, k1, k2, k3)");
+        cn.Execute(sql = "DROP TABLE IF EXISTS temp.zv_pairs");
+        cn.Execute(sql = "CREATE TEMP TABLE zv_pairs (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
 
-        // Files and folders by their place in the site; the roots by being roots.
-        const Pairing files{"zv_map_files",
-                            "SELECT PKID, 0, 0, IsFolder, RelationalURL, FileName FROM FileStructure "
-                            "WHERE (SiteID=?) AND (FolderLevel>0)",
-                            "SELECT PKID, 0, " + HasText("FileStructure", true) +
-                                ", IsFolder, RelationalURL, FileName FROM FileStructure WHERE (SiteID=?) AND (FolderLevel>0)"};
-        PairRows(cn, files, lNewSiteID, lPreviousSiteID, sql);
-        sql = "INSERT OR IGNORE INTO temp.zv_map_files (NewID, OldID) SELECT n.PKID, Min(o.PKID) FROM FileStructure n, "
-              "FileStructure o WHERE (n.SiteID=?1) AND (n.FolderLevel=0) AND (n.ParentID=0) AND (o.SiteID=?2) "
-              "AND (o.FolderLevel=0) AND (o.ParentID=0) GROUP BY n.PKID";
-        cn.Execute(sql, {lNewSiteID, lPreviousSiteID});
-        cn.Execute(sql = CopyTexts("FileStructure", "zv_map_files", true));
-
-        for (const auto& k : kKinds) {
-            const std::string t = k.table, parent = k.parentColumn;
-            std::string keys;
-            for (const char* key : k.keys) keys += key ? std::string(", x.") + key : std::string(", NULL");
-            const Pairing pairing{k.ownMap,
-                                  "SELECT x.PKID, x." + parent + ", pm.OldID" + keys + " FROM " + t +
-                                      " x INNER JOIN temp." + k.parentMap + " pm ON pm.NewID=x." + parent +
-                                      " WHERE (x.SiteID=?)",
-                                  "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + keys + " FROM " + t +
-                                      " x WHERE (x.SiteID=?) AND x." + parent + " IN (SELECT OldID FROM temp." +
-                                      k.parentMap + ")"};
-            PairRows(cn, pairing, lNewSiteID, lPreviousSiteID, sql);
-            cn.Execute(sql = CopyTexts(t, k.ownMap, k.hasShort));
+        std::vector<long> sources;
+        const std::unordered_map<Id, Id> files = PairFiles(cn, lNewSiteID, earlier, sources, progress, sql);
+        progress.Yield();
+        std::unordered_map<Id, Id> parents[std::size(kKinds)];
+        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+            const ElementKind& k = kKinds[i];
+            const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
+            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, progress, sql);
+            // A parent's pairs are done with once the kind below it is paired.
+            if (k.parentKind >= 0) parents[k.parentKind].clear();
         }
-        DropMaps(cn);
-        if (!ReplaceFileExt(cn, lPreviousSiteID, lNewSiteID, "UpdateDescriptions")) return false;
+        cn.Execute(sql = "DROP TABLE temp.zv_pairs");
+        if (!ReplaceFileExt(cn, earlier[0], lNewSiteID, "UpdateDescriptions")) return false;
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;
     }
+}
+
+bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID) {
+    if (lPreviousSiteID <= 0 || lPreviousSiteID == lNewSiteID) return true;
+    std::vector<long> earlier{lPreviousSiteID};
+    try {
+        for (auto rs = cn.OpenRecordset("SELECT DISTINCT SiteID FROM FileStructure WHERE (FolderLevel>0) AND (SiteID<?) "
+                                        "ORDER BY SiteID DESC",
+                                        {lPreviousSiteID});
+             !rs.EOF_(); rs.MoveNext())
+            earlier.push_back(static_cast<long>(rs.Field(0).AsLong()));
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateDescriptions - SQL: SELECT DISTINCT SiteID FROM FileStructure",
+                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+    store::NullProgress quiet;
+    return UpdateDescriptions(cn, lNewSiteID, earlier, quiet);
 }
 
 bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID) {

@@ -1,9 +1,14 @@
 #pragma once
-// What a rescan carries over from the previous scan: the file types of the
+// What a rescan carries over from earlier scans: the file types of the
 // extensions and the user's descriptions of every element that is still
-// there. The previous scan is only read.
+// there. Earlier scans are only read.
+#include <vector>
+
 namespace db {
 class Connection;
+}
+namespace store {
+class IProgress;
 }
 
 namespace modFileAnalysis {
@@ -19,17 +24,37 @@ long PreviousSiteID(db::Connection& cn, long lNewSiteID);
 bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);
 bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID);
 
-// Copies the short and full descriptions of every element of the previous
-// scan to the matching element of the new one, then the file types again.
+// Copies the short and full descriptions of every element of earlier scans
+// to the matching element of the new one, then the file types of the newest
+// earlier scan. `earlierCompleteScans` lists the scans to take texts from,
+// newest first.
+//
 // Files and folders match by their place in the site (folder below the root
 // and name, without regard to letter case), so a changed root folder keeps
-// them; the two roots always match. Elements match within matching files by
-// their own keys (link target and parameters; form id, name and action;
-// procedure type and name; parameter name; redirect target; table name;
-// field name). Alike rows under one parent are paired in the order they were
-// found, so each keeps its own texts; names equal in their exact letters pair
-// before names equal in another case. Runs in one transaction; nothing is
-// kept when it fails.
+// them; the two roots always match (the new root takes the newest earlier
+// root's texts). Each file or folder takes its texts from the newest listed
+// scan that holds it, even when its texts there are empty (the user cleared
+// them); one missing from a scan (a folder that could not be read) takes them
+// from the next older scan holding it. Elements of a file (links, forms,
+// procedures and their parameters, redirects, tables and their fields) come
+// from that same scan, matched within their file by their own keys (link
+// target and parameters; form id, name and action; procedure type and name;
+// parameter name; redirect target; table name; field name).
+//
+// Alike rows under one parent are paired in the order they were found, each
+// earlier row with one new row, so each keeps its own texts; where the
+// earlier rows outnumber the new ones, described rows pair first. Names equal
+// in their exact letters pair before names equal in another case. A new row
+// left over beside alike rows that all paired takes the texts of one of
+// them (a described one first), as every matching row did before.
+//
+// Runs in one transaction (nested in the caller's, when there is one);
+// nothing is kept when it fails. The progress surface is only given time.
+bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
+                        store::IProgress& progress);
+
+// The same from a previous scan: that scan first, then every older scan that
+// recorded files, newest first.
 bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);
 bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID);
 

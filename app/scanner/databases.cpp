@@ -18,7 +18,11 @@ int gTimeoutMs = 30000;
 
 // Names are stored as every element text is: without blanks around them,
 // at most 255 characters (252 and "..." when longer).
-std::string StoredText(const std::string& s) {
+std::string StoredText(const std::string& raw) {
+    std::string s;
+    s.reserve(raw.size());
+    for (char c : raw)
+        if (c != '\0') s += c;  // a damaged catalogue's NUL bytes are no part of a name
     auto b = s.find_first_not_of(' ');
     std::string t = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
     if (t.size() > 255) {
@@ -71,6 +75,13 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
             }
             for (const auto& table : schema.tables) {
                 if (table.type == "SYSTEM TABLE" || table.type == "ACCESS TABLE") continue;
+                // A damaged file (cut short, a catalogue the reader cannot
+                // follow) lists a table without its columns: say so. A linked
+                // table never lists its columns.
+                if (table.columns.empty() && table.type != "LINK")
+                    modMain::LogError(kModule, "AnalyzeDatabases (" + path + ")", db::code::kNotADatabase,
+                                      "The columns of the table \"" + table.name +
+                                          "\" could not be read; the file may be damaged.");
                 addTable.Execute({lSiteID, fileId, StoredText(table.name)});
                 const long long tableId = cn.LastInsertId();
                 for (const auto& col : table.columns) {

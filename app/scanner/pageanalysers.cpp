@@ -108,6 +108,14 @@ void SplitQuery(std::string& target, std::string& query) {
 }  // namespace
 
 std::string StoredValue(std::string_view value) {
+    // A NUL byte (a binary file read as a page) never reaches a stored text.
+    if (value.find('\0') != npos) {
+        std::string clean;
+        clean.reserve(value.size());
+        for (char c : value)
+            if (c != '\0') clean += c;
+        return TrimBlanks(EnsureMaxChars(clean, kMaxValueChars));
+    }
     return TrimBlanks(EnsureMaxChars(value, kMaxValueChars));
 }
 
@@ -227,6 +235,11 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
             ProcedureElement proc;
             proc.name = StoredValue(ReplaceInvalidChars1(name));
             proc.isFunction = false;
+            if (proc.name.empty()) {
+                LogSkipped("CheckForProcedures", path,
+                           "Sub on line " + std::to_string(i + 1) + " has no name; skipped");
+                continue;
+            }
             if (size_t q = l.find('(', s); q != std::string::npos) AddParameters(l, q, proc, path);
             out.push_back(std::move(proc));
         }
@@ -265,6 +278,12 @@ std::vector<RedirectElement> FindRedirects(const PageText& page, const std::stri
                 }
             } else {
                 target = StoredTarget(line.substr(after), false);
+            }
+            // "Response.Redirect(" with no address after it names no page.
+            if (target.find_first_not_of("( \"')") == std::string::npos) {
+                LogSkipped("CheckForRedirects", path,
+                           "Redirect on line " + std::to_string(i + 1) + " names no address; skipped");
+                continue;
             }
             out.push_back({std::move(target), std::move(params)});
         }

@@ -7,6 +7,7 @@
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 
@@ -15,6 +16,8 @@ namespace modScanRun {
 namespace {
 
 constexpr const char* kWindow = "frmScanningProgress";
+// Housekeeping failures lose nothing of the user's: logged without a box.
+constexpr const char* kQuietModule = "modFileAnalysis";
 
 bool CanList(const std::string& folder) {
     DIR* d = ::opendir(folder.c_str());
@@ -29,10 +32,28 @@ std::string RootMissingText(const std::string& root) {
     return "The site folder \"" + root + "\" cannot be read.\n\nThe scan was stopped; nothing of it was kept.";
 }
 
-// What the two runs share from the folder walk on.
+// The one place a rescan hands the descriptions on: each element takes its
+// texts from the newest earlier complete scan that holds it.
+bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans, store::IProgress& progress) {
+    if (earlierCompleteScans.empty()) return true;
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress);
+    } catch (const std::exception& e) {
+        modMain::LogError(kQuietModule, "UpdateDescriptions", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+// What the two runs share from the folder walk on. The new scan counts only
+// once Complete() has marked it, as the run's last write; until then the
+// current site id stays what it was, and a run that stops (failed, killed,
+// out of disk) leaves a scan that nothing takes and the next open or rescan
+// removes.
 class Run {
 public:
-    Run(store::IProgress& p, const char* name) : p_(p), name_(name), oldSiteID_(modMain::lCurrentSiteID) {}
+    Run(store::IProgress& p, const char* name) : p_(p), name_(name) {}
 
     // Step 1: the folder walk. Returns the new scan's key, 0 when it failed.
     long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder) {
@@ -41,25 +62,23 @@ public:
             Tell(RootMissingText(sRootFolder));
             return 0;
         }
-        // Keys start at 1: a site id still 0 afterwards means no Sites row was written.
-        modMain::lCurrentSiteID = 0;
-        const bool walked = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
-        if (modMain::lCurrentSiteID <= 0) {
-            modMain::lCurrentSiteID = oldSiteID_;
-            Tell("The new scan could not be recorded in the project database.\n\n"
-                 "The scan was stopped; the project is as it was.");
+        newSiteID_ = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
+        if (newSiteID_ <= 0) {
+            newSiteID_ = 0;
+            if (!CanList(sRootFolder)) Tell(RootMissingText(sRootFolder));
+            else
+                Tell("The new scan could not be recorded in the project database.\n\n"
+                     "The scan was stopped; the project is as it was.");
             return 0;
         }
-        newSiteID_ = modMain::lCurrentSiteID;
-        if (!walked) return Fail(RootMissingText(sRootFolder));
         p_.EndStep(1);
         return newSiteID_;
     }
 
-    // Takes the new scan back and tells the user; always false.
+    // Takes the new scan back and tells the user; always false. When taking
+    // it back fails too (a full disk), the scan still does not count.
     bool Fail(const std::string& text) {
         if (newSiteID_ > 0) RemoveScan(newSiteID_);
-        modMain::lCurrentSiteID = oldSiteID_;
         Tell(text);
         return false;
     }
@@ -68,8 +87,22 @@ public:
                     "\n\nThe scan was stopped; nothing of it was kept.");
     }
 
-    // Steps 4 and the end.
+    // Marks the scan complete, the run's last write. False when that failed
+    // (the scan then does not count).
+    bool MarkComplete() {
+        try {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            modScans::MarkScanComplete(cn, newSiteID_);
+            return true;
+        } catch (const std::exception& e) {
+            return Failed(e);
+        }
+    }
+
+    // Step 4 and the end, once the scan counts.
     bool Finish(const TreeStep& buildTree) {
+        modMain::lCurrentSiteID = newSiteID_;
         p_.BeginStep(4, "SITESTRUCTURE");
         if (buildTree) buildTree(newSiteID_, p_);
         p_.EndStep(4);
@@ -77,18 +110,48 @@ public:
         return true;
     }
 
-    // A failure of the run's own statements: logged, and the scan taken back.
+    // A failure of the run's own statements: logged (which tells the user),
+    // and the scan taken back.
     bool Failed(const std::exception& e) {
         modMain::LogError(kWindow, name_, zv::ErrorNumber(e), zv::ErrorDescription(e));
-        if (newSiteID_ > 0) Fail("The scan was stopped; nothing of it was kept.");
+        if (newSiteID_ > 0) RemoveScan(newSiteID_);
         return false;
     }
 
 private:
     store::IProgress& p_;
     const char* name_;
-    long oldSiteID_;
     long newSiteID_ = 0;
+};
+
+// The file a new project is made in until its first scan counts; then it is
+// moved into place. Any other ending removes it and restores the database path.
+class NewProjectFile {
+public:
+    NewProjectFile() : oldPath_(modMain::sDatabasePath) {}
+    ~NewProjectFile() {
+        if (committed_ || temp_.empty()) return;
+        modDBFunctions::DiscardNewProjectFile(temp_);
+        modMain::sDatabasePath = oldPath_;
+    }
+    bool Build(std::string& sDocumentationFolder, store::IProgress& progress) {
+        temp_ = modDBFunctions::BuildNewProjectFile(sDocumentationFolder, progress);
+        if (temp_.empty()) return false;
+        modMain::sDatabasePath = temp_;
+        return true;
+    }
+    bool Commit(const std::string& sProjectName, const std::string& sDocumentationFolder, store::IProgress& progress) {
+        committed_ = modDBFunctions::CommitNewProjectFile(sProjectName, sDocumentationFolder, temp_, progress);
+        if (!committed_) {
+            temp_.clear();  // removed already
+            modMain::sDatabasePath = oldPath_;
+        }
+        return committed_;
+    }
+
+private:
+    std::string oldPath_, temp_;
+    bool committed_ = false;
 };
 
 }  // namespace
@@ -96,10 +159,10 @@ private:
 bool CreateProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
                    std::string& sRootFolder, const TreeStep& buildTree) {
     Run run(progress, "CreateProject");
+    NewProjectFile file;
     try {
         progress.BeginStep(0, "NEWDATABASE");
-        if (!modDBFunctions::PopulateDefaultDatabase(sProjectName, sDocumentationFolder, sRootFolder, progress))
-            return false;  // it told the user already
+        if (!file.Build(sDocumentationFolder, progress)) return false;  // it told the user already
         progress.EndStep(0);
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
@@ -111,6 +174,8 @@ bool CreateProject(store::IProgress& progress, const std::string& sProjectName, 
 
         progress.BeginStep(3, "LINK");
         if (!modFileAnalysis::CalculateReferences(site, progress)) return run.PassFailed();
+        if (!run.MarkComplete()) return false;
+        if (!file.Commit(sProjectName, sDocumentationFolder, progress)) return false;  // it told the user
         progress.EndStep(3);
 
         return run.Finish(buildTree);
@@ -125,16 +190,22 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName, 
     try {
         progress.SetStepText(0, "Projectdatabase exists.");
         progress.EndStep(0);
+        {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            modScans::RemoveIncompleteScans(cn, kQuietModule);
+        }
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
         if (site == 0) return false;
 
-        long previous = 0;
+        std::vector<long> earlier;
         {
             db::Connection cn;
             cn.Open(modDBFunctions::GetConnectionString());
-            previous = modFileAnalysis::PreviousSiteID(cn, site);
+            earlier = modScans::CompleteScans(cn, site);
         }
+        const long previous = earlier.empty() ? 0 : earlier.front();
 
         progress.BeginStep(2, "ANALYZING");
         if (!modFileAnalysis::HackFileExtentions(previous, site)) return run.PassFailed();
@@ -142,8 +213,9 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName, 
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
-        if (!modFileAnalysis::UpdateDescriptions(previous, site)) return run.PassFailed();
+        if (!CarryDescriptions(site, earlier, progress)) return run.PassFailed();
         if (!modFileAnalysis::CalculateReferences(site, progress)) return run.PassFailed();
+        if (!run.MarkComplete()) return false;
         progress.EndStep(3);
 
         return run.Finish(buildTree);
@@ -153,19 +225,12 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName, 
 }
 
 bool RemoveScan(long lSiteID) {
-    static const char* const kTables[] = {"FileHRefProcedureRelations", "FileHRefs", "FileIncludes", "FilePosts",
-                                          "FileProcedureParams", "FileProcedures", "FileRedirects", "DatabaseFields",
-                                          "DatabaseTables", "FileExt", "FileStructure"};
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        db::Transaction tr(cn);
-        for (const char* t : kTables) cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
-        cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
-        tr.Commit();
-        return true;
+        return modScans::RemoveScans(cn, {lSiteID}, kQuietModule);
     } catch (const std::exception& e) {
-        modMain::LogError("modScanning", "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kQuietModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;
     }
 }

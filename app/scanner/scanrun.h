@@ -5,6 +5,7 @@
 // a fixed sequence of steps reported on the dialog's step rows.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/store/progress.h"
 
@@ -18,20 +19,26 @@ using TreeStep = std::function<void(long lSiteID, store::IProgress& progress)>;
 // Creates the project database in the documentation folder and the first
 // scan of the site. The two folders come back ending in "/". Returns true
 // when the project is complete; on success the run ends with FinishRun().
-// On failure the user is told why (through the message sink), the partial
-// scan is removed, the current site id is what it was, and the caller makes
-// the dialog closable.
+// The project file is made under a temporary name and becomes "Qmark.qmk"
+// (and is recorded) only once its first scan is complete, so a run that does
+// not end leaves no project behind. On failure the user is told why (through
+// the message sink), the current database and site id are what they were,
+// and the caller makes the dialog closable.
 bool CreateProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
                    std::string& sRootFolder, const TreeStep& buildTree);
 
 // Adds a new scan to the current project database, carrying over from the
-// previous scan. Same ending as CreateProject; a failed rescan leaves the
-// project with its earlier scans exactly as they were.
+// earlier complete scans (scans left by runs that did not end are removed
+// first and never carried from). The new scan counts, and becomes the current
+// site id, only once every pass is kept. Same ending as CreateProject; a
+// rescan that fails or is killed leaves the project with its earlier scans
+// exactly as they were.
 bool RescanProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
                    std::string& sRootFolder, const TreeStep& buildTree);
 
 // Deletes every row of one scan (used to take back a scan that failed while
-// it was being made). Returns false when that failed (logged).
+// it was being made). Returns false when that failed (logged only: the scan
+// does not count and goes at the next open or rescan).
 bool RemoveScan(long lSiteID);
 
 }  // namespace modScanRun

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,18 +15,19 @@
 #include "app/store/modMain.h"
 #include "app/store/pathhelpers.h"
 #include "platform/core/error.h"
+#include "platform/core/messages.h"
 
 namespace modScanning {
 
 using modFileAnalysis::CharCount;
 
 namespace {
-constexpr const char* kModule = "modScanning";
 constexpr std::size_t kMaxNameChars = 255;  // FileStructure.FileName
 constexpr std::size_t kMaxExtChars = 50;    // FileStructure.FileExt
 
+// Logged only: the scan run tells the user once that its walk failed.
 void Log(const std::string& procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+    modMain::LogError("modFileAnalysis", procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
 }
 
 // An entry passed over is only logged: a site with many broken links must not
@@ -59,8 +61,8 @@ bool NameLess(const std::string& a, const std::string& b) {
 
 class Walker {
 public:
-    Walker(db::Connection& cn, long siteId, long rootLength, store::IProgress& progress)
-        : siteId_(siteId), rootLength_(rootLength), progress_(progress),
+    Walker(db::Connection& cn, long siteId, long rootLength, store::IProgress& progress, const WalkLimits& limits)
+        : siteId_(siteId), rootLength_(rootLength), progress_(progress), limits_(limits),
           folderRow_(cn.Prepare("INSERT INTO [FileStructure] ([SiteID], [Filename], [ParentID], [FullURL], "
                                 "[IsFolder], [FolderLevel], [RelationalURL], [Description]) "
                                 "VALUES (?, ?, ?, ?, -1, ?, ?, '')")),
@@ -85,6 +87,7 @@ public:
             std::vector<std::pair<long, std::string>> subs;
             bool listed = ListFolder(p.folder, p.level, p.parentId, subs);
             if (first) firstListed = listed;
+            else if (!listed) ++unlisted_;
             first = false;
             for (auto it = subs.rbegin(); it != subs.rend(); ++it)
                 stack.push_back({it->second, p.level + 1, it->first});
@@ -92,7 +95,27 @@ public:
         return firstListed;
     }
 
+    // Folders below the first one that could not be listed.
+    long Unlisted() const { return unlisted_; }
+
 private:
+    // The program's own folder (the documentation folder) is no part of the
+    // site, wherever it lies.
+    bool IsExcluded(const struct stat& st) const {
+        for (const auto& [dev, ino] : limits_.excludedFolders)
+            if (st.st_dev == dev && st.st_ino == ino) return true;
+        return false;
+    }
+    // A link whose target lies outside the site root.
+    bool LeavesSite(const std::string& full) const {
+        if (limits_.rootRealPath.empty()) return false;
+        char* real = ::realpath(full.c_str(), nullptr);
+        if (!real) return true;
+        const std::string target(real);
+        std::free(real);
+        return target.compare(0, limits_.rootRealPath.size(), limits_.rootRealPath) != 0;
+    }
+
     bool ListFolder(const std::string& folder, int level, long parentId,
                     std::vector<std::pair<long, std::string>>& subs) {
         std::vector<std::string> names;
@@ -108,8 +131,7 @@ private:
             DIR* dir = ::opendir(folder.c_str());
             if (!dir) {
                 int e = errno;
-                modMain::LogError(kModule, "ScanDirList", ErrnoNumber(e),
-                                  "Cannot list the folder " + folder + ": " + std::strerror(e));
+                LogSkippedEntry(folder, ErrnoNumber(e), std::string("Cannot list the folder: ") + std::strerror(e));
                 return false;
             }
             errno = 0;
@@ -120,8 +142,7 @@ private:
             int e = errno;
             listing.d = dir;
             if (e != 0) {
-                modMain::LogError(kModule, "ScanDirList", ErrnoNumber(e),
-                                  "Cannot list the folder " + folder + ": " + std::strerror(e));
+                LogSkippedEntry(folder, ErrnoNumber(e), std::string("Cannot list the folder: ") + std::strerror(e));
                 return false;
             }
         }
@@ -145,6 +166,14 @@ private:
                     LogSkippedEntry(full, zv::err::kPathNotFound, "Link to a folder not followed");
                     continue;
                 }
+                if (S_ISREG(st.st_mode) && LeavesSite(full)) {
+                    LogSkippedEntry(full, zv::err::kPathNotFound, "Link to a file outside the site not followed");
+                    continue;
+                }
+            }
+            if (S_ISDIR(st.st_mode) && IsExcluded(st)) {
+                LogSkippedEntry(full, zv::err::kPathNotFound, "The documentation folder is no part of the site");
+                continue;
             }
             const bool isFolder = S_ISDIR(st.st_mode);
             if (!isFolder && !S_ISREG(st.st_mode)) continue;  // FIFO, socket, device
@@ -176,6 +205,9 @@ private:
                                       relative});
                 }
             } catch (const std::exception& e) {
+                // A value its column refuses costs only this entry; any other
+                // failure of the project database ends the walk.
+                if (zv::ErrorNumber(e) != db::code::kFieldTooSmall) throw;
                 LogSkippedEntry(full, zv::ErrorNumber(e), zv::ErrorDescription(e));
             }
         }
@@ -185,17 +217,34 @@ private:
     long siteId_;
     long rootLength_;
     store::IProgress& progress_;
+    const WalkLimits& limits_;
+    long unlisted_ = 0;
     db::Statement folderRow_, fileRow_;
     db::Connection& cn_;
 };
 
 }  // namespace
 
+WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder) {
+    WalkLimits limits;
+    struct stat st{};
+    if (!sDocumentationFolder.empty() && ::stat(sDocumentationFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
+    if (char* real = ::realpath(sRootFolder.c_str(), nullptr)) {
+        limits.rootRealPath = real;
+        std::free(real);
+        if (limits.rootRealPath.empty() || limits.rootRealPath.back() != '/') limits.rootRealPath += '/';
+    }
+    return limits;
+}
+
 bool ScanDirList(db::Connection& cn, long lSiteID, const std::string& sFolder, int lLevel, long lParentID,
-                 long lRootLength, store::IProgress& progress) {
+                 long lRootLength, store::IProgress& progress, WalkLimits& limits) {
     try {
-        Walker walker(cn, lSiteID, lRootLength, progress);
-        return walker.Walk(sFolder, lLevel, lParentID);
+        Walker walker(cn, lSiteID, lRootLength, progress, limits);
+        const bool listed = walker.Walk(sFolder, lLevel, lParentID);
+        limits.unlistedFolders += walker.Unlisted();
+        return listed;
     } catch (const std::exception& e) {
         Log("ScanDirList", e);
         return false;
@@ -203,7 +252,7 @@ bool ScanDirList(db::Connection& cn, long lSiteID, const std::string& sFolder, i
 }
 
 bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRootFolder, long lRootID,
-                       store::IProgress& progress) {
+                       store::IProgress& progress, WalkLimits& limits) {
     bool listed = false;
     try {
         progress.SetProgressDescriptionVisible(false);
@@ -211,7 +260,7 @@ bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRoo
         progress.SetWalkLabelsVisible(true);
         progress.SetDescription("Please wait while the filestructure of your website is being scanned.");
         listed = ScanDirList(cn, lSiteID, sRootFolder, 1, lRootID, static_cast<long>(sRootFolder.size()),
-                             progress);
+                             progress, limits);
         progress.SetWalkLabelsVisible(false);
         progress.SetProgressDescription("Filestructure scanned...");
         progress.SetProgressDescriptionVisible(true);
@@ -236,39 +285,41 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
     }
 }
 
-bool AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
-    const long previousSite = modMain::lCurrentSiteID;
     try {
         sDocumentationFolder = EnsureFolder(sDocumentationFolder);
         sRootFolder = EnsureFolder(sRootFolder);
+        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder);
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
         db::Transaction tx(cn);
-        bool listed = false;
-        try {
-            const double lastScanned = modMain::GetTimeStamp();
-            const double created = modMain::GetTimeStamp();
-            cn.Execute("INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder], [LastScanned], "
-                       "[Created]) VALUES (?, ?, ?, ?, ?)",
-                       {sProjectName, sDocumentationFolder, sRootFolder, lastScanned, created});
-            modMain::lCurrentSiteID = static_cast<long>(cn.LastInsertId());
-            const long site = modMain::lCurrentSiteID;
-            cn.Execute("INSERT INTO [Filestructure] ([SiteID], [FileName], [ParentID], [IsFolder], [FolderLevel], "
-                       "[FullURL], [RelationalURL], [Description]) VALUES (?, ?, 0, -1, 0, ?, '', '')",
-                       {site, sProjectName, sRootFolder});
-            const long rootId = static_cast<long>(cn.LastInsertId());
-            listed = ScanFileStructure(cn, site, sRootFolder, rootId, progress);
-            InsertFiletypesToBeAnalyzed(cn, site);
-            tx.Commit();
-        } catch (...) {
-            modMain::lCurrentSiteID = previousSite;  // the scan was rolled back
-            throw;
-        }
-        return listed;
+        const double lastScanned = modMain::GetTimeStamp();
+        const double created = modMain::GetTimeStamp();
+        cn.Execute("INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder], [LastScanned], "
+                   "[Created], [ScanComplete]) VALUES (?, ?, ?, ?, ?, 0)",
+                   {sProjectName, sDocumentationFolder, sRootFolder, lastScanned, created});
+        const long site = static_cast<long>(cn.LastInsertId());
+        cn.Execute("INSERT INTO [Filestructure] ([SiteID], [FileName], [ParentID], [IsFolder], [FolderLevel], "
+                   "[FullURL], [RelationalURL], [Description]) VALUES (?, ?, 0, -1, 0, ?, '', '')",
+                   {site, sProjectName, sRootFolder});
+        const long rootId = static_cast<long>(cn.LastInsertId());
+        if (!ScanFileStructure(cn, site, sRootFolder, rootId, progress, limits)) return 0;  // rolled back
+        InsertFiletypesToBeAnalyzed(cn, site);
+        tx.Commit();
+        if (limits.unlistedFolders > 0)
+            zv::ShowMessage(std::to_string(limits.unlistedFolders) +
+                                (limits.unlistedFolders == 1 ? " folder" : " folders") +
+                                " of the site could not be read and " +
+                                (limits.unlistedFolders == 1 ? "is" : "are") +
+                                " missing from this scan; the error log beside the program names " +
+                                (limits.unlistedFolders == 1 ? "it" : "them") +
+                                ".\n\nTheir descriptions are kept for the next scan that reads them.",
+                            zv::MsgIcon::Exclamation);
+        return site;
     } catch (const std::exception& e) {
         Log("AddNewSite", e);
-        return false;
+        return 0;
     }
 }
 

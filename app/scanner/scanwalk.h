@@ -4,37 +4,59 @@
 // written in a fixed order: all entries of a folder (sorted by name compared in
 // upper case) before the entries of its sub-folders, depth first.
 //
-// What is recorded: regular files and folders, a link to a regular file as a
-// file. Hidden entries (name starting with "."), folders named "_vti_cnf",
-// FIFOs, sockets and devices are passed over. A folder link is not followed,
-// a broken link or a name too long for its column is skipped, and a folder
-// that cannot be listed ends there; each of these is logged and the walk
-// goes on.
+// What is recorded: regular files and folders, a link to a regular file inside
+// the site as a file. Hidden entries (name starting with "."), folders named
+// "_vti_cnf", FIFOs, sockets and devices are passed over. A folder link, a
+// link to a file outside the site and the documentation folder (with the
+// project file and everything the program writes there) are not followed, a
+// broken link or a name too long for its column is skipped, and a folder
+// that cannot be listed ends there; each of these is logged (never a message
+// box per entry) and the walk goes on.
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/store/progress.h"
 #include "platform/db/db.h"
 
 namespace modScanning {
 
-// Records a new scan of the site in the current project database and makes
-// it the current site id. The two folders come back ending in "/". Runs in
-// one transaction. Returns false when the scan could not be recorded (the
-// current site id is then unchanged) or its root folder could not be listed
-// (the scan then holds its Sites row, root row and default file types).
-bool AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder,
-                std::string& sRootFolder, store::IProgress& progress);
+// What a walk leaves out beyond the fixed rules.
+struct WalkLimits {
+    // Folders (device, inode) that are no part of the site.
+    std::vector<std::pair<dev_t, ino_t>> excludedFolders;
+    // The site root as the file system resolves it, ending in "/"; a link to
+    // a file whose target is not below it is not followed. Empty: no check.
+    std::string rootRealPath;
+    // Out: folders below the root that could not be listed.
+    long unlistedFolders = 0;
+
+    // The limits of a walk of sRootFolder that documents into sDocumentationFolder.
+    static WalkLimits For(const std::string& sRootFolder, const std::string& sDocumentationFolder);
+};
+
+// Records a new scan of the site in the current project database, in one
+// transaction, and returns its key. The scan does not count yet (see
+// app/store/scanstate.h): the run marks it complete once its last pass is
+// kept. The current site id is not changed. The two folders come back ending
+// in "/". Returns 0, with nothing written, when the scan could not be
+// recorded or its root folder could not be listed. Folders below the root
+// that could not be listed are logged one by one and told once.
+long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+                store::IProgress& progress);
 
 // Walks the tree below the root row lRootID; sRootFolder ends in "/".
 // Returns false when the root folder could not be listed.
 bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRootFolder, long lRootID,
-                       store::IProgress& progress);
+                       store::IProgress& progress, WalkLimits& limits);
 
 // One folder (ending in "/") and everything below it; lLevel is the level of
 // its entries, lParentID the key of its own row, lRootLength the length of
 // the site root folder text. Returns false when that folder could not be listed.
 bool ScanDirList(db::Connection& cn, long lSiteID, const std::string& sFolder, int lLevel, long lParentID,
-                 long lRootLength, store::IProgress& progress);
+                 long lRootLength, store::IProgress& progress, WalkLimits& limits);
 
 // The ten default FileExt rows of a scan.
 void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID);

@@ -1,5 +1,7 @@
 #include "app/scanner/textread.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,12 +170,31 @@ PageText::PageText(std::string decoded) : text_(std::move(decoded)), upper_(Uppe
     for (std::size_t i = 0; i < n; ++i) {
         char c = text_[i];
         if (c == '\r' || c == '\n') {
-            lines_.emplace_back(start, i - start);
+            ++lineCount_;
             if (c == '\r' && i + 1 < n && text_[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n) lines_.emplace_back(start, n - start);
+    if (start < n) ++lineCount_;
+}
+
+std::size_t PageText::EndOf(std::size_t start) const {
+    const std::size_t n = text_.size();
+    std::size_t i = start;
+    while (i < n && text_[i] != '\r' && text_[i] != '\n') ++i;
+    return i;
+}
+
+std::size_t PageText::StartOf(std::size_t i) const {
+    if (i < cursorLine_) cursorLine_ = cursorStart_ = 0;  // back to the top
+    const std::size_t n = text_.size();
+    while (cursorLine_ < i) {
+        std::size_t end = EndOf(cursorStart_);
+        if (end < n && text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ++end;
+        cursorStart_ = std::min(end + 1, n);
+        ++cursorLine_;
+    }
+    return cursorStart_;
 }
 
 bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::string& errText) {

@@ -33,26 +33,35 @@ std::size_t LastCharStart(std::string_view text);
 std::size_t CharLengthAt(std::string_view text, std::size_t pos);
 
 // One page file, decoded. Lines end at CR, LF or CRLF; a final line ending
-// does not start another line, so an empty file has no lines.
+// does not start another line, so an empty file has no lines. No per-line
+// bookkeeping is kept (a page of empty lines would cost many times its
+// size): lines are found from a cursor, so walking them in order costs
+// nothing extra, and a page takes about twice its decoded size.
 class PageText {
 public:
     PageText() = default;
     explicit PageText(std::string decoded);
 
-    std::size_t LineCount() const { return lines_.size(); }
+    std::size_t LineCount() const { return lineCount_; }
     std::string_view Line(std::size_t i) const {
-        return std::string_view(text_).substr(lines_[i].first, lines_[i].second);
+        const std::size_t start = StartOf(i);
+        return std::string_view(text_).substr(start, EndOf(start) - start);
     }
     std::string_view UpperLine(std::size_t i) const {
-        return std::string_view(upper_).substr(lines_[i].first, lines_[i].second);
+        const std::size_t start = StartOf(i);
+        return std::string_view(upper_).substr(start, EndOf(start) - start);
     }
     // The whole upper-cased text: a marker missing from it is on no line, so
     // an analyser can skip a page in one search.
     std::string_view UpperText() const { return upper_; }
 
 private:
+    std::size_t StartOf(std::size_t i) const;
+    std::size_t EndOf(std::size_t start) const;
     std::string text_, upper_;
-    std::vector<std::pair<std::size_t, std::size_t>> lines_;
+    std::size_t lineCount_ = 0;
+    // The line last asked for, and where it starts (one page is read by one thread).
+    mutable std::size_t cursorLine_ = 0, cursorStart_ = 0;
 };
 
 // Reads and decodes a file. On failure returns false with an error number and

@@ -1,17 +1,20 @@
 #include "app/store/modDBFunctions.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
 
 #include "app/store/modMain.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/scanstate.h"
 #include "app/store/schema.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -99,26 +102,38 @@ void CreateSchema(db::Connection& cn, store::IProgress* progress) {
     if (progress) progress->SetProgressValue(progress->ProgressValue() + 1);
 }
 
-// Builds a complete project file at a temporary name beside the target and
-// moves it into place; the target never exists half-made.
-void BuildProjectFile(const std::string& target, store::IProgress* progress) {
-    const std::string temp = target + ".new-" + std::to_string(::getpid());
+// The temporary name a new project file is built at, beside its target.
+std::string TemporaryNameFor(const std::string& target) { return target + ".new-" + std::to_string(::getpid()); }
+
+// Builds a complete project file at `temp`; removed again when that fails.
+void WriteProjectFile(const std::string& temp, store::IProgress* progress) {
     std::error_code ec;
     fs::remove(temp, ec);
     try {
         CopyTemplateDatabase(temp);
-        {
-            db::Connection cn;
-            cn.Open(ConnectionStringFor(temp));
-            db::Transaction trans(cn);
-            CreateSchema(cn, progress);
-            trans.Commit();
-            cn.Close();
-        }
-        MoveIntoPlace(temp, target);
+        db::Connection cn;
+        cn.Open(ConnectionStringFor(temp));
+        db::Transaction trans(cn);
+        CreateSchema(cn, progress);
+        trans.Commit();
+        cn.Close();
     } catch (...) {
         fs::remove(temp, ec);
         fs::remove(temp + "-journal", ec);
+        throw;
+    }
+}
+
+// Builds a complete project file at a temporary name beside the target and
+// moves it into place; the target never exists half-made.
+void BuildProjectFile(const std::string& target, store::IProgress* progress) {
+    const std::string temp = TemporaryNameFor(target);
+    WriteProjectFile(temp, progress);
+    try {
+        MoveIntoPlace(temp, target);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
         throw;
     }
 }
@@ -185,8 +200,57 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
                         "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
 }
 
-bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
-                             const std::string& /*sRootFolder*/, store::IProgress& progress) {
+namespace {
+
+void TellProjectThere(const std::string& folder) {
+    zv::ShowMessage("The folder \"" + folder + "\" already holds a project database \"" + kProjectFileName +
+                        "\".\n\nChoose another documentation folder, or open that project.",
+                    zv::MsgIcon::Information);
+}
+
+void RemoveWithJournal(const std::string& path) noexcept {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path + "-journal", ec);
+}
+
+// Temporary project files ("Qmark.qmk.new-<process>") of processes that
+// are gone: a new project killed part-way left them.
+void RemoveStaleTemporaryFiles(const std::string& folder) noexcept {
+    std::error_code ec;
+    const std::string prefix = std::string(kProjectFileName) + ".new-";
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t digits = rest.find_first_not_of("0123456789");
+        if (digits == 0 || (digits != std::string::npos && rest.substr(digits) != "-journal")) continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code rm;
+            fs::remove(it->path(), rm);
+        }
+    }
+}
+
+// A project file whose first run never ended (an older program, or a crash
+// while its scan was moved into place): no scan counts, no text is in it.
+bool IsUnfinishedProjectFile(const std::string& path) {
+    try {
+        db::Connection cn;
+        cn.Open(ConnectionStringFor(path) + ";Mode=Read");
+        if (!cn.TableExists("Version") ||
+            cn.OpenRecordset("SELECT 1 FROM [Version] WHERE [Application]=?", {zv::kProgramFileName}).EOF_())
+            return false;
+        return modScans::IsUnfinishedProject(cn);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress) {
     progress.SetProgressMax(14);
     progress.SetProgressValue(0);
     progress.SetDescription(kCreatingText);
@@ -195,26 +259,43 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
         zv::ShowMessage("No documentation folder was given for the project.\n\n"
                         "Choose the folder that is to hold the documentation.",
                         zv::MsgIcon::Information);
-        return false;
+        return {};
     }
     sDocumentationFolder = modScanning::EnsureFolder(sDocumentationFolder);
     const std::string target = sDocumentationFolder + kProjectFileName;
+    RemoveStaleTemporaryFiles(sDocumentationFolder);
 
-    // An existing project in the folder is never replaced.
+    // An existing project in the folder is never replaced, unless its first
+    // run never ended and it holds nothing of the user's.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
-        zv::ShowMessage("The folder \"" + sDocumentationFolder +
-                            "\" already holds a project database \"" + kProjectFileName +
-                            "\".\n\nChoose another documentation folder, or open that project.",
-                        zv::MsgIcon::Information);
-        return false;
+        if (!fs::is_regular_file(fs::symlink_status(target, ec)) || !IsUnfinishedProjectFile(target)) {
+            TellProjectThere(sDocumentationFolder);
+            return {};
+        }
+        modMain::LogError("modFileAnalysis", "PopulateDefaultDatabase", 0,
+                          "The unfinished project \"" + target + "\" is replaced by the new one.");
+        RemoveWithJournal(target);
     }
+    const std::string temp = TemporaryNameFor(target);
+    try {
+        WriteProjectFile(temp, &progress);
+        return temp;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return {};
+    }
+}
 
+bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sDocumentationFolder,
+                          const std::string& sTempPath, store::IProgress& progress) {
+    const std::string target = sDocumentationFolder + kProjectFileName;
     bool bFileMade = false;
     bool bDataWritten = false;
     const std::string projectKey = kRegistryRoot + sProjectName;
+    std::error_code ec;
     try {
-        BuildProjectFile(target, &progress);
+        MoveIntoPlace(sTempPath, target);
         bFileMade = true;
         // The project is recorded only once its file is complete.
         SaveProjectSetting(projectKey, "data", target);
@@ -223,24 +304,30 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
     } catch (const std::exception& e) {
         if (bDataWritten) DeleteProjectSetting(projectKey, "data");
         if (bFileMade) fs::remove(target, ec);
+        DiscardNewProjectFile(sTempPath);
         if (const auto* ze = dynamic_cast<const zv::Error*>(&e);
             ze && ze->Number() == zv::err::kFileAlreadyExists && !bFileMade) {
-            // Another process made the project meanwhile.
-            zv::ShowMessage("The folder \"" + sDocumentationFolder +
-                                "\" already holds a project database \"" + kProjectFileName +
-                                "\".\n\nChoose another documentation folder, or open that project.",
-                            zv::MsgIcon::Information);
+            TellProjectThere(sDocumentationFolder);  // another process made the project meanwhile
         } else {
-            modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e),
-                              zv::ErrorDescription(e));
+            modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
         }
         return false;
     }
-
     modMain::sDatabasePath = target;
     progress.SetProgressValue(progress.ProgressMax());
     progress.Yield();
     return true;
+}
+
+void DiscardNewProjectFile(const std::string& sTempPath) noexcept {
+    if (!sTempPath.empty()) RemoveWithJournal(sTempPath);
+}
+
+bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
+                             const std::string& /*sRootFolder*/, store::IProgress& progress) {
+    const std::string temp = BuildNewProjectFile(sDocumentationFolder, progress);
+    if (temp.empty()) return false;
+    return CommitNewProjectFile(sProjectName, sDocumentationFolder, temp, progress);
 }
 
 std::string CreateProjectDatabase(const std::string& sFolder) {
@@ -292,8 +379,13 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
                 return false;
             }
             // A file that cannot be upgraded (read-only) is still opened, as
-            // it was: ReviseDatabase has told the user.
-            if (stored < RunningVersion()) ReviseDatabase(cn);
+            // it was: ReviseDatabase has told the user. A file of this version
+            // written before scans recorded their completion gets that too.
+            if (stored < RunningVersion() || (!cn.IsReadOnly() && !modScans::HasScanState(cn)))
+                ReviseDatabase(cn);
+            // Scans left half-made by a run that did not end go now, so
+            // nothing can take them for the current scan.
+            modScans::RemoveIncompleteScans(cn, kModule);
             modMain::sDatabasePath = sPath;
             bResult = true;
         }
@@ -334,6 +426,8 @@ bool ReviseDatabase(db::Connection& cn) {
         // The option tables came with a later version; older files get them.
         for (const char* name : {"Options", "ExtendedOptions"})
             if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
+        // Scans record whether their run ended; older files learn it here.
+        if (cn.TableExists("Sites")) modScans::AddScanState(cn);
         trans.Commit();
         return true;
     } catch (const std::exception& e) {

@@ -51,6 +51,22 @@ void CopyTemplateDatabase(const std::string& sTargetPath);
 bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
                              const std::string& sRootFolder, store::IProgress& progress);
 
+// PopulateDefaultDatabase in two halves, so a new project's first scan is
+// made before the project exists under its name: a run that does not end
+// leaves no "Qmark.qmk". BuildNewProjectFile checks the folder as
+// PopulateDefaultDatabase does (also replacing a project file whose first run
+// never ended and that holds no text), removes temporary files of runs that
+// were killed, and builds the complete empty project file at a temporary name
+// in the folder; it returns that name, or "" when it stopped (the user was
+// told). CommitNewProjectFile moves it into place (never over a project) and
+// records the project; it then is the current database. On failure nothing is
+// recorded and the temporary file is removed. DiscardNewProjectFile removes
+// the temporary file and its journal.
+std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress);
+bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sDocumentationFolder,
+                          const std::string& sTempPath, store::IProgress& progress);
+void DiscardNewProjectFile(const std::string& sTempPath) noexcept;
+
 // For tests and benchmarks: makes a complete, empty project database
 // "Qmark.qmk" in the folder (created when missing) without touching the
 // registry or the current path. Returns its path; throws zv::Error.
@@ -64,14 +80,16 @@ bool IsJetInstalled();
 void SetEngineMissingWindow(std::function<void()> show);
 
 // True when sPath is a project database of this program (upgraded to this
-// version when it is older); it then becomes modMain::sDatabasePath. False
+// version when it is older, and rid of scans whose run did not end); it then
+// becomes modMain::sDatabasePath. The current scan of the opened project is
+// modScans::LatestCompleteSiteID. False
 // leaves modMain::sDatabasePath as it was. A file written by a newer version
 // is refused with a message; other refusals are silent except a database
 // without a Version table, which is logged.
 bool IsThisAValidProjectDatabase(const std::string& sPath);
 
-// Writes this program's Version row and adds the option tables when they are
-// missing, all in one transaction on the open connection. Refuses (with a message)
+// Writes this program's Version row and adds the option tables and the scans'
+// completion column (see scanstate.h) when they are missing, all in one transaction on the open connection. Refuses (with a message)
 // a file whose row is newer than this program. Returns true when the file is
 // at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);

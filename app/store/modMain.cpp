@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -57,22 +56,73 @@ std::string LogFolder() {
     return folder;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
+// One entry is one line whatever its texts hold: line breaks, NUL and other
+// control characters are written escaped, so no text can forge an entry.
+std::string Escaped(const std::string& text) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
         }
     }
-    if (!cur.empty() || lines.empty()) lines.push_back(cur);
-    return lines;
+    return out;
 }
+
+// Runs of one failure (the same module, number and text, whatever the
+// procedure) are written three times, then summed up in one line when
+// something else is logged or the program ends, so the first, real error of
+// a failure is never drowned by its consequences.
+constexpr int kRepeatsWritten = 3;
+struct Repeats {
+    std::string key, module, procedure;
+    long written = 0, left = 0;
+    std::string Summary(const std::tm& now) const {
+        return Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - The entry above was repeated " +
+               std::to_string(left) + " more times.\n";
+    }
+};
+Repeats& LastEntry() {
+    static Repeats r;
+    return r;
+}
+
+void AppendToLog(const std::string& block) {
+    if (FILE* f = std::fopen(GetErrorLogFileName().c_str(), "a")) {
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    }
+}
+
+std::mutex& LogMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Writes the summary of a run still open when the program ends.
+struct FlushAtExit {
+    ~FlushAtExit() {
+        try {
+            std::lock_guard<std::mutex> lock(LogMutex());
+            Repeats& r = LastEntry();
+            if (r.left > 0) AppendToLog(r.Summary(Now()));
+            r.left = 0;
+        } catch (...) {
+        }
+    }
+} gFlushAtExit;
 
 }  // namespace
 
@@ -85,8 +135,7 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
     try {
         // The scan's reading thread logs the files it cannot analyse while the
         // writing thread logs too: one entry at a time, one header per process.
-        static std::mutex logMutex;
-        std::lock_guard<std::mutex> lock(logMutex);
+        std::lock_guard<std::mutex> lock(LogMutex());
         const std::tm now = Now();
         std::string block;
         if (!bLogHeaderWritten) {
@@ -97,14 +146,29 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
             block += std::string("#File: ") + zv::kProgramFileName + "\n";
             bLogHeaderWritten = true;
         }
-        // One entry per line, so a multi-line description cannot forge entries.
-        const std::string prefix = Format(now, "%H:%M:%S") + " " + sModule + ", " + sProcedure +
-                                   ": " + std::to_string(lErrNumber) + " - ";
-        for (const auto& line : SplitLines(sDescription)) block += prefix + line + "\n";
-        if (FILE* f = std::fopen(GetErrorLogFileName().c_str(), "a")) {
-            std::fwrite(block.data(), 1, block.size(), f);
-            std::fclose(f);
+        const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
+                          description = Escaped(sDescription);
+        Repeats& last = LastEntry();
+        std::string key = module;
+        key += '\0';
+        key += std::to_string(lErrNumber);
+        key += '\0';
+        key += description;
+        bool repeated = false;
+        if (key == last.key) {
+            repeated = ++last.written > kRepeatsWritten;
+        } else {
+            if (last.left > 0) block += last.Summary(now);
+            last = Repeats{std::move(key), module, procedure, 1, 0};
         }
+        if (repeated) {
+            ++last.left;
+            last.procedure = procedure;
+        } else {
+            block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " + std::to_string(lErrNumber) +
+                     " - " + description + "\n";
+        }
+        if (!block.empty()) AppendToLog(block);
     } catch (...) {
     }
     try {
@@ -137,7 +201,11 @@ std::string FormatTimeStamp(double dStamp) {
 
 namespace detail {
 void SetClock(std::function<std::tm()> clock) { Clock() = std::move(clock); }
-void ResetLogHeader() { bLogHeaderWritten = false; }
+void ResetLogHeader() {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    bLogHeaderWritten = false;
+    LastEntry() = Repeats{};
+}
 }  // namespace detail
 
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept {

@@ -13,9 +13,11 @@ extern std::string sDatabasePath;
 // The key of the open project's newest scan.
 extern long lCurrentSiteID;
 
-// Appends one entry per line of the description to today's log and, except
-// for the file analyser ("modFileAnalysis"), tells the user through the
-// message sink. Never fails, never throws. Safe from any thread for the
+// Appends one entry, one line whatever the texts hold (control characters
+// written escaped), to today's log and, except for the file analyser
+// ("modFileAnalysis"), tells the user through the message sink. The same
+// failure logged over and over (same module, number and description) is
+// written three times, then counted and summed up in one line. Never fails, never throws. Safe from any thread for the
 // file analyser, whose entries show no box; others log from the window thread.
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept;

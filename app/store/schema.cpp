@@ -14,6 +14,10 @@ constexpr ColumnType T = ColumnType::Text;
 ColumnDef Col(const char* name, ColumnType type) { return {name, type, 0, false}; }
 ColumnDef Txt(const char* name, int size, bool check = false) { return {name, T, size, check}; }
 ColumnDef Memo(const char* name) { return {name, T, 0, false}; }
+// Sites.ScanComplete: a scan run writes 0 with its Sites row and -1 as its
+// very last act, so a run that did not finish never counts. Rows written any
+// other way (older files, tools) count as complete.
+ColumnDef ScanState() { return {"ScanComplete", B, 0, false, "-1"}; }
 }  // namespace
 
 const std::vector<TableDef>& ProjectTables() {
@@ -53,7 +57,7 @@ const std::vector<TableDef>& ProjectTables() {
         {"Sites",
          {Txt("SiteIdentifier", 255), Txt("DocumentationFolder", 255), Txt("SiteFolder", 255),
           Memo("ShortDescription"), Memo("Description"), Col("LastScanned", D),
-          Col("Created", D)}},
+          Col("Created", D), ScanState()}},
         {"Databasetables",
          {Col("SiteID", L), Col("tblFileStructureID", L), Txt("TableName", 255),
           Memo("ShortDescription"), Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
@@ -95,6 +99,7 @@ std::string CreateTableSql(const TableDef& table) {
                        std::to_string(c.size) + ")";
             break;
         }
+        if (c.defaultSql) sql += std::string(" DEFAULT ") + c.defaultSql;
     }
     sql += ")";
     return sql;

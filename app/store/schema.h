@@ -13,6 +13,7 @@ struct ColumnDef {
     ColumnType type;
     int size;        // characters for a sized text; 0 for a long text or a number
     bool checkSize;  // enforce the size: callers rely on the refusal of a longer value
+    const char* defaultSql = nullptr;  // the value a row gets when an insert leaves the column out
 };
 
 struct TableDef {

@@ -333,19 +333,26 @@ std::string DataSourceOf(const std::string& cs) {
         size_t end = cs.find('"', start + 1);
         return cs.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
     }
+    // The value runs to where the settings after it begin: walking back from
+    // the end, every ";" segment that is a known setting (whose value never
+    // holds a "/") belongs to them; the first one that is not ends the path. So
+    // a folder named "a;Mode=Read" or "b;Provider=x" stays in the path.
     static const char* const kKeys[] = {"persist security info=", "provider=", "mode=",
                                         "user id=", "password=", "jet oledb:",
                                         "extended properties="};
-    size_t end = std::string::npos;
-    for (size_t semi = lower.find(';', start); semi != std::string::npos;
-         semi = lower.find(';', semi + 1)) {
-        size_t k = lower.find_first_not_of(' ', semi + 1);
-        if (k == std::string::npos) { end = semi; break; }  // a trailing ";"
+    size_t end = cs.size();
+    for (size_t semi = lower.rfind(';', end == 0 ? 0 : end - 1); semi != std::string::npos && semi >= start;
+         semi = semi == 0 ? std::string::npos : lower.rfind(';', semi - 1)) {
+        const std::string segment = lower.substr(semi + 1, end - semi - 1);
+        const size_t k = segment.find_first_not_of(' ');
+        bool setting = k == std::string::npos;  // an empty segment: a trailing ";"
         for (const char* kw : kKeys)
-            if (lower.compare(k, std::strlen(kw), kw) == 0) { end = semi; break; }
-        if (end != std::string::npos) break;
+            if (!setting && segment.compare(k, std::strlen(kw), kw) == 0) setting = true;
+        if (!setting || segment.find('/') != std::string::npos) break;
+        end = semi;
+        if (semi == 0) break;
     }
-    return cs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return cs.substr(start, end - start);
 }
 
 Connection::Connection() = default;

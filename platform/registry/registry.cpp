@@ -2,6 +2,7 @@
 // writing to a temporary file renamed into place, and the open handles.
 #include "platform/registry/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -173,9 +174,24 @@ LONG LoadHive(int hive, Hive& h, bool locked) {
     return rc == kDamagedKept ? ERROR_SUCCESS : rc;
 }
 
+// Temporary files of this hive left by a writer that was killed or ran out
+// of disk before its rename. Only called under the hive's lock, so no live
+// writer owns one.
+void RemoveStaleTemporaryFiles(const std::string& folder, int hive) {
+    const std::string prefix = std::string(".") + kHiveNames[hive] + ".zvreg.";
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : stale) ::unlink((folder + name).c_str());
+}
+
 LONG WriteHive(int hive, const Hive& h) {
     std::string folder = StoreFolder();
     std::string path = HivePath(hive);
+    RemoveStaleTemporaryFiles(folder, hive);
     std::string tmpl = folder + "." + kHiveNames[hive] + ".zvreg.XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return CodeOfErrno(errno);

@@ -54,6 +54,12 @@ TEST(DbConnectionString, DataSourceTable) {
         {"data source=/x y/Qmark.qmk", "/x y/Qmark.qmk"},
         {"Data Source=\"/q;uoted/f.db\";Mode=Read", "/q;uoted/f.db"},
         {"Provider=x", ""},
+        // Folder names that read like settings stay in the path.
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/a;Mode=Read/Qmark.qmk;Persist Security Info=False",
+         "/d/a;Mode=Read/Qmark.qmk"},
+        {"Provider=P;Data Source=/d/x;Provider=y;Persist Security Info=z/Qmark.qmk;Persist Security Info=False;Mode=Read",
+         "/d/x;Provider=y;Persist Security Info=z/Qmark.qmk"},
+        {"Data Source=/d/m;mode=read;", "/d/m"},
     };
     for (const auto& c : cases) EXPECT_EQ(db::DataSourceOf(c.cs), c.path) << c.cs;
 }

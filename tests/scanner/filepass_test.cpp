@@ -52,8 +52,9 @@ struct Scanned {
 Scanned Scan(Project& p) {
     zvtest::RecordingProgress walk;
     std::string doc = p.doc, site = p.site;
-    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, walk));
-    return {modMain::lCurrentSiteID};
+    const long id = modScanning::AddNewSite("P", doc, site, walk);
+    EXPECT_GT(id, 0);
+    return {id};
 }
 
 }  // namespace

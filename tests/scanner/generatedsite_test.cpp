@@ -15,8 +15,8 @@ TEST(ScannerGeneratedSite, EveryGeneratedRowIsFound) {
     const zvbench::SiteCounts c = zvbench::GenerateSite(450, p.site, ZV_FIXTURES_DIR);
     store::NullProgress progress;
     std::string doc = p.doc, site = p.site;
-    ASSERT_TRUE(modScanning::AddNewSite("Generated", doc, site, progress));
-    const long id = modMain::lCurrentSiteID;
+    const long id = modScanning::AddNewSite("Generated", doc, site, progress);
+    ASSERT_GT(id, 0);
     ProcessFolderLevel(p.Db(), id, 1, progress);
 
     auto count = [&](long code) { return GetNumberOfElementsInSite(p.Db(), id, code); };

@@ -92,6 +92,10 @@ TEST(ScannerProcedures, Declarations) {
         {"Function One(x) ' a, b\nSub Two(y)", {{"One", true, {}}, {"Two", false, {"y"}}}},
         // A continuation mark on the last line has nothing to join.
         {"Sub Last(a) _", {{"Last", false, {"a"}}}},
+        // A name that cleaning leaves empty gives no row (logged).
+        {"Sub \"*?(x)\nSub ", {}},
+        // NUL bytes never reach a stored text.
+        {std::string("Sub N\0ul(a\0b)", 14), {{"Nul", false, {"ab"}}}},
     };
     for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
     EXPECT_NE(LogText().find("CheckForProcedures (t.asp)"), std::string::npos);
@@ -114,6 +118,8 @@ TEST(ScannerRedirects, Forms) {
         {"If a Then Response.Redirect(\"a.asp\") Else Response.Redirect(\"b.asp\")",
          {{"a.asp", ") Else Response.Redirect(\"b.asp\""}, {"b.asp", ""}}},
         {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2\""}}},
+        {"Response.Redirect(", {}},           // no address at all: skipped, logged
+        {"Response.Redirect( \"", {}},
     };
     for (auto& c : cases) EXPECT_EQ(FindRedirects(PageText(c.line), "r.asp"), c.rows) << c.line;
     EXPECT_NE(LogText().find("CheckForRedirects (r.asp)"), std::string::npos);

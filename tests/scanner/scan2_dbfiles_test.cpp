@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/scanner/databases.h"
@@ -190,7 +194,10 @@ TEST(DatabaseFileReaders, AReaderInItsChildCannotTakeTheProgramDown) {
     EXPECT_THROW(dbfiles::DecodeSchema(dbfiles::EncodeSchema(s).substr(0, 20)), zv::Error);
 }
 
-class AnalyzeDatabasesTest : public zvtest::ScanTest {};
+class AnalyzeDatabasesTest : public zvtest::ScanTest {
+protected:
+    static constexpr std::size_t kCutAt = 4096 * 18;
+};
 
 TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogged) {
     const long site = AddSite();
@@ -229,3 +236,77 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
 }
 
 }  // namespace
+
+namespace {
+
+// Names and bytes of every entry of a folder, to show it unchanged.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out[e.path().filename().string()] = e.is_regular_file() ? zvtest::ReadFile(e.path().string()) : "<other>";
+    return out;
+}
+
+}  // namespace
+
+TEST(DatabaseFileReaders, SiteFilesAreReadWithoutWritingBesideThemOrWaiting) {
+    zvtest::TempDir dir;
+    // A file in WAL mode with its last rows still in the -wal file, whose
+    // writer holds it busy (an open write transaction) while it is read.
+    const std::string wal = dir.Path() + "live.sqlite";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(wal.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; CREATE TABLE t (a INTEGER, b TEXT(9));"
+                           "PRAGMA wal_checkpoint(TRUNCATE); BEGIN IMMEDIATE; INSERT INTO t VALUES (1, 'x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A plain file whose writer holds an exclusive lock.
+    const std::string busy = dir.Path() + "busy.db";
+    MakeSQLite(busy);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(busy.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE; INSERT INTO people (name) VALUES ('y');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A named pipe where a database file was: opening it to read would wait
+    // for a writer for ever.
+    ASSERT_EQ(::mkfifo((dir.Path() + "pipe.mdb").c_str(), 0600), 0);
+
+    const auto before = Snapshot(dir.Path());
+    // A time limit far below a lock wait: a reader that waited would fail.
+    const Schema live = dbfiles::ReadDatabaseFileSchema(wal, 1500);
+    ASSERT_NE(Find(live, "t"), nullptr);
+    EXPECT_EQ(Columns(*Find(live, "t")), (std::vector<Col>{{"a", "Long", 0}, {"b", "Text", 9}}));
+    const Schema held = dbfiles::ReadDatabaseFileSchema(busy, 1500);
+    ASSERT_NE(Find(held, "people"), nullptr);
+    EXPECT_EQ(Find(held, "people")->columns.size(), 8u);
+    EXPECT_EQ(dbfiles::DetectFileKind(dir.Path() + "pipe.mdb"), dbfiles::FileKind::Unknown);
+    try {
+        dbfiles::ReadDatabaseFileSchema(dir.Path() + "pipe.mdb", 1500);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const zv::Error& e) {
+        EXPECT_EQ(e.Number(), 3343);
+        EXPECT_NE(e.Description().find("not a regular file"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(Snapshot(dir.Path()), before);  // no -shm, no new -wal, no journal, not a byte changed
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+}
+
+TEST_F(AnalyzeDatabasesTest, TablesWhoseColumnsCannotBeReadAreLogged) {
+    const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
+    ASSERT_FALSE(mdb.empty());
+    const long site = AddSite();
+    const long root = AddRow(site, 0, 0, "", "p", true);
+    // Cut where the catalogue survives and the table's own pages do not.
+    site_.Write("cut.mdb", zvtest::ReadFile(mdb).substr(0, kCutAt));
+    const long cut = AddRow(site, root, 1, "", "cut.mdb", false, 1, "MDB");
+    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'MDB', 4)", {site});
+    ASSERT_TRUE(modFileAnalysis::AnalyzeDatabases(cn_, site));
+    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {cut}),
+              std::vector<std::string>{"DateTest"});
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 0);
+    EXPECT_NE(Log().find("The columns of the table \"DateTest\" could not be read"), std::string::npos) << Log();
+}

@@ -2,10 +2,20 @@
 // site, with the user's descriptions carried from scan to scan.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 
 #include "app/scanner/carryover.h"
 #include "app/scanner/scanrun.h"
+#include "app/store/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
 #endif
@@ -97,6 +107,53 @@ protected:
         return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
     }
     bool HasAccessFixture() const { return !zvtest::ScanFixture("DateTestDatabase.mdb").empty(); }
+
+    std::vector<long> Complete() {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        return modScans::CompleteScans(cn);
+    }
+    // Every row of every complete scan, to show them unchanged.
+    std::string Dump() {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        std::string out;
+        for (const char* t : {"Sites", "FileStructure", "FileExt", "FileHRefs", "FileIncludes", "FilePosts", "FileProcedures",
+                              "FileProcedureParams", "FileRedirects", "FileHRefProcedureRelations", "DatabaseTables",
+                              "DatabaseFields"}) {
+            const std::string site = std::string(t) == "Sites" ? "PKID" : "SiteID";
+            auto rs = cn.OpenRecordset(std::string("SELECT * FROM ") + t + " WHERE " + site +
+                                       " IN (SELECT PKID FROM Sites WHERE ScanComplete<>0) ORDER BY PKID");
+            for (; !rs.EOF_(); rs.MoveNext()) {
+                out += t;
+                for (int i = 0; i < rs.FieldCount(); ++i) out += "|" + rs.Field(i).AsText();
+                out += "\n";
+            }
+        }
+        return out;
+    }
+    // Every element of the scan carries the texts Describe gave it.
+    void ExpectEveryText(long site, const std::string& when) {
+        for (const auto& k : kKinds) {
+            auto t = Count(k, site);
+            EXPECT_GT(t.rows, 0) << k.table << " " << when;
+            EXPECT_EQ(t.described, t.rows) << k.table << " " << when;
+        }
+    }
+    // Runs a rescan in a child process that `prepare` sets up first; returns
+    // its wait status.
+    int RescanInChild(const std::function<void(zvtest::RecordingProgress*&)>& prepare) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            zvtest::RecordingProgress* progress = &progress_;
+            prepare(progress);
+            const bool ok = modScanRun::RescanProject(*progress, "Proj", docFolder_, rootFolder_, {});
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
 
     zvtest::TempDir newDocs_;
     std::string docFolder_ = newDocs_.Path() + "docs";
@@ -408,6 +465,261 @@ TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
         after.push_back(rs.Field(0).AsText());
     ASSERT_EQ(before.size(), 3000u);
     EXPECT_EQ(after, before);
+}
+
+// A progress surface that kills its process at its n-th turn.
+struct KillingProgress : zvtest::RecordingProgress {
+    long killAt = 0, turns = 0;
+    void Yield() override {
+        if (++turns == killAt) ::raise(SIGKILL);
+        RecordingProgress::Yield();
+    }
+};
+
+TEST_F(ScanRunTest, AFailureInAnyPassLeavesTheProjectAsItWas) {
+    if (!HasAccessFixture()) GTEST_SKIP() << "needs a database file on the site";
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    const std::string before = Dump();
+    // A fault in each step of a rescan, the last write included.
+    const char* const kFaults[] = {
+        "BEFORE INSERT ON FileStructure WHEN NEW.FileName='other.htm'",    // folder walk
+        "BEFORE DELETE ON FileExt",                                        // file types copied
+        "BEFORE INSERT ON DatabaseFields",                                 // file pass
+        "BEFORE UPDATE OF Description ON FileHRefs",                       // carry-over
+        "BEFORE UPDATE OF IncludeFileID ON FileIncludes",                  // reference pass
+        "BEFORE UPDATE OF ScanComplete ON Sites",                          // marking the scan complete
+    };
+    for (const char* fault : kFaults) {
+        {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            cn.Execute(std::string("CREATE TRIGGER zv_fault ") + fault + " BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+        }
+        messages_.messages.clear();
+        EXPECT_FALSE(Rescan()) << fault;
+        EXPECT_EQ(modMain::lCurrentSiteID, first) << fault;
+        EXPECT_EQ(Complete(), std::vector<long>{first}) << fault;
+        EXPECT_EQ(Dump(), before) << fault;
+        EXPECT_EQ(messages_.messages.size(), 1u) << fault;
+        {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            cn.Execute("DROP TRIGGER zv_fault");
+        }
+    }
+    EXPECT_NE(Log().find("disk trouble"), std::string::npos);
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(modMain::lCurrentSiteID, "after the failures");
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 2);  // nothing of the failed scans is left
+}
+
+TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
+    // Enough rows that a rescan needs new pages in every pass.
+    for (int i = 0; i < 40; ++i)
+        site_.Write("many/p" + std::to_string(i) + ".asp",
+                    "<% Sub S" + std::to_string(i) + "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" + std::to_string(i) +
+                        "\">x</a>\n<form name=\"f\" action=\"post.asp\"></form>\n");
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    const std::string before = Dump();
+    // The bytes in use: free pages at the end of the file lie past the limit too.
+    const auto size = static_cast<rlim_t>(
+        (Value("PRAGMA page_count") - Value("PRAGMA freelist_count")) * Value("PRAGMA page_size"));
+    // The project file may grow by `room` bytes, then writes fail (EFBIG).
+    int failed = 0;
+    for (rlim_t room = 0;; room += 2048) {
+        ASSERT_LT(room, 4u << 20) << "the rescan never finished";
+        const int status = RescanInChild([&](zvtest::RecordingProgress*&) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{size + room, size + room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << room;
+        const std::vector<long> complete = Complete();
+        ASSERT_FALSE(complete.empty());
+        if (WEXITSTATUS(status) == 0) break;  // enough room: the rescan was made
+        ++failed;
+        EXPECT_EQ(complete, std::vector<long>{first}) << room;
+        EXPECT_EQ(Dump(), before) << room;
+    }
+    EXPECT_GT(failed, 3);  // failing in the walk, the file pass and the carry-over at least
+    EXPECT_NE(Log().find("disk I/O error"), std::string::npos);  // the write refused for want of room
+    // A rescan with room enough carries every text; the partial scans are gone.
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(modMain::lCurrentSiteID, "after a full disk");
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
+}
+
+TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {
+    ASSERT_TRUE(Create()) << Log();
+    Describe(modMain::lCurrentSiteID);
+    // How many turns a whole rescan gives its window.
+    KillingProgress counter;
+    ASSERT_TRUE(modScanRun::RescanProject(counter, "Proj", docFolder_, rootFolder_, {}));
+    ASSERT_GT(counter.turns, 10);
+    const long total = counter.turns;
+    for (long k = 1; k <= 9; ++k) {
+        const int status = RescanInChild([&](zvtest::RecordingProgress*& progress) {
+            auto* killing = new KillingProgress;
+            killing->killAt = std::max(1L, total * k / 10);
+            progress = killing;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << k;
+        // Whatever the kill left, the newest complete scan holds every text;
+        // every second time the project is opened in between.
+        if (k % 2 == 0) {
+            ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(modMain::sDatabasePath));
+        }
+        const std::vector<long> complete = Complete();
+        ASSERT_FALSE(complete.empty());
+        ExpectEveryText(complete.front(), "after kill " + std::to_string(k));
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(modMain::lCurrentSiteID, "after the kills");
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
+}
+
+TEST_F(ScanRunTest, AFolderMissingFromOneRescanGetsItsTextsBack) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    zvtest::TempDir aside;
+    fs::rename(site_.Path() + "inc", aside.Path() + "inc");  // unmounted, say
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='header.inc'",
+                    {modMain::lCurrentSiteID}), 0);
+    fs::rename(aside.Path() + "inc", site_.Path() + "inc");
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(modMain::lCurrentSiteID, "after the folder came back");
+}
+
+TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
+    const std::string project = newDocs_.Path() + "docs/Qmark.qmk";
+    auto folderEntries = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(newDocs_.Path() + "docs")) out.push_back(e.path().filename().string());
+        return out;
+    };
+    // A failing pass, and a kill half-way.
+    {
+        db::Connection cn;  // the template carries the fault into the new file
+        cn.Open(modDBFunctions::ConnectionStringFor(program_.Path() + modDBFunctions::kTemplateFileName));
+        cn.Execute("CREATE TABLE FileIncludes (x)");  // the schema cannot be made: 3010
+    }
+    EXPECT_FALSE(Create());
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_TRUE(folderEntries().empty());
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::ConnectionStringFor(program_.Path() + modDBFunctions::kTemplateFileName));
+        cn.Execute("DROP TABLE FileIncludes");
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        KillingProgress killing;
+        killing.killAt = 3;
+        modScanRun::CreateProject(killing, "Proj", docFolder_, rootFolder_, {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_FALSE(folderEntries().empty());  // the killed run's temporary file
+    // The folder is not blocked: the next new project there is made, and the
+    // killed run's file is gone.
+    modMain::sDatabasePath.clear();
+    ASSERT_TRUE(Create()) << Log();
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"Qmark.qmk"});
+    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project));
+    ASSERT_TRUE(Rescan()) << Log();
+}
+
+// Every entry below a folder with its kind, size, bytes and times.
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st{};
+        ::lstat(e.path().c_str(), &st);
+        std::string v = std::to_string(st.st_mode) + "|" + std::to_string(st.st_size) + "|" +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) v += "|" + zvtest::ReadFile(e.path().string());
+        out[e.path().string()] = v;
+    }
+    return out;
+}
+
+TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
+    // A SQLite file in WAL mode, as a live site keeps it, beside the pages
+    // and the Access file.
+    site_.Mkdir("data");
+    sqlite3* live = nullptr;
+    ASSERT_EQ(sqlite3_open((site_.Path() + "data/live.db").c_str(), &live), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(live, "PRAGMA journal_mode=WAL; CREATE TABLE t (a TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(live);
+    const auto before = Tree(site_.Path());
+    ASSERT_TRUE(Create()) << Log();
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'DB', 4)", {modMain::lCurrentSiteID});
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?", {modMain::lCurrentSiteID}), 1);
+    EXPECT_EQ(Tree(site_.Path()), before);
+}
+
+TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
+    docFolder_ = site_.Path() + "doc";
+    site_.Mkdir("doc");
+    ASSERT_TRUE(Create()) << Log();
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_TRUE(fs::exists(site_.Path() + "doc/Qmark.qmk"));
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE FileName IN ('doc', 'Qmark.qmk') OR FileName LIKE 'Qmark.qmk%'"), 0);
+    EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?", {modMain::lCurrentSiteID}), 0);
+}
+
+TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject) {
+    for (const char* name : {"a;Mode=Read", "b;Provider=x", "c;Persist Security Info=True"}) {
+        newDocs_.Mkdir(name);
+        docFolder_ = newDocs_.Path() + name;
+        modMain::sDatabasePath.clear();
+        ASSERT_TRUE(Create()) << name << Log();
+        EXPECT_EQ(modMain::sDatabasePath, newDocs_.Path() + name + "/Qmark.qmk");
+        Describe(modMain::lCurrentSiteID);
+        ASSERT_TRUE(Rescan()) << name << Log();
+        ExpectEveryText(modMain::lCurrentSiteID, name);
+    }
+}
+
+TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = modMain::lCurrentSiteID;
+    {
+        // As an older program left it: no completion column, and a rescan
+        // killed after its file pass (its root has no folder size yet).
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        cn.Execute("UPDATE FileStructure SET FileSize=NULL, Description='', ShortDescription='' WHERE SiteID=? AND ParentID=0",
+                   {second});
+        for (const auto& k : kKinds) {
+            std::string clear = std::string("UPDATE ") + k.table + " SET Description=''";
+            if (k.hasShort) clear += ", ShortDescription=''";
+            cn.Execute(clear + " WHERE SiteID=?", {second});
+        }
+        cn.Execute("ALTER TABLE Sites DROP COLUMN ScanComplete");
+    }
+    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(modMain::sDatabasePath));
+    EXPECT_EQ(Complete(), std::vector<long>{first});
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);  // the half-made scan is gone
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(modMain::lCurrentSiteID, "after the upgrade");
 }
 
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {

@@ -16,18 +16,8 @@
 
 namespace zvtest {
 
-// A shared fixture, also when the test runner did not pass ZV_SHARED_DIR on
-// (the build names the source folder, beside which the shared folder lies).
-inline std::string ScanFixture(const std::string& name) {
-    std::string p = SharedFixture(name);
-#ifdef ZV_SOURCE_DIR
-    if (p.empty()) {
-        const std::string alt = std::string(ZV_SOURCE_DIR) + "/../shared/fixtures/" + name;
-        if (!ReadFile(alt).empty()) p = alt;
-    }
-#endif
-    return p;
-}
+// A database file of tests/data to put on a site.
+inline std::string ScanFixture(const std::string& name) { return SharedFixture(name); }
 
 class ScanTest : public ::testing::Test {
 protected:

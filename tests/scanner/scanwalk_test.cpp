@@ -34,10 +34,13 @@ TEST(ScannerWalk, EmptySiteGivesSiteRootAndDefaultTypes) {
     zvtest::MessageRecorder boxes;
     zvtest::RecordingProgress progress;
     std::string doc = p.doc.substr(0, p.doc.size() - 1), site = p.site.substr(0, p.site.size() - 1);
-    ASSERT_TRUE(modScanning::AddNewSite("My 'Site'", doc, site, progress));
+    modMain::lCurrentSiteID = 7;
+    const long id = modScanning::AddNewSite("My 'Site'", doc, site, progress);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(modMain::lCurrentSiteID, 7);  // the run makes a scan current once it is complete
+    EXPECT_EQ(p.Count("SELECT ScanComplete FROM Sites WHERE PKID=?", {id}), 0);
     EXPECT_EQ(doc, p.doc);  // both folders come back with their "/"
     EXPECT_EQ(site, p.site);
-    const long id = modMain::lCurrentSiteID;
     EXPECT_EQ(p.Column("SELECT SiteIdentifier || '|' || SiteFolder || '|' || DocumentationFolder FROM Sites"),
               std::vector<std::string>{"My 'Site'|" + p.site + "|" + p.doc});
     EXPECT_EQ(p.Column("SELECT FileName || '|' || ParentID || '|' || IsFolder || '|' || FolderLevel || '|' || "
@@ -77,13 +80,17 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     fs::create_directory_symlink(s, s + "loop");          // a link back up: never followed
     fs::create_symlink(s + "nowhere", s + "broken");
     fs::create_symlink(s + "b.asp", s + "filelink");
+    p.dir.Write("outside.asp", "secret");
+    fs::create_symlink(p.dir.Path() + "outside.asp", s + "outlink");  // leaves the site: not followed
+    p.dir.Write("site/" + std::string("docs/Qmark.qmk"), "");          // the documentation folder inside the site
+    p.dir.Write("site/docs/Qmark.qmk-journal", "");
 
     RemovingProgress progress;
     progress.victimLabel = "gone";
     progress.victimPath = s + "gone";
-    std::string doc = p.doc, site = s;
-    EXPECT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
-    const long id = modMain::lCurrentSiteID;
+    std::string doc = s + "docs", site = s;
+    const long id = modScanning::AddNewSite("P", doc, site, progress);
+    ASSERT_GT(id, 0);
 
     // Every entry of a folder before those of its sub-folders, names compared
     // in upper case ("_" after the letters), depth first.
@@ -104,10 +111,15 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     EXPECT_EQ(p.Column("SELECT FullURL || '|' || RelationalURL || '|' || FolderLevel FROM FileStructure "
                        "WHERE SiteID=? AND FileName='deeper'", {id}),
               std::vector<std::string>{s + "sub/deeper/|sub/|2"});
-    // The vanished folder: its listing failed (logged and shown), the walk went on.
+    // The vanished folder: its listing failed (logged, and told once), the walk went on.
     ASSERT_EQ(boxes.messages.size(), 1u);
-    EXPECT_NE(boxes.messages[0].text.find(s + "gone/"), std::string::npos);
+    EXPECT_NE(boxes.messages[0].text.find("1 folder of the site could not be read"), std::string::npos);
     const std::string log = scantest::ErrorLog();
+    EXPECT_NE(log.find("ScanDirList (" + s + "gone/): 76 - Cannot list the folder"), std::string::npos);
+    EXPECT_NE(log.find("ScanDirList (" + s + "outlink): 76 - Link to a file outside the site not followed"),
+              std::string::npos);
+    EXPECT_NE(log.find("ScanDirList (" + s + "docs): 76 - The documentation folder is no part of the site"),
+              std::string::npos);
     EXPECT_NE(log.find("ScanDirList (" + s + "broken): 53 - Broken link skipped"), std::string::npos);
     EXPECT_NE(log.find("ScanDirList (" + s + "loop): 76 - Link to a folder not followed"), std::string::npos);
     EXPECT_NE(log.find("ScanDirList (" + s + "a.xxx"), std::string::npos);
@@ -122,7 +134,7 @@ TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
     auto walk = [&] {
         zvtest::RecordingProgress progress;
         std::string doc = p.doc, site = p.site;
-        const bool listed = modScanning::AddNewSite("P", doc, site, progress);
+        const bool listed = modScanning::AddNewSite("P", doc, site, progress) > 0;
         return listed && boxes.messages.size() == 1;
     };
     if (::geteuid() != 0) {
@@ -157,23 +169,21 @@ TEST(ScannerWalk, MissingRootAndRescan) {
     zvtest::RecordingProgress progress;
     p.dir.Write("site/a.asp", "");
     std::string doc = p.doc, site = p.site;
-    ASSERT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
-    const long first = modMain::lCurrentSiteID;
+    const long first = modScanning::AddNewSite("P", doc, site, progress);
+    ASSERT_GT(first, 0);
     p.dir.Write("site/b.asp", "");
-    ASSERT_TRUE(modScanning::AddNewSite("P", doc, site, progress));
-    const long second = modMain::lCurrentSiteID;
+    const long second = modScanning::AddNewSite("P", doc, site, progress);
     EXPECT_GT(second, first);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {first}), 2);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {second}), 3);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileExt WHERE SiteID=?", {second}), 10);
 
+    // A root that cannot be listed leaves nothing: the run tells the user.
     std::string missing = p.dir.Path() + "nosuchsite";
-    EXPECT_FALSE(modScanning::AddNewSite("P", doc, missing, progress));
-    const long third = modMain::lCurrentSiteID;
-    EXPECT_GT(third, second);
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {third}), 1);
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileExt WHERE SiteID=?", {third}), 10);
-    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(modScanning::AddNewSite("P", doc, missing, progress), 0);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM Sites"), 2);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID>?", {second}), 0);
+    EXPECT_TRUE(boxes.messages.empty());
 }
 
 TEST(ScannerWalk, NoDatabaseLeavesTheSiteIdAlone) {
@@ -184,9 +194,10 @@ TEST(ScannerWalk, NoDatabaseLeavesTheSiteIdAlone) {
     modMain::lCurrentSiteID = 42;
     zvtest::RecordingProgress progress;
     std::string doc = dir.Path(), site = dir.Path();
-    EXPECT_FALSE(modScanning::AddNewSite("P", doc, site, progress));
+    EXPECT_EQ(modScanning::AddNewSite("P", doc, site, progress), 0);
     EXPECT_EQ(modMain::lCurrentSiteID, 42);
-    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_TRUE(boxes.messages.empty());  // logged: the scan run tells the user
+    EXPECT_NE(scantest::ErrorLog().find("AddNewSite"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() + "missing.qmk"));
     modMain::sDatabasePath = saved;
 }

@@ -98,7 +98,7 @@ TEST(Schema, TablesColumnsAndTypesAsTheProgramReadsThem) {
         "RelationalURL TEXT (255), ShortDescription TEXT, Description TEXT, NumberOfLines DOUBLE, "
         "ImagePixelsX LONG, ImagePixelsY LONG",
         "Sites: SiteIdentifier TEXT (255), DocumentationFolder TEXT (255), SiteFolder TEXT (255), "
-        "ShortDescription TEXT, Description TEXT, LastScanned DOUBLE, Created DOUBLE",
+        "ShortDescription TEXT, Description TEXT, LastScanned DOUBLE, Created DOUBLE, ScanComplete BIT",
         "Databasetables: SiteID LONG, tblFileStructureID LONG, TableName TEXT (255), "
         "ShortDescription TEXT, Description TEXT, AnalyzeContainerFileAs LONG",
         "DatabaseFields: SiteID LONG, tblDatabaseTablesID LONG, FieldName TEXT (255), FieldType "

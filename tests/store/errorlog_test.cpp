@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/store/modMain.h"
@@ -72,12 +73,35 @@ TEST_F(ErrorLog, DayChangeGoesToNewFileWithoutHeader) {
     EXPECT_EQ(Log("Err020315.ERR").find("after"), std::string::npos);
 }
 
-TEST_F(ErrorLog, MultiLineDescriptionGivesOneEntryPerLine) {
-    modMain::LogError("m", "p", 7, "first\r\nsecond\nthird\rfourth");
+TEST_F(ErrorLog, AnEntryIsOneLineWhateverItsTextsHold) {
+    // A file name with a line break, page bytes with NUL and a tab.
+    modMain::LogError("modFileAnalysis", "AnalyseFile (/site/a\n12:00:00 x, y: 1 - forged.asp)", 7,
+                      std::string("first\r\nsecond\0third\t\x1b\\", 22));
     const std::string log = Log("Err020315.ERR");
-    EXPECT_NE(log.find("14:03:27 m, p: 7 - first\n14:03:27 m, p: 7 - second\n"
-                       "14:03:27 m, p: 7 - third\n14:03:27 m, p: 7 - fourth\n"),
-              std::string::npos);
+    EXPECT_NE(log.find("14:03:27 modFileAnalysis, AnalyseFile (/site/a\\n12:00:00 x, y: 1 - forged.asp): 7 - "
+                       "first\\r\\nsecond\\x00third\\t\\x1b\\\\\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);  // the header's three lines and the entry
+}
+
+TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
+    modMain::LogError("modFileAnalysis", "AnalyseFile (a)", -2147467259, "database or disk is full");
+    for (int i = 0; i < 1000; ++i)
+        modMain::LogError("modFileAnalysis", "AnalyseFile (" + std::to_string(i) + ")", -2147467259,
+                          "The transaction was ended by an earlier failure; its changes were not saved.");
+    modMain::LogError("frmMain", "Done", 5, "other");
+    modMain::LogError("frmMain", "Done", 5, "other");
+    const std::string log = Log("Err020315.ERR");
+    EXPECT_EQ(log.substr(log.find('\n', log.find("#File")) + 1),
+              "14:03:27 modFileAnalysis, AnalyseFile (a): -2147467259 - database or disk is full\n"
+              "14:03:27 modFileAnalysis, AnalyseFile (0): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
+              "14:03:27 modFileAnalysis, AnalyseFile (1): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
+              "14:03:27 modFileAnalysis, AnalyseFile (2): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
+              "14:03:27 modFileAnalysis, AnalyseFile (999): 0 - The entry above was repeated 997 more times.\n"
+              "14:03:27 frmMain, Done: 5 - other\n"
+              "14:03:27 frmMain, Done: 5 - other\n");
+    EXPECT_EQ(boxes.messages.size(), 2u);
 }
 
 TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {

@@ -79,9 +79,7 @@ void RecordingProgress::FinishRun() { calls.push_back("finish"); }
 void RecordingProgress::Yield() { ++yields; }
 
 std::string SharedFixture(const std::string& name) {
-    const char* dir = std::getenv("ZV_SHARED_DIR");
-    std::string base = std::string(dir && *dir ? dir : ZV_DEFAULT_SHARED_DIR) + "/fixtures/";
-    std::string p = base + name;
+    std::string p = std::string(ZV_TEST_DATA_DIR) + "/" + name;
     return fs::exists(p) ? p : std::string();
 }
 

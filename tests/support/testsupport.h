@@ -64,8 +64,8 @@ public:
     int yields = 0;
 };
 
-// A file of the project's shared fixtures (../shared/fixtures), or "" when
-// that folder is not there.
+// A data file of the tests (tests/data of the repository), or "" when it is
+// not there.
 std::string SharedFixture(const std::string& name);
 
 }  // namespace zvtest

@@ -160,6 +160,18 @@ TEST(RegistryStore, ResultCodes) {
     RegCloseKey(h);
 }
 
+TEST(RegistryStore, TemporaryFilesOfAKilledWriterGoWithTheNextWrite) {
+    zvtest::RegistryDir dir;
+    dir.dir.Write(".HKEY_LOCAL_MACHINE.zvreg.a1B2c3", "ZVREG 1\nK \n");  // its writer was killed
+    dir.dir.Write(".HKEY_CURRENT_USER.zvreg.x9y8z7", "kept: another hive's");
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "Soft\\Q", "v", REG_SZ, Bytes("x\0", 2)), 0);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names.count(".HKEY_LOCAL_MACHINE.zvreg.a1B2c3"), 0u);
+    EXPECT_EQ(names.count(".HKEY_CURRENT_USER.zvreg.x9y8z7"), 1u);
+    EXPECT_EQ(names.count("HKEY_LOCAL_MACHINE.zvreg"), 1u);
+}
+
 TEST(RegistryStore, KeyNamesNeverBecomePaths) {
     zvtest::RegistryDir dir;
     for (const char* key : {"..\\..\\escape", "/tmp/zv-escape", "a/../../b"})

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,13 +95,25 @@ bool WriteAll(int fd, const std::string& data) {
 }  // namespace
 
 FileKind DetectFileKind(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileKind::Unknown;
+    // Never blocks: a FIFO or device put where a file was is opened without
+    // waiting and refused, as is anything but a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return FileKind::Unknown;
+    struct stat st{};
     char head[20] = {};
-    in.read(head, sizeof head);
-    if (in.gcount() >= 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0) return FileKind::SQLite;
-    if (in.gcount() >= 19 && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
-                              std::memcmp(head + 4, "Standard ACE DB", 15) == 0))
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (got < static_cast<ssize_t>(sizeof head)) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - static_cast<size_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+    }
+    ::close(fd);
+    if (got >= 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0) return FileKind::SQLite;
+    if (got >= 19 && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
+                      std::memcmp(head + 4, "Standard ACE DB", 15) == 0))
         return FileKind::Access;
     return FileKind::Unknown;
 }
@@ -275,6 +288,7 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
 }
 
 Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std::function<void()>& idle) {
+    // Every reader runs in a child process with its time limit.
     switch (DetectFileKind(path)) {
         case FileKind::Access: {
             auto r = MakeAccessReader();
@@ -282,12 +296,13 @@ Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std:
         }
         case FileKind::SQLite: {
             auto r = MakeSQLiteReader();
-            return r->ReadSchema(path);
+            return ReadSchemaIsolated(*r, path, timeoutMs, idle);
         }
         case FileKind::Unknown: break;
     }
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) Fail(3024, "Could not find or open file '" + path + "'.");
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) Fail(3024, "Could not find or open file '" + path + "'.");
+    if (!S_ISREG(st.st_mode)) Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
     Fail(kNotADatabase, "Unrecognized database format '" + path + "'.");
 }
 

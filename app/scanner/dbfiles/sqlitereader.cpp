@@ -1,4 +1,4 @@
-// SQLite files on a site, opened read-only. Declared column types are turned
+// SQLite files on a site, opened read-only and immutable. Declared column types are turned
 // into the ADO numbers the provider would have given for the like Access type.
 #include <sqlite3.h>
 
@@ -79,13 +79,34 @@ std::string Text(sqlite3_stmt* s, int i) {
     return p ? reinterpret_cast<const char*>(p) : "";
 }
 
+// "file:" URI of a path with every byte that could be read as URI syntax
+// escaped, and immutable=1.
+std::string ImmutableUri(const std::string& path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 class SQLiteReader : public IDatabaseFileReader {
 public:
     Schema ReadSchema(const std::string& path) override {
         Db db;
-        int rc = sqlite3_open_v2(path.c_str(), &db.h, SQLITE_OPEN_READONLY, nullptr);
+        // Immutable read-only access: no lock is taken, so a writer holding
+        // the file busy cannot hold the scan up, and nothing is ever written
+        // beside the file (no -wal, -shm or journal), also in a read-only
+        // folder. A file in WAL mode is read as its main file stands.
+        int rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &db.h,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) Raise(db.h, rc, path);
-        sqlite3_busy_timeout(db.h, 2000);
         Stmt tables;
         rc = sqlite3_prepare_v2(db.h,
                                 "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY rowid",

@@ -1,0 +1,127 @@
+#include "app/store/scanstate.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "platform/db/db.h"
+
+namespace modScans {
+
+namespace {
+
+constexpr const char* kColumn = "ScanComplete";
+
+// Every table whose rows belong to one scan, children before their parents.
+const char* const kScanTables[] = {"FileHRefProcedureRelations", "FileHRefs", "FileIncludes", "FilePosts",
+                                   "FileProcedureParams", "FileProcedures", "FileRedirects", "DatabaseFields",
+                                   "DatabaseTables", "FileExt", "FileStructure"};
+
+// Tables that hold the user's texts, and whether they have a short one.
+struct TextTable {
+    const char* table;
+    bool hasShort;
+};
+const TextTable kTextTables[] = {{"FileStructure", true},  {"FileHRefs", true},      {"FileIncludes", false},
+                                 {"FilePosts", true},      {"FileProcedures", true}, {"FileProcedureParams", false},
+                                 {"FileRedirects", true},  {"DatabaseTables", true}, {"DatabaseFields", true}};
+
+// Whether the scan `site` (an SQL expression) counts by the rule for scans
+// made before the column existed.
+std::string LegacyComplete(const std::string& site) {
+    std::string sql = "(EXISTS (SELECT 1 FROM [FileStructure] r WHERE r.[SiteID]=" + site +
+                      " AND r.[ParentID]=0 AND r.[FileSize] IS NOT NULL)";
+    for (const TextTable& t : kTextTables) {
+        sql += std::string(" OR EXISTS (SELECT 1 FROM [") + t.table + "] x WHERE x.[SiteID]=" + site +
+               " AND (COALESCE(x.[Description],'')<>''";
+        if (t.hasShort) sql += " OR COALESCE(x.[ShortDescription],'')<>''";
+        sql += "))";
+    }
+    return sql + ")";
+}
+
+}  // namespace
+
+bool HasScanState(db::Connection& cn) {
+    for (const std::string& c : cn.ColumnNames("Sites"))
+        if (c.size() == 12 && strcasecmp(c.c_str(), kColumn) == 0) return true;
+    return false;
+}
+
+void AddScanState(db::Connection& cn) {
+    if (HasScanState(cn)) return;
+    cn.Execute("ALTER TABLE [Sites] ADD COLUMN [ScanComplete] BIT DEFAULT -1");
+    cn.Execute("UPDATE [Sites] SET [ScanComplete]=0 WHERE NOT " + LegacyComplete("[Sites].[PKID]"));
+}
+
+std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
+    const std::string counts = HasScanState(cn) ? "(s.[ScanComplete]<>0)" : LegacyComplete("s.[PKID]");
+    std::vector<long> out;
+    for (auto rs = cn.OpenRecordset("SELECT s.[PKID] FROM [Sites] s WHERE " + counts +
+                                        " AND (?<=0 OR s.[PKID]<?) ORDER BY s.[PKID] DESC",
+                                    {lBeforeSiteID, lBeforeSiteID});
+         !rs.EOF_(); rs.MoveNext())
+        out.push_back(static_cast<long>(rs.Field(0).AsLong()));
+    return out;
+}
+
+long LatestCompleteSiteID(db::Connection& cn) {
+    const std::vector<long> scans = CompleteScans(cn);
+    return scans.empty() ? 0 : scans.front();
+}
+
+bool IsUnfinishedProject(db::Connection& cn) {
+    if (!cn.TableExists("Sites")) return false;
+    if (!CompleteScans(cn).empty()) return false;
+    for (const TextTable& t : kTextTables) {
+        std::string sql = std::string("SELECT 1 FROM [") + t.table + "] WHERE COALESCE([Description],'')<>''";
+        if (t.hasShort) sql += " OR COALESCE([ShortDescription],'')<>''";
+        if (!cn.OpenRecordset(sql + " LIMIT 1").EOF_()) return false;
+    }
+    return cn.OpenRecordset("SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
+                            "COALESCE([ShortDescription],'')<>'' LIMIT 1")
+        .EOF_();
+}
+
+void MarkScanComplete(db::Connection& cn, long lSiteID) {
+    db::Transaction tr(cn);
+    if (cn.Execute("UPDATE [Sites] SET [ScanComplete]=-1 WHERE ([PKID]=?)", {lSiteID}) != 1)
+        throw zv::Error(db::code::kNoSuchColumn, "The scan " + std::to_string(lSiteID) + " is no longer in the project.");
+    tr.Commit();
+}
+
+void DeleteScanRows(db::Connection& cn, long lSiteID) {
+    for (const char* t : kScanTables) cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
+    cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
+}
+
+bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule) {
+    try {
+        if (scans.empty()) return true;
+        db::Transaction tr(cn);
+        for (long site : scans) DeleteScanRows(cn, site);
+        tr.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(sModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
+    std::vector<long> partial;
+    try {
+        if (cn.IsReadOnly() || !HasScanState(cn)) return true;
+        for (auto rs = cn.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([ScanComplete]=0)"); !rs.EOF_();
+             rs.MoveNext())
+            partial.push_back(static_cast<long>(rs.Field(0).AsLong()));
+    } catch (const std::exception& e) {
+        modMain::LogError(sModule, "RemoveIncompleteScans", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+    return RemoveScans(cn, partial, sModule);
+}
+
+}  // namespace modScans

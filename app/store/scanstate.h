@@ -1,0 +1,53 @@
+#pragma once
+// Which scans of a project count. A scan run writes its Sites row with
+// ScanComplete 0 and sets it to -1 as the very last act of the run, so a run
+// that was killed, ran out of disk or failed leaves a scan that never counts:
+// it is not the current scan, no rescan carries from it, and the next open or
+// rescan removes it.
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace modScans {
+
+// Whether the file's Sites table has the ScanComplete column (files of older
+// versions get it from ReviseDatabase).
+bool HasScanState(db::Connection& cn);
+
+// Adds the column to a file without it, inside the caller's transaction, and
+// decides for each scan already there whether it counts: a scan whose root
+// folder has a size (its reference pass, the last pass, was kept) or that
+// holds any text counts; the rest were left half-made by a run that did not
+// end. Throws on failure.
+void AddScanState(db::Connection& cn);
+
+// The scans that count, newest first; with lBeforeSiteID > 0 only those older
+// than that one. On a file without the column the rule of AddScanState decides.
+std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID = 0);
+// The newest scan that counts: the current scan of an opened project; 0 when
+// there is none.
+long LatestCompleteSiteID(db::Connection& cn);
+
+// True when no scan counts and no scan holds any text: a project whose first
+// run did not end, which may be replaced by a new one without loss.
+bool IsUnfinishedProject(db::Connection& cn);
+
+// Makes the scan count, in its own transaction. Throws on failure, also when
+// the scan is not there any more.
+void MarkScanComplete(db::Connection& cn, long lSiteID);
+
+// Deletes every row of one scan inside the caller's transaction; throws.
+void DeleteScanRows(db::Connection& cn, long lSiteID);
+
+// Deletes every row of the scans in one transaction. Returns false when that
+// failed (logged under sModule).
+bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule);
+
+// Deletes the scans that do not count, in one transaction. A file that
+// cannot be written (read-only) is left as it is. Returns false when the
+// removal failed (logged under sModule); the scans still do not count.
+bool RemoveIncompleteScans(db::Connection& cn, const char* sModule);
+
+}  // namespace modScans

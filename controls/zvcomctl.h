@@ -65,6 +65,8 @@ ZVCOMCTL_EXPORT OleColor FromQColor(const QColor& color);  // plain 0x00BBGGRR
 // ---- Screen units ----------------------------------------------------------
 // Layouts and stored properties speak in twips, at 15 per pixel on both axes.
 inline constexpr int kTwipsPerPixel = 15;
+// A designed length in twips as whole pixels (the fraction dropped).
+constexpr int TwipsToPixels(long twips) { return int(twips / kTwipsPerPixel); }
 
 // The platform's scale modes.
 enum ScaleModeConstants : int16_t {

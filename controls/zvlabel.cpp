@@ -52,7 +52,7 @@ short KeyCodeOf(int key) {
 ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  resize(2205 / kTwipsPerPixel, 390 / kTwipsPerPixel);
+  resize(TwipsToPixels(2205), TwipsToPixels(390));
   logic_.InitProperties(AmbientOf(this));
 }
 

@@ -1,6 +1,14 @@
 #include "controls/designer/zvcomctlplugin.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QtDesigner/QDesignerFormEditorInterface>
+#include <QtDesigner/QDesignerFormWindowCursorInterface>
+#include <QtDesigner/QDesignerFormWindowInterface>
+#include <QtDesigner/QExtensionManager>
+
+#include "controls/imagelistspage.h"
+#include "controls/zvsliderbar.h"
 
 #include "controls/zvbutton.h"
 #include "controls/zvfolderbar.h"
@@ -23,7 +31,37 @@ QString ZVWidgetPlugin::includeFile() const {
 
 QIcon ZVWidgetPlugin::icon() const { return QIcon(); }
 
-void ZVWidgetPlugin::initialize(QDesignerFormEditorInterface*) { initialized_ = true; }
+void ZVWidgetPlugin::initialize(QDesignerFormEditorInterface* core) {
+  if (initialized_) return;
+  initialized_ = true;
+  if (className_ == QLatin1String("ZVSliderBar") && core && core->extensionManager())
+    core->extensionManager()->registerExtensions(
+        new SliderBarTaskMenuFactory(core->extensionManager()), Q_TYPEID(QDesignerTaskMenuExtension));
+}
+
+SliderBarTaskMenu::SliderBarTaskMenu(ZVSliderBar* bar, QObject* parent)
+    : QObject(parent), bar_(bar), edit_(new QAction(QStringLiteral("Image Lists..."), this)) {
+  connect(edit_, &QAction::triggered, this, &SliderBarTaskMenu::Edit);
+}
+
+void SliderBarTaskMenu::Edit() {
+  ImageListsPP page(bar_);
+  page.SelectionChanged(bar_);
+  connect(&page, &ImageListsPP::Applied, this, [this](const QString& icons, const QString& small) {
+    if (auto* form = QDesignerFormWindowInterface::findFormWindow(bar_)) {
+      form->cursor()->setWidgetProperty(bar_, QStringLiteral("Icons"), icons);
+      form->cursor()->setWidgetProperty(bar_, QStringLiteral("SmallIcons"), small);
+    }
+  });
+  page.exec();
+}
+
+QObject* SliderBarTaskMenuFactory::createExtension(QObject* object, const QString& iid,
+                                                   QObject* parent) const {
+  if (iid != Q_TYPEID(QDesignerTaskMenuExtension)) return nullptr;
+  if (auto* bar = qobject_cast<ZVSliderBar*>(object)) return new SliderBarTaskMenu(bar, parent);
+  return nullptr;
+}
 
 QString ZVWidgetPlugin::domXml() const {
   return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"/></ui>")
@@ -54,6 +92,8 @@ ZVComCtlPlugins::ZVComCtlPlugins(QObject* parent) : QObject(parent) {
                                  this)
            << new ZVWidgetPlugin("ZVFolderBar", "Zorvik FolderBar Control", false,
                                  DesignMode<ZVFolderBar>(), this)
+           << new ZVWidgetPlugin("ZVSliderBar", "Zorvik SliderBar Control", false,
+                                 DesignMode<ZVSliderBar>(), this)
            << new ZVWidgetPlugin("ZVImageList", "Image list for the Zorvik controls", false,
                                  DesignMode<ZVImageList>(), this);
 }

@@ -3,9 +3,41 @@
 // design mode, and the slider bar's "Image Lists..." task.
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include <QtDesigner/QDesignerTaskMenuExtension>
+#include <QtDesigner/QExtensionFactory>
 #include <functional>
 
+class QAction;
 class QDesignerFormEditorInterface;
+class ZVSliderBar;
+
+// The slider bar's "Image Lists..." task: the Image Lists page for the bar,
+// whose choices go into the form through the designer, so they can be undone
+// and are saved with the form.
+class SliderBarTaskMenu : public QObject, public QDesignerTaskMenuExtension {
+  Q_OBJECT
+  Q_INTERFACES(QDesignerTaskMenuExtension)
+
+ public:
+  SliderBarTaskMenu(ZVSliderBar* bar, QObject* parent);
+  QAction* preferredEditAction() const override { return edit_; }
+  QList<QAction*> taskActions() const override { return {edit_}; }
+
+ private:
+  void Edit();
+  ZVSliderBar* bar_;
+  QAction* edit_;
+};
+
+class SliderBarTaskMenuFactory : public QExtensionFactory {
+  Q_OBJECT
+
+ public:
+  explicit SliderBarTaskMenuFactory(QExtensionManager* parent) : QExtensionFactory(parent) {}
+
+ protected:
+  QObject* createExtension(QObject* object, const QString& iid, QObject* parent) const override;
+};
 
 class ZVWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
   Q_OBJECT

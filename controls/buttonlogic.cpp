@@ -297,28 +297,20 @@ std::optional<StdPicture> ReadPicture(const PropertyBag& bag, const QString& key
   return v.value<StdPicture>();
 }
 
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (const ControlError&) {
-    // A step that fails is skipped; loading goes on.
-  }
-}
 
 }  // namespace
 
 void ButtonLogic::ReadProperties(const PropertyBag& bag) {
-  Step([&] {
+  SkipFailure([&] {
     const QString url = bag.ReadString(QStringLiteral("URLPicture"), QString());
     if (!url.isEmpty()) SetURLPicture(url);
     else if (auto pic = ReadPicture(bag, QStringLiteral("Picture"))) SetPicture(pic);
   });
-  Step([&] { SetBackColor(bag.ReadColor(QStringLiteral("BackColor"), mBackColor)); });
-  Step([&] { SetEnabled(bag.ReadBool(QStringLiteral("Enabled"), true)); });
-  Step([&] { SetMaskColor(bag.ReadColor(QStringLiteral("MaskColor"), 0xFFFFFF)); });
-  Step([&] { SetUseMaskColor(bag.ReadBool(QStringLiteral("UseMaskColor"), false)); });
-  Step([&] { SetToolTipText(bag.ReadString(QStringLiteral("ToolTipText"), QString())); });
+  SkipFailure([&] { SetBackColor(bag.ReadColor(QStringLiteral("BackColor"), mBackColor)); });
+  SkipFailure([&] { SetEnabled(bag.ReadBool(QStringLiteral("Enabled"), true)); });
+  SkipFailure([&] { SetMaskColor(bag.ReadColor(QStringLiteral("MaskColor"), 0xFFFFFF)); });
+  SkipFailure([&] { SetUseMaskColor(bag.ReadBool(QStringLiteral("UseMaskColor"), false)); });
+  SkipFailure([&] { SetToolTipText(bag.ReadString(QStringLiteral("ToolTipText"), QString())); });
   mReady = true;
   Resize();
 }

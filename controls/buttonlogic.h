@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "controls/drawing.h"
+#include "controls/eventrelay.h"
 #include "controls/propertybag.h"
 #include "controls/zvcomctl.h"
 
@@ -26,7 +27,7 @@ enum ButtonState : int16_t {
   kButtonDisabled = 4
 };
 
-class ZVCOMCTL_EXPORT ButtonHost {
+class ZVCOMCTL_EXPORT ButtonHost : public ControlEvents {
  public:
   virtual ~ButtonHost() = default;
   virtual bool UserMode() const = 0;
@@ -40,17 +41,6 @@ class ZVCOMCTL_EXPORT ButtonHost {
   // PictureReadComplete with the target when it is done. False when the read
   // cannot start.
   virtual bool StartPictureRead(const QString& target) = 0;
-  // Events. Key codes are passed by reference: a handler may change them.
-  virtual void RaiseClick() = 0;
-  virtual void RaiseMouseEnter() = 0;
-  virtual void RaiseMouseExit() = 0;
-  virtual void RaiseKeyDown(short& keyCode, short shift) = 0;
-  virtual void RaiseKeyPress(short& keyAscii) = 0;
-  virtual void RaiseKeyUp(short& keyCode, short shift) = 0;
-  virtual void RaiseMouseDown(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseMove(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseUp(short button, short shift, float x, float y) = 0;
-  virtual void RaisePropertyChanged(const QString& name) = 0;
 };
 
 // What a paint needs.

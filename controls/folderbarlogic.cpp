@@ -226,19 +226,6 @@ void FolderBarLogic::MouseUp(short button, short shift, float x, float y) {
   host_.RaiseMouseUp(button, shift, x, y);
 }
 
-namespace {
-
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (const ControlError&) {
-    // A failing step is skipped.
-  }
-}
-
-}  // namespace
-
 void FolderBarLogic::InitProperties(const AmbientProperties& ambient) {
   mHighLight = true;
   SetCaption(ambient.DisplayName);
@@ -252,7 +239,7 @@ void FolderBarLogic::ReadProperties(const PropertyBag& bag, const AmbientPropert
   mImageListName = bag.ReadString(QStringLiteral("Icons"), QString());
   mImageList = nullptr;
   mMouseIcon = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
-  Step([&] { mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
+  SkipFailure([&] { mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
   SetCaption(bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName));
 }
 

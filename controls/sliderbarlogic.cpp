@@ -12,15 +12,6 @@ namespace {
 
 QRect ToRect(const Box& b) { return QRect(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1)); }
 
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (const ControlError&) {
-    // A failing step is skipped.
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<SliderBarLogic> SliderBarLogic::Create(SliderBarHost& host) {
@@ -293,31 +284,31 @@ void SliderBarLogic::MouseMove(short, short, float x, float y) {
 }
 
 void SliderBarLogic::InitProperties(const AmbientProperties& ambient) {
-  Step([&] { SetFont(ambient.Font); });
-  Step([&] { SetSliderHeight(18); });
-  Step([&] { SetBorderStyle(1); });
-  Step([&] { SetMousePointer(0); });
-  Step([&] { SetBackColor(kSysButtonShadow); });
-  Step([&] { SetForeColor(kSys3DHighlight); });
-  Step([&] { SetEnabled(true); });
+  SkipFailure([&] { SetFont(ambient.Font); });
+  SkipFailure([&] { SetSliderHeight(18); });
+  SkipFailure([&] { SetBorderStyle(1); });
+  SkipFailure([&] { SetMousePointer(0); });
+  SkipFailure([&] { SetBackColor(kSysButtonShadow); });
+  SkipFailure([&] { SetForeColor(kSys3DHighlight); });
+  SkipFailure([&] { SetEnabled(true); });
   iconsName_.clear();
   smallIconsName_.clear();
-  Step([&] { SetStyle(1); });
+  SkipFailure([&] { SetStyle(1); });
 }
 
 void SliderBarLogic::ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient) {
-  Step([&] { SetFont(bag.ReadFont(QStringLiteral("Font"), ambient.Font)); });
-  Step([&] { SetBackColor(bag.ReadColor(QStringLiteral("BackColor"), kSysButtonShadow)); });
-  Step([&] { SetForeColor(bag.ReadColor(QStringLiteral("ForeColor"), kSys3DHighlight)); });
-  Step([&] { SetBorderStyle(bag.ReadLong(QStringLiteral("BorderStyle"), 1)); });
-  Step([&] { SetSliderHeight(bag.ReadLong(QStringLiteral("SliderHeight"), 18)); });
-  Step([&] { SetEnabled(bag.ReadBool(QStringLiteral("Enabled"), true)); });
-  Step([&] { SetMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
+  SkipFailure([&] { SetFont(bag.ReadFont(QStringLiteral("Font"), ambient.Font)); });
+  SkipFailure([&] { SetBackColor(bag.ReadColor(QStringLiteral("BackColor"), kSysButtonShadow)); });
+  SkipFailure([&] { SetForeColor(bag.ReadColor(QStringLiteral("ForeColor"), kSys3DHighlight)); });
+  SkipFailure([&] { SetBorderStyle(bag.ReadLong(QStringLiteral("BorderStyle"), 1)); });
+  SkipFailure([&] { SetSliderHeight(bag.ReadLong(QStringLiteral("SliderHeight"), 18)); });
+  SkipFailure([&] { SetEnabled(bag.ReadBool(QStringLiteral("Enabled"), true)); });
+  SkipFailure([&] { SetMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
   // Only the names: the lists are found when first needed.
   iconsName_ = bag.ReadString(QStringLiteral("Icons"), QString());
   smallIconsName_ = bag.ReadString(QStringLiteral("SmallIcons"), QString());
   icons_ = smallIcons_ = current_ = nullptr;
-  Step([&] { SetStyle(bag.ReadLong(QStringLiteral("Style"), 1)); });
+  SkipFailure([&] { SetStyle(bag.ReadLong(QStringLiteral("Style"), 1)); });
 }
 
 void SliderBarLogic::WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const {

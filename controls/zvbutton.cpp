@@ -15,7 +15,6 @@
 #include <QUrl>
 
 #include "controls/aboutbox.h"
-#include "controls/zvlabel.h"  // KeyCodeOf
 
 using namespace zvcomctl;
 
@@ -49,7 +48,7 @@ bool DefaultPictureReader::Start(const QString& target, QObject* context,
 }  // namespace zvcomctl
 
 ZVButton::ZVButton(QWidget* parent, std::shared_ptr<PictureReader> reader)
-    : QWidget(parent), reader_(std::move(reader)) {
+    : QWidget(parent), EventRelay(this), reader_(std::move(reader)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   resize(TwipsToPixels(615), TwipsToPixels(495));
@@ -151,17 +150,10 @@ void ZVButton::leaveEvent(QEvent* e) {
 }
 
 void ZVButton::keyPressEvent(QKeyEvent* e) {
-  const short code = KeyCodeOf(e->key());
-  if (!e->isAutoRepeat()) logic_.KeyDown(code, ShiftCode(e->modifiers()));
-  const QString text = e->text();
-  if (text.size() == 1 && text[0].unicode() < 0x8000) logic_.KeyPress(short(text[0].unicode()));
-  if (code == 32 || code == 13) e->accept(); else QWidget::keyPressEvent(e);
+  if (RelayKeyPress(e, logic_)) e->accept(); else QWidget::keyPressEvent(e);
 }
 
-void ZVButton::keyReleaseEvent(QKeyEvent* e) {
-  if (e->isAutoRepeat()) return;
-  logic_.KeyUp(KeyCodeOf(e->key()), ShiftCode(e->modifiers()));
-}
+void ZVButton::keyReleaseEvent(QKeyEvent* e) { RelayKeyRelease(e, logic_); }
 
 void ZVButton::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);

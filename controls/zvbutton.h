@@ -38,7 +38,8 @@ class ZVCOMCTL_EXPORT DefaultPictureReader : public PictureReader {
 
 }  // namespace zvcomctl
 
-class ZVCOMCTL_EXPORT ZVButton : public QWidget, private zvcomctl::ButtonHost {
+class ZVCOMCTL_EXPORT ZVButton : public QWidget,
+                                 private zvcomctl::EventRelay<ZVButton, zvcomctl::ButtonHost> {
   Q_OBJECT
   Q_PROPERTY(QString ToolTipText READ ToolTipText WRITE SetToolTipText)
   Q_PROPERTY(bool UseMaskColor READ UseMaskColor WRITE SetUseMaskColor)
@@ -118,16 +119,6 @@ class ZVCOMCTL_EXPORT ZVButton : public QWidget, private zvcomctl::ButtonHost {
   void SetTabStop(bool on) override { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
   void Repaint() override { update(); }
   bool StartPictureRead(const QString& target) override;
-  void RaiseClick() override { emit Click(); }
-  void RaiseMouseEnter() override { emit MouseEnter(); }
-  void RaiseMouseExit() override { emit MouseExit(); }
-  void RaiseKeyDown(short& k, short s) override { emit KeyDown(k, s); }
-  void RaiseKeyPress(short& k) override { emit KeyPress(k); }
-  void RaiseKeyUp(short& k, short s) override { emit KeyUp(k, s); }
-  void RaiseMouseDown(short b, short s, float x, float y) override { emit MouseDown(b, s, x, y); }
-  void RaiseMouseMove(short b, short s, float x, float y) override { emit MouseMove(b, s, x, y); }
-  void RaiseMouseUp(short b, short s, float x, float y) override { emit MouseUp(b, s, x, y); }
-  void RaisePropertyChanged(const QString& name) override { emit PropertyChanged(name); }
 
   zvcomctl::ButtonLogic logic_{*this};
   std::shared_ptr<zvcomctl::PictureReader> reader_;

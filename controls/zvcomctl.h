@@ -34,6 +34,16 @@ inline constexpr long kErrOverflow = 6;
 inline constexpr long kErrTypeMismatch = 13;
 inline constexpr long kErrInvalidPropertyValue = 380;
 
+// Runs one step of a sequence that goes on past a failing step (loading,
+// saving, creation defaults): a ControlError ends only this step.
+template <typename F>
+void SkipFailure(F&& step) {
+  try {
+    step();
+  } catch (const ControlError&) {
+  }
+}
+
 // Values stored as 16-bit integers: outside that range is an overflow.
 ZVCOMCTL_EXPORT int16_t ToInt16(long value);
 

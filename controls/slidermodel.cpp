@@ -87,6 +87,7 @@ void SliderItem::SetIcon(const QVariant& icon) {
   hasReported_ = false;
   if (!OnActiveSlider()) return;
   auto bar = Bar();
+  state_ = 0;  // drawn anew in the normal state
   bar->CheckIcon(*this, true);
   bar->host_.UpdateRect(QRect(QPoint(icon_cell_.Left, icon_cell_.Top),
                               QPoint(icon_cell_.Right - 1, icon_cell_.Bottom - 1)));

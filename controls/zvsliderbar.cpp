@@ -19,6 +19,9 @@ ZVSliderBar::ZVSliderBar(QWidget* parent) : QWidget(parent) {
   picBorder_->setMouseTracking(true);
   picBorder_->installEventFilter(this);
   logic_ = SliderBarLogic::Create(*this);
+  // The instance's name is the designer's placeholder text.
+  connect(this, &QObject::objectNameChanged, this,
+          [this] { logic_->AmbientChanged(QStringLiteral("DisplayName")); });
   resize(TwipsToPixels(1080), TwipsToPixels(2835));
   InitProperties();
 }

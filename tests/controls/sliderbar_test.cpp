@@ -436,13 +436,12 @@ TEST(SliderBarProperties, DefaultsAndPersistence) {
 
 // ---- The widget and the property page --------------------------------------
 
-struct Form {
+struct Form : AppFirst {
   QWidget form;
   ZVSliderBar* bar;
   ZVImageList* b;
   ZVImageList* a;
   Form() {
-    zvtest::EnsureApp();
     form.resize(300, 420);
     new QWidget(&form);  // a control of another kind
     b = MakeList(32, "imlB", &form);
@@ -535,6 +534,17 @@ TEST(SliderBarWidget, LooksRightAndAnswersTheMouse) {
   EXPECT_EQ(clicks, QStringList{"m1"});
   f.bar->SetEnabled(false);
   EXPECT_FALSE(surface->isEnabled());
+
+  // In a designer: a strip with the instance's name over the back colour,
+  // and presses do nothing.
+  f.bar->SetEnabled(true);
+  f.bar->SetUserMode(false);
+  const QImage design = zvtest::Grab(*f.bar);
+  EXPECT_EQ(design.pixel(2 + 6, 2 + 9), ToQColor(kSysButtonFace, pal).rgb());
+  EXPECT_EQ(design.pixel(2 + 50, 2 + 30), ToQColor(kSysButtonShadow, pal).rgb());
+  EXPECT_EQ(design.pixel(2 + 6, 400 - 2 - 9), ToQColor(kSysButtonShadow, pal).rgb());
+  QApplication::sendEvent(surface, &press);
+  EXPECT_EQ(clicks, QStringList{"m1"});
 
   QTemporaryDir dir;
   f.form.grab().save(QDir(dir.path()).filePath("sliderbar.png"));

@@ -16,8 +16,8 @@ class ZVCOMCTL_EXPORT ZVFolderBar : public QWidget, private zvcomctl::FolderBarH
   Q_PROPERTY(QString IconCaption READ IconCaption WRITE SetIconCaption)
 
  public:
-  // A new instance, as freshly placed: the object name (empty until set) is
-  // its caption.
+  // A new instance, as freshly placed: its object name is its caption, also
+  // when the name is given later, until another caption is set.
   explicit ZVFolderBar(QWidget* parent = nullptr);
 
   QString Caption() const { return logic_.Caption(); }
@@ -79,4 +79,5 @@ class ZVCOMCTL_EXPORT ZVFolderBar : public QWidget, private zvcomctl::FolderBarH
   void RaisePropertyChanged(const QString& name) override { emit PropertyChanged(name); }
 
   zvcomctl::FolderBarLogic logic_{*this};
+  QString shownName_;
 };

@@ -55,6 +55,16 @@ ZVButton::ZVButton(QWidget* parent, std::shared_ptr<PictureReader> reader)
   logic_.InitProperties();
 }
 
+void ZVButton::InitProperties() {
+  logic_.InitProperties();
+  setEnabled(logic_.Enabled());
+}
+
+void ZVButton::ReadProperties(const PropertyBag& bag) {
+  logic_.ReadProperties(bag);
+  setEnabled(logic_.Enabled());
+}
+
 void ZVButton::SetUserMode(bool userMode) {
   userMode_ = userMode;
   update();
@@ -135,12 +145,6 @@ void ZVButton::mouseReleaseEvent(QMouseEvent* e) {
   logic_.MouseUp(ButtonCode(e->button()), ShiftCode(e->modifiers()), x, y);
   // The click a container delivers after a release on the control.
   if (rect().adjusted(0, 0, 1, 1).contains(e->position().toPoint())) logic_.OwnClick();
-}
-
-void ZVButton::enterEvent(QEnterEvent* e) {
-  logic_.MouseMove(ButtonsCode(QGuiApplication::mouseButtons()), 0, float(e->position().x()),
-                   float(e->position().y()));
-  QWidget::enterEvent(e);
 }
 
 void ZVButton::leaveEvent(QEvent* e) {

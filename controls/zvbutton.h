@@ -78,8 +78,8 @@ class ZVCOMCTL_EXPORT ZVButton : public QWidget,
   // properties are read.
   void SetUserMode(bool userMode);
 
-  void InitProperties() { logic_.InitProperties(); }
-  void ReadProperties(const zvcomctl::PropertyBag& bag) { logic_.ReadProperties(bag); }
+  void InitProperties();
+  void ReadProperties(const zvcomctl::PropertyBag& bag);
   void WriteProperties(zvcomctl::PropertyBag& bag) const { logic_.WriteProperties(bag); }
 
  signals:
@@ -104,7 +104,6 @@ class ZVCOMCTL_EXPORT ZVButton : public QWidget,
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;

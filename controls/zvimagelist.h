@@ -21,8 +21,8 @@ inline constexpr long kErrImageKeyNotUnique = 35602;
 
 class ZVCOMCTL_EXPORT ZVImageList : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(int ImageWidth READ ImageWidth WRITE SetImageWidth)
-  Q_PROPERTY(int ImageHeight READ ImageHeight WRITE SetImageHeight)
+  Q_PROPERTY(int ImageWidth READ ImageWidth WRITE SetImageWidthValue)
+  Q_PROPERTY(int ImageHeight READ ImageHeight WRITE SetImageHeightValue)
   Q_PROPERTY(QStringList ImageFiles READ ImageFiles WRITE SetImageFiles)
 
  public:
@@ -83,6 +83,9 @@ class ZVCOMCTL_EXPORT ZVImageList : public QWidget {
     QImage image;
     QString key;
   };
+  // For a designer's property editor: a size below 1 is ignored.
+  void SetImageWidthValue(int w) { zvcomctl::SkipFailure([&] { SetImageWidth(w); }); }
+  void SetImageHeightValue(int h) { zvcomctl::SkipFailure([&] { SetImageHeight(h); }); }
   QImage Fit(const QImage& image) const;
   void Rescale();
 

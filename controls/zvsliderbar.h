@@ -90,7 +90,7 @@ class ZVCOMCTL_EXPORT ZVSliderBar : public QWidget,
 
  private:
   int StyleValue() const { return Style(); }
-  void SetStyleValue(int s) { SetStyle(s); }
+  void SetStyleValue(int s) { zvcomctl::SkipFailure([&] { SetStyle(s); }); }
   int SliderHeightValue() const { return int(SliderHeight()); }
   void SetSliderHeightValue(int h) { SetSliderHeight(h); }
   void PlaceSurface();

@@ -316,3 +316,31 @@ TEST(ButtonWidget, TooltipsBelongToEachButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ButtonWidget, HoverFollowsTheDesktopsMovesAndLeaveAndLoadingDisables) {
+  zvtest::EnsureApp();
+  QWidget form;
+  auto* b = new ZVButton(&form);
+  form.show();
+  QStringList seen;
+  QObject::connect(b, &ZVButton::MouseEnter, [&] { seen << "enter"; });
+  QObject::connect(b, &ZVButton::MouseExit, [&] { seen << "exit"; });
+  QObject::connect(b, &ZVButton::MouseMove, [&](short, short, float, float) { seen << "move"; });
+  Mouse(*b, QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(b->State(), kButtonHot);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(b, &leave);
+  EXPECT_EQ(b->State(), kButtonNormal);
+  EXPECT_EQ(seen, (QStringList{"enter", "move", "exit"}));
+
+  PropertyBag bag;
+  bag.Store("Enabled", false);
+  ZVButton loaded;
+  loaded.ReadProperties(bag);
+  EXPECT_FALSE(loaded.isEnabled());
+  EXPECT_EQ(loaded.State(), kButtonDisabled);
+}
+
+}  // namespace

@@ -312,7 +312,8 @@ void ButtonLogic::ReadProperties(const PropertyBag& bag) {
   SkipFailure([&] { SetUseMaskColor(bag.ReadBool(QStringLiteral("UseMaskColor"), false)); });
   SkipFailure([&] { SetToolTipText(bag.ReadString(QStringLiteral("ToolTipText"), QString())); });
   mReady = true;
-  Resize();
+  CalcLayout();
+  DrawButton(mEnabled ? mState : int16_t(kButtonDisabled));
 }
 
 void ButtonLogic::WriteProperties(PropertyBag& bag) const {

@@ -51,7 +51,10 @@ class FakeButtonHost : public ButtonHost {
 struct Button {
   FakeButtonHost host;
   ButtonLogic logic{host};
-  Button() { logic.InitProperties(); }
+  // A new button, or one that is about to be loaded (fresh = false).
+  explicit Button(bool fresh = true) {
+    if (fresh) logic.InitProperties();
+  }
 };
 
 StdPicture Solid(int16_t type, int w, int h, QColor c) {
@@ -197,11 +200,13 @@ TEST(Button, PictureKindsAndEmptyPictures) {
 TEST(Button, URLPictureAgainstPicture) {
   const StdPicture saved = Solid(vbPicTypeBitmap, 4, 4, Qt::blue);
   const StdPicture fetched = Solid(vbPicTypeIcon, 6, 6, Qt::green);
-  Button b;
+  Button b(false);
   PropertyBag bag;
   bag.Store("URLPicture", "pics/a.png");
   bag.Store("Picture", QVariant::fromValue(saved));
+  bag.Store("Enabled", false);
   b.logic.ReadProperties(bag);
+  EXPECT_EQ(b.logic.State(), kButtonDisabled);
   EXPECT_EQ(b.host.reads, QStringList{"pics/a.png"});
   EXPECT_FALSE(b.logic.Picture());  // the address wins; the picture comes later
   b.logic.PictureReadComplete("pics/a.png", fetched);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -346,6 +348,43 @@ TEST(ButtonWidget, HoverFollowsTheDesktopsMovesAndLeaveAndLoadingDisables) {
   loaded.ReadProperties(bag);
   EXPECT_FALSE(loaded.isEnabled());
   EXPECT_EQ(loaded.State(), kButtonDisabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ButtonWidget, ReadsItsPictureFromAFileLaterAndSurvivesBeingClosedFirst) {
+  zvtest::EnsureApp();
+  QTemporaryDir dir;
+  const QString png = QDir(dir.path()).filePath("go.png");
+  const QString ico = QDir(dir.path()).filePath("go.ico");
+  QImage img(12, 10, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(png));
+  ASSERT_TRUE(img.save(ico, "ICO") || QFile::copy(png, ico));
+
+  ZVButton button;
+  button.SetURLPicture(png);
+  EXPECT_FALSE(button.Picture());  // not at once
+  for (int i = 0; i < 5 && !button.Picture(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(button.Picture());
+  EXPECT_EQ(button.Picture()->Type, vbPicTypeBitmap);
+  EXPECT_EQ(button.Picture()->Image.size(), QSize(12, 10));
+
+  button.SetURLPicture(QUrl::fromLocalFile(ico).toString());
+  for (int i = 0; i < 5 && button.Picture()->Type != vbPicTypeIcon; ++i)
+    QApplication::processEvents();
+  EXPECT_EQ(button.Picture()->Type, vbPicTypeIcon);
+
+  button.SetURLPicture(QDir(dir.path()).filePath("missing.png"));  // cannot start: nothing
+  QApplication::processEvents();
+  EXPECT_EQ(button.Picture()->Type, vbPicTypeIcon);
+
+  auto* early = new ZVButton;
+  early->SetURLPicture(png);
+  delete early;
+  QApplication::processEvents();  // the read ends with no button to deliver to
 }
 
 }  // namespace

@@ -551,3 +551,29 @@ TEST(SliderBarWidget, LooksRightAndAnswersTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SliderModel, HeldObjectsDoNotKeepTheBarAliveAndStaySafeToUse) {
+  SliderPtr slider;
+  SliderItemPtr item;
+  std::shared_ptr<Sliders> sliders;
+  std::weak_ptr<SliderBarLogic> gone;
+  {
+    Bar b;
+    slider = b.AddSlider("s", 2);
+    item = slider->SliderItems()->Item(1);
+    sliders = b.logic->Sliders();
+    gone = b.logic;
+  }
+  EXPECT_TRUE(gone.expired());
+  slider->SetVisible(false);
+  slider->SetCaption("still here");
+  item->SetIcon("nope");  // no bar: nothing to draw, nothing to raise
+  item->SetVisible(false);
+  EXPECT_EQ(sliders->Add(0, "t", "T")->Caption(), QString("T"));
+  EXPECT_EQ(sliders->Count(), 2);
+  EXPECT_EQ(slider->SliderItems()->Count(), 2);
+}
+
+}  // namespace

@@ -3,8 +3,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainterPath>
-#include <QPolygon>
+#include <algorithm>
 
 namespace zvcomctl {
 
@@ -45,14 +44,10 @@ void DrawScrollArrow(QPainter& p, const QRect& rect, bool up, const QPalette& pa
   const int h = (w + 1) / 2;
   const int cx = rect.left() + rect.width() / 2;
   const int cy = rect.top() + (rect.height() - h) / 2;
-  p.save();
-  p.setPen(Qt::NoPen);
-  p.setBrush(pal.color(QPalette::ButtonText));
   for (int i = 0; i < h; ++i) {
     const int half = up ? i : h - 1 - i;
     p.fillRect(cx - half, cy + i, 2 * half + 1, 1, pal.color(QPalette::ButtonText));
   }
-  p.restore();
 }
 
 std::optional<StdPicture> PictureFromData(const QByteArray& data, const QString& name) {

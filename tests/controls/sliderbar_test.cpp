@@ -525,6 +525,11 @@ TEST(SliderBarWidget, LooksRightAndAnswersTheMouse) {
   EXPECT_EQ(img.pixel(2 + 6, 2 + 1 + 3), ToQColor(kSysButtonFace, pal).rgb());
   EXPECT_EQ(img.pixel(2 + 44 + 5, 2 + 23 + 5), qRgb(0, 120, 0));
   EXPECT_EQ(img.pixel(2 + 10, 2 + 30), ToQColor(kSysButtonShadow, pal).rgb());
+  // Four rows fit in 396 − 3 × 18: the Down button (102, 342)–(118, 358)
+  // with its arrow, and no Up button.
+  EXPECT_EQ(img.pixel(2 + 110, 2 + 347), pal.color(QPalette::ButtonText).rgb());
+  EXPECT_EQ(img.pixel(2 + 104, 2 + 350), pal.color(QPalette::Button).rgb());
+  EXPECT_EQ(img.pixel(2 + 110, 2 + 25), ToQColor(kSysButtonShadow, pal).rgb());
   // The last two headers at the bottom.
   EXPECT_EQ(img.pixel(2 + 6, 400 - 2 - 18 - 9), ToQColor(kSysButtonFace, pal).rgb());
 

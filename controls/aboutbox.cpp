@@ -38,14 +38,15 @@ AboutTexts ComposeAboutTexts(const QString& controlName, const LibraryVersion& v
 
 namespace {
 
-constexpr int Px(int twips) { return twips / zvcomctl::kTwipsPerPixel; }
+using zvcomctl::TwipsToPixels;
+
 
 QLabel* PlainLabel(QWidget* parent, const QString& text, int left, int top, int width,
                    int height) {
   auto* l = new QLabel(text, parent);
   // Ampersands show as they are; no access key.
   l->setTextFormat(Qt::PlainText);
-  l->setGeometry(Px(left), Px(top), Px(width), Px(height));
+  l->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
   return l;
 }
 
@@ -55,11 +56,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(Px(5520), Px(2940));
+  setFixedSize(TwipsToPixels(5520), TwipsToPixels(2940));
 
   picControl = new QLabel(this);
   picControl->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-  picControl->setGeometry(Px(240), Px(360), 32, 32);
+  picControl->setGeometry(TwipsToPixels(240), TwipsToPixels(360), 32, 32);
 
   Label[0] = PlainLabel(this, QStringLiteral("Control Name"), 960, 300, 4200, 195);
   Label[1] = PlainLabel(this, QStringLiteral("Version X.X"), 960, 570, 4200, 195);
@@ -74,12 +75,12 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  line->setGeometry(Px(960), Px(1440) - 1, Px(5175) - Px(960), 3);
+  line->setGeometry(TwipsToPixels(960), TwipsToPixels(1440) - 1, TwipsToPixels(5175) - TwipsToPixels(960), 3);
 
   // The maker's address: bold, underlined, blue, centred, with the pointing
   // hand; a click opens it in the default browser and the box stays open.
   Link = new QLabel(this);
-  Link->setGeometry(Px(1920) - 40, Px(2400), Px(1575) + 80, Px(255) + 2);
+  Link->setGeometry(TwipsToPixels(1920) - 40, TwipsToPixels(2400), TwipsToPixels(1575) + 80, TwipsToPixels(255) + 2);
   Link->setAlignment(Qt::AlignCenter);
   Link->setTextFormat(Qt::RichText);
   Link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; font-weight:bold; "
@@ -92,7 +93,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
           [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
 
   cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-  cmdOK->setGeometry(Px(4560), Px(240), Px(750), Px(315) + 4);
+  cmdOK->setGeometry(TwipsToPixels(4560), TwipsToPixels(240), TwipsToPixels(750), TwipsToPixels(315) + 4);
   cmdOK->setDefault(true);
   cmdOK->raise();
   connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -124,8 +125,8 @@ void frmAbout::FitTexts() {
   const int gap = 8;
   const int shift = right + gap - cmdOK->x();
   if (shift > 0) {
-    setFixedSize(Px(5520) + shift, height());
-    cmdOK->move(Px(4560) + shift, cmdOK->y());
+    setFixedSize(TwipsToPixels(5520) + shift, height());
+    cmdOK->move(TwipsToPixels(4560) + shift, cmdOK->y());
   }
 }
 

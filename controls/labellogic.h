@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "controls/eventrelay.h"
 #include "controls/propertybag.h"
 #include "controls/zvcomctl.h"
 
@@ -19,7 +20,7 @@ namespace zvcomctl {
 // "&" at the very end gives no key.
 ZVCOMCTL_EXPORT QString AccessKeyOf(const QString& caption, const QString& previous);
 
-class ZVCOMCTL_EXPORT LabelHost {
+class ZVCOMCTL_EXPORT LabelHost : public ControlEvents {
  public:
   virtual ~LabelHost() = default;
   virtual bool UserMode() const = 0;
@@ -31,17 +32,6 @@ class ZVCOMCTL_EXPORT LabelHost {
   virtual void LookChanged() = 0;
   virtual void AccessKeyChanged(const QString& key) = 0;
   virtual void OpenUrl(const QString& url) = 0;
-  // Events. Key codes are passed by reference: a handler may change them.
-  virtual void RaiseClick() = 0;
-  virtual void RaiseMouseEnter() = 0;
-  virtual void RaiseMouseExit() = 0;
-  virtual void RaiseKeyDown(short& keyCode, short shift) = 0;
-  virtual void RaiseKeyPress(short& keyAscii) = 0;
-  virtual void RaiseKeyUp(short& keyCode, short shift) = 0;
-  virtual void RaiseMouseDown(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseUp(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseMove(short button, short shift, float x, float y) = 0;
-  virtual void RaisePropertyChanged(const QString& name) = 0;
 };
 
 class ZVCOMCTL_EXPORT LabelLogic {

@@ -38,6 +38,8 @@ class ZVCOMCTL_EXPORT PropertyBag {
   // Cursors compare by shape; a custom shape always differs from the default.
   void WriteCursor(const QString& key, const std::optional<QCursor>& value,
                    const std::optional<QCursor>& def);
+  // Stores the value whatever it is, for a control that keeps every key.
+  void Store(const QString& key, const QVariant& value) { values_.insert(key, value); }
 
  private:
   QVariantMap values_;

@@ -34,6 +34,16 @@ inline constexpr long kErrOverflow = 6;
 inline constexpr long kErrTypeMismatch = 13;
 inline constexpr long kErrInvalidPropertyValue = 380;
 
+// Runs one step of a sequence that goes on past a failing step (loading,
+// saving, creation defaults): a ControlError ends only this step.
+template <typename F>
+void SkipFailure(F&& step) {
+  try {
+    step();
+  } catch (const ControlError&) {
+  }
+}
+
 // Values stored as 16-bit integers: outside that range is an overflow.
 ZVCOMCTL_EXPORT int16_t ToInt16(long value);
 
@@ -65,6 +75,8 @@ ZVCOMCTL_EXPORT OleColor FromQColor(const QColor& color);  // plain 0x00BBGGRR
 // ---- Screen units ----------------------------------------------------------
 // Layouts and stored properties speak in twips, at 15 per pixel on both axes.
 inline constexpr int kTwipsPerPixel = 15;
+// A designed length in twips as whole pixels (the fraction dropped).
+constexpr int TwipsToPixels(long twips) { return int(twips / kTwipsPerPixel); }
 
 // The platform's scale modes.
 enum ScaleModeConstants : int16_t {

@@ -17,42 +17,10 @@
 
 using namespace zvcomctl;
 
-namespace zvcomctl {
-
-short KeyCodeOf(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return short(key);
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return short(key);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return short(112 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-  }
-}
-
-}  // namespace zvcomctl
-
-ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent) {
+ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent), EventRelay(this) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  resize(2205 / kTwipsPerPixel, 390 / kTwipsPerPixel);
+  resize(TwipsToPixels(2205), TwipsToPixels(390));
   logic_.InitProperties(AmbientOf(this));
 }
 
@@ -151,17 +119,10 @@ void ZVLabel::leaveEvent(QEvent* event) {
 }
 
 void ZVLabel::keyPressEvent(QKeyEvent* e) {
-  const short code = KeyCodeOf(e->key());
-  if (!e->isAutoRepeat()) logic_.KeyDown(code, ShiftCode(e->modifiers()));
-  const QString text = e->text();
-  if (text.size() == 1 && text[0].unicode() < 0x8000) logic_.KeyPress(short(text[0].unicode()));
-  if (code == 32 || code == 13) e->accept(); else QWidget::keyPressEvent(e);
+  if (RelayKeyPress(e, logic_)) e->accept(); else QWidget::keyPressEvent(e);
 }
 
-void ZVLabel::keyReleaseEvent(QKeyEvent* e) {
-  if (e->isAutoRepeat()) return;
-  logic_.KeyUp(KeyCodeOf(e->key()), ShiftCode(e->modifiers()));
-}
+void ZVLabel::keyReleaseEvent(QKeyEvent* e) { RelayKeyRelease(e, logic_); }
 
 void ZVLabel::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);

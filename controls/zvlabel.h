@@ -10,7 +10,8 @@
 
 class QShortcut;
 
-class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::LabelHost {
+class ZVCOMCTL_EXPORT ZVLabel : public QWidget,
+                                private zvcomctl::EventRelay<ZVLabel, zvcomctl::LabelHost> {
   Q_OBJECT
 
  public:
@@ -101,24 +102,8 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::LabelHost {
   void LookChanged() override;
   void AccessKeyChanged(const QString& key) override;
   void OpenUrl(const QString& url) override;
-  void RaiseClick() override { emit Click(); }
-  void RaiseMouseEnter() override { emit MouseEnter(); }
-  void RaiseMouseExit() override { emit MouseExit(); }
-  void RaiseKeyDown(short& keyCode, short shift) override { emit KeyDown(keyCode, shift); }
-  void RaiseKeyPress(short& keyAscii) override { emit KeyPress(keyAscii); }
-  void RaiseKeyUp(short& keyCode, short shift) override { emit KeyUp(keyCode, shift); }
-  void RaiseMouseDown(short b, short s, float x, float y) override { emit MouseDown(b, s, x, y); }
-  void RaiseMouseUp(short b, short s, float x, float y) override { emit MouseUp(b, s, x, y); }
-  void RaiseMouseMove(short b, short s, float x, float y) override { emit MouseMove(b, s, x, y); }
-  void RaisePropertyChanged(const QString& name) override { emit PropertyChanged(name); }
 
   zvcomctl::LabelLogic logic_{*this};
   QShortcut* accessKey_ = nullptr;
   bool userMode_ = true;
 };
-
-namespace zvcomctl {
-// The key code of the original platform for a Qt key (13 Enter, 32 Space,
-// 65..90 letters, ...); 0 for a key without one.
-ZVCOMCTL_EXPORT short KeyCodeOf(int qtKey);
-}  // namespace zvcomctl

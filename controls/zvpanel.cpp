@@ -53,7 +53,7 @@ Qt::Alignment TextAlignFor(int16_t alignment, Qt::Alignment previous) {
 
 ZVPanel::ZVPanel(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  resize(3300 / kTwipsPerPixel, 2415 / kTwipsPerPixel);
+  resize(TwipsToPixels(3300), TwipsToPixels(2415));
   InitProperties();
 }
 

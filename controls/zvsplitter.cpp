@@ -11,7 +11,7 @@ using namespace zvcomctl;
 ZVSplitter::ZVSplitter(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  resize(120 / kTwipsPerPixel, 3600 / kTwipsPerPixel);
+  resize(TwipsToPixels(120), TwipsToPixels(3600));
   logic_.InitProperties();
   logic_.Resize(width(), height());
 }

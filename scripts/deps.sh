@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config
       libsqlite3-dev
-      qt6-base-dev qt6-base-dev-tools libgl-dev
+      qt6-base-dev qt6-base-dev-tools qt6-tools-dev libgl-dev
       mdbtools-dev libglib2.0-dev libstb-dev
       libxml2-dev libzip-dev
       libavahi-client-dev libcups2-dev

@@ -1,0 +1,43 @@
+#pragma once
+// Inside platform/word: the package (zip) of a .docx and its fixed parts.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace word::detail {
+
+// A piece of a part: text in memory or a stretch of a file.
+struct Segment {
+    std::string text;
+    std::string path;
+    std::uint64_t offset = 0, length = 0;
+    static Segment Text(std::string t) { return Segment{std::move(t), {}, 0, 0}; }
+    static Segment File(std::string p, std::uint64_t off, std::uint64_t len) {
+        return Segment{{}, std::move(p), off, len};
+    }
+};
+
+struct MediaPart {
+    std::string name;  // "image1.png"
+    Segment data;
+};
+
+struct PackageParts {
+    std::string title;
+    std::vector<Segment> document;  // word/document.xml, in pieces
+    std::vector<MediaPart> media;   // word/media/*
+};
+
+// The start of document.xml up to the body's first element, and its end from
+// the last section's properties on.
+std::string DocumentHead();
+std::string DocumentTail(int columns, bool continuous);
+// The content of a w:sectPr: page, margins, footer, columns.
+std::string SectionProperties(int columns, bool continuous);
+
+// Writes the package to a temporary file beside `path`, flushes it to disk
+// and renames it over `path`. Throws zv::Error 75 on any failure, leaving
+// `path` as it was.
+void WritePackage(const std::string& path, const PackageParts& parts);
+
+}  // namespace word::detail

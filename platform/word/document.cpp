@@ -163,6 +163,7 @@ struct Document::Impl {
     long indexMarks = 0;
     std::vector<Picture> pictures;
     long saves = 0;
+    PackageState package;
     std::string title;
 
     OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
@@ -667,7 +668,7 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
     indexPart.Flush();
 }
 
-void Document::SaveAs(const std::string& path) {
+void Document::SaveAs(const std::string& path, SaveKind kind) {
     Impl& impl = *impl_;
     impl.body.Flush();
     impl.media.Flush();
@@ -677,6 +678,7 @@ void Document::SaveAs(const std::string& path) {
 
     PackageParts parts;
     parts.title = impl.title;
+    parts.bCompress = kind == SaveKind::Final;
     // The body with the contents and the index at their places, and the
     // paragraph the insertion point is in.
     std::vector<Segment>& doc = parts.document;
@@ -703,7 +705,7 @@ void Document::SaveAs(const std::string& path) {
         parts.media.push_back({"image" + std::to_string(i + 1) + "." + p.ext,
                                Segment::File(impl.media.path, p.offset, p.size)});
     }
-    WritePackage(path, parts);
+    WritePackage(path, parts, impl.package);
     ++impl.saves;
 }
 

@@ -267,9 +267,12 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
 
 class Archive {
 public:
-    Archive(const std::string& path) : path_(path) {
+    // A new archive, or the existing one to change when `bUpdate`. Either
+    // way the file on disk stays as it was until Close, which writes a
+    // temporary file beside it and renames it over it.
+    Archive(const std::string& path, bool bUpdate) : path_(path) {
         int err = 0;
-        za_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        za_ = zip_open(path.c_str(), bUpdate ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!za_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
@@ -303,10 +306,9 @@ public:
             zip_source_free(src);
             Fail(std::string("cannot add ") + name + " to", path_);
         }
-        // Fast deflate: the document is rewritten at every save. Pictures
-        // are compressed already.
+        // Pictures are compressed already.
         zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 compress ? 1 : 0);
+                                 compress ? 6 : 0);
     }
     void Close() {
         if (zip_close(za_) != 0) {
@@ -320,6 +322,15 @@ private:
     std::string path_;
     zip_t* za_ = nullptr;
 };
+
+bool Identify(const std::string& path, PackageState& st) {
+    struct stat sb{};
+    if (::stat(path.c_str(), &sb) != 0) return false;
+    st.inode = sb.st_ino;
+    st.size = static_cast<unsigned long long>(sb.st_size);
+    st.mtimeNs = static_cast<long long>(sb.st_mtim.tv_sec) * 1000000000LL + sb.st_mtim.tv_nsec;
+    return true;
+}
 
 }  // namespace
 
@@ -345,36 +356,41 @@ std::string DocumentTail(int columns, bool continuous) {
     return "<w:sectPr>" + SectionProperties(columns, continuous) + "</w:sectPr></w:body></w:document>";
 }
 
-void WritePackage(const std::string& path, const PackageParts& parts) {
-    const std::string temp = path + ".tmp";
-    ::unlink(temp.c_str());
+void WritePackage(const std::string& path, const PackageParts& parts, PackageState& state) {
+    PackageState now;
+    const bool bUpdate = state.bValid && state.path == path && state.mediaWritten <= parts.media.size() &&
+                         Identify(path, now) && now.inode == state.inode && now.size == state.size &&
+                         now.mtimeNs == state.mtimeNs;
+    state.bValid = false;
     {
-        Archive zip(temp);
-        zip.AddText("[Content_Types].xml", ContentTypes());
-        zip.AddText("_rels/.rels", PackageRels());
-        zip.Add("word/document.xml", parts.document, true);
+        Archive zip(path, bUpdate);
+        if (!bUpdate) {
+            zip.AddText("[Content_Types].xml", ContentTypes());
+            zip.AddText("_rels/.rels", PackageRels());
+            zip.AddText("word/styles.xml", Styles());
+            zip.AddText("word/settings.xml", Settings());
+            zip.AddText("word/footer1.xml", Footer());
+        }
+        zip.Add("word/document.xml", parts.document, parts.bCompress);
         zip.AddText("word/_rels/document.xml.rels", DocumentRels(parts.media));
-        zip.AddText("word/styles.xml", Styles());
-        zip.AddText("word/settings.xml", Settings());
-        zip.AddText("word/footer1.xml", Footer());
         zip.AddText("docProps/core.xml", CoreProperties(parts.title));
-        for (const MediaPart& m : parts.media)
-            zip.Add(("word/media/" + m.name).c_str(), {m.data}, false);
+        for (std::size_t i = bUpdate ? state.mediaWritten : 0; i < parts.media.size(); ++i)
+            zip.Add(("word/media/" + parts.media[i].name).c_str(), {parts.media[i].data}, false);
         zip.Close();
     }
-    // On disk before it takes the document's name.
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    // On disk for good before the caller counts it saved.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        Fail(std::string("cannot flush (") + std::strerror(err) + ")", temp);
+        Fail(std::string("cannot flush (") + std::strerror(err) + ")", path);
     }
     ::close(fd);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        Fail(std::string("cannot replace (") + std::strerror(err) + ")", path);
+    if (Identify(path, now)) {
+        state = now;
+        state.bValid = true;
+        state.path = path;
+        state.mediaWritten = parts.media.size();
     }
 }
 

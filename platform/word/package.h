@@ -24,6 +24,7 @@ struct MediaPart {
 
 struct PackageParts {
     std::string title;
+    bool bCompress = true;          // deflate the XML parts (else stored)
     std::vector<Segment> document;  // word/document.xml, in pieces
     std::vector<MediaPart> media;   // word/media/*
 };
@@ -35,9 +36,20 @@ std::string DocumentTail(int columns, bool continuous);
 // The content of a w:sectPr: page, margins, footer, columns.
 std::string SectionProperties(int columns, bool continuous);
 
+// What the last save left on disk: when the file is still that one, the next
+// save replaces only the parts that change and adds the new pictures; the
+// pictures already there are copied as they are, not read again.
+struct PackageState {
+    bool bValid = false;
+    std::string path;
+    unsigned long long inode = 0, size = 0;
+    long long mtimeNs = 0;
+    std::size_t mediaWritten = 0;
+};
+
 // Writes the package to a temporary file beside `path`, flushes it to disk
 // and renames it over `path`. Throws zv::Error 75 on any failure, leaving
 // `path` as it was.
-void WritePackage(const std::string& path, const PackageParts& parts);
+void WritePackage(const std::string& path, const PackageParts& parts, PackageState& state);
 
 }  // namespace word::detail

@@ -147,8 +147,11 @@ public:
     void AddIndex(int columns = 2);
 
     // Writes the document to `path` through a temporary file in its folder
-    // renamed over it, so the last good file stays on any failure.
-    void SaveAs(const std::string& path);
+    // renamed over it, so the last good file stays on any failure. An interim
+    // save of a document still growing stores its text uncompressed: it is
+    // written again soon, and the last save compresses it.
+    enum class SaveKind { Final, Interim };
+    void SaveAs(const std::string& path, SaveKind kind = SaveKind::Final);
 
     // The document's title in its properties.
     void SetTitle(std::string_view title);

@@ -428,13 +428,15 @@ void Selection::AddPicture(const std::string& path) {
     else if (starts("\xFF\xD8\xFF", 3)) ext = "jpeg";
     else if (starts("GIF8", 4)) ext = "gif";
     else if (starts("BM", 2)) ext = "bmp";
+    // Only a picture that decodes: a reader shows a damaged one as a hole.
     int w = 0, h = 0, comp = 0;
-    if (ext.empty() || bytes.size() > 0x7FFFFFFF ||
-        !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
-                               &h, &comp))
-        throw zv::Error(kErrBadPicture, "Invalid picture: " + path);
+    stbi_uc* pixels = ext.empty() || bytes.size() > 0x7FFFFFFF
+                          ? nullptr
+                          : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                  static_cast<int>(bytes.size()), &w, &h, &comp, 0);
+    stbi_image_free(pixels);
     h = std::abs(h);
-    if (w <= 0 || h <= 0) throw zv::Error(kErrBadPicture, "Invalid picture: " + path);
+    if (!pixels || w <= 0 || h <= 0) throw zv::Error(kErrBadPicture, "Invalid picture: " + path);
 
     // 96 pixels an inch; no wider than the column it stands in.
     const double maxEmu = (impl.cell ? impl.cellWidth : kTextWidth) * 635.0;

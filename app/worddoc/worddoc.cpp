@@ -25,11 +25,11 @@ constexpr const char* kModule = "modNewWord";
 constexpr const char* kProcedure = "DocumentSite";
 constexpr double kBarCap = 32000;
 constexpr int kRowsPerSave = 21;
-// A save point saves once the body has grown by half since the last save:
-// every 21 rows while the document is short, less often as it grows, so all
-// interim saves of a long document together write about three times its
-// text once, instead of a volume growing with the square of its length.
-constexpr std::uint64_t kSmallBody = 256u << 10;
+// Every save point saves while the document is short (a few hundred rows);
+// beyond that, once the body has doubled since the last save, so all interim
+// saves of a long document together write about twice its text, instead of
+// a volume growing with the square of its length.
+constexpr std::uint64_t kSmallBody = 1u << 20;
 
 void Log(const std::exception& e) { modMain::LogError(kModule, kProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e)); }
 
@@ -94,7 +94,7 @@ private:
     }
     bool SaveDue(const word::Document& doc) const {
         const std::uint64_t body = doc.BodyBytes();
-        return body < kSmallBody || body >= lastSavedBody_ + lastSavedBody_ / 2;
+        return body < kSmallBody || body >= 2 * lastSavedBody_;
     }
     void Step() {
         const double max = progress_.ProgressMax();

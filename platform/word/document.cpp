@@ -158,6 +158,7 @@ struct Document::Impl {
     int indexColumns = 2;
 
     long headingCount = 0;
+    long headingsByLevel[4] = {0, 0, 0, 0};
     long bookmarkId = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
@@ -241,6 +242,7 @@ struct Document::Impl {
         headings.Write(std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
         headings.Write(text);
         ++headingCount;
+        ++headingsByLevel[level];
     }
 
     void LeaveCell(word::Selection& sel) {
@@ -317,8 +319,10 @@ struct Document::Impl {
     // Pages the contents take in front of what follows them.
     std::uint32_t ContentsShift() const {
         if (!bContents) return 0;
-        const long entries = std::max(1L, headingCount);
-        const long height = contentsY + entries * ParagraphHeight(0, 0, kTextWidth, 0, 0, 100) + 600;
+        // Entry heights as the TOC styles space them: level 1 with room above.
+        const long height = contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
+                            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
+                            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
         return static_cast<std::uint32_t>(height / kTextHeight);
     }
 

@@ -160,7 +160,8 @@ int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, i
     const auto perLine = std::max<std::size_t>(1, static_cast<std::size_t>(width / charTwips));
     const std::size_t lines = std::max<std::size_t>(1, (chars + perLine - 1) / perLine) +
                               static_cast<std::size_t>(std::max(0, lineBreaks));
-    const int lineTwips = static_cast<int>(size * 20 * 1.2);
+    // Single spacing of Arial at 110 % (w:line 264), as readers lay it out.
+    const int lineTwips = static_cast<int>(size * 20 * 1.26);
     return spaceBefore + static_cast<int>(lines) * lineTwips + spaceAfter;
 }
 

@@ -107,6 +107,7 @@ struct OpenParagraph {
     std::string plain;      // the text, for a heading's contents entry
     std::size_t chars = 0;
     int lineBreaks = 0;
+    int leadingPageBreaks = 0;  // before any text: what follows starts a page
     int pageBreaks = 0;
     int pictureTwips = 0;
     double maxSize = 0;
@@ -202,6 +203,11 @@ struct Document::Impl {
         pPr += p.pPr;
         if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter) pPr += "<w:jc w:val=\"center\"/>";
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
+        if (!cell)
+            for (int i = 0; i < p.leadingPageBreaks; ++i) {
+                ++page;
+                y = 0;
+            }
         const int width = cell ? cellWidth : kTextWidth;
         const int height = ParagraphHeight(p.chars, p.lineBreaks, width, std::max(m.size, p.maxSize),
                                            m.before, m.after) +
@@ -386,7 +392,7 @@ void Selection::InsertBreak(WdBreakType type) {
     OpenParagraph& p = doc_.impl_->Para();
     if (type == wdPageBreak && !doc_.impl_->cell) {
         p.runs += "<w:r><w:br w:type=\"page\"/></w:r>";
-        ++p.pageBreaks;
+        ++(p.chars == 0 && p.pictureTwips == 0 ? p.leadingPageBreaks : p.pageBreaks);
     } else {
         p.runs += "<w:r><w:br/></w:r>";
         ++p.lineBreaks;

@@ -77,14 +77,24 @@ void SectionWriter::Footer() {
     sel_.TypeParagraph();
 }
 
+void SectionWriter::ItalicLine(const std::string& text) {
+    sel_.Font.Bold = false;
+    sel_.Font.Italic = true;
+    sel_.TypeText(text);
+    sel_.TypeParagraph();
+    sel_.Font.Italic = false;
+}
+
+void SectionWriter::FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize) {
+    Heading(sName, 2);
+    Line("Filename: " + sShownName);
+    Line("Filesize: " + sSize);
+}
+
 void SectionWriter::Unreadable(const std::string& sHeading, int level, const std::string& sWhat) {
     sel_.GoToEnd();
     if (!sHeading.empty()) Heading(sHeading, level);
-    sel_.Font.Bold = false;
-    sel_.Font.Italic = true;
-    sel_.TypeText("(" + sWhat + " could not be read)");
-    sel_.TypeParagraph();
-    sel_.Font.Italic = false;
+    ItalicLine("(" + sWhat + " could not be read)");
 }
 
 // A table of a collection's items below a header row: nothing for an empty
@@ -141,9 +151,7 @@ void SectionWriter::Folder(const RowData& row) {
 }
 
 void SectionWriter::GenericFile(const RowData& row) {
-    Heading(row.FileName, 2);
-    Line("Filename: " + row.RelationalURL + row.FileName);
-    Line("Filesize: " + modGenerel::GetBytes(row.FileSize));
+    FileHead(row.FileName, row.RelationalURL + row.FileName, modGenerel::GetBytes(row.FileSize));
     sel_.TypeParagraph();
     Label("Description: ");
     RowHtml(row.ShortDescription);
@@ -160,9 +168,7 @@ long SectionWriter::Page(const RowData& row) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }
-    Heading(f.FileName, 2);
-    Line("Filename: " + f.FileName);
-    Line("Filesize: " + f.FileSize);
+    FileHead(f.FileName, f.FileName, f.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
     Html(f.ShortDescription);
@@ -247,9 +253,7 @@ long SectionWriter::Image(const RowData& row) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }
-    Heading(img.FileName, 2);
-    Line("Filename: " + img.FileName);
-    Line("Filesize: " + img.FileSize);
+    FileHead(img.FileName, img.FileName, img.FileSize);
     Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
     sel_.TypeParagraph();
     Label("Description");
@@ -261,10 +265,7 @@ long SectionWriter::Image(const RowData& row) {
         } catch (const std::exception&) {
         }
     } else {
-        sel_.Font.Italic = true;
-        sel_.TypeText("(Picture is missing)");
-        sel_.TypeParagraph();
-        sel_.Font.Italic = false;
+        ItalicLine("(Picture is missing)");
     }
     sel_.TypeParagraph();
     sel_.TypeParagraph();
@@ -281,9 +282,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }
-    Heading(d.FileName, 2);
-    Line("Filename: " + d.FileName);
-    Line("Filesize: " + d.FileSize);
+    FileHead(d.FileName, d.FileName, d.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
     Html(d.ShortDescription);

@@ -38,6 +38,9 @@ private:
     void Html(const std::string& html);
     void RowHtml(const std::string& html);
     void Footer();
+    void ItalicLine(const std::string& text);
+    // A file's heading, "Filename: " and "Filesize: " lines.
+    void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
 
     void Folder(const RowData& row);
     void GenericFile(const RowData& row);

@@ -89,6 +89,17 @@ struct TempFile {
     }
 };
 
+// Ends the field of the contents or the index: in its still open first
+// paragraph with a note when it lists nothing, else in a paragraph of its own.
+void EndListField(std::string& out, bool bEmpty, const char* note) {
+    if (bEmpty)
+        out += std::string("<w:r><w:t>") + note + "</w:t></w:r>";
+    else
+        out += "<w:p>";
+    AppendFieldEnd(out);
+    out += "</w:p>";
+}
+
 struct Picture {
     std::uint64_t offset = 0, size = 0;
     std::string ext;
@@ -607,14 +618,8 @@ void Document::Impl::WriteContents(std::uint32_t shift) {
         out += "<w:p>";
         AppendFieldBegin(out, code);
         AppendFieldSeparate(out);
-        out += "<w:r><w:t>No table of contents entries found.</w:t></w:r>";
-        AppendFieldEnd(out);
-        out += "</w:p>";
-    } else {
-        out += "<w:p>";
-        AppendFieldEnd(out);
-        out += "</w:p>";
     }
+    EndListField(out, first, "No table of contents entries found.");
     tocPart.Write(out);
     tocPart.Flush();
 }
@@ -667,15 +672,7 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
             out.clear();
         }
     }
-    if (open) {
-        out += "<w:r><w:t>No index entries found.</w:t></w:r>";
-        AppendFieldEnd(out);
-        out += "</w:p>";
-    } else {
-        out += "<w:p>";
-        AppendFieldEnd(out);
-        out += "</w:p>";
-    }
+    EndListField(out, open, "No index entries found.");
     indexPart.Write(out);
     indexPart.Flush();
 }

@@ -25,7 +25,7 @@ ProgressDialogBase::Layout WordLayout() {
     l.sDescription =
         QStringLiteral("Please wait while a Microsoft Word document is being created with your documentation.");
     l.sRefusalText = QStringLiteral(
-        "It is not possible to cancel the documentation process.\r\n\r\n"
+        "It is not possible to cancel the documentation process.\n\n"
         "Please wait until the site has been documented.");
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
     return l;
@@ -97,7 +97,7 @@ void frmWordProgress::cmdFunc_Click() {
         }
         if (bCancelWordDocumentation_) return;
         const zv::MsgResult answer = zv::ShowMessage(
-            "This will cancel the creation of the Word document.\r\n"
+            "This will cancel the creation of the Word document.\n"
             "Are you sure you wish to cancel the documentation process?",
             zv::MsgIcon::Question, zv::MsgButtons::YesNo, "Cancel Documentation?");
         // The run may have ended while the question was open.

@@ -84,7 +84,7 @@ TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].caption, "Documentation in Progress");
     EXPECT_EQ(recorder.messages[0].text,
-              "It is not possible to cancel the documentation process.\r\n\r\n"
+              "It is not possible to cancel the documentation process.\n\n"
               "Please wait until the site has been documented.");
     EXPECT_EQ(dlg.Result().nRows, 3);
     EXPECT_EQ(dlg.lblProgressDescription->text().toStdString(), worddoc::kCreatedText);
@@ -119,6 +119,9 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     EXPECT_EQ(seen, expected);
     ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[0].caption, "Cancel Documentation?");
+    EXPECT_EQ(recorder.messages[0].text,
+              "This will cancel the creation of the Word document.\n"
+              "Are you sure you wish to cancel the documentation process?");
     EXPECT_EQ(recorder.messages[0].icon, zv::MsgIcon::Question);
     EXPECT_EQ(recorder.messages[0].buttons, zv::MsgButtons::YesNo);
     EXPECT_EQ(dlg.Result().nRows, 4);

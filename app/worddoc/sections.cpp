@@ -1,0 +1,337 @@
+#include "app/worddoc/sections.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <vector>
+
+#include "app/pages/modHTML.h"
+#include "app/store/modGenerel.h"
+
+namespace worddoc {
+
+namespace {
+
+// A list table: its header texts and, per item, how a row is filled.
+struct Column {
+    const char* header;
+    bool bHtml;
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// An existing, visible file: a hidden (dot) file does not count.
+bool PictureFileExists(const std::string& path) {
+    if (path.empty()) return false;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.empty() || name[0] == '.') return false;
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+// --- the blocks every section is made of -----------------------------------------
+
+void SectionWriter::Heading(const std::string& text, int level) {
+    sel_.TypeText(text);
+    sel_.Style = level == 1 ? word::wdStyleHeading1 : level == 2 ? word::wdStyleHeading2 : word::wdStyleHeading3;
+    sel_.TypeParagraph();
+}
+
+void SectionWriter::Line(const std::string& text) {
+    sel_.Font.Bold = false;
+    sel_.TypeText(text);
+    sel_.TypeParagraph();
+}
+
+void SectionWriter::Label(const std::string& text) {
+    sel_.Font.Bold = true;
+    sel_.TypeText(text);
+    sel_.TypeParagraph();
+    sel_.Font.Bold = false;
+}
+
+void SectionWriter::Html(const std::string& html) {
+    if (!html.empty()) sel_.InsertHtml(html);
+}
+
+void SectionWriter::RowHtml(const std::string& html) {
+    if (!html.empty())
+        Html(html);
+    else
+        sel_.TypeText("");
+}
+
+void SectionWriter::Footer() {
+    if (sFooter_.empty()) return;
+    sel_.Font.Italic = true;
+    sel_.TypeText(sFooter_);
+    sel_.TypeParagraph();
+    sel_.Font.Italic = false;
+    sel_.TypeParagraph();
+}
+
+void SectionWriter::ItalicLine(const std::string& text) {
+    sel_.Font.Bold = false;
+    sel_.Font.Italic = true;
+    sel_.TypeText(text);
+    sel_.TypeParagraph();
+    sel_.Font.Italic = false;
+}
+
+void SectionWriter::FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize) {
+    Heading(sName, 2);
+    Line("Filename: " + sShownName);
+    Line("Filesize: " + sSize);
+}
+
+void SectionWriter::Unreadable(const std::string& sHeading, int level, const std::string& sWhat) {
+    sel_.GoToEnd();
+    if (!sHeading.empty()) Heading(sHeading, level);
+    ItalicLine("(" + sWhat + " could not be read)");
+}
+
+// A table of a collection's items below a header row: nothing for an empty
+// collection. `fill` sets row i + 1 from item i.
+template <class Coll, class Fill>
+void ListTable(word::Selection& sel, const std::shared_ptr<Coll>& coll,
+               std::initializer_list<const char*> headers, Fill fill) {
+    const long count = coll ? coll->Count() : 0;
+    if (count == 0) return;
+    word::Table& table = sel.AddTable(static_cast<int>(count + 1), static_cast<int>(headers.size()));
+    int c = 1;
+    for (const char* h : headers) {
+        table.Cell(1, c).SetText(h);
+        table.Cell(1, c).SetBold(true);
+        ++c;
+    }
+    for (long i = 1; i <= count; ++i) {
+        auto item = coll->Item(i);
+        if (item) fill(table, static_cast<int>(i + 1), *item);
+    }
+    sel.GoToEnd();
+    sel.InsertBreak(word::wdLineBreak);
+}
+
+// --- the sections --------------------------------------------------------------
+
+long SectionWriter::Write(const RowData& row, short iType) {
+    if (row.bIsFolder) {
+        Folder(row);
+        return 0;
+    }
+    switch (iType) {
+        case 0: GenericFile(row); return 0;
+        case 1:
+        case 2: return Page(row);
+        case 3: return Image(row);
+        case 4: return DatabaseFile(row);
+        default: return 0;
+    }
+}
+
+void SectionWriter::Folder(const RowData& row) {
+    sel_.TypeParagraph();
+    Heading("Folder: " + row.FileName, 1);
+    Line("Folder: " + row.RelationalURL + row.FileName);
+    Line("Foldersize: " + modGenerel::GetBytes(row.FileSize));
+    Label("Description: ");
+    RowHtml(row.ShortDescription);
+    sel_.TypeParagraph();
+    Label("Remarks: ");
+    RowHtml(row.Description);
+    sel_.TypeParagraph();
+    Footer();
+}
+
+void SectionWriter::GenericFile(const RowData& row) {
+    FileHead(row.FileName, row.RelationalURL + row.FileName, modGenerel::GetBytes(row.FileSize));
+    sel_.TypeParagraph();
+    Label("Description: ");
+    RowHtml(row.ShortDescription);
+    sel_.TypeParagraph();
+    Label("Remarks: ");
+    RowHtml(row.Description);
+    sel_.TypeParagraph();
+    Footer();
+}
+
+long SectionWriter::Page(const RowData& row) {
+    modHTML::FileData f;
+    if (!modHTML::ReadType1Page(cn_, row.PKID, f)) {
+        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        return 1;
+    }
+    FileHead(f.FileName, f.FileName, f.FileSize);
+    sel_.TypeParagraph();
+    Label("Description: ");
+    Html(f.ShortDescription);
+    sel_.TypeParagraph();
+
+    ListTable(sel_, f.IncludeFiles, {"Included files:", "Description:"},
+              [&](word::Table& t, int r, const clsIncludeFile& item) {
+                  t.Cell(r, 1).SetText(item.RelationalURL());
+                  t.Cell(r, 2).Select();
+                  Html(item.ShortDescription());
+              });
+    ListTable(sel_, f.Posts, {"Submits to:", "When:"}, [&](word::Table& t, int r, const clsPost& item) {
+        t.Cell(r, 1).SetText(item.RelationalURL());
+        t.Cell(r, 2).Select();
+        Html(item.ShortDescription());
+    });
+    ListTable(sel_, f.HRefs, {"Reference to:", "When:"}, [&](word::Table& t, int r, const clsHref& item) {
+        t.Cell(r, 1).SetText(item.sHrefHREF());
+        t.Cell(r, 2).Select();
+        Html(item.sHREFShortDescription());
+    });
+    ListTable(sel_, f.Redirects, {"Redirects to:", "Description:"},
+              [&](word::Table& t, int r, const clsRedir& item) {
+                  t.Cell(r, 1).SetText(item.RelationalURL());
+                  t.Cell(r, 2).Select();
+                  Html(item.ShortDescription());
+              });
+    ListTable(sel_, f.Procedures, {"Procedures:", "Description:"},
+              [&](word::Table& t, int r, const clsProc& item) {
+                  t.Cell(r, 1).SetText(item.ProcedureType() + " " + item.ProcedureName());
+                  doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
+                  t.Cell(r, 2).Select();
+                  Html(item.ShortDescription());
+              });
+
+    Label("Remarks: ");
+    Html(f.FullDescription);
+    sel_.TypeParagraph();
+
+    long unreadable = 0;
+    const long count = f.Procedures ? f.Procedures->Count() : 0;
+    for (long i = 1; i <= count; ++i)
+        if (auto proc = f.Procedures->Item(i)) unreadable += Procedure(proc->PKID());
+    return unreadable;
+}
+
+long SectionWriter::Procedure(long lKey) {
+    modHTML::ProcedureData p;
+    if (!modHTML::ReadProcedure(cn_, lKey, p)) {
+        Unreadable("", 3, "This procedure");
+        return 1;
+    }
+    Heading(p.Type + " " + p.Name, 3);
+    Line("Procedure: " + p.Name);
+    Line("Type: " + p.Type);
+    sel_.TypeParagraph();
+    Label("Description");
+    Html(p.ShortDescription);
+    sel_.TypeParagraph();
+    Label("Syntax");
+    Html(p.Syntax);
+    sel_.TypeParagraph();
+    sel_.TypeParagraph();
+    ListTable(sel_, p.Parameters, {"Part", "Description"},
+              [&](word::Table& t, int r, const clsProcParams& item) {
+                  t.Cell(r, 1).SetText(item.Parametername());
+                  t.Cell(r, 2).Select();
+                  Html(item.Description());
+              });
+    sel_.TypeParagraph();
+    Label("Remarks: ");
+    Html(p.FullDescription);
+    sel_.TypeParagraph();
+    sel_.TypeParagraph();
+    Footer();
+    return 0;
+}
+
+long SectionWriter::Image(const RowData& row) {
+    modHTML::ImageData img;
+    if (!modHTML::ReadType3Page(cn_, row.PKID, img)) {
+        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        return 1;
+    }
+    FileHead(img.FileName, img.FileName, img.FileSize);
+    Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
+    sel_.TypeParagraph();
+    Label("Description");
+    Html(img.ShortDescription);
+    if (PictureFileExists(img.FullURL)) {
+        // A picture that cannot be embedded is left out without a word.
+        try {
+            sel_.AddPicture(img.FullURL);
+        } catch (const std::exception&) {
+        }
+    } else {
+        ItalicLine("(Picture is missing)");
+    }
+    sel_.TypeParagraph();
+    sel_.TypeParagraph();
+    Label("Remarks");
+    Html(img.FullDescription);
+    sel_.TypeParagraph();
+    Footer();
+    return 0;
+}
+
+long SectionWriter::DatabaseFile(const RowData& row) {
+    modHTML::DatabaseFileData d;
+    if (!modHTML::ReadType4Page(cn_, row.PKID, d)) {
+        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        return 1;
+    }
+    FileHead(d.FileName, d.FileName, d.FileSize);
+    sel_.TypeParagraph();
+    Label("Description: ");
+    Html(d.ShortDescription);
+    sel_.TypeParagraph();
+    ListTable(sel_, d.Tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
+        t.Cell(r, 1).SetText(item.TableName());
+        t.Cell(r, 2).Select();
+        Html(item.ShortDescription());
+    });
+    Label("Remarks: ");
+    Html(d.FullDescription);
+    sel_.TypeParagraph();
+
+    long unreadable = 0;
+    const long count = d.Tables ? d.Tables->Count() : 0;
+    for (long i = 1; i <= count; ++i) {
+        auto table = d.Tables->Item(i);
+        if (!table) continue;
+        Heading("Table: " + table->TableName(), 3);
+        Line("Tablename: " + table->TableName());
+        sel_.Font.Bold = false;
+        sel_.TypeParagraph();
+        Label("Description: ");
+        Html(table->ShortDescription());
+        sel_.TypeParagraph();
+        modHTML::TableData td;
+        if (modHTML::ReadTable(cn_, table->PKID(), td)) {
+            ListTable(sel_, td.Fields, {"Field:", "Type:", "Description:", "Remarks:"},
+                      [&](word::Table& t, int r, const clsField& field) {
+                          t.Cell(r, 1).SetText(field.FieldName());
+                          const std::string type = Upper(field.FieldType()) == "TEXT"
+                                                       ? field.FieldType() + " (" + field.FieldSize() + ")"
+                                                       : field.FieldType();
+                          t.Cell(r, 2).SetText(type);
+                          t.Cell(r, 3).Select();
+                          Html(field.ShortDescription());
+                          t.Cell(r, 4).Select();
+                          Html(field.FullDescription());
+                      });
+        } else {
+            Unreadable("", 3, "The fields of this table");
+            ++unreadable;
+        }
+        Label("Remarks: ");
+        Html(table->FullDescription());
+        sel_.TypeParagraph();
+    }
+    Footer();
+    return unreadable;
+}
+
+}  // namespace worddoc

@@ -1,0 +1,58 @@
+#pragma once
+// The section of one folder or file of a scan, typed at the insertion point.
+#include <string>
+
+#include "platform/word/word.h"
+
+namespace db {
+class Connection;
+}
+
+namespace worddoc {
+
+// The columns of the FileStructure row a section is written for.
+struct RowData {
+    long PKID = 0;
+    bool bIsFolder = false;
+    std::string FileName, RelationalURL, FileExt, ShortDescription, Description;
+    double FileSize = 0;
+};
+
+class SectionWriter {
+public:
+    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter)
+        : cn_(cn), doc_(doc), sel_(doc.Selection()), sFooter_(std::move(sFooter)) {}
+
+    // The section of the row by its file-type code (folders: any code). A
+    // code other than 0 to 4 writes nothing. Returns the number of parts that
+    // could not be read (each has a line saying so in place of its content).
+    long Write(const RowData& row, short iType);
+
+    // A line saying the element could not be read, after its heading.
+    void Unreadable(const std::string& sHeading, int level, const std::string& sWhat);
+
+private:
+    void Heading(const std::string& text, int level);
+    void Line(const std::string& text);
+    void Label(const std::string& text);
+    void Html(const std::string& html);
+    void RowHtml(const std::string& html);
+    void Footer();
+    void ItalicLine(const std::string& text);
+    // A file's heading, "Filename: " and "Filesize: " lines.
+    void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
+
+    void Folder(const RowData& row);
+    void GenericFile(const RowData& row);
+    long Page(const RowData& row);
+    long Procedure(long lKey);
+    long Image(const RowData& row);
+    long DatabaseFile(const RowData& row);
+
+    db::Connection& cn_;
+    word::Document& doc_;
+    word::Selection& sel_;
+    std::string sFooter_;
+};
+
+}  // namespace worddoc

@@ -1,0 +1,116 @@
+// docbench DOC_FOLDER: writes the word-processor document of the project in
+// DOC_FOLDER (its newest scan) without a window, then zips the same parts
+// with `zip -r` as the baseline. Prints rows per second, saves, peak memory
+// and the ratio of the run's time to the baseline's.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "app/store/pathhelpers.h"
+#include "app/worddoc/worddoc.h"
+#include "platform/core/messages.h"
+#include "platform/db/db.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+long PeakRssKb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Runs a program (no shell) in `dir`; true when it exits with 0.
+bool RunIn(const std::string& dir, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Keeps the bar's numbers and shows nothing.
+using CountingProgress = store::NullProgress;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: docbench DOC_FOLDER\n");
+        return 2;
+    }
+    zv::SetMessageSink([](const zv::Message& m) {
+        std::fprintf(stderr, "message: %s\n", m.text.c_str());
+        return zv::MsgResult::Ok;
+    });
+    const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
+    modMain::sDatabasePath = doc + modDBFunctions::kProjectFileName;
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    {
+        auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
+        if (rs.EOF_()) {
+            std::fprintf(stderr, "no scan in %s\n", doc.c_str());
+            return 1;
+        }
+        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+    }
+
+    CountingProgress progress;
+    std::atomic<bool> cancel{false};
+    const auto t0 = Clock::now();
+    const worddoc::RunResult r = worddoc::DocumentSite(cn, modMain::lCurrentSiteID, doc, progress, cancel);
+    const auto t1 = Clock::now();
+    const double run = Seconds(t0, t1);
+    std::printf("document: %s\n", r.sDocFile.c_str());
+    std::printf("end text: %s\n", r.sEndText.c_str());
+    std::printf("rows: %ld in %.2f s, %.0f rows/s; saves %ld; unreadable %ld\n", r.nRows, run,
+                run > 0 ? r.nRows / run : 0.0, r.nSaves, r.nUnreadable);
+    std::printf("document size: %.1f MB\n", fs::exists(r.sDocFile) ? fs::file_size(r.sDocFile) / 1048576.0 : 0.0);
+    std::printf("peak memory: %.1f MB\n", PeakRssKb() / 1024.0);
+
+    // Baseline: the package's own parts, unpacked, zipped again with zip -r.
+    const fs::path parts = fs::temp_directory_path() / ("docbench-parts-" + std::to_string(::getpid()));
+    fs::remove_all(parts);
+    fs::create_directories(parts);
+    if (!RunIn(parts.string(), {"unzip", "-q", r.sDocFile, "-d", "."})) {
+        std::fprintf(stderr, "unzip failed\n");
+        return 1;
+    }
+    const auto z0 = Clock::now();
+    const bool zipped = RunIn(parts.string(), {"zip", "-q", "-r", "../" + parts.filename().string() + ".zip", "."});
+    const auto z1 = Clock::now();
+    fs::remove_all(parts);
+    fs::remove(parts.string() + ".zip");
+    if (!zipped) {
+        std::fprintf(stderr, "zip failed\n");
+        return 1;
+    }
+    const double zip = Seconds(z0, z1);
+    std::printf("zip -r of the parts: %.2f s; ratio run/zip: %.2f\n", zip, zip > 0 ? run / zip : 0.0);
+    return r.outcome == worddoc::Outcome::Created ? 0 : 1;
+}

@@ -1,0 +1,721 @@
+// The document: selection, paragraphs, tables, pictures, contents and index,
+// with the body streamed to a temporary file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stb_image.h>
+
+#include "platform/core/error.h"
+#include "platform/word/package.h"
+#include "platform/word/word.h"
+#include "platform/word/wordxml.h"
+
+namespace word {
+
+using namespace detail;
+
+namespace {
+
+constexpr long kErrFileAccess = 75;
+constexpr long kErrBadPicture = 481;
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
+    throw zv::Error(kErrFileAccess, "Path/File access error: " + what + " " + path + " (" +
+                                        std::strerror(err) + ")");
+}
+
+// Heights and spacing of the built-in styles, as styles.xml defines them.
+struct StyleMetrics {
+    const char* id;
+    double size;
+    int before, after;
+};
+StyleMetrics Metrics(int style) {
+    switch (style) {
+        case wdStyleHeading1: return {"Heading1", 16, 360, 120};
+        case wdStyleHeading2: return {"Heading2", 13, 240, 80};
+        case wdStyleHeading3: return {"Heading3", 11.5, 200, 60};
+        default: return {nullptr, kNormalSize, 0, 120};
+    }
+}
+int HeadingLevel(int style) {
+    return style == wdStyleHeading1 ? 1 : style == wdStyleHeading2 ? 2 : style == wdStyleHeading3 ? 3 : 0;
+}
+
+// A temporary file that is removed with its owner.
+struct TempFile {
+    std::string path;
+    std::FILE* f = nullptr;
+    std::uint64_t size = 0;
+
+    void Create(const std::string& folder, const char* stem) {
+        path = folder + "/" + stem + "XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0) ThrowFileError("cannot create the temporary file", path, errno);
+        f = ::fdopen(fd, "w+b");
+        if (!f) {
+            const int err = errno;
+            ::close(fd);
+            ThrowFileError("cannot open the temporary file", path, err);
+        }
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    }
+    void Write(std::string_view data) {
+        if (data.empty()) return;
+        if (std::fwrite(data.data(), 1, data.size(), f) != data.size())
+            ThrowFileError("cannot write the temporary file", path, errno);
+        size += data.size();
+    }
+    void Flush() {
+        if (std::fflush(f) != 0) ThrowFileError("cannot write the temporary file", path, errno);
+    }
+    void Truncate() {
+        Flush();
+        if (::ftruncate(::fileno(f), 0) != 0) ThrowFileError("cannot reset the temporary file", path, errno);
+        std::rewind(f);
+        size = 0;
+    }
+    ~TempFile() {
+        if (f) std::fclose(f);
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+// Ends the field of the contents or the index: in its still open first
+// paragraph with a note when it lists nothing, else in a paragraph of its own.
+void EndListField(std::string& out, bool bEmpty, const char* note) {
+    if (bEmpty)
+        out += std::string("<w:r><w:t>") + note + "</w:t></w:r>";
+    else
+        out += "<w:p>";
+    AppendFieldEnd(out);
+    out += "</w:p>";
+}
+
+struct Picture {
+    std::uint64_t offset = 0, size = 0;
+    std::string ext;
+};
+
+// An index entry's pages as estimated when it was marked.
+struct IndexEntry {
+    std::string text;
+    std::vector<std::uint32_t> pages;     // estimated, before the contents' own pages
+    std::vector<bool> afterContents;
+};
+
+struct OpenParagraph {
+    std::string runs;
+    std::string pPr;        // extra properties from converted HTML
+    std::string plain;      // the text, for a heading's contents entry
+    std::size_t chars = 0;
+    int lineBreaks = 0;
+    int leadingPageBreaks = 0;  // before any text: what follows starts a page
+    int pageBreaks = 0;
+    int pictureTwips = 0;
+    double maxSize = 0;
+    bool HasContent() const { return !runs.empty(); }
+};
+
+}  // namespace
+
+namespace detail {
+// What the document reaches inside its tables.
+struct TableAccess {
+    static Table* New(Document& doc, int rows, int columns) { return new Table(doc, rows, columns); }
+    static Table::CellData& At(Table& t, int row, int column) { return t.At(row, column); }
+    static Table::CellData& At(const CellRange& c) { return c.table_.At(c.row_, c.column_); }
+};
+}  // namespace detail
+
+struct Table::CellData {
+    std::string text;
+    bool bText = false;
+    bool bold = false;
+    std::string xml;          // closed paragraphs and tables put in through the selection
+    int height = 0;
+    std::string marks;        // index entry fields
+    std::vector<std::string> entries;
+};
+
+struct Document::Impl {
+    std::string workFolder;
+    TempFile body, headings, tocPart, indexPart, media;
+    OpenParagraph bodyPara, cellPara;
+    // The body's style and alignment while the selection is in a cell.
+    int savedStyle = wdStyleNormal;
+    ParagraphFormat savedFormat;
+    std::unique_ptr<Table> table;
+    Table::CellData* cell = nullptr;
+    int cellWidth = kTextWidth;
+
+    // The estimated layout of the body: page (0-based) and the height used on it.
+    std::uint32_t page = 0;
+    int y = 0;
+
+    bool bContents = false;
+    std::uint64_t contentsOffset = 0;
+    std::uint32_t contentsPage = 0;
+    int contentsY = 0;
+    bool bIndex = false;
+    std::uint64_t indexOffset = 0;
+    int indexColumns = 2;
+
+    long headingCount = 0;
+    long headingsByLevel[4] = {0, 0, 0, 0};
+    long bookmarkId = 0;
+    std::map<std::string, IndexEntry> index;  // by folded text, then text
+    long indexMarks = 0;
+    std::vector<Picture> pictures;
+    long saves = 0;
+    PackageState package;
+    std::string title;
+
+    OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
+
+    // Places a block of `height` twips on the body's pages; returns the page
+    // it starts on.
+    std::uint32_t Place(int height, bool keepWhole) {
+        if (keepWhole && y > 0 && y + height > kTextHeight) {
+            ++page;
+            y = 0;
+        }
+        const std::uint32_t start = page;
+        y += height;
+        while (y > kTextHeight) {
+            ++page;
+            y -= kTextHeight;
+        }
+        return start;
+    }
+
+    void WriteBody(std::string_view xml) {
+        if (table && !cell) FlushTable();
+        body.Write(xml);
+    }
+
+    // Writes the open paragraph to where the selection is and starts a new one.
+    void CloseParagraph(word::Selection& sel) {
+        if (!cell && table) FlushTable();
+        OpenParagraph& p = Para();
+        const StyleMetrics m = Metrics(sel.Style);
+        const int level = cell ? 0 : HeadingLevel(sel.Style);
+        std::string xml = "<w:p>";
+        std::string pPr;
+        if (m.id) pPr += std::string("<w:pStyle w:val=\"") + m.id + "\"/>";
+        pPr += p.pPr;
+        if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter) pPr += "<w:jc w:val=\"center\"/>";
+        if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
+        if (!cell)
+            for (int i = 0; i < p.leadingPageBreaks; ++i) {
+                ++page;
+                y = 0;
+            }
+        const int width = cell ? cellWidth : kTextWidth;
+        const int height = ParagraphHeight(p.chars, p.lineBreaks, width, std::max(m.size, p.maxSize),
+                                           m.before, m.after) +
+                           p.pictureTwips;
+        if (level > 0 && !p.plain.empty()) {
+            const long id = ++bookmarkId;
+            const std::string name = "_Toc" + std::to_string(id);
+            xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
+                   "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
+            const std::uint32_t start = Place(height, true);
+            RecordHeading(level, start, id, p.plain);
+        } else {
+            xml += p.runs;
+            if (!cell) Place(height, false);
+        }
+        xml += "</w:p>";
+        if (cell) {
+            cell->xml += xml;
+            cell->height += height;
+        } else {
+            WriteBody(xml);
+            for (int i = 0; i < p.pageBreaks; ++i) {
+                ++page;
+                y = 0;
+            }
+        }
+        p = OpenParagraph{};
+        // A heading's next paragraph is Normal; the alignment carries on.
+        if (level > 0 || HeadingLevel(sel.Style) > 0) sel.Style = wdStyleNormal;
+    }
+
+    void RecordHeading(int level, std::uint32_t startPage, long id, const std::string& text) {
+        struct {
+            std::uint8_t level, afterContents;
+            std::uint32_t page, id, length;
+        } rec{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(bContents), startPage,
+              static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(text.size())};
+        headings.Write(std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
+        headings.Write(text);
+        ++headingCount;
+        ++headingsByLevel[level];
+    }
+
+    void LeaveCell(word::Selection& sel) {
+        if (!cell) return;
+        if (cellPara.HasContent()) CloseParagraph(sel);
+        cellPara = OpenParagraph{};
+        cell = nullptr;
+        sel.Style = savedStyle;
+        sel.ParagraphFormat = savedFormat;
+    }
+
+    void EnterCell(word::Selection& sel, Table::CellData& c, int width) {
+        if (cell) LeaveCell(sel);
+        else {
+            savedStyle = sel.Style;
+            savedFormat = sel.ParagraphFormat;
+        }
+        // The cell's content is selected: what comes next replaces it.
+        c.xml.clear();
+        c.text.clear();
+        c.bText = false;
+        c.height = 0;
+        cell = &c;
+        cellWidth = width;
+        sel.Style = wdStyleNormal;
+        sel.ParagraphFormat = ParagraphFormat{};
+    }
+
+    void FlushTable() {
+        std::unique_ptr<Table> t = std::move(table);
+        if (!t) return;
+        const int colWidth = kTextWidth / t->Columns();
+        std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(t->Rows()));
+        bool headerBold = true;
+        for (int r = 1; r <= t->Rows(); ++r) {
+            int rowHeight = ParagraphHeight(0, 0, colWidth, 0, 0, 0);
+            for (int c = 1; c <= t->Columns(); ++c) {
+                Table::CellData& d = TableAccess::At(*t, r, c);
+                std::string xml;
+                if (d.bText || d.xml.empty()) {
+                    RunFormat fmt;
+                    fmt.bold = d.bold;
+                    xml = "<w:p>";
+                    const int breaks = AppendRuns(xml, d.text, fmt);
+                    xml += d.marks + "</w:p>";
+                    rowHeight = std::max(rowHeight, ParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0, 0, 0));
+                } else {
+                    xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
+                    if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
+                    rowHeight = std::max(rowHeight, d.height);
+                }
+                rows[static_cast<std::size_t>(r - 1)].push_back(std::move(xml));
+                if (r == 1 && !d.bold) headerBold = false;
+            }
+            const std::uint32_t rowPage = Place(rowHeight + 60, true);
+            for (int c = 1; c <= t->Columns(); ++c)
+                for (const std::string& e : TableAccess::At(*t, r, c).entries) AddIndexPage(e, rowPage);
+        }
+        body.Write(TableXml(rows, kTextWidth, headerBold && t->Rows() > 1));
+    }
+
+    void AddIndexPage(const std::string& text, std::uint32_t estPage) {
+        std::string key;
+        key.reserve(text.size() + 1 + text.size());
+        for (char c : text) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        key += '\0';
+        key += text;
+        IndexEntry& e = index[key];
+        if (e.text.empty()) e.text = text;
+        e.pages.push_back(estPage);
+        e.afterContents.push_back(bContents);
+    }
+
+    // Pages the contents take in front of what follows them.
+    std::uint32_t ContentsShift() const {
+        if (!bContents) return 0;
+        // Entry heights as the TOC styles space them: level 1 with room above.
+        const long height = contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
+                            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
+                            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
+        return static_cast<std::uint32_t>(height / kTextHeight);
+    }
+
+    std::uint32_t ShownPage(std::uint32_t est, bool afterContents, std::uint32_t shift) const {
+        return (afterContents ? est + shift : est) + 1;
+    }
+
+    void WriteContents(std::uint32_t shift);
+    void WriteIndex(std::uint32_t shift);
+};
+
+// --- table cells ---------------------------------------------------------------
+
+Table::Table(Document& doc, int rows, int columns)
+    : doc_(doc), rows_(rows), columns_(columns),
+      cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {}
+
+Table::CellData& Table::At(int row, int column) {
+    if (row < 1 || row > rows_ || column < 1 || column > columns_)
+        throw zv::Error(zv::err::kInvalidProcedureCall, "The requested member of the collection does not exist.");
+    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+                  static_cast<std::size_t>(column - 1)];
+}
+
+CellRange Table::Cell(int row, int column) {
+    At(row, column);
+    return CellRange(*this, row, column);
+}
+
+void CellRange::SetText(std::string_view text) {
+    Table::CellData& d = table_.At(row_, column_);
+    d.text.assign(text);
+    d.bText = true;
+    d.xml.clear();
+}
+
+void CellRange::SetBold(bool bold) { table_.At(row_, column_).bold = bold; }
+
+void CellRange::Select() {
+    Document::Impl& impl = *table_.doc_.impl_;
+    impl.EnterCell(table_.doc_.Selection(), table_.At(row_, column_), kTextWidth / table_.columns_ - 216);
+}
+
+// --- the selection ---------------------------------------------------------------
+
+void Selection::TypeParagraph() { doc_.impl_->CloseParagraph(*this); }
+
+void Selection::TypeText(std::string_view text) {
+    OpenParagraph& p = doc_.impl_->Para();
+    RunFormat fmt;
+    fmt.bold = Font.Bold;
+    fmt.italic = Font.Italic;
+    fmt.size = Font.Size;
+    p.lineBreaks += AppendRuns(p.runs, text, fmt);
+    p.plain.append(text);
+    p.chars += CharCount(text);
+    p.maxSize = std::max(p.maxSize, Font.Size);
+}
+
+void Selection::InsertBreak(WdBreakType type) {
+    OpenParagraph& p = doc_.impl_->Para();
+    if (type == wdPageBreak && !doc_.impl_->cell) {
+        p.runs += "<w:r><w:br w:type=\"page\"/></w:r>";
+        ++(p.chars == 0 && p.pictureTwips == 0 ? p.leadingPageBreaks : p.pageBreaks);
+    } else {
+        p.runs += "<w:r><w:br/></w:r>";
+        ++p.lineBreaks;
+    }
+}
+
+void Selection::GoToEnd() {
+    Document::Impl& impl = *doc_.impl_;
+    impl.LeaveCell(*this);
+    impl.FlushTable();
+}
+
+Table& Selection::AddTable(int rows, int columns) {
+    if (rows < 1 || columns < 1 || rows > 32767 || columns > 63)
+        throw zv::Error(zv::err::kInvalidProcedureCall, "The number must be between 1 and 63 columns.");
+    Document::Impl& impl = *doc_.impl_;
+    impl.LeaveCell(*this);
+    impl.FlushTable();
+    // A table goes in front of the paragraph the insertion point is in; typed
+    // text before it stays above the table.
+    if (impl.bodyPara.HasContent()) impl.CloseParagraph(*this);
+    impl.table.reset(TableAccess::New(doc_, rows, columns));
+    return *impl.table;
+}
+
+void Selection::AddPicture(const std::string& path) {
+    Document::Impl& impl = *doc_.impl_;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw zv::Error(kErrFileAccess, "Path/File access error: " + path);
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    bytes.resize(got);
+    auto starts = [&](const char* magic, std::size_t n) {
+        return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+    };
+    std::string ext;
+    if (starts("\x89PNG\r\n\x1a\n", 8)) ext = "png";
+    else if (starts("\xFF\xD8\xFF", 3)) ext = "jpeg";
+    else if (starts("GIF8", 4)) ext = "gif";
+    else if (starts("BM", 2)) ext = "bmp";
+    // Only a picture that decodes: a reader shows a damaged one as a hole.
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* pixels = ext.empty() || bytes.size() > 0x7FFFFFFF
+                          ? nullptr
+                          : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                  static_cast<int>(bytes.size()), &w, &h, &comp, 0);
+    stbi_image_free(pixels);
+    h = std::abs(h);
+    if (!pixels || w <= 0 || h <= 0) throw zv::Error(kErrBadPicture, "Invalid picture: " + path);
+
+    // 96 pixels an inch; no wider than the column it stands in.
+    const double maxEmu = (impl.cell ? impl.cellWidth : kTextWidth) * 635.0;
+    double cx = w * 9525.0, cy = h * 9525.0;
+    if (cx > maxEmu) {
+        cy *= maxEmu / cx;
+        cx = maxEmu;
+    }
+    Picture pic{impl.media.size, bytes.size(), ext};
+    impl.media.Write(bytes);
+    impl.pictures.push_back(pic);
+    const std::string n = std::to_string(impl.pictures.size());
+    const std::string scx = std::to_string(static_cast<long long>(cx)), scy = std::to_string(static_cast<long long>(cy));
+    std::string xml =
+        "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + scx +
+        "\" cy=\"" + scy + "\"/><wp:docPr id=\"" + n + "\" name=\"Picture " + n +
+        "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + n + "\" name=\"";
+    AppendXmlText(xml, path.substr(path.find_last_of('/') + 1));
+    xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+           "<a:ext cx=\"" + scx + "\" cy=\"" + scy +
+           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    OpenParagraph& p = impl.Para();
+    p.runs += xml;
+    p.pictureTwips += static_cast<int>(cy / 635.0);
+}
+
+void Selection::InsertHtml(std::string_view html) {
+    Document::Impl& impl = *doc_.impl_;
+    std::vector<Block> blocks = HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        Block& b = blocks[i];
+        OpenParagraph& p = impl.Para();
+        if (b.bTable) {
+            if (p.HasContent()) impl.CloseParagraph(*this);
+            if (impl.cell) {
+                impl.cell->xml += b.xml;
+                impl.cell->height += b.height;
+            } else {
+                impl.WriteBody(b.xml);
+                impl.Place(b.height, false);
+            }
+            continue;
+        }
+        if (!p.HasContent()) p.pPr = b.pPr;
+        p.runs += b.runs;
+        p.chars += b.chars;
+        p.lineBreaks += b.lineBreaks;
+        // The last paragraph stays open for what the caller types next.
+        if (i + 1 < blocks.size()) impl.CloseParagraph(*this);
+    }
+}
+
+// --- the document ---------------------------------------------------------------
+
+Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>()) {
+    std::string folder = workFolder;
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = tmp && *tmp ? tmp : "/tmp";
+    }
+    impl_->workFolder = folder;
+    impl_->body.Create(folder, ".zvdoc-body-");
+    impl_->headings.Create(folder, ".zvdoc-headings-");
+    impl_->tocPart.Create(folder, ".zvdoc-toc-");
+    impl_->indexPart.Create(folder, ".zvdoc-index-");
+    impl_->media.Create(folder, ".zvdoc-media-");
+    selection_.reset(new word::Selection(*this));
+}
+
+Document::~Document() = default;
+
+void Document::AddTableOfContents() {
+    Impl& impl = *impl_;
+    word::Selection& sel = *selection_;
+    impl.LeaveCell(sel);
+    impl.FlushTable();
+    if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
+    if (impl.bContents) return;  // one table of contents
+    impl.bContents = true;
+    impl.contentsOffset = impl.body.size;
+    impl.contentsPage = impl.page;
+    impl.contentsY = impl.y;
+}
+
+void Document::UpdateTableOfContents() {
+    // The contents are written from every heading at each save.
+}
+
+void Document::MarkIndexEntry(CellRange cell, std::string_view entry) {
+    Table::CellData& d = TableAccess::At(cell);
+    AppendFieldBegin(d.marks, "XE " + FieldArgument(entry));
+    AppendFieldEnd(d.marks);
+    d.entries.emplace_back(entry);
+    ++impl_->indexMarks;
+}
+
+void Document::AddIndex(int columns) {
+    Impl& impl = *impl_;
+    word::Selection& sel = *selection_;
+    impl.LeaveCell(sel);
+    impl.FlushTable();
+    if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
+    if (impl.bIndex) return;
+    impl.bIndex = true;
+    impl.indexOffset = impl.body.size;
+    impl.indexColumns = std::clamp(columns, 1, 4);
+}
+
+void Document::SetTitle(std::string_view title) { impl_->title.assign(title); }
+
+long Document::SaveCount() const { return impl_->saves; }
+std::uint64_t Document::BodyBytes() const { return impl_->body.size; }
+long Document::HeadingCount() const { return impl_->headingCount; }
+long Document::IndexEntryCount() const { return impl_->indexMarks; }
+
+void Document::Impl::WriteContents(std::uint32_t shift) {
+    tocPart.Truncate();
+    headings.Flush();
+    std::FILE* in = std::fopen(headings.path.c_str(), "rb");
+    if (!in) ThrowFileError("cannot read the temporary file", headings.path, errno);
+    std::string out;
+    const std::string code = "TOC \\o \"1-3\" \\h \\z \\u";
+    bool first = true;
+    struct {
+        std::uint8_t level, afterContents;
+        std::uint32_t page, id, length;
+    } rec{};
+    std::string text;
+    while (std::fread(&rec, sizeof rec, 1, in) == 1) {
+        text.resize(rec.length);
+        if (rec.length && std::fread(text.data(), 1, rec.length, in) != rec.length) break;
+        const std::string bookmark = "_Toc" + std::to_string(rec.id);
+        out += "<w:p><w:pPr><w:pStyle w:val=\"TOC" + std::to_string(rec.level) + "\"/></w:pPr>";
+        if (first) {
+            AppendFieldBegin(out, code);
+            AppendFieldSeparate(out);
+            first = false;
+        }
+        out += "<w:hyperlink w:anchor=\"" + bookmark + "\" w:history=\"1\">";
+        AppendRuns(out, text, RunFormat{});
+        out += "<w:r><w:tab/></w:r>";
+        AppendFieldBegin(out, "PAGEREF " + bookmark + " \\h");
+        AppendFieldSeparate(out);
+        out += "<w:r><w:t>" + std::to_string(ShownPage(rec.page, rec.afterContents, shift)) + "</w:t></w:r>";
+        AppendFieldEnd(out);
+        out += "</w:hyperlink></w:p>";
+        if (out.size() > (1 << 16)) {
+            tocPart.Write(out);
+            out.clear();
+        }
+    }
+    std::fclose(in);
+    if (first) {
+        out += "<w:p>";
+        AppendFieldBegin(out, code);
+        AppendFieldSeparate(out);
+    }
+    EndListField(out, first, "No table of contents entries found.");
+    tocPart.Write(out);
+    tocPart.Flush();
+}
+
+namespace {
+// The letter an entry stands under: A to Z, or "#" for digits and signs.
+std::string IndexLetter(const std::string& text) {
+    if (text.empty()) return "#";
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (std::isalpha(c)) return std::string(1, static_cast<char>(std::toupper(c)));
+    if (c >= 0x80) {
+        std::size_t n = 1;
+        while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+        return text.substr(0, n);
+    }
+    return "#";
+}
+}  // namespace
+
+void Document::Impl::WriteIndex(std::uint32_t shift) {
+    indexPart.Truncate();
+    std::string out;
+    // The text before the index keeps one column: a section ends here.
+    out += "<w:p><w:pPr><w:sectPr>" + SectionProperties(1, false) + "</w:sectPr></w:pPr></w:p>";
+    out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
+    AppendFieldBegin(out, "INDEX \\e \"\t\" \\h \"A\" \\c \"" + std::to_string(indexColumns) + "\" \\z \"1033\"");
+    AppendFieldSeparate(out);
+    bool open = true;  // the field's first paragraph is still open
+    std::string letter;
+    for (const auto& [key, e] : index) {
+        const std::string l = IndexLetter(e.text);
+        if (l != letter) {
+            letter = l;
+            if (!open) out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
+            AppendRuns(out, letter, RunFormat{});
+            out += "</w:p>";
+            open = false;
+        }
+        std::vector<std::uint32_t> pages;
+        for (std::size_t i = 0; i < e.pages.size(); ++i) pages.push_back(ShownPage(e.pages[i], e.afterContents[i], shift));
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        std::string numbers;
+        for (std::uint32_t p : pages) numbers += (numbers.empty() ? "" : ", ") + std::to_string(p);
+        out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/></w:pPr>";
+        AppendRuns(out, e.text + "\t" + numbers, RunFormat{});
+        out += "</w:p>";
+        if (out.size() > (1 << 16)) {
+            indexPart.Write(out);
+            out.clear();
+        }
+    }
+    EndListField(out, open, "No index entries found.");
+    indexPart.Write(out);
+    indexPart.Flush();
+}
+
+void Document::SaveAs(const std::string& path, SaveKind kind) {
+    Impl& impl = *impl_;
+    impl.body.Flush();
+    impl.media.Flush();
+    const std::uint32_t shift = impl.ContentsShift();
+    if (impl.bContents) impl.WriteContents(shift);
+    if (impl.bIndex) impl.WriteIndex(shift);
+
+    PackageParts parts;
+    parts.title = impl.title;
+    parts.bCompress = kind == SaveKind::Final;
+    // The body with the contents and the index at their places, and the
+    // paragraph the insertion point is in.
+    std::vector<Segment>& doc = parts.document;
+    doc.push_back(Segment::Text(DocumentHead()));
+    std::uint64_t at = 0;
+    auto bodyUpTo = [&](std::uint64_t end) {
+        if (end > at) doc.push_back(Segment::File(impl.body.path, at, end - at));
+        at = end;
+    };
+    if (impl.bContents) {
+        bodyUpTo(impl.contentsOffset);
+        doc.push_back(Segment::File(impl.tocPart.path, 0, impl.tocPart.size));
+    }
+    if (impl.bIndex) {
+        bodyUpTo(impl.indexOffset);
+        doc.push_back(Segment::File(impl.indexPart.path, 0, impl.indexPart.size));
+    }
+    bodyUpTo(impl.body.size);
+    // A table the insertion point has not left yet goes into the next save.
+    if (impl.bodyPara.HasContent()) doc.push_back(Segment::Text("<w:p>" + impl.bodyPara.runs + "</w:p>"));
+    doc.push_back(Segment::Text(DocumentTail(impl.bIndex ? impl.indexColumns : 1, impl.bIndex)));
+    for (std::size_t i = 0; i < impl.pictures.size(); ++i) {
+        const Picture& p = impl.pictures[i];
+        parts.media.push_back({"image" + std::to_string(i + 1) + "." + p.ext,
+                               Segment::File(impl.media.path, p.offset, p.size)});
+    }
+    WritePackage(path, parts, impl.package);
+    ++impl.saves;
+}
+
+}  // namespace word

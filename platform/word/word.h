@@ -1,0 +1,174 @@
+#pragma once
+// The part of a word processor's object model that the documentation writer
+// drives, writing an Office Open XML document (.docx).
+//
+// One Document holds one selection, the insertion point. What is typed goes
+// to the end of the document or, after a table cell has been selected, into
+// that cell. The document body is streamed to a temporary file as it grows,
+// so memory stays flat however long the document gets; only the headings
+// (for the contents), the index entries and the pictures' places are kept
+// aside, the first two in temporary files as well.
+//
+// The table of contents and the index are written as fields whose results
+// are already filled in (page numbers are estimated from a simple layout of
+// the text), and the document asks its reader to update fields on opening,
+// so both are readable at once and exact after an update.
+//
+// Failures throw zv::Error: 75 for a path or file access failure, 481 for a
+// picture that cannot be read.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace word {
+
+// Built-in paragraph styles as the object model numbers them.
+enum WdBuiltinStyle : int {
+    wdStyleNormal = -1,
+    wdStyleHeading1 = -2,
+    wdStyleHeading2 = -3,
+    wdStyleHeading3 = -4,
+};
+
+enum WdBreakType : int { wdLineBreak = 6, wdPageBreak = 7 };
+
+enum WdParagraphAlignment : int { wdAlignParagraphLeft = 0, wdAlignParagraphCenter = 1 };
+
+// Character formatting for what is typed from here on.
+struct Font {
+    bool Bold = false;
+    bool Italic = false;
+    double Size = 0;  // points; 0 is the paragraph style's own size
+};
+
+struct ParagraphFormat {
+    WdParagraphAlignment Alignment = wdAlignParagraphLeft;
+};
+
+class Document;
+class Table;
+namespace detail {
+struct TableAccess;
+}
+
+// A cell of a table: Range.Text, Range.Bold, Range.Select of the model.
+class CellRange {
+public:
+    void SetText(std::string_view text);
+    void SetBold(bool bold);
+    // Moves the insertion point into the cell; what is typed or inserted
+    // next lands there.
+    void Select();
+
+private:
+    friend class Table;
+    friend struct detail::TableAccess;
+    CellRange(Table& table, int row, int column) : table_(table), row_(row), column_(column) {}
+    Table& table_;
+    int row_, column_;
+};
+
+class Table {
+public:
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    // 1-based, as the model counts; throws 5 for a cell the table lacks.
+    CellRange Cell(int row, int column);
+
+    struct CellData;  // inside the document only
+
+private:
+    friend class CellRange;
+    friend struct detail::TableAccess;
+    Table(Document& doc, int rows, int columns);
+    CellData& At(int row, int column);
+    Document& doc_;
+    int rows_, columns_;
+    std::vector<CellData> cells_;
+};
+
+class Selection {
+public:
+    // Character formatting of what is typed next (Selection.Font).
+    word::Font Font;
+    // The current paragraph's alignment; kept by the next paragraph, as a
+    // paragraph mark carries its format on.
+    word::ParagraphFormat ParagraphFormat;
+    // The current paragraph's style; a heading's next paragraph is Normal.
+    int Style = wdStyleNormal;
+
+    void TypeParagraph();
+    void TypeText(std::string_view text);
+    void InsertBreak(WdBreakType type);
+    // GoTo What:=line, Which:=last: out of the table just filled, to the end
+    // of the document.
+    void GoToEnd();
+    // Tables.Add at the insertion point; the table is valid until the
+    // insertion point leaves it (GoToEnd) or the next table is added.
+    Table& AddTable(int rows, int columns);
+    // InlineShapes.AddPicture(file, LinkToFile:=False, SaveWithDocument:=True):
+    // the picture is embedded at its own pixel size (96 pixels an inch),
+    // shrunk to the text width when wider. Throws 53 for a missing file,
+    // 481 for one that is no picture a reader can show.
+    void AddPicture(const std::string& path);
+    // An HTML fragment converted and inserted at the insertion point:
+    // paragraphs, line breaks, bold, italic, underline, links, lists and
+    // tables. Its first paragraph continues the current one when that holds
+    // text; its last one stays open, as typed text would.
+    void InsertHtml(std::string_view html);
+
+private:
+    friend class Document;
+    explicit Selection(Document& doc) : doc_(doc) {}
+    Document& doc_;
+};
+
+class Document {
+public:
+    // Temporary files go to `workFolder` (default: $TMPDIR or /tmp).
+    explicit Document(const std::string& workFolder = {});
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    word::Selection& Selection() { return *selection_; }
+
+    // TablesOfContents.Add at the insertion point (headings 1 to 3) and its
+    // Update. The contents are written with every heading at each save.
+    void AddTableOfContents();
+    void UpdateTableOfContents();
+    // Indexes.MarkEntry for the cell's range (the entry shows the cell's page).
+    void MarkIndexEntry(CellRange cell, std::string_view entry);
+    // Indexes.Add at the insertion point: letter headings, entries sorted
+    // without regard to case, page numbers right-aligned after dots, in
+    // `columns` columns.
+    void AddIndex(int columns = 2);
+
+    // Writes the document to `path` through a temporary file in its folder
+    // renamed over it, so the last good file stays on any failure. An interim
+    // save of a document still growing stores its text uncompressed: it is
+    // written again soon, and the last save compresses it.
+    enum class SaveKind { Final, Interim };
+    void SaveAs(const std::string& path, SaveKind kind = SaveKind::Final);
+
+    // The document's title in its properties.
+    void SetTitle(std::string_view title);
+
+    // Counters for progress and the benchmark.
+    long SaveCount() const;
+    std::uint64_t BodyBytes() const;
+    long HeadingCount() const;
+    long IndexEntryCount() const;
+
+private:
+    friend class word::Selection;
+    friend class Table;
+    friend class CellRange;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<word::Selection> selection_;
+};
+
+}  // namespace word

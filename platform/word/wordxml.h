@@ -1,0 +1,64 @@
+#pragma once
+// Inside platform/word: XML text, run and paragraph pieces, the estimated
+// layout, and the HTML fragment converter.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace word::detail {
+
+// The text area of the page (A4, 2.54 cm margins), in twips.
+constexpr int kPageWidth = 11906, kPageHeight = 16838, kMargin = 1440;
+constexpr int kTextWidth = kPageWidth - 2 * kMargin;
+constexpr int kTextHeight = kPageHeight - 2 * kMargin;
+constexpr double kNormalSize = 11;  // points
+
+// Appends UTF-8 text escaped for XML. Characters XML cannot hold (most
+// control characters, lone surrogates, U+FFFE/U+FFFF) and bytes that are no
+// UTF-8 are dropped; everything else is kept.
+void AppendXmlText(std::string& out, std::string_view text);
+std::string XmlText(std::string_view text);
+// The number of characters (not bytes) of UTF-8 text.
+std::size_t CharCount(std::string_view text);
+
+// Run properties of typed or converted text.
+struct RunFormat {
+    bool bold = false, italic = false, underline = false, hyperlink = false;
+    double size = 0;  // points, 0 for the style's
+};
+// One or more runs for the text: tabs and line breaks become their own
+// elements. Returns the number of line breaks in it.
+int AppendRuns(std::string& out, std::string_view text, const RunFormat& fmt);
+// A field's runs around its result runs: begin, code, separate, result, end.
+void AppendFieldBegin(std::string& out, std::string_view code);
+void AppendFieldSeparate(std::string& out);
+void AppendFieldEnd(std::string& out);
+// A field code's quoted argument: quotes and backslashes escaped.
+std::string FieldArgument(std::string_view text);
+
+// The estimated height in twips of a paragraph of `chars` characters in a
+// column `width` twips wide, with line breaks and a font of `size` points.
+int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
+                    int spaceAfter);
+
+// A block of converted HTML: a paragraph (properties beyond the style, runs)
+// or a whole table.
+struct Block {
+    bool bTable = false;
+    std::string pPr;    // paragraph: extra properties (indent)
+    std::string runs;   // paragraph: its runs
+    std::size_t chars = 0;
+    int lineBreaks = 0;
+    std::string xml;    // table: the w:tbl element
+    int height = 0;     // table: estimated height
+};
+
+// Converts an HTML fragment into blocks for a column `width` twips wide.
+std::vector<Block> HtmlToBlocks(std::string_view html, int width);
+
+// A table's XML from its cells' content (each a sequence of paragraphs and
+// tables ending in a paragraph), row by row.
+std::string TableXml(const std::vector<std::vector<std::string>>& rows, int width, bool headerRow);
+
+}  // namespace word::detail

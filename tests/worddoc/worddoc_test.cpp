@@ -1,0 +1,310 @@
+// The word-processor documentation run on a small project, checked on the
+// package it writes: order and kinds of the sections, their texts, tables,
+// index entries and contents, the saves, cancelling and the failure paths.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/worddoc/wordfixture.h"
+
+namespace {
+
+using zvtest::Para;
+
+std::vector<std::string> Headings(const std::vector<Para>& paras) {
+    std::vector<std::string> out;
+    for (const Para& p : paras)
+        if (p.style.rfind("Heading", 0) == 0) out.push_back(p.style.substr(7) + ":" + p.text);
+    return out;
+}
+
+// Index of the first paragraph with this text (and style, when given); -1 if none.
+long Find(const std::vector<Para>& paras, const std::string& text, const std::string& style = "*") {
+    for (long i = 0; i < static_cast<long>(paras.size()); ++i)
+        if (paras[static_cast<size_t>(i)].text == text && (style == "*" || paras[static_cast<size_t>(i)].style == style))
+            return i;
+    return -1;
+}
+
+struct WordDoc : zvtest::WordProject {};
+
+TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
+    const worddoc::RunResult r = Document();
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.nRows, 11);
+    EXPECT_EQ(progress.value, progress.max);
+    EXPECT_EQ(progress.max, 13);  // every row of the scan, the root included, plus one
+    EXPECT_EQ(progress.calls.back(), "end 0");
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    // Title page, then the contents, then the sections.
+    ASSERT_GE(paras.size(), 3u);
+    EXPECT_EQ(paras[0].text, "");
+    EXPECT_EQ(paras[1].text, "Documentation for website");
+    EXPECT_EQ(paras[2].text, "Shop");
+    EXPECT_EQ(paras[3].style, "TOC1");
+    const std::vector<std::string> expected = {
+        "1:Folder: inc", "2:default.asp", "3:Function Main", "3:Sub noArgs", "3:Sub alpha", "2:about.htm",
+        "2:logo.png",    "2:gone.png",    "2:broken.gif",    "2:shop.mdb",   "3:Table: Orders", "3:Table: Empty",
+        "2:empty.mdb",   "2:notes.txt",   "2:second.asp",    "3:Sub Main",   "1:Index"};
+    EXPECT_EQ(Headings(paras), expected);  // old.bak (excluded) has no section
+    // The index follows its heading.
+    const long index = Find(paras, "Index");
+    ASSERT_GT(index, 0);
+    bool indexEntries = false;
+    for (size_t i = static_cast<size_t>(index); i < paras.size(); ++i) indexEntries |= paras[i].style == "Index1";
+    EXPECT_TRUE(indexEntries);
+}
+
+TEST_F(WordDoc, TitleFormattingEndsWithTheTitlePage) {
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    // The title lines: centred, bold, 24 pt.
+    EXPECT_EQ(doc.String("//w:p[w:r/w:t='Documentation for website']/w:pPr/w:jc/@w:val"), "center");
+    EXPECT_EQ(doc.String("//w:r[w:t='Documentation for website']/w:rPr/w:sz/@w:val"), "48");
+    EXPECT_EQ(doc.Number("count(//w:r[w:t='Shop']/w:rPr/w:b)"), 1);
+    // Nothing after the title page is centred or sized.
+    EXPECT_EQ(doc.Number("count(//w:p[w:pPr/w:jc][not(.//w:t='Documentation for website')][not(.//w:t='Shop')]"
+                         "[not(.//w:br[@w:type='page'])])"),
+              0);
+    EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:sz][not(w:t='Documentation for website')][not(w:t='Shop')]"
+                         "[not(w:br)])"),
+              0);
+}
+
+TEST_F(WordDoc, LabelsOfEachKindAreTypedAsTheyStand) {
+    Document();
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    for (const char* text :
+         {"Folder: inc", "Foldersize: 100 Bytes", "Filename: default.asp", "Filesize: 2.00 KBytes",
+          "Filename: inc/notes.txt", "Dimensions: 640*480 pixels", "(Picture is missing)", "Procedure: Main",
+          "Type: Function", "Tablename: Orders", "Description: ", "Remarks: ", "Description", "Syntax", "Remarks"})
+        EXPECT_GE(Find(paras, text), 0) << text;
+    // The procedure syntax arrives as converted HTML with the names in italics.
+    const zvtest::XmlPart doc(DocumentXml());
+    EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='a, b'])"), 1);
+    // Field types: TEXT in any case shows its size.
+    for (const char* type : {"TEXT (50)", "text (255)", "Currency"})
+        EXPECT_GE(Find(paras, type), 0) << type;
+}
+
+TEST_F(WordDoc, PicturesAreEmbeddedAtTheirSizeOrSaidToBeMissing) {
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    // One picture only: the good one. The damaged one is left out quietly.
+    EXPECT_EQ(doc.Number("count(//w:drawing)"), 1);
+    EXPECT_EQ(doc.String("//wp:inline/wp:extent/@cx"), "9525");
+    const std::string rid = doc.String("//a:blip/@r:embed");
+    const zvtest::XmlPart rels(zvtest::ReadPart(DocFile(), "word/_rels/document.xml.rels"));
+    const std::string target = rels.String("//rel:Relationship[@Id='" + rid + "']/@Target");
+    EXPECT_EQ(zvtest::ReadPart(DocFile(), "word/" + target), zvtest::OnePixelPng());
+    EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='(Picture is missing)'])"), 1);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(WordDoc, ListTablesOnlyWithItemsBoldHeadersAndOneRowPerItem) {
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    struct Case {
+        const char* header;
+        int tables, rows;
+    } cases[] = {{"Included files:", 1, 2}, {"Submits to:", 1, 2}, {"Reference to:", 1, 2}, {"Redirects to:", 1, 2},
+                 {"Procedures:", 2, 4 + 2}, {"Part", 1, 3},        {"Table:", 1, 3},         {"Field:", 1, 4}};
+    for (const Case& c : cases) {
+        const std::string tbl = "//w:tbl[w:tr[1]/w:tc[1]//w:t='" + std::string(c.header) + "']";
+        EXPECT_EQ(doc.Number("count(" + tbl + ")"), c.tables) << c.header;
+        EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr)"), c.rows) << c.header;
+        EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[1]/w:tc//w:r[not(w:rPr/w:b)][w:t])"), 0) << c.header;
+    }
+    // No other page or file has a list.
+    EXPECT_EQ(doc.Number("count(//w:tbl)"), 9);
+    // about.htm: "Remarks: " follows the description directly.
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    const long about = Find(paras, "about.htm", "Heading2");
+    ASSERT_GT(about, 0);
+    EXPECT_EQ(paras[static_cast<size_t>(about) + 4].text, "Description: ");
+    EXPECT_EQ(paras[static_cast<size_t>(about) + 5].text, "");
+    EXPECT_EQ(paras[static_cast<size_t>(about) + 6].text, "Remarks: ");
+}
+
+TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
+    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "(c) Shop team"));
+    Document();
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    const long page = Find(paras, "default.asp", "Heading2"), first = Find(paras, "Function Main", "Heading3"),
+               next = Find(paras, "about.htm", "Heading2");
+    long before = 0, within = 0, total = 0;
+    for (long i = 0; i < static_cast<long>(paras.size()); ++i) {
+        if (paras[static_cast<size_t>(i)].text != "(c) Shop team") continue;
+        ++total;
+        if (i > page && i < first) ++before;
+        if (i > first && i < next) ++within;
+    }
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(within, 3);
+    // Folder, 3 + 1 procedures, 3 pictures, 2 database files, 1 plain file.
+    EXPECT_EQ(total, 11);
+}
+
+TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    const auto marks = doc.Strings("//w:instrText[starts-with(normalize-space(.), 'XE ')]");
+    EXPECT_EQ(marks.size(), 4u);
+    // Each mark stands in the first cell of a procedures-table row.
+    EXPECT_EQ(doc.Number("count(//w:tbl[w:tr[1]/w:tc[1]//w:t='Procedures:']/w:tr/w:tc[1]//w:instrText"
+                         "[starts-with(normalize-space(.), 'XE ')])"),
+              4);
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    std::vector<std::string> index;
+    for (size_t i = static_cast<size_t>(Find(paras, "Index")); i < paras.size(); ++i)
+        if (paras[i].style == "IndexHeading" || paras[i].style == "Index1")
+            index.push_back(paras[i].text.substr(0, paras[i].text.find('\t')));
+    const std::vector<std::string> expected = {"A", "alpha", "M", "Main", "N", "noArgs"};
+    EXPECT_EQ(index, expected);
+    EXPECT_NE(doc.String("//w:instrText[contains(., 'INDEX')]").find("\\c \"2\""), std::string::npos);
+    EXPECT_EQ(doc.String("/w:document/w:body/w:sectPr/w:cols/@w:num"), "2");
+}
+
+TEST_F(WordDoc, ContentsListEveryHeadingWithItsPageReference) {
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    const auto headings = doc.Strings("//w:p[starts-with(w:pPr/w:pStyle/@w:val, 'Heading')]");
+    std::vector<std::string> entries;
+    for (const Para& p : zvtest::BodyParagraphs(DocumentXml()))
+        if (p.style.rfind("TOC", 0) == 0) entries.push_back(p.text);
+    ASSERT_EQ(entries.size(), headings.size());
+    const auto anchors = doc.Strings("//w:p[starts-with(w:pPr/w:pStyle/@w:val, 'TOC')]/w:hyperlink/@w:anchor");
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        // The entry's text, a tab and a page number; the bookmark is its heading.
+        EXPECT_EQ(entries[i].substr(0, headings[i].size() + 1), headings[i] + "\t");
+        EXPECT_GT(std::stoi(entries[i].substr(headings[i].size() + 1)), 1) << entries[i];
+        EXPECT_EQ(doc.String("//w:p[w:bookmarkStart/@w:name='" + anchors[i] + "']"), headings[i]);
+        EXPECT_EQ(doc.Number("count(//w:instrText[contains(., 'PAGEREF " + anchors[i] + " ')])"), 1);
+    }
+    const zvtest::XmlPart settings(zvtest::ReadPart(DocFile(), "word/settings.xml"));
+    EXPECT_EQ(settings.String("//w:updateFields/@w:val"), "true");
+}
+
+struct WordSaves : zvtest::WordProject, ::testing::WithParamInterface<std::pair<int, long>> {};
+
+TEST_P(WordSaves, SavedAfterContentsEvery21RowsAndAtTheEnd) {
+    cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
+    for (int i = 0; i < GetParam().first; ++i)
+        Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10);
+    const worddoc::RunResult r = Document();
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.nSaves, GetParam().second);
+    EXPECT_TRUE(std::filesystem::exists(DocFile()));
+    EXPECT_FALSE(std::filesystem::exists(DocFile() + ".tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WordSaves,
+                         ::testing::Values(std::pair<int, long>{1, 2}, std::pair<int, long>{20, 2},
+                                           std::pair<int, long>{21, 3}, std::pair<int, long>{42, 4}));
+
+// Sets the cancel flag when the run reports the given row.
+struct CancellingProgress : zvtest::RecordingProgress {
+    std::atomic<bool>* flag = nullptr;
+    std::string atRow;
+    void SetProgressDescription(const std::string& t) override {
+        RecordingProgress::SetProgressDescription(t);
+        if (t == atRow) *flag = true;
+    }
+};
+
+TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
+    CancellingProgress p;
+    p.flag = &cancel;
+    p.atRow = "Documenting: default.asp";
+    const worddoc::RunResult r = Document(p);
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Cancelled);
+    EXPECT_EQ(r.sEndText, worddoc::kCancelledText);
+    EXPECT_EQ(r.nRows, 2);
+    const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
+    const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main", "3:Sub noArgs",
+                                               "3:Sub alpha", "1:Index"};
+    EXPECT_EQ(h, expected);
+    EXPECT_EQ(p.calls.back(), "end 0");
+    EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
+}
+
+TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
+    cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
+    const worddoc::RunResult r = Document();
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Nothing);
+    EXPECT_EQ(r.sEndText, worddoc::kNothingText);
+    EXPECT_FALSE(r.bWrote);
+    EXPECT_FALSE(std::filesystem::exists(DocFile()));
+    EXPECT_EQ(progress.value, progress.max);
+}
+
+TEST_F(WordDoc, MissingOrRelativeDocumentationFolderIsRefused) {
+    for (const std::string& folder : {std::string("relative/doc/"), site.Path() + "nothere/", std::string()}) {
+        messages_.messages.clear();
+        docFolder = folder;
+        const worddoc::RunResult r = Document();
+        EXPECT_EQ(r.outcome, worddoc::Outcome::Failed) << folder;
+        EXPECT_EQ(r.sEndText, worddoc::kFailedText);
+        ASSERT_EQ(messages_.messages.size(), 1u) << folder;
+        EXPECT_NE(messages_.messages[0].text.find("does not exist"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("relative"));
+}
+
+TEST_F(WordDoc, UnwritableFolderFailsWithoutAFile) {
+    // A file where the Word folder should be: nothing can be written there,
+    // whoever runs the test.
+    const std::string folder = site.Mkdir("doc");
+    site.Write("doc/Word", "not a folder");
+    docFolder = folder;
+    const worddoc::RunResult r = Document();
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);
+    EXPECT_EQ(r.sEndText, worddoc::kFailedText);
+    EXPECT_FALSE(r.bWrote);
+    EXPECT_EQ(progress.value, progress.max);
+    EXPECT_FALSE(messages_.messages.empty());  // the log's message box
+    EXPECT_EQ(zvtest::ReadFile(folder + "Word"), "not a folder");
+}
+
+// Deletes a row once the run has read it from its cursor, so its loader finds
+// no row.
+struct DeletingProgress : zvtest::RecordingProgress {
+    db::Connection* cn = nullptr;
+    void SetProgressDescription(const std::string& t) override {
+        RecordingProgress::SetProgressDescription(t);
+        if (t == "Documenting: default.asp") cn->Execute("DELETE FROM FileStructure WHERE PKID = 3");
+    }
+};
+
+TEST_F(WordDoc, UnreadableElementsAreMarkedAndTheRunGoesOn) {
+    DeletingProgress p;
+    p.cn = &cn;
+    const worddoc::RunResult r = Document(p);
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.nUnreadable, 1);
+    EXPECT_NE(r.sEndText.find("1 element could not be read"), std::string::npos) << r.sEndText;
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    const long gone = Find(paras, "(default.asp could not be read)");
+    ASSERT_GT(gone, 0);
+    // Its heading from the row, and nothing of the element before it.
+    EXPECT_EQ(paras[static_cast<size_t>(gone) - 1].text, "default.asp");
+    EXPECT_LT(Find(paras, "Procedure: alpha"), 0);
+    EXPECT_GE(Find(paras, "Filename: inc/notes.txt"), 0);
+    EXPECT_GE(Find(paras, "Procedure: Main"), 0);  // second.asp's
+    // The index holds the procedure of second.asp only.
+    const zvtest::XmlPart doc(DocumentXml());
+    EXPECT_EQ(doc.Number("count(//w:instrText[starts-with(normalize-space(.), 'XE ')])"), 1);
+}
+
+TEST_F(WordDoc, TextKeepsEveryCharacterXmlCanHold) {
+    cn.Execute("UPDATE FileStructure SET FileName=? WHERE PKID=10", {std::string("n\xC3\xB6tes \xE2\x82\xAC<&>\x01\x7F\"x.txt")});
+    Document();
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    EXPECT_GE(Find(paras, "Filename: inc/n\xC3\xB6tes \xE2\x82\xAC<&>\x7F\"x.txt"), 0);
+}
+
+}  // namespace

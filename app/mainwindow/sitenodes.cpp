@@ -40,6 +40,52 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
     return (std::uint64_t(prefix) << 32) | std::uint32_t(pkid);
 }
 
+// Keeps the benchmark's reads from being optimised away.
+volatile std::size_t gReadSink = 0;
+
+constexpr const char* kLevelSql =
+    "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
+    "WHERE ([FolderLevel]=?) AND ([SiteID]=?) ORDER BY [IsFolder], [FileName]";
+
+// The element steps, in the order their nodes are added.
+struct Step {
+    const char* procedure;
+    const char* table;
+    const char* sql;
+    NodeKind kind;
+    Prefix parentPrefix;
+};
+const Step kSteps[] = {
+    {"PopulateFileProcedures", "FileProcedures",
+     "SELECT PKID, tblFileStructureID, ProcedureType, ProcedureName FROM [fileprocedures] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::Procedure, kSite},
+    {"PopulateProcedureParameters", "FileProcedureParams",
+     "SELECT PKID, tblFileProceduresID, Parametername FROM [FileProcedureParams] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::Parameter, kProc},
+    {"PopulateRedirects", "FileRedirects",
+     "SELECT PKID, tblFileStructureID, RelationalURL FROM [fileRedirects] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::Redirect, kSite},
+    {"PopulatePosts", "FilePosts",
+     "SELECT PKID, tblFileStructureID, FormName FROM [filePosts] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::Post, kSite},
+    {"PopulateHRefs", "FileHRefs",
+     "SELECT PKID, tblFileStructureID, HRef FROM [fileHRefs] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::HRef, kSite},
+    {"PopulateTables", "DatabaseTables",
+     "SELECT PKID, tblFileStructureID, TableName FROM [DatabaseTables] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     NodeKind::Table, kSite},
+    {"PopulateFields", "DatabaseFields",
+     "SELECT PKID, tblDatabaseTablesID, FieldName FROM [DatabaseFields] "
+     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [FieldName], [PKID]",
+     NodeKind::Field, kTable},
+};
+
 // A tree control reports a missing parent key as "Element not found".
 constexpr long kElementNotFound = 35601;
 
@@ -147,9 +193,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         const std::uint16_t pictureSite = b.PictureIndex("SITE");
         const std::uint16_t pictureFolder = b.PictureIndex("FOLDER");
         std::unordered_map<std::string, std::uint16_t> extPictures;
-        db::Statement level = cn.Prepare(
-            "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
-            "WHERE ([FolderLevel]=?) AND ([SiteID]=?) ORDER BY [IsFolder], [FileName]");
+        db::Statement level = cn.Prepare(kLevelSql);
         Skipped skipped;
         for (long lLevel = 0;; ++lLevel) {
             db::Recordset rs = level.Query({lLevel, lSiteID});
@@ -189,43 +233,6 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
 
     // The elements, kind by kind, so parameters and fields find their parents.
-    struct Step {
-        const char* procedure;
-        const char* table;
-        const char* sql;
-        NodeKind kind;
-        Prefix parentPrefix;
-    };
-    static const Step kSteps[] = {
-        {"PopulateFileProcedures", "FileProcedures",
-         "SELECT PKID, tblFileStructureID, ProcedureType, ProcedureName FROM [fileprocedures] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::Procedure, kSite},
-        {"PopulateProcedureParameters", "FileProcedureParams",
-         "SELECT PKID, tblFileProceduresID, Parametername FROM [FileProcedureParams] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::Parameter, kProc},
-        {"PopulateRedirects", "FileRedirects",
-         "SELECT PKID, tblFileStructureID, RelationalURL FROM [fileRedirects] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::Redirect, kSite},
-        {"PopulatePosts", "FilePosts",
-         "SELECT PKID, tblFileStructureID, FormName FROM [filePosts] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::Post, kSite},
-        {"PopulateHRefs", "FileHRefs",
-         "SELECT PKID, tblFileStructureID, HRef FROM [fileHRefs] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::HRef, kSite},
-        {"PopulateTables", "DatabaseTables",
-         "SELECT PKID, tblFileStructureID, TableName FROM [DatabaseTables] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
-         NodeKind::Table, kSite},
-        {"PopulateFields", "DatabaseFields",
-         "SELECT PKID, tblDatabaseTablesID, FieldName FROM [DatabaseFields] "
-         "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [FieldName], [PKID]",
-         NodeKind::Field, kTable},
-    };
     const std::uint16_t pictureFunction = b.PictureIndex("FUNCTION");
     const std::uint16_t pictureSub = b.PictureIndex("SUB");
     const std::uint16_t pictureOf[] = {0, 0, 0, 0, b.PictureIndex("PROPERTY"), b.PictureIndex("REDIRECT"),
@@ -285,6 +292,27 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         progress->Yield();
     }
     return out;
+}
+
+long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
+    long rows = 0;
+    std::size_t bytes = 0;
+    db::Statement level = cn.Prepare(kLevelSql);
+    for (long lLevel = 0;; ++lLevel) {
+        db::Recordset rs = level.Query({lLevel, lSiteID});
+        if (rs.EOF_()) break;
+        for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
+            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).AsBool());
+            bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
+            bytes += std::size_t(rs.Field(5).LongOrZero());
+        }
+    }
+    for (const Step& step : kSteps)
+        for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID}); !rs.EOF_(); rs.MoveNext(), ++rows)
+            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) + rs.Field(2).TextOrEmpty().size() +
+                     (rs.FieldCount() > 3 ? rs.Field(3).TextOrEmpty().size() : 0);
+    gReadSink = bytes;
+    return rows;
 }
 
 int SiteNodes::ChildCount(int parent) const {

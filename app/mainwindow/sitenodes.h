@@ -35,6 +35,10 @@ public:
     // (LevelWalkComplete() is false then and no element nodes are added).
     static SiteNodes Read(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
 
+    // Reads the same rows as Read and builds nothing; the number of rows.
+    // The benchmark's measure of what the database alone costs.
+    static long ReadRows(db::Connection& cn, long lSiteID);
+
     int Count() const { return static_cast<int>(nodes_.size()); }
     bool LevelWalkComplete() const { return levelWalkComplete_; }
 

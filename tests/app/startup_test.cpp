@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/mainwindow/frmAbout.h"
@@ -53,12 +54,18 @@ void PressLater(QDialog& d, int key, std::function<void(QDialog&)> after = {}) {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    // Start-up reads the last project from the registry: a registry of its own.
+    void SetUp() override {
+        App();
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    }
     void TearDown() override {
+        ::unsetenv("ZV_REGISTRY_DIR");
         zv::SetProgramFolder("");
         modDBFunctions::SetEngineMissingWindow({});
         modShell::SetUrlOpener({});
     }
+    zvtest::TempDir registry;
     zvtest::MessageRecorder messages;
 };
 
@@ -136,7 +143,8 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         EXPECT_EQ(action->isSeparator(), expected[i].separator) << i;
         if (!expected[i].separator) {
             EXPECT_EQ(action->toolTip(), expected[i].tooltip);
-            EXPECT_TRUE(action->text().isEmpty());
+            // The button is its menu command's own action.
+            EXPECT_FALSE(action->text().isEmpty());
             EXPECT_FALSE(action->icon().isNull()) << key.toStdString();
             EXPECT_EQ(action->isEnabled(), expected[i].enabledWithoutProject) << key.toStdString();
         }

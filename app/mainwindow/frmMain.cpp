@@ -163,7 +163,7 @@ void frmMain::SetupPanes() {
     // A click or a key that moves the selection shows the node's page.
     connect(trvSites->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) trvSites_NodeClick(current.data(SiteTreeModel::KeyRole).toString());
+                if (current.isValid() && !bSelectingByCode_) trvSites_NodeClick(current.data(SiteTreeModel::KeyRole).toString());
             });
     connect(trvSites, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         trvSites_NodeClick(index.data(SiteTreeModel::KeyRole).toString());
@@ -513,13 +513,10 @@ QString frmMain::FirstNodeKey() const {
 bool frmMain::SelectNodeByKey(const QString& key) {
     const QModelIndex index = model_->FindKey(key);
     if (!index.isValid()) return false;
-    {
-        // Selecting here is not a click: the caller decides about the page.
-        const QSignalBlocker block(trvSites->selectionModel());
-        trvSites->setCurrentIndex(index);
-        trvSites->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    }
-    trvSites->viewport()->update();
+    // Selecting here is not a click: the caller decides about the page.
+    bSelectingByCode_ = true;
+    trvSites->setCurrentIndex(index);
+    bSelectingByCode_ = false;
     trvSites->scrollTo(index);
     if (trvSites->isVisible()) trvSites->setFocus();
     return true;

@@ -178,5 +178,6 @@ private:
     QString sPendingNodeKey_;
     QString sShownPageKey_;
     bool bTreeStepRan_ = false;
+    bool bSelectingByCode_ = false;
     FileChooser chooser_;
 };

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "app/mainwindow/frmMain.h"
@@ -206,6 +207,22 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     EXPECT_EQ(n.Find("SITEID"), -1);
 
     EXPECT_EQ(Dump(ReadTree(siteID)), Dump(n));
+    // In progress mode the same tree, with the bar ending at its maximum:
+    // every row of the scan (the excluded file too) plus one.
+    zvtest::RecordingProgress progress;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        EXPECT_EQ(Dump(sitetree::SiteNodes::Read(cn, siteID, &progress)), Dump(n));
+    }
+    const long long rows = Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID = ?", {siteID});
+    EXPECT_EQ(progress.max, double(rows + 1));
+    EXPECT_EQ(progress.value, progress.max);
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Finished."), progress.calls.end());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
+                        "descr: Please wait while the SiteStructure is being optimized for displaying."),
+              progress.calls.end());
+    EXPECT_GE(progress.yields, int(rows) + 2);
 
     SiteTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

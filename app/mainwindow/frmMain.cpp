@@ -27,6 +27,7 @@
 #include "app/mainwindow/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/mainwindow/waitcursor.h"
+#include "app/pages/render.h"
 #include "app/scanner/references.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
@@ -36,6 +37,7 @@
 #include "controls/zvsplitter.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 
@@ -183,7 +185,8 @@ void frmMain::SetupPanes() {
     pagePlaceholder_->setOpenLinks(false);
     pagePlaceholder_->setFrameShape(QFrame::StyledPanel);
     connect(pagePlaceholder_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (url.scheme() == QLatin1String("zvaction")) RunPageAction(url.path());
+        const std::string id = pages::ActionIdOf(url.toString().toStdString());
+        if (!id.empty()) RunPageAction(QString::fromStdString(id));
     });
     WebBrowser1 = pagePlaceholder_;
 
@@ -570,44 +573,47 @@ void frmMain::SelectFirstNodeAndClick() {
 
 void frmMain::ShowNodePage(const QString& requestedKey) {
     // No selection reloads the first node; an empty tree is no project.
-    QString key = requestedKey.isEmpty() ? FirstNodeKey() : requestedKey;
-    const int node = model_->Nodes().Find(key.toStdString());
-    if (node < 0) {
-        if (model_->Nodes().Count() == 0) ShowNoProjectPage();
+    const QString key = requestedKey.isEmpty() ? FirstNodeKey() : requestedKey;
+    if (key.isEmpty()) {
+        ShowNoProjectPage();
         return;
     }
-    // The element pages stand in here: the page names the node and its key.
-    const sitetree::SiteNodes& nodes = model_->Nodes();
-    const QString text = QString::fromStdString(nodes.Text(node)).toHtmlEscaped();
-    pagePlaceholder_->setHtml(QStringLiteral("<h2>%1</h2><p>%2</p>").arg(text, key.toHtmlEscaped()));
+    pages::RenderResult page;
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        page = pages::RenderNode(cn, key.toStdString(), pages::RenderContext{});
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "ShowNodePage", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return;
+    }
+    ShowPage(page);
     sShownPageKey_ = key;
-    const QString picture = QString::fromStdString(nodes.Picture(node));
-    ShowHelpText(QStringLiteral("This page shows %1.").arg(text),
-                 modImageLists::imlIcons().Exists(picture) ? picture : QStringLiteral("INFO"));
 }
 
 void frmMain::ShowNoProjectPage() {
     sShownPageKey_.clear();
-    pagePlaceholder_->setHtml(QStringLiteral(
-        "<h2>No project is open</h2>"
-        "<p><a href=\"zvaction:NOSITEIDCP\">Create a new documentation project</a></p>"
-        "<p><a href=\"zvaction:NOSITEIDOP\">Open an existing project</a></p>"));
-    ShowHelpText({}, QStringLiteral("INFO"));
+    ShowPage(pages::RenderNoProject(pages::RenderContext{}));
 }
 
-void frmMain::ShowHelpText(const QString& text, const QString& pictureKey) {
-    lbldescription->setText(text);
-    imgDescription->setPixmap(modImageLists::imlIcons().Picture(pictureKey));
+// The one place a page reaches the page view.
+void frmMain::ShowPage(const pages::RenderResult& page) {
+    const QString templates = QString::fromStdString(zv::ProgramFolder()) + QStringLiteral("templates/");
+    pagePlaceholder_->document()->setBaseUrl(QUrl::fromLocalFile(templates));
+    pagePlaceholder_->setHtml(QString::fromStdString(page.sHtml));
+    lbldescription->setText(QString::fromStdString(page.sHelpText));
+    const QString picture = QString::fromStdString(page.sHelpPicture);
+    imgDescription->setPixmap(modImageLists::imlIcons().Picture(
+        modImageLists::imlIcons().Exists(picture) ? picture : QStringLiteral("INFO")));
 }
 
-void frmMain::RunPageAction(const QString& id) {
-    if (id == QLatin1String("NOSITEIDCP")) {
-        mnuNew_Click();
-    } else if (id == QLatin1String("NOSITEIDOP")) {
-        mnuOpen_Click();
-    } else if (!id.isEmpty() && SelectNodeByKey(id)) {
-        trvSites_NodeClick(id);
-    }
+void frmMain::RunPageAction(const QString& id) { pages::ResolveAction(id.toStdString(), *this); }
+
+bool frmMain::EditDescription(long lKey, long lEditType) { return LaunchEditor(lKey, lEditType); }
+
+void frmMain::SelectNodeByKey(const std::string& sKey) {
+    const QString key = QString::fromStdString(sKey);
+    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -822,6 +828,9 @@ void frmMain::mnuWorddoc_Click() {
     }
     trvSites_NodeClick(SelectedKey());
 }
+
+// The description editor (frmEditHTML::Launch): true when the texts were saved.
+bool frmMain::LaunchEditor(long, long) { return false; }
 
 // The website's progress dialog and run (frmDocumentationProgress::Launch):
 // true when it wrote the documentation and was closed with OK.

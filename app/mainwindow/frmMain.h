@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "app/mainwindow/imagelists.h"
+#include "app/pages/pageactions.h"
 #include "app/store/progress.h"
 
+namespace pages {
+struct RenderResult;
+}
 class QAction;
 class QLabel;
 class QMenu;
@@ -26,7 +30,7 @@ class SiteTreeModel;
 class ZVPanel;
 class ZVSplitter;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public pages::IPageHost {
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
@@ -68,6 +72,13 @@ public:
     bool SelectNodeByKey(const QString& key);  // selects, scrolls into view, focuses the tree
     bool IsExpanded(const QString& key) const;
     void Expand(const QString& key, bool expanded = true);
+
+    // What the links of a page ask of the window.
+    bool EditDescription(long lKey, long lEditType) override;
+    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    void NewProject() override { mnuNew_Click(); }
+    void OpenProject() override { mnuOpen_Click(); }
+    void RedrawPage() override { ShowNodePage(SelectedKey()); }
 
     // A click on a node: its page follows 300 ms later unless another click
     // comes first. The pending node is kept by key.
@@ -145,8 +156,8 @@ private:
     // The one entry to the page view: shows the page of a node (by key).
     void ShowNodePage(const QString& key);
     void ShowNoProjectPage();
-    void ShowHelpText(const QString& text, const QString& pictureKey);
-    // A link of a page ("NOSITEIDCP", "NOSITEIDOP", a node key).
+    void ShowPage(const pages::RenderResult& page);
+    // A link of a page: its action id ("NOSITEIDCP", "SDPAGEID12", ...).
     void RunPageAction(const QString& id);
     // The scan runs' last step: the tree of the new scan, the project state.
     void ScanTreeStep(long lSiteID, store::IProgress& progress);
@@ -156,6 +167,7 @@ private:
     void TB1_ButtonClick(const QString& key);
 
     // Call sites of the windows other parts build.
+    bool LaunchEditor(long lKey, long lEditType);
     bool LaunchDocumentationProgress();
     void LaunchWordProgress();
 

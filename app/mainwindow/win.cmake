@@ -10,4 +10,4 @@ target_sources(zv_mainwindow PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmFileTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptions.cpp
 )
-target_link_libraries(zv_mainwindow PUBLIC ZVAdvDlg)
+target_link_libraries(zv_mainwindow PUBLIC ZVAdvDlg zv_pages)

@@ -133,7 +133,7 @@ TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     EXPECT_TRUE(w.IsExpanded(rootKey));
     EXPECT_EQ(w.ShownPageKey(), rootKey);
     EXPECT_FALSE(w.ClickTimerActive());
-    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
 TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {

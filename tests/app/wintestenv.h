@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,12 @@ protected:
             return pm;
         });
         WriteSite(site);
+        // The page templates of the source tree, for the page view.
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(fs::path(ZV_SOURCE_DIR) / "templates"))
+            if (entry.path().extension() == ".htm" || entry.path().extension() == ".css")
+                fs::copy_file(entry.path(), fs::path(folder.dir.Path()) / "templates" / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         frmScanningProgress::SetDefaultRuns(nullptr, nullptr);

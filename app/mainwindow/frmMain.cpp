@@ -641,7 +641,20 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         dlg.lbldescr->setText(QStringLiteral("Please wait while your new project is being created."));
         dlg.SetAviID(CAnimate::kIllustrationClip);
         bTreeStepRan_ = false;
+        const std::string sPreviousPath = modMain::sDatabasePath;
+        const long lPreviousSiteID = modMain::lCurrentSiteID;
         dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
+        if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
+            // The run stopped after it had made the new database current: the
+            // window still shows the previous project (or none), and so does
+            // everything that follows the current path.
+            modMain::sDatabasePath = sPreviousPath;
+            modMain::lCurrentSiteID = lPreviousSiteID;
+            if (!bNoSite && !sProjectIdentifier.empty()) {
+                modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", sPreviousPath);
+                modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+            }
+        }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "CreateNewProject", zv::ErrorNumber(e), zv::ErrorDescription(e));

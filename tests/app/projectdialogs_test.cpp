@@ -139,6 +139,23 @@ TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
+TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long siteID = modMain::lCurrentSiteID;
+    zvtest::TempDir otherDocs;
+    wintest::FinishScanDialog(true);
+    w.CreateNewProject("Other", QString::fromStdString(otherDocs.Path()),
+                       QString::fromStdString(site.Path() + "vanished/"));
+    EXPECT_FALSE(messages.messages.empty());  // the scan said why
+    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(modMain::lCurrentSiteID, siteID);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFollows) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();

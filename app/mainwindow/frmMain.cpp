@@ -83,7 +83,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
 frmMain::~frmMain() {
     // The scan runs stop reaching this window.
-    frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
+    if (bRunsInstalled_) frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
 }
 
 // ---- building the window ------------------------------------------------------
@@ -286,6 +286,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         auto tree = [this](long lSiteID, store::IProgress& progress) { ScanTreeStep(lSiteID, progress); };
         frmScanningProgress::SetDefaultRuns(frmScanningProgress::ScannerRun(false, tree),
                                             frmScanningProgress::ScannerRun(true, tree));
+        bRunsInstalled_ = true;
         bNoSite = true;
         bool bOpened = false;
         if (!sCommandLine.isEmpty()) {

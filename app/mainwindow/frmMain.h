@@ -191,5 +191,6 @@ private:
     QString sShownPageKey_;
     bool bTreeStepRan_ = false;
     bool bSelectingByCode_ = false;
+    bool bRunsInstalled_ = false;
     FileChooser chooser_;
 };

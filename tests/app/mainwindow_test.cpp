@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <filesystem>
 #include <algorithm>
@@ -161,6 +162,23 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
     }
     EXPECT_EQ(w.Command("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     EXPECT_EQ(w.Command("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
+    const std::string project = MakeProject();
+    ZVRegistry().SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(""));
+    modMain::sDatabasePath.clear();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_TRUE(w.bNoSite);
+    w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
+    auto* view = w.findChild<QTextBrowser*>("WebBrowser1");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->toPlainText().contains("No project is open"));
+    emit view->anchorClicked(QUrl(QStringLiteral("zvaction:NOSITEIDOP")));
+    EXPECT_FALSE(w.bNoSite);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+    EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
 }
 
 // ---- the tree -------------------------------------------------------------------

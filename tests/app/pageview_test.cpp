@@ -98,17 +98,23 @@ TEST(PageView, ShowsARenderedPage) {
     const pages::RenderResult page = pages::RenderNoProject(ctx);
     ASSERT_EQ(page.status, pages::RenderStatus::Ok);
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
-    QElapsedTimer t;
-    t.start();
-    view.ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-    ASSERT_TRUE(loaded.wait(30000));
-    RecordProperty("load_ms", static_cast<int>(t.elapsed()));
-    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    // Twice: the second time shows what a click costs once the browser runs.
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        view.ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+        ASSERT_TRUE(loaded.wait(30000));
+        RecordProperty(i ? "second_load_ms" : "first_load_ms", static_cast<int>(t.elapsed()));
+        EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    }
+    if (qEnvironmentVariableIsSet("ZV_PAGEVIEW_SHOT")) {
+        QTest::qWait(500);
+        view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
+    }
     QSignalSpy actions(&view, &pages::PageView::ActionRequested);
     view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDCP"));
     ASSERT_TRUE(actions.wait(20000));
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
-    if (qEnvironmentVariableIsSet("ZV_PAGEVIEW_SHOT")) view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
 }
 
 TEST(PageView, NavigationToAnActionAddressNeverLeavesThePage) {

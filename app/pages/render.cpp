@@ -480,19 +480,6 @@ const PageKind kTable{"Here you can see a description of this table. If you wish
 const PageKind kField{"Here you can see a description of this field. If you wish to alter the description of this field, you can click on the label: '(Edit)'.",
                       "FIELD", "filefields.htm", "SetupFields"};
 
-// A row key: decimal digits only, fitting a 32-bit number.
-bool ParseKey(std::string_view s, long& key) {
-    if (s.empty() || s.size() > 10) return false;
-    long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > 2147483647LL) return false;
-    key = static_cast<long>(v);
-    return true;
-}
-
 // Whether a row exists: tells a missing row from a failed read.
 bool RowExists(db::Connection& cn, const char* table, long key) {
     try {
@@ -644,7 +631,7 @@ RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const R
     notFound.status = RenderStatus::NotFound;
     auto starts = [&](std::string_view p) { return sNodeKey.compare(0, p.size(), p) == 0; };
     auto keyAfter = [&](size_t pos, long& key) {
-        return ParseKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
+        return ParseRowKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
     };
     long key = 0;
     if (starts("SITEID")) {

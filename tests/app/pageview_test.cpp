@@ -11,6 +11,7 @@
 #include "app/mainwindow/pageview.h"
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
+#include "tests/pages/recordinghost.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ QApplication& App() {
     return *app;
 }
 
-class RecordingHost : public pages::IPageHost {
-public:
-    std::vector<std::string> calls;
-    bool EditDescription(long k, long t) override {
-        calls.push_back("edit " + std::to_string(k) + " " + std::to_string(t));
-        return false;
-    }
-    void SelectNodeByKey(const std::string& k) override { calls.push_back("select " + k); }
-    void NewProject() override { calls.push_back("new"); }
-    void OpenProject() override { calls.push_back("open"); }
-    void RedrawPage() override { calls.push_back("redraw"); }
-};
+using zvtest::RecordingHost;
 
 // A page whose whole top is one link, so a click at a fixed point hits it.
 QString LinkPage(const QString& href) {
@@ -66,6 +56,7 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     view.resize(800, 600);
     view.show();
     RecordingHost host;
+    host.saves = false;
     QObject::connect(&view, &pages::PageView::ActionRequested,
                      [&](const QString& id) { pages::ResolveAction(id.toStdString(), host); });
     QSignalSpy actions(&view, &pages::PageView::ActionRequested);

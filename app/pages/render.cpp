@@ -605,17 +605,20 @@ std::string RootRelationForLevel(long lFolderLevel) {
 }
 
 bool EnsurePageIndexes(db::Connection& cn) {
+    // Named as the website run names the same indexes, so the two never
+    // make a second copy of one.
     static const char* const kIndexes[] = {
-        "CREATE INDEX IF NOT EXISTS zvidx_procedures_file ON FileProcedures (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_params_procedure ON FileProcedureParams (tblFileProceduresID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_redirects_file ON FileRedirects (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_posts_file ON FilePosts (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_hrefs_file ON FileHRefs (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_includes_file ON FileIncludes (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_tables_file ON DatabaseTables (tblFileStructureID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_fields_table ON DatabaseFields (tblDatabaseTablesID)",
-        "CREATE INDEX IF NOT EXISTS zvidx_fileext_site ON FileExt (SiteID, FileExt)",
+        "CREATE INDEX IF NOT EXISTS zvix_FileProcedures_File ON [FileProcedures] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileProcedureParams_Proc ON [FileProcedureParams] ([tblFileProceduresID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileRedirects_File ON [FileRedirects] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileHRefs_File ON [FileHRefs] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FilePosts_File ON [FilePosts] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileIncludes_File ON [FileIncludes] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_DatabaseTables_File ON [DatabaseTables] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_DatabaseFields_Table ON [DatabaseFields] ([tblDatabaseTablesID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileExt_Site ON [FileExt] ([SiteID], [FileExt])",
     };
+    if (cn.IsReadOnly()) return false;
     try {
         for (const char* sql : kIndexes) cn.Execute(sql);
         return true;

@@ -6,10 +6,12 @@
 #include <QTimer>
 
 #include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/startup.h"
 #include "platform/core/messages.h"
 
 int main(int argc, char** argv) {
+    pages::PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(zv::kProgramTitle));
     modStartup::SetApplicationIcon();

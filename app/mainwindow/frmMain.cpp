@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMenuBar>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -23,6 +22,7 @@
 #include "app/mainwindow/frmScanningProgress.h"
 #include "app/mainwindow/frmSplash.h"
 #include "app/mainwindow/modForms.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/projectdata.h"
 #include "app/mainwindow/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
@@ -178,17 +178,10 @@ void frmMain::SetupPanes() {
     ZVSplitter1->setGeometry(3720 / 15, 0, kSplitterWidth, 100);
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
 
-    // The page view. Until the element pages are built it shows the node's
-    // key and the no-project page's two links.
-    pagePlaceholder_ = new QTextBrowser(client_);
-    pagePlaceholder_->setObjectName(QStringLiteral("WebBrowser1"));
-    pagePlaceholder_->setOpenLinks(false);
-    pagePlaceholder_->setFrameShape(QFrame::StyledPanel);
-    connect(pagePlaceholder_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const std::string id = pages::ActionIdOf(url.toString().toStdString());
-        if (!id.empty()) RunPageAction(QString::fromStdString(id));
-    });
-    WebBrowser1 = pagePlaceholder_;
+    // The page view; its action links come back to this window.
+    pageView_ = new pages::PageView(client_);
+    connect(pageView_, &pages::PageView::ActionRequested, this, [this](const QString& id) { RunPageAction(id); });
+    WebBrowser1 = pageView_;
 
     WebBrowserCover = new QLabel(client_);
     WebBrowserCover->setObjectName(QStringLiteral("WebBrowserCover"));
@@ -600,8 +593,7 @@ void frmMain::ShowNoProjectPage() {
 // The one place a page reaches the page view.
 void frmMain::ShowPage(const pages::RenderResult& page) {
     const QString templates = QString::fromStdString(zv::ProgramFolder()) + QStringLiteral("templates/");
-    pagePlaceholder_->document()->setBaseUrl(QUrl::fromLocalFile(templates));
-    pagePlaceholder_->setHtml(QString::fromStdString(page.sHtml));
+    pageView_->ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(templates));
     lbldescription->setText(QString::fromStdString(page.sHelpText));
     const QString picture = QString::fromStdString(page.sHelpPicture);
     imgDescription->setPixmap(modImageLists::imlIcons().Picture(

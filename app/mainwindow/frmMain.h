@@ -17,12 +17,12 @@
 #include "app/store/progress.h"
 
 namespace pages {
+class PageView;
 struct RenderResult;
 }
 class QAction;
 class QLabel;
 class QMenu;
-class QTextBrowser;
 class QTimer;
 class QToolBar;
 class QTreeView;
@@ -181,7 +181,7 @@ private:
     SiteTreeModel* model_ = nullptr;
     ZVSplitter* ZVSplitter1 = nullptr;
     QWidget* WebBrowser1 = nullptr;
-    QTextBrowser* pagePlaceholder_ = nullptr;
+    pages::PageView* pageView_ = nullptr;
     QLabel* WebBrowserCover = nullptr;
     QWidget* picDescription = nullptr;
     QLabel* imgDescription = nullptr;

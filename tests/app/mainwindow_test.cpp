@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTextBrowser>
 #include <QTreeView>
 #include <filesystem>
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/modForms.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
@@ -172,10 +172,10 @@ TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
     ASSERT_TRUE(w.Form_Load());
     ASSERT_TRUE(w.bNoSite);
     w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
-    auto* view = w.findChild<QTextBrowser*>("WebBrowser1");
+    auto* view = w.findChild<pages::PageView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->toPlainText().contains("No project is open"));
-    emit view->anchorClicked(QUrl(QStringLiteral("zvaction:NOSITEIDOP")));
+    EXPECT_TRUE(view->CurrentHtml().contains("No project is open"));
+    emit view->ActionRequested(QStringLiteral("NOSITEIDOP"));
     EXPECT_FALSE(w.bNoSite);
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
     EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());

@@ -20,6 +20,7 @@
 #include "app/mainwindow/frmSplash.h"
 #include "app/mainwindow/imagelists.h"
 #include "app/mainwindow/messagebox.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/shellopen.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
@@ -31,7 +32,12 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "zv-startup-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        // The main window holds the page view: its engine first.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        pages::PrepareWebEngine();
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/mainwindow/frmScanningProgress.h"
+#include "app/mainwindow/pageview.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -26,6 +27,13 @@
 #include "tests/app/dialogtestenv.h"
 
 namespace wintest {
+
+// The page view's engine is prepared before the tests' application exists.
+inline const bool kWebEngineReady = [] {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    pages::PrepareWebEngine();
+    return true;
+}();
 
 inline const std::string kBaseKey = "SOFTWARE\\Zorvik\\Quillmark\\";
 

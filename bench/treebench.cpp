@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modDBFunctions.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    pages::PrepareWebEngine();
     QApplication app(argc, argv);
     std::string path = argv[1];
     if (std::filesystem::is_directory(path)) path = (std::filesystem::path(path) / "Qmark.qmk").string();

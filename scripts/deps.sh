@@ -8,6 +8,7 @@ pkgs=(build-essential cmake pkg-config
       mdbtools-dev libglib2.0-dev libstb-dev
       libxml2-dev libzip-dev
       libreoffice-writer-nogui zip unzip
+      qt6-webengine-dev
       libavahi-client-dev libcups2-dev
       libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()

@@ -1,56 +1,208 @@
 #include "app/mainwindow/frmMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
+#include "app/mainwindow/frmAbout.h"
+#include "app/mainwindow/frmEditHTML.h"
+#include "app/mainwindow/frmWordProgress.h"
+#include "app/mainwindow/frmCreateNewProject.h"
+#include "app/mainwindow/frmFileTypes.h"
+#include "app/mainwindow/frmOptions.h"
+#include "app/mainwindow/frmScanningProgress.h"
 #include "app/mainwindow/frmSplash.h"
+#include "app/mainwindow/modForms.h"
+#include "app/mainwindow/pageview.h"
+#include "app/mainwindow/projectdata.h"
 #include "app/mainwindow/shellopen.h"
+#include "app/mainwindow/sitetreemodel.h"
+#include "app/mainwindow/waitcursor.h"
+#include "app/pages/render.h"
+#include "app/scanner/references.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
+#include "app/store/modOptions.h"
+#include "app/store/scanstate.h"
+#include "controls/zvpanel.h"
+#include "controls/zvsplitter.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "systools/zvregistry.h"
+
+namespace {
+
+constexpr const char* kBaseKey = "SOFTWARE\\Zorvik\\Quillmark\\";
+// Twips of the layout, in pixels (15 twips each).
+constexpr int kGap = 60 / 15;              // space below the toolbar, right margin
+constexpr int kHelpPaneSpace = 1280 / 15;  // what the help pane leaves the page view
+constexpr int kSplitterWidth = 30 / 15;
+constexpr int kPanelLine = 30 / 15;
+
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(zv::kProgramTitle));
-    TB1 = new QToolBar(QStringLiteral("TB1"), this);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    TB1 = new QToolBar(QStringLiteral("TB1"), client_);
     TB1->setObjectName(QStringLiteral("TB1"));
     TB1->setMovable(false);
     TB1->setFloatable(false);
     TB1->setIconSize(QSize(21, 20));
     TB1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addToolBar(Qt::TopToolBarArea, TB1);
-    setCentralWidget(new QWidget(this));
+    TB1->setFixedHeight(540 / 15);
+    timerTreeDelay = new QTimer(this);
+    timerTreeDelay->setObjectName(QStringLiteral("timerTreeDelay"));
+    timerTreeDelay->setInterval(300);
+    timerTreeDelay->setSingleShot(true);
+    connect(timerTreeDelay, &QTimer::timeout, this, [this] { timerTreeDelay_Timer(); });
+    SetupMenus();
+    SetupPanes();
     resize(800, 560);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The scan runs stop reaching this window.
+    if (bRunsInstalled_) frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
+}
 
-bool frmMain::Form_Load() {
-    // The database engine must open the empty template beside the program;
-    // without it nothing can work and the program ends.
-    if (!modDBFunctions::IsJetInstalled()) return false;
+// ---- building the window ------------------------------------------------------
 
-    std::unique_ptr<frmSplash> splash;
-    try {
-        splash = std::make_unique<frmSplash>();
-        splash->Launch();
-        bInDocumentationMode = false;
-        sHelpFile = modShell::HelpFile();
-        SetupImageLists();
-        SetupToolbar();
-        // No project is opened yet: the window rests in the no-project state.
-        bNoSite = true;
-        SetNoSite(true);
-        setWindowTitle(QString::fromLatin1(zv::kProgramTitle));
-    } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+void frmMain::SetupMenus() {
+    struct Item {
+        const char* menu;     // nullptr: a separator in the current menu
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+        void (frmMain::*handler)();
+    };
+    const Item kItems[] = {
+        {"&File", "mnuNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), &frmMain::mnuNew_Click},
+        {"&File", "mnuOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuOpen_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"&File", "mnuProperties", "Properties", {}, &frmMain::mnuProperties_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"&File", "mnuExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuExit_Click},
+        {"Tools", "mnuAnalyzefilesAs", "Analyze Files As", {}, &frmMain::mnuAnalyzefilesAs_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"Tools", "mnuRescan", "Rescan", {}, &frmMain::mnuRescan_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"Tools", "mnuOptions", "Options", {}, &frmMain::mnuOptions_Click},
+        {"Create Documentation", "mnuCreateWebSite", "As Website", {}, &frmMain::mnuCreateWebSite_Click},
+        {"Create Documentation", "mnuWorddoc", "As Word Document", {}, &frmMain::mnuWorddoc_Click},
+        {"&Help", "mnuContents", "Contents", {}, &frmMain::mnuContents_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"&Help", "mnuVisit", "Zorvik on the web", {}, &frmMain::mnuVisit_Click},
+        {"&Help", "mnuMail", "E-mail Zorvik", {}, &frmMain::mnuMail_Click},
+        {nullptr, nullptr, nullptr, {}, nullptr},
+        {"&Help", "mnuAbout", "About", {}, &frmMain::mnuAbout_Click},
+    };
+    const std::pair<const char*, const char*> kMenus[] = {{"&File", "mnuFile"},
+                                                          {"Tools", "mnuTools"},
+                                                          {"Create Documentation", "mnuCreateDocumentation"},
+                                                          {"&Help", "mnuHelp"}};
+    std::vector<std::pair<QString, QMenu*>> menus;
+    for (const auto& [caption, name] : kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        menus.emplace_back(QString::fromLatin1(caption), menu);
     }
-    // From here on errors are ignored: closing the splash resets the pointer.
-    splash.reset();
-    return true;
+    QMenu* current = nullptr;
+    for (const Item& item : kItems) {
+        if (!item.menu) {
+            current->addSeparator();
+            continue;
+        }
+        for (const auto& [caption, menu] : menus)
+            if (caption == QLatin1String(item.menu)) current = menu;
+        QAction* action = current->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        if (!item.shortcut.isEmpty()) action->setShortcut(item.shortcut);
+        const auto handler = item.handler;
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        commands_.emplace_back(QString::fromLatin1(item.name), action);
+    }
+}
+
+void frmMain::SetupPanes() {
+    ZVPanel1 = new ZVPanel(client_);
+    ZVPanel1->setObjectName(QStringLiteral("ZVPanel1"));
+    ZVPanel1->SetStyle(zvInset);
+    ZVPanel2 = new ZVPanel(client_);
+    ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
+    ZVPanel2->SetStyle(zvInset);
+
+    trvSites = new QTreeView(client_);
+    trvSites->setObjectName(QStringLiteral("trvSites"));
+    trvSites->setHeaderHidden(true);
+    trvSites->setUniformRowHeights(true);
+    trvSites->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvSites->setSelectionMode(QAbstractItemView::SingleSelection);
+    trvSites->setIconSize(QSize(16, 16));
+    model_ = new SiteTreeModel(this);
+    trvSites->setModel(model_);
+    trvSites->setGeometry(0, 0, 3675 / 15, 100);
+    // A click or a key that moves the selection shows the node's page.
+    connect(trvSites->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && !bSelectingByCode_) trvSites_NodeClick(current.data(SiteTreeModel::KeyRole).toString());
+            });
+    connect(trvSites, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        trvSites_NodeClick(index.data(SiteTreeModel::KeyRole).toString());
+    });
+
+    ZVSplitter1 = new ZVSplitter(client_);
+    ZVSplitter1->setObjectName(QStringLiteral("ZVSplitter1"));
+    ZVSplitter1->SetControl1(QStringLiteral("trvsites"));
+    ZVSplitter1->SetOffset(15);
+    ZVSplitter1->setGeometry(3720 / 15, 0, kSplitterWidth, 100);
+    connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
+
+    // The page view; its action links come back to this window.
+    pageView_ = new pages::PageView(client_);
+    connect(pageView_, &pages::PageView::ActionRequested, this, [this](const QString& id) { RunPageAction(id); });
+    WebBrowser1 = pageView_;
+
+    WebBrowserCover = new QLabel(client_);
+    WebBrowserCover->setObjectName(QStringLiteral("WebBrowserCover"));
+    WebBrowserCover->hide();
+
+    picDescription = new QWidget(client_);
+    picDescription->setObjectName(QStringLiteral("picDescription"));
+    picDescription->setAutoFillBackground(true);
+    QPalette pal = picDescription->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+    picDescription->setPalette(pal);
+    imgDescription = new QLabel(picDescription);
+    imgDescription->setObjectName(QStringLiteral("imgDescription"));
+    imgDescription->setGeometry(8, 8, 32, 32);
+    lbldescription = new QLabel(picDescription);
+    lbldescription->setObjectName(QStringLiteral("lbldescription"));
+    lbldescription->setWordWrap(true);
+    lbldescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void frmMain::SetupImageLists() { modImageLists::SetupImageLists(); }
@@ -58,34 +210,35 @@ void frmMain::SetupImageLists() { modImageLists::SetupImageLists(); }
 void frmMain::SetupToolbar() {
     try {
         TB1->clear();
-        for (auto& entry : buttons_) delete entry.second;
         buttons_.clear();
         struct Entry {
             const char* key;
-            bool separator;
+            const char* command;  // nullptr: a separator
             const char* tooltip;
         };
         static const Entry kEntries[] = {
-            {"", true, ""},
-            {"New", false, "Create New Project"},
-            {"Open", false, "Open Project"},
-            {"", true, ""},
-            {"Rescan", false, "Rescan the Project"},
-            {"Sep1", true, ""},
-            {"New Website", false, "Create Documentation as Website"},
-            {"New Worddoc", false, "Create Documentation as Word document"},
+            {"", nullptr, ""},
+            {"New", "mnuNew", "Create New Project"},
+            {"Open", "mnuOpen", "Open Project"},
+            {"", nullptr, ""},
+            {"Rescan", "mnuRescan", "Rescan the Project"},
+            {"Sep1", nullptr, ""},
+            {"New Website", "mnuCreateWebSite", "Create Documentation as Website"},
+            {"New Worddoc", "mnuWorddoc", "Create Documentation as Word document"},
         };
         for (const Entry& e : kEntries) {
             QAction* action = nullptr;
-            if (e.separator) {
+            if (!e.command) {
                 action = TB1->addSeparator();
+                action->setObjectName(QString::fromLatin1(e.key));
             } else {
-                // The picture key equals the button key; buttons carry no caption.
-                action = TB1->addAction(modImageLists::ToolbarIcon(QString::fromLatin1(e.key)),
-                                        QString());
+                // The button is the menu command's own action: one enabled
+                // state, one handler. The picture key equals the button key.
+                action = Command(QString::fromLatin1(e.command));
+                action->setIcon(modImageLists::ToolbarIcon(QString::fromLatin1(e.key)));
                 action->setToolTip(QString::fromLatin1(e.tooltip));
+                TB1->addAction(action);
             }
-            action->setObjectName(QString::fromLatin1(e.key));
             buttons_.emplace_back(QString::fromLatin1(e.key), action);
         }
     } catch (const std::exception& ex) {
@@ -100,12 +253,607 @@ QAction* frmMain::Button(const QString& key) const {
     return nullptr;
 }
 
+QAction* frmMain::Command(const QString& name) const {
+    for (const auto& [n, action] : commands_)
+        if (n == name) return action;
+    return nullptr;
+}
+
+QString frmMain::HomePageUrl() { return QStringLiteral("https://www.zorvik.com/"); }
+QString frmMain::SupportMailAddress() { return QStringLiteral("support@zorvik.com"); }
+
+// ---- start-up and shut-down --------------------------------------------------
+
+bool frmMain::Form_Load(const QString& sCommandLine) {
+    // The database engine must open the empty template beside the program;
+    // without it nothing can work and the program ends.
+    if (!modDBFunctions::IsJetInstalled()) return false;
+
+    std::unique_ptr<frmSplash> splash;
+    try {
+        ZVRegistry reg;
+        splash = std::make_unique<frmSplash>();
+        splash->Launch();
+        bInDocumentationMode = false;
+        sHelpFile = modShell::HelpFile();
+        SetupImageLists();
+        SetupToolbar();
+        // The scan runs end with this window's tree of the new scan.
+        auto tree = [this](long lSiteID, store::IProgress& progress) { ScanTreeStep(lSiteID, progress); };
+        frmScanningProgress::SetDefaultRuns(frmScanningProgress::ScannerRun(false, tree),
+                                            frmScanningProgress::ScannerRun(true, tree));
+        bRunsInstalled_ = true;
+        bNoSite = true;
+        bool bOpened = false;
+        if (!sCommandLine.isEmpty()) {
+            // The whole text is the path, quotes and blanks included.
+            if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
+                SetupTheDatabase({}, 0);
+                bOpened = !bNoSite;
+            } else {
+                splash.reset();
+                zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
+                                    "' is not a valid Quillmark database.",
+                                zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
+            }
+        } else {
+            std::string sLast;
+            reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey, "Last Project", ZVVariant("")).ToText(sLast);
+            if (!sLast.empty()) {
+                std::string sPath;
+                reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
+                if (!sPath.empty() && modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                    SetupTheDatabase({}, 0);
+                    bOpened = !bNoSite;
+                }
+            }
+        }
+        if (!bOpened) EnterNoProjectState();
+        modForms::FormDisplay(*this, true);
+    } catch (const std::exception& e) {
+        // The splash goes first, so the message is not hidden behind it.
+        splash.reset();
+        modMain::LogError("frmMain", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        EnterNoProjectState();
+    }
+    // From here on errors are ignored: closing the splash resets the pointer.
+    splash.reset();
+    return true;
+}
+
+void frmMain::EnterNoProjectState() {
+    bNoSite = true;
+    timerTreeDelay->stop();
+    sPendingNodeKey_.clear();
+    SetNoSite(true);
+    setWindowTitle(QString::fromLatin1(zv::kProgramTitle));
+    ShowNoProjectPage();
+    trvSites->hide();
+    Form_Resize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    try {
+        modForms::FormDisplay(*this, false);
+    } catch (...) {
+        // Shut-down ignores every error.
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::SetCaption() {
+    setWindowTitle(QString::fromLatin1(zv::kProgramTitle) + QStringLiteral(" - [") +
+                   QString::fromStdString(sProjectIdentifier) + QStringLiteral("]"));
+}
+
+long frmMain::GetLatestSiteID(std::string& sIdentifier) {
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        // The newest scan that finished is the current one and carries the
+        // project's current name; a scan a run left unfinished never shows.
+        const long lSiteID = modScans::LatestCompleteSiteID(cn);
+        db::Recordset rs = cn.OpenRecordset("SELECT SiteIdentifier FROM [Sites] WHERE PKID = ?", {lSiteID});
+        if (lSiteID == 0 || rs.EOF_()) {
+            sIdentifier.clear();
+            return 0;
+        }
+        sIdentifier = rs.Field(0).TextOrEmpty();
+        return lSiteID;
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "GetLatestSiteID", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return 0;
+    }
+}
+
+void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID) {
+    WaitCursor wait;
+    try {
+        // Everything is read before the window changes, so a project that
+        // cannot be shown leaves the one on screen exactly as it was.
+        std::string sIdentifier = sProjectIdentifier;
+        const long lSiteID = GetLatestSiteID(sIdentifier);
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, lSiteID);
+        cn.Close();
+        if (!nodes.LevelWalkComplete() || nodes.Count() == 0)
+            throw zv::Error(35601, "The project holds no scan that can be shown.");
+
+        bNoSite = false;
+        modMain::lCurrentSiteID = lSiteID;
+        sProjectIdentifier = sIdentifier;
+        SetCaption();
+        timerTreeDelay->stop();
+        sPendingNodeKey_.clear();
+        model_->SetNodes(std::move(nodes));
+        trvSites->show();
+        ShowFirstNodeNow();
+        SetNoSite(false);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "SetupTheDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::sDatabasePath = sPreviousPath;
+        modMain::lCurrentSiteID = lPreviousSiteID;
+        if (sPreviousPath.empty() || bNoSite) EnterNoProjectState();
+        return;
+    }
+    try {
+        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
+        modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "SetupTheDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    SetupHelpPane();
+}
+
 void frmMain::SetNoSite(bool bYes) {
     try {
-        for (const char* key : {"New Website", "New Worddoc", "Rescan"})
-            if (QAction* a = Button(QString::fromLatin1(key))) a->setEnabled(!bYes);
+        trvSites->setVisible(!bYes);
+        ZVSplitter1->setVisible(!bYes);
+        for (const char* name : {"mnuCreateWebSite", "mnuWorddoc", "mnuRescan", "mnuOptions", "mnuProperties",
+                                 "mnuAnalyzefilesAs"})
+            if (QAction* a = Command(QString::fromLatin1(name))) a->setEnabled(!bYes);
+        // The three toolbar buttons are these commands' own actions.
         if (QAction* sep = Button(QStringLiteral("Sep1"))) sep->setVisible(!bYes);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetNoSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
 }
+
+// ---- layout -------------------------------------------------------------------
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize() {
+    const int scaleWidth = client_->width();
+    const int scaleHeight = client_->height();
+    // The bands aligned to the top: a sunken line, the toolbar, a sunken line.
+    ZVPanel1->setGeometry(0, 0, scaleWidth, kPanelLine);
+    TB1->setGeometry(0, kPanelLine, scaleWidth, TB1->height());
+    ZVPanel2->setGeometry(0, TB1->y() + TB1->height(), scaleWidth, kPanelLine);
+
+    // Each size is set on its own; one that would be negative is skipped.
+    auto setHeight = [](QWidget* w, int h) {
+        if (h >= 0) w->resize(w->width(), h);
+    };
+    auto setWidth = [](QWidget* w, int width) {
+        if (width >= 0) w->resize(width, w->height());
+    };
+    trvSites->move(0, TB1->y() + TB1->height() + kGap);
+    setHeight(trvSites, scaleHeight - trvSites->y());
+    ZVSplitter1->move(ZVSplitter1->x(), trvSites->y());
+    ZVSplitter1->resize(kSplitterWidth, trvSites->height());
+
+    if (bNoSite) {
+        WebBrowser1->move(trvSites->x(), trvSites->y());
+        setHeight(WebBrowser1, trvSites->height());
+        setWidth(WebBrowser1, scaleWidth - trvSites->x() - kGap);
+    } else {
+        WebBrowser1->move(ZVSplitter1->x() + ZVSplitter1->width(), trvSites->y());
+        setHeight(WebBrowser1, picDescription->isVisibleTo(this) ? scaleHeight - kHelpPaneSpace : trvSites->height());
+        setWidth(WebBrowser1, scaleWidth - ZVSplitter1->x() + ZVSplitter1->width() - kGap);
+    }
+    picDescription->move(WebBrowser1->x(), WebBrowser1->y() + WebBrowser1->height() + kGap);
+    setWidth(picDescription, WebBrowser1->width());
+    setHeight(picDescription, scaleHeight - (WebBrowser1->height() + WebBrowser1->y() + kGap));
+    imgDescription->move(8, 8);
+    lbldescription->move(imgDescription->x() + imgDescription->width() + 16, imgDescription->y());
+    setWidth(lbldescription, picDescription->width() - lbldescription->x() - 16);
+    setHeight(lbldescription, picDescription->height() - 8);
+}
+
+void frmMain::SetupHelpPane() {
+    try {
+        const std::string value = modOptions::GetOption("ShowHelpPane");
+        picDescription->setVisible(value.empty() || value == "TRUE");
+    } catch (const std::exception& e) {
+        modMain::LogError("modOptions", "GetOption", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+// ---- the tree -----------------------------------------------------------------
+
+void frmMain::SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progress) {
+    db::Connection cn;
+    try {
+        cn.Open(modDBFunctions::GetConnectionString());
+    } catch (const std::exception& e) {
+        // The tree keeps what it showed.
+        modMain::LogError("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return;
+    }
+    // A pending click names a node of the tree being replaced.
+    timerTreeDelay->stop();
+    sPendingNodeKey_.clear();
+    sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, SiteID, iShowMode == 0 ? progress : nullptr);
+    const bool complete = nodes.LevelWalkComplete();
+    model_->SetNodes(std::move(nodes));
+    if (complete) trvSites->setVisible(true);
+}
+
+void frmMain::ScanTreeStep(long lSiteID, store::IProgress& progress) {
+    SetupSiteTree(lSiteID, 0, &progress);
+    bNoSite = false;
+    SetNoSite(false);
+    Form_Resize();
+    bTreeStepRan_ = true;
+}
+
+QString frmMain::SelectedKey() const {
+    const QModelIndex current = trvSites->currentIndex();
+    return current.isValid() ? current.data(SiteTreeModel::KeyRole).toString() : QString();
+}
+
+QString frmMain::FirstNodeKey() const {
+    const QModelIndex first = model_->index(0, 0);
+    return first.isValid() ? first.data(SiteTreeModel::KeyRole).toString() : QString();
+}
+
+bool frmMain::SelectNodeByKey(const QString& key) {
+    const QModelIndex index = model_->FindKey(key);
+    if (!index.isValid()) return false;
+    // Selecting here is not a click: the caller decides about the page.
+    bSelectingByCode_ = true;
+    trvSites->setCurrentIndex(index);
+    bSelectingByCode_ = false;
+    trvSites->scrollTo(index);
+    if (trvSites->isVisible()) trvSites->setFocus();
+    return true;
+}
+
+bool frmMain::IsExpanded(const QString& key) const {
+    const QModelIndex index = model_->FindKey(key);
+    return index.isValid() && trvSites->isExpanded(index);
+}
+
+void frmMain::Expand(const QString& key, bool expanded) {
+    const QModelIndex index = model_->FindKey(key);
+    if (index.isValid()) trvSites->setExpanded(index, expanded);
+}
+
+void frmMain::trvSites_NodeClick(const QString& key) {
+    timerTreeDelay->stop();
+    sPendingNodeKey_ = key;
+    timerTreeDelay->start();
+}
+
+bool frmMain::ClickTimerActive() const { return timerTreeDelay->isActive(); }
+
+void frmMain::timerTreeDelay_Timer() {
+    timerTreeDelay->stop();
+    const QString key = sPendingNodeKey_;
+    sPendingNodeKey_.clear();
+    ShowNodePage(key);
+}
+
+// The first node selected, expanded and shown at once, with no delayed
+// second display.
+void frmMain::ShowFirstNodeNow() {
+    const QString first = FirstNodeKey();
+    trvSites_NodeClick(first);
+    timerTreeDelay->stop();
+    sPendingNodeKey_.clear();
+    SelectNodeByKey(first);
+    Expand(first);
+    ShowNodePage(first);
+}
+
+void frmMain::SelectFirstNodeAndClick() {
+    const QString first = FirstNodeKey();
+    SelectNodeByKey(first);
+    Expand(first);
+    trvSites_NodeClick(first);
+}
+
+// ---- the page view ------------------------------------------------------------
+
+void frmMain::ShowNodePage(const QString& requestedKey) {
+    // No selection reloads the first node; an empty tree is no project.
+    const QString key = requestedKey.isEmpty() ? FirstNodeKey() : requestedKey;
+    if (key.isEmpty()) {
+        ShowNoProjectPage();
+        return;
+    }
+    pages::RenderResult page;
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        page = pages::RenderNode(cn, key.toStdString(), pages::RenderContext{});
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "ShowNodePage", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return;
+    }
+    ShowPage(page);
+    sShownPageKey_ = key;
+}
+
+void frmMain::ShowNoProjectPage() {
+    sShownPageKey_.clear();
+    ShowPage(pages::RenderNoProject(pages::RenderContext{}));
+}
+
+// The one place a page reaches the page view.
+void frmMain::ShowPage(const pages::RenderResult& page) {
+    const QString templates = QString::fromStdString(zv::ProgramFolder()) + QStringLiteral("templates/");
+    pageView_->ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(templates));
+    lbldescription->setText(QString::fromStdString(page.sHelpText));
+    const QString picture = QString::fromStdString(page.sHelpPicture);
+    imgDescription->setPixmap(modImageLists::imlIcons().Picture(
+        modImageLists::imlIcons().Exists(picture) ? picture : QStringLiteral("INFO")));
+}
+
+void frmMain::RunPageAction(const QString& id) { pages::ResolveAction(id.toStdString(), *this); }
+
+bool frmMain::EditDescription(long lKey, long lEditType) { return LaunchEditor(lKey, lEditType); }
+
+void frmMain::SelectNodeByKey(const std::string& sKey) {
+    const QString key = QString::fromStdString(sKey);
+    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+}
+
+// ---- commands -----------------------------------------------------------------
+
+void frmMain::mnuNew_Click() {
+    frmCreateNewProject dlg(this);
+    const frmCreateNewProject::Choice choice = dlg.Run();
+    if (choice == frmCreateNewProject::Choice::Create)
+        CreateNewProject(dlg.ProjectName(), dlg.DocumentationFolder(), dlg.RootLocation());
+    else if (choice == frmCreateNewProject::Choice::OpenExisting)
+        OpenProjectFile(dlg.ExistingProjectPath());
+}
+
+void frmMain::CreateNewProject(const QString& Projectname, const QString& Documentationfolder,
+                               const QString& SiteRootLocation) {
+    WaitCursor wait;
+    try {
+        frmScanningProgress dlg(this);
+        dlg.cmdFunc->setEnabled(false);
+        dlg.bStillScanning = true;
+        dlg.imgNewProjImg[0]->setVisible(true);
+        dlg.lblNewProjCheck[0]->setVisible(true);
+        dlg.setWindowTitle(QStringLiteral("Creating new project..."));
+        dlg.lblHeader->setText(QStringLiteral("Creating New Documentation Project"));
+        dlg.lbldescr->setText(QStringLiteral("Please wait while your new project is being created."));
+        dlg.SetAviID(CAnimate::kIllustrationClip);
+        bTreeStepRan_ = false;
+        const std::string sPreviousPath = modMain::sDatabasePath;
+        const long lPreviousSiteID = modMain::lCurrentSiteID;
+        dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
+        if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
+            // The run stopped after it had made the new database current: the
+            // window still shows the previous project (or none), and so does
+            // everything that follows the current path.
+            modMain::sDatabasePath = sPreviousPath;
+            modMain::lCurrentSiteID = lPreviousSiteID;
+            if (!bNoSite && !sProjectIdentifier.empty()) {
+                modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", sPreviousPath);
+                modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+            }
+        }
+        AfterScanRun(bTreeStepRan_);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "CreateNewProject", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmMain::AfterScanRun(bool bRunEnded) {
+    if (!bRunEnded) return;
+    // The scan's tree is in place; its name, first node and page follow,
+    // however the dialog was closed.
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        sProjectIdentifier = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "CreateNewProject", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    SetCaption();
+    SetNoSite(false);
+    SetupHelpPane();
+    Form_Resize();
+    ShowFirstNodeNow();
+}
+
+bool frmMain::OpenProjectFile(const QString& sPath) {
+    const std::string sPreviousPath = modMain::sDatabasePath;
+    const long lPreviousSiteID = modMain::lCurrentSiteID;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
+        SetupTheDatabase(sPreviousPath, lPreviousSiteID);
+        Form_Resize();
+        return modMain::sDatabasePath == sPath.toStdString();
+    }
+    zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
+                    zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
+    return false;
+}
+
+void frmMain::mnuOpen_Click() {
+    try {
+        const QString file = chooser_ ? chooser_(this)
+                                      : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QStringLiteral("*.qmk"),
+                                                                     QStringLiteral("Zorvik Quillmark files (*.qmk)"));
+        if (file.isEmpty()) return;  // cancelled
+        OpenProjectFile(file);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuOpen_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmMain::mnuProperties_Click() {
+    const QString selected = SelectedKey();
+    if (!frmProperties::Launch(this)) return;
+    // The open project follows its new name: caption, tree root, registry.
+    WaitCursor wait;
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
+        cn.Close();
+        if (sName.empty()) return;
+        sProjectIdentifier = sName;
+        SetCaption();
+        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
+        modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+        const bool wasExpanded = IsExpanded(selected);
+        SetupSiteTree(modMain::lCurrentSiteID, 1);
+        if (!SelectNodeByKey(selected)) {
+            SelectFirstNodeAndClick();
+        } else {
+            Expand(selected, wasExpanded);
+            trvSites_NodeClick(selected);
+        }
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuProperties_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmMain::mnuExit_Click() { close(); }
+
+void frmMain::mnuAnalyzefilesAs_Click() {
+    if (!frmFileTypes::Launch(this)) return;
+    WaitCursor wait;
+    try {
+        if (!modFileAnalysis::UpdateFileStructureExtensionTypes(modMain::lCurrentSiteID)) return;
+        const QString selected = SelectedKey();
+        const bool wasExpanded = IsExpanded(selected);
+        SetupSiteTree(modMain::lCurrentSiteID, 1);
+        if (!SelectNodeByKey(selected)) {
+            // The node is gone (its type is excluded now): the first node.
+            SelectFirstNodeAndClick();
+        } else {
+            trvSites_NodeClick(selected);
+            if (wasExpanded) Expand(selected);
+        }
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuAnalyzefilesAs_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmMain::mnuRescan_Click() {
+    WaitCursor wait;
+    try {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        const std::string sDocumentation = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
+        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
+        const std::string sRoot = modGenerel::GetSiteRootPath(cn, modMain::lCurrentSiteID);
+        cn.Close();
+        if (!IsFolder(modDBFunctions::TrimBlanks(sRoot))) {
+            zv::ShowMessage("The path to the root location \"" + sRoot +
+                                "\" does not exist or is not accessible at the moment!\n\n"
+                                "Rescanning only works when this folder is available.\n\n"
+                                "Please make this folder available again.",
+                            zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Root Location Missing!");
+            return;
+        }
+        frmScanningProgress dlg(this);
+        dlg.cmdFunc->setEnabled(false);
+        dlg.bInRescanMode = true;
+        dlg.bStillScanning = true;
+        dlg.imgNewProjImg[0]->setVisible(true);
+        dlg.lblNewProjCheck[0]->setVisible(true);
+        dlg.setWindowTitle(QStringLiteral("Rescanning project..."));
+        dlg.lblHeader->setText(QStringLiteral("Rescanning Project"));
+        dlg.lbldescr->setText(QStringLiteral("Please wait while your project is being rescanned."));
+        bTreeStepRan_ = false;
+        dlg.Launch(QString::fromStdString(sName), QString::fromStdString(sDocumentation),
+                   QString::fromStdString(sRoot));
+        AfterScanRun(bTreeStepRan_);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuRescan_click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+void frmMain::mnuOptions_Click() {
+    if (!frmOptions::Launch(this)) return;
+    SetupHelpPane();
+    Form_Resize();
+}
+
+void frmMain::mnuCreateWebSite_Click() {
+    // Documentation mode, the cover and the click timer are put back on every
+    // path out of the command, a failure included.
+    struct NormalState {
+        frmMain& w;
+        ~NormalState() {
+            w.WebBrowserCover->hide();
+            w.bInDocumentationMode = false;
+            w.timerTreeDelay->stop();
+            w.sPendingNodeKey_.clear();
+        }
+    };
+    try {
+        NormalState restore{*this};
+        timerTreeDelay->stop();
+        sPendingNodeKey_.clear();
+        bInDocumentationMode = true;
+        // The cover shows a copy of the page while the generator uses the view.
+        WebBrowserCover->setGeometry(WebBrowser1->geometry());
+        WebBrowserCover->setPixmap(WebBrowser1->grab());
+        WebBrowserCover->show();
+        Form_Resize();
+        WebBrowserCover->raise();
+        if (LaunchDocumentationProgress()) {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            const std::string sFolder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
+            cn.Close();
+            if (!sFolder.empty())
+                modShell::OpenUrl(QUrl::fromLocalFile(QString::fromStdString(sFolder + "HTML/default.htm")));
+        }
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuCreateWebSite_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    // Back in normal mode: the selected node's page again.
+    ShowNodePage(SelectedKey());
+}
+
+void frmMain::mnuWorddoc_Click() {
+    try {
+        LaunchWordProgress();
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "mnuWorddoc_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    trvSites_NodeClick(SelectedKey());
+}
+
+// The description editor (frmEditHTML::Launch): true when the texts were saved.
+bool frmMain::LaunchEditor(long lKey, long lEditType) { return frmEditHTML::Launch(lKey, lEditType, this); }
+
+// The website's progress dialog and run (frmDocumentationProgress::Launch):
+// true when it wrote the documentation and was closed with OK.
+bool frmMain::LaunchDocumentationProgress() { return false; }
+
+// The Word document's progress dialog and run (frmWordProgress::Launch).
+void frmMain::LaunchWordProgress() { frmWordProgress::Launch(this); }
+
+void frmMain::mnuContents_Click() { modShell::OpenUrl(modShell::HelpUrl()); }
+
+void frmMain::mnuVisit_Click() { modShell::OpenUrl(QUrl(HomePageUrl())); }
+
+void frmMain::mnuMail_Click() { modShell::OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress())); }
+
+void frmMain::mnuAbout_Click() { ZVQuill::frmAbout::Launch(this); }

@@ -1,19 +1,36 @@
 #pragma once
-// The program's main window. This first form holds what start-up needs: the
-// engine test, the splash, the picture lists, the toolbar and the two states
-// (no project / project open). The tree, the page view, the menus and the
-// commands are added by the parts that build them.
+// The program's main window: a shell that owns the menus, the toolbar and one
+// QAction per command, the project tree beside the page view and the help
+// pane, and hands the work to the tree, the dialogs and the runs.
+//
+// The window is in one of two states: no project (bNoSite) or a project
+// open. Nodes of the tree are addressed by their keys ("SITEID12", ...), so a
+// rebuild never leaves a stale node behind.
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/imagelists.h"
+#include "app/pages/pageactions.h"
+#include "app/store/progress.h"
 
+namespace pages {
+class PageView;
+struct RenderResult;
+}
 class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
 class QToolBar;
+class QTreeView;
+class SiteTreeModel;
+class ZVPanel;
+class ZVSplitter;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public pages::IPageHost {
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
@@ -25,17 +42,82 @@ public:
     // True only while the website command writes the documentation.
     bool bInDocumentationMode = false;
 
-    // Start-up. Returns false when the database engine cannot work: the
-    // engine-missing window has been shown and the program must end.
-    bool Form_Load();
+    // Start-up. sCommandLine is the program's whole argument text, taken as a
+    // project path when it is not empty; otherwise the registry's last
+    // project is opened. Returns false when the database engine cannot work:
+    // the engine-missing window has been shown and the program must end.
+    bool Form_Load(const QString& sCommandLine = {});
 
     // Switches the project commands between the no-project state (true) and
     // the project state (false).
     void SetNoSite(bool bYes);
+    // Places tree, splitter, page view and help pane from the client area.
+    void Form_Resize();
+
+    // Rebuilds the tree from the scan. iShowMode 0 reports on `progress`
+    // (the scan dialog) and yields; any other value builds silently.
+    void SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progress = nullptr);
+
+    // Opens the project database at sPath when it is a valid one; otherwise
+    // tells the user ("Invalid Fileformat") and leaves the open project as it was.
+    bool OpenProjectFile(const QString& sPath);
+
+    // Hands the three texts of the new-project dialog to the scan run.
+    void CreateNewProject(const QString& Projectname, const QString& Documentationfolder,
+                          const QString& SiteRootLocation);
+
+    // Tree look-ups by key.
+    QString SelectedKey() const;
+    QString FirstNodeKey() const;
+    bool SelectNodeByKey(const QString& key);  // selects, scrolls into view, focuses the tree
+    bool IsExpanded(const QString& key) const;
+    void Expand(const QString& key, bool expanded = true);
+
+    // What the links of a page ask of the window.
+    bool EditDescription(long lKey, long lEditType) override;
+    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    void NewProject() override { mnuNew_Click(); }
+    void OpenProject() override { mnuOpen_Click(); }
+    void RedrawPage() override { ShowNodePage(SelectedKey()); }
+
+    // A click on a node: its page follows 300 ms later unless another click
+    // comes first. The pending node is kept by key.
+    void trvSites_NodeClick(const QString& key);
+    // The key whose page the delay timer will show ("" when none).
+    const QString& PendingNodeKey() const { return sPendingNodeKey_; }
+    bool ClickTimerActive() const;
+    // The key of the page shown last ("" for the no-project page).
+    const QString& ShownPageKey() const { return sShownPageKey_; }
+
+    // The commands (menu items, toolbar buttons and page links share them).
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuProperties_Click();
+    void mnuExit_Click();
+    void mnuAnalyzefilesAs_Click();
+    void mnuRescan_Click();
+    void mnuOptions_Click();
+    void mnuCreateWebSite_Click();
+    void mnuWorddoc_Click();
+    void mnuContents_Click();
+    void mnuVisit_Click();
+    void mnuMail_Click();
+    void mnuAbout_Click();
+
+    // The action of a command by its menu item name ("mnuNew", ...).
+    QAction* Command(const QString& name) const;
+
+    // The open-project file dialog; tests put their own chooser in its place
+    // (it returns the chosen file, "" when cancelled).
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The help the program opens (help/index.html beside the program), set by
     // start-up.
     QString sHelpFile;
+    // The maker's home page and support mail address (settings of the program).
+    static QString HomePageUrl();
+    static QString SupportMailAddress();
 
     // The toolbar and its buttons and separators by key ("New", "Open",
     // "Rescan", "Sep1", "New Website", "New Worddoc"); nullptr for another key.
@@ -52,9 +134,63 @@ public:
     static ImageList& imlTBHot() { return modImageLists::imlTBHot(); }
     static ImageList& imlTBDis() { return modImageLists::imlTBDis(); }
 
+    SiteTreeModel& TreeModel() const { return *model_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void SetupImageLists();
     void SetupToolbar();
+    void SetupMenus();
+    void SetupPanes();
+    void SetupHelpPane();
+    void SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID);
+    long GetLatestSiteID(std::string& sIdentifier);
+    void EnterNoProjectState();
+    void SetCaption();
+    void ShowFirstNodeNow();
+    void SelectFirstNodeAndClick();
+    void timerTreeDelay_Timer();
+    // The one entry to the page view: shows the page of a node (by key).
+    void ShowNodePage(const QString& key);
+    void ShowNoProjectPage();
+    void ShowPage(const pages::RenderResult& page);
+    // A link of a page: its action id ("NOSITEIDCP", "SDPAGEID12", ...).
+    void RunPageAction(const QString& id);
+    // The scan runs' last step: the tree of the new scan, the project state.
+    void ScanTreeStep(long lSiteID, store::IProgress& progress);
+    // After a scan run that ended: the first node of the new scan is selected
+    // and shown, whatever closed the dialog.
+    void AfterScanRun(bool bRunEnded);
+    void TB1_ButtonClick(const QString& key);
+
+    // Call sites of the windows other parts build.
+    bool LaunchEditor(long lKey, long lEditType);
+    bool LaunchDocumentationProgress();
+    void LaunchWordProgress();
 
     std::vector<std::pair<QString, QAction*>> buttons_;
+    std::vector<std::pair<QString, QAction*>> commands_;
+
+    QWidget* client_ = nullptr;
+    ZVPanel* ZVPanel1 = nullptr;
+    ZVPanel* ZVPanel2 = nullptr;
+    QTreeView* trvSites = nullptr;
+    SiteTreeModel* model_ = nullptr;
+    ZVSplitter* ZVSplitter1 = nullptr;
+    QWidget* WebBrowser1 = nullptr;
+    pages::PageView* pageView_ = nullptr;
+    QLabel* WebBrowserCover = nullptr;
+    QWidget* picDescription = nullptr;
+    QLabel* imgDescription = nullptr;
+    QLabel* lbldescription = nullptr;
+    QTimer* timerTreeDelay = nullptr;
+    QString sPendingNodeKey_;
+    QString sShownPageKey_;
+    bool bTreeStepRan_ = false;
+    bool bSelectingByCode_ = false;
+    bool bRunsInstalled_ = false;
+    FileChooser chooser_;
 };

@@ -1,5 +1,7 @@
 #include "app/pages/pageactions.h"
 
+#include "app/pages/pagenames.h"
+
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
 
@@ -33,19 +35,6 @@ constexpr Action kActions[] = {
     {"NOSITEIDCP", Kind::New, 0, nullptr},    {"NOSITEIDOP", Kind::Open, 0, nullptr},
 };
 
-// A key of decimal digits that fits 32 bits.
-bool ToKey(const std::string& s, long& key) {
-    if (s.empty() || s.size() > 10) return false;
-    long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > 2147483647LL) return false;
-    key = static_cast<long>(v);
-    return true;
-}
-
 }  // namespace
 
 void ResolveAction(const std::string& sActionId, IPageHost& host) {
@@ -56,7 +45,7 @@ void ResolveAction(const std::string& sActionId, IPageHost& host) {
         switch (a.kind) {
             case Kind::Edit: {
                 long key = 0;
-                if (!ToKey(rest, key)) {
+                if (!ParseRowKey(rest, key)) {
                     modMain::LogError("frmMain", "ResolveAction", zv::err::kTypeMismatch,
                                       "Type mismatch: '" + sActionId + "' names no element");
                     return;

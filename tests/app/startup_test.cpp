@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/mainwindow/frmAbout.h"
@@ -19,6 +20,7 @@
 #include "app/mainwindow/frmSplash.h"
 #include "app/mainwindow/imagelists.h"
 #include "app/mainwindow/messagebox.h"
+#include "app/mainwindow/pageview.h"
 #include "app/mainwindow/shellopen.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
@@ -30,7 +32,12 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "zv-startup-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        // The main window holds the page view: its engine first.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        pages::PrepareWebEngine();
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
@@ -53,12 +60,18 @@ void PressLater(QDialog& d, int key, std::function<void(QDialog&)> after = {}) {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    // Start-up reads the last project from the registry: a registry of its own.
+    void SetUp() override {
+        App();
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    }
     void TearDown() override {
+        ::unsetenv("ZV_REGISTRY_DIR");
         zv::SetProgramFolder("");
         modDBFunctions::SetEngineMissingWindow({});
         modShell::SetUrlOpener({});
     }
+    zvtest::TempDir registry;
     zvtest::MessageRecorder messages;
 };
 
@@ -136,7 +149,8 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         EXPECT_EQ(action->isSeparator(), expected[i].separator) << i;
         if (!expected[i].separator) {
             EXPECT_EQ(action->toolTip(), expected[i].tooltip);
-            EXPECT_TRUE(action->text().isEmpty());
+            // The button is its menu command's own action.
+            EXPECT_FALSE(action->text().isEmpty());
             EXPECT_FALSE(action->icon().isNull()) << key.toStdString();
             EXPECT_EQ(action->isEnabled(), expected[i].enabledWithoutProject) << key.toStdString();
         }

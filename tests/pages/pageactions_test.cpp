@@ -5,24 +5,13 @@
 #include <vector>
 
 #include "app/pages/pageactions.h"
+#include "tests/pages/recordinghost.h"
 #include "platform/core/programfolder.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-class RecordingHost : public pages::IPageHost {
-public:
-    bool saves = true;
-    std::vector<std::string> calls;
-    bool EditDescription(long lKey, long lEditType) override {
-        calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
-        return saves;
-    }
-    void SelectNodeByKey(const std::string& sKey) override { calls.push_back("select " + sKey); }
-    void NewProject() override { calls.push_back("new"); }
-    void OpenProject() override { calls.push_back("open"); }
-    void RedrawPage() override { calls.push_back("redraw"); }
-};
+using zvtest::RecordingHost;
 
 TEST(PageActions, EveryIdReachesItsAction) {
     struct Case {

@@ -170,7 +170,7 @@ TEST_F(RenderTest, SiteTextShowsAsWrittenAndDescriptionsAsMarkup) {
     cn.Execute("UPDATE FilePosts SET FormName='<i>f</i>', FormID='\" onmouseover=\"x' WHERE PKID=4");
     auto file = Page("SITEID3", Normal());
     EXPECT_EQ(Text(*file, "Filename"), "<b>&'\"x.asp");
-    EXPECT_EQ(file->FindById("Filename").Rows().size(), 0u);
+    EXPECT_EQ(Inner(*file, "Filename"), "&lt;b&gt;&amp;'\"x.asp");
     EXPECT_TRUE(file->ElementsByTag("script").size() <= 1u);  // only the template's own
     EXPECT_EQ(file->FindById("tblProcedures").Rows()[0].Cells()[0].Text(),
               "Function\xC2\xA0<script>alert(1)</script>");
@@ -329,7 +329,7 @@ namespace {
 TEST_F(RenderTest, PageIndexesAreAddedOnce) {
     ASSERT_TRUE(pages::EnsurePageIndexes(cn));
     ASSERT_TRUE(pages::EnsurePageIndexes(cn));
-    auto rs = cn.OpenRecordset("SELECT Count(*) AS n FROM sqlite_master WHERE type='index' AND name LIKE 'zvidx_%'");
+    auto rs = cn.OpenRecordset("SELECT Count(*) AS n FROM sqlite_master WHERE type='index' AND name LIKE 'zvix_%'");
     EXPECT_EQ(rs["n"].AsLong(), 9);
     EXPECT_EQ(RenderNode(cn, "SITEID3", Normal()).status, pages::RenderStatus::Ok);
 }

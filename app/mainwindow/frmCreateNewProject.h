@@ -1,0 +1,83 @@
+#pragma once
+// The two dialogs of a project's three settings (name, root folder of the
+// site, documentation folder): "Create New Project" hands them to the scan,
+// "Project Properties" changes them in the open project. Both check the
+// fields the same way and pick folders through the folder picker.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "platform/core/messages.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ZVAdvancedDialog;
+
+class ProjectSettingsDialog : public QDialog {
+public:
+    // Asks the user a question; the default shows a message box whose default
+    // button is No. Tests answer in its place.
+    using Asker = std::function<zv::MsgResult(const zv::Message&)>;
+    void SetAsker(Asker asker) { asker_ = std::move(asker); }
+
+    QString ProjectName() const;
+    QString DocumentationFolder() const;
+    QString RootLocation() const;
+
+protected:
+    ProjectSettingsDialog(const QString& sFormName, const QString& sCaption, const QString& sHeading,
+                          QWidget* parent);
+    // Runs the checks on the trimmed fields; at the first that fails, tells
+    // the user, focuses its field and returns false.
+    bool CheckFields();
+    // What OK does after the checks; true closes the dialog.
+    virtual bool Commit() = 0;
+    zv::MsgResult Ask(const zv::Message& message) const;
+
+    QLineEdit* txtNameOfProject = nullptr;
+    QLineEdit* txtRootLocation = nullptr;
+    QLineEdit* txtDocumentationFolder = nullptr;
+    QString sFormName_;
+
+private:
+    void cmdNav_Click(int index);
+    void cmdBrowse_Click(int index);
+
+    ZVAdvancedDialog* ZVAdvancedDialog1 = nullptr;
+    Asker asker_;
+};
+
+class frmCreateNewProject : public ProjectSettingsDialog {
+public:
+    explicit frmCreateNewProject(QWidget* parent = nullptr);
+
+    enum class Choice { Cancelled, Create, OpenExisting };
+    // Shows the dialog modally. Create: the three trimmed fields are to be
+    // scanned as a new project. OpenExisting: the documentation folder holds
+    // a project already, which the user chose to open (ExistingProjectPath).
+    Choice Run();
+    QString ExistingProjectPath() const { return sExisting_; }
+
+protected:
+    bool Commit() override;
+
+private:
+    Choice choice_ = Choice::Cancelled;
+    QString sExisting_;
+};
+
+class frmProperties : public ProjectSettingsDialog {
+public:
+    explicit frmProperties(QWidget* parent = nullptr);
+    // Shows the open project's settings; true when they were changed and saved.
+    static bool Launch(QWidget* parent = nullptr);
+    bool Saved() const { return bSaved_; }
+
+protected:
+    bool Commit() override;
+
+private:
+    void LoadProjectProperties();
+    bool bSaved_ = false;
+};

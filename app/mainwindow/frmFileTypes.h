@@ -1,0 +1,51 @@
+#pragma once
+// How each file extension of the open project is analysed: "File Types"
+// lists the current scan's extensions, "Analyze As" changes one of them and
+// writes it at once.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class frmFileTypes : public QDialog {
+public:
+    explicit frmFileTypes(QWidget* parent = nullptr);
+    // Shows the list modally; true when at least one type was changed.
+    static bool Launch(QWidget* parent = nullptr);
+    bool Changed() const { return bChanged_; }
+
+    // Fills the list again from the project database.
+    void SetupFileTypes();
+    // Opens "Analyze As" for the selected extension.
+    void Command2_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* lvwFileTypes = nullptr;
+    bool bChanged_ = false;
+};
+
+class frmTypes : public QDialog {
+public:
+    // lPKID: the FileExt row; lCurType: its code; sExtension: as stored.
+    frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget* parent = nullptr);
+    // Shows the choice modally; true when a different type was chosen and written.
+    static bool Launch(long lPKID, long lCurType, const QString& sExtension, QWidget* parent = nullptr);
+    bool Changed() const { return bChanged_; }
+
+    // The text above the list, naming the extension.
+    static QString PromptFor(const QString& sExtension);
+
+private:
+    void SetupTypes();
+    void cmdFunc_Click(int index);
+
+    QTreeWidget* lvwTypes = nullptr;
+    long lPKID_;
+    long lCurType_;
+    bool bChanged_ = false;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// The project tree's nodes, read from the project database without any
+// window code: one scan's root, folders and files level by level, and under
+// each file the elements found in it. Every node carries the key the pages
+// and the commands find it by ("SITEID12", "PARAMID12-7", ...). The whole
+// tree is read at once and never changed afterwards; a rebuild reads a new
+// one.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+namespace store {
+class IProgress;
+}
+
+namespace sitetree {
+
+enum class NodeKind : std::uint8_t { Site, Folder, File, Procedure, Parameter, Redirect, Post, HRef, Table, Field };
+
+class SiteNodes {
+public:
+    // The parent index of a top-level node.
+    static constexpr int kNoParent = -1;
+
+    // Reads the scan `lSiteID` over the caller's open connection. With a
+    // progress surface, the folder walk advances its bar by one per row of
+    // the scan and yields; without one it builds silently. Failures are
+    // logged under "frmMain" and the procedure of their step; a failed step
+    // ends only itself, except one of the folder walk, which ends the read
+    // (LevelWalkComplete() is false then and no element nodes are added).
+    static SiteNodes Read(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
+
+    // Reads the same rows as Read and builds nothing; the number of rows.
+    // The benchmark's measure of what the database alone costs.
+    static long ReadRows(db::Connection& cn, long lSiteID);
+
+    int Count() const { return static_cast<int>(nodes_.size()); }
+    bool LevelWalkComplete() const { return levelWalkComplete_; }
+
+    // Children of a node in their order; kNoParent asks for the top level.
+    int ChildCount(int parent) const;
+    int Child(int parent, int row) const;
+    int Parent(int node) const { return nodes_[node].parent; }
+    // The node's place among its parent's children.
+    int Row(int node) const { return nodes_[node].row; }
+
+    NodeKind Kind(int node) const { return nodes_[node].kind; }
+    const std::string& Text(int node) const { return nodes_[node].text; }
+    // Key of the tree picture ("SITE", "FOLDER", "ASP", "PROPERTY", ...).
+    const std::string& Picture(int node) const { return pictures_[nodes_[node].picture]; }
+    // The same as a small number, the same for every node of one picture.
+    int PictureIndex(int node) const { return nodes_[node].picture; }
+    int PictureCount() const { return static_cast<int>(pictures_.size()); }
+    const std::string& PictureKey(int index) const { return pictures_[index]; }
+    std::string Key(int node) const;
+    // The node with that key; -1 when there is none.
+    int Find(std::string_view key) const;
+
+private:
+    struct Node {
+        std::int32_t parent = kNoParent;
+        std::int32_t row = 0;
+        std::int32_t firstChild = 0;  // into children_
+        std::int32_t childCount = 0;
+        std::int32_t pkid = 0;
+        std::int32_t extra = 0;  // a parameter's procedure key
+        NodeKind kind = NodeKind::Site;
+        std::uint16_t picture = 0;
+        std::string text;
+    };
+    class Builder;
+
+    std::vector<Node> nodes_;
+    std::vector<std::int32_t> children_;  // every node's children, grouped by parent
+    std::vector<std::int32_t> top_;       // top-level nodes
+    std::vector<std::string> pictures_;
+    // (key prefix, PKID) -> node
+    std::unordered_map<std::uint64_t, std::int32_t> byKey_;
+    bool levelWalkComplete_ = false;
+};
+
+}  // namespace sitetree

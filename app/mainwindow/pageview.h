@@ -35,7 +35,8 @@ public:
 signals:
     // An action link was clicked (queued after the click's own handling).
     void ActionRequested(const QString& id);
-    // The page given to ShowPage has loaded (ok false: it failed to).
+    // The view finished a load: ok for the page given to ShowPage, false when
+    // a load failed or a click was kept from leaving the page.
     void PageLoaded(bool ok);
 
 private:

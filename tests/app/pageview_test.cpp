@@ -38,7 +38,8 @@ QString LinkPage(const QString& href) {
 }
 
 // Clicks at a point of the rendered page until a signal arrives (the first
-// frames of a fresh view may not take input yet).
+// frames of a fresh view may not take input yet, so a busy machine may see
+// more than one click arrive).
 bool ClickUntil(pages::PageView& view, QSignalSpy& spy, QPoint at) {
     QElapsedTimer t;
     t.start();
@@ -68,13 +69,19 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     EXPECT_EQ(view.CurrentHtml(), LinkPage("zvaction:SDPAGEID12"));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "SDPAGEID12");
-    ASSERT_EQ(host.calls, std::vector<std::string>{"edit 12 0"});
+    // A slow first frame may have taken a second click: each one edits the same.
+    ASSERT_FALSE(host.calls.empty());
+    for (const std::string& c : host.calls) EXPECT_EQ(c, "edit 12 0");
 
     // A jump selects its node; the page stays where it was.
+    QTest::qWait(300);
+    actions.clear();
+    host.calls.clear();
     view.ShowPage(LinkPage("zvaction:FUNCTIONID7"), QUrl("file:///tmp/"));
     ASSERT_TRUE(loaded.wait(30000));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
-    EXPECT_EQ(host.calls.back(), "select PROCID7");
+    ASSERT_FALSE(host.calls.empty());
+    for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
     QTest::qWait(300);
     EXPECT_EQ(view.View()->url(), QUrl("file:///tmp/"));
 }

@@ -5,7 +5,10 @@
 // navigate: the view emits ActionRequested with the id once its own click
 // handling has returned, so a modal editor opened by the action cannot run
 // inside the browser's event.
+#include <memory>
+
 #include <QString>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
 
@@ -40,8 +43,10 @@ signals:
     void PageLoaded(bool ok);
 
 private:
+    static constexpr int kLargePage = 1536 * 1024;
     QWebEngineView* view_ = nullptr;
     QString html_;
+    std::unique_ptr<QTemporaryFile> bigPage_;  // the file of a page too large for setHtml
 };
 
 namespace detail {

@@ -115,6 +115,22 @@ TEST(PageView, ShowsARenderedPage) {
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
 }
 
+TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
+    App();
+    pages::PageView view;
+    view.resize(400, 300);
+    QString html = "<!DOCTYPE html><html><head><title>big</title></head><body>";
+    for (int i = 0; i < 60000; ++i) html += QString("<p>row %1 of a long list of links</p>").arg(i);
+    html += "<p id=\"last\">end</p></body></html>";
+    ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    view.ShowPage(html, QUrl("file:///tmp/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    EXPECT_EQ(view.View()->title(), "big");
+    EXPECT_EQ(view.CurrentHtml(), html);
+}
+
 TEST(PageView, NavigationToAnActionAddressNeverLeavesThePage) {
     App();
     pages::PageView view;

@@ -3,7 +3,8 @@
 // one thread, and prints pages per second, the 95th-percentile time of one
 // page and the ratio to parsing and serialising the same templates alone.
 // --doc renders in documentation mode; --dump writes the first page of each
-// template to OUT_FOLDER, to look at.
+// template to OUT_FOLDER, to look at. Like the website run, it adds the
+// page indexes to a project that lacks them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

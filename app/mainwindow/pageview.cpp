@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QMetaObject>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -101,7 +103,24 @@ PageView::~PageView() = default;
 
 void PageView::ShowPage(const QString& html, const QUrl& base) {
     html_ = html;
-    view_->setHtml(html, base);
+    const QByteArray bytes = html.toUtf8();
+    // setHtml carries the page in a data address, which Chromium refuses
+    // beyond 2 MB: a larger page (a file with thousands of links) goes
+    // through a file of its own. Our pages address their pictures and
+    // style sheet absolutely, so the file's folder does not matter.
+    if (bytes.size() < kLargePage) {
+        bigPage_.reset();
+        view_->setHtml(html, base);
+        return;
+    }
+    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/zvquill-page-XXXXXX.htm");
+    if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
+        view_->setHtml(html.left(kLargePage / 4), base);  // better a cut page than none
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(file->fileName());
+    bigPage_ = std::move(file);
+    view_->load(url);
 }
 
 QString PageView::CurrentHtml() const { return html_; }

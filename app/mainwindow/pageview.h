@@ -5,7 +5,10 @@
 // navigate: the view emits ActionRequested with the id once its own click
 // handling has returned, so a modal editor opened by the action cannot run
 // inside the browser's event.
+#include <memory>
+
 #include <QString>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
 
@@ -35,12 +38,15 @@ public:
 signals:
     // An action link was clicked (queued after the click's own handling).
     void ActionRequested(const QString& id);
-    // The page given to ShowPage has loaded (ok false: it failed to).
+    // The view finished a load: ok for the page given to ShowPage, false when
+    // a load failed or a click was kept from leaving the page.
     void PageLoaded(bool ok);
 
 private:
+    static constexpr int kLargePage = 1536 * 1024;
     QWebEngineView* view_ = nullptr;
     QString html_;
+    std::unique_ptr<QTemporaryFile> bigPage_;  // the file of a page too large for setHtml
 };
 
 namespace detail {

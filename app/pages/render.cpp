@@ -528,6 +528,21 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
     return r;
 }
 
+// One element kind's page as a plain function, for the table of node kinds.
+constexpr char kProcTable[] = "FileProcedures";
+constexpr char kRedirTable[] = "FileRedirects";
+constexpr char kPostTable[] = "FilePosts";
+constexpr char kHrefTable[] = "FileHRefs";
+constexpr char kTableTable[] = "DatabaseTables";
+constexpr char kFieldTable[] = "DatabaseFields";
+
+template <class Data, bool (*Read)(db::Connection&, long, Data&), void (*Fill)(Filler&, const Data&),
+          const PageKind& Kind, const char* Table>
+RenderResult Page(db::Connection& cn, long key, const RenderContext& ctx) {
+    return RenderElement<Data>(
+        cn, key, ctx, Kind, Table, [&](Data& d) { return Read(cn, key, d); }, Fill);
+}
+
 RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContext& ctx) {
     RenderResult r;
     const PageKind* kind = nullptr;
@@ -630,54 +645,33 @@ bool EnsurePageIndexes(db::Connection& cn) {
 void ClearTemplateCache() { ++gTemplateGeneration; }
 
 RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {
+    using Render = RenderResult (*)(db::Connection&, long, const RenderContext&);
+    // The kinds of tree node, by the prefix of their key.
+    static const std::pair<const char*, Render> kRoutes[] = {
+        {"SITEID", RenderFileOrFolder},
+        {"PROCID", Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
+        {"PARAMID", Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
+        {"REDIRID", Page<modHTML::RedirectData, modHTML::ReadRedirect, FillRedirectPage, kRedirect, kRedirTable>},
+        {"POSTID", Page<modHTML::PostData, modHTML::ReadPost, FillFormPage, kForm, kPostTable>},
+        {"HREFID", Page<modHTML::HrefData, modHTML::ReadHREF, FillLinkPage, kLink, kHrefTable>},
+        {"TABLEID", Page<modHTML::TableData, modHTML::ReadTable, FillTablePage, kTable, kTableTable>},
+        {"FIELDID", Page<modHTML::FieldData, modHTML::ReadField, FillFieldPage, kField, kFieldTable>},
+    };
     RenderResult notFound;
     notFound.status = RenderStatus::NotFound;
-    auto starts = [&](std::string_view p) { return sNodeKey.compare(0, p.size(), p) == 0; };
-    auto keyAfter = [&](size_t pos, long& key) {
-        return ParseRowKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
-    };
-    long key = 0;
-    if (starts("SITEID")) {
-        if (!keyAfter(6, key)) return notFound;
-        return RenderFileOrFolder(cn, key, ctx);
-    }
-    if (starts("PROCID") || starts("PARAMID")) {
+    for (const auto& [prefix, render] : kRoutes) {
+        const std::string_view p = prefix;
+        if (sNodeKey.compare(0, p.size(), p) != 0) continue;
         // A parameter shows its procedure's page: the key after the "-".
-        const size_t pos = starts("PROCID") ? 6 : sNodeKey.find('-');
-        if (pos == std::string::npos || !keyAfter(starts("PROCID") ? pos : pos + 1, key)) return notFound;
-        return RenderElement<modHTML::ProcedureData>(
-            cn, key, ctx, kProcedure, "FileProcedures",
-            [&](modHTML::ProcedureData& d) { return modHTML::ReadProcedure(cn, key, d); }, FillProcedurePage);
-    }
-    if (starts("REDIRID")) {
-        if (!keyAfter(7, key)) return notFound;
-        return RenderElement<modHTML::RedirectData>(
-            cn, key, ctx, kRedirect, "FileRedirects",
-            [&](modHTML::RedirectData& d) { return modHTML::ReadRedirect(cn, key, d); }, FillRedirectPage);
-    }
-    if (starts("POSTID")) {
-        if (!keyAfter(6, key)) return notFound;
-        return RenderElement<modHTML::PostData>(
-            cn, key, ctx, kForm, "FilePosts",
-            [&](modHTML::PostData& d) { return modHTML::ReadPost(cn, key, d); }, FillFormPage);
-    }
-    if (starts("HREFID")) {
-        if (!keyAfter(6, key)) return notFound;
-        return RenderElement<modHTML::HrefData>(
-            cn, key, ctx, kLink, "FileHRefs",
-            [&](modHTML::HrefData& d) { return modHTML::ReadHREF(cn, key, d); }, FillLinkPage);
-    }
-    if (starts("TABLEID")) {
-        if (!keyAfter(7, key)) return notFound;
-        return RenderElement<modHTML::TableData>(
-            cn, key, ctx, kTable, "DatabaseTables",
-            [&](modHTML::TableData& d) { return modHTML::ReadTable(cn, key, d); }, FillTablePage);
-    }
-    if (starts("FIELDID")) {
-        if (!keyAfter(7, key)) return notFound;
-        return RenderElement<modHTML::FieldData>(
-            cn, key, ctx, kField, "DatabaseFields",
-            [&](modHTML::FieldData& d) { return modHTML::ReadField(cn, key, d); }, FillFieldPage);
+        size_t from = p.size();
+        if (p == "PARAMID") {
+            from = sNodeKey.find('-');
+            if (from == std::string::npos) return notFound;
+            ++from;
+        }
+        long key = 0;
+        if (!ParseRowKey(std::string_view(sNodeKey).substr(from), key)) return notFound;
+        return render(cn, key, ctx);
     }
     return notFound;
 }

@@ -38,7 +38,8 @@ QString LinkPage(const QString& href) {
 }
 
 // Clicks at a point of the rendered page until a signal arrives (the first
-// frames of a fresh view may not take input yet).
+// frames of a fresh view may not take input yet, so a busy machine may see
+// more than one click arrive).
 bool ClickUntil(pages::PageView& view, QSignalSpy& spy, QPoint at) {
     QElapsedTimer t;
     t.start();
@@ -68,13 +69,19 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     EXPECT_EQ(view.CurrentHtml(), LinkPage("zvaction:SDPAGEID12"));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "SDPAGEID12");
-    ASSERT_EQ(host.calls, std::vector<std::string>{"edit 12 0"});
+    // A slow first frame may have taken a second click: each one edits the same.
+    ASSERT_FALSE(host.calls.empty());
+    for (const std::string& c : host.calls) EXPECT_EQ(c, "edit 12 0");
 
     // A jump selects its node; the page stays where it was.
+    QTest::qWait(300);
+    actions.clear();
+    host.calls.clear();
     view.ShowPage(LinkPage("zvaction:FUNCTIONID7"), QUrl("file:///tmp/"));
     ASSERT_TRUE(loaded.wait(30000));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
-    EXPECT_EQ(host.calls.back(), "select PROCID7");
+    ASSERT_FALSE(host.calls.empty());
+    for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
     QTest::qWait(300);
     EXPECT_EQ(view.View()->url(), QUrl("file:///tmp/"));
 }
@@ -106,6 +113,22 @@ TEST(PageView, ShowsARenderedPage) {
     view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDCP"));
     ASSERT_TRUE(actions.wait(20000));
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
+}
+
+TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
+    App();
+    pages::PageView view;
+    view.resize(400, 300);
+    QString html = "<!DOCTYPE html><html><head><title>big</title></head><body>";
+    for (int i = 0; i < 60000; ++i) html += QString("<p>row %1 of a long list of links</p>").arg(i);
+    html += "<p id=\"last\">end</p></body></html>";
+    ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    view.ShowPage(html, QUrl("file:///tmp/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    EXPECT_EQ(view.View()->title(), "big");
+    EXPECT_EQ(view.CurrentHtml(), html);
 }
 
 TEST(PageView, NavigationToAnActionAddressNeverLeavesThePage) {

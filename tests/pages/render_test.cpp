@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "app/pages/render.h"
 #include "platform/html/html.h"
@@ -332,6 +334,31 @@ TEST_F(RenderTest, PageIndexesAreAddedOnce) {
     auto rs = cn.OpenRecordset("SELECT Count(*) AS n FROM sqlite_master WHERE type='index' AND name LIKE 'zvix_%'");
     EXPECT_EQ(rs["n"].AsLong(), 9);
     EXPECT_EQ(RenderNode(cn, "SITEID3", Normal()).status, pages::RenderStatus::Ok);
+}
+
+}  // namespace
+
+namespace {
+
+// The website renders on several threads, each with its own connection.
+TEST_F(RenderTest, ThreadsRenderTheSamePages) {
+    const std::vector<std::string> keys = {"SITEID1", "SITEID3", "SITEID5", "SITEID7", "PROCID12",
+                                           "REDIRID3", "POSTID4", "HREFID9", "TABLEID5", "FIELDID8"};
+    std::vector<std::string> want;
+    for (const std::string& k : keys) want.push_back(RenderNode(cn, k, Documentation(1)).sHtml);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    const pages::RenderContext ctx = Documentation(1);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            db::Connection own;
+            own.OpenFile(cn.Path(), true);
+            for (int round = 0; round < 25; ++round)
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (pages::RenderNode(own, keys[i], ctx).sHtml != want[i]) ++mismatches[t];
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace

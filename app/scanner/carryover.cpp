@@ -135,6 +135,12 @@ public:
         return {static_cast<std::size_t>(lo - rows_.begin()), static_cast<std::size_t>(hi - rows_.begin())};
     }
 
+    // Room for about this many rows, so a large kind is not copied as it grows.
+    void Reserve(std::size_t rows) {
+        rows_.reserve(rows);
+        buf_.reserve(rows * 24);
+    }
+
     std::vector<Row>& Items() { return rows_; }
     const std::vector<Row>& Items() const { return rows_; }
     std::size_t Size() const { return rows_.size(); }
@@ -427,17 +433,22 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     const std::string t = k.table, parent = k.parentColumn;
     // Rows below nothing else need pairing only where an earlier parent has
     // a described row: usually few parents have any.
+    std::size_t expected = 0;  // earlier rows to read, at least
     if (!k.isParent) {
         std::unordered_set<Id> described;
         for (long s : sources)
             Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
                  {s}, progress, [&](const db::Recordset& rs) {
                      const Id p = rs.Field(0).LongOrZero();
-                     if (earlierParents.count(p)) described.insert(p);
+                     if (earlierParents.count(p)) {
+                         described.insert(p);
+                         ++expected;
+                     }
                  });
         earlierParents.swap(described);
     }
     Rows earlier;
+    earlier.Reserve(expected);
     std::unordered_set<Id> present;
     for (long s : sources)
         Read(cn, sql = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
@@ -453,6 +464,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     earlier.Sort();
 
     Rows fresh;
+    fresh.Reserve(earlier.Size() + earlier.Size() / 8);  // a new scan is much like the one before
     Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?)",
          {lNew}, progress, [&](const db::Recordset& rs) {
              const Row& r = fresh.Add(rs, 3);

@@ -61,8 +61,8 @@ public:
     // Adds the row of a recordset whose columns are: key, parent, text flag,
     // then the keys from column `firstKey` on.
     Row& Add(const db::Recordset& rs, int firstKey) {
-        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(), static_cast<std::uint32_t>(buf_.size()),
-              {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
+        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(),
+              static_cast<std::uint32_t>(buf_.size()), {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
         for (int k = 0; k < 3; ++k) {
             const db::Value& v = rs.Field(firstKey + k);
             if (v.IsNull()) {
@@ -287,17 +287,17 @@ struct ElementKind {
     int parentKind;            // index of the parent's kind here, -1 for files
     const char* keys[3];       // columns that must be equal
     bool hasShort;             // the table has ShortDescription
-    bool isParent;             // rows of another kind hang below these
+    int childKind;             // index of the kind that hangs below these rows, -1 for none
 };
 
 const ElementKind kKinds[] = {
-    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, false},
-    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, false},
-    {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, true},
-    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, false},
-    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, false},
-    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, true},
-    {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, false},
+    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1},
+    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, -1},
+    {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, 3},
+    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, -1},
+    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, -1},
+    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
+    {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, -1},
 };
 
 std::string KeyColumns(const char* const keys[3], const std::string& alias) {
@@ -345,8 +345,8 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
 // from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
                                      std::vector<long>& sources, store::IProgress& progress, std::string& sql) {
-    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) + ", f.IsFolder, f.RelationalURL, f.FileName "
-                             "FROM FileStructure f ";
+    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) +
+                             ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     Rows fresh;
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {lNew}, progress,
          [&](const db::Recordset& rs) { fresh.Add(rs, 4); });
@@ -386,10 +386,8 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                  const Row& r = into.Add(rs, 4);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
-        for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) {
-            scans[s].Sort();
-            pairWith(s, kInOrder);
-        }
+        for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
+        for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) pairWith(s, kInOrder);
     }
     for (std::size_t s = 0; s < earlier.size() && unpaired(); ++s) pairWith(s, kLastResort);
 
@@ -397,8 +395,9 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     Id oldRoot = 0;
     bool rootText = false;
     {
-        auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) + " FROM FileStructure f WHERE "
-                                         "(f.SiteID=?) AND (f.FolderLevel=0) AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
+        auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) +
+                                         " FROM FileStructure f WHERE (f.SiteID=?) AND (f.FolderLevel=0) "
+                                         "AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
                                    {earlier[0]});
         if (!rs.EOF_()) {
             oldRoot = static_cast<Id>(rs.Field(0).AsLong());
@@ -427,14 +426,29 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
                                     const std::vector<long>& sources, const std::unordered_map<Id, Id>& parents,
                                     store::IProgress& progress, std::string& sql) {
+    if (parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
 
     const std::string t = k.table, parent = k.parentColumn;
-    // Rows below nothing else need pairing only where an earlier parent has
-    // a described row: usually few parents have any.
+    const bool isParent = k.childKind >= 0;
     std::size_t expected = 0;  // earlier rows to read, at least
-    if (!k.isParent) {
+    if (isParent) {
+        // Needed only when these rows or those below them carry a text.
+        const ElementKind& child = kKinds[k.childKind];
+        bool any = false;
+        auto described = [](const ElementKind& of) {
+            return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND " +
+                   HasText("x", of.hasShort) + ")";
+        };
+        for (long s : sources) {
+            auto rs = cn.OpenRecordset(sql = "SELECT " + described(k) + " OR " + described(child), {s});
+            any = any || rs.Field(0).LongOrZero() != 0;
+        }
+        if (!any) return {};
+    } else {
+        // Rows below nothing else need pairing only where an earlier parent
+        // has a described row: usually few parents have any.
         std::unordered_set<Id> described;
         for (long s : sources)
             Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
@@ -445,6 +459,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
                          ++expected;
                      }
                  });
+        if (described.empty()) return {};
         earlierParents.swap(described);
     }
     Rows earlier;
@@ -459,13 +474,14 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
                  else present.insert(r.parent);
              });
     Pairs pairs;
-    pairs.keepMap = k.isParent;
+    pairs.keepMap = isParent;
     if (earlier.Size() == 0) return {};
     earlier.Sort();
 
     Rows fresh;
     fresh.Reserve(earlier.Size() + earlier.Size() / 8);  // a new scan is much like the one before
-    Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?)",
+    Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t +
+                   " x WHERE (x.SiteID=?)",
          {lNew}, progress, [&](const db::Recordset& rs) {
              const Row& r = fresh.Add(rs, 3);
              auto it = parents.find(r.parent);
@@ -550,7 +566,8 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
                         store::IProgress& progress) {
     std::vector<long> earlier;
     for (long s : earlierCompleteScans)
-        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end()) earlier.push_back(s);
+        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end())
+            earlier.push_back(s);
     if (earlier.empty()) return true;
     std::string sql;
     try {
@@ -583,8 +600,8 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     if (lPreviousSiteID <= 0 || lPreviousSiteID == lNewSiteID) return true;
     std::vector<long> earlier{lPreviousSiteID};
     try {
-        for (auto rs = cn.OpenRecordset("SELECT DISTINCT SiteID FROM FileStructure WHERE (FolderLevel>0) AND (SiteID<?) "
-                                        "ORDER BY SiteID DESC",
+        for (auto rs = cn.OpenRecordset("SELECT DISTINCT SiteID FROM FileStructure WHERE (FolderLevel>0) "
+                                        "AND (SiteID<?) ORDER BY SiteID DESC",
                                         {lPreviousSiteID});
              !rs.EOF_(); rs.MoveNext())
             earlier.push_back(static_cast<long>(rs.Field(0).AsLong()));

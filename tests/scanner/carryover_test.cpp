@@ -27,14 +27,14 @@ protected:
         cn_.Execute("UPDATE " + table + " SET Description=? WHERE PKID=?", {text, id});
     }
     long Link(long site, long file, const db::Value& href, const db::Value& params, const std::string& text = "") {
-        cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, ShortDescription, Description) "
-                    "VALUES (?, ?, ?, ?, '', ?)",
+        cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, ShortDescription, "
+                    "Description) VALUES (?, ?, ?, ?, '', ?)",
                     {site, file, href, params, text});
         return static_cast<long>(cn_.LastInsertId());
     }
     long Procedure(long site, long file, const std::string& name, const std::string& text = "") {
-        cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName, Description) "
-                    "VALUES (?, ?, 'Sub', ?, ?)",
+        cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName, "
+                    "Description) VALUES (?, ?, 'Sub', ?, ?)",
                     {site, file, name, text});
         return static_cast<long>(cn_.LastInsertId());
     }
@@ -193,8 +193,8 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures"})
         cn_.Execute(std::string("UPDATE ") + t + " SET Description='T' || PKID WHERE SiteID=?", {first});
     cn_.Execute("UPDATE FileProcedureParams SET Description='P' || PKID WHERE SiteID=?", {first});
-    const std::string texts = "SELECT COALESCE(f.Description,'') || '|' || COALESCE(h.Description,'') FROM FileStructure f "
-                              "LEFT JOIN FileHRefs h ON h.tblFileStructureID=f.PKID WHERE f.SiteID=? "
+    const std::string texts = "SELECT COALESCE(f.Description,'') || '|' || COALESCE(h.Description,'') "
+                              "FROM FileStructure f LEFT JOIN FileHRefs h ON h.tblFileStructureID=f.PKID WHERE f.SiteID=? "
                               "ORDER BY f.RelationalURL, f.FileName, h.PKID";
     const std::string procs = "SELECT p.Description || '|' || x.Description FROM FileProcedures p JOIN "
                               "FileProcedureParams x ON x.tblFileProceduresID=p.PKID WHERE p.SiteID=?";
@@ -206,7 +206,9 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     fs::rename(site_.Path() + "sub", docs.Path() + "away");
     ASSERT_TRUE(run(false)) << Log();
     cn_.Open(modDBFunctions::GetConnectionString());
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='page.asp'", {modMain::lCurrentSiteID}), 0);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='page.asp'",
+                     {modMain::lCurrentSiteID}),
+              0);
 
     cn_.Close();
     fs::rename(docs.Path() + "away", site_.Path() + "sub");

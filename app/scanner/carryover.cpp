@@ -462,32 +462,33 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         if (described.empty()) return {};
         earlierParents.swap(described);
     }
-    Rows earlier;
+    // Both sides in one reading of the table.
+    Rows earlier, fresh;
     earlier.Reserve(expected);
-    std::unordered_set<Id> present;
-    for (long s : sources)
-        Read(cn, sql = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
-                           " FROM " + t + " x WHERE (x.SiteID=?)",
-             {s}, progress, [&](const db::Recordset& rs) {
-                 const Row& r = earlier.Add(rs, 3);
+    fresh.Reserve(expected + expected / 8);  // a new scan is much like the one before
+    std::string scans = "?";
+    db::Params ids{lNew};
+    for (long s : sources) {
+        scans += ",?";
+        ids.emplace_back(s);
+    }
+    Read(cn, sql = "SELECT x.SiteID, x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
+                   " FROM " + t + " x WHERE x.SiteID IN (" + scans + ")",
+         ids, progress, [&](const db::Recordset& rs) {
+             if (rs.Field(0).LongOrZero() == lNew) {
+                 const Row& r = fresh.Add(rs, 4);
+                 auto it = parents.find(r.parent);
+                 if (it == parents.end() || !earlierParents.count(it->second)) fresh.DropLast();
+             } else {
+                 const Row& r = earlier.Add(rs, 4);
                  if (!earlierParents.count(r.parent)) earlier.DropLast();
-                 else present.insert(r.parent);
-             });
+             }
+         });
+    earlierParents.clear();
     Pairs pairs;
     pairs.keepMap = isParent;
-    if (earlier.Size() == 0) return {};
+    if (earlier.Size() == 0 || fresh.Size() == 0) return {};
     earlier.Sort();
-
-    Rows fresh;
-    fresh.Reserve(earlier.Size() + earlier.Size() / 8);  // a new scan is much like the one before
-    Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t +
-                   " x WHERE (x.SiteID=?)",
-         {lNew}, progress, [&](const db::Recordset& rs) {
-             const Row& r = fresh.Add(rs, 3);
-             auto it = parents.find(r.parent);
-             if (it == parents.end() || !present.count(it->second)) fresh.DropLast();
-         });
-    present.clear();
     fresh.Sort();
 
     GroupPairing pairing(fresh, earlier, pairs);

@@ -188,25 +188,10 @@ public:
     GroupPairing(Rows& fresh, Rows& earlier, Pairs& out) : n_(fresh), o_(earlier), out_(out) {}
 
     void Run(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe, int steps) {
-        auto& N = n_.Items();
-        auto& O = o_.Items();
-        std::size_t i = nb, j = ob;
-        while (i < ne && j < oe) {
-            const int c = n_.Compare(N[i], o_, O[j], true);
-            if (c < 0) {
-                ++i;
-            } else if (c > 0) {
-                ++j;
-            } else {
-                std::size_t ie = i + 1, je = j + 1;
-                while (ie < ne && n_.Compare(N[i], n_, N[ie], true) == 0) ++ie;
-                while (je < oe && o_.Compare(O[j], o_, O[je], true) == 0) ++je;
-                if (steps & kInOrder) InOrder(i, ie, j, je);
-                if (steps & kLastResort) LastResort(i, ie, j, je);
-                i = ie;
-                j = je;
-            }
-        }
+        Matching(nb, ne, ob, oe, true, [&](std::size_t i, std::size_t ie, std::size_t j, std::size_t je) {
+            if (steps & kInOrder) InOrder(i, ie, j, je);
+            if (steps & kLastResort) LastResort(i, ie, j, je);
+        });
     }
 
 private:
@@ -214,24 +199,11 @@ private:
     void InOrder(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe) {
         auto& N = n_.Items();
         auto& O = o_.Items();
-        std::size_t a = nb, b = ob;
-        while (a < ne && b < oe) {
-            const int c = n_.Compare(N[a], o_, O[b], false);
-            if (c < 0) {
-                ++a;
-            } else if (c > 0) {
-                ++b;
-            } else {
-                std::size_t ae = a + 1, be = b + 1;
-                while (ae < ne && n_.Compare(N[a], n_, N[ae], false) == 0) ++ae;
-                while (be < oe && o_.Compare(O[b], o_, O[be], false) == 0) ++be;
-                Collect(N, a, ae, fresh_);
-                Collect(O, b, be, earlier_);
-                PairInOrder(fresh_, earlier_, out_);
-                a = ae;
-                b = be;
-            }
-        }
+        Matching(nb, ne, ob, oe, false, [&](std::size_t a, std::size_t ae, std::size_t b, std::size_t be) {
+            Collect(N, a, ae, fresh_);
+            Collect(O, b, be, earlier_);
+            PairInOrder(fresh_, earlier_, out_);
+        });
         Collect(N, nb, ne, fresh_);
         Collect(O, ob, oe, earlier_);
         if (fresh_.empty() || earlier_.empty()) return;
@@ -254,6 +226,31 @@ private:
                 N[i].paired = true;
                 out_.Add(N[i], *best);
             }
+    }
+
+    // Walks the new rows [nb, ne) and the earlier rows [ob, oe) side by side
+    // and calls fn(first new, end, first earlier, end) for each group of rows
+    // alike on both sides (keys equal in any case with `fold`, else exactly).
+    template <class Fn>
+    void Matching(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe, bool fold, Fn fn) {
+        auto& N = n_.Items();
+        auto& O = o_.Items();
+        std::size_t i = nb, j = ob;
+        while (i < ne && j < oe) {
+            const int c = n_.Compare(N[i], o_, O[j], fold);
+            if (c < 0) {
+                ++i;
+            } else if (c > 0) {
+                ++j;
+            } else {
+                std::size_t ie = i + 1, je = j + 1;
+                while (ie < ne && n_.Compare(N[i], n_, N[ie], fold) == 0) ++ie;
+                while (je < oe && o_.Compare(O[j], o_, O[je], fold) == 0) ++je;
+                fn(i, ie, j, je);
+                i = ie;
+                j = je;
+            }
+        }
     }
 
     // The unpaired rows of [b, e), in their sorted order.

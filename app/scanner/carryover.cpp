@@ -328,10 +328,12 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
         if (rows == kBatch) batch.Execute(p);
         else cn.Execute(sql = insert(rows), p);
     }
-    const std::string set = hasShort ? "ShortDescription=o.ShortDescription, Description=o.Description"
-                                     : "Description=o.Description";
+    // Driven by the pairs, so the rows of other scans in the table cost nothing.
+    const std::string set = hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
+                                     : "Description = (SELECT o.Description";
     cn.Execute(sql = "UPDATE " + table + " SET " + set + " FROM temp.zv_pairs m INNER JOIN " + table +
-                     " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID");
+                     " o ON o.PKID=m.OldID WHERE m.NewID=" + table + ".PKID) WHERE PKID IN (SELECT NewID FROM "
+                     "temp.zv_pairs)");
     cn.Execute(sql = "DELETE FROM temp.zv_pairs");
     pairs.clear();
     pairs.shrink_to_fit();

@@ -44,8 +44,9 @@ int CompareText(std::string_view a, std::string_view b, bool fold) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The rows of one kind read from one scan, their keys kept in one buffer, so
-// even the largest kind costs a few dozen bytes a row.
+// The rows of one kind on one side (the new scan, or the earlier scans it
+// takes texts from), their keys kept in one buffer, so even the largest kind
+// costs a few dozen bytes a row.
 class Rows {
 public:
     struct Row {

@@ -2,8 +2,9 @@
 // SITE_FOLDER with every step of a new project but the tree, without
 // windows. scanbench --rescan [--describe] DOC_FOLDER: rescans the project
 // there as the program does, its texts as they are; with --describe, every
-// element of the newest scan first gets texts of its own, so the carry-over
-// has all the work it can have. Prints each step's time and peak memory, the
+// element of the newest scan first gets texts of its own (in place of the
+// user's: only for a project made to be measured), so the carry-over has all
+// the work it can have. Prints each step's time and peak memory, the
 // time to only read every file's bytes, and the ratio of the two.
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -44,8 +44,9 @@ int CompareText(std::string_view a, std::string_view b, bool fold) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The rows of one kind read from one scan, their keys kept in one buffer, so
-// even the largest kind costs a few dozen bytes a row.
+// The rows of one kind on one side (the new scan, or the earlier scans it
+// takes texts from), their keys kept in one buffer, so even the largest kind
+// costs a few dozen bytes a row.
 class Rows {
 public:
     struct Row {
@@ -61,8 +62,8 @@ public:
     // Adds the row of a recordset whose columns are: key, parent, text flag,
     // then the keys from column `firstKey` on.
     Row& Add(const db::Recordset& rs, int firstKey) {
-        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(), static_cast<std::uint32_t>(buf_.size()),
-              {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
+        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(),
+              static_cast<std::uint32_t>(buf_.size()), {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
         for (int k = 0; k < 3; ++k) {
             const db::Value& v = rs.Field(firstKey + k);
             if (v.IsNull()) {
@@ -135,6 +136,12 @@ public:
         return {static_cast<std::size_t>(lo - rows_.begin()), static_cast<std::size_t>(hi - rows_.begin())};
     }
 
+    // Room for about this many rows, so a large kind is not copied as it grows.
+    void Reserve(std::size_t rows) {
+        rows_.reserve(rows);
+        buf_.reserve(rows * 24);
+    }
+
     std::vector<Row>& Items() { return rows_; }
     const std::vector<Row>& Items() const { return rows_; }
     std::size_t Size() const { return rows_.size(); }
@@ -182,25 +189,10 @@ public:
     GroupPairing(Rows& fresh, Rows& earlier, Pairs& out) : n_(fresh), o_(earlier), out_(out) {}
 
     void Run(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe, int steps) {
-        auto& N = n_.Items();
-        auto& O = o_.Items();
-        std::size_t i = nb, j = ob;
-        while (i < ne && j < oe) {
-            const int c = n_.Compare(N[i], o_, O[j], true);
-            if (c < 0) {
-                ++i;
-            } else if (c > 0) {
-                ++j;
-            } else {
-                std::size_t ie = i + 1, je = j + 1;
-                while (ie < ne && n_.Compare(N[i], n_, N[ie], true) == 0) ++ie;
-                while (je < oe && o_.Compare(O[j], o_, O[je], true) == 0) ++je;
-                if (steps & kInOrder) InOrder(i, ie, j, je);
-                if (steps & kLastResort) LastResort(i, ie, j, je);
-                i = ie;
-                j = je;
-            }
-        }
+        Matching(nb, ne, ob, oe, true, [&](std::size_t i, std::size_t ie, std::size_t j, std::size_t je) {
+            if (steps & kInOrder) InOrder(i, ie, j, je);
+            if (steps & kLastResort) LastResort(i, ie, j, je);
+        });
     }
 
 private:
@@ -208,24 +200,11 @@ private:
     void InOrder(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe) {
         auto& N = n_.Items();
         auto& O = o_.Items();
-        std::size_t a = nb, b = ob;
-        while (a < ne && b < oe) {
-            const int c = n_.Compare(N[a], o_, O[b], false);
-            if (c < 0) {
-                ++a;
-            } else if (c > 0) {
-                ++b;
-            } else {
-                std::size_t ae = a + 1, be = b + 1;
-                while (ae < ne && n_.Compare(N[a], n_, N[ae], false) == 0) ++ae;
-                while (be < oe && o_.Compare(O[b], o_, O[be], false) == 0) ++be;
-                Collect(N, a, ae, fresh_);
-                Collect(O, b, be, earlier_);
-                PairInOrder(fresh_, earlier_, out_);
-                a = ae;
-                b = be;
-            }
-        }
+        Matching(nb, ne, ob, oe, false, [&](std::size_t a, std::size_t ae, std::size_t b, std::size_t be) {
+            Collect(N, a, ae, fresh_);
+            Collect(O, b, be, earlier_);
+            PairInOrder(fresh_, earlier_, out_);
+        });
         Collect(N, nb, ne, fresh_);
         Collect(O, ob, oe, earlier_);
         if (fresh_.empty() || earlier_.empty()) return;
@@ -248,6 +227,31 @@ private:
                 N[i].paired = true;
                 out_.Add(N[i], *best);
             }
+    }
+
+    // Walks the new rows [nb, ne) and the earlier rows [ob, oe) side by side
+    // and calls fn(first new, end, first earlier, end) for each group of rows
+    // alike on both sides (keys equal in any case with `fold`, else exactly).
+    template <class Fn>
+    void Matching(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe, bool fold, Fn fn) {
+        auto& N = n_.Items();
+        auto& O = o_.Items();
+        std::size_t i = nb, j = ob;
+        while (i < ne && j < oe) {
+            const int c = n_.Compare(N[i], o_, O[j], fold);
+            if (c < 0) {
+                ++i;
+            } else if (c > 0) {
+                ++j;
+            } else {
+                std::size_t ie = i + 1, je = j + 1;
+                while (ie < ne && n_.Compare(N[i], n_, N[ie], fold) == 0) ++ie;
+                while (je < oe && o_.Compare(O[j], o_, O[je], fold) == 0) ++je;
+                fn(i, ie, j, je);
+                i = ie;
+                j = je;
+            }
+        }
     }
 
     // The unpaired rows of [b, e), in their sorted order.
@@ -281,17 +285,17 @@ struct ElementKind {
     int parentKind;            // index of the parent's kind here, -1 for files
     const char* keys[3];       // columns that must be equal
     bool hasShort;             // the table has ShortDescription
-    bool isParent;             // rows of another kind hang below these
+    int childKind;             // index of the kind that hangs below these rows, -1 for none
 };
 
 const ElementKind kKinds[] = {
-    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, false},
-    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, false},
-    {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, true},
-    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, false},
-    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, false},
-    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, true},
-    {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, false},
+    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1},
+    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, -1},
+    {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, 3},
+    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, -1},
+    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, -1},
+    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
+    {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, -1},
 };
 
 std::string KeyColumns(const char* const keys[3], const std::string& alias) {
@@ -325,10 +329,12 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
         if (rows == kBatch) batch.Execute(p);
         else cn.Execute(sql = insert(rows), p);
     }
-    const std::string set = hasShort ? "ShortDescription=o.ShortDescription, Description=o.Description"
-                                     : "Description=o.Description";
+    // Driven by the pairs, so the rows of other scans in the table cost nothing.
+    const std::string set = hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
+                                     : "Description = (SELECT o.Description";
     cn.Execute(sql = "UPDATE " + table + " SET " + set + " FROM temp.zv_pairs m INNER JOIN " + table +
-                     " o ON o.PKID=m.OldID WHERE " + table + ".PKID=m.NewID");
+                     " o ON o.PKID=m.OldID WHERE m.NewID=" + table + ".PKID) WHERE PKID IN (SELECT NewID FROM "
+                     "temp.zv_pairs)");
     cn.Execute(sql = "DELETE FROM temp.zv_pairs");
     pairs.clear();
     pairs.shrink_to_fit();
@@ -339,8 +345,8 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
 // from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
                                      std::vector<long>& sources, store::IProgress& progress, std::string& sql) {
-    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) + ", f.IsFolder, f.RelationalURL, f.FileName "
-                             "FROM FileStructure f ";
+    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) +
+                             ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     Rows fresh;
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {lNew}, progress,
          [&](const db::Recordset& rs) { fresh.Add(rs, 4); });
@@ -380,10 +386,8 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                  const Row& r = into.Add(rs, 4);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
-        for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) {
-            scans[s].Sort();
-            pairWith(s, kInOrder);
-        }
+        for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
+        for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) pairWith(s, kInOrder);
     }
     for (std::size_t s = 0; s < earlier.size() && unpaired(); ++s) pairWith(s, kLastResort);
 
@@ -391,8 +395,9 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     Id oldRoot = 0;
     bool rootText = false;
     {
-        auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) + " FROM FileStructure f WHERE "
-                                         "(f.SiteID=?) AND (f.FolderLevel=0) AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
+        auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) +
+                                         " FROM FileStructure f WHERE (f.SiteID=?) AND (f.FolderLevel=0) "
+                                         "AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
                                    {earlier[0]});
         if (!rs.EOF_()) {
             oldRoot = static_cast<Id>(rs.Field(0).AsLong());
@@ -421,45 +426,69 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
                                     const std::vector<long>& sources, const std::unordered_map<Id, Id>& parents,
                                     store::IProgress& progress, std::string& sql) {
+    if (parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
 
     const std::string t = k.table, parent = k.parentColumn;
-    // Rows below nothing else need pairing only where an earlier parent has
-    // a described row: usually few parents have any.
-    if (!k.isParent) {
+    const bool isParent = k.childKind >= 0;
+    std::size_t expected = 0;  // earlier rows to read, at least
+    if (isParent) {
+        // Needed only when these rows or those below them carry a text.
+        const ElementKind& child = kKinds[k.childKind];
+        bool any = false;
+        auto described = [](const ElementKind& of) {
+            return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND " +
+                   HasText("x", of.hasShort) + ")";
+        };
+        for (long s : sources) {
+            auto rs = cn.OpenRecordset(sql = "SELECT " + described(k) + " OR " + described(child), {s});
+            any = any || rs.Field(0).LongOrZero() != 0;
+        }
+        if (!any) return {};
+    } else {
+        // Rows below nothing else need pairing only where an earlier parent
+        // has a described row: usually few parents have any.
         std::unordered_set<Id> described;
         for (long s : sources)
             Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
                  {s}, progress, [&](const db::Recordset& rs) {
                      const Id p = rs.Field(0).LongOrZero();
-                     if (earlierParents.count(p)) described.insert(p);
+                     if (earlierParents.count(p)) {
+                         described.insert(p);
+                         ++expected;
+                     }
                  });
+        if (described.empty()) return {};
         earlierParents.swap(described);
     }
-    Rows earlier;
-    std::unordered_set<Id> present;
-    for (long s : sources)
-        Read(cn, sql = "SELECT x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
-                           " FROM " + t + " x WHERE (x.SiteID=?)",
-             {s}, progress, [&](const db::Recordset& rs) {
-                 const Row& r = earlier.Add(rs, 3);
+    // Both sides in one reading of the table.
+    Rows earlier, fresh;
+    earlier.Reserve(expected);
+    fresh.Reserve(expected + expected / 8);  // a new scan is much like the one before
+    std::string scans = "?";
+    db::Params ids{lNew};
+    for (long s : sources) {
+        scans += ",?";
+        ids.emplace_back(s);
+    }
+    Read(cn, sql = "SELECT x.SiteID, x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
+                   " FROM " + t + " x WHERE x.SiteID IN (" + scans + ")",
+         ids, progress, [&](const db::Recordset& rs) {
+             if (rs.Field(0).LongOrZero() == lNew) {
+                 const Row& r = fresh.Add(rs, 4);
+                 auto it = parents.find(r.parent);
+                 if (it == parents.end() || !earlierParents.count(it->second)) fresh.DropLast();
+             } else {
+                 const Row& r = earlier.Add(rs, 4);
                  if (!earlierParents.count(r.parent)) earlier.DropLast();
-                 else present.insert(r.parent);
-             });
-    Pairs pairs;
-    pairs.keepMap = k.isParent;
-    if (earlier.Size() == 0) return {};
-    earlier.Sort();
-
-    Rows fresh;
-    Read(cn, sql = "SELECT x.PKID, x." + parent + ", 0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?)",
-         {lNew}, progress, [&](const db::Recordset& rs) {
-             const Row& r = fresh.Add(rs, 3);
-             auto it = parents.find(r.parent);
-             if (it == parents.end() || !present.count(it->second)) fresh.DropLast();
+             }
          });
-    present.clear();
+    earlierParents.clear();
+    Pairs pairs;
+    pairs.keepMap = isParent;
+    if (earlier.Size() == 0 || fresh.Size() == 0) return {};
+    earlier.Sort();
     fresh.Sort();
 
     GroupPairing pairing(fresh, earlier, pairs);
@@ -538,7 +567,8 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
                         store::IProgress& progress) {
     std::vector<long> earlier;
     for (long s : earlierCompleteScans)
-        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end()) earlier.push_back(s);
+        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end())
+            earlier.push_back(s);
     if (earlier.empty()) return true;
     std::string sql;
     try {
@@ -571,8 +601,8 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     if (lPreviousSiteID <= 0 || lPreviousSiteID == lNewSiteID) return true;
     std::vector<long> earlier{lPreviousSiteID};
     try {
-        for (auto rs = cn.OpenRecordset("SELECT DISTINCT SiteID FROM FileStructure WHERE (FolderLevel>0) AND (SiteID<?) "
-                                        "ORDER BY SiteID DESC",
+        for (auto rs = cn.OpenRecordset("SELECT DISTINCT SiteID FROM FileStructure WHERE (FolderLevel>0) "
+                                        "AND (SiteID<?) ORDER BY SiteID DESC",
                                         {lPreviousSiteID});
              !rs.EOF_(); rs.MoveNext())
             earlier.push_back(static_cast<long>(rs.Field(0).AsLong()));

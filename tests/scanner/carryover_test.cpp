@@ -1,0 +1,221 @@
+// The rescan carry-over on scans written straight into a project database:
+// which earlier row each new row takes its texts from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/scanner/carryover.h"
+#include "app/scanner/scanrun.h"
+#include "app/store/progress.h"
+#include "tests/scanner/scan2test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CarryOverTest : public zvtest::ScanTest {
+protected:
+    // A scan with its root; returns the scan's key, the root's in `root`.
+    long Scan(long& root) {
+        const long s = AddSite();
+        root = AddRow(s, 0, 0, "", "p", true);
+        return s;
+    }
+    void Describe(const std::string& table, long id, const std::string& text) {
+        cn_.Execute("UPDATE " + table + " SET Description=? WHERE PKID=?", {text, id});
+    }
+    long Link(long site, long file, const db::Value& href, const db::Value& params, const std::string& text = "") {
+        cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, ShortDescription, "
+                    "Description) VALUES (?, ?, ?, ?, '', ?)",
+                    {site, file, href, params, text});
+        return static_cast<long>(cn_.LastInsertId());
+    }
+    long Procedure(long site, long file, const std::string& name, const std::string& text = "") {
+        cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName, "
+                    "Description) VALUES (?, ?, 'Sub', ?, ?)",
+                    {site, file, name, text});
+        return static_cast<long>(cn_.LastInsertId());
+    }
+    long Parameter(long site, long procedure, const std::string& name, const std::string& text = "") {
+        cn_.Execute("INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername, Description) "
+                    "VALUES (?, ?, ?, ?)",
+                    {site, procedure, name, text});
+        return static_cast<long>(cn_.LastInsertId());
+    }
+    std::string TextOf(const std::string& table, long id) {
+        return Text("SELECT COALESCE(Description, '') FROM " + table + " WHERE PKID=?", {id});
+    }
+    bool Carry(long site, const std::vector<long>& earlier) {
+        return modFileAnalysis::UpdateDescriptions(cn_, site, earlier, progress_);
+    }
+
+    store::NullProgress progress_;
+};
+
+// Alike links of one file, earlier and new, and the texts the new ones end
+// with, in the order found. Null stands apart from the empty text.
+TEST_F(CarryOverTest, AlikeLinksOfAFileEachTakeTheirOwnEarlierText) {
+    struct Old {
+        const char* href;
+        const char* params;  // nullptr: Null
+        const char* text;
+    };
+    struct New {
+        const char* href;
+        const char* params;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Old> earlier;
+        std::vector<New> fresh;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"alike pair in the order found", {{"a", "", "1"}, {"a", "", "2"}, {"a", "", "3"}},
+         {{"a", ""}, {"a", ""}, {"a", ""}}, {"1", "2", "3"}},
+        {"fewer new: described first", {{"a", "", ""}, {"a", "", "2"}, {"a", "", "3"}}, {{"a", ""}, {"a", ""}},
+         {"2", "3"}},
+        {"more new: the one left over takes a described one", {{"a", "", ""}, {"a", "", "2"}},
+         {{"a", ""}, {"a", ""}, {"a", ""}}, {"", "2", "2"}},
+        {"exact letters before any case", {{"A", "", "1"}, {"a", "", "2"}}, {{"a", ""}, {"A", ""}}, {"2", "1"}},
+        {"a name found again in its exact letters pairs there", {{"Ab", "", "1"}, {"aB", "", "2"}},
+         {{"AB", ""}, {"Ab", ""}}, {"2", "1"}},
+        {"a change of case alone keeps the text", {{"Page.htm", "", "1"}}, {{"page.HTM", ""}}, {"1"}},
+        {"exact group first, then the others in any case", {{"A", "", "1"}, {"a", "", "2"}},
+         {{"a", ""}, {"a", ""}, {"A", ""}}, {"2", "1", "1"}},
+        {"Null parameters are not empty ones", {{"a", nullptr, "1"}, {"a", "", "2"}}, {{"a", ""}, {"a", nullptr}},
+         {"2", "1"}},
+        {"parameters must match too", {{"a", "x=1", "1"}, {"a", "x=2", "2"}}, {{"a", "x=2"}, {"a", "x=3"}},
+         {"2", ""}},
+        {"other targets are left alone", {{"b", "", "1"}, {"a", "", "2"}, {"c", "", "3"}},
+         {{"c", ""}, {"d", ""}, {"a", ""}}, {"3", "", "2"}},
+    };
+    for (const Case& c : cases) {
+        long root = 0;
+        const long s1 = Scan(root);
+        const long f1 = AddRow(s1, root, 1, "", "nav.htm", false);
+        for (const Old& o : c.earlier)
+            Link(s1, f1, o.href, o.params ? db::Value(o.params) : db::Value(), o.text);
+        const long s2 = Scan(root);
+        const long f2 = AddRow(s2, root, 1, "", "nav.htm", false);
+        std::vector<long> ids;
+        for (const New& n : c.fresh) ids.push_back(Link(s2, f2, n.href, n.params ? db::Value(n.params) : db::Value()));
+        ASSERT_TRUE(Carry(s2, {s1})) << c.name << "\n" << Log();
+        std::vector<std::string> got;
+        for (long id : ids) got.push_back(TextOf("FileHRefs", id));
+        EXPECT_EQ(got, c.texts) << c.name;
+    }
+}
+
+// Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be
+// read) and the user rewrote one text and cleared another there; scan 3
+// holds everything again.
+class NewestEarlierScanTest : public CarryOverTest {
+protected:
+    struct Ids {
+        long site = 0, root = 0, sub = 0, page = 0, link = 0, proc = 0, param = 0, index = 0, calc = 0;
+    };
+    Ids Build(int scan) {
+        Ids i;
+        i.site = Scan(i.root);
+        const std::string t = std::to_string(scan) + ":";
+        const bool texts = scan < 3;
+        if (scan != 2) {
+            i.sub = AddRow(i.site, i.root, 1, "", "sub", true);
+            i.page = AddRow(i.site, i.sub, 2, "sub\\", "page.asp", false);
+            i.link = Link(i.site, i.page, "other.asp", "", texts ? t + "link" : "");
+            i.proc = Procedure(i.site, i.page, "Show", texts ? t + "proc" : "");
+            i.param = Parameter(i.site, i.proc, "id", texts ? t + "param" : "");
+            if (texts) {
+                Describe("FileStructure", i.sub, t + "sub");
+                Describe("FileStructure", i.page, t + "page");
+            }
+        }
+        i.index = AddRow(i.site, i.root, 1, "", "index.asp", false);
+        i.calc = Procedure(i.site, i.index, "Calc", scan == 1 ? t + "calc" : "");  // cleared in scan 2
+        if (texts) Describe("FileStructure", i.index, t + "index");
+        return i;
+    }
+};
+
+TEST_F(NewestEarlierScanTest, AFolderMissingFromOneScanGetsItsTextsBackAndNewerEditsWin) {
+    const Ids s1 = Build(1), s2 = Build(2), s3 = Build(3);
+    ASSERT_TRUE(Carry(s3.site, {s2.site, s1.site})) << Log();
+    EXPECT_EQ(TextOf("FileStructure", s3.sub), "1:sub");
+    EXPECT_EQ(TextOf("FileStructure", s3.page), "1:page");
+    EXPECT_EQ(TextOf("FileHRefs", s3.link), "1:link");
+    EXPECT_EQ(TextOf("FileProcedures", s3.proc), "1:proc");
+    EXPECT_EQ(TextOf("FileProcedureParams", s3.param), "1:param");
+    EXPECT_EQ(TextOf("FileStructure", s3.index), "2:index");
+    EXPECT_EQ(TextOf("FileProcedures", s3.calc), "");  // cleared in scan 2, not brought back from scan 1
+    // The earlier scans are only read.
+    EXPECT_EQ(TextOf("FileStructure", s1.index), "1:index");
+    EXPECT_EQ(TextOf("FileProcedures", s2.calc), "");
+}
+
+TEST_F(NewestEarlierScanTest, OnlyTheListedScansGiveTexts) {
+    const Ids s1 = Build(1), s2 = Build(2), s3 = Build(3);
+    // Scan 2 is not listed (say it never completed): everything comes from scan 1.
+    ASSERT_TRUE(Carry(s3.site, {s1.site})) << Log();
+    EXPECT_EQ(TextOf("FileStructure", s3.index), "1:index");
+    EXPECT_EQ(TextOf("FileProcedures", s3.calc), "1:calc");
+    EXPECT_EQ(TextOf("FileStructure", s3.page), "1:page");
+    (void)s2;
+}
+
+TEST_F(NewestEarlierScanTest, ThePreviousScanEntryPointLooksIntoOlderScansToo) {
+    const Ids s1 = Build(1), s2 = Build(2), s3 = Build(3);
+    ASSERT_TRUE(modFileAnalysis::UpdateDescriptions(cn_, s2.site, s3.site)) << Log();
+    EXPECT_EQ(TextOf("FileStructure", s3.sub), "1:sub");
+    EXPECT_EQ(TextOf("FileProcedureParams", s3.param), "1:param");
+    EXPECT_EQ(TextOf("FileStructure", s3.index), "2:index");
+    EXPECT_EQ(TextOf("FileProcedures", s3.calc), "");
+    (void)s1;
+}
+
+// The same through whole rescans of a site whose folder is away for one.
+TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
+    site_.Write("index.asp", "<a href=\"sub/page.asp\">x</a>\n");
+    site_.Write("sub/page.asp", "<% Sub Show(id)\nEnd Sub %>\n<a href=\"../index.asp\">back</a>\n");
+    cn_.Close();
+    zvtest::TempDir docs;
+    docs.Mkdir("docs");
+    std::string docFolder = docs.Path() + "docs", root = site_.Path();
+    auto run = [&](bool create) {
+        return create ? modScanRun::CreateProject(progress_, "Proj", docFolder, root, {})
+                      : modScanRun::RescanProject(progress_, "Proj", docFolder, root, {});
+    };
+    ASSERT_TRUE(run(true)) << Log();
+    cn_.Open(modDBFunctions::GetConnectionString());
+    const long first = modMain::lCurrentSiteID;
+    for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures"})
+        cn_.Execute(std::string("UPDATE ") + t + " SET Description='T' || PKID WHERE SiteID=?", {first});
+    cn_.Execute("UPDATE FileProcedureParams SET Description='P' || PKID WHERE SiteID=?", {first});
+    const std::string texts = "SELECT COALESCE(f.Description,'') || '|' || COALESCE(h.Description,'') "
+                              "FROM FileStructure f LEFT JOIN FileHRefs h ON h.tblFileStructureID=f.PKID WHERE f.SiteID=? "
+                              "ORDER BY f.RelationalURL, f.FileName, h.PKID";
+    const std::string procs = "SELECT p.Description || '|' || x.Description FROM FileProcedures p JOIN "
+                              "FileProcedureParams x ON x.tblFileProceduresID=p.PKID WHERE p.SiteID=?";
+    const auto before = Column(texts, {first});
+    const auto beforeProcs = Column(procs, {first});
+    ASSERT_EQ(beforeProcs.size(), 1u);
+
+    cn_.Close();
+    fs::rename(site_.Path() + "sub", docs.Path() + "away");
+    ASSERT_TRUE(run(false)) << Log();
+    cn_.Open(modDBFunctions::GetConnectionString());
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='page.asp'",
+                     {modMain::lCurrentSiteID}),
+              0);
+
+    cn_.Close();
+    fs::rename(docs.Path() + "away", site_.Path() + "sub");
+    ASSERT_TRUE(run(false)) << Log();
+    cn_.Open(modDBFunctions::GetConnectionString());
+    EXPECT_EQ(Column(texts, {modMain::lCurrentSiteID}), before);
+    EXPECT_EQ(Column(procs, {modMain::lCurrentSiteID}), beforeProcs);
+}
+
+}  // namespace

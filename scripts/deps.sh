@@ -8,7 +8,8 @@ pkgs=(build-essential cmake pkg-config
       mdbtools-dev libglib2.0-dev libstb-dev
       libxml2-dev libzip-dev
       libavahi-client-dev libcups2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev)
+      libgtest-dev libgmock-dev libbenchmark-dev
+      chromium chromium-driver python3-selenium)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -246,6 +246,8 @@ Document::~Document() {
 }
 
 std::unique_ptr<Document> Document::Parse(std::string_view markup) {
+    static const bool initialised = (xmlInitParser(), true);  // once, before threads parse
+    (void)initialised;
     xmlDoc* d = htmlReadMemory(markup.data(), static_cast<int>(markup.size()), nullptr, "UTF-8",
                                kParseOptions);
     if (!d) return nullptr;

@@ -1,11 +1,14 @@
 // Draws the program's own pictures: the 32 x 32 dialog pictures, the 16 x 16
-// tree icons, the 21 x 20 toolbar pictures on their magenta background and the
-// product pictures. The PNG files it writes are kept in the repository; run it
+// tree icons, the 21 x 20 toolbar pictures on their magenta background, the
+// product pictures and the forty GIF pictures of the element pages and the
+// generated documentation site (templates/pics/*.gif). The PNG files it writes are kept in the repository; run it
 // again only to change the artwork:
 //
 //   g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui) drawpics.cpp
 //       $(pkg-config --libs Qt6Gui) -o /tmp/drawpics
 //   QT_QPA_PLATFORM=offscreen /tmp/drawpics templates/pics
+#include <algorithm>
+#include <cstdint>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
+#include <QFile>
 
 namespace {
 
@@ -519,6 +524,233 @@ QImage OnMagenta(const QImage& img) {
     return out;
 }
 
+
+// ---- GIF pictures of the pages ---------------------------------------------
+
+// Writes a GIF89a with one transparent colour. Semi-transparent edge pixels
+// are blended onto the page's white so they never show a dark fringe; the
+// palette holds the 255 most frequent colours, others take the nearest one.
+// The image data is LZW with a clear code before the table grows, so every
+// code stays 9 bits wide: simple, valid, and small enough for these sizes.
+bool SaveGif(const QImage& src, const QString& path) {
+    const QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
+    std::vector<int> pix(size_t(w) * h);  // -1 transparent, else 0xRRGGBB
+    std::map<int, int> freq;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            int v = -1;
+            if (c.alpha() >= 100) {
+                const double a = c.alphaF();
+                const int r = int(c.red() * a + 255 * (1 - a) + 0.5);
+                const int g = int(c.green() * a + 255 * (1 - a) + 0.5);
+                const int b = int(c.blue() * a + 255 * (1 - a) + 0.5);
+                v = (r << 16) | (g << 8) | b;
+                ++freq[v];
+            }
+            pix[size_t(y) * w + x] = v;
+        }
+    std::vector<std::pair<int, int>> byCount;
+    for (auto [c, n] : freq) byCount.push_back({n, c});
+    std::sort(byCount.begin(), byCount.end(), [](auto a, auto b) { return a.first > b.first; });
+    std::vector<int> palette;  // index 0 is the transparent colour
+    palette.push_back(0xFFFFFF);
+    for (size_t i = 0; i < byCount.size() && palette.size() < 256; ++i) palette.push_back(byCount[i].second);
+    std::map<int, int> index;
+    auto nearest = [&](int c) {
+        auto it = index.find(c);
+        if (it != index.end()) return it->second;
+        int best = 1, bestD = 1 << 30;
+        for (size_t i = 1; i < palette.size(); ++i) {
+            const int dr = ((c >> 16) & 255) - ((palette[i] >> 16) & 255);
+            const int dg = ((c >> 8) & 255) - ((palette[i] >> 8) & 255);
+            const int db = (c & 255) - (palette[i] & 255);
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < bestD) { bestD = d; best = int(i); }
+        }
+        index[c] = best;
+        return best;
+    };
+    QByteArray out("GIF89a");
+    auto u16 = [&](int v) { out.append(char(v & 255)); out.append(char((v >> 8) & 255)); };
+    u16(w);
+    u16(h);
+    out.append(char(0xF7));  // global colour table of 256 entries
+    out.append(char(0));
+    out.append(char(0));
+    for (int i = 0; i < 256; ++i) {
+        const int c = i < int(palette.size()) ? palette[size_t(i)] : 0;
+        out.append(char((c >> 16) & 255)); out.append(char((c >> 8) & 255)); out.append(char(c & 255));
+    }
+    out.append("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);  // transparent index 0
+    out.append(char(0x2C));
+    u16(0); u16(0); u16(w); u16(h);
+    out.append(char(0));
+    out.append(char(8));  // minimum code size
+    QByteArray data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](int code) {
+        acc |= uint32_t(code) << bits;
+        bits += 9;
+        while (bits >= 8) { data.append(char(acc & 255)); acc >>= 8; bits -= 8; }
+    };
+    int sinceClear = 0;
+    put(256);
+    for (int v : pix) {
+        if (sinceClear == 254) { put(256); sinceClear = 0; }
+        put(v < 0 ? 0 : nearest(v));
+        ++sinceClear;
+    }
+    put(257);
+    if (bits > 0) data.append(char(acc & 255));
+    for (int i = 0; i < data.size(); i += 255) {
+        const int n = std::min<int>(255, int(data.size()) - i);
+        out.append(char(n));
+        out.append(data.mid(i, n));
+    }
+    out.append(char(0));
+    out.append(char(0x3B));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+// Tree lines of the generated site's navigation tree: 16 x 16 cells.
+void TreeLine(QPainter& p, bool up, bool down, bool right) {
+    p.setPen(QPen(QColor(150, 150, 165), 2, Qt::DotLine));
+    if (up) p.drawLine(QPointF(16, 0), QPointF(16, 16));
+    if (down) p.drawLine(QPointF(16, 16), QPointF(16, 32));
+    if (right) p.drawLine(QPointF(16, 16), QPointF(32, 16));
+}
+
+void PlusMinusBox(QPainter& p, bool plus) {
+    p.setPen(QPen(QColor(110, 110, 130), 1.6));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(9, 9, 14, 14));
+    p.setPen(QPen(kOutline, 2.2));
+    p.drawLine(QPointF(12, 16), QPointF(20, 16));
+    if (plus) p.drawLine(QPointF(16, 12), QPointF(16, 20));
+}
+
+void Book(QPainter& p, bool open) {
+    p.setPen(QPen(kOutline, 1.2));
+    if (!open) {
+        p.setBrush(QColor(60, 100, 190));
+        p.drawRoundedRect(QRectF(6, 3, 20, 26), 2, 2);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(22, 5, 4, 22));
+        p.setPen(QPen(QColor(220, 230, 255), 1.4));
+        p.drawLine(QPointF(10, 10), QPointF(19, 10));
+        return;
+    }
+    p.setBrush(kPaper);
+    QPainterPath left, right;
+    left.moveTo(16, 8); left.cubicTo(12, 5, 6, 5, 2, 7); left.lineTo(2, 27);
+    left.cubicTo(6, 25, 12, 25, 16, 28); left.closeSubpath();
+    right.moveTo(16, 8); right.cubicTo(20, 5, 26, 5, 30, 7); right.lineTo(30, 27);
+    right.cubicTo(26, 25, 20, 25, 16, 28); right.closeSubpath();
+    p.drawPath(left);
+    p.drawPath(right);
+    Lines(p, {5, 12, 8, 10}, 4);
+    Lines(p, {19, 12, 8, 10}, 4);
+}
+
+void Triangle(QPainter& p, bool down) {
+    QPolygonF t;
+    if (down) t << QPointF(8, 11) << QPointF(24, 11) << QPointF(16, 22);
+    else t << QPointF(11, 8) << QPointF(22, 16) << QPointF(11, 24);
+    p.setPen(QPen(kBlue.darker(130), 1));
+    p.setBrush(kBlue);
+    p.drawPolygon(t);
+}
+
+// The forty pictures, by file name, on the 32 x 32 design grid.
+std::vector<std::pair<QString, Draw>> PagePictures() {
+    auto icons = Icons();
+    auto tree = TreeIcons();
+    auto pageBadge = [](const QString& t, QColor c) {
+        return Draw([t, c](QPainter& p) { Page(p, QRectF(4, 1, 24, 30)); Badge(p, t, c, QRectF(0, 13, 32, 16)); });
+    };
+    std::vector<std::pair<QString, Draw>> v;
+    v.push_back({"search.gif", [](QPainter& p) { Magnifier(p, {13, 13}, 8); }});
+    v.push_back({"index.gif", [](QPainter& p) {
+                     Page(p, QRectF(5, 2, 22, 28));
+                     QFont f("DejaVu Sans");
+                     f.setBold(true);
+                     f.setPixelSize(10);
+                     p.setFont(f);
+                     p.setPen(kBlue);
+                     p.drawText(QRectF(5, 6, 20, 12), Qt::AlignCenter, "A-Z");
+                     Lines(p, {9, 21, 13, 5}, 3);
+                 }});
+    v.push_back({"space.gif", Draw()});
+    v.push_back({"includes.gif", [](QPainter& p) {
+                     Page(p, QRectF(2, 2, 18, 24));
+                     Page(p, QRectF(12, 7, 18, 24), QColor(230, 240, 255));
+                     Arrow(p, QPointF(5, 28), QPointF(11, 22), kGreen, 2.5);
+                 }});
+    v.push_back({"redirect.gif", icons["REDIRECT"]});
+    v.push_back({"procedure.gif", icons["FUNCTION"]});
+    v.push_back({"closedbook.gif", [](QPainter& p) { Book(p, false); }});
+    v.push_back({"openbook.gif", [](QPainter& p) { Book(p, true); }});
+    v.push_back({"folder.gif", [](QPainter& p) {
+                     FolderShape(p);
+                     p.setPen(QPen(kOutline, 1.2));
+                     p.setBrush(kFolder.lighter(115));
+                     QPolygonF flap;
+                     flap << QPointF(6, 14) << QPointF(31, 14) << QPointF(27, 27) << QPointF(2, 27);
+                     p.drawPolygon(flap);
+                 }});
+    v.push_back({"closedfolder.gif", icons["FOLDER"]});
+    v.push_back({"asp.gif", tree["ASP"]});
+    v.push_back({"htm.gif", tree["HTML"]});
+    v.push_back({"gif.gif", pageBadge("GIF", kGreen)});
+    v.push_back({"unknown.gif", tree["UNKNOWN"]});
+    v.push_back({"site.gif", icons["SITE"]});
+    v.push_back({"css.gif", tree["CSS"]});
+    v.push_back({"links.gif", icons["LINK"]});
+    v.push_back({"form.gif", icons["FORM"]});
+    v.push_back({"vjp.gif", tree["VJP"]});
+    v.push_back({"vip.gif", tree["VIP"]});
+    v.push_back({"asa.gif", tree["ASA"]});
+    v.push_back({"image.gif", icons["IMAGE"]});
+    v.push_back({"js.gif", tree["JS"]});
+    v.push_back({"html.gif", tree["HTML"]});
+    v.push_back({"sln.gif", tree["SLN"]});
+    v.push_back({"mdb.gif", icons["MDB"]});
+    v.push_back({"function.gif", icons["FUNCTION"]});
+    v.push_back({"sub.gif", icons["SUB"]});
+    v.push_back({"tables.gif", icons["TABLE"]});
+    v.push_back({"field.gif", icons["FIELD"]});
+    v.push_back({"print.gif", [](QPainter& p) {
+                     p.setPen(QPen(kOutline, 1.2));
+                     p.setBrush(kPaper);
+                     p.drawRect(QRectF(9, 3, 14, 10));
+                     p.setBrush(QColor(190, 190, 200));
+                     p.drawRoundedRect(QRectF(3, 12, 26, 12), 2, 2);
+                     p.setBrush(kPaper);
+                     p.drawRect(QRectF(8, 20, 16, 9));
+                     Lines(p, {11, 23, 10, 4}, 2);
+                     p.setBrush(kGreen);
+                     p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
+                 }});
+    v.push_back({"plus.gif", [](QPainter& p) { TreeLine(p, true, true, true); PlusMinusBox(p, true); }});
+    v.push_back({"end.gif", [](QPainter& p) { TreeLine(p, true, false, true); }});
+    v.push_back({"minus.gif", [](QPainter& p) { TreeLine(p, true, true, true); PlusMinusBox(p, false); }});
+    v.push_back({"noplusminus.gif", [](QPainter& p) { TreeLine(p, true, true, true); }});
+    v.push_back({"vline.gif", [](QPainter& p) { TreeLine(p, true, true, false); }});
+    v.push_back({"pluslast.gif", [](QPainter& p) { TreeLine(p, true, false, true); PlusMinusBox(p, true); }});
+    v.push_back({"minuslast.gif", [](QPainter& p) { TreeLine(p, true, false, true); PlusMinusBox(p, false); }});
+    v.push_back({"expanded.gif", [](QPainter& p) { Triangle(p, true); }});
+    v.push_back({"collapsed.gif", [](QPainter& p) { Triangle(p, false); }});
+    return v;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -563,5 +795,10 @@ int main(int argc, char** argv) {
     ok &= Save(Render(quill, {16, 16}, 0.5), root + "/app/quillmark16.png");
     const Draw engine = [](QPainter& p) { Cylinder(p, QRectF(3, 3, 20, 26)); Cross(p, {23, 22}, 5); };
     ok &= Save(Render(engine, {32, 32}, 1.0), root + "/app/enginemissing.png");
+    // The pages' pictures: 16 x 16, the spacer 1 x 1.
+    for (const auto& [name, d] : PagePictures()) {
+        const QSize size = name == "space.gif" ? QSize(1, 1) : QSize(16, 16);
+        ok &= SaveGif(Render(d ? d : Draw([](QPainter&) {}), size, 0.5), root + "/" + name);
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,693 @@
+#include "app/pages/render.h"
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_set>
+
+#include "app/pages/modHTML.h"
+#include "app/pages/pagenames.h"
+#include "app/store/modHTMLDocumentation.h"
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "platform/html/html.h"
+
+namespace pages {
+
+namespace {
+
+constexpr long kObjectRequired = 424;  // an element the page needs is not there
+constexpr const char* kNbsp = "\xC2\xA0";
+
+// ---- Templates -------------------------------------------------------------
+
+// Parsed once per path and thread; every page fills its own copy. A parsed
+// document and its copies share libxml2's string dictionary, which is not
+// safe to grow from two threads, so each thread keeps its own templates.
+std::atomic<unsigned> gTemplateGeneration{0};
+struct TemplateCache {
+    unsigned generation = 0;
+    std::map<std::string, std::unique_ptr<const html::Document>> docs;
+};
+TemplateCache& Cache() {
+    thread_local TemplateCache c;
+    const unsigned g = gTemplateGeneration.load();
+    if (c.generation != g) {
+        c.docs.clear();
+        c.generation = g;
+    }
+    return c;
+}
+
+std::string TemplatesDir(const RenderContext& ctx) {
+    std::string d = ctx.sTemplatesDir.empty() ? zv::ProgramFolder() + "templates" : ctx.sTemplatesDir;
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
+std::unique_ptr<html::Document> LoadTemplate(const RenderContext& ctx, const std::string& name) {
+    const std::string path = TemplatesDir(ctx) + name;
+    TemplateCache& cache = Cache();
+    auto it = cache.docs.find(path);
+    if (it == cache.docs.end()) {
+        std::unique_ptr<const html::Document> doc = html::Document::Load(path);
+        if (!doc) return nullptr;
+        it = cache.docs.emplace(path, std::move(doc)).first;
+    }
+    return it->second->Clone();
+}
+
+std::string LongText(long v) { return std::to_string(v); }
+
+std::string FileNamePart(const std::string& src) {
+    const size_t slash = src.find_last_of("/\\");
+    return slash == std::string::npos ? src : src.substr(slash + 1);
+}
+
+// ---- The filler ------------------------------------------------------------
+
+class Filler {
+public:
+    Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx)
+        : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation) {
+        for (const html::Element& img : doc_->Images()) templatePictures_.push_back(img);
+        if (doc_mode_)
+            root_ = ctx.sRootRelation.empty() ? RootRelationForLevel(ctx.lPageFolderLevel)
+                                              : ctx.sRootRelation;
+    }
+
+    bool Doc() const { return doc_mode_; }
+
+    // The element by id; a missing one is reported and filled by nobody.
+    html::Element Need(const char* id) {
+        html::Element e = doc_->FindById(id);
+        if (!e)
+            modMain::LogError("frmMain", "DocumentComplete", kObjectRequired,
+                              std::string("Object required: the page has no element '") + id + "'");
+        return e;
+    }
+
+    // Site text, shown as written.
+    void Text(const char* id, const std::string& text) {
+        if (html::Element e = Need(id)) e.SetText(text);
+    }
+    // Markup of our own or a description the user wrote.
+    void Html(const char* id, const std::string& markup) {
+        if (html::Element e = Need(id)) e.SetInnerHtml(markup);
+    }
+    // "(Edit)" with Edit as the action link; normal mode only.
+    void EditLink(const char* id, const std::string& action, long key) {
+        if (doc_mode_) return;
+        if (html::Element e = Need(id)) AppendEditLink(e, action + LongText(key));
+    }
+    static void AppendEditLink(html::Element e, const std::string& actionId) {
+        e.SetText("(");
+        html::Element a = e.AppendElement("a");
+        a.SetAttribute("href", ActionHref(actionId));
+        a.AppendText("Edit");
+        e.AppendText(")");
+    }
+    // The full description; in documentation mode the footer follows it.
+    void FullDescription(const std::string& description) {
+        Html("FullDescription", doc_mode_ ? description + ctx_.sFooterHtml : description);
+    }
+
+    // A link in a list cell: a jump to a tree node in normal mode, the
+    // element's page in documentation mode.
+    void Link(html::Element cell, const std::string& actionId, const std::string& pageHref,
+              const std::string& text) {
+        html::Element a = cell.AppendElement("a");
+        a.SetAttribute("href", doc_mode_ ? pageHref : ActionHref(actionId));
+        a.AppendText(text);
+    }
+
+    // Header hidden; with items: shown, the count, and for each item its row
+    // and a rule row.
+    void ListBlock(const char* header, const char* count, const char* table, long n, int columns,
+                   const std::function<void(html::Element row, long i)>& addItem) {
+        html::Element h = Need(header);
+        if (h) h.SetStyleDisplay("none");
+        if (n <= 0) return;
+        if (h) h.SetStyleDisplay("");
+        Text(count, LongText(n));
+        html::Element t = Need(table);
+        if (!t) return;
+        for (long i = 1; i <= n; ++i) {
+            addItem(t.InsertRow(), i);
+            RuleRow(t, columns);
+        }
+    }
+    void RuleRow(html::Element table, int columns) {
+        html::Element row = table.InsertRow();
+        row.SetAttribute("height", "1");
+        row.SetAttribute("bgcolor", "#F3F3F3");
+        html::Element cell = row.InsertCell();
+        cell.SetAttribute("colspan", LongText(columns));
+        html::Element img = cell.AppendElement("img");
+        img.SetAttribute("border", "0");
+        img.SetAttribute("src", PictureSource("space.gif"));
+        img.SetAttribute("width", "1");
+        img.SetAttribute("height", "1");
+    }
+    // The standard item row: link, short description, an empty narrow cell.
+    static html::Element Cell(html::Element row, const char* valign, const char* width) {
+        html::Element c = row.InsertCell();
+        if (valign) c.SetAttribute("valign", valign);
+        if (width) c.SetAttribute("width", width);
+        return c;
+    }
+    void ItemRow(html::Element row, const std::function<void(html::Element)>& fillLink,
+                 const std::string& shortDescription) {
+        fillLink(Cell(row, "Top", "49%"));
+        Cell(row, nullptr, "49%").SetInnerHtml(shortDescription);
+        Cell(row, "Top", "1%");
+    }
+
+    // Where a picture of the templates' picture folder is found from this page.
+    std::string PictureSource(const std::string& fileName) const {
+        if (doc_mode_) return root_ + "/" + UrlEscapePath(fileName);
+        return "file://" + UrlEscapePath(TemplatesDir(ctx_) + "pics/" + fileName);
+    }
+
+    // Points the template's own pictures at the picture folder; pictures a
+    // description brought along keep their source.
+    void PicturePass() {
+        std::unordered_set<const void*> present;
+        for (const html::Element& img : doc_->Images()) present.insert(img.Node());
+        for (html::Element& img : templatePictures_) {
+            if (!present.count(img.Node())) continue;
+            const std::string name = img.Attribute("name");
+            if (name == "DONOTREPLACEPATH") continue;
+            const std::string file = FileNamePart(img.Attribute("src"));
+            if (doc_mode_ && name == "CorrectMyPath") img.SetAttribute("src", file);
+            else img.SetAttribute("src", PictureSource(file));
+        }
+    }
+
+    std::string Finish() {
+        PicturePass();
+        if (!doc_mode_) return doc_->Serialize();
+        // The page file: a head of its own, the filled body, the end tag.
+        std::string out =
+            "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+            "<TITLE>Zorvik Quillmark</TITLE><link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+            modHTML::HTMLEncode(root_) + "/stylesheet.css\"></HEAD>\r\n";
+        out += doc_->Body().OuterHtml();
+        out += "\r\n</HTML>\r\n";
+        return out;
+    }
+
+    html::Document& Document() { return *doc_; }
+    const RenderContext& Ctx() const { return ctx_; }
+
+private:
+    std::unique_ptr<html::Document> doc_;
+    const RenderContext& ctx_;
+    bool doc_mode_;
+    std::string root_;
+    std::vector<html::Element> templatePictures_;
+};
+
+// ---- Pages -----------------------------------------------------------------
+
+std::string FieldTypeText(const std::string& type, const std::string& size) {
+    std::string upper = type;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "TEXT" ? type + " (" + size + ")" : type;
+}
+
+std::string WithParams(const std::string& address, const std::string& params) {
+    return params.empty() ? address : address + "?" + params;
+}
+
+void FillFilePage(Filler& f, const modHTML::FileData& d) {
+    f.Text("Filename", d.FileName);
+    f.Text("Filename1", d.FileName);
+    f.Text("FileSize", d.FileSize);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDPageID", "SDPAGEID", d.PKID);
+    f.EditLink("FDPageID", "FDPAGEID", d.PKID);
+    const std::string& here = d.RelationalURL;
+
+    f.ListBlock("tblProceduresHeader", "NoOfProcedures", "tblProcedures", d.Procedures->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto p = d.Procedures->Item(i);
+                    f.ItemRow(row, [&](html::Element cell) {
+                        f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
+                               RelativePageHref(here, here, ProcedurePageName(p->PKID(), p->ProcedureName())),
+                               p->ProcedureType() + kNbsp + p->ProcedureName());
+                    }, p->ShortDescription());
+                });
+    f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", d.Redirects->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto r = d.Redirects->Item(i);
+                    f.ItemRow(row, [&](html::Element cell) {
+                        f.Link(cell, "REDIRECTID" + LongText(r->PKID()),
+                               RelativePageHref(here, here, RedirectPageName(r->PKID())), r->RelationalURL());
+                    }, r->ShortDescription());
+                });
+    f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", d.Posts->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto p = d.Posts->Item(i);
+                    f.ItemRow(row, [&](html::Element cell) {
+                        f.Link(cell, "POSTID" + LongText(p->PKID()),
+                               RelativePageHref(here, here, FormPageName(p->PKID())), p->FormName());
+                    }, p->ShortDescription());
+                });
+    f.ListBlock("tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto inc = d.IncludeFiles->Item(i);
+                    std::string description = inc->ShortDescription();
+                    const bool resolved = inc->IncludeFileID() != 0;
+                    const bool excluded = resolved && inc->AnalyzeTypeOfRelationalURL() == -1;
+                    if (excluded) description = "(This filetype is excluded in this project)";
+                    f.ItemRow(row, [&](html::Element cell) {
+                        if (!resolved || excluded) {
+                            cell.AppendText(inc->RelationalURL());
+                            return;
+                        }
+                        // The included file's page, named from its own row.
+                        f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()),
+                               RelativePageHref(here, inc->IncludedFileRelURL(),
+                                                FilePageName(inc->IncludeFileID(), inc->IncludedFilename())),
+                               inc->RelationalURL());
+                    }, excluded ? modHTML::HTMLEncode(description) : description);
+                });
+    f.ListBlock("tblHRefsHeader", "NoOfLinks", "tblHRefs", d.HRefs->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto h = d.HRefs->Item(i);
+                    f.ItemRow(row, [&](html::Element cell) {
+                        f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
+                               RelativePageHref(here, here, LinkPageName(h->sHREFPKID())), h->sHrefHREF());
+                    }, h->sHREFShortDescription());
+                });
+}
+
+void FillImagePage(Filler& f, const modHTML::ImageData& d) {
+    f.Text("Filename", d.FileName);
+    f.Text("Filename1", d.FileName);
+    f.Text("FileSize", d.FileSize);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.EditLink("SDPageID", "SDPAGEID", d.PKID);
+    f.EditLink("FDPageID", "FDPAGEID", d.PKID);
+    f.FullDescription(d.FullDescription);
+    if (html::Element e = f.Need("ThisImage")) {
+        e.SetText("");
+        html::Element img = e.AppendElement("img");
+        if (!f.Doc()) {
+            img.SetAttribute("src", "file://" + UrlEscapePath(d.FullURL));
+            img.SetAttribute("border", "0");
+            img.SetAttribute("name", "DONOTREPLACEPATH");
+        } else {
+            // A copy of the picture beside the page.
+            const std::string copy = "zv_pic" + LongText(d.PKID) + "_" + CleanNamePart(d.FileName);
+            std::error_code ec;
+            const std::filesystem::path target = f.Ctx().sPageFolder + copy;
+            std::filesystem::remove(target, ec);
+            if (!std::filesystem::copy_file(d.FullURL, target, ec))
+                modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound,
+                                  "The picture '" + d.FullURL + "' could not be copied: " + ec.message());
+            img.SetAttribute("src", UrlEscapePath(copy));
+            img.SetAttribute("border", "0");
+            img.SetAttribute("name", "CorrectMyPath");
+        }
+    }
+    f.Text("Dimension", LongText(d.PixelsX) + "*" + LongText(d.PixelsY) + " pixels");
+}
+
+void FillFolderPage(Filler& f, const modHTML::FolderData& d, bool site) {
+    f.Text("Foldername", d.Name);
+    f.Text("Foldername1", d.Name);
+    f.Text("FolderSize", d.Size);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    if (site) f.Text("LastScanned", d.LastScanned);
+    f.EditLink("SDPageID", "SDPAGEID", d.PKID);
+    f.EditLink("FDPageID", "FDPAGEID", d.PKID);
+}
+
+void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
+    f.Text("ProcedureName", d.Name);
+    f.Text("ProcedureName1", d.Name);
+    f.Text("Proceduretype", d.Type);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDProcID", "SDPROCID", d.PKID);
+    f.EditLink("FDProcID", "FDPROCID", d.PKID);
+    f.Html("ProcedureSyntax", d.Syntax);
+    f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams",
+                d.Parameters->Count(), 3, [&](html::Element row, long i) {
+                    auto p = d.Parameters->Item(i);
+                    Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
+                    html::Element description = Filler::Cell(row, nullptr, nullptr);
+                    description.SetInnerHtml(p->Description());
+                    if (f.Doc()) {
+                        description.SetAttribute("colspan", "2");
+                    } else {
+                        Filler::AppendEditLink(Filler::Cell(row, "Top", "1%"),
+                                               "PARAMID" + LongText(p->PKID()));
+                    }
+                });
+}
+
+void FillRedirectPage(Filler& f, const modHTML::RedirectData& d) {
+    f.Text("RedirTo", d.RelationalURL);
+    f.Text("RedirTo1", d.RelationalURL);
+    f.Text("RedirSyntax", WithParams(d.RelationalURL, d.Params));
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDRedirID", "SDREDIRID", d.PKID);
+    f.EditLink("FDRedirID", "FDREDIRID", d.PKID);
+}
+
+void FillFormPage(Filler& f, const modHTML::PostData& d) {
+    f.Text("Formname", d.FormName);
+    f.Text("Formname1", d.FormName);
+    f.Text("FormID", d.FormID);
+    f.Text("FormMethod", d.FormMethod);
+    f.Text("Syntax", WithParams(d.RelationalURL, d.Params));
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDFORMID", "SDFORMID", d.PKID);
+    f.EditLink("FDFORMID", "FDFORMID", d.PKID);
+}
+
+void FillLinkPage(Filler& f, const modHTML::HrefData& d) {
+    f.Text("Linkname", d.HREF);
+    f.Text("Linkname1", d.HREF);
+    f.Text("LinksTo", d.Type == 0 ? "URL" : "Javascript Function");
+    f.Html("ShortDescription", d.ShortDescription);
+    f.Text("Syntax", WithParams(d.HREF, d.Params));
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDHREFID", "SDHREFID", d.PKID);
+    f.EditLink("FDHREFID", "FDHREFID", d.PKID);
+}
+
+void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
+    f.Text("Filename", d.FileName);
+    f.Text("Filename1", d.FileName);
+    f.Text("FileSize", d.FileSize);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDPAGEID", "SDPAGEID", d.PKID);
+    f.EditLink("FDPAGEID", "FDPAGEID", d.PKID);
+    f.ListBlock("tblTablesHeader", "NoOfTables", "tblTables", d.Tables->Count(), 3,
+                [&](html::Element row, long i) {
+                    auto t = d.Tables->Item(i);
+                    f.ItemRow(row, [&](html::Element cell) {
+                        f.Link(cell, "TABLEID" + LongText(t->PKID()),
+                               UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
+                    }, t->ShortDescription());
+                });
+}
+
+void FillTablePage(Filler& f, const modHTML::TableData& d) {
+    f.Text("Tablename", d.Name);
+    f.Text("Tablename1", d.Name);
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDTABLEID", "SDTABLEID", d.PKID);
+    f.EditLink("FDTABLEID", "FDTABLEID", d.PKID);
+    f.ListBlock("tblFieldsHeader", "NoOfFields", "tblFields", d.Fields->Count(), 4,
+                [&](html::Element row, long i) {
+                    auto fl = d.Fields->Item(i);
+                    f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
+                           UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
+                    Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
+                    Filler::Cell(row, nullptr, "53%").SetInnerHtml(fl->ShortDescription());
+                    Filler::Cell(row, "Top", "1%");
+                });
+}
+
+void FillFieldPage(Filler& f, const modHTML::FieldData& d) {
+    f.Text("Fieldname", d.Name);
+    f.Text("Fieldname1", d.Name);
+    f.Text("Fieldtype", FieldTypeText(d.Type, d.Size));
+    f.Html("ShortDescription", d.ShortDescription);
+    f.FullDescription(d.FullDescription);
+    f.EditLink("SDFIELDID", "SDFIELDID", d.PKID);
+    f.EditLink("FDFIELDID", "FDFIELDID", d.PKID);
+}
+
+// ---- Dispatch --------------------------------------------------------------
+
+// The help pane of each kind of page.
+struct PageKind {
+    const char* helpText;
+    const char* picture;
+    const char* templ;
+    const char* procedure;  // the page procedure errors are reported under
+};
+
+const PageKind kSite{"Here you can see the description of the Website. If you wish to alter the description you can click on the label: 'Description'.",
+                     "SITE", "filetypesite.htm", "SetupFileOrFolder"};
+const PageKind kFolder{"Here you can see the description of the Folder. If you wish to alter the description you can click on the label: 'Description'.",
+                       "FOLDER", "filetypefolder.htm", "SetupFileOrFolder"};
+const PageKind kExcluded{"This filetype is excluded from the documentation project. If you wish to alter the description of this excluded file, you can click on the label: '(Edit)'.",
+                         "ASP", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kUnknown{"This is a filetype that is not known by Quillmark. If you wish to alter the description of this unknown file, you can click on the label: '(Edit)'.",
+                        "ASP", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kServerPage{"Here you can see the description of this file. If you wish to alter the description you can click on the label: '(Edit)'.",
+                           "INFO", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kHtmlPage{kServerPage.helpText, "HTML", "filetype2.htm", "SetupFileOrFolder"};
+const PageKind kImage{"Here you can see the description of this image. If you wish to alter the description you can click on the label: '(Edit)'.",
+                      "IMAGE", "filetype3.htm", "SetupFileOrFolder"};
+const PageKind kDatabase{"Here you can see the description of this database. If you wish to alter the description you can click on the label: '(Edit)'.",
+                         "MDB", "filemdb.htm", "SetupFileOrFolder"};
+const PageKind kProcedure{"Here you can see a description of your procedure. If you wish to alter the description of this procedure, you can click on the label: '(Edit)'.",
+                          "FUNCTION", "fileprocedure.htm", "SetupProcedure"};
+const PageKind kRedirect{"Here you can see a description of this redirect. If you wish to alter the description of this redirect, you can click on the label: '(Edit)'.",
+                         "REDIRECT", "fileredirect.htm", "SetupRedirects"};
+const PageKind kForm{"Here you can see a description of the form. If you wish to alter the description of this form, you can click on the label: '(Edit)'.",
+                     "FORM", "fileform.htm", "SetupPosts"};
+const PageKind kLink{"Here you can see a description of this link. If you wish to alter the description of this link, you can click on the label: '(Edit)'.",
+                     "LINK", "filehref.htm", "SetupHREFs"};
+const PageKind kTable{"Here you can see a description of this table. If you wish to alter the description of this table, you can click on the label: '(Edit)'.",
+                      "TABLE", "filetable.htm", "SetupTables"};
+const PageKind kField{"Here you can see a description of this field. If you wish to alter the description of this field, you can click on the label: '(Edit)'.",
+                      "FIELD", "filefields.htm", "SetupFields"};
+
+// A row key: decimal digits only, fitting a 32-bit number.
+bool ParseKey(std::string_view s, long& key) {
+    if (s.empty() || s.size() > 10) return false;
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 2147483647LL) return false;
+    key = static_cast<long>(v);
+    return true;
+}
+
+// Whether a row exists: tells a missing row from a failed read.
+bool RowExists(db::Connection& cn, const char* table, long key) {
+    try {
+        return !cn.OpenRecordset(std::string("SELECT [PKID] FROM [") + table + "] WHERE ([PKID]=?)", {key})
+                    .EOF_();
+    } catch (const std::exception&) {
+        return true;  // the read failed: not a missing row
+    }
+}
+
+// The page shown for a key whose row is gone; nothing in it comes from the site.
+std::string NotFoundPage(const RenderContext& ctx) {
+    return "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=utf-8\"><title>Zorvik Quillmark</title><link rel=\"stylesheet\" "
+           "type=\"text/css\" href=\"file://" +
+           UrlEscapePath(TemplatesDir(ctx) + "stylesheet.css") +
+           "\"></head><body><div class=\"zvpage\"><table class=\"zvtitle\"><tr><td><div "
+           "class=\"zvkind\">Zorvik Quillmark</div><h1>This element is not in the project any "
+           "more</h1></td></tr></table><p class=\"zvintro\">It may have been removed by a rescan. "
+           "Choose another element in the tree.</p></div></body></html>";
+}
+
+template <class Data, class Read, class Fill>
+RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ctx, const PageKind& kind,
+                           const char* table, Read read, Fill fill) {
+    RenderResult r;
+    r.sHelpText = kind.helpText;
+    r.sHelpPicture = kind.picture;
+    r.sTemplate = kind.templ;
+    Data d;
+    if (!read(d)) {
+        r.status = RowExists(cn, table, key) ? RenderStatus::Failed : RenderStatus::NotFound;
+        if (r.status == RenderStatus::NotFound && ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
+        return r;
+    }
+    std::unique_ptr<html::Document> doc = LoadTemplate(ctx, kind.templ);
+    if (!doc) {
+        modMain::LogError("frmMain", kind.procedure, zv::err::kFileNotFound,
+                          "File not found: the page template '" + TemplatesDir(ctx) + kind.templ + "'");
+        return r;
+    }
+    Filler f(std::move(doc), ctx);
+    fill(f, d);
+    r.sHtml = f.Finish();
+    r.status = RenderStatus::Ok;
+    return r;
+}
+
+RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContext& ctx) {
+    RenderResult r;
+    const PageKind* kind = nullptr;
+    try {
+        db::Recordset rs = cn.OpenRecordset(
+            "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)", {key});
+        if (rs.EOF_()) {
+            r.status = RenderStatus::NotFound;
+            if (ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
+            return r;
+        }
+        if (rs["IsFolder"].LongOrZero() != 0) {
+            kind = rs["ParentID"].LongOrZero() == 0 ? &kSite : &kFolder;
+        } else {
+            long site = ctx.lSiteID ? ctx.lSiteID : modMain::lCurrentSiteID;
+            if (site == 0) site = static_cast<long>(rs["SiteID"].LongOrZero());
+            const std::string ext = rs["FileExt"].TextOrEmpty();
+            rs.Close();
+            switch (modHTMLDocumentation::GetAnalyzeFileAsType(cn, site, ext)) {
+                case -1: kind = &kExcluded; break;
+                case 0: kind = &kUnknown; break;
+                case 1: kind = &kServerPage; break;
+                case 2: kind = &kHtmlPage; break;
+                case 3: kind = &kImage; break;
+                case 4: kind = &kDatabase; break;
+                default:
+                    r.status = RenderStatus::NotFound;  // no page for such a type
+                    return r;
+            }
+        }
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "SetupFileOrFolder", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return r;
+    }
+    if (kind == &kSite || kind == &kFolder) {
+        const long site = ctx.lSiteID ? ctx.lSiteID : modMain::lCurrentSiteID;
+        const bool isSite = kind == &kSite;
+        return RenderElement<modHTML::FolderData>(
+            cn, key, ctx, *kind, "FileStructure",
+            [&](modHTML::FolderData& d) { return modHTML::ReadTypeFolder(cn, key, site, d); },
+            [&](Filler& f, const modHTML::FolderData& d) { FillFolderPage(f, d, isSite); });
+    }
+    if (kind == &kImage)
+        return RenderElement<modHTML::ImageData>(
+            cn, key, ctx, *kind, "FileStructure",
+            [&](modHTML::ImageData& d) { return modHTML::ReadType3Page(cn, key, d); }, FillImagePage);
+    if (kind == &kDatabase)
+        return RenderElement<modHTML::DatabaseFileData>(
+            cn, key, ctx, *kind, "FileStructure",
+            [&](modHTML::DatabaseFileData& d) { return modHTML::ReadType4Page(cn, key, d); },
+            FillDatabasePage);
+    return RenderElement<modHTML::FileData>(
+        cn, key, ctx, *kind, "FileStructure",
+        [&](modHTML::FileData& d) { return modHTML::ReadType1Page(cn, key, d); }, FillFilePage);
+}
+
+}  // namespace
+
+std::string ActionHref(std::string_view sActionId) {
+    return std::string(kActionScheme) + ":" + std::string(sActionId);
+}
+
+std::string ActionIdOf(std::string_view sHref) {
+    const std::string prefix = std::string(kActionScheme) + ":";
+    if (sHref.size() < prefix.size()) return {};
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(sHref[i])) != prefix[i]) return {};
+    return std::string(sHref.substr(prefix.size()));
+}
+
+std::string RootRelationForLevel(long lFolderLevel) {
+    std::string s;
+    for (long i = 2; i <= lFolderLevel; ++i) s += "../";
+    return s + "zvQMRes";
+}
+
+void ClearTemplateCache() { ++gTemplateGeneration; }
+
+RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {
+    RenderResult notFound;
+    notFound.status = RenderStatus::NotFound;
+    auto starts = [&](std::string_view p) { return sNodeKey.compare(0, p.size(), p) == 0; };
+    auto keyAfter = [&](size_t pos, long& key) {
+        return ParseKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
+    };
+    long key = 0;
+    if (starts("SITEID")) {
+        if (!keyAfter(6, key)) return notFound;
+        return RenderFileOrFolder(cn, key, ctx);
+    }
+    if (starts("PROCID") || starts("PARAMID")) {
+        // A parameter shows its procedure's page: the key after the "-".
+        const size_t pos = starts("PROCID") ? 6 : sNodeKey.find('-');
+        if (pos == std::string::npos || !keyAfter(starts("PROCID") ? pos : pos + 1, key)) return notFound;
+        return RenderElement<modHTML::ProcedureData>(
+            cn, key, ctx, kProcedure, "FileProcedures",
+            [&](modHTML::ProcedureData& d) { return modHTML::ReadProcedure(cn, key, d); }, FillProcedurePage);
+    }
+    if (starts("REDIRID")) {
+        if (!keyAfter(7, key)) return notFound;
+        return RenderElement<modHTML::RedirectData>(
+            cn, key, ctx, kRedirect, "FileRedirects",
+            [&](modHTML::RedirectData& d) { return modHTML::ReadRedirect(cn, key, d); }, FillRedirectPage);
+    }
+    if (starts("POSTID")) {
+        if (!keyAfter(6, key)) return notFound;
+        return RenderElement<modHTML::PostData>(
+            cn, key, ctx, kForm, "FilePosts",
+            [&](modHTML::PostData& d) { return modHTML::ReadPost(cn, key, d); }, FillFormPage);
+    }
+    if (starts("HREFID")) {
+        if (!keyAfter(6, key)) return notFound;
+        return RenderElement<modHTML::HrefData>(
+            cn, key, ctx, kLink, "FileHRefs",
+            [&](modHTML::HrefData& d) { return modHTML::ReadHREF(cn, key, d); }, FillLinkPage);
+    }
+    if (starts("TABLEID")) {
+        if (!keyAfter(7, key)) return notFound;
+        return RenderElement<modHTML::TableData>(
+            cn, key, ctx, kTable, "DatabaseTables",
+            [&](modHTML::TableData& d) { return modHTML::ReadTable(cn, key, d); }, FillTablePage);
+    }
+    if (starts("FIELDID")) {
+        if (!keyAfter(7, key)) return notFound;
+        return RenderElement<modHTML::FieldData>(
+            cn, key, ctx, kField, "DatabaseFields",
+            [&](modHTML::FieldData& d) { return modHTML::ReadField(cn, key, d); }, FillFieldPage);
+    }
+    return notFound;
+}
+
+RenderResult RenderNoProject(const RenderContext& ctx) {
+    RenderResult r;
+    r.sTemplate = "filenosite.htm";
+    std::unique_ptr<html::Document> doc = LoadTemplate(ctx, r.sTemplate);
+    if (!doc) {
+        modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound,
+                          "File not found: the page template '" + TemplatesDir(ctx) + r.sTemplate + "'");
+        return r;
+    }
+    Filler f(std::move(doc), ctx);
+    auto action = [&](const char* id, const char* text) {
+        if (html::Element e = f.Need(id)) {
+            e.SetText("");
+            html::Element a = e.AppendElement("a");
+            a.SetAttribute("href", ActionHref(id));
+            a.AppendText(text);
+        }
+    };
+    action("NOSITEIDCP", "Create New Project");
+    action("NOSITEIDOP", "Open Existing Project");
+    r.sHtml = f.Finish();
+    r.status = RenderStatus::Ok;
+    return r;
+}
+
+}  // namespace pages

@@ -1,0 +1,64 @@
+#pragma once
+// Element pages: a tree node's key becomes its filled page. Loads the
+// element's record, fills a copy of its template by element ids and
+// serialises it. The same call serves the page view (normal mode) and the
+// generated documentation site (documentation mode), chosen by the context
+// alone; nothing is kept between calls but the parsed templates.
+#include <string>
+#include <string_view>
+
+namespace db {
+class Connection;
+}
+
+namespace pages {
+
+enum class Mode { Normal, Documentation };
+
+struct RenderContext {
+    Mode mode = Mode::Normal;
+    std::string sTemplatesDir;  // folder of the page templates; "" = programfolder + "templates"
+    // Documentation mode only:
+    std::string sRootRelation;  // from the page's folder to the site's picture folder, e.g.
+                                // "zvQMRes", "../../zvQMRes"; "" = from lPageFolderLevel
+    std::string sPageFolder;    // absolute output folder of this page (ends with "/"); the image
+                                // page copies its picture here
+    std::string sFooterHtml;    // GetFooterText(true) of the project, inserted as written
+    long lPageFolderLevel = 1;  // FolderLevel of the row whose folder the page lies in
+    // The scan whose file types decide a file's page; 0 = modMain::lCurrentSiteID
+    // (and, when that is 0 too, the row's own scan).
+    long lSiteID = 0;
+};
+
+enum class RenderStatus { Ok, NotFound, Failed };
+
+struct RenderResult {
+    RenderStatus status = RenderStatus::Failed;
+    std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template, or a
+                               // "not found" page; documentation mode: the page file's text)
+    std::string sHelpText;     // the help pane's text for this page (normal mode)
+    std::string sHelpPicture;  // the help pane's picture key ("SITE", "FOLDER", "ASP", ...)
+    std::string sTemplate;     // template file name used, e.g. "filetype1.htm"
+};
+
+// Node keys as the tree writes them: "SITEID12", "PROCID7", "PARAMID5-7",
+// "REDIRID3", "POSTID4", "HREFID9", "TABLEID2", "FIELDID8".
+RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx);
+// The no-project page (filenosite.htm) with its two actions.
+RenderResult RenderNoProject(const RenderContext& ctx);
+
+// Page links carry their action id in an address of this scheme
+// ("zvaction:SDPAGEID12"); the page view hands such a click to the actions.
+inline constexpr std::string_view kActionScheme = "zvaction";
+std::string ActionHref(std::string_view sActionId);
+// The action id of such an address; "" for any other address.
+std::string ActionIdOf(std::string_view sHref);
+
+// "../" for each level above 1, then "zvQMRes": the picture folder seen from
+// a page of a row of that folder level.
+std::string RootRelationForLevel(long lFolderLevel);
+
+// Forgets the parsed templates (they are read once per folder and name).
+void ClearTemplateCache();
+
+}  // namespace pages

@@ -1,0 +1,325 @@
+// Rendering element pages: dispatch, fill, list blocks, escaping, both modes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/pages/render.h"
+#include "platform/html/html.h"
+#include "tests/pages/pagesfixture.h"
+
+namespace {
+
+class RenderTest : public zvtest::PagesProject {
+protected:
+    pages::RenderContext Normal() {
+        pages::RenderContext c;
+        c.sTemplatesDir = ZV_TEMPLATES_DIR;
+        return c;
+    }
+    pages::RenderContext Documentation(long level, const std::string& footer = "") {
+        pages::RenderContext c = Normal();
+        c.mode = pages::Mode::Documentation;
+        c.lPageFolderLevel = level;
+        c.sPageFolder = out_.Path();
+        c.sFooterHtml = footer;
+        return c;
+    }
+    // Renders and parses the page; fails the test unless it rendered.
+    std::unique_ptr<html::Document> Page(const std::string& key, const pages::RenderContext& ctx,
+                                         pages::RenderResult* result = nullptr) {
+        pages::RenderResult r = pages::RenderNode(cn, key, ctx);
+        EXPECT_EQ(r.status, pages::RenderStatus::Ok) << key;
+        if (result) *result = r;
+        return html::Document::Parse(r.sHtml);
+    }
+    static std::string Text(html::Document& d, const char* id) { return d.FindById(id).Text(); }
+    static std::string Inner(html::Document& d, const char* id) { return d.FindById(id).InnerHtml(); }
+    zvtest::TempDir out_;
+};
+
+TEST_F(RenderTest, DispatchChoosesTemplateAndHelpPicture) {
+    struct Case {
+        const char* key;
+        const char* templ;
+        const char* picture;
+        const char* helpStart;
+    } cases[] = {
+        {"SITEID1", "filetypesite.htm", "SITE", "Here you can see the description of the Website."},
+        {"SITEID2", "filetypefolder.htm", "FOLDER", "Here you can see the description of the Folder."},
+        {"SITEID3", "filetype1.htm", "INFO", "Here you can see the description of this file."},
+        {"SITEID5", "filetype2.htm", "HTML", "Here you can see the description of this file."},
+        {"SITEID6", "filetype3.htm", "IMAGE", "Here you can see the description of this image."},
+        {"SITEID7", "filemdb.htm", "MDB", "Here you can see the description of this database."},
+        {"SITEID8", "filetype1.htm", "ASP", "This is a filetype that is not known by Quillmark."},
+        {"SITEID9", "filetype1.htm", "ASP", "This filetype is excluded from the documentation project."},
+        {"SITEID10", "filetype1.htm", "ASP", "This is a filetype that is not known"},  // not in FileExt
+        {"PROCID12", "fileprocedure.htm", "FUNCTION", "Here you can see a description of your procedure."},
+        {"PROCID13", "fileprocedure.htm", "FUNCTION", "Here you can see a description of your procedure."},
+        {"REDIRID3", "fileredirect.htm", "REDIRECT", "Here you can see a description of this redirect."},
+        {"POSTID4", "fileform.htm", "FORM", "Here you can see a description of the form."},
+        {"HREFID9", "filehref.htm", "LINK", "Here you can see a description of this link."},
+        {"TABLEID5", "filetable.htm", "TABLE", "Here you can see a description of this table."},
+        {"FIELDID8", "filefields.htm", "FIELD", "Here you can see a description of this field."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        pages::RenderResult r;
+        auto doc = Page(c.key, Normal(), &r);
+        EXPECT_EQ(r.sTemplate, c.templ);
+        EXPECT_EQ(r.sHelpPicture, c.picture);
+        EXPECT_EQ(r.sHelpText.rfind(c.helpStart, 0), 0u) << r.sHelpText;
+        EXPECT_NE(r.sHtml.find("charset=utf-8"), std::string::npos);
+        EXPECT_TRUE(doc->FindById("txtHidden"));
+    }
+    // A parameter shows its procedure's page, by the key after the "-".
+    auto param = Page("PARAMID5-12", Normal());
+    EXPECT_EQ(Text(*param, "ProcedureName"), "Main");
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {
+    for (const char* key : {"SITEID999", "PROCID999", "TABLEID999", "FIELDID999", "HREFID999",
+                            "POSTID999", "REDIRID999", "PARAMID5-999", "NOSUCH1", "SITEIDx", ""}) {
+        SCOPED_TRACE(key);
+        pages::RenderResult r = pages::RenderNode(cn, key, Normal());
+        EXPECT_EQ(r.status, pages::RenderStatus::NotFound);
+    }
+    // A missing row shows a page that says so, not another element's page.
+    pages::RenderResult r = pages::RenderNode(cn, "PROCID999", Normal());
+    EXPECT_NE(r.sHtml.find("not in the project"), std::string::npos);
+    EXPECT_EQ(r.sHtml.find("Main"), std::string::npos);
+    EXPECT_TRUE(messages_.messages.empty());
+    // A broken connection is a failure, reported once.
+    cn.Close();
+    EXPECT_EQ(pages::RenderNode(cn, "PROCID12", Normal()).status, pages::RenderStatus::Failed);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+}
+
+TEST_F(RenderTest, FilePageValuesEditLinksAndListBlocks) {
+    auto doc = Page("SITEID3", Normal());
+    EXPECT_EQ(Text(*doc, "Filename"), "default.asp");
+    EXPECT_EQ(Text(*doc, "Filename1"), "default.asp");
+    EXPECT_EQ(Text(*doc, "FileSize"), "0 Bytes");
+    EXPECT_EQ(Inner(*doc, "FullDescription"), "<b>Full</b> text");  // markup, as written
+    EXPECT_EQ(Inner(*doc, "SDPageID"), "(<a href=\"zvaction:SDPAGEID3\">Edit</a>)");
+    EXPECT_EQ(Inner(*doc, "FDPageID"), "(<a href=\"zvaction:FDPAGEID3\">Edit</a>)");
+
+    // n items give 2n rows: item row, rule row.
+    struct List {
+        const char *header, *count, *table;
+        size_t n;
+    } lists[] = {{"tblProceduresHeader", "NoOfProcedures", "tblProcedures", 3},
+                 {"tblRedirectsHeader", "NoOfRedirects", "tblRedirects", 1},
+                 {"tblFormsHeader", "NoOfForms", "tblForms", 1},
+                 {"tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", 3},
+                 {"tblHRefsHeader", "NoOfLinks", "tblHRefs", 1}};
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.table);
+        EXPECT_EQ(doc->FindById(l.header).StyleDisplay(), "");
+        EXPECT_EQ(Text(*doc, l.count), std::to_string(l.n));
+        auto rows = doc->FindById(l.table).Rows();
+        ASSERT_EQ(rows.size(), 2 * l.n);
+        auto cells = rows[0].Cells();
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[0].Attribute("width"), "49%");
+        EXPECT_EQ(cells[0].Attribute("valign"), "Top");
+        EXPECT_EQ(cells[2].Attribute("width"), "1%");
+        EXPECT_EQ(rows[1].Attribute("height"), "1");
+        ASSERT_EQ(rows[1].Cells().size(), 1u);
+        EXPECT_EQ(rows[1].Cells()[0].Attribute("colspan"), "3");
+    }
+    // The procedure row: type, a no-break space and the name, jumping to its node.
+    auto proc = doc->FindById("tblProcedures").Rows()[0].Cells()[0];
+    EXPECT_EQ(proc.InnerHtml(), "<a href=\"zvaction:FUNCTIONID12\">Function\xC2\xA0Main</a>");
+    EXPECT_EQ(doc->FindById("tblProcedures").Rows()[0].Cells()[1].Text(), "Entry");
+
+    // A file without elements: every header hidden, lists as the template has them.
+    auto empty = Page("SITEID5", Normal());
+    for (const List& l : lists) {
+        EXPECT_EQ(empty->FindById(l.header).StyleDisplay(), "none");
+        EXPECT_EQ(Text(*empty, l.count), "0");
+        EXPECT_TRUE(empty->FindById(l.table).Rows().empty());
+    }
+}
+
+TEST_F(RenderTest, IncludeRowsResolvedUnresolvedAndExcluded) {
+    for (bool documentation : {false, true}) {
+        SCOPED_TRACE(documentation);
+        auto doc = Page("SITEID3", documentation ? Documentation(1) : Normal());
+        auto rows = doc->FindById("tblIncludes").Rows();
+        ASSERT_EQ(rows.size(), 6u);
+        // Resolved: a jump to the included file's node, or a link to its page
+        // in its own folder, named from its own row.
+        EXPECT_EQ(rows[0].Cells()[0].InnerHtml(),
+                  documentation ? "<a href=\"inc/zv4_header.htm\">inc/header.inc</a>"
+                                : "<a href=\"zvaction:INCLUDEID4\">inc/header.inc</a>");
+        EXPECT_EQ(rows[0].Cells()[1].Text(), "Header");
+        // Unresolved: the path as text.
+        EXPECT_EQ(rows[2].Cells()[0].InnerHtml(), "missing.inc");
+        EXPECT_EQ(rows[2].Cells()[1].Text(), "");
+        // Excluded type: the path as text and the note.
+        EXPECT_EQ(rows[4].Cells()[0].InnerHtml(), "old.bak");
+        EXPECT_EQ(rows[4].Cells()[1].Text(), "(This filetype is excluded in this project)");
+    }
+}
+
+TEST_F(RenderTest, SiteTextShowsAsWrittenAndDescriptionsAsMarkup) {
+    cn.Execute("UPDATE FileStructure SET FileName='<b>&''\"x.asp' WHERE PKID=3");
+    cn.Execute("UPDATE FileProcedures SET ProcedureName='<script>alert(1)</script>' WHERE PKID=12");
+    cn.Execute("UPDATE FileHRefs SET HRef='page.asp?x=<y>&copy=2' WHERE PKID=9");
+    cn.Execute("UPDATE FilePosts SET FormName='<i>f</i>', FormID='\" onmouseover=\"x' WHERE PKID=4");
+    auto file = Page("SITEID3", Normal());
+    EXPECT_EQ(Text(*file, "Filename"), "<b>&'\"x.asp");
+    EXPECT_EQ(file->FindById("Filename").Rows().size(), 0u);
+    EXPECT_TRUE(file->ElementsByTag("script").size() <= 1u);  // only the template's own
+    EXPECT_EQ(file->FindById("tblProcedures").Rows()[0].Cells()[0].Text(),
+              "Function\xC2\xA0<script>alert(1)</script>");
+    EXPECT_EQ(file->FindById("tblHRefs").Rows()[0].Cells()[0].Text(), "page.asp?x=<y>&copy=2");
+
+    auto link = Page("HREFID9", Normal());
+    EXPECT_EQ(Text(*link, "Linkname"), "page.asp?x=<y>&copy=2");
+    EXPECT_EQ(Text(*link, "Syntax"), "page.asp?x=<y>&copy=2?a=1&copy=2");
+    EXPECT_EQ(Text(*link, "LinksTo"), "URL");
+    auto form = Page("POSTID4", Normal());
+    EXPECT_EQ(Text(*form, "Formname"), "<i>f</i>");
+    EXPECT_EQ(Text(*form, "FormID"), "\" onmouseover=\"x");
+    EXPECT_EQ(Text(*form, "Syntax"), "buy.asp");  // no parameters, no "?"
+    auto redirect = Page("REDIRID3", Normal());
+    EXPECT_EQ(Text(*redirect, "RedirSyntax"), "login.asp?next=1");
+}
+
+TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
+    auto proc = Page("PROCID12", Normal());
+    EXPECT_EQ(Inner(*proc, "ProcedureSyntax"), "Main(<i>a, b</i>)");
+    auto rows = proc->FindById("tblProcedureParams").Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].Cells().size(), 3u);
+    EXPECT_EQ(rows[0].Cells()[0].InnerHtml(), "<i>a</i>");
+    EXPECT_EQ(rows[0].Cells()[1].InnerHtml(), "<i>first</i>");
+    EXPECT_EQ(rows[0].Cells()[2].InnerHtml(), "(<a href=\"zvaction:PARAMID5\">Edit</a>)");
+    auto none = Page("PROCID13", Normal());
+    EXPECT_EQ(none->FindById("tblProcedureParamsHeader").StyleDisplay(), "none");
+    EXPECT_EQ(Inner(*none, "ProcedureSyntax"), "NoArgs()");
+
+    auto mdb = Page("SITEID7", Normal());
+    auto tables = mdb->FindById("tblTables").Rows();
+    ASSERT_EQ(tables.size(), 2u);  // the engine's own table is not listed
+    EXPECT_EQ(tables[0].Cells()[0].InnerHtml(), "<a href=\"zvaction:TABLEID5\">Orders</a>");
+    EXPECT_EQ(Inner(*mdb, "SDPAGEID"), "(<a href=\"zvaction:SDPAGEID7\">Edit</a>)");
+
+    auto table = Page("TABLEID5", Normal());
+    auto fields = table->FindById("tblFields").Rows();
+    ASSERT_EQ(fields.size(), 4u);
+    auto cells = fields[0].Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].InnerHtml(), "<a href=\"zvaction:FIELDID8\">Name</a>");
+    EXPECT_EQ(cells[1].Text(), "text (50)");
+    EXPECT_EQ(cells[2].Attribute("width"), "53%");
+    EXPECT_EQ(fields[1].Cells()[0].Attribute("colspan"), "4");
+    EXPECT_EQ(fields[2].Cells()[1].Text(), "Currency");
+    auto field = Page("FIELDID8", Normal());
+    EXPECT_EQ(Text(*field, "Fieldtype"), "text (50)");
+}
+
+TEST_F(RenderTest, ImagePageAndPicturePass) {
+    cn.Execute("UPDATE FileStructure SET Description='<img src=\"http://example.com/own.png\">' WHERE PKID=6");
+    auto doc = Page("SITEID6", Normal());
+    EXPECT_EQ(Text(*doc, "Dimension"), "120*60 pixels");
+    auto images = doc->Images();
+    bool sawTemplatePicture = false;
+    for (auto& img : images) {
+        const std::string src = img.Attribute("src");
+        if (img.Attribute("name") == "DONOTREPLACEPATH") EXPECT_EQ(src, "file:///site/logo.gif");
+        else if (src.find("example.com") != std::string::npos) EXPECT_EQ(src, "http://example.com/own.png");
+        else {
+            EXPECT_EQ(src, "file://" + std::string(ZV_TEMPLATES_DIR) + "/pics/image.gif");
+            sawTemplatePicture = true;
+        }
+    }
+    EXPECT_TRUE(sawTemplatePicture);
+}
+
+TEST_F(RenderTest, DocumentationModePageFile) {
+    const std::string footer = "<table><tr><td>Footer</td></tr></table>";
+    pages::RenderResult r = pages::RenderNode(cn, "SITEID4", Documentation(2, footer));
+    ASSERT_EQ(r.status, pages::RenderStatus::Ok);
+    EXPECT_EQ(r.sHtml.rfind("<HTML><HEAD>", 0), 0u);
+    EXPECT_NE(r.sHtml.find("href=\"../zvQMRes/stylesheet.css\"></HEAD>\r\n<body"), std::string::npos);
+    EXPECT_EQ(r.sHtml.substr(r.sHtml.size() - 18), "</body>\r\n</HTML>\r\n");
+    EXPECT_EQ(r.sHtml.find("zvaction:"), std::string::npos);  // no edit links
+    EXPECT_EQ(r.sHtml.find("<script"), std::string::npos);     // the template's head stays out
+    auto doc = html::Document::Parse(r.sHtml);
+    EXPECT_EQ(Inner(*doc, "FullDescription"), footer);
+    EXPECT_EQ(Inner(*doc, "SDPageID"), "");
+    for (auto& img : doc->Images()) EXPECT_EQ(img.Attribute("src").rfind("../zvQMRes/", 0), 0u);
+
+    // The top folder's pages reach the pictures as zvQMRes; page links stay beside the page.
+    auto file = html::Document::Parse(pages::RenderNode(cn, "SITEID3", Documentation(1)).sHtml);
+    EXPECT_EQ(file->FindById("tblProcedures").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvproc12_Main.htm\">Function\xC2\xA0Main</a>");
+    EXPECT_EQ(file->FindById("tblRedirects").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvredir3.htm\">login.asp</a>");
+    EXPECT_EQ(file->FindById("tblHRefs").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvlink9.htm\">about.htm</a>");
+    EXPECT_EQ(file->FindById("tblForms").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvform4.htm\">frmBuy</a>");
+    for (auto& img : file->Images()) EXPECT_EQ(img.Attribute("src").rfind("zvQMRes/", 0), 0u);
+
+    // Parameters without their edit cell; tables and fields link to their pages.
+    auto proc = html::Document::Parse(pages::RenderNode(cn, "PROCID12", Documentation(1)).sHtml);
+    auto prow = proc->FindById("tblProcedureParams").Rows()[0].Cells();
+    ASSERT_EQ(prow.size(), 2u);
+    EXPECT_EQ(prow[1].Attribute("colspan"), "2");
+    auto mdb = html::Document::Parse(pages::RenderNode(cn, "SITEID7", Documentation(1)).sHtml);
+    EXPECT_EQ(mdb->FindById("tblTables").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvtable5_Orders.htm\">Orders</a>");
+    auto table = html::Document::Parse(pages::RenderNode(cn, "TABLEID5", Documentation(1)).sHtml);
+    EXPECT_EQ(table->FindById("tblFields").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"zvfield8_Name.htm\">Name</a>");
+    // The site page: its footer once, after the description.
+    auto site = html::Document::Parse(pages::RenderNode(cn, "SITEID1", Documentation(0, footer)).sHtml);
+    EXPECT_EQ(Inner(*site, "FullDescription"), "<p>Root</p>" + footer);
+    EXPECT_EQ(Text(*site, "LastScanned"), "3/5-2024 9:15");
+}
+
+TEST_F(RenderTest, DocumentationImageCopiesItsPicture) {
+    zvtest::TempDir site;
+    const std::string picture = site.Write("logo.gif", "GIF89a-bytes");
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {picture});
+    pages::RenderResult r = pages::RenderNode(cn, "SITEID6", Documentation(1));
+    ASSERT_EQ(r.status, pages::RenderStatus::Ok);
+    EXPECT_EQ(zvtest::ReadFile(out_.Path() + "zv_pic6_logo.gif"), "GIF89a-bytes");
+    auto doc = html::Document::Parse(r.sHtml);
+    bool found = false;
+    for (auto& i : doc->Images())
+        if (i.Attribute("name") == "CorrectMyPath") {
+            EXPECT_EQ(i.Attribute("src"), "zv_pic6_logo.gif");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    // A picture gone from the site: reported, the page still written.
+    std::filesystem::remove(picture);
+    EXPECT_EQ(pages::RenderNode(cn, "SITEID6", Documentation(1)).status, pages::RenderStatus::Ok);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+}
+
+TEST_F(RenderTest, NoProjectPageAndActionAddresses) {
+    pages::RenderResult r = pages::RenderNoProject(Normal());
+    ASSERT_EQ(r.status, pages::RenderStatus::Ok);
+    auto doc = html::Document::Parse(r.sHtml);
+    EXPECT_EQ(Inner(*doc, "NOSITEIDCP"), "<a href=\"zvaction:NOSITEIDCP\">Create New Project</a>");
+    EXPECT_EQ(Inner(*doc, "NOSITEIDOP"), "<a href=\"zvaction:NOSITEIDOP\">Open Existing Project</a>");
+    EXPECT_EQ(pages::ActionIdOf("zvaction:SDPAGEID3"), "SDPAGEID3");
+    EXPECT_EQ(pages::ActionIdOf("ZVACTION:X"), "X");
+    EXPECT_EQ(pages::ActionIdOf("http://x/zvaction:X"), "");
+    EXPECT_EQ(pages::RootRelationForLevel(0), "zvQMRes");
+    EXPECT_EQ(pages::RootRelationForLevel(1), "zvQMRes");
+    EXPECT_EQ(pages::RootRelationForLevel(4), "../../../zvQMRes");
+    // A template folder without the page: reported, no page.
+    pages::RenderContext bad = Normal();
+    bad.sTemplatesDir = out_.Path();
+    EXPECT_EQ(pages::RenderNoProject(bad).status, pages::RenderStatus::Failed);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+}
+
+}  // namespace

@@ -1,10 +1,7 @@
 // The default renderer: the element pages' own render in documentation mode.
 #include "app/website/renderer.h"
 
-#if __has_include("app/pages/render.h")
 #include "app/pages/render.h"
-#define ZV_HAVE_RENDER 1
-#endif
 
 namespace website {
 
@@ -13,7 +10,6 @@ namespace {
 class ElementPageRenderer : public IPageRenderer {
 public:
     bool RenderPage(db::Connection& cn, const PageRequest& r, std::string& sHtml, std::string& sError) override {
-#ifdef ZV_HAVE_RENDER
         pages::RenderContext ctx;
         ctx.mode = pages::Mode::Documentation;
         ctx.sTemplatesDir = r.sTemplatesDir;
@@ -21,6 +17,7 @@ public:
         ctx.sPageFolder = r.sPageFolder;
         ctx.sFooterHtml = r.sFooterHtml;
         ctx.lPageFolderLevel = r.lPageFolderLevel;
+        ctx.lSiteID = r.lSiteID;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
         if (res.status != pages::RenderStatus::Ok) {
             sError = res.status == pages::RenderStatus::NotFound ? "No row for " + r.sNodeKey
@@ -29,12 +26,6 @@ public:
         }
         sHtml = std::move(res.sHtml);
         return true;
-#else
-        (void)cn;
-        (void)sHtml;
-        sError = "The element pages cannot be rendered yet (" + r.sNodeKey + ").";
-        return false;
-#endif
     }
 };
 

@@ -2,6 +2,7 @@
 // redirects, links, forms, tables and fields. Each reads its rows once and
 // has every page rendered and written, on one thread or several.
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"
+#include "platform/core/messages.h"
 #include "platform/db/db.h"
 
 namespace website {
@@ -23,8 +25,29 @@ RunState::~RunState() = default;
 
 void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription) {
     ++nErrors;
-    modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
+    // An empty reason: the page's own render has logged why already.
+    if (!sDescription.empty()) modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
 }
+
+namespace {
+// Messages the element pages raise while one page renders, on this thread.
+thread_local bool tl_inPage = false;
+thread_local int tl_pageMessages = 0;
+}  // namespace
+
+PageMessageDiversion::PageMessageDiversion() : previous_(zv::GetMessageSink()) {
+    zv::SetMessageSink([prev = previous_](const zv::Message& m) {
+        if (tl_inPage) {
+            ++tl_pageMessages;
+            return zv::MsgResult::Ok;
+        }
+        if (prev) return prev(m);
+        std::fprintf(stderr, "%s: %s\n", m.caption.c_str(), m.text.c_str());
+        return zv::MsgResult::Ok;
+    });
+}
+
+PageMessageDiversion::~PageMessageDiversion() { zv::SetMessageSink(previous_); }
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
@@ -42,14 +65,31 @@ bool DoPage(RunState& run, db::Connection& cn, const PageJob& job, std::string& 
     req.sPageFolder = run.sHtmlRoot + job.sRelFolder;
     req.sFooterHtml = run.sFooterHtml;
     req.lPageFolderLevel = job.lFolderLevel;
+    req.lSiteID = run.lSiteID;
     std::string html;
     try {
-        if (!run.renderer.RenderPage(cn, req, html, sError)) {
+        tl_inPage = true;
+        const int before = tl_pageMessages;
+        const bool rendered = run.renderer.RenderPage(cn, req, html, sError);
+        tl_inPage = false;
+        // The render has logged a fault of its own: the page is written as
+        // far as it got and counts as an error (already in the log).
+        if (rendered && tl_pageMessages != before) {
+            if (!WriteSiteFile(run.sHtmlRoot, job.sRelFolder + job.sPageName, html, sError)) return false;
+            sError.clear();
+            return false;
+        }
+        if (!rendered) {
+            if (tl_pageMessages != before) {
+                sError.clear();
+                return false;
+            }
             if (sError.empty()) sError = "The page could not be rendered.";
             sError = job.sRelFolder + job.sPageName + ": " + sError;
             return false;
         }
     } catch (const std::exception& e) {
+        tl_inPage = false;
         sError = job.sRelFolder + job.sPageName + ": " + zv::ErrorDescription(e);
         return false;
     }

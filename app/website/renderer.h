@@ -18,6 +18,7 @@ struct PageRequest {
     std::string sPageFolder;     // absolute output folder of the page, ending with "/"
     std::string sFooterHtml;     // the project's footer, inserted as written
     long lPageFolderLevel = 1;   // folder level of the row whose folder the page lies in
+    long lSiteID = 0;            // the scan being documented
 };
 
 class IPageRenderer {

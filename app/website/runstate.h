@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/store/progress.h"
+#include "platform/core/messages.h"
 #include "app/website/renderer.h"
 #include "app/website/website.h"
 
@@ -37,6 +38,20 @@ struct RunState {
     void PageFailed(const std::string& sProcedure, const std::string& sDescription);
     // A step that failed as a whole: logged and shown, counted.
     void StepFailed(const std::string& sProcedure, const std::exception& e);
+};
+
+// While it lives, a message the element pages raise while rendering a page
+// (on any of the run's threads) is not shown: the render has logged it and
+// the page counts as an error of the run. Other messages go on as before.
+class PageMessageDiversion {
+public:
+    PageMessageDiversion();
+    ~PageMessageDiversion();
+    PageMessageDiversion(const PageMessageDiversion&) = delete;
+    PageMessageDiversion& operator=(const PageMessageDiversion&) = delete;
+
+private:
+    zv::MessageSink previous_;
 };
 
 // One page of a step: which element, where its file goes, and the progress

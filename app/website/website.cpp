@@ -126,6 +126,9 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
         EnsureLookupIndexes(cn);
+        // Faults the pages log while they render are counted, not shown one
+        // box at a time (and never from a rendering thread).
+        PageMessageDiversion quietPages;
         run.pool = std::make_unique<PagePool>(run, threads);
 
         if (PrepareDocumentationFolder(run)) {

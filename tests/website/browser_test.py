@@ -108,9 +108,11 @@ class BrowseDocumentation(unittest.TestCase):
 
     def name_link(self, text):
         """The link of a tree line whose name span reads `text`."""
-        spans = [s for s in self.driver.find_elements(By.CSS_SELECTOR, "a[target=HelpContent] span")
-                 if s.is_displayed() and s.text == text]
-        return spans[0].find_element(By.XPATH, "..") if spans else None
+        return self.driver.execute_script(
+            "var s = document.querySelectorAll('a[target=HelpContent] span');"
+            "for (var i = 0; i < s.length; i++)"
+            "  if (s[i].textContent == arguments[0] && s[i].offsetParent) return s[i].parentNode;"
+            "return null;", text)
 
     def toggle_of(self, text):
         link = self.wait(lambda: self.name_link(text))

@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* kHead = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
 constexpr const char* kStyle = "<link rel=\"stylesheet\" type=\"text/css\" href=\"zvQMRes/stylesheet.css\">\n";
+// The header band of the navigation and start pages: white on the grey band.
+constexpr const char* kBandStyle =
+    " style=\"color: #ffffff; font-weight: bold; font-size: 14px; padding: 0 8px; white-space: nowrap\"";
 constexpr const char* kSpace16 = "<img src=\"zvQMRes/space.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
 constexpr const char* kVLine = "<img src=\"zvQMRes/vline.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
 constexpr const char* kLoading = "&nbsp;&nbsp;Loading...<br>";
@@ -32,7 +35,11 @@ constexpr const char* kFolderScript = "zvfolderindex.js";
 
 // The tree page's script: expanding and collapsing, loading a folder's
 // lines, and the highlight of the name last opened.
-constexpr const char* kTreeScript = R"(<script type="text/javascript">
+constexpr const char* kTreeScript = R"(<style type="text/css">
+table { font-size: inherit; }
+img { vertical-align: middle; }
+</style>
+<script type="text/javascript">
 var zvSel = null;
 function zvEl(id) { return id ? document.getElementById(id) : null; }
 function zvLoad(div, src) {
@@ -294,7 +301,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
               std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
                   "</HEAD>\n<BODY topmargin=0 leftmargin=0 rightmargin=0>\n"
                   "<table border=0 width=\"100%\" height=\"100%\" cellpadding=0 cellspacing=0>\n<tr>\n"
-                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\">" +
+                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">" +
                   S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
         const std::string start =
@@ -315,7 +322,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
               std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
                   "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n"
                   "<table border=\"0\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">\n<tr>\n"
-                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\">Home</td>\n"
+                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">Home</td>\n"
                   "</tr>\n</table>\n"
                   "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n<tr>\n"
                   "<td height=\"1\" bgcolor=\"silver\"><img border=\"0\" src=\"zvQMRes/space.gif\" width=\"1\" "
@@ -325,7 +332,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                   description + "</p>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
         std::string tree = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + "</TITLE>\n" + kStyle +
-                           kTreeScript + "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n";
+                           kTreeScript + "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\" style=\"margin: 6px 4px\">\n";
         std::string startCall;
         for (const Root& r : roots) {
             if (!r.folder) continue;

@@ -154,25 +154,27 @@ struct FolderElements {
 };
 
 FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolderID) {
-    const std::string join = " INNER JOIN [FileStructure] AS f ON e.[tblFileStructureID] = f.[PKID] "
-                             "WHERE ((f.[SiteID]=?) AND (f.[ParentID]=?) AND (e.[AnalyzeContainerFileAs]<>-1)) "
-                             "ORDER BY e.[tblFileStructureID], e.[PKID]";
+    // From the folder's files to their elements, each through its key's
+    // index, never over a whole element table.
+    const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
+    const std::string where = " WHERE (e.[tblFileStructureID] IN " + files +
+                              ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
     FolderElements fe;
     fe.procs = LoadItems(cn, lSiteID, lFolderID,
                          "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[ProcedureName] AS [Name], "
-                         "e.[ProcedureType] AS [Extra] FROM [FileProcedures] AS e" + join);
+                         "e.[ProcedureType] AS [Extra] FROM [FileProcedures] AS e" + where);
     fe.redirs = LoadItems(cn, lSiteID, lFolderID,
                           "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[RelationalURL] AS [Name], "
-                          "'' AS [Extra] FROM [FileRedirects] AS e" + join);
+                          "'' AS [Extra] FROM [FileRedirects] AS e" + where);
     fe.links = LoadItems(cn, lSiteID, lFolderID,
                          "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[HRef] AS [Name], "
-                         "'' AS [Extra] FROM [FileHRefs] AS e" + join);
+                         "'' AS [Extra] FROM [FileHRefs] AS e" + where);
     fe.forms = LoadItems(cn, lSiteID, lFolderID,
                          "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[FormName] AS [Name], "
-                         "'' AS [Extra] FROM [FilePosts] AS e" + join);
+                         "'' AS [Extra] FROM [FilePosts] AS e" + where);
     fe.tables = LoadItems(cn, lSiteID, lFolderID,
                           "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[TableName] AS [Name], "
-                          "'' AS [Extra] FROM [DatabaseTables] AS e" + join);
+                          "'' AS [Extra] FROM [DatabaseTables] AS e" + where);
     for (auto& [owner, list] : fe.tables) {
         std::vector<Item> kept;
         for (Item& t : list)
@@ -181,9 +183,9 @@ FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolder
     }
     fe.fields = LoadItems(cn, lSiteID, lFolderID,
                           "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
-                          "'' AS [Extra] FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS e "
-                          "ON d.[tblDatabaseTablesID] = e.[PKID]" + join.substr(0, join.find("ORDER BY")) +
-                          " AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
+                          "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
+                          "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " + files +
+                          ")) AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
     return fe;
 }
 

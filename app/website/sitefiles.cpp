@@ -87,6 +87,41 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
         return false;
     }
     const std::string target = sHtmlRoot + sRelPath;
+    auto writeAll = [&](int fd, const std::string& path) {
+        const char* data = text.data();
+        size_t left = text.size();
+        bool ok = true;
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            data += n;
+            left -= size_t(n);
+        }
+        if (!ok) sError = ErrnoText("Cannot write", path);
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            sError = ErrnoText("Cannot write", path);
+        }
+        return ok;
+    };
+    // A page that is not there yet is written in place: there is no old
+    // page to keep, and a failed write leaves nothing behind.
+    const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (direct >= 0) {
+        if (writeAll(direct, target)) return true;
+        ::unlink(target.c_str());
+        return false;
+    }
+    if (errno != EEXIST) {
+        sError = ErrnoText("Cannot write", target);
+        return false;
+    }
+    // An old page: the new one goes to a temporary name beside it and
+    // replaces it whole, so a failed write keeps the old page.
     const size_t slash = target.rfind('/');
     const std::string temp = target.substr(0, slash + 1) + ".zvtmp-" + target.substr(slash + 1);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -94,24 +129,7 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
         sError = ErrnoText("Cannot write", target);
         return false;
     }
-    const char* data = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= size_t(n);
-    }
-    if (!ok) sError = ErrnoText("Cannot write", target);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        sError = ErrnoText("Cannot write", target);
-    }
+    bool ok = writeAll(fd, target);
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         sError = ErrnoText("Cannot replace", target);

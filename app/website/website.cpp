@@ -40,8 +40,7 @@ bool ReadWhole(const std::string& path, std::string& out) {
 // gains from them too; a read-only project does without.
 void EnsureLookupIndexes(db::Connection& cn) {
     static const char* const kIndexes[][2] = {
-        {"zvix_FileStructure_Parent", "[FileStructure] ([ParentID])"},
-        {"zvix_FileStructure_Site", "[FileStructure] ([SiteID], [FolderLevel])"},
+        {"zvix_FileStructure_Parent", "[FileStructure] ([SiteID], [ParentID])"},
         {"zvix_FileProcedures_File", "[FileProcedures] ([tblFileStructureID])"},
         {"zvix_FileProcedureParams_Proc", "[FileProcedureParams] ([tblFileProceduresID])"},
         {"zvix_FileRedirects_File", "[FileRedirects] ([tblFileStructureID])"},
@@ -122,7 +121,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         }
 
         int threads = options.nThreads;
-        if (threads <= 0) threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
         EnsureLookupIndexes(cn);

@@ -23,7 +23,7 @@ enum StepRow : int {
 
 struct RunOptions {
     // Rendering threads, each with a connection of its own; 0 picks one per
-    // core up to four. The files, the progress and the errors are those of the
+    // core up to eight. The files, the progress and the errors are those of the
     // one-thread run.
     int nThreads = 0;
     // nullptr: the element pages' own render.

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/pages/modHTML.h"
+
 namespace website {
 
-// Text between tags: & < > " ' as entities.
-std::string HtmlText(std::string_view text);
+// Text between tags: & < > " ' as entities (the element pages' encoder).
+inline std::string HtmlText(std::string_view text) { return modHTML::HTMLEncode(std::string(text)); }
 // A double-quoted attribute value: the same set, so one form serves both.
 inline std::string HtmlAttr(std::string_view text) { return HtmlText(text); }
 // The inside of a double- or single-quoted script string: backslash, both

@@ -59,6 +59,27 @@ std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
+// Whether the file holds exactly these bytes.
+bool SameContent(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == text.size();
+    if (same) {
+        std::string buf(text.size(), '\0');
+        size_t got = 0;
+        while (got < buf.size()) {
+            const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        same = got == buf.size() && buf == text;
+    }
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
 
 bool FoldersOverlap(const std::string& a, const std::string& b) {
@@ -120,6 +141,9 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
         sError = ErrnoText("Cannot write", target);
         return false;
     }
+    // An old page that already reads exactly so stays as it is: a re-run
+    // rewrites only what changed.
+    if (SameContent(target, text)) return true;
     // An old page: the new one goes to a temporary name beside it and
     // replaces it whole, so a failed write keeps the old page.
     const size_t slash = target.rfind('/');

@@ -82,10 +82,12 @@ frmDocumentationProgress::frmDocumentationProgress(QWidget* parent, WebsiteRun r
     }
 }
 
-bool frmDocumentationProgress::Launch(QWidget* parent) {
+bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
     try {
         frmDocumentationProgress dlg(parent);
-        return dlg.Exec();
+        const bool ok = dlg.Exec();
+        if (sStartPage) *sStartPage = ok ? QString::fromStdString(dlg.Result().sStartPage) : QString();
+        return ok;
     } catch (const std::exception& e) {
         modMain::LogError("frmDocumentationProgress", "Launch", zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;

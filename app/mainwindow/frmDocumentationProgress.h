@@ -23,8 +23,9 @@ public:
     // Writes the documentation site of the open project (modMain's database
     // path and current site) under a fresh dialog. True when the dialog was
     // closed with OK and the run wrote its start page; the caller then opens
-    // the documentation folder's "HTML/default.htm".
-    static bool Launch(QWidget* parent = nullptr);
+    // the documentation folder's "HTML/default.htm" (also handed back in
+    // sStartPage when given).
+    static bool Launch(QWidget* parent = nullptr, QString* sStartPage = nullptr);
 
     // Shows this dialog modally until it is closed; the same result.
     bool Exec();

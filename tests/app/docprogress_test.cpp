@@ -116,8 +116,10 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
             }
     });
     poll->start(50);
-    EXPECT_TRUE(frmDocumentationProgress::Launch());
+    QString start;
+    EXPECT_TRUE(frmDocumentationProgress::Launch(nullptr, &start));
     delete poll;
+    EXPECT_EQ(start.toStdString(), doc + "HTML/default.htm");
     EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(fs::exists(doc + "HTML/default.htm"));
     EXPECT_TRUE(fs::exists(doc + "HTML/zvQMRes/plus.gif"));

@@ -7,6 +7,7 @@ pkgs=(build-essential cmake pkg-config
       qt6-base-dev qt6-base-dev-tools libgl-dev
       mdbtools-dev libglib2.0-dev libstb-dev
       libxml2-dev libzip-dev
+      qt6-webengine-dev
       libavahi-client-dev libcups2-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       chromium chromium-driver python3-selenium)

@@ -97,6 +97,18 @@ std::string UrlEscapePath(std::string_view path) {
     return out;
 }
 
+bool ParseRowKey(std::string_view s, long& key) {
+    if (s.empty() || s.size() > 10) return false;
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 2147483647LL) return false;
+    key = static_cast<long>(v);
+    return true;
+}
+
 std::string RelativePageHref(std::string_view fromRelFolder, std::string_view toRelFolder,
                              std::string_view pageName) {
     const std::vector<std::string> from = SplitFolder(fromRelFolder);

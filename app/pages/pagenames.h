@@ -34,6 +34,10 @@ std::string CleanRelFolder(std::string_view relFolder);
 // set and "/" is percent-encoded.
 std::string UrlEscapePath(std::string_view path);
 
+// A row key as the tree and the page links write it: decimal digits only,
+// fitting a signed 32-bit number. False for anything else.
+bool ParseRowKey(std::string_view s, long& key);
+
 // A page link's href from a page in folder `fromRelFolder` to a page in
 // `toRelFolder` (both RelationalURL-style: "" or "a/b/"), URL-escaped.
 std::string RelativePageHref(std::string_view fromRelFolder, std::string_view toRelFolder,

@@ -191,7 +191,14 @@ public:
 
     std::string Finish() {
         PicturePass();
-        if (!doc_mode_) return doc_->Serialize();
+        if (!doc_mode_) {
+            // The style sheet from the templates' folder, whatever base the view uses.
+            for (html::Element& link : doc_->ElementsByTag("link"))
+                if (link.Attribute("rel") == "stylesheet")
+                    link.SetAttribute("href", "file://" + UrlEscapePath(TemplatesDir(ctx_) +
+                                                                    FileNamePart(link.Attribute("href"))));
+            return doc_->Serialize();
+        }
         // The page file: a head of its own, the filled body, the end tag.
         std::string out =
             "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
@@ -473,19 +480,6 @@ const PageKind kTable{"Here you can see a description of this table. If you wish
 const PageKind kField{"Here you can see a description of this field. If you wish to alter the description of this field, you can click on the label: '(Edit)'.",
                       "FIELD", "filefields.htm", "SetupFields"};
 
-// A row key: decimal digits only, fitting a 32-bit number.
-bool ParseKey(std::string_view s, long& key) {
-    if (s.empty() || s.size() > 10) return false;
-    long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > 2147483647LL) return false;
-    key = static_cast<long>(v);
-    return true;
-}
-
 // Whether a row exists: tells a missing row from a failed read.
 bool RowExists(db::Connection& cn, const char* table, long key) {
     try {
@@ -610,6 +604,29 @@ std::string RootRelationForLevel(long lFolderLevel) {
     return s + "zvQMRes";
 }
 
+bool EnsurePageIndexes(db::Connection& cn) {
+    // Named as the website run names the same indexes, so the two never
+    // make a second copy of one.
+    static const char* const kIndexes[] = {
+        "CREATE INDEX IF NOT EXISTS zvix_FileProcedures_File ON [FileProcedures] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileProcedureParams_Proc ON [FileProcedureParams] ([tblFileProceduresID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileRedirects_File ON [FileRedirects] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileHRefs_File ON [FileHRefs] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FilePosts_File ON [FilePosts] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileIncludes_File ON [FileIncludes] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_DatabaseTables_File ON [DatabaseTables] ([tblFileStructureID])",
+        "CREATE INDEX IF NOT EXISTS zvix_DatabaseFields_Table ON [DatabaseFields] ([tblDatabaseTablesID])",
+        "CREATE INDEX IF NOT EXISTS zvix_FileExt_Site ON [FileExt] ([SiteID], [FileExt])",
+    };
+    if (cn.IsReadOnly()) return false;
+    try {
+        for (const char* sql : kIndexes) cn.Execute(sql);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ClearTemplateCache() { ++gTemplateGeneration; }
 
 RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {
@@ -617,7 +634,7 @@ RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const R
     notFound.status = RenderStatus::NotFound;
     auto starts = [&](std::string_view p) { return sNodeKey.compare(0, p.size(), p) == 0; };
     auto keyAfter = [&](size_t pos, long& key) {
-        return ParseKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
+        return ParseRowKey(std::string_view(sNodeKey).substr(std::min(pos, sNodeKey.size())), key);
     };
     long key = 0;
     if (starts("SITEID")) {

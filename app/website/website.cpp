@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/pages/render.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
@@ -35,28 +36,17 @@ bool ReadWhole(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// The look-ups every page makes by a parent's key; without them each list
-// of a page reads its whole table. Kept in the project, where the page view
-// gains from them too; a read-only project does without.
+// The look-ups every page makes by a parent's key (the element pages'
+// own), and the folder pages' children of a folder; without them each list
+// reads its whole table. Kept in the project, where the page view gains from
+// them too; a read-only project does without.
 void EnsureLookupIndexes(db::Connection& cn) {
-    static const char* const kIndexes[][2] = {
-        {"zvix_FileStructure_Parent", "[FileStructure] ([SiteID], [ParentID])"},
-        {"zvix_FileProcedures_File", "[FileProcedures] ([tblFileStructureID])"},
-        {"zvix_FileProcedureParams_Proc", "[FileProcedureParams] ([tblFileProceduresID])"},
-        {"zvix_FileRedirects_File", "[FileRedirects] ([tblFileStructureID])"},
-        {"zvix_FileHRefs_File", "[FileHRefs] ([tblFileStructureID])"},
-        {"zvix_FilePosts_File", "[FilePosts] ([tblFileStructureID])"},
-        {"zvix_FileIncludes_File", "[FileIncludes] ([tblFileStructureID])"},
-        {"zvix_DatabaseTables_File", "[DatabaseTables] ([tblFileStructureID])"},
-        {"zvix_DatabaseFields_Table", "[DatabaseFields] ([tblDatabaseTablesID])"},
-    };
     if (cn.IsReadOnly()) return;
-    for (const auto& ix : kIndexes) {
-        try {
-            cn.Execute(std::string("CREATE INDEX IF NOT EXISTS ") + ix[0] + " ON " + ix[1]);
-        } catch (const std::exception& e) {
-            modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
-        }
+    pages::EnsurePageIndexes(cn);
+    try {
+        cn.Execute("CREATE INDEX IF NOT EXISTS zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
+    } catch (const std::exception& e) {
+        modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
 }
 

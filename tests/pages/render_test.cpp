@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "app/pages/render.h"
 #include "platform/html/html.h"
@@ -170,7 +172,7 @@ TEST_F(RenderTest, SiteTextShowsAsWrittenAndDescriptionsAsMarkup) {
     cn.Execute("UPDATE FilePosts SET FormName='<i>f</i>', FormID='\" onmouseover=\"x' WHERE PKID=4");
     auto file = Page("SITEID3", Normal());
     EXPECT_EQ(Text(*file, "Filename"), "<b>&'\"x.asp");
-    EXPECT_EQ(file->FindById("Filename").Rows().size(), 0u);
+    EXPECT_EQ(Inner(*file, "Filename"), "&lt;b&gt;&amp;'\"x.asp");
     EXPECT_TRUE(file->ElementsByTag("script").size() <= 1u);  // only the template's own
     EXPECT_EQ(file->FindById("tblProcedures").Rows()[0].Cells()[0].Text(),
               "Function\xC2\xA0<script>alert(1)</script>");
@@ -320,6 +322,43 @@ TEST_F(RenderTest, NoProjectPageAndActionAddresses) {
     bad.sTemplatesDir = out_.Path();
     EXPECT_EQ(pages::RenderNoProject(bad).status, pages::RenderStatus::Failed);
     EXPECT_EQ(messages_.messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, PageIndexesAreAddedOnce) {
+    ASSERT_TRUE(pages::EnsurePageIndexes(cn));
+    ASSERT_TRUE(pages::EnsurePageIndexes(cn));
+    auto rs = cn.OpenRecordset("SELECT Count(*) AS n FROM sqlite_master WHERE type='index' AND name LIKE 'zvix_%'");
+    EXPECT_EQ(rs["n"].AsLong(), 9);
+    EXPECT_EQ(RenderNode(cn, "SITEID3", Normal()).status, pages::RenderStatus::Ok);
+}
+
+}  // namespace
+
+namespace {
+
+// The website renders on several threads, each with its own connection.
+TEST_F(RenderTest, ThreadsRenderTheSamePages) {
+    const std::vector<std::string> keys = {"SITEID1", "SITEID3", "SITEID5", "SITEID7", "PROCID12",
+                                           "REDIRID3", "POSTID4", "HREFID9", "TABLEID5", "FIELDID8"};
+    std::vector<std::string> want;
+    for (const std::string& k : keys) want.push_back(RenderNode(cn, k, Documentation(1)).sHtml);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    const pages::RenderContext ctx = Documentation(1);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            db::Connection own;
+            own.OpenFile(cn.Path(), true);
+            for (int round = 0; round < 25; ++round)
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (pages::RenderNode(own, keys[i], ctx).sHtml != want[i]) ++mismatches[t];
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// pagebench DOC_FOLDER [--doc] [--dump OUT_FOLDER]: renders every element
+// page of the project in DOC_FOLDER (its newest scan) without a window, on
+// one thread, and prints pages per second, the 95th-percentile time of one
+// page and the ratio to parsing and serialising the same templates alone.
+// --doc renders in documentation mode; --dump writes the first page of each
+// template to OUT_FOLDER, to look at. Like the website run, it adds the
+// page indexes to a project that lacks them.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/pages/render.h"
+#include "app/store/modMain.h"
+#include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "platform/html/html.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Micro(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+std::vector<std::string> NodeKeys(db::Connection& cn, long site) {
+    std::vector<std::string> keys;
+    const std::pair<const char*, const char*> kinds[] = {
+        {"FileStructure", "SITEID"}, {"FileProcedures", "PROCID"}, {"FileRedirects", "REDIRID"},
+        {"FilePosts", "POSTID"},     {"FileHRefs", "HREFID"},      {"DatabaseTables", "TABLEID"},
+        {"DatabaseFields", "FIELDID"}};
+    for (const auto& [table, prefix] : kinds) {
+        db::Recordset rs = cn.OpenRecordset(std::string("SELECT PKID FROM [") + table +
+                                                "] WHERE SiteID=? ORDER BY PKID",
+                                            {site});
+        for (; !rs.EOF_(); rs.MoveNext()) keys.push_back(prefix + rs["PKID"].AsText());
+    }
+    return keys;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string docFolder, dumpFolder;
+    bool documentation = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--doc") documentation = true;
+        else if (a == "--dump" && i + 1 < argc) dumpFolder = argv[++i];
+        else docFolder = a;
+    }
+    if (docFolder.empty()) {
+        std::cerr << "usage: pagebench DOC_FOLDER [--doc] [--dump OUT_FOLDER]\n";
+        return 2;
+    }
+    int messages = 0;
+    zv::SetMessageSink([&](const zv::Message& m) {
+        if (++messages <= 5) std::cerr << "message: " << m.text << "\n";
+        return zv::MsgResult::Ok;
+    });
+    db::Connection cn;
+    cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
+    std::printf("page indexes         %s\n", pages::EnsurePageIndexes(cn) ? "present" : "missing (read-only file)");
+    {
+        db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM Sites");
+        modMain::lCurrentSiteID = static_cast<long>(rs["MaxOfPKID"].LongOrZero());
+    }
+    const std::vector<std::string> keys = NodeKeys(cn, modMain::lCurrentSiteID);
+    // One read transaction for the run, as a documentation run holds one:
+    // SQLite then takes its file lock once instead of once per query.
+    cn.BeginTrans();
+    pages::RenderContext ctx;
+    ctx.sTemplatesDir = zv::ProgramFolder() + "templates";
+    const std::string pageFolder = (fs::temp_directory_path() / "pagebench-pictures/").string();
+    if (documentation) {
+        ctx.mode = pages::Mode::Documentation;
+        ctx.sFooterHtml = "<p>Footer</p>";
+        fs::create_directories(pageFolder);
+        ctx.sPageFolder = pageFolder;
+    }
+    if (!dumpFolder.empty()) fs::create_directories(dumpFolder);
+
+    // Warm up the templates and the database's page cache.
+    for (size_t i = 0; i < std::min<size_t>(keys.size(), 200); ++i) pages::RenderNode(cn, keys[i], ctx);
+
+    std::vector<double> times;
+    times.reserve(keys.size());
+    std::map<std::string, long> perTemplate;
+    std::vector<std::string> templates;
+    templates.reserve(keys.size());
+    size_t bytes = 0, notOk = 0;
+    const auto start = Clock::now();
+    for (const std::string& key : keys) {
+        const auto t0 = Clock::now();
+        pages::RenderResult r = pages::RenderNode(cn, key, ctx);
+        times.push_back(Micro(t0, Clock::now()));
+        bytes += r.sHtml.size();
+        if (r.status != pages::RenderStatus::Ok) {
+            ++notOk;
+            continue;
+        }
+        templates.push_back(r.sTemplate);
+        if (++perTemplate[r.sTemplate] == 1 && !dumpFolder.empty())
+            std::ofstream(dumpFolder + "/" + r.sTemplate.substr(0, r.sTemplate.size() - 4) + "-" + key +
+                          ".htm")
+                << r.sHtml;
+    }
+    const double total = Micro(start, Clock::now());
+
+    // The same templates, parsed from their text and serialised, page by page.
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, n] : perTemplate) texts[name] = ReadFile(ctx.sTemplatesDir + "/" + name);
+    const auto b0 = Clock::now();
+    size_t baseBytes = 0;
+    for (const std::string& name : templates) {
+        auto doc = html::Document::Parse(texts[name]);
+        baseBytes += doc->Serialize().size();
+    }
+    const double baseline = Micro(b0, Clock::now());
+
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const double p95 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    std::printf("mode                 %s\n", documentation ? "documentation" : "normal");
+    std::printf("pages                %zu (%zu not rendered)\n", keys.size(), notOk);
+    for (const auto& [name, n] : perTemplate) std::printf("  %-19s%ld\n", name.c_str(), n);
+    std::printf("total                %.3f s\n", total / 1e6);
+    std::printf("pages/s              %.0f\n", keys.size() / (total / 1e6));
+    std::printf("p95 per page         %.1f us\n", p95);
+    std::printf("output               %.1f MB\n", bytes / 1e6);
+    std::printf("templates alone      %.3f s (%zu bytes)\n", baseline / 1e6, baseBytes);
+    std::printf("ratio                %.2f\n", baseline > 0 ? total / baseline : 0.0);
+    if (messages) std::printf("messages             %d\n", messages);
+    if (documentation) fs::remove_all(pageFolder);
+    return 0;
+}

@@ -159,22 +159,17 @@ FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolder
     const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
     const std::string where = " WHERE (e.[tblFileStructureID] IN " + files +
                               ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
+    auto load = [&](const char* table, const char* name, const char* extra) {
+        return LoadItems(cn, lSiteID, lFolderID,
+                         std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
+                             "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + where);
+    };
     FolderElements fe;
-    fe.procs = LoadItems(cn, lSiteID, lFolderID,
-                         "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[ProcedureName] AS [Name], "
-                         "e.[ProcedureType] AS [Extra] FROM [FileProcedures] AS e" + where);
-    fe.redirs = LoadItems(cn, lSiteID, lFolderID,
-                          "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[RelationalURL] AS [Name], "
-                          "'' AS [Extra] FROM [FileRedirects] AS e" + where);
-    fe.links = LoadItems(cn, lSiteID, lFolderID,
-                         "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[HRef] AS [Name], "
-                         "'' AS [Extra] FROM [FileHRefs] AS e" + where);
-    fe.forms = LoadItems(cn, lSiteID, lFolderID,
-                         "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[FormName] AS [Name], "
-                         "'' AS [Extra] FROM [FilePosts] AS e" + where);
-    fe.tables = LoadItems(cn, lSiteID, lFolderID,
-                          "SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[TableName] AS [Name], "
-                          "'' AS [Extra] FROM [DatabaseTables] AS e" + where);
+    fe.procs = load("FileProcedures", "ProcedureName", "e.[ProcedureType]");
+    fe.redirs = load("FileRedirects", "RelationalURL", "''");
+    fe.links = load("FileHRefs", "HRef", "''");
+    fe.forms = load("FilePosts", "FormName", "''");
+    fe.tables = load("DatabaseTables", "TableName", "''");
     for (auto& [owner, list] : fe.tables) {
         std::vector<Item> kept;
         for (Item& t : list)

@@ -10,7 +10,8 @@ pkgs=(build-essential cmake pkg-config
       libreoffice-writer-nogui zip unzip
       qt6-webengine-dev
       libavahi-client-dev libcups2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev)
+      libgtest-dev libgmock-dev libbenchmark-dev
+      chromium chromium-driver python3-selenium)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

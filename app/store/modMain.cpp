@@ -130,8 +130,9 @@ std::string GetErrorLogFileName() {
     return LogFolder() + "Err" + Format(Now(), "%y%m%d") + ".ERR";
 }
 
-void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
-              const std::string& sDescription) noexcept {
+namespace {
+void WriteLogEntry(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                   const std::string& sDescription) noexcept {
     try {
         // The scan's reading thread logs the files it cannot analyse while the
         // writing thread logs too: one entry at a time, one header per process.
@@ -171,6 +172,17 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
         if (!block.empty()) AppendToLog(block);
     } catch (...) {
     }
+}
+}  // namespace
+
+void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                  const std::string& sDescription) noexcept {
+    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
+}
+
+void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+              const std::string& sDescription) noexcept {
+    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
         zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription,

@@ -22,6 +22,11 @@ extern long lCurrentSiteID;
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept;
 
+// The same entry without telling the user: for runs that count their
+// failures and report them once at the end (the website's pages).
+void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                  const std::string& sDescription) noexcept;
+
 // Today's log file: "Err" + yymmdd + ".ERR" beside the program, or under
 // $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.
 std::string GetErrorLogFileName();

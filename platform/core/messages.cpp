@@ -23,6 +23,7 @@ MessageSink& Sink() {
 }  // namespace
 
 void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+MessageSink GetMessageSink() { return Sink(); }
 
 MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons,
                       const std::string& caption) {

@@ -26,6 +26,8 @@ inline constexpr const char* kProgramTitle = "Zorvik Quillmark";
 // Installs a sink; an empty one restores the default, which writes the message
 // to standard error and answers the cautious button (Cancel, No, Ok).
 void SetMessageSink(MessageSink sink);
+// The sink installed now (empty: the default), so a run can put it back.
+MessageSink GetMessageSink();
 
 MsgResult ShowMessage(const std::string& text, MsgIcon icon,
                       MsgButtons buttons = MsgButtons::Ok,

@@ -400,6 +400,15 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
             Raise(code::kNotADatabase, "Unrecognized database format '" + path + "'.");
     }
     if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
+    // SQLite counts every allocation under one process-wide lock unless told
+    // not to; connections on several threads (the website's renderers) then
+    // queue on it. Nothing here reads those counts. It can only be switched
+    // off before the library's first use, so this is the first call of all.
+    static const bool noMemoryCounts = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)noMemoryCounts;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

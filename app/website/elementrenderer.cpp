@@ -1,0 +1,36 @@
+// The default renderer: the element pages' own render in documentation mode.
+#include "app/website/renderer.h"
+
+#include "app/pages/render.h"
+
+namespace website {
+
+namespace {
+
+class ElementPageRenderer : public IPageRenderer {
+public:
+    bool RenderPage(db::Connection& cn, const PageRequest& r, std::string& sHtml, std::string& sError) override {
+        pages::RenderContext ctx;
+        ctx.mode = pages::Mode::Documentation;
+        ctx.sTemplatesDir = r.sTemplatesDir;
+        ctx.sRootRelation = r.sRootRelation;
+        ctx.sPageFolder = r.sPageFolder;
+        ctx.sFooterHtml = r.sFooterHtml;
+        ctx.lPageFolderLevel = r.lPageFolderLevel;
+        ctx.lSiteID = r.lSiteID;
+        pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
+        if (res.status != pages::RenderStatus::Ok) {
+            sError = res.status == pages::RenderStatus::NotFound ? "No row for " + r.sNodeKey
+                                                                 : "The page of " + r.sNodeKey + " could not be rendered.";
+            return false;
+        }
+        sHtml = std::move(res.sHtml);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<IPageRenderer> NewElementPageRenderer() { return std::make_unique<ElementPageRenderer>(); }
+
+}  // namespace website

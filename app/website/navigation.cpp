@@ -1,0 +1,477 @@
+// The navigation of the generated site: the frame layout ("default.htm"),
+// its header band, the start page of a site without root, the tree page,
+// and one folder page per folder that the tree loads when the folder is
+// expanded. The tree needs no access from one frame's document to another's
+// (which browsers refuse between files): a folder's lines come as a small
+// script file the tree page loads itself, and every name opens its page
+// through a plain link into the content frame.
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/pages/pagenames.h"
+#include "app/scanner/filepass.h"
+#include "app/store/modGenerel.h"
+#include "app/website/htmltext.h"
+#include "app/website/runstate.h"
+#include "app/website/sitefiles.h"
+#include "platform/core/error.h"
+#include "platform/db/db.h"
+
+namespace website {
+
+namespace {
+
+constexpr const char* kHead = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
+constexpr const char* kStyle = "<link rel=\"stylesheet\" type=\"text/css\" href=\"zvQMRes/stylesheet.css\">\n";
+// The header band of the navigation and start pages: white on the grey band.
+constexpr const char* kBandStyle =
+    " style=\"color: #ffffff; font-weight: bold; font-size: 14px; padding: 0 8px; white-space: nowrap\"";
+constexpr const char* kSpace16 = "<img src=\"zvQMRes/space.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
+constexpr const char* kVLine = "<img src=\"zvQMRes/vline.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
+constexpr const char* kLoading = "&nbsp;&nbsp;Loading...<br>";
+constexpr const char* kFolderScript = "zvfolderindex.js";
+
+// The tree page's script: expanding and collapsing, loading a folder's
+// lines, and the highlight of the name last opened.
+constexpr const char* kTreeScript = R"(<style type="text/css">
+table { font-size: inherit; }
+img { vertical-align: middle; }
+</style>
+<script type="text/javascript">
+var zvSel = null;
+function zvEl(id) { return id ? document.getElementById(id) : null; }
+function zvLoad(div, src) {
+  var s = document.createElement("script");
+  s.src = src;
+  s.onload = function () { s.parentNode.removeChild(s); };
+  s.onerror = function () {
+    s.parentNode.removeChild(s);
+    if (div.style.display == "") div.innerHTML = "&nbsp;&nbsp;(not available)<br>";
+  };
+  document.getElementsByTagName("head")[0].appendChild(s);
+}
+function zvToggle(a) {
+  if (!a) return;
+  var div = zvEl(a.getAttribute("data-div")), tn = zvEl(a.getAttribute("data-tn"));
+  var img = zvEl(a.getAttribute("data-img")), type = a.getAttribute("data-type");
+  var last = a.getAttribute("data-last") == "1";
+  if (!div) return;
+  if (div.style.display == "") {
+    div.style.display = "none";
+    if (tn) tn.src = last ? "zvQMRes/pluslast.gif" : "zvQMRes/plus.gif";
+    if (type == "0" && img) img.src = "zvQMRes/closedfolder.gif";
+    if (type != "2") div.innerHTML = "&nbsp;&nbsp;Loading...<br>";
+  } else {
+    div.style.display = "";
+    if (tn) tn.src = last ? "zvQMRes/minuslast.gif" : "zvQMRes/minus.gif";
+    if (type == "0" && img) img.src = "zvQMRes/folder.gif";
+    if (type != "2") zvLoad(div, a.getAttribute("data-src"));
+  }
+}
+function zvFill(id, html) {
+  var div = zvEl(id);
+  if (div && div.style.display == "") div.innerHTML = html;
+}
+function zvPick(a) {
+  var span = a.getElementsByTagName("span")[0];
+  if (zvSel) { zvSel.style.background = "#ffffff"; zvSel.style.color = "#0000ff"; }
+  if (span) { span.style.background = "navy"; span.style.color = "#ffffff"; zvSel = span; }
+}
+document.addEventListener("click", function (e) {
+  var a = e.target;
+  while (a && a.nodeName != "A") a = a.parentNode;
+  if (!a) return;
+  if (a.className == "zvx") { e.preventDefault(); zvToggle(a); }
+  else if (a.target == "HelpContent") zvPick(a);
+});
+</script>
+)";
+
+std::string Href(const std::string& relFolder, const std::string& page) {
+    return HtmlAttr(pages::RelativePageHref("", relFolder, page));
+}
+
+// The toggle link of a line: which division, connector and picture it
+// changes, its kind (0 folder, 1 root, 2 lines written inline), whether the
+// node is the last of its siblings, and the folder's script file.
+std::string Toggle(const std::string& div, const std::string& tn, const std::string& img, int type, bool last,
+                   const std::string& src, const std::string& id = {}) {
+    std::string s = "<a href=\"#\" class=\"zvx\"";
+    if (!id.empty()) s += " id=\"" + id + "\"";
+    s += " data-div=\"" + div + "\" data-tn=\"" + tn + "\"";
+    if (!img.empty()) s += " data-img=\"" + img + "\"";
+    s += " data-type=\"" + std::to_string(type) + "\" data-last=\"" + (last ? "1" : "0") + "\"";
+    if (!src.empty()) s += " data-src=\"" + src + "\"";
+    return s + ">";
+}
+
+// A name that opens its page in the content frame.
+std::string PageLink(const std::string& href, const std::string& picture, const std::string& imgId,
+                     const std::string& spanId, const std::string& name) {
+    std::string s = "<a href=\"" + href + "\" target=\"HelpContent\"><img src=\"zvQMRes/" + picture +
+                    "\" align=\"absmiddle\" border=0";
+    if (!imgId.empty()) s += " id=\"" + imgId + "\"";
+    return s + ">&nbsp;<span id=\"" + spanId + "\">" + HtmlText(name) + "</span></a>";
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool IsEngineTable(const std::string& name) {
+    return name.size() > 4 && Lower(name.substr(0, 4)) == "msys";
+}
+
+struct Item {
+    long key = 0;
+    std::string name;
+    std::string extra;
+};
+using ItemMap = std::unordered_map<long, std::vector<Item>>;
+
+// The elements of every file of one folder, by file key, in key order.
+ItemMap LoadItems(db::Connection& cn, long lSiteID, long lFolderID, const std::string& sql) {
+    ItemMap out;
+    db::Recordset rs = cn.OpenRecordset(sql, {lSiteID, lFolderID});
+    for (; !rs.EOF_(); rs.MoveNext())
+        out[long(rs["Owner"].LongOrZero())].push_back(
+            {long(rs["PKID"].LongOrZero()), rs["Name"].TextOrEmpty(), rs["Extra"].TextOrEmpty()});
+    return out;
+}
+
+const std::vector<Item>& ItemsOf(const ItemMap& m, long key) {
+    static const std::vector<Item> none;
+    auto it = m.find(key);
+    return it == m.end() ? none : it->second;
+}
+
+struct FolderElements {
+    ItemMap procs, redirs, links, forms, tables, fields;
+};
+
+FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolderID) {
+    // From the folder's files to their elements, each through its key's
+    // index, never over a whole element table.
+    const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
+    const std::string where = " WHERE (e.[tblFileStructureID] IN " + files +
+                              ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
+    auto load = [&](const char* table, const char* name, const char* extra) {
+        return LoadItems(cn, lSiteID, lFolderID,
+                         std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
+                             "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + where);
+    };
+    FolderElements fe;
+    fe.procs = load("FileProcedures", "ProcedureName", "e.[ProcedureType]");
+    fe.redirs = load("FileRedirects", "RelationalURL", "''");
+    fe.links = load("FileHRefs", "HRef", "''");
+    fe.forms = load("FilePosts", "FormName", "''");
+    fe.tables = load("DatabaseTables", "TableName", "''");
+    for (auto& [owner, list] : fe.tables) {
+        std::vector<Item> kept;
+        for (Item& t : list)
+            if (!IsEngineTable(t.name)) kept.push_back(std::move(t));
+        list = std::move(kept);
+    }
+    fe.fields = LoadItems(cn, lSiteID, lFolderID,
+                          "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
+                          "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
+                          "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " + files +
+                          ")) AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
+    return fe;
+}
+
+// One row below a file.
+std::string SubRow(const std::string& indent, bool last, const std::string& href, const std::string& picture,
+                   const std::string& spanId, const std::string& text) {
+    return "<tr><td nowrap>" + indent + "<img src=\"zvQMRes/" + (last ? "end.gif" : "noplusminus.gif") +
+           "\" align=\"absmiddle\" border=0>" + PageLink(href, picture, {}, spanId, text) + "</td></tr>\n";
+}
+
+// The inline lines of one file: its procedures, redirects, links, forms and
+// tables (with their fields), each linking to its page. Empty when the file
+// has none.
+std::string FileSubItems(const FolderElements& fe, long fileKey, const std::string& relFolder,
+                         const std::string& indent) {
+    const auto& procs = ItemsOf(fe.procs, fileKey);
+    const auto& redirs = ItemsOf(fe.redirs, fileKey);
+    const auto& links = ItemsOf(fe.links, fileKey);
+    const auto& forms = ItemsOf(fe.forms, fileKey);
+    const auto& tables = ItemsOf(fe.tables, fileKey);
+    const size_t total = procs.size() + redirs.size() + links.size() + forms.size() + tables.size();
+    if (total == 0) return {};
+    std::string out = "<table cellpadding=0 cellspacing=0>\n";
+    size_t n = 0;
+    for (const Item& p : procs) {
+        const std::string key = std::to_string(p.key);
+        out += SubRow(indent, ++n == total, Href(relFolder, pages::ProcedurePageName(p.key, p.name)),
+                      p.extra == "Function" ? "function.gif" : "sub.gif", "Proc" + key, p.name);
+    }
+    for (const Item& r : redirs)
+        out += SubRow(indent, ++n == total, Href(relFolder, pages::RedirectPageName(r.key)), "redirect.gif",
+                      "Redir" + std::to_string(r.key), "Redirects to: " + r.name);
+    for (const Item& l : links)
+        out += SubRow(indent, ++n == total, Href(relFolder, pages::LinkPageName(l.key)), "links.gif",
+                      "Link" + std::to_string(l.key), "Link: " + l.name);
+    for (const Item& f : forms)
+        out += SubRow(indent, ++n == total, Href(relFolder, pages::FormPageName(f.key)), "form.gif",
+                      "Form" + std::to_string(f.key), "Form: " + f.name);
+    for (const Item& t : tables) {
+        const bool last = ++n == total;
+        const std::string key = std::to_string(t.key);
+        const std::string href = Href(relFolder, pages::TablePageName(t.key, t.name));
+        const auto& fields = ItemsOf(fe.fields, t.key);
+        if (fields.empty()) {
+            out += SubRow(indent, last, href, "tables.gif", "Table" + key, t.name);
+            continue;
+        }
+        out += "<tr><td nowrap>" + indent + Toggle("dividTable" + key, "tntbl" + key, {}, 2, last, {}) +
+               "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
+               "\" align=\"absmiddle\" border=0 id=\"tntbl" + key + "\"></a>" +
+               PageLink(href, "tables.gif", {}, "Table" + key, t.name) + "</td></tr>\n";
+        out += "<tr><td><div id=\"dividTable" + key + "\" style=\"display: none\"><table cellpadding=0 cellspacing=0>\n";
+        const std::string fieldIndent = indent + (last ? kSpace16 : kVLine);
+        for (size_t i = 0; i < fields.size(); ++i)
+            out += SubRow(fieldIndent, i + 1 == fields.size(),
+                          Href(relFolder, pages::FieldPageName(fields[i].key, fields[i].name)), "field.gif",
+                          "Field" + std::to_string(fields[i].key), fields[i].name);
+        out += "</table></div></td></tr>\n";
+    }
+    return out + "</table>\n";
+}
+
+struct FolderRow {
+    long key = 0;
+    long parent = 0;
+    long level = 0;
+    std::string name, rel;
+};
+
+// The folder below HTML/ that holds a folder's own page files.
+std::string FolderOwnOutput(const FolderRow& f) {
+    return OutputFolderOf(f.rel) + (f.parent == 0 ? std::string() : pages::CleanNamePart(f.name) + "/");
+}
+
+}  // namespace
+
+bool WriteIndexPageForDocumentation(RunState& run) {
+    const char* proc = "WriteIndexPageForDocumentation";
+    try {
+        std::string site, description;
+        {
+            db::Recordset rs = run.cn.OpenRecordset(
+                "SELECT [SiteIdentifier], [Description] FROM [Sites] WHERE ([PKID]=?)", {run.lSiteID});
+            if (!rs.EOF_()) {
+                site = rs["SiteIdentifier"].TextOrEmpty();
+                description = rs["Description"].TextOrEmpty();
+            }
+        }
+        const std::string S = HtmlText(site);
+        struct Root {
+            long key;
+            bool folder;
+            std::string name, rel;
+        };
+        std::vector<Root> roots;
+        {
+            db::Recordset rs = run.cn.OpenRecordset(
+                "SELECT [PKID], [IsFolder], [FileName], [RelationalURL] FROM [FileStructure] "
+                "WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
+                {run.lSiteID});
+            for (; !rs.EOF_(); rs.MoveNext())
+                roots.push_back({long(rs["PKID"].LongOrZero()), rs["IsFolder"].LongOrZero() != 0,
+                                 rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
+        }
+        std::string error;
+        auto write = [&](const char* name, const std::string& text) {
+            if (!WriteSiteFile(run.sHtmlRoot, name, text, error)) {
+                run.PageFailed(proc, error);
+                return false;
+            }
+            return true;
+        };
+
+        write("treeheader.htm",
+              std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
+                  "</HEAD>\n<BODY topmargin=0 leftmargin=0 rightmargin=0>\n"
+                  "<table border=0 width=\"100%\" height=\"100%\" cellpadding=0 cellspacing=0>\n<tr>\n"
+                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">" +
+                  S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
+
+        const std::string start =
+            roots.empty() ? std::string("contents.htm")
+                          : Href(OutputFolderOf(roots.front().rel), pages::SiteEntryPageName(roots.front().key));
+        const bool wroteDefault = write(
+            "default.htm",
+            std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n</HEAD>\n"
+                "<frameset cols=\"30%,*\" frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
+                "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0>\n"
+                "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\" border=0 scrolling=no>\n"
+                "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
+                "  </frameset>\n"
+                "  <frame src=\"" + start + "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
+                "</frameset>\n</HTML>\n");
+
+        write("contents.htm",
+              std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
+                  "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n"
+                  "<table border=\"0\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">\n<tr>\n"
+                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">Home</td>\n"
+                  "</tr>\n</table>\n"
+                  "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n<tr>\n"
+                  "<td height=\"1\" bgcolor=\"silver\"><img border=\"0\" src=\"zvQMRes/space.gif\" width=\"1\" "
+                  "height=\"1\"></td>\n</tr>\n<tr>\n<td>&nbsp;</td>\n</tr>\n</table>\n"
+                  "<table border=\"0\" width=\"100%\" cellpadding=\"6\" cellspacing=\"0\">\n<tr>\n"
+                  "<td width=\"100%\">\n<dl>\n<dt>Description\n<dd>\n<p>" +
+                  description + "</p>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
+
+        std::string tree = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + "</TITLE>\n" + kStyle +
+                           kTreeScript + "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\" style=\"margin: 6px 4px\">\n";
+        std::string startCall;
+        for (const Root& r : roots) {
+            if (!r.folder) continue;
+            const std::string n = std::to_string(r.key);
+            const std::string rel = OutputFolderOf(r.rel);
+            tree += "<div style=\"white-space: nowrap\">" +
+                    Toggle("divid" + n, "tn" + n, {}, 1, true, Href(rel, kFolderScript), "zvroot" + n) +
+                    "<img src=\"zvQMRes/minuslast.gif\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
+                    "<a href=\"" + Href(rel, pages::SiteEntryPageName(r.key)) +
+                    "\" target=\"HelpContent\"><img src=\"zvQMRes/site.gif\" align=\"absmiddle\" id=\"img" + n +
+                    "\" border=0 height=16 width=16>&nbsp;<span id=\"File" + n + "\">" + HtmlText(r.name) +
+                    "</span></a>\n<div id=\"divid" + n + "\" style=\"display: none\">" + kLoading + "</div>\n</div>\n";
+            if (startCall.empty()) startCall = "zvToggle(document.getElementById(\"zvroot" + n + "\"));";
+        }
+        tree += "<script type=\"text/javascript\">\n  " + startCall + "\n</script>\n</body>\n</HTML>\n";
+        write("tree.htm", tree);
+        return wroteDefault;
+    } catch (const std::exception& e) {
+        run.StepFailed(proc, e);
+        return false;
+    }
+}
+
+void WriteFolderPages(RunState& run) {
+    const char* proc = "WriteFolderPage";
+    try {
+        BeginPageStep(run, 1, kRowIndex, "WRITEINDEX", "Please wait while index and navigation files are being created.");
+        std::vector<FolderRow> folders;
+        {
+            db::Recordset rs = run.cn.OpenRecordset(
+                "SELECT [PKID], [ParentID], [FolderLevel], [RelationalURL], [FileName] FROM [FileStructure] "
+                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FolderLevel], [IsFolder], [FileName], [PKID]",
+                {run.lSiteID});
+            for (; !rs.EOF_(); rs.MoveNext())
+                folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
+                                   long(rs["FolderLevel"].LongOrZero()), rs["FileName"].TextOrEmpty(),
+                                   rs["RelationalURL"].TextOrEmpty()});
+        }
+        // A folder's indent: its parent's, then a line while siblings follow
+        // it in its parent's list, else a space.
+        std::unordered_map<long, std::string> treePath;
+        db::Statement children = run.cn.Prepare(
+            "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] "
+            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) ORDER BY [IsFolder], [FileName], [PKID]");
+        db::Statement hasChildren = run.cn.Prepare(
+            "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) LIMIT 1");
+        for (const FolderRow& folder : folders) {
+            run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
+            modFileAnalysis::StepProgress(run.progress);
+            run.progress.Yield();
+            try {
+                std::string P;
+                if (folder.parent == 0) {
+                    P = kSpace16;
+                } else if (auto it = treePath.find(folder.key); it != treePath.end()) {
+                    P = it->second;
+                } else {
+                    for (long i = 0; i <= folder.level; ++i) P += kSpace16;
+                }
+                struct Child {
+                    long key;
+                    std::string name, ext, rel;
+                    bool folder;
+                };
+                std::vector<Child> list;
+                {
+                    db::Recordset rs = children.Query({run.lSiteID, folder.key});
+                    for (; !rs.EOF_(); rs.MoveNext())
+                        list.push_back({long(rs["PKID"].LongOrZero()), rs["FileName"].TextOrEmpty(),
+                                        rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
+                                        rs["IsFolder"].LongOrZero() != 0});
+                }
+                const FolderElements fe = LoadFolderElements(run.cn, run.lSiteID, folder.key);
+                std::string lines;
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const Child& c = list[i];
+                    const bool last = i + 1 == list.size();
+                    const std::string n = std::to_string(c.key);
+                    const std::string rel = OutputFolderOf(c.rel);
+                    const std::string page = Href(rel, pages::FilePageName(c.key, c.name));
+                    lines += "<table cellpadding=0 cellspacing=0><tr><td nowrap>" + P;
+                    if (c.folder) {
+                        treePath[c.key] = P + (last ? kSpace16 : kVLine);
+                        bool any = false;
+                        {
+                            db::Recordset rs = hasChildren.Query({run.lSiteID, c.key});
+                            any = !rs.EOF_();
+                        }
+                        if (any) {
+                            lines += Toggle("divid" + n, "tn" + n, "img" + n, 0, last,
+                                            Href(rel + pages::CleanNamePart(c.name) + "/", kFolderScript)) +
+                                     "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
+                                     "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
+                                     PageLink(page, "closedfolder.gif", "img" + n, "File" + n, c.name) +
+                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">" + kLoading + "</div>\n";
+                        } else {
+                            lines += std::string("<img src=\"zvQMRes/") + (last ? "minuslast.gif" : "minus.gif") +
+                                     "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0>" +
+                                     PageLink(page, "folder.gif", "img" + n, "File" + n, c.name) + "\n";
+                        }
+                    } else {
+                        const std::string picture =
+                            Lower(modGenerel::ObtainImageRefFromExtention(c.ext)) + ".gif";
+                        const std::string sub = FileSubItems(fe, c.key, rel, P + (last ? kSpace16 : kVLine));
+                        if (!sub.empty()) {
+                            lines += Toggle("divid" + n, "tn" + n, {}, 2, last, {}) + "<img src=\"zvQMRes/" +
+                                     (last ? "pluslast.gif" : "plus.gif") + "\" align=\"absmiddle\" border=0 id=\"tn" +
+                                     n + "\"></a>" + PageLink(page, picture, "img" + n, "File" + n, c.name) +
+                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">\n" + sub + "</div>\n";
+                        } else {
+                            lines += std::string("<img src=\"zvQMRes/") + (last ? "end.gif" : "noplusminus.gif") +
+                                     "\" align=\"absmiddle\" border=0>" +
+                                     PageLink(page, picture, "img" + n, "File" + n, c.name) + "\n";
+                        }
+                    }
+                    lines += "</td></tr></table>\n";
+                }
+                const std::string own = FolderOwnOutput(folder);
+                const std::string divId = "divid" + std::to_string(folder.key);
+                std::string error;
+                if (!WriteSiteFile(run.sHtmlRoot, own + kFolderScript,
+                                   "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\");\n", error))
+                    run.PageFailed(proc, error);
+                // The same lines as a page of their own; its addresses are
+                // those of the tree page at the site's root.
+                std::string base;
+                for (size_t i = 0; i < own.size(); ++i)
+                    if (own[i] == '/') base += "../";
+                const std::string page = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + HtmlText(folder.name) +
+                                         "</TITLE>\n<base href=\"" + (base.empty() ? "./" : base) + "\">\n" + kStyle +
+                                         "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n<span id=\"nodeSection\">\n" +
+                                         lines + "</span>\n</BODY>\n</HTML>\n";
+                if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderIndexPageName(), page, error))
+                    run.PageFailed(proc, error);
+            } catch (const std::exception& e) {
+                run.PageFailed(proc, folder.rel + folder.name + ": " + zv::ErrorDescription(e));
+            }
+        }
+        run.progress.SetProgressValue(run.progress.ProgressMax());
+    } catch (const std::exception& e) {
+        run.StepFailed(proc, e);
+    }
+}
+
+}  // namespace website

@@ -1,0 +1,422 @@
+// The page loops of the run: files and folders, the site entry, procedures,
+// redirects, links, forms, tables and fields. Each reads its rows once and
+// has every page rendered and written, on one thread or several.
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/pages/pagenames.h"
+#include "app/scanner/filepass.h"
+#include "app/store/modMain.h"
+#include "app/website/runstate.h"
+#include "app/website/sitefiles.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/db/db.h"
+
+namespace website {
+
+RunState::RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r)
+    : cn(c), progress(p), renderer(r) {}
+RunState::~RunState() = default;
+
+void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription) {
+    ++nErrors;
+    // An empty reason: the page's own render has logged why already.
+    if (!sDescription.empty()) modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
+}
+
+namespace {
+// Messages the element pages raise while one page renders, on this thread.
+thread_local bool tl_inPage = false;
+thread_local int tl_pageMessages = 0;
+}  // namespace
+
+PageMessageDiversion::PageMessageDiversion() : previous_(zv::GetMessageSink()) {
+    zv::SetMessageSink([prev = previous_](const zv::Message& m) {
+        if (tl_inPage) {
+            ++tl_pageMessages;
+            return zv::MsgResult::Ok;
+        }
+        if (prev) return prev(m);
+        std::fprintf(stderr, "%s: %s\n", m.caption.c_str(), m.text.c_str());
+        return zv::MsgResult::Ok;
+    });
+}
+
+PageMessageDiversion::~PageMessageDiversion() { zv::SetMessageSink(previous_); }
+
+void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
+    ++nErrors;
+    modMain::LogError("modHTMLDocumentation", sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+}
+
+namespace {
+
+// Renders one page and writes it; false with the reason.
+bool DoPage(RunState& run, db::Connection& cn, const PageJob& job, std::string& sError) {
+    PageRequest req;
+    req.sNodeKey = job.sNodeKey;
+    req.sTemplatesDir = run.sTemplatesDir;
+    req.sRootRelation = GetRootRelation(job.lFolderLevel) + kResourceFolder;
+    req.sPageFolder = run.sHtmlRoot + job.sRelFolder;
+    req.sFooterHtml = run.sFooterHtml;
+    req.lPageFolderLevel = job.lFolderLevel;
+    req.lSiteID = run.lSiteID;
+    std::string html;
+    try {
+        tl_inPage = true;
+        const int before = tl_pageMessages;
+        const bool rendered = run.renderer.RenderPage(cn, req, html, sError);
+        tl_inPage = false;
+        // The render has logged a fault of its own: the page is written as
+        // far as it got and counts as an error (already in the log).
+        if (rendered && tl_pageMessages != before) {
+            if (!WriteSiteFile(run.sHtmlRoot, job.sRelFolder + job.sPageName, html, sError)) return false;
+            sError.clear();
+            return false;
+        }
+        if (!rendered) {
+            if (tl_pageMessages != before) {
+                sError.clear();
+                return false;
+            }
+            if (sError.empty()) sError = "The page could not be rendered.";
+            sError = job.sRelFolder + job.sPageName + ": " + sError;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        tl_inPage = false;
+        sError = job.sRelFolder + job.sPageName + ": " + zv::ErrorDescription(e);
+        return false;
+    }
+    return WriteSiteFile(run.sHtmlRoot, job.sRelFolder + job.sPageName, html, sError);
+}
+
+// Rows handed to the threads at a time; bounds the memory of a run.
+constexpr size_t kBatch = 256;
+
+}  // namespace
+
+struct PagePool::Impl {
+    RunState& run;
+    struct Slot {
+        PageJob job;
+        bool done = false;
+        bool ok = true;
+        std::string error;
+    };
+    std::vector<Slot> batch;
+    size_t next = 0;
+    bool stop = false;
+    std::mutex m;
+    std::condition_variable work, done;
+    std::vector<std::thread> threads;
+
+    explicit Impl(RunState& r) : run(r) {}
+
+    void Worker() {
+        db::Connection cn;
+        std::string openError;
+        try {
+            cn.OpenFile(run.cn.Path(), true);
+        } catch (const std::exception& e) {
+            openError = zv::ErrorDescription(e);
+        }
+        std::unique_lock<std::mutex> lock(m);
+        while (true) {
+            work.wait(lock, [&] { return stop || next < batch.size(); });
+            if (stop) return;
+            const size_t i = next++;
+            const PageJob job = batch[i].job;
+            lock.unlock();
+            std::string error;
+            bool ok = true;
+            if (!job.sNodeKey.empty()) {
+                if (!openError.empty()) {
+                    ok = false;
+                    error = job.sRelFolder + job.sPageName + ": " + openError;
+                } else {
+                    ok = DoPage(run, cn, job, error);
+                }
+            }
+            lock.lock();
+            batch[i].ok = ok;
+            batch[i].error = std::move(error);
+            batch[i].done = true;
+            done.notify_all();
+        }
+    }
+};
+
+PagePool::PagePool(RunState& run, int nThreads) : impl_(std::make_unique<Impl>(run)) {
+    if (nThreads > 1)
+        for (int i = 0; i < nThreads; ++i) impl_->threads.emplace_back([this] { impl_->Worker(); });
+}
+
+PagePool::~PagePool() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        impl_->stop = true;
+    }
+    impl_->work.notify_all();
+    for (std::thread& t : impl_->threads) t.join();
+}
+
+void PagePool::Run(const std::string& sProcedure, bool bReport, const std::function<bool(PageJob&)>& next) {
+    Impl& d = *impl_;
+    RunState& run = d.run;
+    auto report = [&](const PageJob& job) {
+        if (!bReport) return;
+        run.progress.SetProgressDescription(job.sProgressText);
+        modFileAnalysis::StepProgress(run.progress);
+        run.progress.Yield();
+    };
+    if (d.threads.empty()) {
+        PageJob job;
+        while (next(job)) {
+            report(job);
+            std::string error;
+            if (!job.sNodeKey.empty() && !DoPage(run, run.cn, job, error)) run.PageFailed(sProcedure, error);
+            job = PageJob{};
+        }
+        return;
+    }
+    bool more = true;
+    while (more) {
+        std::vector<Impl::Slot> fresh;
+        fresh.reserve(kBatch);
+        while (fresh.size() < kBatch) {
+            PageJob job;
+            if (!next(job)) {
+                more = false;
+                break;
+            }
+            fresh.push_back({std::move(job), false, true, {}});
+        }
+        if (fresh.empty()) break;
+        {
+            std::lock_guard<std::mutex> lock(d.m);
+            d.batch = std::move(fresh);
+            d.next = 0;
+        }
+        d.work.notify_all();
+        for (size_t i = 0; i < d.batch.size(); ++i) {
+            report(d.batch[i].job);
+            std::unique_lock<std::mutex> lock(d.m);
+            d.done.wait(lock, [&] { return d.batch[i].done; });
+            if (!d.batch[i].ok) {
+                const std::string error = d.batch[i].error;
+                lock.unlock();
+                run.PageFailed(sProcedure, error);
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(d.m);
+    d.batch.clear();
+    d.next = 0;
+}
+
+void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture, const char* description) {
+    const long count = modFileAnalysis::GetNumberOfElementsInSite(run.cn, run.lSiteID, lCountCode);
+    run.progress.SetProgressMax(modFileAnalysis::CappedProgressMax(count));
+    run.progress.SetProgressValue(0);
+    run.progress.BeginStep(row, picture);
+    run.progress.SetDescription(description);
+}
+
+void EndPageStep(RunState& run, int markRow, const std::string& endText) {
+    run.progress.SetProgressValue(run.progress.ProgressMax());
+    run.progress.SetProgressDescription(endText);
+    if (markRow >= 0) run.progress.EndStep(markRow);
+    run.progress.Yield();
+}
+
+namespace {
+
+// One element loop: its query's rows become pages in the mirror folder of
+// the file that holds each element.
+struct ElementLoop {
+    const char* procedure;
+    long countCode;
+    int row;
+    const char* picture;
+    const char* description;
+    const char* sql;  // PKID, Name, Extra, RelationalURL, FolderLevel; one parameter: the site
+    std::string (*progressText)(const db::Recordset&);
+    std::string (*nodeKey)(long);
+    std::string (*pageName)(long, const db::Recordset&);
+    const char* endText;
+    int markRow;
+};
+
+void RunElementLoop(RunState& run, const ElementLoop& loop) {
+    try {
+        BeginPageStep(run, loop.countCode, loop.row, loop.picture, loop.description);
+        db::Recordset rs = run.cn.OpenRecordset(loop.sql, {run.lSiteID});
+        bool first = true;
+        run.pool->Run(loop.procedure, true, [&](PageJob& job) {
+            if (!first) rs.MoveNext();
+            first = false;
+            if (rs.EOF_()) return false;
+            const long key = long(rs["PKID"].LongOrZero());
+            job.sNodeKey = loop.nodeKey(key);
+            job.sRelFolder = OutputFolderOf(rs["RelationalURL"].TextOrEmpty());
+            job.sPageName = loop.pageName(key, rs);
+            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
+            job.sProgressText = loop.progressText(rs);
+            return true;
+        });
+        rs.Close();
+        EndPageStep(run, loop.markRow, loop.endText);
+    } catch (const std::exception& e) {
+        run.StepFailed(loop.procedure, e);
+    }
+}
+
+std::string Text(const db::Recordset& rs, const char* name) { return rs[name].TextOrEmpty(); }
+
+}  // namespace
+
+void CreateMainDocumentation(RunState& run) {
+    try {
+        BeginPageStep(run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
+                      "Please wait while documentation is being created for the files and folders in the project.");
+        db::Recordset rs = run.cn.OpenRecordset(
+            "SELECT [PKID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType], [FolderLevel] "
+            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) "
+            "ORDER BY [FolderLevel], [IsFolder], [FileName], [PKID]",
+            {run.lSiteID});
+        bool first = true;
+        run.pool->Run("CreateMainDocumentation", true, [&](PageJob& job) {
+            if (!first) rs.MoveNext();
+            first = false;
+            if (rs.EOF_()) return false;
+            const long key = long(rs["PKID"].LongOrZero());
+            const std::string name = Text(rs, "FileName"), rel = Text(rs, "RelationalURL");
+            const bool folder = rs["IsFolder"].LongOrZero() != 0;
+            job.sRelFolder = OutputFolderOf(rel);
+            job.sProgressText = "Documenting: " + rel + name;
+            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
+            job.sPageName = pages::FilePageName(key, name);
+            // Rows come level by level, so a folder is made before any page
+            // inside it is requested.
+            if (folder) {
+                std::string error;
+                if (!MakeSiteFolder(run.sHtmlRoot, job.sRelFolder + pages::CleanNamePart(name) + "/", error))
+                    run.PageFailed("CreateMainDocumentation", error);
+            }
+            const db::Value& type = rs["AnalyzeAsType"];
+            if (folder || (!type.IsNull() && type.LongOrZero() != -1)) job.sNodeKey = "SITEID" + std::to_string(key);
+            return true;
+        });
+        rs.Close();
+        EndPageStep(run, kRowFiles, "Files and folders are now documented.");
+    } catch (const std::exception& e) {
+        run.StepFailed("CreateMainDocumentation", e);
+    }
+}
+
+void CreateMainSiteDocumentation(RunState& run) {
+    try {
+        db::Recordset rs = run.cn.OpenRecordset(
+            "SELECT [PKID], [RelationalURL], [FolderLevel] FROM [FileStructure] "
+            "WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
+            {run.lSiteID});
+        bool first = true;
+        run.pool->Run("CreateMainSiteDocumentation", false, [&](PageJob& job) {
+            if (!first) rs.MoveNext();
+            first = false;
+            if (rs.EOF_()) return false;
+            const long key = long(rs["PKID"].LongOrZero());
+            job.sNodeKey = "SITEID" + std::to_string(key);
+            job.sRelFolder = OutputFolderOf(Text(rs, "RelationalURL"));
+            job.sPageName = pages::SiteEntryPageName(key);
+            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
+            return true;
+        });
+        rs.Close();
+    } catch (const std::exception& e) {
+        run.StepFailed("CreateMainSiteDocumentation", e);
+    }
+}
+
+void CreateProceduresDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateProceduresDocumentation", modFileAnalysis::kCountProcedures, kRowProcedures,
+                         "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
+                         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+                         [](const db::Recordset& rs) {
+                             return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
+                         },
+                         [](long k) { return "PROCID" + std::to_string(k); },
+                         [](long k, const db::Recordset& rs) { return pages::ProcedurePageName(k, Text(rs, "ProcedureName")); },
+                         "Procedures are now documented.", kRowProcedures});
+}
+
+void CreateRedirectDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateRedirectDocumentation", modFileAnalysis::kCountRedirects, kRowRedirects,
+                         "REDIRECT", "Please wait while documentation is being created for the redirects in the project.",
+                         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((r.[SiteID]=?) AND (r.[AnalyzeContainerFileAs]<>-1)) ORDER BY r.[PKID]",
+                         [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
+                         [](long k) { return "REDIRID" + std::to_string(k); },
+                         [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
+                         "Redirects are now documented.", kRowRedirects});
+}
+
+void CreateLinksDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateLinksDocumentation", modFileAnalysis::kCountLinks, kRowLinks, "LINK",
+                         "Please wait while documentation is being created for the links in the project.",
+                         "SELECT h.[PKID], h.[HRef], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((h.[SiteID]=?) AND (h.[AnalyzeContainerFileAs]<>-1)) ORDER BY h.[PKID]",
+                         [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
+                         [](long k) { return "HREFID" + std::to_string(k); },
+                         [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
+                         "Links are now documented.", kRowLinks});
+}
+
+void CreateFormsDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateFormsDocumentation", modFileAnalysis::kCountPosts, kRowForms, "FORM",
+                         "Please wait while documentation is being created for the forms in the project.",
+                         "SELECT p.[PKID], p.[FormName], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+                         [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
+                         [](long k) { return "POSTID" + std::to_string(k); },
+                         [](long k, const db::Recordset&) { return pages::FormPageName(k); },
+                         "Forms are now documented.", kRowForms});
+}
+
+void CreateTablesDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateTablesDocumentation", modFileAnalysis::kCountTables, kRowOther, "TABLE",
+                         "Please wait while documentation is being created for the tables in the project.",
+                         "SELECT t.[PKID], t.[TableName], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((t.[SiteID]=?) AND (t.[AnalyzeContainerFileAs]<>-1)) ORDER BY t.[PKID]",
+                         [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
+                         [](long k) { return "TABLEID" + std::to_string(k); },
+                         [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
+                         "Tables are now documented.", -1});
+}
+
+void CreateFieldsDocumentation(RunState& run) {
+    RunElementLoop(run, {"CreateFieldsDocumentation", modFileAnalysis::kCountFields, kRowOther, "FIELD",
+                         "Please wait while documentation is being created for the fields in the tables contained in the project.",
+                         "SELECT d.[PKID], d.[FieldName], f.[RelationalURL], f.[FolderLevel] "
+                         "FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
+                         "INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+                         "WHERE ((d.[SiteID]=?) AND (d.[AnalyzeContainerFileAs]<>-1)) ORDER BY d.[PKID]",
+                         [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
+                         [](long k) { return "FIELDID" + std::to_string(k); },
+                         [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },
+                         "Fields are now documented.", kRowOther});
+}
+
+}  // namespace website

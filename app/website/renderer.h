@@ -1,0 +1,37 @@
+#pragma once
+// What the website run asks of the element pages: one page, rendered in
+// documentation mode, as the text of its file. The run writes the file. The
+// default is the element pages' own render; tests pass their own.
+#include <memory>
+#include <string>
+
+namespace db {
+class Connection;
+}
+
+namespace website {
+
+struct PageRequest {
+    std::string sNodeKey;        // "SITEID12", "PROCID7", ...
+    std::string sTemplatesDir;   // the page templates' folder
+    std::string sRootRelation;   // from the page's folder to the picture folder ("zvQMRes", "../zvQMRes")
+    std::string sPageFolder;     // absolute output folder of the page, ending with "/"
+    std::string sFooterHtml;     // the project's footer, inserted as written
+    long lPageFolderLevel = 1;   // folder level of the row whose folder the page lies in
+    long lSiteID = 0;            // the scan being documented
+};
+
+class IPageRenderer {
+public:
+    virtual ~IPageRenderer() = default;
+    // The page file's text (UTF-8). false with a reason when there is no page
+    // (no row, a template or loader failure). Called from several threads at
+    // once, each with its own connection.
+    virtual bool RenderPage(db::Connection& cn, const PageRequest& request, std::string& sHtml,
+                            std::string& sError) = 0;
+};
+
+// The element pages' render in documentation mode.
+std::unique_ptr<IPageRenderer> NewElementPageRenderer();
+
+}  // namespace website

@@ -1,0 +1,103 @@
+#pragma once
+// What the steps of one website run share: the connection, the site, the
+// output folder, the progress surface, the renderer and the error count.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/store/progress.h"
+#include "platform/core/messages.h"
+#include "app/website/renderer.h"
+#include "app/website/website.h"
+
+namespace db {
+class Connection;
+}
+
+namespace website {
+
+class PagePool;
+
+struct RunState {
+    db::Connection& cn;
+    long lSiteID = 0;
+    std::string sHtmlRoot;  // the documentation folder's "HTML/", absolute, ending with "/"
+    store::IProgress& progress;
+    IPageRenderer& renderer;
+    std::string sTemplatesDir;
+    std::string sFooterHtml;
+    int nThreads = 1;
+    int nErrors = 0;
+    std::unique_ptr<PagePool> pool;
+
+    RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r);
+    ~RunState();
+
+    // A page or file that could not be written: logged without a message
+    // box (the run reports the count once at its end) and counted.
+    void PageFailed(const std::string& sProcedure, const std::string& sDescription);
+    // A step that failed as a whole: logged and shown, counted.
+    void StepFailed(const std::string& sProcedure, const std::exception& e);
+};
+
+// While it lives, a message the element pages raise while rendering a page
+// (on any of the run's threads) is not shown: the render has logged it and
+// the page counts as an error of the run. Other messages go on as before.
+class PageMessageDiversion {
+public:
+    PageMessageDiversion();
+    ~PageMessageDiversion();
+    PageMessageDiversion(const PageMessageDiversion&) = delete;
+    PageMessageDiversion& operator=(const PageMessageDiversion&) = delete;
+
+private:
+    zv::MessageSink previous_;
+};
+
+// One page of a step: which element, where its file goes, and the progress
+// line shown before it. An empty key requests no page (an excluded file
+// still counts on the bar).
+struct PageJob {
+    std::string sNodeKey;
+    std::string sRelFolder;   // output folder below HTML/: "" or "a/b/"
+    std::string sPageName;
+    long lFolderLevel = 1;    // level of the row whose folder the page lies in
+    std::string sProgressText;
+};
+
+// Renders and writes pages on the run's threads, reporting each in row order
+// on the main thread exactly as the one-thread run does.
+class PagePool {
+public:
+    PagePool(RunState& run, int nThreads);
+    ~PagePool();
+    // Rows come from `next` (main thread) until it returns false. With
+    // bReport, each row shows its progress line, steps the bar and yields
+    // before its page is awaited.
+    void Run(const std::string& sProcedure, bool bReport, const std::function<bool(PageJob&)>& next);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The steps, in run order.
+bool PrepareDocumentationFolder(RunState& run);
+void CreateMainDocumentation(RunState& run);
+void CreateMainSiteDocumentation(RunState& run);
+void CreateProceduresDocumentation(RunState& run);
+void CreateRedirectDocumentation(RunState& run);
+void CreateLinksDocumentation(RunState& run);
+void CreateFormsDocumentation(RunState& run);
+void CreateTablesDocumentation(RunState& run);
+void CreateFieldsDocumentation(RunState& run);
+bool WriteIndexPageForDocumentation(RunState& run);
+void WriteFolderPages(RunState& run);
+
+// The step protocol's start and end: count + 1 (capped) as the bar's
+// maximum, value 0, the row's animation and picture, the description; then
+// a full bar, the end text and (unless markRow < 0) the row's mark.
+void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture, const char* description);
+void EndPageStep(RunState& run, int markRow, const std::string& endText);
+
+}  // namespace website

@@ -1,0 +1,156 @@
+#include "app/website/website.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/pages/render.h"
+#include "app/store/modGenerel.h"
+#include "app/store/modHTMLDocumentation.h"
+#include "app/store/modMain.h"
+#include "app/website/renderer.h"
+#include "app/website/runstate.h"
+#include "app/website/sitefiles.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+
+namespace website {
+
+namespace {
+
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+// The look-ups every page makes by a parent's key (the element pages'
+// own), and the folder pages' children of a folder; without them each list
+// reads its whole table. Kept in the project, where the page view gains from
+// them too; a read-only project does without.
+void EnsureLookupIndexes(db::Connection& cn) {
+    if (cn.IsReadOnly()) return;
+    pages::EnsurePageIndexes(cn);
+    try {
+        cn.Execute("CREATE INDEX IF NOT EXISTS zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
+    } catch (const std::exception& e) {
+        modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+}
+
+}  // namespace
+
+bool PrepareDocumentationFolder(RunState& run) {
+    const char* proc = "PrepareDocumentationFolder";
+    std::string error;
+    // The site's folder itself first: without it nothing can be written.
+    if (!MakeSiteFolder(run.sHtmlRoot.substr(0, run.sHtmlRoot.size() - 1 - std::string(kSubfolder).size()),
+                        std::string(kSubfolder) + "/" + kResourceFolder + "/", error)) {
+        run.StepFailed(proc, zv::Error(75, error));
+        return false;
+    }
+    // Each file on its own: one missing picture costs only itself.
+    auto copy = [&](const std::string& from, const std::string& name) {
+        std::string bytes;
+        if (!ReadWhole(from, bytes)) {
+            run.PageFailed(proc, "Cannot read " + from);
+            return;
+        }
+        if (!WriteSiteFile(run.sHtmlRoot, std::string(kResourceFolder) + "/" + name, bytes, error))
+            run.PageFailed(proc, error);
+    };
+    copy(run.sTemplatesDir + "stylesheet.css", "stylesheet.css");
+    for (const std::string& pic : ResourcePictures()) copy(run.sTemplatesDir + "pics/" + pic, pic);
+    return true;
+}
+
+RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
+                       store::IProgress& progress, const RunOptions& options) {
+    RunResult result;
+    std::unique_ptr<IPageRenderer> own;
+    IPageRenderer* renderer = options.pRenderer;
+    try {
+        if (!renderer) {
+            own = NewElementPageRenderer();
+            renderer = own.get();
+        }
+        if (sDocFolder.empty()) throw zv::Error(76, "The project has no documentation folder.");
+        RunState run(cn, progress, *renderer);
+        run.lSiteID = lSiteID;
+        run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
+        run.sTemplatesDir =
+            WithSlash(options.sTemplatesDir.empty() ? zv::ProgramFolder() + "templates" : options.sTemplatesDir);
+
+        // Never write into the site: the documentation may not lie inside the
+        // site's folder tree, nor the site inside the documentation's.
+        const std::string siteRoot = modGenerel::GetSiteRootPath(cn, lSiteID);
+        if (!siteRoot.empty() && FoldersOverlap(run.sHtmlRoot, siteRoot)) {
+            zv::ShowMessage("The documentation folder " + run.sHtmlRoot +
+                                " lies inside the site's folder " + siteRoot +
+                                " (or the site inside it).\n\nThe site is never written to. Please choose a "
+                                "documentation folder outside the site in the project's properties.",
+                            zv::MsgIcon::Information);
+            const std::string text = "The documentation was not written: its folder lies inside the site.";
+            progress.SetProgressDescription(text);
+            progress.SetDescription(text);
+            result.nErrors = 1;
+            progress.FinishRun();
+            return result;
+        }
+
+        int threads = options.nThreads;
+        if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        run.nThreads = threads;
+        run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
+        EnsureLookupIndexes(cn);
+        // Faults the pages log while they render are counted, not shown one
+        // box at a time (and never from a rendering thread).
+        PageMessageDiversion quietPages;
+        run.pool = std::make_unique<PagePool>(run, threads);
+
+        if (PrepareDocumentationFolder(run)) {
+            CreateMainDocumentation(run);
+            CreateMainSiteDocumentation(run);
+            CreateProceduresDocumentation(run);
+            CreateRedirectDocumentation(run);
+            CreateLinksDocumentation(run);
+            CreateFormsDocumentation(run);
+            CreateTablesDocumentation(run);
+            CreateFieldsDocumentation(run);
+            result.bWrote = WriteIndexPageForDocumentation(run);
+            WriteFolderPages(run);
+        }
+        run.pool.reset();
+        result.nErrors = run.nErrors;
+        if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
+    } catch (const std::exception& e) {
+        ++result.nErrors;
+        modMain::LogError("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+    }
+    const std::string end =
+        result.nErrors == 0
+            ? std::string("The documentation has now been generated.")
+            : "The documentation was completed with " + std::to_string(result.nErrors) +
+                  (result.nErrors == 1 ? " error" : " errors") + "; see the error log.";
+    progress.SetProgressValue(progress.ProgressMax());
+    progress.SetProgressDescription(end);
+    progress.SetDescription(end);
+    if (result.bWrote) progress.EndStep(kRowIndex);
+    progress.Yield();
+    progress.FinishRun();
+    return result;
+}
+
+}  // namespace website

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Browses a documentation site written by the program in Debian's chromium.
+
+Usage: browser_test.py MAKESITE_TOOL
+
+The tool writes, scans and documents a small site in a temporary folder;
+this script opens its default.htm from file:// and walks the navigation
+tree the way a person would, then checks that every address the written
+site holds names a file that is there.
+"""
+import html.parser
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException, TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+TOOL = None
+
+
+def chromium_binary():
+    for name in ("/usr/bin/chromium", "/usr/lib/chromium/chromium"):
+        if os.path.exists(name):
+            return name
+    return shutil.which("chromium")
+
+
+class Links(html.parser.HTMLParser):
+    """Collects the addresses of a page: href, src and the tree's data-src."""
+
+    def __init__(self):
+        super().__init__()
+        self.urls = []
+        self.base = None
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if tag == "base" and name == "href":
+                self.base = value
+            elif name in ("href", "src", "data-src") and value is not None:
+                self.urls.append(value)
+
+
+def js_text(script):
+    """The HTML inside a folder script's zvFill("...", "...") call."""
+    m = re.search(r'zvFill\("[^"]*", "(.*)"\);\s*$', script, re.S)
+    if not m:
+        return ""
+    return re.sub(r'\\u([0-9A-Fa-f]{4})|\\(.)',
+                  lambda x: chr(int(x.group(1), 16)) if x.group(1) else
+                  {"n": "\n", "r": "\r"}.get(x.group(2), x.group(2)), m.group(1))
+
+
+class BrowseDocumentation(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="zvweb-")
+        out = subprocess.run([TOOL, cls.work], capture_output=True, text=True, timeout=120)
+        if out.returncode != 0:
+            raise RuntimeError("the site was not written: " + out.stdout + out.stderr)
+        lines = out.stdout.split("\n")
+        cls.start = lines[0].strip()
+        cls.errors = int(lines[1].strip())
+        cls.html = os.path.dirname(cls.start)
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = chromium_binary()
+        for arg in ("--headless=new", "--disable-gpu", "--window-size=1200,800",
+                    "--user-data-dir=" + os.path.join(cls.work, "profile")):
+            opts.add_argument(arg)
+        if os.geteuid() == 0:
+            opts.add_argument("--no-sandbox")
+        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        cls.driver = webdriver.Chrome(service=service, options=opts)
+        cls.driver.set_page_load_timeout(30)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            shutil.rmtree(cls.work, ignore_errors=True)
+
+    # --- helpers -----------------------------------------------------------
+    def wait(self, what, timeout=10):
+        return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda d: what())
+
+    def tree(self):
+        self.driver.switch_to.default_content()
+        self.driver.switch_to.frame("TreeMenu")
+
+    def content_url(self):
+        self.driver.switch_to.default_content()
+        self.driver.switch_to.frame("HelpContent")
+        url = self.driver.execute_script("return document.readyState == 'complete' ? location.href : ''")
+        self.tree()
+        return url
+
+    def name_link(self, text):
+        """The link of a tree line whose name span reads `text`."""
+        return self.driver.execute_script(
+            "var s = document.querySelectorAll('a[target=HelpContent] span');"
+            "for (var i = 0; i < s.length; i++)"
+            "  if (s[i].textContent == arguments[0] && s[i].offsetParent) return s[i].parentNode;"
+            "return null;", text)
+
+    def toggle_of(self, text):
+        link = self.wait(lambda: self.name_link(text))
+        return link.find_element(By.XPATH, "preceding-sibling::a[@class='zvx'][1]")
+
+    def open_page(self, text, ending):
+        link = self.wait(lambda: self.name_link(text))
+        link.click()
+        url = self.wait(lambda: (lambda u: u if u.endswith(ending) else False)(self.content_url()))
+        path = urllib.parse.unquote(urllib.parse.urlparse(url).path)
+        self.assertTrue(os.path.isfile(path), path)
+        self.driver.switch_to.default_content()
+        self.driver.switch_to.frame("HelpContent")
+        self.assertNotIn("ERR_FILE_NOT_FOUND", self.driver.page_source)
+        self.tree()
+        span = link.find_element(By.TAG_NAME, "span")
+        self.assertEqual(span.value_of_css_property("background-color"), "rgba(0, 0, 128, 1)")
+        return link
+
+    # --- the walk ----------------------------------------------------------
+    def test_browse_the_tree(self):
+        d = self.driver
+        d.get("file://" + self.start)
+        self.tree()
+        # The root expands by itself and shows the first level.
+        self.wait(lambda: self.name_link("lib"))
+        self.assertIsNotNone(self.name_link("default.asp"))
+        self.assertIsNone(self.name_link("notes.tmp"))
+        # The site entry page is the content frame's first page.
+        self.assertTrue(self.content_url().endswith("_siteentry.htm"))
+
+        # A folder: expand, open a file in it.
+        lib_toggle = self.toggle_of("lib")
+        lib_toggle.click()
+        self.wait(lambda: self.name_link("menu.inc.asp"))
+        first = self.open_page("menu.inc.asp", "_menu.inc.htm")
+        # Deeper folders load their own lines.
+        self.toggle_of("deep").click()
+        self.toggle_of("deeper").click()
+        self.open_page("leaf.htm", "_leaf.htm")
+        self.assertEqual(first.find_element(By.TAG_NAME, "span").value_of_css_property("background-color"),
+                         "rgba(255, 255, 255, 1)")
+
+        # A file's own lines: a procedure and a link.
+        self.toggle_of("default.asp").click()
+        self.open_page("ShowCart", "_ShowCart.htm")
+        self.open_page("Link: lib/menu.inc.asp", ".htm")
+        self.open_page("Form: search", ".htm")
+
+        # A database file, a table, a field.
+        self.toggle_of("data").click()
+        self.toggle_of("shop.mdb").click()
+        self.toggle_of("Customers").click()
+        self.open_page("City", "_City.htm")
+
+        # Collapse and expand again: the folder's lines come back.
+        lib_toggle = self.toggle_of("lib")
+        lib_toggle.click()
+        self.wait(lambda: self.name_link("menu.inc.asp") is None)
+        self.toggle_of("lib").click()
+        self.open_page("menu.inc.asp", "_menu.inc.htm")
+
+        # A hostile name is shown as written, its page opens, nothing runs.
+        self.open_page("a'b\"<c>%27.asp", ".htm")
+        try:
+            d.switch_to.alert
+            self.fail("a script of the site's names ran")
+        except NoAlertPresentException:
+            pass
+
+        severe = [e for e in d.get_log("browser") if e.get("level") == "SEVERE"]
+        self.assertEqual(severe, [])
+
+    def test_every_address_names_a_file(self):
+        self.assertEqual(self.errors, 0)
+        missing = []
+        count = 0
+        for folder, _, files in os.walk(self.html):
+            for name in files:
+                path = os.path.join(folder, name)
+                if name.endswith(".js"):
+                    text, base = js_text(open(path, encoding="utf-8").read()), self.html
+                elif name.endswith(".htm"):
+                    text, base = open(path, encoding="utf-8", errors="replace").read(), folder
+                else:
+                    continue
+                parser = Links()
+                parser.feed(text)
+                if parser.base:
+                    base = os.path.normpath(os.path.join(folder, parser.base))
+                for url in parser.urls:
+                    parts = urllib.parse.urlparse(url)
+                    if url.startswith("#") or parts.scheme in ("javascript", "http", "https", "mailto"):
+                        continue
+                    target = os.path.normpath(os.path.join(base, urllib.parse.unquote(parts.path)))
+                    count += 1
+                    if not os.path.isfile(target):
+                        missing.append(os.path.relpath(path, self.html) + " -> " + url)
+        self.assertGreater(count, 100)
+        self.assertEqual(missing, [])
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,80 @@
+#include "tests/website/fixturesite.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/scanner/scanrun.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "platform/db/db.h"
+
+namespace fs = std::filesystem;
+
+namespace webtest {
+
+namespace {
+
+void Put(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void MakeDatabase(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE Customers (ID INTEGER PRIMARY KEY, Name TEXT, City TEXT);"
+                 "CREATE TABLE Orders (OrderID INTEGER PRIMARY KEY, CustomerID INTEGER, Total REAL);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+void WriteSite(const std::string& r) {
+    Put(r + "default.asp",
+        "<!-- #include file=\"lib/menu.inc.asp\" -->\n"
+        "<%\nFunction ShowCart(id, qty)\n  ShowCart = id\nEnd Function\n"
+        "Sub Logout()\n  Response.Redirect(\"login.asp\")\nEnd Sub\n%>\n"
+        "<html><body>\n<a href=\"lib/menu.inc.asp\">menu</a>\n<a href=\"old.site/page.htm\">old</a>\n"
+        "<form name=\"search\" action=\"find.asp\" method=\"post\"></form>\n</body></html>\n");
+    Put(r + "lib/menu.inc.asp", "<%\nSub DrawMenu()\nEnd Sub\n%>\n<a href=\"../default.asp\">home</a>\n");
+    Put(r + "lib/README", "no dot\n");
+    Put(r + "lib/deep/deeper/leaf.htm", "<html><body><a href=\"../../../default.asp\">up</a></body></html>\n");
+    Put(r + "old.site/page.htm", "<html><body>old page</body></html>\n");
+    Put(r + "a'b\"<c>%27.asp",
+        "<%\nFunction x_<i>y(a)\nEnd Function\n%>\n<a href=\"javascript:alert('x')\">x</a>\n");
+    Put(r + "skip.asp", "<%\nSub Hidden()\nEnd Sub\n%>\n<a href=\"default.asp\">x</a>\n");
+    Put(r + "notes.tmp", "scratch\n");
+    Put(r + "onlytmp/one.tmp", "scratch\n");
+    fs::create_directories(r + "empty");
+    // A 1x1 GIF.
+    Put(r + "images/logo.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+                                           "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                           "D\x01\x00;",
+                                           43));
+    MakeDatabase(r + "data/shop.mdb");
+}
+
+long ScanSite(const std::string& root, const std::string& doc) {
+    store::NullProgress progress;
+    std::string d = doc, s = root;
+    if (!modScanRun::CreateProject(progress, "Fixture <Shop>", d, s, {})) return 0;
+    const long site = modMain::lCurrentSiteID;
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, 'TMP', -1)", {site});
+    cn.Execute("UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR [FileName]='skip.asp')",
+               {site});
+    for (const char* t : {"FileProcedures", "FileHRefs", "FileRedirects", "FilePosts", "FileIncludes"})
+        cn.Execute(std::string("UPDATE [") + t + "] SET [AnalyzeContainerFileAs]=-1 WHERE [tblFileStructureID] IN "
+                   "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
+                   {site});
+    cn.Close();
+    return site;
+}
+
+}  // namespace webtest

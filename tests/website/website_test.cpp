@@ -1,0 +1,397 @@
+// The website run on a scanned fixture site, with a recording renderer in
+// place of the element pages: which files it writes and where, what each
+// page is asked for, the progress it reports, failures and hostile names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "app/scanner/filepass.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "app/store/modOptions.h"
+#include "app/website/htmltext.h"
+#include "app/website/renderer.h"
+#include "app/website/sitefiles.h"
+#include "app/website/website.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+#include "tests/website/fixturesite.h"
+
+namespace fs = std::filesystem;
+using zvtest::ReadFile;
+
+namespace {
+
+// Answers every request with a page naming it, records what it was asked,
+// and fails the keys it is told to.
+class FakeRenderer : public website::IPageRenderer {
+public:
+    std::set<std::string> failKeys;
+    std::string version = "1";
+    bool RenderPage(db::Connection&, const website::PageRequest& r, std::string& html, std::string& error) override {
+        std::lock_guard<std::mutex> lock(m_);
+        requests[r.sNodeKey] = r;
+        if (failKeys.count(r.sNodeKey)) {
+            error = "no template";
+            return false;
+        }
+        html = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
+        return true;
+    }
+    std::map<std::string, website::PageRequest> requests;
+
+private:
+    std::mutex m_;
+};
+
+class WebsiteRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string tmpl = zv::ProgramFolder() + modDBFunctions::kTemplateFileName;
+        program_.Write(modDBFunctions::kTemplateFileName, ReadFile(tmpl));
+        zv::SetProgramFolder(program_.Path());
+        ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
+        oldPath_ = modMain::sDatabasePath;
+        oldSite_ = modMain::lCurrentSiteID;
+        // The templates: a style sheet and the forty pictures.
+        templates_.Write("stylesheet.css", "body{}\n");
+        for (const std::string& p : website::ResourcePictures()) templates_.Write("pics/" + p, "GIF89a" + p);
+        site_ = temp_.Mkdir("site") + "/";
+        doc_ = temp_.Mkdir("doc") + "/";
+        webtest::WriteSite(site_);
+        siteId_ = webtest::ScanSite(site_, doc_);
+        ASSERT_GT(siteId_, 0);
+        cn_.Open(modDBFunctions::GetConnectionString());
+    }
+    void TearDown() override {
+        cn_.Close();
+        modMain::sDatabasePath = oldPath_;
+        modMain::lCurrentSiteID = oldSite_;
+        zv::SetProgramFolder("");
+        ::unsetenv("ZV_REGISTRY_DIR");
+    }
+
+    website::RunResult Run(store::IProgress& progress, int threads = 1) {
+        website::RunOptions o;
+        o.nThreads = threads;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        return website::DocumentSite(cn_, siteId_, doc_, progress, o);
+    }
+    website::RunResult Run(int threads = 1) {
+        store::NullProgress p;
+        return Run(p, threads);
+    }
+
+    long Key(const std::string& table, const std::string& column, const std::string& value) {
+        auto rs = cn_.OpenRecordset("SELECT [PKID] FROM [" + table + "] WHERE [SiteID]=? AND [" + column + "]=?",
+                                    {siteId_, value});
+        return rs.EOF_() ? 0 : long(rs.Field(0).LongOrZero());
+    }
+    std::string K(const std::string& table, const std::string& column, const std::string& value) {
+        return std::to_string(Key(table, column, value));
+    }
+    std::string Html() const { return doc_ + "HTML/"; }
+    // Every file below HTML/, relative.
+    std::set<std::string> Files() const {
+        std::set<std::string> out;
+        for (auto& e : fs::recursive_directory_iterator(Html()))
+            if (e.is_regular_file()) out.insert(e.path().string().substr(Html().size()));
+        return out;
+    }
+
+    zvtest::TempDir program_, registry_, templates_, temp_;
+    std::string site_, doc_, oldPath_;
+    long siteId_ = 0, oldSite_ = 0;
+    db::Connection cn_;
+    FakeRenderer renderer_;
+    zvtest::MessageRecorder boxes_;
+};
+
+TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
+    const website::RunResult r = Run();
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_EQ(r.nErrors, 0) << ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_EQ(r.sStartPage, Html() + "default.htm");
+
+    const std::string root = K("FileStructure", "ParentID", "0");
+    auto f = [&](const std::string& name) { return K("FileStructure", "FileName", name); };
+    std::set<std::string> want = {"zvQMRes/stylesheet.css", "treeheader.htm", "default.htm", "contents.htm",
+                                  "tree.htm"};
+    for (const std::string& p : website::ResourcePictures()) want.insert("zvQMRes/" + p);
+    // The site entry, then each file and folder page beside its row's folder.
+    want.insert("zv" + root + "_siteentry.htm");
+    for (const char* folderPage : {"zvfolderindex.htm", "zvfolderindex.js"}) {
+        for (const char* folder : {"", "lib/", "lib/deep/", "lib/deep/deeper/", "old.site/", "images/", "data/",
+                                   "empty/", "onlytmp/"})
+            want.insert(std::string(folder) + folderPage);
+    }
+    for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp"}) {
+        std::string stem = top;
+        stem = stem.substr(0, stem.rfind('.') == std::string::npos ? stem.size() : stem.rfind('.'));
+        want.insert("zv" + f(top) + "_" + stem + ".htm");
+    }
+    want.insert("zv" + f("default.asp") + "_default.htm");
+    want.insert("zv" + f("a'b\"<c>%27.asp") + "_a'b\"<c>%27.htm");
+    want.insert("lib/zv" + f("menu.inc.asp") + "_menu.inc.htm");
+    want.insert("lib/zv" + f("README") + "_README.htm");
+    want.insert("lib/zv" + f("deep") + "_deep.htm");
+    want.insert("lib/deep/zv" + f("deeper") + "_deeper.htm");
+    want.insert("lib/deep/deeper/zv" + f("leaf.htm") + "_leaf.htm");
+    want.insert("old.site/zv" + f("page.htm") + "_page.htm");
+    want.insert("images/zv" + f("logo.gif") + "_logo.htm");
+    want.insert("data/zv" + f("shop.mdb") + "_shop.htm");
+    // Elements beside their file's page; none of the excluded file.
+    want.insert("zvproc" + K("FileProcedures", "ProcedureName", "ShowCart") + "_ShowCart.htm");
+    want.insert("zvproc" + K("FileProcedures", "ProcedureName", "Logout") + "_Logout.htm");
+    want.insert("zvproc" + K("FileProcedures", "ProcedureName", "x_<i>y") + "_x_<i>y.htm");
+    want.insert("lib/zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
+    {
+        auto rs = cn_.OpenRecordset("SELECT h.PKID, f.RelationalURL FROM FileHRefs h JOIN FileStructure f ON "
+                                    "h.tblFileStructureID=f.PKID WHERE h.SiteID=? AND f.FileName<>'skip.asp'",
+                                    {siteId_});
+        for (; !rs.EOF_(); rs.MoveNext())
+            want.insert(rs.Field(1).AsText() + "zvlink" + rs.Field(0).AsText() + ".htm");
+    }
+    want.insert("zvredir" + K("FileRedirects", "RelationalURL", "login.asp") + ".htm");
+    want.insert("zvform" + K("FilePosts", "FormName", "search") + ".htm");
+    for (const char* t : {"Customers", "Orders"}) want.insert("data/zvtable" + K("DatabaseTables", "TableName", t) + "_" + t + ".htm");
+    for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
+        want.insert("data/zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld + ".htm");
+
+    const std::set<std::string> got = Files();
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+    EXPECT_TRUE(extra.empty()) << "extra: " << ::testing::PrintToString(extra);
+    // The site is read, never written.
+    EXPECT_FALSE(fs::exists(site_ + "HTML"));
+}
+
+TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
+    ASSERT_TRUE(Run().bWrote);
+    struct Case {
+        std::string key, relation, folder;
+        long level;
+    };
+    const std::string f1 = "SITEID" + K("FileStructure", "FileName", "default.asp");
+    const std::string f2 = "SITEID" + K("FileStructure", "FileName", "menu.inc.asp");
+    const std::string f4 = "SITEID" + K("FileStructure", "FileName", "leaf.htm");
+    const std::string p2 = "PROCID" + K("FileProcedures", "ProcedureName", "DrawMenu");
+    const std::string root = "SITEID" + K("FileStructure", "ParentID", "0");
+    const std::string fld = "FIELDID" + K("DatabaseFields", "FieldName", "Total");
+    for (const Case& c : std::vector<Case>{{root, "zvQMRes", "", 0},
+                                            {f1, "zvQMRes", "", 1},
+                                            {f2, "../zvQMRes", "lib/", 2},
+                                            {p2, "../zvQMRes", "lib/", 2},
+                                            {fld, "../zvQMRes", "data/", 2},
+                                            {f4, "../../../zvQMRes", "lib/deep/deeper/", 4}}) {
+        ASSERT_TRUE(renderer_.requests.count(c.key)) << c.key;
+        const website::PageRequest& r = renderer_.requests[c.key];
+        EXPECT_EQ(r.sRootRelation, c.relation) << c.key;
+        EXPECT_EQ(r.sPageFolder, Html() + c.folder) << c.key;
+        EXPECT_EQ(r.lPageFolderLevel, c.level) << c.key;
+        EXPECT_EQ(r.sTemplatesDir, templates_.Path());
+    }
+    EXPECT_EQ(website::GetRootRelation(0), "");
+    EXPECT_EQ(website::GetRootRelation(1), "");
+    EXPECT_EQ(website::GetRootRelation(3), "../../");
+    // Nothing is asked of an excluded file or its elements.
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "skip.asp")));
+    EXPECT_FALSE(renderer_.requests.count("PROCID" + K("FileProcedures", "ProcedureName", "Hidden")));
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "notes.tmp")));
+}
+
+TEST_F(WebsiteRun, FooterGoesToEveryPageAsWritten) {
+    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "<b class=\"x\">It's ours</b>"));
+    ASSERT_TRUE(Run().bWrote);
+    for (const auto& [key, r] : renderer_.requests) {
+        EXPECT_NE(r.sFooterHtml.find("<b class=\"x\">It's ours</b>"), std::string::npos) << key;
+        EXPECT_EQ(r.sFooterHtml.find("It''s"), std::string::npos);
+    }
+}
+
+TEST_F(WebsiteRun, ProgressFollowsTheStepRows) {
+    zvtest::RecordingProgress p;
+    ASSERT_TRUE(Run(p).bWrote);
+    std::vector<std::string> begins, ends;
+    for (const std::string& c : p.calls) {
+        if (c.rfind("begin ", 0) == 0) begins.push_back(c);
+        if (c.rfind("end ", 0) == 0) ends.push_back(c);
+    }
+    std::string joined;
+    for (auto& e : ends) joined += e + ";";
+    ASSERT_EQ(begins.size(), 8u) << ::testing::PrintToString(begins);
+    // Marks in the order 0, 1, 2, 3, 4, 6, 5; the tables step marks nothing.
+    EXPECT_EQ(ends.size(), 7u) << joined;
+    for (size_t i = 0; i < ends.size(); ++i)
+        EXPECT_EQ(ends[i], "end " + std::to_string(std::vector<int>{0, 1, 2, 3, 4, 6, 5}[i])) << joined;
+    EXPECT_EQ(p.max, p.value);
+    EXPECT_EQ(p.calls.back().rfind("finish", 0), 0u) << p.calls.back();
+    // The files step: the bar's maximum is the count of all rows plus one.
+    const long rows = modFileAnalysis::GetNumberOfElementsInSite(cn_, siteId_, modFileAnalysis::kCountAllRows);
+    bool sawMax = false;
+    for (const std::string& c : p.calls)
+        if (c == "max " + std::to_string(rows + 1)) sawMax = true;
+    EXPECT_TRUE(sawMax) << ::testing::PrintToString(p.calls);
+    std::string all;
+    for (const std::string& c : p.calls) all += c + "\n";
+    EXPECT_NE(all.find("Documenting: lib/menu.inc.asp"), std::string::npos);
+    EXPECT_NE(all.find("Documenting field: Total"), std::string::npos);
+    EXPECT_NE(all.find("Creating files for: lib/deep"), std::string::npos);
+    EXPECT_NE(all.find("The documentation has now been generated."), std::string::npos);
+}
+
+TEST_F(WebsiteRun, ABarOfMoreThan32000RowsStopsAtTheCapAndAnEmptyStepEndsFull) {
+    {
+        db::Transaction t(cn_);
+        db::Statement ins = cn_.Prepare("INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, "
+                                        "AnalyzeContainerFileAs) VALUES (?, ?, 'x.asp', -1)");
+        const long skip = Key("FileStructure", "FileName", "skip.asp");
+        for (int i = 0; i < 32005; ++i) ins.Execute({siteId_, skip});
+        t.Commit();
+    }
+    cn_.Execute("DELETE FROM FilePosts");
+    struct Watch : zvtest::RecordingProgress {
+        double peakMax = 0;
+        std::vector<std::pair<double, double>> atEnd;
+        void SetProgressMax(double m) override { RecordingProgress::SetProgressMax(m); peakMax = std::max(peakMax, m); }
+        void EndStep(int s) override { RecordingProgress::EndStep(s); atEnd.push_back({max, value}); }
+    } p;
+    ASSERT_TRUE(Run(p).bWrote);
+    EXPECT_EQ(p.peakMax, 32000);
+    EXPECT_LE(p.peakValue, 32000);
+    ASSERT_EQ(p.atEnd.size(), 7u);
+    EXPECT_EQ(p.atEnd[2], std::make_pair(32000.0, 32000.0));  // redirects
+    EXPECT_EQ(p.atEnd[4], std::make_pair(1.0, 1.0));          // forms: none left
+}
+
+TEST_F(WebsiteRun, ThreadsWriteWhatOneThreadWrites) {
+    zvtest::RecordingProgress one, four;
+    ASSERT_TRUE(Run(one, 1).bWrote);
+    std::map<std::string, std::string> first;
+    for (const std::string& f : Files()) first[f] = ReadFile(Html() + f);
+    fs::remove_all(Html());
+    ASSERT_TRUE(Run(four, 4).bWrote);
+    std::map<std::string, std::string> second;
+    for (const std::string& f : Files()) second[f] = ReadFile(Html() + f);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(one.calls, four.calls);
+}
+
+TEST_F(WebsiteRun, ARerunReplacesEveryPageAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(Run().bWrote);
+    const std::string page = "zv" + K("FileStructure", "FileName", "default.asp") + "_default.htm";
+    EXPECT_NE(ReadFile(Html() + page).find(" v1<"), std::string::npos);
+    fs::remove(Html() + "zvQMRes/plus.gif");
+    renderer_.version = "2";
+    ASSERT_TRUE(Run(3).bWrote);
+    EXPECT_NE(ReadFile(Html() + page).find(" v2<"), std::string::npos);
+    EXPECT_EQ(ReadFile(Html() + page).find(" v1<"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Html() + "zvQMRes/plus.gif"));
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".zvtmp"), std::string::npos) << f;
+}
+
+TEST_F(WebsiteRun, FailedPagesAreLoggedAndSkippedAndTheOldPageStays) {
+    ASSERT_TRUE(Run().bWrote);
+    const std::string menu = "lib/zv" + K("FileStructure", "FileName", "menu.inc.asp") + "_menu.inc.htm";
+    const std::string before = ReadFile(Html() + menu);
+    // One page fails to render, one cannot be written (a folder holds its
+    // name), one picture is missing beside the program.
+    renderer_.failKeys = {"SITEID" + K("FileStructure", "FileName", "menu.inc.asp")};
+    const std::string blocked = "zvform" + K("FilePosts", "FormName", "search") + ".htm";
+    fs::remove(Html() + blocked);
+    fs::create_directories(Html() + blocked + "/x");
+    fs::remove(templates_.Path() + "pics/print.gif");
+    renderer_.version = "2";
+    zvtest::RecordingProgress p;
+    const website::RunResult r = Run(p, 2);
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_EQ(r.nErrors, 3);
+    EXPECT_EQ(ReadFile(Html() + menu), before);
+    EXPECT_TRUE(fs::exists(Html() + "zvQMRes/end.gif"));  // the pictures after the missing one
+    const std::string log = ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("no template"), std::string::npos) << log;
+    EXPECT_NE(log.find(blocked), std::string::npos) << log;
+    EXPECT_NE(log.find("print.gif"), std::string::npos) << log;
+    std::string all;
+    for (const std::string& c : p.calls) all += c + "\n";
+    EXPECT_NE(all.find("completed with 3 errors"), std::string::npos) << all;
+    EXPECT_TRUE(boxes_.messages.empty());  // counted, not one box each
+}
+
+TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
+    for (const std::string& docInside : {site_ + "docs/", site_}) {
+        boxes_.messages.clear();
+        website::RunOptions o;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        const website::RunResult r = website::DocumentSite(cn_, siteId_, docInside, p, o);
+        EXPECT_FALSE(r.bWrote);
+        EXPECT_FALSE(fs::exists(docInside + "HTML")) << docInside;
+        ASSERT_EQ(boxes_.messages.size(), 1u);
+        EXPECT_NE(boxes_.messages[0].text.find("inside"), std::string::npos);
+    }
+    // The site inside the documentation's HTML folder.
+    cn_.Execute("UPDATE FileStructure SET FullURL=? WHERE ParentID=0", {doc_ + "HTML/site/"});
+    EXPECT_FALSE(Run().bWrote);
+    EXPECT_TRUE(renderer_.requests.empty());
+}
+
+TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
+    ASSERT_TRUE(Run().bWrote);
+    for (const char* f : {"treeheader.htm", "default.htm", "contents.htm", "tree.htm", "zvfolderindex.htm"}) {
+        const std::string text = ReadFile(Html() + f);
+        EXPECT_NE(text.find("charset=utf-8"), std::string::npos) << f;
+        EXPECT_EQ(text.find("<Shop>"), std::string::npos) << f;  // the project's name as text
+    }
+    EXPECT_NE(ReadFile(Html() + "treeheader.htm").find("Fixture &lt;Shop&gt;"), std::string::npos);
+    const std::string script = ReadFile(Html() + "zvfolderindex.js");
+    EXPECT_EQ(script.find("\n"), script.size() - 1);  // one script line
+    EXPECT_EQ(script.find("<"), std::string::npos);
+    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
+    // The hostile file: its name shown as text, its link URL-escaped.
+    const std::string hostile = K("FileStructure", "FileName", "a'b\"<c>%27.asp");
+    EXPECT_NE(root.find("a&#39;b&quot;&lt;c&gt;%27.asp"), std::string::npos) << root;
+    EXPECT_NE(root.find("zv" + hostile + "_a%27b%22%3Cc%3E%2527.htm"), std::string::npos) << root;
+    EXPECT_EQ(root.find("<c>"), std::string::npos);
+    EXPECT_EQ(website::JsString("a\"b'</script>\\\n"), "a\\\"b\\'\\u003C/script\\u003E\\\\\\n");
+    EXPECT_EQ(website::HtmlText("a'b\"<c>&"), "a&#39;b&quot;&lt;c&gt;&amp;");
+}
+
+TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
+    ASSERT_TRUE(Run().bWrote);
+    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
+    const std::string lib = ReadFile(Html() + "lib/zvfolderindex.htm");
+    auto lineOf = [](const std::string& text, const std::string& key) {
+        const size_t at = text.find("id=\"File" + key + "\"");
+        const size_t start = text.rfind("<table", at);
+        return text.substr(start, at - start);
+    };
+    // "onlytmp" holds only excluded files: no expander. "empty" neither.
+    for (const char* f : {"onlytmp", "empty"}) {
+        const std::string line = lineOf(root, K("FileStructure", "FileName", f));
+        EXPECT_EQ(line.find("class=\"zvx\""), std::string::npos) << f << line;
+    }
+    EXPECT_NE(lineOf(root, K("FileStructure", "FileName", "lib")).find("class=\"zvx\""), std::string::npos);
+    // "deep" is lib's only folder but files follow it in lib: a line, not a
+    // space, below it; its own column in "deeper"'s page is that line.
+    const std::string deepLine = lineOf(lib, K("FileStructure", "FileName", "deep"));
+    EXPECT_NE(deepLine.find("plus.gif"), std::string::npos) << deepLine;
+    EXPECT_EQ(deepLine.find("pluslast.gif"), std::string::npos) << deepLine;
+    const std::string deep = ReadFile(Html() + "lib/deep/zvfolderindex.htm");
+    const std::string deeperLine = lineOf(deep, K("FileStructure", "FileName", "deeper"));
+    EXPECT_NE(deeperLine.find("vline.gif"), std::string::npos) << deeperLine;
+    EXPECT_NE(deeperLine.find("pluslast.gif"), std::string::npos) << deeperLine;
+}
+
+}  // namespace

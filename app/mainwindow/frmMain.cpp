@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/mainwindow/frmAbout.h"
+#include "app/mainwindow/frmDocumentationProgress.h"
 #include "app/mainwindow/frmEditHTML.h"
 #include "app/mainwindow/frmWordProgress.h"
 #include "app/mainwindow/frmCreateNewProject.h"
@@ -816,14 +817,10 @@ void frmMain::mnuCreateWebSite_Click() {
         WebBrowserCover->show();
         Form_Resize();
         WebBrowserCover->raise();
-        if (LaunchDocumentationProgress()) {
-            db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
-            const std::string sFolder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-            cn.Close();
-            if (!sFolder.empty())
-                modShell::OpenUrl(QUrl::fromLocalFile(QString::fromStdString(sFolder + "HTML/default.htm")));
-        }
+        // The start page opens only when this run wrote it.
+        QString sStartPage;
+        if (LaunchDocumentationProgress(&sStartPage) && !sStartPage.isEmpty())
+            modShell::OpenUrl(QUrl::fromLocalFile(sStartPage));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
@@ -845,7 +842,9 @@ bool frmMain::LaunchEditor(long lKey, long lEditType) { return frmEditHTML::Laun
 
 // The website's progress dialog and run (frmDocumentationProgress::Launch):
 // true when it wrote the documentation and was closed with OK.
-bool frmMain::LaunchDocumentationProgress() { return false; }
+bool frmMain::LaunchDocumentationProgress(QString* sStartPage) {
+    return frmDocumentationProgress::Launch(this, sStartPage);
+}
 
 // The Word document's progress dialog and run (frmWordProgress::Launch).
 void frmMain::LaunchWordProgress() { frmWordProgress::Launch(this); }

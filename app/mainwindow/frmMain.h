@@ -168,7 +168,7 @@ private:
 
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
-    bool LaunchDocumentationProgress();
+    bool LaunchDocumentationProgress(QString* sStartPage);
     void LaunchWordProgress();
 
     std::vector<std::pair<QString, QAction*>> buttons_;

@@ -2,6 +2,10 @@
 // project tree, the delayed page of a click, rescans and window placement.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -12,6 +16,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/modForms.h"
 #include "app/mainwindow/pageview.h"
+#include "app/mainwindow/shellopen.h"
 #include "app/mainwindow/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
@@ -367,7 +372,22 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     w.show();
     w.trvSites_NodeClick(w.FirstNodeKey());  // a click still pending
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    // The website dialog runs for real; OK is clicked once the run let it close.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+        if (ok && ok->isEnabled()) ok->click();
+    });
+    closer.start(100);
     w.mnuCreateWebSite_Click();
+    closer.stop();
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
+    EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
     EXPECT_FALSE(w.bInDocumentationMode);
     EXPECT_FALSE(w.ClickTimerActive());
     EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "platform/core/error.h"
 
 namespace {
@@ -73,8 +74,8 @@ bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDo
         texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
                   sSiteRootLocation.toStdString()};
         const QLabel* first = imgNewProjImg.front();
-        lProgressLeft = long(first->x()) * 15;
-        lProgressTop = long(first->y()) * 15;
+        lProgressLeft = zvcomctl::PixelsToTwips(first->x());
+        lProgressTop = zvcomctl::PixelsToTwips(first->y());
         SetProgressAviID(CAnimate::kWorkingClip);
         // Closing is refused from the moment the dialog shows, whatever the
         // caller prepared.
@@ -83,8 +84,7 @@ bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDo
         return ShowModal();
     } catch (const std::exception& e) {
         bStillScanning = false;
-        modMain::LogError("frmScanningProgress", "Launch", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError("frmScanningProgress", "Launch", e);
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -58,13 +59,13 @@ bool frmWordProgress::LaunchDialog() {
         bStillScanning = true;
         cmdFunc->setEnabled(false);
         const QLabel* mark = imgNewProjImg.front();
-        lProgressLeft = long(mark->x()) * 15;
-        lProgressTop = long(mark->y()) * 15;
+        lProgressLeft = zvcomctl::PixelsToTwips(mark->x());
+        lProgressTop = zvcomctl::PixelsToTwips(mark->y());
         SetProgressAviID(CAnimate::kWorkingClip);
         return ShowModal();
     } catch (const std::exception& e) {
         bStillScanning = false;
-        modMain::LogError("frmWordProgress", "Launch", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmWordProgress", "Launch", e);
         return false;
     }
 }
@@ -107,6 +108,6 @@ void frmWordProgress::cmdFunc_Click() {
         QCoreApplication::processEvents();
         cmdFunc->setEnabled(false);
     } catch (const std::exception& e) {
-        modMain::LogError("frmWordProgress", "cmdFunc_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmWordProgress", "cmdFunc_Click", e);
     }
 }

@@ -7,21 +7,21 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
 
 #include "app/mainwindow/imagelists.h"
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int Px(long twips) { return int(twips / kTwipsPerPixel); }
+using zvcomctl::PixelsToTwips;
+using zvcomctl::TwipsToPixels;
 
 // Step rows: marks at the left, texts beside them, 300 twips apart.
 constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
@@ -36,7 +36,7 @@ ProgressDialogBase::PictureProvider& DefaultProvider() {
 
 QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
     auto* label = new QLabel(text, parent);
-    label->move(Px(left), Px(top));
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();
     return label;
 }
@@ -46,7 +46,7 @@ ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     auto* line = new ZVPanel(parent);
     line->SetCaption(QString());
     line->SetStyle(zvInset);
-    line->setGeometry(Px(left), Px(top), Px(width), Px(30));
+    line->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(30));
     return line;
 }
 
@@ -108,7 +108,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(layout.sCaption);
-    setFixedSize(Px(7005), Px(3885));
+    setFixedSize(TwipsToPixels(7005), TwipsToPixels(3885));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -123,7 +123,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel3 = new ZVPanel(this);
     ZVPanel3->SetCaption(QString());
     ZVPanel3->SetBackColor(zvcomctl::kSysAppWorkspace);
-    ZVPanel3->setGeometry(0, 0, Px(7200), Px(555));
+    ZVPanel3->setGeometry(0, 0, TwipsToPixels(7200), TwipsToPixels(555));
     lblHeader = NewLabel(ZVPanel3, layout.sCaption, 780, 120);
     QFont headerFont = lblHeader->font();
     headerFont.setPointSizeF(13.5);
@@ -133,18 +133,18 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     lblHeader->setPalette(headerPal);
     // Callers put their own header text in; the label spans the band so a
     // longer one is not cut at the design text's width.
-    lblHeader->resize(Px(7005) - Px(780) - 4, lblHeader->sizeHint().height());
+    lblHeader->resize(TwipsToPixels(7005) - TwipsToPixels(780) - 4, lblHeader->sizeHint().height());
     Image1 = new QLabel(ZVPanel3);
-    Image1->setGeometry(Px(120), Px(60), Px(480), Px(480));
+    Image1->setGeometry(TwipsToPixels(120), TwipsToPixels(60), TwipsToPixels(480), TwipsToPixels(480));
     Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));
 
     Image2 = new QLabel(this);
-    Image2->setGeometry(Px(30), Px(570), Px(2910), Px(1665));
+    Image2->setGeometry(TwipsToPixels(30), TwipsToPixels(570), TwipsToPixels(2910), TwipsToPixels(1665));
     Image2->setPixmap(DrawScanIllustration(Image2->size()));
 
     for (int i = 0; i < layout.stepTexts.size(); ++i) {
         auto* mark = new QLabel(this);
-        mark->setGeometry(Px(kMarkLeft), Px(kFirstRowTop + i * kRowPitch), Px(240), Px(240));
+        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(kFirstRowTop + i * kRowPitch), TwipsToPixels(240), TwipsToPixels(240));
         imgNewProjImg.push_back(mark);
         lblNewProjCheck.push_back(
             NewLabel(this, layout.stepTexts[i], kTextLeft, kFirstRowTop + i * kRowPitch));
@@ -153,7 +153,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
     lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
     ProgressBar = new QProgressBar(this);
-    ProgressBar->setGeometry(Px(150), Px(2610), Px(5535), Px(315));
+    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535), TwipsToPixels(315));
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -165,15 +165,15 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->hide();
 
     cmdFunc = new QPushButton(QStringLiteral("OK"), this);
-    cmdFunc->setGeometry(Px(5850), Px(2610), Px(975), Px(315));
+    cmdFunc->setGeometry(TwipsToPixels(5850), TwipsToPixels(2610), TwipsToPixels(975), TwipsToPixels(315));
     cmdFunc->setDefault(true);
     connect(cmdFunc, &QPushButton::clicked, this, [this] { cmdFunc_Click(); });
 
     ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
     imgIllustration = new QLabel(this);
-    imgIllustration->setGeometry(Px(180), Px(3180), Px(480), Px(480));
+    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480), TwipsToPixels(480));
     lbldescr = new QLabel(layout.sDescription, this);
-    lbldescr->setGeometry(Px(780), Px(3180), Px(5835), Px(555));
+    lbldescr->setGeometry(TwipsToPixels(780), TwipsToPixels(3180), TwipsToPixels(5835), TwipsToPixels(555));
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -186,8 +186,8 @@ std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long 
                                                            long lResourceID) {
     auto anim = std::make_unique<CAnimate>();
     anim->SetParent(this);
-    anim->SetLeft(Px(leftTwips));
-    anim->SetTop(Px(topTwips));
+    anim->SetLeft(TwipsToPixels(leftTwips));
+    anim->SetTop(TwipsToPixels(topTwips));
     anim->SetAutoPlay(true);
     anim->SetCenter(false);
     anim->SetTransparent(true);
@@ -197,17 +197,12 @@ std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long 
 
 void ProgressDialogBase::Form_Load() {
     try {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect s = screen->geometry();
-            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-        }
+        zvcomctl::CentreOnScreen(*this);
         illustration_ = NewAnimation(180, 3180, lAviID_);
         stepAnimation_ = NewAnimation(kMarkLeft, kFirstRowTop, lProgressAviID_);
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", e);
     }
     if (!illustration_) illustration_ = std::make_unique<CAnimate>();
     if (!stepAnimation_) stepAnimation_ = std::make_unique<CAnimate>();
@@ -219,8 +214,7 @@ void ProgressDialogBase::SetAviID(long lAviID) {
         illustration_ = std::make_unique<CAnimate>();
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", e);
     }
 }
 
@@ -230,8 +224,7 @@ void ProgressDialogBase::SetProgressAviID(long lAviID) {
         stepAnimation_ = NewAnimation(lProgressLeft, lProgressTop, lAviID);
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", e);
     }
 }
 
@@ -281,8 +274,7 @@ void ProgressDialogBase::Timer1_Timer() {
         // it stopped; a second box would only repeat it.
         ok = RunWork();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
     } catch (...) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
                           0, "Unknown error.");
@@ -368,8 +360,8 @@ void ProgressDialogBase::SetStepText(int step, const std::string& text) {
 
 void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
     const QLabel* mark = StepMark(step);
-    lProgressLeft = long(mark->x()) * kTwipsPerPixel;
-    lProgressTop = long(mark->y()) * kTwipsPerPixel;
+    lProgressLeft = PixelsToTwips(mark->x());
+    lProgressTop = PixelsToTwips(mark->y());
     SetProgressAviID(CAnimate::kWorkingClip);
     if (!phasePicture.empty())
         imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));

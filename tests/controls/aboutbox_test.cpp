@@ -14,6 +14,7 @@
 #include "tests/controls/controlstest.h"
 
 using zvcomctl::ComposeAboutTexts;
+using zvcomctl::frmAbout;
 
 namespace {
 

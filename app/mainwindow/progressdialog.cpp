@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/mainwindow/imagelists.h"
 #include "app/store/modMain.h"
@@ -177,6 +178,18 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    const std::pair<QObject*, const char*> named[] = {
+        {Timer1, "Timer1"}, {ZVPanel3, "ZVPanel3"}, {lblHeader, "lblHeader"}, {Image1, "Image1"},
+        {Image2, "Image2"}, {ZVPanel1, "ZVPanel1"}, {lblProgressDescription, "lblProgressDescription"},
+        {ProgressBar, "ProgressBar"}, {lblSearchIn, "lblSearchIn"}, {lblSearchInFolder, "lblSearchInFolder"},
+        {lblFile, "lblFile"}, {lblFileName, "lblFileName"}, {cmdFunc, "cmdFunc"}, {ZVPanel2, "ZVPanel2"},
+        {imgIllustration, "imgIllustration"}, {lbldescr, "lbldescr"}};
+    for (const auto& [object, name] : named) object->setObjectName(QLatin1String(name));
+    for (size_t i = 0; i < imgNewProjImg.size(); ++i) {
+        imgNewProjImg[i]->setObjectName(QStringLiteral("imgNewProjImg%1").arg(i));
+        lblNewProjCheck[i]->setObjectName(QStringLiteral("lblNewProjCheck%1").arg(i));
+    }
+
     Form_Load();
 }
 
@@ -221,7 +234,7 @@ void ProgressDialogBase::SetAviID(long lAviID) {
 void ProgressDialogBase::SetProgressAviID(long lAviID) {
     try {
         lProgressAviID_ = lAviID;
-        stepAnimation_ = NewAnimation(lProgressLeft, lProgressTop, lAviID);
+        stepAnimation_ = NewAnimation(lProgressLeft_, lProgressTop_, lAviID);
         update();
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", e);
@@ -253,20 +266,33 @@ void ProgressDialogBase::showEvent(QShowEvent* event) {
     }
 }
 
-bool ProgressDialogBase::ShowModal() {
-    // The timer starts the run once per object: a dialog shown again would
-    // wait for a run that never comes and refuse to close for good.
-    if (bTimerStarted_)
-        throw zv::Error(zv::err::kInvalidProcedureCall,
-                        "This progress dialog has been shown already; open a new one.");
-    bOK_ = false;
-    exec();
-    return bOK_;
+bool ProgressDialogBase::LaunchModal() {
+    try {
+        // The timer starts the run once per object: a dialog shown again would
+        // wait for a run that never comes and refuse to close for good.
+        if (bTimerStarted_)
+            throw zv::Error(zv::err::kInvalidProcedureCall,
+                            "This progress dialog has been shown already; open a new one.");
+        PlaceStepAnimation(0);
+        // Closing is refused from the moment the dialog shows, whatever the
+        // caller prepared.
+        bStillScanning_ = true;
+        cmdFunc->setEnabled(false);
+        bOK_ = false;
+        exec();
+        return bOK_;
+    } catch (const std::exception& e) {
+        bStillScanning_ = false;
+        modMain::LogError(layout_.sWindowName.toStdString(), "Launch", e);
+        return false;
+    }
 }
+
+void ProgressDialogBase::SetHeaderText(const QString& text) { lblHeader->setText(text); }
 
 void ProgressDialogBase::Timer1_Timer() {
     Timer1->stop();
-    bStillScanning = true;
+    bStillScanning_ = true;
     cmdFunc->setEnabled(false);
     bool ok = false;
     try {
@@ -279,7 +305,7 @@ void ProgressDialogBase::Timer1_Timer() {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
                           0, "Unknown error.");
     }
-    if (!ok || bStillScanning) EndClosable();
+    if (!ok || bStillScanning_) EndClosable();
 }
 
 void ProgressDialogBase::EndClosable() {
@@ -287,19 +313,19 @@ void ProgressDialogBase::EndClosable() {
     stepAnimation_->SetVisible(false);
     illustration_->AniStop();
     illustration_->SetVisible(false);
-    bStillScanning = false;
+    bStillScanning_ = false;
     cmdFunc->setEnabled(true);
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 void ProgressDialogBase::cmdFunc_Click() {
-    if (bStillScanning) return;
+    if (bStillScanning_) return;
     bOK_ = true;
     accept();
 }
 
 void ProgressDialogBase::done(int result) {
-    if (bStillScanning) {
+    if (bStillScanning_) {
         zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information,
                         zv::MsgButtons::Ok, layout_.sRefusalCaption.toStdString());
         return;
@@ -358,11 +384,15 @@ void ProgressDialogBase::SetStepText(int step, const std::string& text) {
     label->adjustSize();
 }
 
-void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+void ProgressDialogBase::PlaceStepAnimation(int step) {
     const QLabel* mark = StepMark(step);
-    lProgressLeft = PixelsToTwips(mark->x());
-    lProgressTop = PixelsToTwips(mark->y());
+    lProgressLeft_ = PixelsToTwips(mark->x());
+    lProgressTop_ = PixelsToTwips(mark->y());
     SetProgressAviID(CAnimate::kWorkingClip);
+}
+
+void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+    PlaceStepAnimation(step);
     if (!phasePicture.empty())
         imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));
 }

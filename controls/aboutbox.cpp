@@ -146,7 +146,8 @@ void frmAbout::Fill(const QString& ControlName, int16_t IconRes) {
 void frmAbout::FitTexts() {
   // The one-line labels size themselves to their text. This platform's fonts
   // are wider than the designed ones, so where a line would run under the OK
-  // button, the button and the box's right edge move out by as much.
+  // button, the button and the box's right edge move out by as much. Each
+  // fill starts again from the designed places.
   int right = 0;
   for (int i = 0; i < 3; ++i) {
     Label[i]->adjustSize();
@@ -154,11 +155,15 @@ void frmAbout::FitTexts() {
       right = std::max(right, Label[i]->geometry().right());
   }
   const int gap = 8;
-  const int shift = right + gap - cmdOK->x();
-  if (shift > 0) {
-    setFixedSize(TwipsToPixels(5520) + shift, height());
-    cmdOK->move(TwipsToPixels(4560) + shift, cmdOK->y());
-  }
+  const int shift = std::max(0, right + gap - TwipsToPixels(4560));
+  cmdOK->move(TwipsToPixels(4560) + shift, cmdOK->y());
+  // The information text takes the room gained, and grows downwards, moving
+  // the link and the bottom edge with it, where it still needs more lines.
+  const int infoWidth = TwipsToPixels(3975) + shift;
+  const int grow = std::max(0, Label[3]->heightForWidth(infoWidth) - TwipsToPixels(600));
+  Label[3]->resize(infoWidth, TwipsToPixels(600) + grow);
+  Link->move(Link->x(), TwipsToPixels(2400) + grow);
+  setFixedSize(TwipsToPixels(5520) + shift, TwipsToPixels(2940) + grow);
 }
 
 void frmAbout::ShowAbout(const QString& ControlName, int16_t IconRes) {

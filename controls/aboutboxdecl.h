@@ -2,10 +2,10 @@
 // source, controls/aboutbox.cpp, is compiled into each library, in the
 // library's own namespace, so a program that loads both gets two boxes that
 // do not clash. Each library's header (controls/aboutbox.h,
-// picker/aboutbox.h) names the namespace and export macro, declares its
-// LibraryVersion, ThisLibraryVersion() and HomePageAddress() there, and then
-// includes this file. Hence no include guard: it is included once per
-// library header, each guarded itself.
+// picker/aboutbox.h) names the namespace, the export macro and the
+// library's revision (ZV_ABOUTBOX_NAMESPACE, ZV_ABOUTBOX_EXPORT,
+// ZV_ABOUTBOX_REVISION), then includes this file. Hence no include guard: it
+// is included once per library header, each guarded itself.
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -14,6 +14,17 @@ class QLabel;
 class QPushButton;
 
 namespace ZV_ABOUTBOX_NAMESPACE {
+
+// The library's version block and the maker's settings the box shows.
+struct LibraryVersion {
+  int Major = 1;
+  int Minor = 0;
+  int Revision = ZV_ABOUTBOX_REVISION;
+  QString LegalCopyright = QStringLiteral("Copyright \u00A9 Zorvik. All rights reserved.");
+};
+ZV_ABOUTBOX_EXPORT const LibraryVersion& ThisLibraryVersion();
+// The maker's home page: the text the link shows and the address it opens.
+ZV_ABOUTBOX_EXPORT QString HomePageAddress();
 
 struct AboutTexts {
   QString Caption;      // "About " + the control's class name

@@ -91,6 +91,27 @@ struct ScanDialogTest : ::testing::Test {
         frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
     }
     std::string Log() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+
+    // Launches a dialog with `run` as its new-project or rescan run and closes
+    // it with the close box once the run has ended: it must be closable then,
+    // its working animation stopped, and the close must go through.
+    void RunToAClosableEnd(bool rescan, const ScanRun& run) {
+        frmScanningProgress dlg;
+        dialogtest::Watchdog(&dlg);
+        dlg.bInRescanMode = rescan;
+        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
+        bool closable = false, animationStopped = false;
+        dialogtest::WhenRunEnded(&dlg, [&] {
+            closable = FuncButton(dlg).isEnabled();
+            animationStopped = !dlg.StepAnimation().IsPlaying() &&
+                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
+            dlg.close();
+        });
+        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
+        EXPECT_TRUE(closable);
+        EXPECT_TRUE(animationStopped);
+        EXPECT_FALSE(dlg.isVisible());
+    }
 };
 
 TEST_F(ScanDialogTest, RefusesToCloseWhileTheRunWorksAndClosesAfterIt) {
@@ -190,20 +211,7 @@ TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.messages.clear();
-        frmScanningProgress dlg;
-        dialogtest::Watchdog(&dlg);
-        dlg.bInRescanMode = c.rescan;
-        if (c.rescan) dlg.SetRuns(nullptr, c.run); else dlg.SetRuns(c.run, nullptr);
-        bool closable = false, animationStopped = false;
-        dialogtest::WhenRunEnded(&dlg, [&] {
-            closable = FuncButton(dlg).isEnabled();
-            animationStopped = !dlg.StepAnimation().IsPlaying() &&
-                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
-            dlg.close();
-        });
-        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
-        EXPECT_TRUE(closable);
-        EXPECT_TRUE(animationStopped);
+        RunToAClosableEnd(c.rescan, c.run);
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
         // The error's message box, and no refusal: the close went through.
         ASSERT_EQ(recorder.messages.size(), 1u);
@@ -217,27 +225,12 @@ TEST_F(ScanDialogTest, AFalseResultEndsTheRunClosableWithoutASecondMessage) {
     for (bool rescan : {false, true}) {
         SCOPED_TRACE(rescan ? "rescan" : "new project");
         recorder.messages.clear();
-        frmScanningProgress dlg;
-        dialogtest::Watchdog(&dlg);
-        dlg.bInRescanMode = rescan;
-        ScanRun run = [](store::IProgress& p, const ScanTexts&) {
+        RunToAClosableEnd(rescan, [](store::IProgress& p, const ScanTexts&) {
             p.BeginStep(0, "NEWDATABASE");
             zv::ShowMessage("The site folder does not exist.", zv::MsgIcon::Critical,
                             zv::MsgButtons::Ok, "Zorvik Quillmark");
             return false;
-        };
-        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
-        bool closable = false, animationStopped = false;
-        dialogtest::WhenRunEnded(&dlg, [&] {
-            closable = FuncButton(dlg).isEnabled();
-            animationStopped = !dlg.StepAnimation().IsPlaying() &&
-                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
-            dlg.close();
         });
-        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
-        EXPECT_TRUE(closable);
-        EXPECT_TRUE(animationStopped);
-        EXPECT_FALSE(dlg.isVisible());
         // Only the run's own box; the close went through without a refusal.
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(recorder.messages[0].text, "The site folder does not exist.");

@@ -26,6 +26,8 @@ using zvcomctl::TwipsToPixels;
 
 // Step rows: marks at the left, texts beside them, 300 twips apart.
 constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
+// The rows the layout has room for.
+constexpr int kDesignedRows = 5;
 
 // The main window's large pictures, by key.
 QPixmap IconsPicture(const QString& key) { return modImageLists::imlIcons().Picture(key); }
@@ -144,11 +146,12 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     Image2->setPixmap(DrawScanIllustration(Image2->size()));
 
     for (int i = 0; i < layout.stepTexts.size(); ++i) {
+        const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;
+        const long top = kFirstRowTop + place * kRowPitch;
         auto* mark = new QLabel(this);
-        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(kFirstRowTop + i * kRowPitch), TwipsToPixels(240), TwipsToPixels(240));
+        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240), TwipsToPixels(240));
         imgNewProjImg.push_back(mark);
-        lblNewProjCheck.push_back(
-            NewLabel(this, layout.stepTexts[i], kTextLeft, kFirstRowTop + i * kRowPitch));
+        lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], kTextLeft, top));
     }
 
     ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
@@ -178,6 +181,8 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    FitStepRows();
+
     const std::pair<QObject*, const char*> named[] = {
         {Timer1, "Timer1"}, {ZVPanel3, "ZVPanel3"}, {lblHeader, "lblHeader"}, {Image1, "Image1"},
         {Image2, "Image2"}, {ZVPanel1, "ZVPanel1"}, {lblProgressDescription, "lblProgressDescription"},
@@ -194,6 +199,33 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
 }
 
 ProgressDialogBase::~ProgressDialogBase() = default;
+
+void ProgressDialogBase::FitStepRows() {
+    // Rows beyond five push what lies below them down by the row pitch; the
+    // picture beside the rows grows with them.
+    const int rows = int(lblNewProjCheck.size());
+    const int dy = TwipsToPixels(std::max(0, rows - kDesignedRows) * kRowPitch);
+    if (dy > 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn,
+                                                          lblSearchInFolder, lblFile, lblFileName, cmdFunc, ZVPanel2,
+                                                          imgIllustration, lbldescr})
+            w->move(w->x(), w->y() + dy);
+        setFixedSize(width(), height() + dy);
+        Image2->resize(Image2->width(), Image2->height() + dy);
+        Image2->setAlignment(Qt::AlignCenter);
+    }
+    // A row text wider than the dialog widens it, and the lines, the bar and
+    // the texts that span it, with the OK button kept at the right.
+    int right = 0;
+    for (const QLabel* text : lblNewProjCheck) right = std::max(right, text->geometry().right());
+    const int dx = right + 16 - width();
+    if (dx > 0) {
+        setFixedSize(width() + dx, height());
+        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
+            w->resize(w->width() + dx, w->height());
+        cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
+    }
+}
 
 std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips,
                                                            long lResourceID) {

@@ -40,7 +40,9 @@ public:
         QString sWindowName;      // for the error log ("frmScanningProgress")
         QString sCaption;         // window caption and header text
         QString sHeaderPicture;   // key of the header icon
-        QStringList stepTexts;    // the step rows, top to bottom
+        QStringList stepTexts;    // the step rows, by step number
+        // Where each step's row stands (0 = top), when not in step order.
+        std::vector<int> rowPlaces;
         QString sProgressDescription;
         QString sDescription;     // lbldescr
         QString sRefusalText;     // shown when closing is refused
@@ -127,6 +129,9 @@ private:
     QLabel* StepMark(int step) const;
     // Places a new working animation beside a step row.
     void PlaceStepAnimation(int step);
+    // Makes room for more step rows than the layout's five, and for row
+    // texts wider than the dialog.
+    void FitStepRows();
 
     // The controls, each with its name as object name (tests find them by
     // it; the step rows are imgNewProjImg0.., lblNewProjCheck0..).

@@ -417,3 +417,52 @@ TEST(ScanDialogPictures, TheMainWindowsPicturesHoldEveryPhaseOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dialogtest;
+
+// A dialog of the pattern with seven rows: the last two in swapped places,
+// one text wider than the designed dialog.
+struct SevenRowDialog : ProgressDialogBase {
+    static Layout SevenRows() {
+        Layout l;
+        l.sWindowName = QStringLiteral("frmSevenRows");
+        l.sCaption = QStringLiteral("Seven rows");
+        for (int i = 0; i < 7; ++i) l.stepTexts << QStringLiteral("Row %1.").arg(i);
+        l.stepTexts[2] = QStringLiteral("A row text much wider than the dialog was ever designed for, on any font.");
+        l.rowPlaces = {0, 1, 2, 3, 4, 6, 5};
+        return l;
+    }
+    SevenRowDialog() : ProgressDialogBase(SevenRows()) {}
+    bool RunWork() override { return true; }
+    QString RunProcedureName() const override { return QStringLiteral("Run"); }
+};
+
+TEST(ProgressDialogLayout, MoreAndWiderRowsGetRoomAndStandInTheirPlaces) {
+    dialogtest::ProgramFolderWithClips folder;
+    // The designed five rows keep the designed size.
+    frmScanningProgress five;
+    EXPECT_EQ(five.size(), QSize(7005 / 15, 3885 / 15));
+
+    SevenRowDialog dlg;
+    const std::vector<int> topToBottom = {0, 1, 2, 3, 4, 6, 5};
+    for (size_t i = 1; i < topToBottom.size(); ++i) {
+        EXPECT_LT(StepMark(dlg, topToBottom[i - 1]).y(), StepMark(dlg, topToBottom[i]).y()) << i;
+        EXPECT_EQ(StepText(dlg, topToBottom[i]).y(), StepMark(dlg, topToBottom[i]).y()) << i;
+    }
+    const QWidget& upperLine = Control(dlg, "ZVPanel1");
+    const QWidget& lowerLine = Control(dlg, "ZVPanel2");
+    for (int r = 0; r < 7; ++r) {
+        EXPECT_LT(StepText(dlg, r).geometry().bottom(), upperLine.y()) << r;
+        EXPECT_LE(StepText(dlg, r).geometry().right(), dlg.width()) << r;
+    }
+    EXPECT_LE(Label(dlg, "Image2").geometry().bottom(), upperLine.y());
+    EXPECT_LT(upperLine.y(), Bar(dlg).y());
+    EXPECT_LT(Bar(dlg).geometry().right(), FuncButton(dlg).x());
+    EXPECT_LE(FuncButton(dlg).geometry().right(), dlg.width());
+    EXPECT_LT(FuncButton(dlg).geometry().bottom(), lowerLine.y());
+    EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "controls/twips.h"
+
 #if defined(ZVCOMCTL_BUILD)
 #define ZVCOMCTL_EXPORT Q_DECL_EXPORT
 #else
@@ -73,10 +75,7 @@ ZVCOMCTL_EXPORT QColor ToQColor(OleColor color);
 ZVCOMCTL_EXPORT OleColor FromQColor(const QColor& color);  // plain 0x00BBGGRR
 
 // ---- Screen units ----------------------------------------------------------
-// Layouts and stored properties speak in twips, at 15 per pixel on both axes.
-inline constexpr int kTwipsPerPixel = 15;
-// A designed length in twips as whole pixels (the fraction dropped).
-constexpr int TwipsToPixels(long twips) { return int(twips / kTwipsPerPixel); }
+// Twips and pixels: controls/twips.h.
 
 // The platform's scale modes.
 enum ScaleModeConstants : int16_t {

@@ -12,10 +12,6 @@
 
 namespace {
 constexpr const char* kModule = "CAnimate";
-
-void Report(const char* procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
-}
 }  // namespace
 
 QString CAnimate::ClipFile(long lResourceID) {
@@ -110,7 +106,7 @@ void CAnimate::AniCreate() {
         }
         if (bVisible_) PaintParent();
     } catch (const std::exception& e) {
-        Report("AniCreate", e);
+        modMain::LogError(kModule, "AniCreate", e);
     }
 }
 
@@ -155,7 +151,7 @@ void CAnimate::OpenAnimation() {
         if (opened && bAutoPlay_) movie_->start();
         bPlaying_ = bAutoPlay_ && opened;
     } catch (const std::exception& e) {
-        Report("OpenAnimation", e);
+        modMain::LogError(kModule, "OpenAnimation", e);
     }
 }
 

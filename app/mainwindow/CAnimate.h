@@ -9,11 +9,11 @@
 // (AutoPlay, Center, Transparent, Parent) changes, going on playing if it
 // played. A clip that cannot be opened leaves an empty window; that is no
 // error.
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
-class QLabel;
 class QMovie;
 class QWidget;
 

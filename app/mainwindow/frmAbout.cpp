@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 
-using modTwips::Px;
-using modTwips::Rect;
+using zvcomctl::TwipsToPixels;
+using zvcomctl::TwipsRect;
 
 namespace ZVQuill {
 
@@ -34,12 +34,12 @@ QString frmAbout::DisclaimerText() {
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(5745), Px(3765));
+    setFixedSize(TwipsToPixels(5745), TwipsToPixels(3765));
 
     picIcon = new QLabel(this);
-    picIcon->setGeometry(Rect(120, 240, 810, 1965));
+    picIcon->setGeometry(TwipsRect(120, 240, 810, 1965));
     picIcon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    picIcon->setPixmap(QPixmap(QStringLiteral(":/pics/app/quillmark.png")).scaledToWidth(Px(810) - 4, Qt::SmoothTransformation));
+    picIcon->setPixmap(QPixmap(QStringLiteral(":/pics/app/quillmark.png")).scaledToWidth(TwipsToPixels(810) - 4, Qt::SmoothTransformation));
 
     auto text = [this](QRect place) {
         auto* l = new QLabel(this);
@@ -47,24 +47,24 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
         l->setGeometry(place);
         return l;
     };
-    lblTitle = text(Rect(1065, 240, 4500, 255));
+    lblTitle = text(TwipsRect(1065, 240, 4500, 255));
     QFont bold = lblTitle->font();
     bold.setBold(true);
     lblTitle->setFont(bold);
-    lblVersion = text(Rect(1065, 540, 3885, 225));
-    lblCopyright = text(Rect(1065, 900, 4500, 450));
+    lblVersion = text(TwipsRect(1065, 540, 3885, 225));
+    lblCopyright = text(TwipsRect(1065, 900, 4500, 450));
     lblCopyright->setWordWrap(true);
-    lblDisclaimer = text(Rect(255, 2460, 4000, 840));
+    lblDisclaimer = text(TwipsRect(255, 2460, 4000, 840));
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* line = new QFrame(this);  // Line1(0) and Line1(1): the etched separator
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(Px(90), Px(2325) - 1, Px(5654) - Px(90), 3);
+    line->setGeometry(TwipsToPixels(90), TwipsToPixels(2325) - 1, TwipsToPixels(5654) - TwipsToPixels(90), 3);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setGeometry(Rect(4380, 3360, 1260, 345));
+    cmdOK->setGeometry(TwipsRect(4380, 3360, 1260, 345));
     cmdOK->setDefault(true);  // Enter; Escape closes through QDialog::reject
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -72,7 +72,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 void frmAbout::Form_Load() {
-    modTwips::CentreOnScreen(*this);
+    zvcomctl::CentreOnScreen(*this);
     try {
         setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(zv::kProgramTitle));
         lblVersion->setText(VersionText());
@@ -80,7 +80,7 @@ void frmAbout::Form_Load() {
         lblCopyright->setText(CopyrightText());
         lblDisclaimer->setText(DisclaimerText());
     } catch (const std::exception& e) {
-        modMain::LogError("frmAbout", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmAbout", "Form_Load", e);
     }
 }
 

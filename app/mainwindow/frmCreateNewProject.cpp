@@ -14,7 +14,7 @@
 #include "app/mainwindow/dialogparts.h"
 #include "app/mainwindow/messagebox.h"
 #include "app/mainwindow/projectdata.h"
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/mainwindow/waitcursor.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -37,7 +37,7 @@ QPushButton* BrowseButton(QWidget* parent, int index) {
     f.setBold(true);
     b->setFont(f);
     b->setAutoDefault(false);
-    b->setFixedWidth(375 / 15 + 8);
+    b->setFixedWidth(zvcomctl::TwipsToPixels(375) + 8);
     b->setToolTip(QStringLiteral("Browse for the folder"));
     return b;
 }
@@ -53,7 +53,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
 
     auto* illustration = new QLabel(this);
     illustration->setObjectName(QStringLiteral("picIllustration5"));
-    illustration->setPixmap(dialogparts::Illustration(QSize(2085 / 15, 3135 / 15), QStringLiteral("NEWDOCPROJ")));
+    illustration->setPixmap(dialogparts::Illustration(QSize(zvcomctl::TwipsToPixels(2085), zvcomctl::TwipsToPixels(3135)), QStringLiteral("NEWDOCPROJ")));
     illustration->setAlignment(Qt::AlignTop);
 
     auto* heading = new QLabel(sHeading, this);
@@ -66,7 +66,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     txtNameOfProject = dialogparts::ProjectField(this, QStringLiteral("txtNameOfProject"));
     txtRootLocation = dialogparts::ProjectField(this, QStringLiteral("txtRootLocation"));
     txtDocumentationFolder = dialogparts::ProjectField(this, QStringLiteral("txtDocumentationFolder"));
-    txtNameOfProject->setMinimumWidth(3735 / 15);
+    txtNameOfProject->setMinimumWidth(zvcomctl::TwipsToPixels(3735));
     auto* lblName = new QLabel(QStringLiteral("Name of Project:"), this);
     lblName->setObjectName(QStringLiteral("lblDescr1"));
     lblName->setBuddy(txtNameOfProject);
@@ -85,7 +85,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdNav1"));
     cancel->setAutoDefault(false);
-    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(1092 / 15);
+    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(zvcomctl::TwipsToPixels(1092));
 
     ZVAdvancedDialog1 = new ZVAdvancedDialog(this);
     ZVAdvancedDialog1->setObjectName(QStringLiteral("ZVAdvancedDialog1"));
@@ -137,7 +137,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     connect(browseDocs, &QPushButton::clicked, this, [this] { cmdBrowse_Click(0); });
     connect(browseRoot, &QPushButton::clicked, this, [this] { cmdBrowse_Click(1); });
     adjustSize();
-    modTwips::CentreOnScreen(*this);
+    zvcomctl::CentreOnScreen(*this);
 }
 
 QString ProjectSettingsDialog::ProjectName() const { return txtNameOfProject->text().trimmed(); }
@@ -205,8 +205,7 @@ void ProjectSettingsDialog::cmdNav_Click(int index) {
         if (!CheckFields()) return;
         if (Commit()) accept();
     } catch (const std::exception& e) {
-        modMain::LogError(sFormName_.toStdString(), "cmdNav_Click(" + std::to_string(index) + ")",
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(sFormName_.toStdString(), "cmdNav_Click(" + std::to_string(index) + ")", e);
     }
 }
 
@@ -217,8 +216,7 @@ void ProjectSettingsDialog::cmdBrowse_Click(int index) {
         if (folder.isEmpty()) return;
         (index == 0 ? txtDocumentationFolder : txtRootLocation)->setText(folder);
     } catch (const std::exception& e) {
-        modMain::LogError(sFormName_.toStdString(), "cmdBrowser_Click(" + std::to_string(index) + ")",
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(sFormName_.toStdString(), "cmdBrowser_Click(" + std::to_string(index) + ")", e);
     }
 }
 
@@ -265,7 +263,7 @@ frmProperties::frmProperties(QWidget* parent)
     try {
         LoadProjectProperties();
     } catch (const std::exception& e) {
-        modMain::LogError("frmProperties", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmProperties", "Form_Load", e);
     }
 }
 

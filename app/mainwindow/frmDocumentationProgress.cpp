@@ -17,14 +17,13 @@
 
 namespace {
 
-constexpr int kTwips = 15;
-
 ProgressDialogBase::Layout WebLayout() {
     ProgressDialogBase::Layout l;
     l.sWindowName = QStringLiteral("frmDocumentationProgress");
     l.sCaption = QStringLiteral("Documentation in progress...");
     l.sHeaderPicture = QStringLiteral("WRITEINDEX");
-    // By row number; rows 5 and 6 change places on the dialog below.
+    // By row number; "Documenting other items." (row 6) stands above the
+    // last row, the index and navigation files (row 5).
     l.stepTexts = {QStringLiteral("Creating file and folder documentation."),
                    QStringLiteral("Documenting procedures."),
                    QStringLiteral("Documenting redirects."),
@@ -32,6 +31,7 @@ ProgressDialogBase::Layout WebLayout() {
                    QStringLiteral("Documenting forms."),
                    QStringLiteral("Creating index and navigational files."),
                    QStringLiteral("Documenting other items.")};
+    l.rowPlaces = {0, 1, 2, 3, 4, 6, 5};
     l.sProgressDescription = QStringLiteral("Creating Projectdatabase...");
     l.sDescription = QStringLiteral("Please wait while your site is being documented.");
     l.sRefusalText = QStringLiteral(
@@ -41,45 +41,11 @@ ProgressDialogBase::Layout WebLayout() {
     return l;
 }
 
-void MoveDown(QWidget* w, int dy) {
-    if (w) w->move(w->x(), w->y() + dy);
-}
-
 }  // namespace
 
 frmDocumentationProgress::frmDocumentationProgress(QWidget* parent, WebsiteRun run)
     : ProgressDialogBase(WebLayout(), parent), run_(run ? std::move(run) : WebsiteRun(DocumentProject)) {
-    lblHeader->setText(QStringLiteral("Creating Documentation"));
-    // "Documenting other items." (row 6) stands above the last row, the
-    // index and navigation files (row 5).
-    const QPoint mark5 = imgNewProjImg[5]->pos(), text5 = lblNewProjCheck[5]->pos();
-    imgNewProjImg[5]->move(imgNewProjImg[6]->pos());
-    lblNewProjCheck[5]->move(lblNewProjCheck[6]->pos());
-    imgNewProjImg[6]->move(mark5);
-    lblNewProjCheck[6]->move(text5);
-    // Seven rows need two rows more than the pattern's five: what lies below
-    // the rows moves down, the picture beside them grows with them.
-    const int rowsBottom = imgNewProjImg[5]->geometry().bottom() + 300 / kTwips;
-    const int dy = rowsBottom - ZVPanel1->y();
-    if (dy > 0) {
-        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn,
-                                                          lblSearchInFolder, lblFile, lblFileName, cmdFunc, ZVPanel2,
-                                                          imgIllustration, lbldescr})
-            MoveDown(w, dy);
-        setFixedSize(width(), height() + dy);
-        Image2->resize(Image2->width(), Image2->height() + dy);
-        Image2->setAlignment(Qt::AlignCenter);
-    }
-    // The longest row text needs more room to the right than the pattern's.
-    const int need = lblNewProjCheck[0]->geometry().right() + 16 - width();
-    if (need > 0) {
-        setFixedSize(width() + need, height());
-        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ProgressBar, lbldescr})
-            w->resize(w->width() + need, w->height());
-        ZVPanel3->resize(std::max(ZVPanel3->width(), width()), ZVPanel3->height());
-        lblHeader->resize(lblHeader->width() + need, lblHeader->height());
-        cmdFunc->move(cmdFunc->x() + need, cmdFunc->y());
-    }
+    SetHeaderText(QStringLiteral("Creating Documentation"));
 }
 
 bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
@@ -89,28 +55,12 @@ bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
         if (sStartPage) *sStartPage = ok ? QString::fromStdString(dlg.Result().sStartPage) : QString();
         return ok;
     } catch (const std::exception& e) {
-        modMain::LogError("frmDocumentationProgress", "Launch", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmDocumentationProgress", "Launch", e);
         return false;
     }
 }
 
-bool frmDocumentationProgress::Exec() {
-    try {
-        const QLabel* first = imgNewProjImg.front();
-        lProgressLeft = long(first->x()) * kTwips;
-        lProgressTop = long(first->y()) * kTwips;
-        SetProgressAviID(CAnimate::kWorkingClip);
-        // Closing is refused from the moment the dialog shows.
-        bStillScanning = true;
-        cmdFunc->setEnabled(false);
-        const bool ok = ShowModal();
-        return ok && result_.bWrote;
-    } catch (const std::exception& e) {
-        bStillScanning = false;
-        modMain::LogError("frmDocumentationProgress", "Launch", zv::ErrorNumber(e), zv::ErrorDescription(e));
-        return false;
-    }
-}
+bool frmDocumentationProgress::Exec() { return LaunchModal() && result_.bWrote; }
 
 website::RunResult frmDocumentationProgress::DocumentProject(store::IProgress& progress) {
     db::Connection cn;
@@ -129,5 +79,5 @@ bool frmDocumentationProgress::RunWork() {
     result_ = run_(*this);
     // The run ends with the finished state; a run that did not get there
     // still leaves the dialog closable (the base sees to it).
-    return !bStillScanning;
+    return !StillWorking();
 }

@@ -15,7 +15,7 @@
 #include "app/mainwindow/editpane.h"
 #include "app/mainwindow/imagelists.h"
 #include "app/mainwindow/modForms.h"
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/pages/descriptions.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -27,10 +27,6 @@
 namespace {
 
 constexpr const char* kModule = "frmEditHTML";
-
-void Report(const char* procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
-}
 
 QLabel* UnderlinedLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -56,21 +52,21 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
 
     auto* fontBoxes = new QWidget(Tb1);
     fontBoxes->setObjectName(QStringLiteral("Font"));
-    fontBoxes->setFixedWidth(modTwips::Px(2700));
+    fontBoxes->setFixedWidth(zvcomctl::TwipsToPixels(2700));
     auto* boxRow = new QHBoxLayout(fontBoxes);
-    boxRow->setContentsMargins(modTwips::Px(30), 0, 0, 0);
-    boxRow->setSpacing(modTwips::Px(60));
+    boxRow->setContentsMargins(zvcomctl::TwipsToPixels(30), 0, 0, 0);
+    boxRow->setSpacing(zvcomctl::TwipsToPixels(60));
     FontCombo = new QComboBox(fontBoxes);
     FontCombo->setObjectName(QStringLiteral("FontCombo"));
     FontCombo->setEditable(true);
     FontCombo->setInsertPolicy(QComboBox::NoInsert);
-    FontCombo->setFixedWidth(modTwips::Px(1935));
+    FontCombo->setFixedWidth(zvcomctl::TwipsToPixels(1935));
     FontCombo->setToolTip(QStringLiteral("Font"));
     FontSizeCombo = new QComboBox(fontBoxes);
     FontSizeCombo->setObjectName(QStringLiteral("FontSizeCombo"));
     FontSizeCombo->setEditable(true);
     FontSizeCombo->setInsertPolicy(QComboBox::NoInsert);
-    FontSizeCombo->setFixedWidth(modTwips::Px(720));
+    FontSizeCombo->setFixedWidth(zvcomctl::TwipsToPixels(720));
     FontSizeCombo->setToolTip(QStringLiteral("Font size"));
     boxRow->addWidget(FontCombo);
     boxRow->addWidget(FontSizeCombo);
@@ -81,7 +77,7 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     Label1->setObjectName(QStringLiteral("Label1"));
     DHTMLEditShort = new EditPane(this);
     DHTMLEditShort->setObjectName(QStringLiteral("DHTMLEditShort"));
-    DHTMLEditShort->setFixedHeight(modTwips::Px(915));
+    DHTMLEditShort->setFixedHeight(zvcomctl::TwipsToPixels(915));
     Label2 = UnderlinedLabel(QStringLiteral("Remarks:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     DHTMLEdit1 = new EditPane(this);
@@ -93,16 +89,16 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
     ZVPanel2->SetCaption(QString());
     ZVPanel2->SetStyle(zvInset);
-    ZVPanel2->setFixedHeight(modTwips::Px(30));
+    ZVPanel2->setFixedHeight(zvcomctl::TwipsToPixels(30));
     imgIllustration = new QLabel(this);
     imgIllustration->setObjectName(QStringLiteral("imgIllustration"));
-    imgIllustration->setFixedSize(modTwips::Px(480), modTwips::Px(480));
+    imgIllustration->setFixedSize(zvcomctl::TwipsToPixels(480), zvcomctl::TwipsToPixels(480));
     imgIllustration->setPixmap(modImageLists::imlIcons().Picture(QStringLiteral("INFO")));
     lblDescr = new QLabel(QStringLiteral("Here you can enter the description."), this);
     lblDescr->setObjectName(QStringLiteral("lblDescr"));
     lblDescr->setWordWrap(true);
     lblDescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDescr->setMinimumHeight(modTwips::Px(480));
+    lblDescr->setMinimumHeight(zvcomctl::TwipsToPixels(480));
 
     // Layout: the upper pane keeps its height, the lower one takes the rest
     // down to the rule above the help line.
@@ -111,25 +107,25 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     main->setSpacing(0);
     main->addWidget(Tb1);
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(modTwips::Px(60), modTwips::Px(90), modTwips::Px(120), modTwips::Px(120));
-    body->setSpacing(modTwips::Px(45));
+    body->setContentsMargins(zvcomctl::TwipsToPixels(60), zvcomctl::TwipsToPixels(90), zvcomctl::TwipsToPixels(120), zvcomctl::TwipsToPixels(120));
+    body->setSpacing(zvcomctl::TwipsToPixels(45));
     body->addWidget(Label1);
     body->addWidget(DHTMLEditShort);
-    body->addSpacing(modTwips::Px(45));
+    body->addSpacing(zvcomctl::TwipsToPixels(45));
     body->addWidget(Label2);
     body->addWidget(DHTMLEdit1, 1);
-    body->addSpacing(modTwips::Px(75));
+    body->addSpacing(zvcomctl::TwipsToPixels(75));
     body->addWidget(ZVPanel2);
-    body->addSpacing(modTwips::Px(75));
+    body->addSpacing(zvcomctl::TwipsToPixels(75));
     auto* help = new QHBoxLayout;
-    help->setContentsMargins(modTwips::Px(30), 0, 0, 0);
-    help->setSpacing(modTwips::Px(180));
+    help->setContentsMargins(zvcomctl::TwipsToPixels(30), 0, 0, 0);
+    help->setSpacing(zvcomctl::TwipsToPixels(180));
     help->addWidget(imgIllustration, 0, Qt::AlignTop);
     help->addWidget(lblDescr, 1);
     body->addLayout(help);
     main->addLayout(body, 1);
 
-    setMinimumSize(modTwips::Px(9000), modTwips::Px(6500));
+    setMinimumSize(zvcomctl::TwipsToPixels(9000), zvcomctl::TwipsToPixels(6500));
     resize(minimumSize());
 
     for (EditPane* pane : {DHTMLEdit1, DHTMLEditShort}) {
@@ -159,12 +155,12 @@ frmEditHTML::~frmEditHTML() {
 void frmEditHTML::Form_Load() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        modTwips::CentreOnScreen(*this);
+        zvcomctl::CentreOnScreen(*this);
         SetupToolbar();
         SetupFontComboes();
         modForms::FormDisplay(*this, true);
     } catch (const std::exception& e) {
-        Report("Form_Load", e);
+        modMain::LogError(kModule, "Form_Load", e);
     }
     QApplication::restoreOverrideCursor();
 }
@@ -202,7 +198,7 @@ void frmEditHTML::SetupToolbar() {
         buttons_["Italic"]->setShortcut(QKeySequence::Italic);
         buttons_["Underline"]->setShortcut(QKeySequence::Underline);
     } catch (const std::exception& e) {
-        Report("SetupToolbar", e);
+        modMain::LogError(kModule, "SetupToolbar", e);
     }
 }
 
@@ -221,7 +217,7 @@ void frmEditHTML::SetupFontComboes() {
             sButtonKeys.push_back(QString::fromStdString(key));
         bCombosReady = true;
     } catch (const std::exception& e) {
-        Report("SetupFontComboes", e);
+        modMain::LogError(kModule, "SetupFontComboes", e);
     }
 }
 
@@ -242,7 +238,7 @@ bool frmEditHTML::Launch(long PKID, long lType, QWidget* parent) {
         form.exec();
         return form.bSaved;
     } catch (const std::exception& e) {
-        Report("Launch", e);
+        modMain::LogError(kModule, "Launch", e);
         return false;
     }
 }
@@ -257,7 +253,7 @@ bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
         pane.SetBodyHtml(QString::fromStdString(text));
         return true;
     } catch (const std::exception& e) {
-        Report(bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete", e);
+        modMain::LogError(kModule, bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete", e);
         return false;
     }
 }
@@ -277,7 +273,7 @@ void frmEditHTML::SetupText() {
         SetActiveEditor(first);
         first->setFocus();
     } catch (const std::exception& e) {
-        Report("SetupText", e);
+        modMain::LogError(kModule, "SetupText", e);
     }
 }
 
@@ -302,7 +298,7 @@ bool frmEditHTML::SaveText() {
         bSaved = true;
         return true;
     } catch (const std::exception& e) {
-        Report("SaveText", e);
+        modMain::LogError(kModule, "SaveText", e);
         return false;
     }
 }
@@ -317,7 +313,7 @@ bool frmEditHTML::Form_QueryUnload() {
         default: return false;
         }
     } catch (const std::exception& e) {
-        Report("Form_QueryUnload", e);
+        modMain::LogError(kModule, "Form_QueryUnload", e);
         return false;
     }
 }
@@ -359,7 +355,7 @@ void frmEditHTML::RefreshStatus() {
         }
         UpdateFontCombos();
     } catch (const std::exception& e) {
-        Report(sActiveEditor == QLatin1String("DHTMLEdit1") ? "DHTMLEdit1_DisplayChanged"
+        modMain::LogError(kModule, sActiveEditor == QLatin1String("DHTMLEdit1") ? "DHTMLEdit1_DisplayChanged"
                                                              : "DHTMLEditShort_DisplayChanged",
                e);
     }
@@ -386,7 +382,7 @@ void frmEditHTML::UpdateFontCombos() {
             FontSizeCombo->setEnabled(sizeStatus == editcmd::kNinched);
         }
     } catch (const std::exception& e) {
-        Report("UpdateFontCombos", e);
+        modMain::LogError(kModule, "UpdateFontCombos", e);
     }
 }
 
@@ -417,7 +413,7 @@ void frmEditHTML::Tb1_ButtonClick(const QString& sKey) {
         RefreshStatus();
         pane->setFocus();
     } catch (const std::exception& e) {
-        Report("Tb1_ButtonClick", e);
+        modMain::LogError(kModule, "Tb1_ButtonClick", e);
     }
 }
 
@@ -429,7 +425,7 @@ void frmEditHTML::ApplyFromBox(const char* sProcedure, long lCommand, const QVar
         pane->ExecCommand(lCommand, value);
         pane->setFocus();
     } catch (const std::exception& e) {
-        Report(sProcedure, e);
+        modMain::LogError(kModule, sProcedure, e);
     }
 }
 
@@ -465,7 +461,7 @@ void frmEditHTML::FontSizeCombo_Enter() {
         pane->ExecCommand(editcmd::kSetFontSize, n);
         pane->setFocus();
     } catch (const std::exception& e) {
-        Report("FontSizeCombo_KeyUp", e);
+        modMain::LogError(kModule, "FontSizeCombo_KeyUp", e);
     }
 }
 

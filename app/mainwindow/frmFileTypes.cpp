@@ -14,6 +14,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -29,10 +30,6 @@ void CentreOnOwner(QDialog& dlg) {
     if (!owner) return;
     const QRect area = owner->window()->frameGeometry();
     dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
-}
-
-void LogError(const char* form, const char* procedure, const std::exception& e) {
-    modMain::LogError(form, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
 }
 
 QTreeWidget* ReportList(QWidget* parent, const QString& name, const QStringList& columns) {
@@ -60,7 +57,7 @@ frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
     label->setObjectName(QStringLiteral("Label1"));
     lvwFileTypes = ReportList(this, QStringLiteral("lvwFileTypes"),
                               {QStringLiteral("Extension"), QStringLiteral("Analyzed as")});
-    lvwFileTypes->setMinimumSize(4635 / 15, 2475 / 15);
+    lvwFileTypes->setMinimumSize(zvcomctl::TwipsToPixels(4635), zvcomctl::TwipsToPixels(2475));
     lvwFileTypes->header()->setStretchLastSection(true);
     lvwFileTypes->setColumnWidth(0, 120);
     lvwFileTypes->installEventFilter(this);
@@ -72,7 +69,7 @@ frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdFunc"));
     ok->setAutoDefault(false);
-    for (QPushButton* b : {modify, ok}) b->setMinimumWidth(975 / 15);
+    for (QPushButton* b : {modify, ok}) b->setMinimumWidth(zvcomctl::TwipsToPixels(975));
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgIllustration"));
@@ -103,7 +100,7 @@ frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
     top->addWidget(dialogparts::SeparatorLine(this, QStringLiteral("ZVPanel2")));
     top->addSpacing(4);
     top->addLayout(descrRow);
-    resize(5880 / 15 + 20, 3765 / 15 + 40);
+    resize(zvcomctl::TwipsToPixels(5880) + 20, zvcomctl::TwipsToPixels(3765) + 40);
 
     connect(modify, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -119,7 +116,7 @@ bool frmFileTypes::Launch(QWidget* parent) {
         dlg.exec();
         return dlg.bChanged_;
     } catch (const std::exception& e) {
-        LogError("frmFileTypes", "Launch", e);
+        modMain::LogError("frmFileTypes", "Launch", e);
         return false;
     }
 }
@@ -152,7 +149,7 @@ void frmFileTypes::SetupFileTypes() {
             item->setData(0, Qt::UserRole, QString::fromStdString(t.sExtension));
         }
     } catch (const std::exception& e) {
-        LogError("frmFileTypes", "SetupFileTypes", e);
+        modMain::LogError("frmFileTypes", "SetupFileTypes", e);
     }
 }
 
@@ -179,7 +176,7 @@ void frmFileTypes::Command2_Click() {
         }
         lvwFileTypes->setFocus();
     } catch (const std::exception& e) {
-        LogError("frmFileTypes", "Command2_Click", e);
+        modMain::LogError("frmFileTypes", "Command2_Click", e);
     }
 }
 
@@ -199,14 +196,14 @@ frmTypes::frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget
     label->setObjectName(QStringLiteral("Label1"));
     label->setWordWrap(true);
     lvwTypes = ReportList(this, QStringLiteral("lvwTypes"), {QStringLiteral("Analyze file as")});
-    lvwTypes->setMinimumSize(3615 / 15, 2115 / 15);
+    lvwTypes->setMinimumSize(zvcomctl::TwipsToPixels(3615), zvcomctl::TwipsToPixels(2115));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdFunc1"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdFunc0"));
     cancel->setAutoDefault(false);
-    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(975 / 15);
+    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(zvcomctl::TwipsToPixels(975));
 
     auto* head = new QHBoxLayout;
     head->addWidget(picture, 0, Qt::AlignTop);
@@ -220,7 +217,7 @@ frmTypes::frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget
     top->addLayout(head);
     top->addWidget(lvwTypes, 1);
     top->addLayout(buttons);
-    resize(4530 / 15, 3390 / 15);
+    resize(zvcomctl::TwipsToPixels(4530), zvcomctl::TwipsToPixels(3390));
 
     connect(ok, &QPushButton::clicked, this, [this] { cmdFunc_Click(1); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdFunc_Click(0); });
@@ -228,7 +225,7 @@ frmTypes::frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget
         try {
             cmdFunc_Click(1);
         } catch (const std::exception& e) {
-            LogError("frmTypes", "lvwTypes_DblClick", e);
+            modMain::LogError("frmTypes", "lvwTypes_DblClick", e);
         }
     });
     SetupTypes();
@@ -247,7 +244,7 @@ bool frmTypes::Launch(long lPKID, long lCurType, const QString& sExtension, QWid
         dlg.exec();
         return dlg.bChanged_;
     } catch (const std::exception& e) {
-        LogError("frmTypes", "Launch", e);
+        modMain::LogError("frmTypes", "Launch", e);
         return false;
     }
 }
@@ -292,7 +289,7 @@ void frmTypes::cmdFunc_Click(int index) {
                 bChanged_ = true;
             }
         } catch (const std::exception& e) {
-            LogError("frmTypes", "cmdFunc_Click", e);
+            modMain::LogError("frmTypes", "cmdFunc_Click", e);
             return;
         }
     }

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "app/mainwindow/shellopen.h"
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/store/modDBFunctions.h"
 
-using modTwips::Px;
+using zvcomctl::TwipsToPixels;
 
 namespace {
 
@@ -55,13 +55,13 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     // the bottom right); a grid keeps them, so longer texts in this platform's
     // fonts wrap instead of being cut.
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(Px(240), Px(180), Px(225), Px(180));
-    grid->setHorizontalSpacing(Px(240));
-    grid->setVerticalSpacing(Px(120));
+    grid->setContentsMargins(TwipsToPixels(240), TwipsToPixels(180), TwipsToPixels(225), TwipsToPixels(180));
+    grid->setHorizontalSpacing(TwipsToPixels(240));
+    grid->setVerticalSpacing(TwipsToPixels(120));
 
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/pics/app/enginemissing.png")));
-    Image1->setFixedSize(Px(480), Px(480));
+    Image1->setFixedSize(TwipsToPixels(480), TwipsToPixels(480));
     grid->addWidget(Image1, 0, 0, Qt::AlignTop);
 
     Label1 = TextLabel(this, {});
@@ -87,16 +87,16 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     grid->addWidget(ZVLabel2, 5, 1);
 
     Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setMinimumWidth(Px(795));
+    Command1->setMinimumWidth(TwipsToPixels(795));
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(Command1, 6, 1, Qt::AlignRight);
 
     // The designed width; the height follows the texts.
-    const int width = Px(5460) + Px(1200);
+    const int width = TwipsToPixels(5460) + TwipsToPixels(1200);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    Label1->setFixedWidth(width - Px(240 + 225 + 480 + 240));
+    Label1->setFixedWidth(width - TwipsToPixels(240 + 225 + 480 + 240));
     lblDetail->setFixedWidth(Label1->width());
     Label3->setFixedWidth(Label1->width());
     Form_Load();
@@ -108,7 +108,7 @@ void frmJetNotInstalled::Form_Load() {
         "\n"
         "In order for Zorvik Quillmark to function the database engine must be installed."));
     adjustSize();
-    modTwips::CentreOnScreen(*this);
+    zvcomctl::CentreOnScreen(*this);
 }
 
 void frmJetNotInstalled::keyPressEvent(QKeyEvent* event) {

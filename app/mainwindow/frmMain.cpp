@@ -37,6 +37,7 @@
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "app/store/scanstate.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "controls/zvsplitter.h"
 #include "platform/core/error.h"
@@ -49,10 +50,10 @@ namespace {
 
 constexpr const char* kBaseKey = "SOFTWARE\\Zorvik\\Quillmark\\";
 // Twips of the layout, in pixels (15 twips each).
-constexpr int kGap = 60 / 15;              // space below the toolbar, right margin
-constexpr int kHelpPaneSpace = 1280 / 15;  // what the help pane leaves the page view
-constexpr int kSplitterWidth = 30 / 15;
-constexpr int kPanelLine = 30 / 15;
+constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below the toolbar, right margin
+constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
+constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
+constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 
 
 bool IsFolder(const std::string& path) {
@@ -74,7 +75,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     TB1->setFloatable(false);
     TB1->setIconSize(QSize(21, 20));
     TB1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    TB1->setFixedHeight(540 / 15);
+    TB1->setFixedHeight(zvcomctl::TwipsToPixels(540));
     timerTreeDelay = new QTimer(this);
     timerTreeDelay->setObjectName(QStringLiteral("timerTreeDelay"));
     timerTreeDelay->setInterval(300);
@@ -165,7 +166,7 @@ void frmMain::SetupPanes() {
     trvSites->setIconSize(QSize(16, 16));
     model_ = new SiteTreeModel(this);
     trvSites->setModel(model_);
-    trvSites->setGeometry(0, 0, 3675 / 15, 100);
+    trvSites->setGeometry(0, 0, zvcomctl::TwipsToPixels(3675), 100);
     // A click or a key that moves the selection shows the node's page.
     connect(trvSites->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -179,7 +180,7 @@ void frmMain::SetupPanes() {
     ZVSplitter1->setObjectName(QStringLiteral("ZVSplitter1"));
     ZVSplitter1->SetControl1(QStringLiteral("trvsites"));
     ZVSplitter1->SetOffset(15);
-    ZVSplitter1->setGeometry(3720 / 15, 0, kSplitterWidth, 100);
+    ZVSplitter1->setGeometry(zvcomctl::TwipsToPixels(3720), 0, kSplitterWidth, 100);
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
 
     // The page view; its action links come back to this window.
@@ -314,7 +315,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     } catch (const std::exception& e) {
         // The splash goes first, so the message is not hidden behind it.
         splash.reset();
-        modMain::LogError("frmMain", "Form_Load", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "Form_Load", e);
         EnterNoProjectState();
     }
     // From here on errors are ignored: closing the splash resets the pointer.
@@ -362,7 +363,7 @@ long frmMain::GetLatestSiteID(std::string& sIdentifier) {
         sIdentifier = rs.Field(0).TextOrEmpty();
         return lSiteID;
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "GetLatestSiteID", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "GetLatestSiteID", e);
         return 0;
     }
 }
@@ -392,7 +393,7 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
         ShowFirstNodeNow();
         SetNoSite(false);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupTheDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupTheDatabase", e);
         modMain::sDatabasePath = sPreviousPath;
         modMain::lCurrentSiteID = lPreviousSiteID;
         if (sPreviousPath.empty() || bNoSite) EnterNoProjectState();
@@ -402,7 +403,7 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
         modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
         modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupTheDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupTheDatabase", e);
     }
     SetupHelpPane();
 }
@@ -417,7 +418,7 @@ void frmMain::SetNoSite(bool bYes) {
         // The three toolbar buttons are these commands' own actions.
         if (QAction* sep = Button(QStringLiteral("Sep1"))) sep->setVisible(!bYes);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetNoSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetNoSite", e);
     }
 }
 
@@ -471,7 +472,7 @@ void frmMain::SetupHelpPane() {
         const std::string value = modOptions::GetOption("ShowHelpPane");
         picDescription->setVisible(value.empty() || value == "TRUE");
     } catch (const std::exception& e) {
-        modMain::LogError("modOptions", "GetOption", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modOptions", "GetOption", e);
     }
 }
 
@@ -483,7 +484,7 @@ void frmMain::SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progre
         cn.Open(modDBFunctions::GetConnectionString());
     } catch (const std::exception& e) {
         // The tree keeps what it showed.
-        modMain::LogError("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupSiteTree", e);
         return;
     }
     // A pending click names a node of the tree being replaced.
@@ -584,7 +585,7 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         cn.Open(modDBFunctions::GetConnectionString());
         page = pages::RenderNode(cn, key.toStdString(), pages::RenderContext{});
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "ShowNodePage", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
     ShowPage(page);
@@ -631,13 +632,9 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
     WaitCursor wait;
     try {
         frmScanningProgress dlg(this);
-        dlg.cmdFunc->setEnabled(false);
-        dlg.bStillScanning = true;
-        dlg.imgNewProjImg[0]->setVisible(true);
-        dlg.lblNewProjCheck[0]->setVisible(true);
         dlg.setWindowTitle(QStringLiteral("Creating new project..."));
-        dlg.lblHeader->setText(QStringLiteral("Creating New Documentation Project"));
-        dlg.lbldescr->setText(QStringLiteral("Please wait while your new project is being created."));
+        dlg.SetHeaderText(QStringLiteral("Creating New Documentation Project"));
+        dlg.SetDescription("Please wait while your new project is being created.");
         dlg.SetAviID(CAnimate::kIllustrationClip);
         bTreeStepRan_ = false;
         const std::string sPreviousPath = modMain::sDatabasePath;
@@ -656,7 +653,7 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "CreateNewProject", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "CreateNewProject", e);
     }
 }
 
@@ -669,7 +666,7 @@ void frmMain::AfterScanRun(bool bRunEnded) {
         cn.Open(modDBFunctions::GetConnectionString());
         sProjectIdentifier = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "CreateNewProject", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "CreateNewProject", e);
     }
     SetCaption();
     SetNoSite(false);
@@ -699,7 +696,7 @@ void frmMain::mnuOpen_Click() {
         if (file.isEmpty()) return;  // cancelled
         OpenProjectFile(file);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuOpen_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuOpen_Click", e);
     }
 }
 
@@ -727,7 +724,7 @@ void frmMain::mnuProperties_Click() {
             trvSites_NodeClick(selected);
         }
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuProperties_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuProperties_Click", e);
     }
 }
 
@@ -749,7 +746,7 @@ void frmMain::mnuAnalyzefilesAs_Click() {
             if (wasExpanded) Expand(selected);
         }
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuAnalyzefilesAs_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuAnalyzefilesAs_Click", e);
     }
 }
 
@@ -771,20 +768,16 @@ void frmMain::mnuRescan_Click() {
             return;
         }
         frmScanningProgress dlg(this);
-        dlg.cmdFunc->setEnabled(false);
         dlg.bInRescanMode = true;
-        dlg.bStillScanning = true;
-        dlg.imgNewProjImg[0]->setVisible(true);
-        dlg.lblNewProjCheck[0]->setVisible(true);
         dlg.setWindowTitle(QStringLiteral("Rescanning project..."));
-        dlg.lblHeader->setText(QStringLiteral("Rescanning Project"));
-        dlg.lbldescr->setText(QStringLiteral("Please wait while your project is being rescanned."));
+        dlg.SetHeaderText(QStringLiteral("Rescanning Project"));
+        dlg.SetDescription("Please wait while your project is being rescanned.");
         bTreeStepRan_ = false;
         dlg.Launch(QString::fromStdString(sName), QString::fromStdString(sDocumentation),
                    QString::fromStdString(sRoot));
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuRescan_click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuRescan_click", e);
     }
 }
 
@@ -822,7 +815,7 @@ void frmMain::mnuCreateWebSite_Click() {
         if (LaunchDocumentationProgress(&sStartPage) && !sStartPage.isEmpty())
             modShell::OpenUrl(QUrl::fromLocalFile(sStartPage));
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuCreateWebSite_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
     // Back in normal mode: the selected node's page again.
     ShowNodePage(SelectedKey());
@@ -832,7 +825,7 @@ void frmMain::mnuWorddoc_Click() {
     try {
         LaunchWordProgress();
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuWorddoc_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "mnuWorddoc_Click", e);
     }
     trvSites_NodeClick(SelectedKey());
 }

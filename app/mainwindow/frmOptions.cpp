@@ -10,7 +10,7 @@
 
 #include "app/mainwindow/dialogparts.h"
 #include "app/mainwindow/imagelists.h"
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "controls/zvpanel.h"
@@ -104,7 +104,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdFunc1"));
     cancel->setAutoDefault(false);
-    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(1095 / 15);
+    for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(zvcomctl::TwipsToPixels(1095));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -120,8 +120,8 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
 
     connect(ok, &QPushButton::clicked, this, [this] { cmdFunc_Click(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdFunc_Click(1); });
-    resize(6645 / 15, 5790 / 15);
-    modTwips::CentreOnScreen(*this);
+    resize(zvcomctl::TwipsToPixels(6645), zvcomctl::TwipsToPixels(5790));
+    zvcomctl::CentreOnScreen(*this);
 }
 
 bool frmOptions::Launch(QWidget* parent) {
@@ -138,7 +138,7 @@ void frmOptions::SetVisible(int No) {
         if (No < 0 || No >= TabStrip1->count()) throw zv::Error(380, "Invalid property value");
         TabStrip1->setCurrentIndex(No);
     } catch (const std::exception& e) {
-        modMain::LogError("frmOptions", "SetVisible", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmOptions", "SetVisible", e);
     }
 }
 
@@ -149,12 +149,12 @@ void frmOptions::LoadOptions() {
         const std::string help = modOptions::GetOption("ShowHelpPane");
         chkShowHelpPane->setChecked(help.empty() || help == "TRUE");
     } catch (const std::exception& e) {
-        modMain::LogError("frmOptions", "LoadOptions", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmOptions", "LoadOptions", e);
     }
     try {
         txtFooterText->setPlainText(QString::fromStdString(modOptions::GetExtendedOption("DocumentationFooterText")));
     } catch (const std::exception& e) {
-        modMain::LogError("frmOptions", "LoadOptions", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmOptions", "LoadOptions", e);
     }
     bLoadedHelpPane_ = chkShowHelpPane->isChecked();
     sLoadedFooter_ = txtFooterText->toPlainText();

@@ -1,10 +1,7 @@
 #include "app/mainwindow/frmScanningProgress.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <exception>
 
-#include "app/store/modMain.h"
 #include "platform/core/error.h"
 
 namespace {
@@ -69,24 +66,8 @@ void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
 
 bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
                                  const QString& sSiteRootLocation) {
-    try {
-        texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
-                  sSiteRootLocation.toStdString()};
-        const QLabel* first = imgNewProjImg.front();
-        lProgressLeft = long(first->x()) * 15;
-        lProgressTop = long(first->y()) * 15;
-        SetProgressAviID(CAnimate::kWorkingClip);
-        // Closing is refused from the moment the dialog shows, whatever the
-        // caller prepared.
-        bStillScanning = true;
-        cmdFunc->setEnabled(false);
-        return ShowModal();
-    } catch (const std::exception& e) {
-        bStillScanning = false;
-        modMain::LogError("frmScanningProgress", "Launch", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
-        return false;
-    }
+    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(), sSiteRootLocation.toStdString()};
+    return LaunchModal();
 }
 
 QString frmScanningProgress::RunProcedureName() const {

@@ -6,14 +6,14 @@
 #include <QPainter>
 #include <exception>
 
-#include "app/mainwindow/twips.h"
+#include "controls/twips.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 
-using modTwips::Px;
-using modTwips::Rect;
+using zvcomctl::TwipsToPixels;
+using zvcomctl::TwipsRect;
 
 namespace {
 
@@ -48,20 +48,20 @@ QString frmSplash::CopyrightText() {
 frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
                                               Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(Px(6090), Px(3195));
+    setFixedSize(TwipsToPixels(6090), TwipsToPixels(3195));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
 
-    lbltitle = GreyLabel(this, QPoint(Px(420), Px(420)), 13.5);
+    lbltitle = GreyLabel(this, QPoint(TwipsToPixels(420), TwipsToPixels(420)), 13.5);
     lbltitle->setVisible(false);  // shown by Launch
-    lblVersion = GreyLabel(this, QPoint(Px(420), Px(780)), 9.75);
+    lblVersion = GreyLabel(this, QPoint(TwipsToPixels(420), TwipsToPixels(780)), 9.75);
     lblCopyright = new QLabel(this);
     lblCopyright->setTextFormat(Qt::PlainText);
-    lblCopyright->setGeometry(Rect(420, 1680, 5200, 600));
+    lblCopyright->setGeometry(TwipsRect(420, 1680, 5200, 600));
 
-    modTwips::CentreOnScreen(*this);
+    zvcomctl::CentreOnScreen(*this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetupLabels();
 }
@@ -81,7 +81,7 @@ void frmSplash::SetupLabels() {
         lblVersion->adjustSize();
         lblCopyright->setText(CopyrightText());
     } catch (const std::exception& e) {
-        modMain::LogError("frmSplash", "SetupLabels", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmSplash", "SetupLabels", e);
     }
 }
 
@@ -98,5 +98,5 @@ void frmSplash::paintEvent(QPaintEvent*) {
     // Shape1: a frame round the whole window; Shape2: the blue band.
     p.setPen(Qt::black);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.fillRect(Rect(15, 1080, 6045, 375), QColor(0, 0, 255));
+    p.fillRect(TwipsRect(15, 1080, 6045, 375), QColor(0, 0, 255));
 }

@@ -34,8 +34,8 @@ ProgressDialogBase::Layout WordLayout() {
 }  // namespace
 
 frmWordProgress::frmWordProgress(QWidget* parent) : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
-    lblHeader->setText(QStringLiteral("Creating Documentation"));
-    imgIllustration->setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
+    SetHeaderText(QStringLiteral("Creating Documentation"));
+    IllustrationPicture().setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
 }
 
 WordRun frmWordProgress::ProjectRun() {
@@ -53,45 +53,31 @@ bool frmWordProgress::Launch(QWidget* parent) {
     return dlg.LaunchDialog();
 }
 
-bool frmWordProgress::LaunchDialog() {
-    try {
-        bStillScanning = true;
-        cmdFunc->setEnabled(false);
-        const QLabel* mark = imgNewProjImg.front();
-        lProgressLeft = long(mark->x()) * 15;
-        lProgressTop = long(mark->y()) * 15;
-        SetProgressAviID(CAnimate::kWorkingClip);
-        return ShowModal();
-    } catch (const std::exception& e) {
-        bStillScanning = false;
-        modMain::LogError("frmWordProgress", "Launch", zv::ErrorNumber(e), zv::ErrorDescription(e));
-        return false;
-    }
-}
+bool frmWordProgress::LaunchDialog() { return LaunchModal(); }
 
 bool frmWordProgress::RunWork() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     bCancelWordDocumentation_ = false;
-    cmdFunc->setText(QStringLiteral("Cancel"));
-    cmdFunc->setEnabled(true);
+    FuncButton().setText(QStringLiteral("Cancel"));
+    FuncButton().setEnabled(true);
     if (!run_) throw zv::Error(zv::err::kInvalidProcedureCall, "No document run is installed.");
     try {
         result_ = run_(*this, bCancelWordDocumentation_);
     } catch (...) {
         // Reported by the dialog's timer; the dialog still ends closable.
-        cmdFunc->setText(QStringLiteral("OK"));
+        FuncButton().setText(QStringLiteral("OK"));
         SetProgressDescription(worddoc::kFailedText);
         throw;
     }
     // The finished state: closable, "OK", the finished picture.
-    cmdFunc->setText(QStringLiteral("OK"));
+    FuncButton().setText(QStringLiteral("OK"));
     FinishRun();
     return true;
 }
 
 void frmWordProgress::cmdFunc_Click() {
     try {
-        if (!bStillScanning) {
+        if (!StillWorking()) {
             ProgressDialogBase::cmdFunc_Click();
             return;
         }
@@ -101,12 +87,12 @@ void frmWordProgress::cmdFunc_Click() {
             "Are you sure you wish to cancel the documentation process?",
             zv::MsgIcon::Question, zv::MsgButtons::YesNo, "Cancel Documentation?");
         // The run may have ended while the question was open.
-        if (answer != zv::MsgResult::Yes || !bStillScanning) return;
+        if (answer != zv::MsgResult::Yes || !StillWorking()) return;
         bCancelWordDocumentation_ = true;
         SetProgressDescription("Please wait while the documentation progress is being cancelled...");
         QCoreApplication::processEvents();
-        cmdFunc->setEnabled(false);
+        FuncButton().setEnabled(false);
     } catch (const std::exception& e) {
-        modMain::LogError("frmWordProgress", "cmdFunc_Click", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmWordProgress", "cmdFunc_Click", e);
     }
 }

@@ -73,7 +73,7 @@ void FillFromFolder(ImageList& list, bool& tried, const char* folder,
             list.Add(key, Load(QStringLiteral(":/pics/%1/%2.png")
                                    .arg(QLatin1String(folder), QString::fromLatin1(key).toLower())));
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", procedure, e);
     }
 }
 
@@ -153,7 +153,7 @@ bool SetupImageLists() {
         if (imlTBDis().Count() == 0) imlTBDis().Add("New Website", ToolbarPicture("2120-CREATEWEBSITE"));
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupImageLists", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupImageLists", e);
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "platform/core/error.h"
 #include "systools/zvregistry.h"
 
@@ -15,7 +16,8 @@ namespace modForms {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+using zvcomctl::PixelsToTwips;
+using zvcomctl::TwipsToPixels;
 
 QRect PrimaryArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -24,10 +26,10 @@ QRect PrimaryArea() {
 
 int ReadTwips(ZVRegistry& reg, const std::string& key, const char* name, int defaultPixels) {
     const ZVVariant v = reg.GetSetting(HKEY_LOCAL_MACHINE, key, name,
-                                       ZVVariant(static_cast<long>(defaultPixels) * kTwipsPerPixel));
+                                       ZVVariant(PixelsToTwips(defaultPixels)));
     std::int32_t twips = 0;
     if (!v.ToInt32(twips)) return defaultPixels;
-    return twips / kTwipsPerPixel;
+    return TwipsToPixels(twips);
 }
 
 }  // namespace
@@ -80,12 +82,12 @@ void FormDisplay(QWidget& form, bool bRestore) {
         }
         reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Maximized", ZVVariant("No"), zvString);
         const QPoint pos = form.pos();
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(pos.x() * kTwipsPerPixel), zvLong);
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(pos.y() * kTwipsPerPixel), zvLong);
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(form.height() * kTwipsPerPixel), zvLong);
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(form.width() * kTwipsPerPixel), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(PixelsToTwips(pos.x())), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(PixelsToTwips(pos.y())), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(PixelsToTwips(form.height())), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(PixelsToTwips(form.width())), zvLong);
     } catch (const std::exception& e) {
-        modMain::LogError("modForms", "FormDisplay", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modForms", "FormDisplay", e);
     }
 }
 

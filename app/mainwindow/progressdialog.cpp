@@ -7,24 +7,27 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/mainwindow/imagelists.h"
 #include "app/store/modMain.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int Px(long twips) { return int(twips / kTwipsPerPixel); }
+using zvcomctl::PixelsToTwips;
+using zvcomctl::TwipsToPixels;
 
 // Step rows: marks at the left, texts beside them, 300 twips apart.
 constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
+// The rows the layout has room for.
+constexpr int kDesignedRows = 5;
 
 // The main window's large pictures, by key.
 QPixmap IconsPicture(const QString& key) { return modImageLists::imlIcons().Picture(key); }
@@ -36,7 +39,7 @@ ProgressDialogBase::PictureProvider& DefaultProvider() {
 
 QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
     auto* label = new QLabel(text, parent);
-    label->move(Px(left), Px(top));
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();
     return label;
 }
@@ -46,7 +49,7 @@ ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     auto* line = new ZVPanel(parent);
     line->SetCaption(QString());
     line->SetStyle(zvInset);
-    line->setGeometry(Px(left), Px(top), Px(width), Px(30));
+    line->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(30));
     return line;
 }
 
@@ -108,7 +111,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(layout.sCaption);
-    setFixedSize(Px(7005), Px(3885));
+    setFixedSize(TwipsToPixels(7005), TwipsToPixels(3885));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -123,7 +126,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel3 = new ZVPanel(this);
     ZVPanel3->SetCaption(QString());
     ZVPanel3->SetBackColor(zvcomctl::kSysAppWorkspace);
-    ZVPanel3->setGeometry(0, 0, Px(7200), Px(555));
+    ZVPanel3->setGeometry(0, 0, TwipsToPixels(7200), TwipsToPixels(555));
     lblHeader = NewLabel(ZVPanel3, layout.sCaption, 780, 120);
     QFont headerFont = lblHeader->font();
     headerFont.setPointSizeF(13.5);
@@ -133,27 +136,28 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     lblHeader->setPalette(headerPal);
     // Callers put their own header text in; the label spans the band so a
     // longer one is not cut at the design text's width.
-    lblHeader->resize(Px(7005) - Px(780) - 4, lblHeader->sizeHint().height());
+    lblHeader->resize(TwipsToPixels(7005) - TwipsToPixels(780) - 4, lblHeader->sizeHint().height());
     Image1 = new QLabel(ZVPanel3);
-    Image1->setGeometry(Px(120), Px(60), Px(480), Px(480));
+    Image1->setGeometry(TwipsToPixels(120), TwipsToPixels(60), TwipsToPixels(480), TwipsToPixels(480));
     Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));
 
     Image2 = new QLabel(this);
-    Image2->setGeometry(Px(30), Px(570), Px(2910), Px(1665));
+    Image2->setGeometry(TwipsToPixels(30), TwipsToPixels(570), TwipsToPixels(2910), TwipsToPixels(1665));
     Image2->setPixmap(DrawScanIllustration(Image2->size()));
 
     for (int i = 0; i < layout.stepTexts.size(); ++i) {
+        const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;
+        const long top = kFirstRowTop + place * kRowPitch;
         auto* mark = new QLabel(this);
-        mark->setGeometry(Px(kMarkLeft), Px(kFirstRowTop + i * kRowPitch), Px(240), Px(240));
+        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240), TwipsToPixels(240));
         imgNewProjImg.push_back(mark);
-        lblNewProjCheck.push_back(
-            NewLabel(this, layout.stepTexts[i], kTextLeft, kFirstRowTop + i * kRowPitch));
+        lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], kTextLeft, top));
     }
 
     ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
     lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
     ProgressBar = new QProgressBar(this);
-    ProgressBar->setGeometry(Px(150), Px(2610), Px(5535), Px(315));
+    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535), TwipsToPixels(315));
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -165,29 +169,70 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->hide();
 
     cmdFunc = new QPushButton(QStringLiteral("OK"), this);
-    cmdFunc->setGeometry(Px(5850), Px(2610), Px(975), Px(315));
+    cmdFunc->setGeometry(TwipsToPixels(5850), TwipsToPixels(2610), TwipsToPixels(975), TwipsToPixels(315));
     cmdFunc->setDefault(true);
     connect(cmdFunc, &QPushButton::clicked, this, [this] { cmdFunc_Click(); });
 
     ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
     imgIllustration = new QLabel(this);
-    imgIllustration->setGeometry(Px(180), Px(3180), Px(480), Px(480));
+    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480), TwipsToPixels(480));
     lbldescr = new QLabel(layout.sDescription, this);
-    lbldescr->setGeometry(Px(780), Px(3180), Px(5835), Px(555));
+    lbldescr->setGeometry(TwipsToPixels(780), TwipsToPixels(3180), TwipsToPixels(5835), TwipsToPixels(555));
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    FitStepRows();
+
+    const std::pair<QObject*, const char*> named[] = {
+        {Timer1, "Timer1"}, {ZVPanel3, "ZVPanel3"}, {lblHeader, "lblHeader"}, {Image1, "Image1"},
+        {Image2, "Image2"}, {ZVPanel1, "ZVPanel1"}, {lblProgressDescription, "lblProgressDescription"},
+        {ProgressBar, "ProgressBar"}, {lblSearchIn, "lblSearchIn"}, {lblSearchInFolder, "lblSearchInFolder"},
+        {lblFile, "lblFile"}, {lblFileName, "lblFileName"}, {cmdFunc, "cmdFunc"}, {ZVPanel2, "ZVPanel2"},
+        {imgIllustration, "imgIllustration"}, {lbldescr, "lbldescr"}};
+    for (const auto& [object, name] : named) object->setObjectName(QLatin1String(name));
+    for (size_t i = 0; i < imgNewProjImg.size(); ++i) {
+        imgNewProjImg[i]->setObjectName(QStringLiteral("imgNewProjImg%1").arg(i));
+        lblNewProjCheck[i]->setObjectName(QStringLiteral("lblNewProjCheck%1").arg(i));
+    }
 
     Form_Load();
 }
 
 ProgressDialogBase::~ProgressDialogBase() = default;
 
+void ProgressDialogBase::FitStepRows() {
+    // Rows beyond five push what lies below them down by the row pitch; the
+    // picture beside the rows grows with them.
+    const int rows = int(lblNewProjCheck.size());
+    const int dy = TwipsToPixels(std::max(0, rows - kDesignedRows) * kRowPitch);
+    if (dy > 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn,
+                                                          lblSearchInFolder, lblFile, lblFileName, cmdFunc, ZVPanel2,
+                                                          imgIllustration, lbldescr})
+            w->move(w->x(), w->y() + dy);
+        setFixedSize(width(), height() + dy);
+        Image2->resize(Image2->width(), Image2->height() + dy);
+        Image2->setAlignment(Qt::AlignCenter);
+    }
+    // A row text wider than the dialog widens it, and the lines, the bar and
+    // the texts that span it, with the OK button kept at the right.
+    int right = 0;
+    for (const QLabel* text : lblNewProjCheck) right = std::max(right, text->geometry().right());
+    const int dx = right + 16 - width();
+    if (dx > 0) {
+        setFixedSize(width() + dx, height());
+        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
+            w->resize(w->width() + dx, w->height());
+        cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
+    }
+}
+
 std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips,
                                                            long lResourceID) {
     auto anim = std::make_unique<CAnimate>();
     anim->SetParent(this);
-    anim->SetLeft(Px(leftTwips));
-    anim->SetTop(Px(topTwips));
+    anim->SetLeft(TwipsToPixels(leftTwips));
+    anim->SetTop(TwipsToPixels(topTwips));
     anim->SetAutoPlay(true);
     anim->SetCenter(false);
     anim->SetTransparent(true);
@@ -197,17 +242,12 @@ std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long 
 
 void ProgressDialogBase::Form_Load() {
     try {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect s = screen->geometry();
-            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-        }
+        zvcomctl::CentreOnScreen(*this);
         illustration_ = NewAnimation(180, 3180, lAviID_);
         stepAnimation_ = NewAnimation(kMarkLeft, kFirstRowTop, lProgressAviID_);
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", e);
     }
     if (!illustration_) illustration_ = std::make_unique<CAnimate>();
     if (!stepAnimation_) stepAnimation_ = std::make_unique<CAnimate>();
@@ -219,19 +259,17 @@ void ProgressDialogBase::SetAviID(long lAviID) {
         illustration_ = std::make_unique<CAnimate>();
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", e);
     }
 }
 
 void ProgressDialogBase::SetProgressAviID(long lAviID) {
     try {
         lProgressAviID_ = lAviID;
-        stepAnimation_ = NewAnimation(lProgressLeft, lProgressTop, lAviID);
+        stepAnimation_ = NewAnimation(lProgressLeft_, lProgressTop_, lAviID);
         update();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", e);
     }
 }
 
@@ -260,20 +298,33 @@ void ProgressDialogBase::showEvent(QShowEvent* event) {
     }
 }
 
-bool ProgressDialogBase::ShowModal() {
-    // The timer starts the run once per object: a dialog shown again would
-    // wait for a run that never comes and refuse to close for good.
-    if (bTimerStarted_)
-        throw zv::Error(zv::err::kInvalidProcedureCall,
-                        "This progress dialog has been shown already; open a new one.");
-    bOK_ = false;
-    exec();
-    return bOK_;
+bool ProgressDialogBase::LaunchModal() {
+    try {
+        // The timer starts the run once per object: a dialog shown again would
+        // wait for a run that never comes and refuse to close for good.
+        if (bTimerStarted_)
+            throw zv::Error(zv::err::kInvalidProcedureCall,
+                            "This progress dialog has been shown already; open a new one.");
+        PlaceStepAnimation(0);
+        // Closing is refused from the moment the dialog shows, whatever the
+        // caller prepared.
+        bStillScanning_ = true;
+        cmdFunc->setEnabled(false);
+        bOK_ = false;
+        exec();
+        return bOK_;
+    } catch (const std::exception& e) {
+        bStillScanning_ = false;
+        modMain::LogError(layout_.sWindowName.toStdString(), "Launch", e);
+        return false;
+    }
 }
+
+void ProgressDialogBase::SetHeaderText(const QString& text) { lblHeader->setText(text); }
 
 void ProgressDialogBase::Timer1_Timer() {
     Timer1->stop();
-    bStillScanning = true;
+    bStillScanning_ = true;
     cmdFunc->setEnabled(false);
     bool ok = false;
     try {
@@ -281,13 +332,12 @@ void ProgressDialogBase::Timer1_Timer() {
         // it stopped; a second box would only repeat it.
         ok = RunWork();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
     } catch (...) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
                           0, "Unknown error.");
     }
-    if (!ok || bStillScanning) EndClosable();
+    if (!ok || bStillScanning_) EndClosable();
 }
 
 void ProgressDialogBase::EndClosable() {
@@ -295,19 +345,19 @@ void ProgressDialogBase::EndClosable() {
     stepAnimation_->SetVisible(false);
     illustration_->AniStop();
     illustration_->SetVisible(false);
-    bStillScanning = false;
+    bStillScanning_ = false;
     cmdFunc->setEnabled(true);
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 void ProgressDialogBase::cmdFunc_Click() {
-    if (bStillScanning) return;
+    if (bStillScanning_) return;
     bOK_ = true;
     accept();
 }
 
 void ProgressDialogBase::done(int result) {
-    if (bStillScanning) {
+    if (bStillScanning_) {
         zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information,
                         zv::MsgButtons::Ok, layout_.sRefusalCaption.toStdString());
         return;
@@ -366,11 +416,15 @@ void ProgressDialogBase::SetStepText(int step, const std::string& text) {
     label->adjustSize();
 }
 
-void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+void ProgressDialogBase::PlaceStepAnimation(int step) {
     const QLabel* mark = StepMark(step);
-    lProgressLeft = long(mark->x()) * kTwipsPerPixel;
-    lProgressTop = long(mark->y()) * kTwipsPerPixel;
+    lProgressLeft_ = PixelsToTwips(mark->x());
+    lProgressTop_ = PixelsToTwips(mark->y());
     SetProgressAviID(CAnimate::kWorkingClip);
+}
+
+void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+    PlaceStepAnimation(step);
     if (!phasePicture.empty())
         imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));
 }

@@ -7,8 +7,8 @@
 // shown; the dialog refuses to close while the run works and always ends
 // closable, also after a failure.
 //
-// The controls keep the names callers and runs know them by; positions are
-// the original layout's twips at 15 twips per pixel.
+// The controls are private; each carries its name as object name. Positions
+// are the layout's twips at 15 twips per pixel.
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
@@ -40,7 +40,9 @@ public:
         QString sWindowName;      // for the error log ("frmScanningProgress")
         QString sCaption;         // window caption and header text
         QString sHeaderPicture;   // key of the header icon
-        QStringList stepTexts;    // the step rows, top to bottom
+        QStringList stepTexts;    // the step rows, by step number
+        // Where each step's row stands (0 = top), when not in step order.
+        std::vector<int> rowPlaces;
         QString sProgressDescription;
         QString sDescription;     // lbldescr
         QString sRefusalText;     // shown when closing is refused
@@ -50,12 +52,12 @@ public:
     explicit ProgressDialogBase(const Layout& layout, QWidget* parent = nullptr);
     ~ProgressDialogBase() override;
 
-    // True while the run works: the dialog refuses to close.
-    bool bStillScanning = false;
+    // True from the launch until the run has ended: the dialog refuses to
+    // close meanwhile.
+    bool StillWorking() const { return bStillScanning_; }
 
-    // The place of the working animation, in twips (left, top of a step mark).
-    long lProgressLeft = 0;
-    long lProgressTop = 0;
+    // The text of the header band (the caption is the window title).
+    void SetHeaderText(const QString& text);
 
     // Resource id of the illustration clip. The illustration animation is
     // built from it only when the dialog loads, so setting it later only
@@ -71,26 +73,6 @@ public:
     bool ClosedWithOK() const { return bOK_; }
     // The check mark a finished step row receives.
     static QPixmap CheckmarkPicture();
-
-    // Controls.
-    QTimer* Timer1 = nullptr;
-    ZVPanel* ZVPanel3 = nullptr;
-    QLabel* lblHeader = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Image2 = nullptr;
-    std::vector<QLabel*> imgNewProjImg;
-    std::vector<QLabel*> lblNewProjCheck;
-    ZVPanel* ZVPanel1 = nullptr;
-    QLabel* lblProgressDescription = nullptr;
-    QProgressBar* ProgressBar = nullptr;
-    QLabel* lblSearchIn = nullptr;
-    QLabel* lblSearchInFolder = nullptr;
-    QLabel* lblFile = nullptr;
-    QLabel* lblFileName = nullptr;
-    QPushButton* cmdFunc = nullptr;
-    ZVPanel* ZVPanel2 = nullptr;
-    QLabel* imgIllustration = nullptr;
-    QLabel* lbldescr = nullptr;
 
     // The progress surface.
     void SetProgressMax(double max) override;
@@ -114,9 +96,12 @@ public:
     void done(int result) override;
 
 protected:
-    // Shows the dialog modally until it is closed; true when closed with OK.
-    // Throws when this object has been shown before.
-    bool ShowModal();
+    // Shows the dialog modally with the working animation beside the first
+    // step row; it refuses to close from the moment it shows until its run
+    // has ended. True when it was closed with OK. A dialog object shows once:
+    // a second launch, like any failure to show, is logged under the
+    // dialog's name and "Launch", and returns false.
+    bool LaunchModal();
     // The work the timer starts and the procedure name its exceptions are
     // logged under. A false result ends the run quietly (the run has told
     // the user why); the dialog is made closable either way.
@@ -130,13 +115,49 @@ protected:
     QPixmap PhasePicture(const QString& key, bool bRequired) const;
     const Layout& DialogLayout() const { return layout_; }
 
+    // The controls a derived dialog changes: the OK button (the document
+    // dialogs make it their cancel) and the phase picture beside the
+    // description.
+    QPushButton& FuncButton() const { return *cmdFunc; }
+    QLabel& IllustrationPicture() const { return *imgIllustration; }
+
     void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
     std::unique_ptr<CAnimate> NewAnimation(long leftTwips, long topTwips, long lResourceID);
     QLabel* StepMark(int step) const;
+    // Places a new working animation beside a step row.
+    void PlaceStepAnimation(int step);
+    // Makes room for more step rows than the layout's five, and for row
+    // texts wider than the dialog.
+    void FitStepRows();
 
+    // The controls, each with its name as object name (tests find them by
+    // it; the step rows are imgNewProjImg0.., lblNewProjCheck0..).
+    QTimer* Timer1 = nullptr;
+    ZVPanel* ZVPanel3 = nullptr;
+    QLabel* lblHeader = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    std::vector<QLabel*> imgNewProjImg;
+    std::vector<QLabel*> lblNewProjCheck;
+    ZVPanel* ZVPanel1 = nullptr;
+    QLabel* lblProgressDescription = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* lblSearchIn = nullptr;
+    QLabel* lblSearchInFolder = nullptr;
+    QLabel* lblFile = nullptr;
+    QLabel* lblFileName = nullptr;
+    QPushButton* cmdFunc = nullptr;
+    ZVPanel* ZVPanel2 = nullptr;
+    QLabel* imgIllustration = nullptr;
+    QLabel* lbldescr = nullptr;
+
+    bool bStillScanning_ = false;
+    // The place of the working animation, in twips (left, top of a step mark).
+    long lProgressLeft_ = 0;
+    long lProgressTop_ = 0;
     Layout layout_;
     PictureProvider provider_;
     bool bOK_ = false;

@@ -227,7 +227,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         }
         skipped.Report("SetupSiteTree", "FileStructure");
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupSiteTree", e);
         b.Finish();
         return out;
     }
@@ -280,7 +280,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             }
             skipped.Report(step.procedure, step.table);
         } catch (const std::exception& e) {
-            modMain::LogError("frmMain", step.procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+            modMain::LogError("frmMain", step.procedure, e);
             parentStepFailed = true;
         }
     }

@@ -36,7 +36,7 @@ bool ReadRow(db::Connection& cn, const char* sql, long lKey, const char* procedu
         read(rs);
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError("modHTML", procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modHTML", procedure, e);
         return false;
     }
 }

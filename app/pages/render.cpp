@@ -574,7 +574,7 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             }
         }
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupFileOrFolder", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("frmMain", "SetupFileOrFolder", e);
         return r;
     }
     if (kind == &kSite || kind == &kFolder) {

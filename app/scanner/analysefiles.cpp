@@ -10,7 +10,7 @@ namespace modFileAnalysis {
 bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) {
     try {
         const long rows = GetNumberOfElementsInSite(cn, lSiteID, kCountAllRows);
-        progress.SetProgressMax(CappedProgressMax(rows));
+        progress.SetProgressMax(store::CappedProgressMax(rows));
         progress.SetProgressValue(0);
         progress.SetProgressDescriptionVisible(true);
         progress.SetDescription("Please wait while the files contained in your project are being analyzed.");
@@ -25,7 +25,7 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) 
         progress.SetProgressValue(progress.ProgressMax());
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError("modFileAnalysis", "AnalyseFiles", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modFileAnalysis", "AnalyseFiles", e);
         return false;
     }
 }
@@ -36,7 +36,7 @@ bool AnalyseFiles(long lSiteID, store::IProgress& progress) {
         cn.Open(modDBFunctions::GetConnectionString());
         return AnalyseFiles(cn, lSiteID, progress);
     } catch (const std::exception& e) {
-        modMain::LogError("modFileAnalysis", "AnalyseFiles", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modFileAnalysis", "AnalyseFiles", e);
         return false;
     }
 }

@@ -524,7 +524,7 @@ bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* proce
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, std::string(procedure) + " - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, std::string(procedure) + " - SQL: " + sql, e);
         return false;
     }
 }
@@ -536,7 +536,7 @@ bool OnOwnConnection(const char* procedure, Fn fn) {
         cn.Open(modDBFunctions::GetConnectionString());
         return fn(cn);
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, std::string(procedure) + " - SQL: ", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, std::string(procedure) + " - SQL: ", e);
         return false;
     }
 }
@@ -592,7 +592,7 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, e);
         return false;
     }
 }
@@ -607,8 +607,7 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
              !rs.EOF_(); rs.MoveNext())
             earlier.push_back(static_cast<long>(rs.Field(0).AsLong()));
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateDescriptions - SQL: SELECT DISTINCT SiteID FROM FileStructure",
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateDescriptions - SQL: SELECT DISTINCT SiteID FROM FileStructure", e);
         return false;
     }
     store::NullProgress quiet;

@@ -50,7 +50,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
             {lSiteID});
         for (; !rs.EOF_(); rs.MoveNext()) files.emplace_back(rs.Field(0).AsLong(), rs.Field(1).AsText());
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "AnalyzeDatabases", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "AnalyzeDatabases", e);
         return false;
     }
     if (files.empty()) return true;
@@ -70,7 +70,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
                 schema = dbfiles::ReadDatabaseFileSchema(path, gTimeoutMs, idle);
             } catch (const std::exception& e) {
                 // The file's problem, not the scan's: note it and go on.
-                modMain::LogError(kModule, "AnalyzeDatabases", zv::ErrorNumber(e), zv::ErrorDescription(e));
+                modMain::LogError(kModule, "AnalyzeDatabases", e);
                 continue;
             }
             for (const auto& table : schema.tables) {
@@ -93,7 +93,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
         }
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "AnalyzeDatabases", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "AnalyzeDatabases", e);
         return false;
     }
 }

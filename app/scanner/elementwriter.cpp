@@ -5,15 +5,12 @@
 namespace modFileAnalysis {
 
 namespace {
+constexpr const char* kModule = "modFileAnalysis";
 
 std::string Repeat(const std::string& row, size_t n) {
     std::string out;
     for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + row;
     return out;
-}
-
-void LogRefused(const std::string& owner, const std::exception& e) {
-    modMain::LogError("modFileAnalysis", owner, zv::ErrorNumber(e), zv::ErrorDescription(e));
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ void BatchedInsert::WriteOneByOne(size_t from) {
         try {
             single_.Execute(row);
         } catch (const std::exception& e) {
-            LogRefused(owners_[r], e);
+            modMain::LogError(kModule, owners_[r], e);
         }
     }
 }
@@ -91,7 +88,7 @@ ElementWriter::~ElementWriter() {
     try {
         Flush();
     } catch (const std::exception& e) {
-        LogRefused("ElementWriter", e);
+        modMain::LogError(kModule, "ElementWriter", e);
     }
 }
 
@@ -147,7 +144,7 @@ void ElementWriter::FlushProcedures() {
                 procedure_.Execute(pendingProcedures_[i].row);
                 ids[i] = static_cast<long>(cn_.LastInsertId());
             } catch (const std::exception& e) {
-                LogRefused(pendingProcedures_[i].owner, e);
+                modMain::LogError(kModule, pendingProcedures_[i].owner, e);
             }
         }
     }
@@ -192,7 +189,7 @@ void ElementWriter::FlushNumberOfLines() {
             try {
                 WriteNumberOfLines(l.file, l.lines);
             } catch (const std::exception& e) {
-                LogRefused(l.owner, e);
+                modMain::LogError(kModule, l.owner, e);
             }
         }
     }

@@ -16,19 +16,7 @@ namespace modFileAnalysis {
 
 namespace {
 constexpr const char* kModule = "modFileAnalysis";
-
-void Log(const std::string& procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
-}
 }  // namespace
-
-double CappedProgressMax(long units) {
-    return units + 1 > kProgressCap ? static_cast<double>(kProgressCap) : static_cast<double>(units + 1);
-}
-
-void StepProgress(store::IProgress& progress) {
-    if (progress.ProgressValue() < kProgressCap) progress.SetProgressValue(progress.ProgressValue() + 1);
-}
 
 long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
     static const char* const kStatements[] = {
@@ -53,7 +41,7 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
         if (rs.EOF_() || rs.Field("NoOfElements").IsNull()) return 0;
         return static_cast<long>(rs.Field("NoOfElements").AsLong());
     } catch (const std::exception& e) {
-        Log("GetNumberOfElementsInSite", e);
+        modMain::LogError(kModule, "GetNumberOfElementsInSite", e);
         return 0;
     }
 }
@@ -147,11 +135,11 @@ void FilePass::Store(const Examined& found, const std::string& sPath, long lFile
             try {
                 writer_.WriteImageSize(lFileID, found.size.width, found.size.height);
             } catch (const std::exception& e) {
-                Log("CheckForImageSize (" + sPath + ")", e);
+                modMain::LogError(kModule, "CheckForImageSize (" + sPath + ")", e);
             }
         }
     } catch (const std::exception& e) {
-        Log("AnalyseFile (" + sPath + ")", e);
+        modMain::LogError(kModule, "AnalyseFile (" + sPath + ")", e);
     }
 }
 
@@ -252,14 +240,14 @@ void FilePass::ProcessFolderLevel(long lLevel) {
             if (!anyRow) break;  // no deeper level either
             Lookahead<Row, Examined> ahead(files, [this](const Row& f) { return Examine(f.fullUrl, f.ext); });
             for (const Row& f : files) {
-                StepProgress(progress_);
+                store::StepProgress(progress_);
                 progress_.SetProgressDescription("Analyzing: " + f.relUrl + f.name);
                 progress_.Yield();
                 Store(ahead.Next(), f.fullUrl, f.id);
             }
         }
     } catch (const std::exception& e) {
-        Log("ProcessFolderLevel", e);
+        modMain::LogError(kModule, "ProcessFolderLevel", e);
     }
     writer_.Flush();
 }
@@ -278,7 +266,7 @@ void FilePass::AnalyseFile(const std::string& sPath, const std::string& sExt, lo
             break;  // excluded, unknown, or a database file (its own pass)
         }
     } catch (const std::exception& e) {
-        Log("AnalyseFile (" + sPath + ")", e);
+        modMain::LogError(kModule, "AnalyseFile (" + sPath + ")", e);
     }
 }
 
@@ -301,7 +289,7 @@ void FilePass::CheckForImageSize(const std::string& sPath, long lFileID) {
         if (!ReadImageSize(sPath, size, number, text)) throw zv::Error(number, text);
         writer_.WriteImageSize(lFileID, size.width, size.height);
     } catch (const std::exception& e) {
-        Log("CheckForImageSize (" + sPath + ")", e);
+        modMain::LogError(kModule, "CheckForImageSize (" + sPath + ")", e);
     }
 }
 
@@ -314,7 +302,7 @@ void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IP
         }
         tx.Commit();
     } catch (const std::exception& e) {
-        Log("ProcessFolderLevel", e);
+        modMain::LogError(kModule, "ProcessFolderLevel", e);
     }
 }
 
@@ -325,7 +313,7 @@ void AnalyseFile(db::Connection& cn, long lSiteID, const std::string& sPath, con
         FilePass pass(cn, lSiteID, none);
         pass.AnalyseFile(sPath, sExt, lFileID);
     } catch (const std::exception& e) {
-        Log("AnalyseFile (" + sPath + ")", e);
+        modMain::LogError(kModule, "AnalyseFile (" + sPath + ")", e);
     }
 }
 
@@ -335,7 +323,7 @@ void CheckForImageSize(db::Connection& cn, long lSiteID, const std::string& sPat
         FilePass pass(cn, lSiteID, none);
         pass.CheckForImageSize(sPath, lFileID);
     } catch (const std::exception& e) {
-        Log("CheckForImageSize (" + sPath + ")", e);
+        modMain::LogError(kModule, "CheckForImageSize (" + sPath + ")", e);
     }
 }
 
@@ -352,7 +340,7 @@ void OneAnalyser(db::Connection& cn, const char* name, const std::string& sPath,
         run(writer, page);
         writer.Flush();
     } catch (const std::exception& e) {
-        Log(std::string(name) + " (" + sPath + ")", e);
+        modMain::LogError(kModule, std::string(name) + " (" + sPath + ")", e);
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The file pass body: every file of a scan, level by level, analysed by its
 // file type (pages by the five analysers over one reading, images by their
-// header), the element counts of a scan, and the 32000 cap of the progress
-// bar that every pass keeps.
+// header), and the element counts of a scan.
 #include <string>
 #include <unordered_map>
 
@@ -13,13 +12,6 @@
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
-
-// Neither the maximum nor the value of a pass's progress bar passes this.
-inline constexpr long kProgressCap = 32000;
-// The maximum for a pass of `units` steps: units + 1, at most 32000.
-double CappedProgressMax(long units);
-// One step: the value goes up by one while it is below 32000.
-void StepProgress(store::IProgress& progress);
 
 // Element count codes.
 enum ElementCount : long {

@@ -1,8 +1,7 @@
 #pragma once
-// Progress steps of the reference passes: the bar stops at 32000, and the
-// window system gets a turn now and then rather than after every row, so
-// large sites are not slowed by repaints.
-#include <algorithm>
+// Progress steps of the reference passes: the window system gets a turn now
+// and then rather than after every row, so large sites are not slowed by
+// repaints.
 #include <chrono>
 
 #include "app/store/progress.h"
@@ -13,14 +12,9 @@ class PassProgress {
 public:
     explicit PassProgress(store::IProgress& p) : p_(p), last_(std::chrono::steady_clock::now()) {}
 
-    // Raises the bar by n units, never past 32000 nor past its maximum.
+    // Raises the bar by n units (store::StepProgress).
     void Step(long long n = 1) {
-        double v = p_.ProgressValue();
-        constexpr double kCap = 32000;
-        if (v < kCap) {
-            double next = std::min({v + static_cast<double>(n), kCap, std::max(p_.ProgressMax(), v)});
-            if (next != v) p_.SetProgressValue(next);
-        }
+        store::StepProgress(p_, n);
         MaybeYield();
     }
     // Lets pending events run when some time has passed since the last turn.

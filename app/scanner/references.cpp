@@ -16,10 +16,6 @@ namespace {
 
 constexpr const char* kModule = "modFileAnalysis";
 
-void Log(const std::string& procedure, const std::exception& e) {
-    modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
-}
-
 long long CountOf(db::Connection& cn, const std::string& sql, long lSiteID) {
     auto rs = cn.OpenRecordset(sql, {lSiteID});
     return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
@@ -106,7 +102,7 @@ bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::
         }
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "CalculateFolderSizes - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "CalculateFolderSizes - SQL: " + sql, e);
         return false;
     }
 }
@@ -175,7 +171,7 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
         cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateProcedureRelations - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateProcedureRelations - SQL: " + sql, e);
         return false;
     }
 }
@@ -215,7 +211,7 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
         cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateIncludeFileRelations - SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateIncludeFileRelations - SQL: " + sql, e);
         return false;
     }
 }
@@ -229,7 +225,7 @@ bool UpdateFileExtentions(db::Connection& cn, long lSiteID) {
               "WHERE (e.[SiteID]=?) AND (e.[FileExt]=fs.[FileExt])) ORDER BY fs.[FileExt]";
         cn.Execute(sql, {lSiteID, lSiteID, lSiteID});
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateFileExtentions SQL: " + sql, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateFileExtentions SQL: " + sql, e);
         return false;
     }
     return UpdateFileStructureExtensionTypes(cn, lSiteID);
@@ -284,8 +280,7 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "UpdateFileStructureExtensionTypes SQL: " + sql, zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(kModule, "UpdateFileStructureExtensionTypes SQL: " + sql, e);
         return false;
     }
 }
@@ -296,7 +291,7 @@ bool UpdateFileStructureExtensionTypes(long lSiteID) {
         cn.Open(modDBFunctions::GetConnectionString());
         return UpdateFileStructureExtensionTypes(cn, lSiteID);
     } catch (const std::exception& e) {
-        Log("UpdateFileStructureExtensionTypes", e);
+        modMain::LogError(kModule, "UpdateFileStructureExtensionTypes", e);
         return false;
     }
 }
@@ -306,7 +301,7 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
         const long long units = 2 * CountOf(cn, "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=-1)", lSiteID) +
                                 CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?)", lSiteID) +
                                 CountOf(cn, "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([HRefType]=1)", lSiteID);
-        progress.SetProgressMax(CappedProgressMax(static_cast<long>(std::min<long long>(units, 1L << 30))));
+        progress.SetProgressMax(store::CappedProgressMax(units));
         progress.SetProgressValue(0);
         progress.SetProgressDescription("Resolving References.");
         progress.SetDescription("Please wait while references to included files and links are being resolved.");
@@ -325,7 +320,7 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
         progress.Yield();
         return true;
     } catch (const std::exception& e) {
-        Log("CalculateReferences", e);
+        modMain::LogError(kModule, "CalculateReferences", e);
         return false;
     }
 }
@@ -336,7 +331,7 @@ bool CalculateReferences(long lSiteID, store::IProgress& progress) {
         cn.Open(modDBFunctions::GetConnectionString());
         return CalculateReferences(cn, lSiteID, progress);
     } catch (const std::exception& e) {
-        Log("CalculateReferences", e);
+        modMain::LogError(kModule, "CalculateReferences", e);
         return false;
     }
 }

@@ -41,7 +41,7 @@ bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierComplete
         cn.Open(modDBFunctions::GetConnectionString());
         return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress);
     } catch (const std::exception& e) {
-        modMain::LogError(kQuietModule, "UpdateDescriptions", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kQuietModule, "UpdateDescriptions", e);
         return false;
     }
 }
@@ -113,7 +113,7 @@ public:
     // A failure of the run's own statements: logged (which tells the user),
     // and the scan taken back.
     bool Failed(const std::exception& e) {
-        modMain::LogError(kWindow, name_, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kWindow, name_, e);
         if (newSiteID_ > 0) RemoveScan(newSiteID_);
         return false;
     }
@@ -230,7 +230,7 @@ bool RemoveScan(long lSiteID) {
         cn.Open(modDBFunctions::GetConnectionString());
         return modScans::RemoveScans(cn, {lSiteID}, kQuietModule);
     } catch (const std::exception& e) {
-        modMain::LogError(kQuietModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kQuietModule, "RemoveScan", e);
         return false;
     }
 }

@@ -25,15 +25,14 @@ namespace {
 constexpr std::size_t kMaxNameChars = 255;  // FileStructure.FileName
 constexpr std::size_t kMaxExtChars = 50;    // FileStructure.FileExt
 
-// Logged only: the scan run tells the user once that its walk failed.
-void Log(const std::string& procedure, const std::exception& e) {
-    modMain::LogError("modFileAnalysis", procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
-}
+// Logged only, under the file analyser: the scan run tells the user once that
+// its walk failed.
+constexpr const char* kModule = "modFileAnalysis";
 
 // An entry passed over is only logged: a site with many broken links must not
 // bring up a message box for each.
 void LogSkippedEntry(const std::string& path, long number, const std::string& why) {
-    modMain::LogError("modFileAnalysis", "ScanDirList (" + path + ")", number, why);
+    modMain::LogError(kModule, "ScanDirList (" + path + ")", number, why);
 }
 
 long ErrnoNumber(int e) {
@@ -246,7 +245,7 @@ bool ScanDirList(db::Connection& cn, long lSiteID, const std::string& sFolder, i
         limits.unlistedFolders += walker.Unlisted();
         return listed;
     } catch (const std::exception& e) {
-        Log("ScanDirList", e);
+        modMain::LogError(kModule, "ScanDirList", e);
         return false;
     }
 }
@@ -267,7 +266,7 @@ bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRoo
         progress.SetProgressVisible(true);
         progress.Yield();
     } catch (const std::exception& e) {
-        Log("ScanFileStructure", e);
+        modMain::LogError(kModule, "ScanFileStructure", e);
     }
     return listed;
 }
@@ -281,7 +280,7 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
         db::Statement ins = cn.Prepare("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, ?, ?)");
         for (const auto& [ext, type] : kDefaults) ins.Execute({lSiteID, ext, type});
     } catch (const std::exception& e) {
-        Log("InsertFiletypesToBeAnalyzed", e);
+        modMain::LogError(kModule, "InsertFiletypesToBeAnalyzed", e);
     }
 }
 
@@ -318,7 +317,7 @@ long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFold
                             zv::MsgIcon::Exclamation);
         return site;
     } catch (const std::exception& e) {
-        Log("AddNewSite", e);
+        modMain::LogError(kModule, "AddNewSite", e);
         return 0;
     }
 }

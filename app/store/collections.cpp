@@ -47,8 +47,7 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, db::Connection& 
             if (fill(*record, rs)) list->push_back(std::move(record));
         }
     } catch (const std::exception& e) {
-        modMain::LogError(names.module, names.procedure, zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError(names.module, names.procedure, e);
     }
 }
 

@@ -161,7 +161,7 @@ std::string DoQuotes(const std::string& sText) {
         size_t last = out.find_last_not_of(' ');
         return out.substr(first, last - first + 1);
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "DoQuotes", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "DoQuotes", e);
         return {};
     }
 }
@@ -282,7 +282,7 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
         WriteProjectFile(temp, &progress);
         return temp;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "PopulateDefaultDatabase", e);
         return {};
     }
 }
@@ -309,7 +309,7 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
             ze && ze->Number() == zv::err::kFileAlreadyExists && !bFileMade) {
             TellProjectThere(sDocumentationFolder);  // another process made the project meanwhile
         } else {
-            modMain::LogError(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
         }
         return false;
     }
@@ -431,7 +431,7 @@ bool ReviseDatabase(db::Connection& cn) {
         trans.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "ReviseDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "ReviseDatabase", e);
         return false;
     }
 }

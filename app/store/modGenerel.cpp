@@ -60,7 +60,7 @@ std::string Lookup(db::Connection& cn, const char* procedure, const std::string&
         rs.Close();
         return result;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, procedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, procedure, e);
         return {};
     }
 }
@@ -79,7 +79,7 @@ std::string GetBytes(double dBytes, const std::locale& loc) {
         if (dBytes > kilo) return Fixed2(dBytes / kilo, loc) + " KBytes";
         return WithDecimalPoint(Format(dBytes, std::chars_format::general, 15), loc) + " Bytes";
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "GetBytes", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "GetBytes", e);
         return "0 Bytes";
     }
 }

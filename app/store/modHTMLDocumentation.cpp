@@ -32,8 +32,7 @@ std::string GetFooterText(bool bAsHTML) {
         out += "</table>\r\n";
         return out;
     } catch (const std::exception& e) {
-        modMain::LogError("modHTMLDocumentation", "GetFooterText", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError("modHTMLDocumentation", "GetFooterText", e);
         return {};
     }
 }
@@ -47,8 +46,7 @@ short GetAnalyzeFileAsType(db::Connection& cn, long lSiteID, const std::string& 
         rs.Close();
         return result;
     } catch (const std::exception& e) {
-        modMain::LogError("modHTMLDocumentation", "GetAnalyzeFileAsType", zv::ErrorNumber(e),
-                          zv::ErrorDescription(e));
+        modMain::LogError("modHTMLDocumentation", "GetAnalyzeFileAsType", e);
         return 0;
     }
 }

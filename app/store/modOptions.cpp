@@ -39,8 +39,7 @@ bool Set(const std::string& table, const char* procedure, const std::string& sOp
         cn.Close();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError("modOptions", std::string(procedure) + " " + sOptionID,
-                          zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modOptions", std::string(procedure) + " " + sOptionID, e);
         return false;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// What a long run writes on its progress dialog. The scan dialog implements
-// it; tests record it; the benchmarks ignore it. The core never touches a
-// widget.
+// What a long run (a scan, the web site, the document) writes on its
+// progress dialog, and the bar's cap and step that every run keeps. The
+// dialogs implement it; tests record it; the benchmarks ignore it. The core
+// never touches a widget.
+#include <algorithm>
 #include <string>
 
 namespace store {
@@ -40,6 +42,23 @@ public:
     // Lets the window system run pending events (repaints, the animation).
     virtual void Yield() = 0;
 };
+
+// Neither the maximum nor the value of a run's progress bar passes this.
+inline constexpr long kProgressCap = 32000;
+
+// The maximum for a run of `units` steps: units + 1, at most the cap.
+inline double CappedProgressMax(long long units) {
+    return static_cast<double>(std::min<long long>(std::max<long long>(units, 0) + 1, kProgressCap));
+}
+
+// Raises the bar by n units, never past the cap nor past its maximum.
+inline void StepProgress(IProgress& progress, long long n = 1) {
+    const double value = progress.ProgressValue();
+    if (value >= kProgressCap) return;
+    const double next = std::min({value + static_cast<double>(n), static_cast<double>(kProgressCap),
+                                  std::max(progress.ProgressMax(), value)});
+    if (next != value) progress.SetProgressValue(next);
+}
 
 // A progress surface that keeps the bar's numbers and shows nothing.
 class NullProgress : public IProgress {

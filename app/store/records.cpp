@@ -82,7 +82,7 @@ void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string&
         sIncludedFileRelURL = IncludedFileRelURL;
         lAnalyzeTypeOfRelationalURL = AnalyzeTypeOfRelationalURL;
     } catch (const std::exception& e) {
-        modMain::LogError("clsIncludeFile", "SetItem", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("clsIncludeFile", "SetItem", e);
     }
 }
 

@@ -105,7 +105,7 @@ bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char*
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(sModule, "RemoveScan", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(sModule, "RemoveScan", e);
         return false;
     }
 }
@@ -118,7 +118,7 @@ bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
              rs.MoveNext())
             partial.push_back(static_cast<long>(rs.Field(0).AsLong()));
     } catch (const std::exception& e) {
-        modMain::LogError(sModule, "RemoveIncompleteScans", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(sModule, "RemoveIncompleteScans", e);
         return false;
     }
     return RemoveScans(cn, partial, sModule);

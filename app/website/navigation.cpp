@@ -378,7 +378,7 @@ void WriteFolderPages(RunState& run) {
             "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) LIMIT 1");
         for (const FolderRow& folder : folders) {
             run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
-            modFileAnalysis::StepProgress(run.progress);
+            store::StepProgress(run.progress);
             run.progress.Yield();
             try {
                 std::string P;

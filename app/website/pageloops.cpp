@@ -51,7 +51,7 @@ PageMessageDiversion::~PageMessageDiversion() { zv::SetMessageSink(previous_); }
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
-    modMain::LogError("modHTMLDocumentation", sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+    modMain::LogError("modHTMLDocumentation", sProcedure, e);
 }
 
 namespace {
@@ -172,7 +172,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
     auto report = [&](const PageJob& job) {
         if (!bReport) return;
         run.progress.SetProgressDescription(job.sProgressText);
-        modFileAnalysis::StepProgress(run.progress);
+        store::StepProgress(run.progress);
         run.progress.Yield();
     };
     if (d.threads.empty()) {
@@ -222,7 +222,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
 
 void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture, const char* description) {
     const long count = modFileAnalysis::GetNumberOfElementsInSite(run.cn, run.lSiteID, lCountCode);
-    run.progress.SetProgressMax(modFileAnalysis::CappedProgressMax(count));
+    run.progress.SetProgressMax(store::CappedProgressMax(count));
     run.progress.SetProgressValue(0);
     run.progress.BeginStep(row, picture);
     run.progress.SetDescription(description);

@@ -137,7 +137,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
     } catch (const std::exception& e) {
         ++result.nErrors;
-        modMain::LogError("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError("modHTMLDocumentation", "DocumentSite", e);
     }
     const std::string end =
         result.nErrors == 0

@@ -23,15 +23,12 @@ namespace {
 
 constexpr const char* kModule = "modNewWord";
 constexpr const char* kProcedure = "DocumentSite";
-constexpr double kBarCap = 32000;
 constexpr int kRowsPerSave = 21;
 // Every save point saves while the document is short (a few hundred rows);
 // beyond that, once the body has doubled since the last save, so all interim
 // saves of a long document together write about twice its text, instead of
 // a volume growing with the square of its length.
 constexpr std::uint64_t kSmallBody = 1u << 20;
-
-void Log(const std::exception& e) { modMain::LogError(kModule, kProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e)); }
 
 bool IsFolder(const std::string& path) {
     struct stat st{};
@@ -88,7 +85,7 @@ private:
             lastSavedBody_ = doc.BodyBytes();
             return true;
         } catch (const std::exception& e) {
-            Log(e);
+            modMain::LogError(kModule, kProcedure, e);
             return false;
         }
     }
@@ -97,9 +94,7 @@ private:
         return body < kSmallBody || body >= 2 * lastSavedBody_;
     }
     void Step() {
-        const double max = progress_.ProgressMax();
-        const double value = progress_.ProgressValue();
-        if (value < kBarCap && value < max) progress_.SetProgressValue(value + 1);
+        store::StepProgress(progress_);
     }
     void End(Outcome outcome) {
         result_.outcome = outcome;
@@ -157,8 +152,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             throw zv::Error(75, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
                                     std::strerror(errno) + ")");
         EnsureLookupIndexes(cn_);
-        const double n = modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2) + 1;
-        progress_.SetProgressMax(std::min(n, kBarCap));
+        progress_.SetProgressMax(
+            store::CappedProgressMax(modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
         const std::string sFooter = modHTMLDocumentation::GetFooterText(false);
@@ -220,7 +215,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
                 // The row's failure stays the row's: the run goes on.
-                Log(e);
+                modMain::LogError(kModule, kProcedure, e);
                 ++result_.nUnreadable;
                 sections.Unreadable("", 2, row.RelationalURL + row.FileName);
             }
@@ -255,7 +250,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
         End(cancel_ ? Outcome::Cancelled : Outcome::Created);
     } catch (const std::exception& e) {
-        Log(e);
+        modMain::LogError(kModule, kProcedure, e);
         End(Outcome::Failed);
     }
     return result_;

@@ -4,9 +4,13 @@
 // should a test fail to.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/core/programfolder.h"
@@ -52,8 +56,7 @@ void Watchdog(Dialog* dlg, int ms = 20000) {
     QTimer::singleShot(ms, [p] {
         if (!p || !p->isVisible()) return;
         ADD_FAILURE() << "watchdog closed the dialog";
-        p->bStillScanning = false;
-        p->QDialog::done(QDialog::Rejected);
+        p->QDialog::done(QDialog::Rejected);  // past the dialog's refusal
     });
 }
 
@@ -63,12 +66,36 @@ template <class Dialog, class Action>
 void WhenRunEnded(Dialog* dlg, Action action) {
     auto* poll = new QTimer(dlg);
     QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, action] {
-        if (!dlg->isVisible() || dlg->bStillScanning) return;
+        if (!dlg->isVisible() || dlg->StillWorking()) return;
         poll->stop();
         poll->deleteLater();
         action();
     });
     poll->start(20);
+}
+
+// A control of a window by its object name; a missing one fails the test.
+template <class T = QWidget>
+T& Control(const QObject& window, const QString& name) {
+    T* control = window.findChild<T*>(name);
+    if (!control) throw std::runtime_error("no control named " + name.toStdString());
+    return *control;
+}
+// The progress dialogs' controls by name.
+inline QPushButton& FuncButton(const QObject& dlg) { return Control<QPushButton>(dlg, "cmdFunc"); }
+inline QProgressBar& Bar(const QObject& dlg) { return Control<QProgressBar>(dlg, "ProgressBar"); }
+inline QLabel& Label(const QObject& dlg, const char* name) { return Control<QLabel>(dlg, name); }
+// Step row i: its mark and its text.
+inline QLabel& StepMark(const QObject& dlg, int i) {
+    return Control<QLabel>(dlg, QStringLiteral("imgNewProjImg%1").arg(i));
+}
+inline QLabel& StepText(const QObject& dlg, int i) {
+    return Control<QLabel>(dlg, QStringLiteral("lblNewProjCheck%1").arg(i));
+}
+inline int StepRows(const QObject& dlg) {
+    int n = 0;
+    while (dlg.findChild<QLabel*>(QStringLiteral("lblNewProjCheck%1").arg(n))) ++n;
+    return n;
 }
 
 }  // namespace dialogtest

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace dialogtest;
 
 bool Marked(const QLabel* mark) {
     return !mark->pixmap().isNull() &&
@@ -35,19 +36,19 @@ protected:
 TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
     frmDocumentationProgress dlg;
     EXPECT_EQ(dlg.windowTitle(), "Documentation in progress...");
-    EXPECT_EQ(dlg.lblHeader->text(), "Creating Documentation");
-    ASSERT_EQ(dlg.lblNewProjCheck.size(), 7u);
+    EXPECT_EQ(Label(dlg, "lblHeader").text(), "Creating Documentation");
+    ASSERT_EQ(StepRows(dlg), 7);
     const char* texts[] = {"Creating file and folder documentation.", "Documenting procedures.",
                            "Documenting redirects.", "Documenting links.", "Documenting forms.",
                            "Creating index and navigational files.", "Documenting other items."};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(dlg.lblNewProjCheck[i]->text(), texts[i]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(StepText(dlg, i).text(), texts[i]);
     // Top to bottom: 0, 1, 2, 3, 4, 6, 5; all above the separator.
     const int order[] = {0, 1, 2, 3, 4, 6, 5};
     for (int i = 1; i < 7; ++i)
-        EXPECT_LT(dlg.imgNewProjImg[order[i - 1]]->y(), dlg.imgNewProjImg[order[i]]->y());
-    EXPECT_LT(dlg.lblNewProjCheck[5]->geometry().bottom(), dlg.ZVPanel1->y());
-    EXPECT_LT(dlg.cmdFunc->geometry().bottom(), dlg.ZVPanel2->y());
-    EXPECT_LE(dlg.lbldescr->geometry().bottom(), dlg.height());
+        EXPECT_LT(StepMark(dlg, order[i - 1]).y(), StepMark(dlg, order[i]).y());
+    EXPECT_LT(StepText(dlg, 5).geometry().bottom(), Control(dlg, "ZVPanel1").y());
+    EXPECT_LT(FuncButton(dlg).geometry().bottom(), Control(dlg, "ZVPanel2").y());
+    EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
 }
 
 TEST_F(DocDialogTest, RefusesToCloseWhileRunningAndIsTrueOnlyForAWrittenSite) {
@@ -66,9 +67,9 @@ TEST_F(DocDialogTest, RefusesToCloseWhileRunningAndIsTrueOnlyForAWrittenSite) {
         self = &dlg;
         dialogtest::Watchdog(&dlg);
         dialogtest::WhenRunEnded(&dlg, [&] {
-            EXPECT_TRUE(dlg.cmdFunc->isEnabled());
-            EXPECT_TRUE(Marked(dlg.imgNewProjImg[0]));
-            dlg.cmdFunc->click();
+            EXPECT_TRUE(FuncButton(dlg).isEnabled());
+            EXPECT_TRUE(Marked(&StepMark(dlg, 0)));
+            FuncButton(dlg).click();
         });
         EXPECT_EQ(dlg.Exec(), wrote);
         ASSERT_EQ(boxes.messages.size(), 1u);
@@ -84,7 +85,7 @@ TEST_F(DocDialogTest, AFailingRunEndsClosable) {
         throw zv::Error(3024, "Could not find file");
     });
     dialogtest::Watchdog(&dlg);
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_FALSE(dlg.Exec());
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_NE(boxes.messages[0].text.find("3024"), std::string::npos);
@@ -106,13 +107,13 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<frmDocumentationProgress*>(w); d && d->isVisible() && !d->bStillScanning) {
+            if (auto* d = dynamic_cast<frmDocumentationProgress*>(w); d && d->isVisible() && !d->StillWorking()) {
                 shown = d;
-                for (int row = 0; row < 7; ++row) EXPECT_TRUE(Marked(d->imgNewProjImg[row])) << row;
-                EXPECT_EQ(d->ProgressBar->value(), d->ProgressBar->maximum());
-                EXPECT_EQ(d->lbldescr->text(), "The documentation has now been generated.");
+                for (int row = 0; row < 7; ++row) EXPECT_TRUE(Marked(&StepMark(*d, row))) << row;
+                EXPECT_EQ(Bar(*d).value(), Bar(*d).maximum());
+                EXPECT_EQ(Label(*d, "lbldescr").text(), "The documentation has now been generated.");
                 if (const char* shot = std::getenv("ZV_SCREENSHOT")) d->grab().save(shot);
-                d->cmdFunc->click();
+                FuncButton(*d).click();
             }
     });
     poll->start(50);

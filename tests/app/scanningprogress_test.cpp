@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace dialogtest;
+
 const char* const kRefusal =
     "It is not possible to cancel the scan in progress.\n\nPlease wait until the site has been scanned.";
 
@@ -46,14 +48,14 @@ struct RecordingPictures {
     }
 };
 
-QColor Colour(const QLabel* label) {
-    const QPixmap pm = label->pixmap();
+QColor Colour(const QLabel& label) {
+    const QPixmap pm = label.pixmap();
     return pm.isNull() ? QColor() : pm.toImage().pixelColor(0, 0);
 }
 
-bool Marked(const QLabel* mark) {
-    return !mark->pixmap().isNull() &&
-           mark->pixmap().toImage() == ProgressDialogBase::CheckmarkPicture().toImage();
+bool Marked(const QLabel& mark) {
+    return !mark.pixmap().isNull() &&
+           mark.pixmap().toImage() == ProgressDialogBase::CheckmarkPicture().toImage();
 }
 
 // The steps of a new-project run as the scan writes them.
@@ -89,6 +91,27 @@ struct ScanDialogTest : ::testing::Test {
         frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
     }
     std::string Log() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+
+    // Launches a dialog with `run` as its new-project or rescan run and closes
+    // it with the close box once the run has ended: it must be closable then,
+    // its working animation stopped, and the close must go through.
+    void RunToAClosableEnd(bool rescan, const ScanRun& run) {
+        frmScanningProgress dlg;
+        dialogtest::Watchdog(&dlg);
+        dlg.bInRescanMode = rescan;
+        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
+        bool closable = false, animationStopped = false;
+        dialogtest::WhenRunEnded(&dlg, [&] {
+            closable = FuncButton(dlg).isEnabled();
+            animationStopped = !dlg.StepAnimation().IsPlaying() &&
+                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
+            dlg.close();
+        });
+        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
+        EXPECT_TRUE(closable);
+        EXPECT_TRUE(animationStopped);
+        EXPECT_FALSE(dlg.isVisible());
+    }
 };
 
 TEST_F(ScanDialogTest, RefusesToCloseWhileTheRunWorksAndClosesAfterIt) {
@@ -103,12 +126,12 @@ TEST_F(ScanDialogTest, RefusesToCloseWhileTheRunWorksAndClosesAfterIt) {
             dlg.done(QDialog::Accepted);
             p.Yield();
             stayed = dlg.isVisible();
-            okDuringRun = dlg.cmdFunc->isEnabled();
+            okDuringRun = FuncButton(dlg).isEnabled();
             return NewProjectSteps(p);
         },
         nullptr);
     dialogtest::WhenRunEnded(&dlg, [&] {
-        EXPECT_TRUE(dlg.cmdFunc->isEnabled());
+        EXPECT_TRUE(FuncButton(dlg).isEnabled());
         dlg.close();
     });
     EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));  // closed with the close box
@@ -188,20 +211,7 @@ TEST_F(ScanDialogTest, AFailedRunIsLoggedAndLeavesTheDialogClosable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.messages.clear();
-        frmScanningProgress dlg;
-        dialogtest::Watchdog(&dlg);
-        dlg.bInRescanMode = c.rescan;
-        if (c.rescan) dlg.SetRuns(nullptr, c.run); else dlg.SetRuns(c.run, nullptr);
-        bool closable = false, animationStopped = false;
-        dialogtest::WhenRunEnded(&dlg, [&] {
-            closable = dlg.cmdFunc->isEnabled();
-            animationStopped = !dlg.StepAnimation().IsPlaying() &&
-                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
-            dlg.close();
-        });
-        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
-        EXPECT_TRUE(closable);
-        EXPECT_TRUE(animationStopped);
+        RunToAClosableEnd(c.rescan, c.run);
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
         // The error's message box, and no refusal: the close went through.
         ASSERT_EQ(recorder.messages.size(), 1u);
@@ -215,27 +225,12 @@ TEST_F(ScanDialogTest, AFalseResultEndsTheRunClosableWithoutASecondMessage) {
     for (bool rescan : {false, true}) {
         SCOPED_TRACE(rescan ? "rescan" : "new project");
         recorder.messages.clear();
-        frmScanningProgress dlg;
-        dialogtest::Watchdog(&dlg);
-        dlg.bInRescanMode = rescan;
-        ScanRun run = [](store::IProgress& p, const ScanTexts&) {
+        RunToAClosableEnd(rescan, [](store::IProgress& p, const ScanTexts&) {
             p.BeginStep(0, "NEWDATABASE");
             zv::ShowMessage("The site folder does not exist.", zv::MsgIcon::Critical,
                             zv::MsgButtons::Ok, "Zorvik Quillmark");
             return false;
-        };
-        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
-        bool closable = false, animationStopped = false;
-        dialogtest::WhenRunEnded(&dlg, [&] {
-            closable = dlg.cmdFunc->isEnabled();
-            animationStopped = !dlg.StepAnimation().IsPlaying() &&
-                               (!dlg.StepAnimation().hwnd() || dlg.StepAnimation().hwnd()->isHidden());
-            dlg.close();
         });
-        EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
-        EXPECT_TRUE(closable);
-        EXPECT_TRUE(animationStopped);
-        EXPECT_FALSE(dlg.isVisible());
         // Only the run's own box; the close went through without a refusal.
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(recorder.messages[0].text, "The site folder does not exist.");
@@ -253,12 +248,12 @@ TEST_F(ScanDialogTest, StepRowsAreMarkedInOrderWithThePhasePictures) {
             for (int i = 0; i < 5; ++i) {
                 p.BeginStep(i, phases[i]);
                 const QLabel* anim = dlg.StepAnimation().hwnd();
-                if (!anim || anim->pos() != dlg.imgNewProjImg[size_t(i)]->pos() || !anim->isVisible())
+                if (!anim || anim->pos() != StepMark(dlg, i).pos() || !anim->isVisible())
                     problems.push_back("animation not beside row " + std::to_string(i));
-                if (Colour(dlg.imgIllustration) != pictures.colours[phases[i]])
+                if (Colour(Label(dlg, "imgIllustration")) != pictures.colours[phases[i]])
                     problems.push_back(std::string("phase picture of ") + phases[i]);
                 for (int r = 0; r < 5; ++r)
-                    if (Marked(dlg.imgNewProjImg[size_t(r)]) != (r < i))
+                    if (Marked(StepMark(dlg, r)) != (r < i))
                         problems.push_back("row " + std::to_string(r) + " at step " + std::to_string(i));
                 p.Yield();
                 p.EndStep(i);
@@ -269,10 +264,10 @@ TEST_F(ScanDialogTest, StepRowsAreMarkedInOrderWithThePhasePictures) {
         nullptr);
     bool finished = false;
     dialogtest::WhenRunEnded(&dlg, [&] {
-        finished = Colour(dlg.imgIllustration) == QColor(Qt::yellow);
-        for (QLabel* mark : dlg.imgNewProjImg) finished = finished && Marked(mark);
+        finished = Colour(Label(dlg, "imgIllustration")) == QColor(Qt::yellow);
+        for (int r = 0; r < StepRows(dlg); ++r) finished = finished && Marked(StepMark(dlg, r));
         finished = finished && !dlg.StepAnimation().hwnd()->isVisible();
-        dlg.cmdFunc->click();
+        FuncButton(dlg).click();
     });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     EXPECT_TRUE(problems.empty()) << problems.front();
@@ -286,24 +281,24 @@ TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
     p.SetProgressMax(32000);
     p.SetProgressValue(40000);  // beyond the bar's end: kept, drawn full
     EXPECT_EQ(p.ProgressValue(), 40000);
-    EXPECT_EQ(dlg.ProgressBar->value(), 32000);
+    EXPECT_EQ(Bar(dlg).value(), 32000);
     p.SetProgressMax(0);  // an empty pass must not turn the bar into a busy bar
-    EXPECT_GT(dlg.ProgressBar->maximum(), 0);
+    EXPECT_GT(Bar(dlg).maximum(), 0);
     p.SetWalkLabelsVisible(true);
     p.SetProgressVisible(false);
     p.SetProgressDescriptionVisible(false);
     p.SetSearchInFolder("sub/dir/");
     p.SetFoundFile("index.asp");
-    EXPECT_TRUE(dlg.lblSearchIn->isVisible() && dlg.lblFile->isVisible());
-    EXPECT_EQ(dlg.lblSearchInFolder->text(), "sub/dir/");
-    EXPECT_EQ(dlg.lblFileName->text(), "index.asp");
-    EXPECT_FALSE(dlg.ProgressBar->isVisible() || dlg.lblProgressDescription->isVisible());
+    EXPECT_TRUE(Label(dlg, "lblSearchIn").isVisible() && Label(dlg, "lblFile").isVisible());
+    EXPECT_EQ(Label(dlg, "lblSearchInFolder").text(), "sub/dir/");
+    EXPECT_EQ(Label(dlg, "lblFileName").text(), "index.asp");
+    EXPECT_FALSE(Bar(dlg).isVisible() || Label(dlg, "lblProgressDescription").isVisible());
     p.SetStepText(0, "Projectdatabase exists.");
-    EXPECT_EQ(dlg.lblNewProjCheck[0]->text(), "Projectdatabase exists.");
+    EXPECT_EQ(StepText(dlg, 0).text(), "Projectdatabase exists.");
     p.SetDescription("Please wait while the filestructure of your website is being scanned.");
-    EXPECT_EQ(dlg.lbldescr->text(), "Please wait while the filestructure of your website is being scanned.");
+    EXPECT_EQ(Label(dlg, "lbldescr").text(), "Please wait while the filestructure of your website is being scanned.");
     p.SetProgressDescription("Filestructure scanned...");
-    EXPECT_EQ(dlg.lblProgressDescription->text(), "Filestructure scanned...");
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text(), "Filestructure scanned...");
 }
 
 TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogShows) {
@@ -321,7 +316,7 @@ TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogSh
     QTimer::singleShot(0, &dlg, [&] {
         runStarted = ran;
         const QLabel* anim = dlg.StepAnimation().hwnd();
-        besideRow0 = anim && anim->isVisible() && anim->pos() == dlg.imgNewProjImg[0]->pos();
+        besideRow0 = anim && anim->isVisible() && anim->pos() == StepMark(dlg, 0).pos();
         playing = dlg.StepAnimation().Movie() && dlg.StepAnimation().Movie()->state() == QMovie::Running;
         if (anim) size = anim->size();
     });
@@ -353,7 +348,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
         dialogtest::Watchdog(&first);
         first.bInRescanMode = true;
         first.setWindowTitle("Rescanning Project");
-        first.lblHeader->setText("Rescanning Project");
+        first.SetHeaderText("Rescanning Project");
         first.SetAviID(101);
         dialogtest::WhenRunEnded(&first, [&] { first.close(); });
         EXPECT_FALSE(first.Launch("Site", "/doc/", "/site/"));
@@ -361,13 +356,13 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
     frmScanningProgress second;
     dialogtest::Watchdog(&second);
     EXPECT_FALSE(second.bInRescanMode);
-    EXPECT_FALSE(second.bStillScanning);
+    EXPECT_FALSE(second.StillWorking());
     EXPECT_EQ(second.windowTitle(), "Creating New Documentation Project");
-    EXPECT_EQ(second.lblHeader->text(), "Creating New Documentation Project");
-    EXPECT_EQ(second.lblNewProjCheck[0]->text(), "Creating projectdatabase.");
-    EXPECT_FALSE(Marked(second.imgNewProjImg[0]));
+    EXPECT_EQ(Label(second, "lblHeader").text(), "Creating New Documentation Project");
+    EXPECT_EQ(StepText(second, 0).text(), "Creating projectdatabase.");
+    EXPECT_FALSE(Marked(StepMark(second, 0)));
     EXPECT_TRUE(second.Texts().sProjectname.empty());
-    dialogtest::WhenRunEnded(&second, [&] { second.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&second, [&] { FuncButton(second).click(); });
     EXPECT_TRUE(second.Launch("Other", "/doc2/", "/site2/"));
     EXPECT_EQ(runs, (std::vector<std::string>{"rescan", "new"}));
 }
@@ -376,7 +371,7 @@ TEST_F(ScanDialogTest, NoRunInstalledIsLoggedAndTheDialogStaysClosable) {
     frmScanningProgress dlg;
     dialogtest::Watchdog(&dlg);
     dlg.SetRuns(nullptr, nullptr);
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     EXPECT_NE(Log().find("frmScanningProgress, CreateProject: 5 - "), std::string::npos);
 }
@@ -395,12 +390,12 @@ TEST_F(ScanDialogTest, ADialogObjectIsLaunchedOnceOnly) {
             return NewProjectSteps(p);
         },
         nullptr);
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
     // A second showing would wait for a run that never starts.
     EXPECT_FALSE(dlg.Launch("Site", "/doc/", "/site/"));
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_FALSE(dlg.bStillScanning);
+    EXPECT_FALSE(dlg.StillWorking());
     EXPECT_EQ(runs, 1);
     EXPECT_NE(Log().find("frmScanningProgress, Launch: 5 - "), std::string::npos);
 }
@@ -413,12 +408,61 @@ TEST(ScanDialogPictures, TheMainWindowsPicturesHoldEveryPhaseOfTheRun) {
     for (const char* key : {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE"}) {
         SCOPED_TRACE(key);
         EXPECT_NO_THROW(dlg.BeginStep(0, key));
-        EXPECT_EQ(dlg.imgIllustration->pixmap().size(), QSize(32, 32));
+        EXPECT_EQ(Label(dlg, "imgIllustration").pixmap().size(), QSize(32, 32));
     }
     EXPECT_NO_THROW(dlg.FinishRun());
-    EXPECT_FALSE(dlg.imgIllustration->pixmap().isNull());
-    EXPECT_FALSE(dlg.Image1->pixmap().isNull());  // the header icon
+    EXPECT_FALSE(Label(dlg, "imgIllustration").pixmap().isNull());
+    EXPECT_FALSE(Label(dlg, "Image1").pixmap().isNull());  // the header icon
     EXPECT_TRUE(recorder.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dialogtest;
+
+// A dialog of the pattern with seven rows: the last two in swapped places,
+// one text wider than the designed dialog.
+struct SevenRowDialog : ProgressDialogBase {
+    static Layout SevenRows() {
+        Layout l;
+        l.sWindowName = QStringLiteral("frmSevenRows");
+        l.sCaption = QStringLiteral("Seven rows");
+        for (int i = 0; i < 7; ++i) l.stepTexts << QStringLiteral("Row %1.").arg(i);
+        l.stepTexts[2] = QStringLiteral("A row text much wider than the dialog was ever designed for, on any font.");
+        l.rowPlaces = {0, 1, 2, 3, 4, 6, 5};
+        return l;
+    }
+    SevenRowDialog() : ProgressDialogBase(SevenRows()) {}
+    bool RunWork() override { return true; }
+    QString RunProcedureName() const override { return QStringLiteral("Run"); }
+};
+
+TEST(ProgressDialogLayout, MoreAndWiderRowsGetRoomAndStandInTheirPlaces) {
+    dialogtest::ProgramFolderWithClips folder;
+    // The designed five rows keep the designed size.
+    frmScanningProgress five;
+    EXPECT_EQ(five.size(), QSize(7005 / 15, 3885 / 15));
+
+    SevenRowDialog dlg;
+    const std::vector<int> topToBottom = {0, 1, 2, 3, 4, 6, 5};
+    for (size_t i = 1; i < topToBottom.size(); ++i) {
+        EXPECT_LT(StepMark(dlg, topToBottom[i - 1]).y(), StepMark(dlg, topToBottom[i]).y()) << i;
+        EXPECT_EQ(StepText(dlg, topToBottom[i]).y(), StepMark(dlg, topToBottom[i]).y()) << i;
+    }
+    const QWidget& upperLine = Control(dlg, "ZVPanel1");
+    const QWidget& lowerLine = Control(dlg, "ZVPanel2");
+    for (int r = 0; r < 7; ++r) {
+        EXPECT_LT(StepText(dlg, r).geometry().bottom(), upperLine.y()) << r;
+        EXPECT_LE(StepText(dlg, r).geometry().right(), dlg.width()) << r;
+    }
+    EXPECT_LE(Label(dlg, "Image2").geometry().bottom(), upperLine.y());
+    EXPECT_LT(upperLine.y(), Bar(dlg).y());
+    EXPECT_LT(Bar(dlg).geometry().right(), FuncButton(dlg).x());
+    EXPECT_LE(FuncButton(dlg).geometry().right(), dlg.width());
+    EXPECT_LT(FuncButton(dlg).geometry().bottom(), lowerLine.y());
+    EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
 }
 
 }  // namespace

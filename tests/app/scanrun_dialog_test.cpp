@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace dialogtest;
+
 bool Marked(const QLabel* mark) {
     return !mark->pixmap().isNull() &&
            mark->pixmap().toImage() == ProgressDialogBase::CheckmarkPicture().toImage();
@@ -65,12 +67,12 @@ struct ScanInDialogTest : ::testing::Test {
         dlg.bInRescanMode = rescan;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
-            if (!dlg.isVisible() || dlg.bStillScanning || !dlg.cmdFunc->isEnabled()) return;
+            if (!dlg.isVisible() || dlg.StillWorking() || !FuncButton(dlg).isEnabled()) return;
             if (marks)
-                for (QLabel* m : dlg.imgNewProjImg) marks->push_back(Marked(m));
-            if (row0) *row0 = dlg.lblNewProjCheck[0]->text();
+                for (int r = 0; r < StepRows(dlg); ++r) marks->push_back(Marked(&StepMark(dlg, r)));
+            if (row0) *row0 = StepText(dlg, 0).text();
             poll.stop();
-            dlg.cmdFunc->click();
+            FuncButton(dlg).click();
         });
         poll.start(50);
         return dlg.Launch("Test Site", QString::fromStdString(docs.Path()), QString::fromStdString(root));

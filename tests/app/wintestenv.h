@@ -150,10 +150,11 @@ inline void FinishScanDialog(bool withOK) {
     OnModal<frmScanningProgress>([withOK](frmScanningProgress& dlg) {
         auto* poll = new QTimer(&dlg);
         QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll, withOK] {
-            if (dlg.bStillScanning || !dlg.cmdFunc->isEnabled()) return;
+            QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
+            if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
             poll->stop();
             if (withOK)
-                dlg.cmdFunc->click();
+                ok->click();
             else
                 dlg.reject();
         });

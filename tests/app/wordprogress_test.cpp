@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace dialogtest;
+
 QPixmap Picture(const QString&) {
     QPixmap pm(32, 32);
     pm.fill(Qt::gray);
@@ -56,12 +58,12 @@ TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
     frmWordProgress dlg;
     dialogtest::Watchdog(&dlg);
     EXPECT_EQ(dlg.windowTitle(), "Documentation in progress...");
-    EXPECT_EQ(dlg.lblHeader->text(), "Creating Documentation");
-    EXPECT_EQ(dlg.lblNewProjCheck.size(), 1u);
-    EXPECT_EQ(dlg.lblNewProjCheck[0]->text(), "Documenting file and folders");
+    EXPECT_EQ(Label(dlg, "lblHeader").text(), "Creating Documentation");
+    EXPECT_EQ(StepRows(dlg), 1);
+    EXPECT_EQ(StepText(dlg, 0).text(), "Documenting file and folders");
     std::vector<std::string> seen;
     dlg.SetRun(FakeRun(3, [&](int row) {
-        QPushButton* button = dlg.cmdFunc;
+        QPushButton* button = &FuncButton(dlg);
         if (row == 1) {
             seen.push_back(button->text().toStdString() + (button->isEnabled() ? " enabled" : " disabled"));
             // A close request while running is refused with a message.
@@ -71,11 +73,11 @@ TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
     }));
     // Before the run starts: "OK", disabled.
     QTimer::singleShot(100, &dlg, [&] {
-        seen.push_back("waiting: " + dlg.cmdFunc->text().toStdString() + (dlg.cmdFunc->isEnabled() ? " enabled" : " disabled"));
+        seen.push_back("waiting: " + FuncButton(dlg).text().toStdString() + (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
     });
     dialogtest::WhenRunEnded(&dlg, [&] {
-        seen.push_back("end: " + dlg.cmdFunc->text().toStdString() + (dlg.cmdFunc->isEnabled() ? " enabled" : " disabled"));
-        dlg.cmdFunc->click();
+        seen.push_back("end: " + FuncButton(dlg).text().toStdString() + (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
+        FuncButton(dlg).click();
     });
     EXPECT_TRUE(dlg.LaunchDialog());
     const std::vector<std::string> expected = {"waiting: OK disabled", "Cancel enabled", "still open",
@@ -87,9 +89,9 @@ TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
               "It is not possible to cancel the documentation process.\n\n"
               "Please wait until the site has been documented.");
     EXPECT_EQ(dlg.Result().nRows, 3);
-    EXPECT_EQ(dlg.lblProgressDescription->text().toStdString(), worddoc::kCreatedText);
-    EXPECT_EQ(dlg.ProgressBar->value(), dlg.ProgressBar->maximum());
-    EXPECT_FALSE(dlg.imgNewProjImg[0]->pixmap().isNull());
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
+    EXPECT_EQ(Bar(dlg).value(), Bar(dlg).maximum());
+    EXPECT_FALSE(StepMark(dlg, 0).pixmap().isNull());
 }
 
 TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
@@ -99,19 +101,19 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     dlg.SetRun(FakeRun(10, [&](int row) {
         if (row == 2) {
             recorder.answer = zv::MsgResult::No;
-            dlg.cmdFunc->click();
+            FuncButton(dlg).click();
             seen.push_back(std::string(dlg.CancelRequested() ? "flag" : "no flag") + ", " +
-                           dlg.lblProgressDescription->text().toStdString());
+                           Label(dlg, "lblProgressDescription").text().toStdString());
         }
         if (row == 4) {
             recorder.answer = zv::MsgResult::Yes;
-            dlg.cmdFunc->click();
+            FuncButton(dlg).click();
             seen.push_back(std::string(dlg.CancelRequested() ? "flag" : "no flag") + ", " +
-                           dlg.lblProgressDescription->text().toStdString() +
-                           (dlg.cmdFunc->isEnabled() ? ", enabled" : ", disabled"));
+                           Label(dlg, "lblProgressDescription").text().toStdString() +
+                           (FuncButton(dlg).isEnabled() ? ", enabled" : ", disabled"));
         }
     }));
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
     const std::vector<std::string> expected = {
         "no flag, Documenting: row2",
@@ -125,9 +127,9 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     EXPECT_EQ(recorder.messages[0].icon, zv::MsgIcon::Question);
     EXPECT_EQ(recorder.messages[0].buttons, zv::MsgButtons::YesNo);
     EXPECT_EQ(dlg.Result().nRows, 4);
-    EXPECT_EQ(dlg.lblProgressDescription->text().toStdString(), worddoc::kCancelledText);
-    EXPECT_TRUE(dlg.cmdFunc->isEnabled());
-    EXPECT_EQ(dlg.cmdFunc->text(), "OK");
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCancelledText);
+    EXPECT_TRUE(FuncButton(dlg).isEnabled());
+    EXPECT_EQ(FuncButton(dlg).text(), "OK");
 }
 
 TEST_F(WordProgressTest, CloseBoxAtTheEndReturnsFalse) {
@@ -145,9 +147,9 @@ TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
     dlg.SetRun([](store::IProgress&, const std::atomic<bool>&) -> worddoc::RunResult {
         throw zv::Error(3024, "Could not find file");
     });
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
-    EXPECT_EQ(dlg.lblProgressDescription->text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
     ASSERT_EQ(recorder.messages.size(), 1u);  // the error log's box
     EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
 }
@@ -168,13 +170,13 @@ struct WordProgressProject : zvtest::WordProject {
 TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
     frmWordProgress dlg;
     dialogtest::Watchdog(&dlg);
-    dialogtest::WhenRunEnded(&dlg, [&] { dlg.cmdFunc->click(); });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Created);
-    EXPECT_EQ(dlg.lblProgressDescription->text().toStdString(), worddoc::kCreatedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
     EXPECT_TRUE(std::filesystem::exists(docFolder + "Word/Documentation.docx"));
-    EXPECT_EQ(dlg.ProgressBar->maximum(), 13);
-    EXPECT_EQ(dlg.ProgressBar->value(), 13);
+    EXPECT_EQ(Bar(dlg).maximum(), 13);
+    EXPECT_EQ(Bar(dlg).value(), 13);
 }
 
 }  // namespace

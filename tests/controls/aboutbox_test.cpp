@@ -14,6 +14,7 @@
 #include "tests/controls/controlstest.h"
 
 using zvcomctl::ComposeAboutTexts;
+using zvcomctl::frmAbout;
 
 namespace {
 
@@ -89,6 +90,12 @@ TEST(AboutBox, EveryLineShowsWholeBesideTheOkButton) {
       EXPECT_LE(l->geometry().right(), box.width());
     }
     EXPECT_LE(box.cmdOK->geometry().right(), box.width());
+    // The information text shows all its lines, above the link, which stays
+    // inside the box.
+    const QLabel* info = box.Label[3];
+    EXPECT_GE(info->height(), info->heightForWidth(info->width()));
+    EXPECT_LE(info->geometry().bottom(), box.Link->y());
+    EXPECT_LE(box.Link->geometry().bottom(), box.height());
   }
 }
 

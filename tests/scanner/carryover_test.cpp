@@ -9,7 +9,7 @@
 #include "app/scanner/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/progress.h"
-#include "tests/scanner/scan2test.h"
+#include "tests/scanner/projectfixture.h"
 
 namespace {
 

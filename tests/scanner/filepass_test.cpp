@@ -84,7 +84,7 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     fs::remove(p.site + "vanishes.asp");  // gone between the walk and the pass: logged, next file
 
     zvtest::RecordingProgress progress;
-    progress.SetProgressMax(CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
+    progress.SetProgressMax(store::CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
     ProcessFolderLevel(p.Db(), s.site, 1, progress);
 
     // Files in name order: bin.asp, page.htm, top.asp, then lvl2/lvl3/deep.inc.
@@ -154,21 +154,6 @@ TEST(ScannerFilePass, ElementCounts) {
     EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, 11), 0);     // no such code: logged
     EXPECT_NE(scantest::ErrorLog().find("GetNumberOfElementsInSite: 5 - "), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());
-}
-
-TEST(ScannerFilePass, ProgressCap) {
-    EXPECT_EQ(CappedProgressMax(0), 1);
-    EXPECT_EQ(CappedProgressMax(31998), 31999);
-    EXPECT_EQ(CappedProgressMax(31999), 32000);
-    EXPECT_EQ(CappedProgressMax(32000), 32000);
-    EXPECT_EQ(CappedProgressMax(100000), 32000);
-    store::NullProgress bar;
-    bar.SetProgressMax(32000);
-    bar.SetProgressValue(31999);
-    StepProgress(bar);
-    EXPECT_EQ(bar.ProgressValue(), 32000);
-    StepProgress(bar);
-    EXPECT_EQ(bar.ProgressValue(), 32000);
 }
 
 TEST(ScannerFilePass, OversizedPageIsLoggedNotRead) {

@@ -78,9 +78,7 @@ void RecordingProgress::EndStep(int s) { calls.push_back("end " + std::to_string
 void RecordingProgress::FinishRun() { calls.push_back("finish"); }
 void RecordingProgress::Yield() { ++yields; }
 
-std::string SharedFixture(const std::string& name) {
-    std::string p = std::string(ZV_TEST_DATA_DIR) + "/" + name;
-    return fs::exists(p) ? p : std::string();
-}
+std::string TestDataFolder() { return ZV_TEST_DATA_DIR; }
+std::string TestDataFile(const std::string& name) { return TestDataFolder() + "/" + name; }
 
 }  // namespace zvtest

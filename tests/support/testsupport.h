@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the tests: temporary folders, a recorder in place of the
-// message boxes, a recording progress surface and the shared fixtures.
+// message boxes, a recording progress surface and the data files of the tests.
 #include <string>
 #include <vector>
 
@@ -64,8 +64,9 @@ public:
     int yields = 0;
 };
 
-// A data file of the tests (tests/data of the repository), or "" when it is
-// not there.
-std::string SharedFixture(const std::string& name);
+// The path of a data file of the tests (tests/data of the repository), and
+// that folder.
+std::string TestDataFile(const std::string& name);
+std::string TestDataFolder();
 
 }  // namespace zvtest

@@ -19,7 +19,7 @@
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
 #endif
-#include "tests/scanner/scan2test.h"
+#include "tests/scanner/projectfixture.h"
 
 namespace {
 
@@ -63,8 +63,7 @@ protected:
                   "<a href=\"javascript:Calc(1,2)\">calc</a>\n");
         dir.Write("inc/header.inc", "<a href=\"index.asp\">home</a>\n<% Sub Head()\nEnd Sub %>\n");
         dir.Write("other.htm", "<html><body><a href=\"index.asp\">back</a></body></html>\n");
-        const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
-        if (!mdb.empty()) dir.Write("data/dates.mdb", zvtest::ReadFile(mdb));
+        dir.Write("data/dates.mdb", zvtest::ReadFile(zvtest::TestDataFile("DateTestDatabase.mdb")));
     }
 
     bool Create() {
@@ -106,8 +105,6 @@ protected:
         auto rs = cn.OpenRecordset(sql, p);
         return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
     }
-    bool HasAccessFixture() const { return !zvtest::ScanFixture("DateTestDatabase.mdb").empty(); }
-
     std::vector<long> Complete() {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
@@ -177,7 +174,6 @@ TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
                                                "begin 2 ANALYZING", "end 2", "begin 3 LINK", "end 3",
                                                "begin 4 SITESTRUCTURE", "end 4"}));
     for (const auto& k : kKinds) {
-        if (!HasAccessFixture() && std::string(k.table).rfind("Database", 0) == 0) continue;
         EXPECT_GT(Count(k, first).rows, 0) << k.table << " has no rows to carry";
     }
     // The reference pass ran on the new project.
@@ -209,9 +205,7 @@ TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
 #ifdef ZV_HAVE_SITEGEN
 TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionOverTwoRescans) {
     zvtest::TempDir generated;
-    std::string fixtures = zvtest::ScanFixture("DateTestDatabase.mdb");
-    if (!fixtures.empty()) fixtures = fixtures.substr(0, fixtures.rfind('/'));
-    const zvbench::SiteCounts counts = zvbench::GenerateSite(300, generated.Path(), fixtures);
+    const zvbench::SiteCounts counts = zvbench::GenerateSite(300, generated.Path(), zvtest::TestDataFolder());
     rootFolder_ = generated.Path();
     ASSERT_TRUE(Create()) << Log();
     long site = modMain::lCurrentSiteID;
@@ -268,10 +262,8 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
     EXPECT_GT(files.rows, 3);
     EXPECT_EQ(files.described, files.rows);  // the root, the folders and the other files
     EXPECT_EQ(Count(kKinds[4], third, "tblFileProceduresID IN (SELECT PKID FROM FileProcedures WHERE " + inHome + ")").described, 0);
-    if (HasAccessFixture()) {
-        auto fields = Count(kKinds[7], third);
-        EXPECT_EQ(fields.described, fields.rows);
-    }
+    const auto fields = Count(kKinds[7], third);
+    EXPECT_EQ(fields.described, fields.rows);
 }
 
 TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
@@ -312,7 +304,6 @@ TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
 }
 
 TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
-    if (!HasAccessFixture()) GTEST_SKIP() << "needs a database file on the site";
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;
     Describe(first);
@@ -477,7 +468,6 @@ struct KillingProgress : zvtest::RecordingProgress {
 };
 
 TEST_F(ScanRunTest, AFailureInAnyPassLeavesTheProjectAsItWas) {
-    if (!HasAccessFixture()) GTEST_SKIP() << "needs a database file on the site";
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;
     Describe(first);

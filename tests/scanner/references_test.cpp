@@ -4,7 +4,7 @@
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/references.h"
-#include "tests/scanner/scan2test.h"
+#include "tests/scanner/projectfixture.h"
 
 namespace {
 

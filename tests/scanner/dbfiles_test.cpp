@@ -14,7 +14,7 @@
 #include "app/scanner/databases.h"
 #include "app/scanner/dbfiles/dbfileschema.h"
 #include "platform/core/error.h"
-#include "tests/scanner/scan2test.h"
+#include "tests/scanner/projectfixture.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ bool operator==(const Col& a, const Col& b) { return a.name == b.name && a.type 
 std::ostream& operator<<(std::ostream& o, const Col& c) { return o << c.name << ":" << c.type << ":" << c.size; }
 
 std::string Fixture(zvtest::TempDir& dir, const std::string& name) {
-    const std::string src = zvtest::ScanFixture(name);
-    if (src.empty()) return {};
-    return dir.Write(name, zvtest::ReadFile(src));
+    return dir.Write(name, zvtest::ReadFile(zvtest::TestDataFile(name)));
 }
 
 void MakeSQLite(const std::string& path) {
@@ -64,7 +62,6 @@ void MakeSQLite(const std::string& path) {
 TEST(DatabaseFileReaders, AccessFileOfJet4) {
     zvtest::TempDir dir;
     const std::string path = Fixture(dir, "DateTestDatabase.mdb");
-    if (path.empty()) GTEST_SKIP() << "shared fixtures not present";
     EXPECT_EQ(dbfiles::DetectFileKind(path), dbfiles::FileKind::Access);
     const Schema s = dbfiles::ReadDatabaseFileSchema(path);
     const auto* t = Find(s, "DateTest");
@@ -85,7 +82,6 @@ TEST(DatabaseFileReaders, AccessFileOfJet4) {
 TEST(DatabaseFileReaders, AccessFileOfAce) {
     zvtest::TempDir dir;
     const std::string path = Fixture(dir, "ASampleDatabase.accdb");
-    if (path.empty()) GTEST_SKIP() << "shared fixtures not present";
     const Schema s = dbfiles::ReadDatabaseFileSchema(path);
     std::vector<std::string> user;
     for (const auto& t : s.tables)
@@ -121,7 +117,7 @@ TEST(DatabaseFileReaders, SQLiteFile) {
 
 TEST(DatabaseFileReaders, DamagedAndForeignFilesAreRefused) {
     zvtest::TempDir dir;
-    const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
+    const std::string mdb = zvtest::TestDataFile("DateTestDatabase.mdb");
     struct Case {
         std::string name, bytes;
         long number;
@@ -131,12 +127,10 @@ TEST(DatabaseFileReaders, DamagedAndForeignFilesAreRefused) {
         {"empty.mdb", "", 3343},
         {"cut.db", std::string("SQLite format 3\0", 16) + std::string(84, '\x7f'), 3343},
     };
-    if (!mdb.empty()) {
-        cases.push_back({"cut.mdb", zvtest::ReadFile(mdb).substr(0, 4096), -2147467259});
-        std::string zeroed = zvtest::ReadFile(mdb);
-        std::fill(zeroed.begin() + 4096, zeroed.end(), '\0');
-        cases.push_back({"zeroed.mdb", zeroed, -2147467259});
-    }
+    cases.push_back({"cut.mdb", zvtest::ReadFile(mdb).substr(0, 4096), -2147467259});
+    std::string zeroed = zvtest::ReadFile(mdb);
+    std::fill(zeroed.begin() + 4096, zeroed.end(), '\0');
+    cases.push_back({"zeroed.mdb", zeroed, -2147467259});
     for (const auto& c : cases) {
         const std::string path = dir.Write(c.name, c.bytes);
         try {
@@ -206,9 +200,8 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
     const long broken = AddRow(site, root, 1, "", "broken.mdb", false, 14, "MDB");
     MakeSQLite(site_.Path() + "data.sqlite");
     const long lite = AddRow(site, root, 1, "", "data.sqlite", false, 1, "SQLITE");
-    long access = 0;
-    if (!Fixture(site_, "DateTestDatabase.mdb").empty())
-        access = AddRow(site, root, 1, "", "DateTestDatabase.mdb", false, 1, "MDB");
+    Fixture(site_, "DateTestDatabase.mdb");
+    const long access = AddRow(site, root, 1, "", "DateTestDatabase.mdb", false, 1, "MDB");
     MakeSQLite(site_.Path() + "skipped.db");
     AddRow(site, root, 1, "", "skipped.db", false, 1, "DB");  // its type is not 4
     cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?1, 'MDB', 4), (?1, 'SQLITE', 4), (?1, 'DB', 0)",
@@ -227,12 +220,10 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
                      "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER BY f.PKID"),
               (std::vector<std::string>{"id:Long:0", "name:Text:40", "notes:Memo/Blob:0", "height:Double:0",
                                         "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0", "misc:Variant:0"}));
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), access ? 16 : 10);
-    if (access) {
-        EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
-                  std::vector<std::string>{"DateTest"});
-    }
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), access ? 4 : 3);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 16);
+    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
+              std::vector<std::string>{"DateTest"});
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), 4);
 }
 
 }  // namespace
@@ -296,8 +287,7 @@ TEST(DatabaseFileReaders, SiteFilesAreReadWithoutWritingBesideThemOrWaiting) {
 }
 
 TEST_F(AnalyzeDatabasesTest, TablesWhoseColumnsCannotBeReadAreLogged) {
-    const std::string mdb = zvtest::ScanFixture("DateTestDatabase.mdb");
-    ASSERT_FALSE(mdb.empty());
+    const std::string mdb = zvtest::TestDataFile("DateTestDatabase.mdb");
     const long site = AddSite();
     const long root = AddRow(site, 0, 0, "", "p", true);
     // Cut where the catalogue survives and the table's own pages do not.

@@ -1,7 +1,7 @@
 #pragma once
-// Set-up shared by the tests of the reference passes, database files,
-// carry-over and scan runs: a project database of its own, the error log and
-// the registry in temporary folders, and a recorder in place of message boxes.
+// The fixture of the scanner's tests that work on a project: a project
+// database of its own, the error log and the registry in temporary folders,
+// and a recorder in place of message boxes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,9 +15,6 @@
 #include "tests/support/testsupport.h"
 
 namespace zvtest {
-
-// A database file of tests/data to put on a site.
-inline std::string ScanFixture(const std::string& name) { return SharedFixture(name); }
 
 class ScanTest : public ::testing::Test {
 protected:

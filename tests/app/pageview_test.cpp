@@ -15,18 +15,34 @@
 
 namespace {
 
+QApplication* gApp = nullptr;
+
 QApplication& App() {
     static int argc = 3;
     static char name[] = "zv-pageview-tests";
     static char a1[] = "--disable-gpu";
     static char a2[] = "--no-sandbox";
     static char* argv[] = {name, a1, a2, nullptr};
-    static QApplication* app = [] {
+    if (!gApp) {
         pages::PrepareWebEngine();
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+        gApp = new QApplication(argc, argv);
+    }
+    return *gApp;
 }
+
+// The web engine must be shut down by the application it started with: an
+// application left to the process's exit crashes there now and then.
+class AppTeardown : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (!gApp) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        delete gApp;
+        gApp = nullptr;
+    }
+};
+const auto* const kAppTeardown = ::testing::AddGlobalTestEnvironment(new AppTeardown);
 
 using zvtest::RecordingHost;
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 #include "app/store/modMain.h"
 #include "app/store/pathhelpers.h"
@@ -98,8 +100,29 @@ void CreateSchema(db::Connection& cn, store::IProgress* progress) {
         cn.Execute(store::CreateTableSql(table));
         if (++n <= 12 && progress) progress->SetProgressValue(progress->ProgressValue() + 1);
     }
+    for (const store::IndexDef& index : store::ProjectIndexes()) cn.Execute(store::CreateIndexSql(index));
     cn.Execute(VersionInsertSql());
     if (progress) progress->SetProgressValue(progress->ProgressValue() + 1);
+}
+
+// The project's indexes the file does not hold (by name, without regard to
+// case, as the engine compares them).
+std::vector<const store::IndexDef*> MissingIndexes(db::Connection& cn) {
+    std::vector<std::string> have;
+    for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='index'"); !rs.EOF_(); rs.MoveNext())
+        have.push_back(rs.Field(0).AsText());
+    std::vector<const store::IndexDef*> missing;
+    for (const store::IndexDef& index : store::ProjectIndexes()) {
+        bool found = false;
+        for (const std::string& name : have) found = found || strcasecmp(name.c_str(), index.name) == 0;
+        if (!found) missing.push_back(&index);
+    }
+    return missing;
+}
+
+// Adds the missing indexes inside the caller's transaction; throws.
+void AddMissingIndexes(db::Connection& cn) {
+    for (const store::IndexDef* index : MissingIndexes(cn)) cn.Execute(store::CreateIndexSql(*index));
 }
 
 // The temporary name a new project file is built at, beside its target.
@@ -380,8 +403,10 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
             }
             // A file that cannot be upgraded (read-only) is still opened, as
             // it was: ReviseDatabase has told the user. A file of this version
-            // written before scans recorded their completion gets that too.
-            if (stored < RunningVersion() || (!cn.IsReadOnly() && !modScans::HasScanState(cn)))
+            // written before scans recorded their completion, or before the
+            // project held its indexes, gets them too.
+            if (stored < RunningVersion() ||
+                (!cn.IsReadOnly() && (!modScans::HasScanState(cn) || !HasProjectIndexes(cn))))
                 ReviseDatabase(cn);
             // Scans left half-made by a run that did not end go now, so
             // nothing can take them for the current scan.
@@ -428,10 +453,28 @@ bool ReviseDatabase(db::Connection& cn) {
             if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
         // Scans record whether their run ended; older files learn it here.
         if (cn.TableExists("Sites")) modScans::AddScanState(cn);
+        // Files written before the project held its indexes get them.
+        AddMissingIndexes(cn);
         trans.Commit();
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "ReviseDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return false;
+    }
+}
+
+bool HasProjectIndexes(db::Connection& cn) { return MissingIndexes(cn).empty(); }
+
+bool EnsureProjectIndexes(db::Connection& cn) {
+    try {
+        if (HasProjectIndexes(cn)) return true;
+        if (cn.IsReadOnly()) return false;
+        db::Transaction trans(cn);
+        AddMissingIndexes(cn);
+        trans.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "EnsureProjectIndexes", zv::ErrorNumber(e), zv::ErrorDescription(e));
         return false;
     }
 }

@@ -226,8 +226,23 @@ struct Recordset::Impl {
     std::vector<Value> row;
     bool eof = true;
 
-    void Step() {
+    // The columns are taken after the first step: a kept statement whose
+    // tables changed since it was prepared is prepared again by that step,
+    // and may then have other columns.
+    void Columns() {
+        const int n = sqlite3_column_count(stmt->st);
+        names.reserve(n);
+        row.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const char* nm = sqlite3_column_name(stmt->st, i);
+            names.emplace_back(nm ? nm : "");
+            index.emplace(Lower(names.back()), i);  // the first of equal names wins
+        }
+    }
+
+    void Step(bool first = false) {
         int rc = sqlite3_step(stmt->st);
+        if (first && (rc == SQLITE_ROW || rc == SQLITE_DONE)) Columns();
         if (rc == SQLITE_ROW) {
             const int n = static_cast<int>(names.size());
             for (int i = 0; i < n; ++i) row[i] = ColumnValue(stmt->st, i);
@@ -309,15 +324,7 @@ Recordset Statement::Query(const Params& params) {
     auto& r = *rs.impl_;
     r.stmt = impl_;
     impl_->busy = true;
-    const int n = sqlite3_column_count(impl_->st);
-    r.names.reserve(n);
-    r.row.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const char* nm = sqlite3_column_name(impl_->st, i);
-        r.names.emplace_back(nm ? nm : "");
-        r.index.emplace(Lower(r.names.back()), i);  // the first of equal names wins
-    }
-    r.Step();
+    r.Step(true);
     return rs;
 }
 
@@ -431,6 +438,7 @@ void Connection::Close() {
     // Statements kept past the close are ended here: reset, they hold no
     // lock on the file, and marked, they refuse further work.
     state_->open = false;
+    queries_.clear();  // finalizes those no recordset holds
     for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
         sqlite3_reset(st);
     if (state_->transDepth > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -503,7 +511,19 @@ long Connection::Execute(const std::string& sql, const Params& params) {
 }
 
 Recordset Connection::OpenRecordset(const std::string& sql, const Params& params) {
-    return Prepare(sql).Query(params);  // the recordset keeps the statement alive
+    // Enough for every text the program runs again and again; texts made
+    // with their values in them would grow the map without end, so a full
+    // map starts over.
+    constexpr size_t kKeptQueries = 128;
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    auto it = queries_.find(sql);
+    if (it != queries_.end() && !it->second->busy) return Statement(it->second).Query(params);
+    Statement st = Prepare(sql);  // a text that does not prepare is not kept
+    if (it == queries_.end()) {
+        if (queries_.size() >= kKeptQueries) queries_.clear();
+        queries_.emplace(sql, st.impl_);
+    }
+    return st.Query(params);  // the recordset keeps the statement alive
 }
 
 std::int64_t Connection::LastInsertId() const {

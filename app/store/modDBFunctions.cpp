@@ -105,24 +105,38 @@ void CreateSchema(db::Connection& cn, store::IProgress* progress) {
     if (progress) progress->SetProgressValue(progress->ProgressValue() + 1);
 }
 
-// The project's indexes the file does not hold (by name, without regard to
-// case, as the engine compares them).
-std::vector<const store::IndexDef*> MissingIndexes(db::Connection& cn) {
+// What the file's indexes lack: the project's indexes it does not hold, and
+// the retired ones it still holds (names compared without regard to case, as
+// the engine compares them).
+struct IndexWork {
+    std::vector<const store::IndexDef*> missing;
+    std::vector<std::string> retired;
+    bool Empty() const { return missing.empty() && retired.empty(); }
+};
+
+IndexWork IndexesToChange(db::Connection& cn) {
     std::vector<std::string> have;
     for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='index'"); !rs.EOF_(); rs.MoveNext())
         have.push_back(rs.Field(0).AsText());
-    std::vector<const store::IndexDef*> missing;
-    for (const store::IndexDef& index : store::ProjectIndexes()) {
-        bool found = false;
-        for (const std::string& name : have) found = found || strcasecmp(name.c_str(), index.name) == 0;
-        if (!found) missing.push_back(&index);
-    }
-    return missing;
+    auto held = [&](const char* name) {
+        for (const std::string& h : have)
+            if (strcasecmp(h.c_str(), name) == 0) return true;
+        return false;
+    };
+    IndexWork work;
+    for (const store::IndexDef& index : store::ProjectIndexes())
+        if (!held(index.name)) work.missing.push_back(&index);
+    for (const char* name : store::RetiredIndexes())
+        if (held(name)) work.retired.push_back(name);
+    return work;
 }
 
-// Adds the missing indexes inside the caller's transaction; throws.
-void AddMissingIndexes(db::Connection& cn) {
-    for (const store::IndexDef* index : MissingIndexes(cn)) cn.Execute(store::CreateIndexSql(*index));
+// Brings the file's indexes to the project's, inside the caller's
+// transaction; throws.
+void ReviseIndexes(db::Connection& cn) {
+    const IndexWork work = IndexesToChange(cn);
+    for (const std::string& name : work.retired) cn.Execute("DROP INDEX IF EXISTS [" + name + "]");
+    for (const store::IndexDef* index : work.missing) cn.Execute(store::CreateIndexSql(*index));
 }
 
 // The temporary name a new project file is built at, beside its target.
@@ -453,8 +467,9 @@ bool ReviseDatabase(db::Connection& cn) {
             if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
         // Scans record whether their run ended; older files learn it here.
         if (cn.TableExists("Sites")) modScans::AddScanState(cn);
-        // Files written before the project held its indexes get them.
-        AddMissingIndexes(cn);
+        // Files written before the project held its indexes get them, and
+        // lose the copies earlier runs made under other names.
+        ReviseIndexes(cn);
         trans.Commit();
         return true;
     } catch (const std::exception& e) {
@@ -463,14 +478,14 @@ bool ReviseDatabase(db::Connection& cn) {
     }
 }
 
-bool HasProjectIndexes(db::Connection& cn) { return MissingIndexes(cn).empty(); }
+bool HasProjectIndexes(db::Connection& cn) { return IndexesToChange(cn).Empty(); }
 
 bool EnsureProjectIndexes(db::Connection& cn) {
     try {
         if (HasProjectIndexes(cn)) return true;
         if (cn.IsReadOnly()) return false;
         db::Transaction trans(cn);
-        AddMissingIndexes(cn);
+        ReviseIndexes(cn);
         trans.Commit();
         return true;
     } catch (const std::exception& e) {

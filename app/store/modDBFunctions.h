@@ -95,13 +95,15 @@ bool IsThisAValidProjectDatabase(const std::string& sPath);
 // at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);
 
-// Whether the file holds every index of store::ProjectIndexes().
+// Whether the file holds every index of store::ProjectIndexes() and none of
+// store::RetiredIndexes().
 bool HasProjectIndexes(db::Connection& cn);
-// Adds the indexes of store::ProjectIndexes() the file lacks, in one
-// transaction (nested in the caller's, if any). A read-only file is left as
-// it is. Returns true when the file holds them all afterwards; a failure is
-// logged and gives false (reads still work, only slower). Cheap when they are
-// there: one read of the schema.
+// Adds the indexes of store::ProjectIndexes() the file lacks and drops the
+// retired ones it holds, in one transaction (nested in the caller's, if
+// any). A read-only file is left as it is. Returns true when the file's
+// indexes are the project's afterwards; a failure is logged and gives false
+// (reads still work, only slower). Cheap when they are: one read of the
+// schema.
 bool EnsureProjectIndexes(db::Connection& cn);
 
 // The registry writes of a new project, through ZVRegistry.

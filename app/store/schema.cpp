@@ -100,6 +100,19 @@ const std::vector<IndexDef>& ProjectIndexes() {
     return indexes;
 }
 
+const std::vector<const char*>& RetiredIndexes() {
+    static const std::vector<const char*> names = {
+        // The Word run's copies of the parent-key indexes.
+        "zv_FileProcedures_tblFileStructureID", "zv_FileProcedureParams_tblFileProceduresID",
+        "zv_FileRedirects_tblFileStructureID", "zv_FileHRefs_tblFileStructureID",
+        "zv_FilePosts_tblFileStructureID", "zv_FileIncludes_tblFileStructureID",
+        "zv_DatabaseTables_tblFileStructureID", "zv_DatabaseFields_tblDatabaseTablesID",
+        // The website run's folder children by scan and parent.
+        "zvix_FileStructure_Parent",
+    };
+    return names;
+}
+
 std::string CreateIndexSql(const IndexDef& index) {
     return std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON [" + index.table + "] (" +
            index.columns + ")";

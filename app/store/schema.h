@@ -38,6 +38,11 @@ struct IndexDef {
 // older files when they are opened.
 const std::vector<IndexDef>& ProjectIndexes();
 
+// Indexes earlier runs added to project files under names of their own:
+// copies of the project's, or one that slows the scan (it begins with the
+// scan, see schema.cpp). Opening a file drops them.
+const std::vector<const char*>& RetiredIndexes();
+
 // "CREATE INDEX IF NOT EXISTS name ON [Table] (columns)".
 std::string CreateIndexSql(const IndexDef& index);
 

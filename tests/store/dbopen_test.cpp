@@ -150,7 +150,8 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
 }
 
 // Files written before the project held its indexes, older or of this
-// version, get them when they are opened; the text in them stays.
+// version, get them when they are opened and lose the copies earlier runs
+// made under names of their own; the text in them stays.
 TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
     std::vector<std::string> expected;
     {
@@ -171,9 +172,12 @@ TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
         DropIndexes(path);
         {
             db::Connection cn;
-            cn.OpenFile(path, true);
+            cn.OpenFile(path);
+            // As an earlier Word run and website run left them.
+            cn.Execute("CREATE INDEX zv_FileHRefs_tblFileStructureID ON [FileHRefs] ([tblFileStructureID])");
+            cn.Execute("CREATE INDEX zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
             EXPECT_FALSE(HasProjectIndexes(cn));
-            EXPECT_TRUE(zvtest::IndexLayout(cn).empty());
+            EXPECT_EQ(zvtest::IndexLayout(cn).size(), 2u);
         }
         EXPECT_TRUE(IsThisAValidProjectDatabase(path));
         db::Connection cn;
@@ -202,6 +206,10 @@ TEST_F(OpenTest, EnsureProjectIndexesAddsWhatIsMissing) {
         EXPECT_TRUE(EnsureProjectIndexes(cn));
         EXPECT_EQ(zvtest::IndexLayout(cn), expected);
         EXPECT_TRUE(EnsureProjectIndexes(cn));  // nothing to do
+        EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+        cn.Execute("CREATE INDEX zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
+        EXPECT_FALSE(HasProjectIndexes(cn));
+        EXPECT_TRUE(EnsureProjectIndexes(cn));
         EXPECT_EQ(zvtest::IndexLayout(cn), expected);
     }
     DropIndexes(path);

@@ -489,7 +489,7 @@ bool EnsureProjectIndexes(db::Connection& cn) {
         trans.Commit();
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "EnsureProjectIndexes", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        modMain::LogError(kModule, "EnsureProjectIndexes", e);
         return false;
     }
 }

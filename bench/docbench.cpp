@@ -30,6 +30,14 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Processor time (user and system) of this process or of its waited-for
+// children so far: on a shared machine it moves less than the wall clock.
+double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage ru{};
+    getrusage(who, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakRssKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -82,14 +90,17 @@ int main(int argc, char** argv) {
 
     CountingProgress progress;
     std::atomic<bool> cancel{false};
+    const double c0 = CpuSeconds();
     const auto t0 = Clock::now();
     const worddoc::RunResult r = worddoc::DocumentSite(cn, modMain::lCurrentSiteID, doc, progress, cancel);
     const auto t1 = Clock::now();
+    const double cpu = CpuSeconds() - c0;
     const double run = Seconds(t0, t1);
     std::printf("document: %s\n", r.sDocFile.c_str());
     std::printf("end text: %s\n", r.sEndText.c_str());
     std::printf("rows: %ld in %.2f s, %.0f rows/s; saves %ld; unreadable %ld\n", r.nRows, run,
                 run > 0 ? r.nRows / run : 0.0, r.nSaves, r.nUnreadable);
+    std::printf("processor time of the run: %.2f s\n", cpu);
     std::printf("document size: %.1f MB\n", fs::exists(r.sDocFile) ? fs::file_size(r.sDocFile) / 1048576.0 : 0.0);
     std::printf("peak memory: %.1f MB\n", PeakRssKb() / 1024.0);
 
@@ -102,7 +113,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto z0 = Clock::now();
+    const double zc0 = CpuSeconds(RUSAGE_CHILDREN);
     const bool zipped = RunIn(parts.string(), {"zip", "-q", "-r", "../" + parts.filename().string() + ".zip", "."});
+    const double zipCpu = CpuSeconds(RUSAGE_CHILDREN) - zc0;
     const auto z1 = Clock::now();
     fs::remove_all(parts);
     fs::remove(parts.string() + ".zip");
@@ -112,5 +125,7 @@ int main(int argc, char** argv) {
     }
     const double zip = Seconds(z0, z1);
     std::printf("zip -r of the parts: %.2f s; ratio run/zip: %.2f\n", zip, zip > 0 ? run / zip : 0.0);
+    std::printf("processor time of zip: %.2f s; ratio of processor times: %.2f\n", zipCpu,
+                zipCpu > 0 ? cpu / zipCpu : 0.0);
     return r.outcome == worddoc::Outcome::Created ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/pages/render.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     });
     db::Connection cn;
     cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
-    std::printf("page indexes         %s\n", pages::EnsurePageIndexes(cn) ? "present" : "missing (read-only file)");
+    std::printf("page indexes         %s\n", modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM Sites");
         modMain::lCurrentSiteID = static_cast<long>(rs["MaxOfPKID"].LongOrZero());

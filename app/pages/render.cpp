@@ -10,6 +10,7 @@
 
 #include "app/pages/modHTML.h"
 #include "app/pages/pagenames.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
@@ -619,28 +620,6 @@ std::string RootRelationForLevel(long lFolderLevel) {
     return s + "zvQMRes";
 }
 
-bool EnsurePageIndexes(db::Connection& cn) {
-    // Named as the website run names the same indexes, so the two never
-    // make a second copy of one.
-    static const char* const kIndexes[] = {
-        "CREATE INDEX IF NOT EXISTS zvix_FileProcedures_File ON [FileProcedures] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FileProcedureParams_Proc ON [FileProcedureParams] ([tblFileProceduresID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FileRedirects_File ON [FileRedirects] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FileHRefs_File ON [FileHRefs] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FilePosts_File ON [FilePosts] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FileIncludes_File ON [FileIncludes] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_DatabaseTables_File ON [DatabaseTables] ([tblFileStructureID])",
-        "CREATE INDEX IF NOT EXISTS zvix_DatabaseFields_Table ON [DatabaseFields] ([tblDatabaseTablesID])",
-        "CREATE INDEX IF NOT EXISTS zvix_FileExt_Site ON [FileExt] ([SiteID], [FileExt])",
-    };
-    if (cn.IsReadOnly()) return false;
-    try {
-        for (const char* sql : kIndexes) cn.Execute(sql);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 void ClearTemplateCache() { ++gTemplateGeneration; }
 

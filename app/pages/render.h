@@ -58,13 +58,6 @@ std::string ActionIdOf(std::string_view sHref);
 // a page of a row of that folder level.
 std::string RootRelationForLevel(long lFolderLevel);
 
-// Adds the indexes the page loaders read by (the element tables by their
-// parent's key, the file types by scan and extension) when the project
-// database lacks them; without them every page scans whole tables. Returns
-// false when they could not be made (a read-only file: pages still work,
-// only slower). Cheap when they exist.
-bool EnsurePageIndexes(db::Connection& cn);
-
 // Forgets the parsed templates (they are read once per folder and name).
 void ClearTemplateCache();
 

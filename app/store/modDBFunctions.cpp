@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 #include "app/store/modMain.h"
 #include "app/store/pathhelpers.h"
@@ -98,8 +100,43 @@ void CreateSchema(db::Connection& cn, store::IProgress* progress) {
         cn.Execute(store::CreateTableSql(table));
         if (++n <= 12 && progress) progress->SetProgressValue(progress->ProgressValue() + 1);
     }
+    for (const store::IndexDef& index : store::ProjectIndexes()) cn.Execute(store::CreateIndexSql(index));
     cn.Execute(VersionInsertSql());
     if (progress) progress->SetProgressValue(progress->ProgressValue() + 1);
+}
+
+// What the file's indexes lack: the project's indexes it does not hold, and
+// the retired ones it still holds (names compared without regard to case, as
+// the engine compares them).
+struct IndexWork {
+    std::vector<const store::IndexDef*> missing;
+    std::vector<std::string> retired;
+    bool Empty() const { return missing.empty() && retired.empty(); }
+};
+
+IndexWork IndexesToChange(db::Connection& cn) {
+    std::vector<std::string> have;
+    for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='index'"); !rs.EOF_(); rs.MoveNext())
+        have.push_back(rs.Field(0).AsText());
+    auto held = [&](const char* name) {
+        for (const std::string& h : have)
+            if (strcasecmp(h.c_str(), name) == 0) return true;
+        return false;
+    };
+    IndexWork work;
+    for (const store::IndexDef& index : store::ProjectIndexes())
+        if (!held(index.name)) work.missing.push_back(&index);
+    for (const char* name : store::RetiredIndexes())
+        if (held(name)) work.retired.push_back(name);
+    return work;
+}
+
+// Brings the file's indexes to the project's, inside the caller's
+// transaction; throws.
+void ReviseIndexes(db::Connection& cn) {
+    const IndexWork work = IndexesToChange(cn);
+    for (const std::string& name : work.retired) cn.Execute("DROP INDEX IF EXISTS [" + name + "]");
+    for (const store::IndexDef* index : work.missing) cn.Execute(store::CreateIndexSql(*index));
 }
 
 // The temporary name a new project file is built at, beside its target.
@@ -380,8 +417,10 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
             }
             // A file that cannot be upgraded (read-only) is still opened, as
             // it was: ReviseDatabase has told the user. A file of this version
-            // written before scans recorded their completion gets that too.
-            if (stored < RunningVersion() || (!cn.IsReadOnly() && !modScans::HasScanState(cn)))
+            // written before scans recorded their completion, or before the
+            // project held its indexes, gets them too.
+            if (stored < RunningVersion() ||
+                (!cn.IsReadOnly() && (!modScans::HasScanState(cn) || !HasProjectIndexes(cn))))
                 ReviseDatabase(cn);
             // Scans left half-made by a run that did not end go now, so
             // nothing can take them for the current scan.
@@ -428,10 +467,29 @@ bool ReviseDatabase(db::Connection& cn) {
             if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
         // Scans record whether their run ended; older files learn it here.
         if (cn.TableExists("Sites")) modScans::AddScanState(cn);
+        // Files written before the project held its indexes get them, and
+        // lose the copies earlier runs made under other names.
+        ReviseIndexes(cn);
         trans.Commit();
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "ReviseDatabase", e);
+        return false;
+    }
+}
+
+bool HasProjectIndexes(db::Connection& cn) { return IndexesToChange(cn).Empty(); }
+
+bool EnsureProjectIndexes(db::Connection& cn) {
+    try {
+        if (HasProjectIndexes(cn)) return true;
+        if (cn.IsReadOnly()) return false;
+        db::Transaction trans(cn);
+        ReviseIndexes(cn);
+        trans.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "EnsureProjectIndexes", e);
         return false;
     }
 }

@@ -88,11 +88,23 @@ void SetEngineMissingWindow(std::function<void()> show);
 // without a Version table, which is logged.
 bool IsThisAValidProjectDatabase(const std::string& sPath);
 
-// Writes this program's Version row and adds the option tables and the scans'
-// completion column (see scanstate.h) when they are missing, all in one transaction on the open connection. Refuses (with a message)
-// a file whose row is newer than this program. Returns true when the file is
+// Writes this program's Version row and adds the option tables, the scans'
+// completion column (see scanstate.h) and the indexes when they are missing,
+// all in one transaction on the open connection. Refuses (with a message) a
+// file whose row is newer than this program. Returns true when the file is
 // at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);
+
+// Whether the file holds every index of store::ProjectIndexes() and none of
+// store::RetiredIndexes().
+bool HasProjectIndexes(db::Connection& cn);
+// Adds the indexes of store::ProjectIndexes() the file lacks and drops the
+// retired ones it holds, in one transaction (nested in the caller's, if
+// any). A read-only file is left as it is. Returns true when the file's
+// indexes are the project's afterwards; a failure is logged and gives false
+// (reads still work, only slower). Cheap when they are: one read of the
+// schema.
+bool EnsureProjectIndexes(db::Connection& cn);
 
 // The registry writes of a new project, through ZVRegistry.
 // key under HKEY_LOCAL_MACHINE, value name, text; throws on failure.

@@ -75,6 +75,49 @@ const std::vector<TableDef>& ProjectTables() {
     return tables;
 }
 
+const std::vector<IndexDef>& ProjectIndexes() {
+    // The names are those the page and website runs gave them before the
+    // project held them, so a file they indexed is not indexed twice.
+    static const std::vector<IndexDef> indexes = {
+        // An element's rows by its parent's key.
+        {"zvix_FileProcedures_File", "FileProcedures", "[tblFileStructureID]"},
+        {"zvix_FileProcedureParams_Proc", "FileProcedureParams", "[tblFileProceduresID]"},
+        {"zvix_FileRedirects_File", "FileRedirects", "[tblFileStructureID]"},
+        {"zvix_FileHRefs_File", "FileHRefs", "[tblFileStructureID]"},
+        {"zvix_FilePosts_File", "FilePosts", "[tblFileStructureID]"},
+        {"zvix_FileIncludes_File", "FileIncludes", "[tblFileStructureID]"},
+        {"zvix_DatabaseTables_File", "Databasetables", "[tblFileStructureID]"},
+        {"zvix_DatabaseFields_Table", "DatabaseFields", "[tblDatabaseTablesID]"},
+        // A scan's extensions by name.
+        {"zvix_FileExt_Site", "FileExt", "[SiteID], [FileExt]"},
+        // A folder's children. The parent's key alone: it names one scan's
+        // folder already, and an index that begins with the scan would be
+        // taken (the engine has no counts to know better) for every read of a
+        // whole scan, the scan's own passes among them, which then read the
+        // table through the index at twice the cost.
+        {"zvix_FileStructure_ParentID", "FileStructure", "[ParentID]"},
+    };
+    return indexes;
+}
+
+const std::vector<const char*>& RetiredIndexes() {
+    static const std::vector<const char*> names = {
+        // The Word run's copies of the parent-key indexes.
+        "zv_FileProcedures_tblFileStructureID", "zv_FileProcedureParams_tblFileProceduresID",
+        "zv_FileRedirects_tblFileStructureID", "zv_FileHRefs_tblFileStructureID",
+        "zv_FilePosts_tblFileStructureID", "zv_FileIncludes_tblFileStructureID",
+        "zv_DatabaseTables_tblFileStructureID", "zv_DatabaseFields_tblDatabaseTablesID",
+        // The website run's folder children by scan and parent.
+        "zvix_FileStructure_Parent",
+    };
+    return names;
+}
+
+std::string CreateIndexSql(const IndexDef& index) {
+    return std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON [" + index.table + "] (" +
+           index.columns + ")";
+}
+
 const TableDef* FindTable(const std::string& name) {
     for (const TableDef& t : ProjectTables())
         if (strcasecmp(t.name, name.c_str()) == 0) return &t;

@@ -25,6 +25,27 @@ struct TableDef {
 const std::vector<TableDef>& ProjectTables();
 const TableDef* FindTable(const std::string& name);
 
+// An index of the project database. The element tables are read by their
+// parent's key (pages, documentation runs), by scan (every per-scan pass and
+// the removal of a scan) and the extensions by scan and name.
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;  // "[A], [B]"
+};
+
+// Every index a project file holds, created with its tables and added to
+// older files when they are opened.
+const std::vector<IndexDef>& ProjectIndexes();
+
+// Indexes earlier runs added to project files under names of their own:
+// copies of the project's, or one that slows the scan (it begins with the
+// scan, see schema.cpp). Opening a file drops them.
+const std::vector<const char*>& RetiredIndexes();
+
+// "CREATE INDEX IF NOT EXISTS name ON [Table] (columns)".
+std::string CreateIndexSql(const IndexDef& index);
+
 // "CREATE TABLE Name ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT, ...)": keys
 // are never reused, as the original engine's counters never were; text
 // compares without regard to case.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/pages/render.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
@@ -34,20 +35,6 @@ bool ReadWhole(const std::string& path, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return !in.bad();
-}
-
-// The look-ups every page makes by a parent's key (the element pages'
-// own), and the folder pages' children of a folder; without them each list
-// reads its whole table. Kept in the project, where the page view gains from
-// them too; a read-only project does without.
-void EnsureLookupIndexes(db::Connection& cn) {
-    if (cn.IsReadOnly()) return;
-    pages::EnsurePageIndexes(cn);
-    try {
-        cn.Execute("CREATE INDEX IF NOT EXISTS zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
-    } catch (const std::exception& e) {
-        modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
-    }
 }
 
 }  // namespace
@@ -114,7 +101,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
-        EnsureLookupIndexes(cn);
+        modDBFunctions::EnsureProjectIndexes(cn);
         // Faults the pages log while they render are counted, not shown one
         // box at a time (and never from a rendering thread).
         PageMessageDiversion quietPages;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/scanner/filepass.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
 #include "app/worddoc/sections.h"
@@ -46,27 +47,6 @@ RowData ReadRow(const db::Recordset& rs) {
     r.Description = rs["Description"].TextOrEmpty();
     r.FileSize = rs["FileSize"].DoubleOrZero();
     return r;
-}
-
-// The element tables are read by their parent's key once per element; without
-// an index on that key every read walks the whole table, and a large site's
-// run grows with the square of its size. The indexes stay for the page view
-// and later runs; a database that cannot take them (read-only) is read
-// without them.
-void EnsureLookupIndexes(db::Connection& cn) {
-    static const char* const kKeys[][2] = {
-        {"FileProcedures", "tblFileStructureID"},  {"FileProcedureParams", "tblFileProceduresID"},
-        {"FileRedirects", "tblFileStructureID"},   {"FileHRefs", "tblFileStructureID"},
-        {"FilePosts", "tblFileStructureID"},       {"FileIncludes", "tblFileStructureID"},
-        {"DatabaseTables", "tblFileStructureID"},  {"DatabaseFields", "tblDatabaseTablesID"},
-    };
-    for (const auto& k : kKeys) {
-        try {
-            cn.Execute(std::string("CREATE INDEX IF NOT EXISTS [zv_") + k[0] + "_" + k[1] + "] ON [" + k[0] + "] ([" +
-                       k[1] + "])");
-        } catch (const std::exception&) {
-        }
-    }
 }
 
 class Run {
@@ -151,7 +131,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
             throw zv::Error(75, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
                                     std::strerror(errno) + ")");
-        EnsureLookupIndexes(cn_);
+        // The sections read the element tables by their parent's key: without
+        // the project's indexes (a file opened without its revision) every
+        // read walks a whole table.
+        modDBFunctions::EnsureProjectIndexes(cn_);
         progress_.SetProgressMax(
             store::CappedProgressMax(modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,11 +189,18 @@ double Value::DoubleOrZero() const {
 
 // ---- Statement ---------------------------------------------------------------
 
+// The column names of a statement's rows, shared by its recordsets.
+struct ColumnNames {
+    std::vector<std::string> names;
+    int prepares = 0;  // the statement's count of automatic re-preparations they belong to
+};
+
 struct Statement::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     std::shared_ptr<detail::ConnectionState> conn;  // the connection's
     bool busy = false;
+    std::shared_ptr<const ColumnNames> columns;  // read at the first step
     ~Impl() { sqlite3_finalize(st); }
 };
 
@@ -221,15 +229,36 @@ long Statement::Execute(const Params& params) {
 
 struct Recordset::Impl {
     std::shared_ptr<Statement::Impl> stmt;
-    std::vector<std::string> names;
-    std::unordered_map<std::string, int> index;  // lower-case name -> column
+    std::shared_ptr<const ColumnNames> columns;
     std::vector<Value> row;
     bool eof = true;
 
-    void Step() {
+    // The columns are taken after the first step: a kept statement whose
+    // tables changed since it was prepared is prepared again by that step,
+    // and may then have other columns. Read once per preparation.
+    void Columns() {
+        const int prepares = sqlite3_stmt_status(stmt->st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!stmt->columns || stmt->columns->prepares != prepares) {
+            auto c = std::make_shared<ColumnNames>();
+            const int n = sqlite3_column_count(stmt->st);
+            c->names.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                const char* nm = sqlite3_column_name(stmt->st, i);
+                c->names.emplace_back(nm ? nm : "");
+            }
+            c->prepares = prepares;
+            stmt->columns = std::move(c);
+        }
+        columns = stmt->columns;
+        row.resize(columns->names.size());
+    }
+    int Count() const { return columns ? static_cast<int>(columns->names.size()) : 0; }
+
+    void Step(bool first = false) {
         int rc = sqlite3_step(stmt->st);
+        if (first && (rc == SQLITE_ROW || rc == SQLITE_DONE)) Columns();
         if (rc == SQLITE_ROW) {
-            const int n = static_cast<int>(names.size());
+            const int n = Count();
             for (int i = 0; i < n; ++i) row[i] = ColumnValue(stmt->st, i);
             eof = false;
         } else {
@@ -274,12 +303,12 @@ void Recordset::Close() {
     if (impl_) impl_->Release();
 }
 
-int Recordset::FieldCount() const { return impl_ ? static_cast<int>(impl_->names.size()) : 0; }
+int Recordset::FieldCount() const { return impl_ ? impl_->Count() : 0; }
 
 std::string Recordset::FieldName(int index) const {
     if (index < 0 || index >= FieldCount())
         Raise(code::kNoSuchColumn, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    return impl_->names[index];
+    return impl_->columns->names[index];
 }
 
 const Value& Recordset::Field(int index) const {
@@ -291,8 +320,11 @@ const Value& Recordset::Field(int index) const {
 
 const Value& Recordset::Field(const std::string& name) const {
     if (impl_) {
-        auto it = impl_->index.find(Lower(name));
-        if (it != impl_->index.end()) return Field(it->second);
+        // A row has a few columns: a walk beats hashing a lowered copy of
+        // the name on every read. The first of equal names wins.
+        const int n = impl_->Count();
+        for (int i = 0; i < n; ++i)
+            if (strcasecmp(impl_->columns->names[i].c_str(), name.c_str()) == 0) return Field(i);
     }
     Raise(code::kNoSuchColumn,
           "Item cannot be found in the collection corresponding to the requested name or ordinal: " + name);
@@ -309,15 +341,7 @@ Recordset Statement::Query(const Params& params) {
     auto& r = *rs.impl_;
     r.stmt = impl_;
     impl_->busy = true;
-    const int n = sqlite3_column_count(impl_->st);
-    r.names.reserve(n);
-    r.row.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const char* nm = sqlite3_column_name(impl_->st, i);
-        r.names.emplace_back(nm ? nm : "");
-        r.index.emplace(Lower(r.names.back()), i);  // the first of equal names wins
-    }
-    r.Step();
+    r.Step(true);
     return rs;
 }
 
@@ -440,6 +464,7 @@ void Connection::Close() {
     // Statements kept past the close are ended here: reset, they hold no
     // lock on the file, and marked, they refuse further work.
     state_->open = false;
+    queries_.clear();  // finalizes those no recordset holds
     for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
         sqlite3_reset(st);
     if (state_->transDepth > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -512,7 +537,19 @@ long Connection::Execute(const std::string& sql, const Params& params) {
 }
 
 Recordset Connection::OpenRecordset(const std::string& sql, const Params& params) {
-    return Prepare(sql).Query(params);  // the recordset keeps the statement alive
+    // Enough for every text the program runs again and again; texts made
+    // with their values in them would grow the map without end, so a full
+    // map starts over.
+    constexpr size_t kKeptQueries = 128;
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    auto it = queries_.find(sql);
+    if (it != queries_.end() && !it->second->busy) return Statement(it->second).Query(params);
+    Statement st = Prepare(sql);  // a text that does not prepare is not kept
+    if (it == queries_.end()) {
+        if (queries_.size() >= kKeptQueries) queries_.clear();
+        queries_.emplace(sql, st.impl_);
+    }
+    return st.Query(params);  // the recordset keeps the statement alive
 }
 
 std::int64_t Connection::LastInsertId() const {

@@ -159,6 +159,11 @@ public:
     // Runs one statement, or several separated by ";" when there are no
     // parameters. Returns the rows changed by the last one.
     long Execute(const std::string& sql, const Params& params = {});
+    // Queries are prepared once per SQL text and connection and kept for
+    // the next call with the same text (the element loaders run a few texts
+    // many thousand times); a statement still walked by an open recordset is
+    // not shared: a second one is prepared beside it. Kept statements are
+    // reset after use, hold no lock, and go with Close.
     Recordset OpenRecordset(const std::string& sql, const Params& params = {});
     Statement Prepare(const std::string& sql);
 
@@ -184,6 +189,8 @@ private:
     void Check(int rc, const std::string& what) const;
     sqlite3* db_ = nullptr;
     std::string path_;
+    // OpenRecordset's statements by their SQL text.
+    std::unordered_map<std::string, std::shared_ptr<Statement::Impl>> queries_;
     // A new one for each open; shared with the statements prepared on it.
     std::shared_ptr<detail::ConnectionState> state_ = std::make_shared<detail::ConnectionState>();
 };

@@ -326,17 +326,6 @@ TEST_F(RenderTest, NoProjectPageAndActionAddresses) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(RenderTest, PageIndexesAreAddedOnce) {
-    ASSERT_TRUE(pages::EnsurePageIndexes(cn));
-    ASSERT_TRUE(pages::EnsurePageIndexes(cn));
-    auto rs = cn.OpenRecordset("SELECT Count(*) AS n FROM sqlite_master WHERE type='index' AND name LIKE 'zvix_%'");
-    EXPECT_EQ(rs["n"].AsLong(), 9);
-    EXPECT_EQ(RenderNode(cn, "SITEID3", Normal()).status, pages::RenderStatus::Ok);
-}
-
-}  // namespace
 
 namespace {
 

@@ -339,3 +339,66 @@ TEST(DbConnectionString, QuotedPathThenMode) {
     c.Open("Data Source=\"" + path + "\";Mode=Read");
     EXPECT_TRUE(c.IsReadOnly());
 }
+
+// OpenRecordset keeps its statements per SQL text. Each call still reads
+// its own rows: the same text open twice at once, the tables changed under a
+// kept statement, a table gone, and a close; a kept statement holds no lock.
+TEST(DbRecordset, KeptQueriesReadAsFreshOnes) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir);
+    Connection c;
+    c.OpenFile(path);
+    c.Execute("INSERT INTO Items (Name, Flag) VALUES ('a', 1), ('b', 2), ('c', 2)");
+    const std::string byFlag = "SELECT Name FROM Items WHERE Flag = ? ORDER BY PKID";
+    auto names = [&](db::Recordset rs) {
+        std::string out;
+        for (; !rs.EOF_(); rs.MoveNext()) out += rs["Name"].AsText();
+        return out;
+    };
+    EXPECT_EQ(names(c.OpenRecordset(byFlag, {2})), "bc");
+    EXPECT_EQ(names(c.OpenRecordset(byFlag, {1})), "a");
+    {
+        // The same text while its first rows are still open.
+        auto outer = c.OpenRecordset(byFlag, {2});
+        EXPECT_EQ(names(c.OpenRecordset(byFlag, {1})), "a");
+        EXPECT_EQ(outer["Name"].AsText(), "b");
+        outer.MoveNext();
+        EXPECT_EQ(outer["Name"].AsText(), "c");
+    }
+
+    // A column added, then the table made anew with other columns: the kept
+    // "SELECT *" shows the columns the table has now.
+    const std::string all = "SELECT * FROM Items ORDER BY PKID";
+    EXPECT_EQ(c.OpenRecordset(all).FieldCount(), 5);
+    c.Execute("ALTER TABLE Items ADD COLUMN Extra TEXT DEFAULT 'x'");
+    {
+        auto rs = c.OpenRecordset(all);
+        ASSERT_EQ(rs.FieldCount(), 6);
+        EXPECT_EQ(rs["Extra"].AsText(), "x");
+    }
+    // A kept statement holds no lock: the table can be dropped, and another
+    // connection can write.
+    c.Execute("DROP TABLE Items");
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), db::code::kNoSuchTable);
+    c.Execute("CREATE TABLE Items (PKID INTEGER PRIMARY KEY, Other TEXT)");
+    c.Execute("INSERT INTO Items (Other) VALUES ('new')");
+    {
+        auto rs = c.OpenRecordset(all);
+        ASSERT_EQ(rs.FieldCount(), 2);
+        EXPECT_EQ(rs["Other"].AsText(), "new");
+        EXPECT_EQ(ErrorOf([&] { rs["Name"]; }), db::code::kNoSuchColumn);
+    }
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(byFlag, {1}); }), db::code::kNoSuchColumn);
+    {
+        Connection other;
+        other.OpenFile(path);
+        EXPECT_EQ(other.Execute("INSERT INTO Items (Other) VALUES ('from the other')"), 1);
+    }
+    EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 2);
+
+    // Closed and opened again: the kept statements went with the close.
+    c.Close();
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), db::code::kClosed);
+    c.OpenFile(path);
+    EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 2);
+}

@@ -132,6 +132,33 @@ TEST(Schema, TablesColumnsAndTypesAsTheProgramReadsThem) {
     EXPECT_EQ(actual, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
 
+// The indexes written out on their own, as the engine reports them, so a
+// slip in their definitions (a column, a table) shows here.
+TEST(Schema, NewProjectHoldsTheIndexesItsReadsUse) {
+    const std::vector<std::string> expected = {
+        "zvix_DatabaseFields_Table: DatabaseFields (tblDatabaseTablesID)",
+        "zvix_DatabaseTables_File: Databasetables (tblFileStructureID)",
+        "zvix_FileExt_Site: FileExt (SiteID, FileExt)",
+        "zvix_FileHRefs_File: FileHRefs (tblFileStructureID)",
+        "zvix_FileIncludes_File: FileIncludes (tblFileStructureID)",
+        "zvix_FilePosts_File: FilePosts (tblFileStructureID)",
+        "zvix_FileProcedureParams_Proc: FileProcedureParams (tblFileProceduresID)",
+        "zvix_FileProcedures_File: FileProcedures (tblFileStructureID)",
+        "zvix_FileRedirects_File: FileRedirects (tblFileStructureID)",
+        "zvix_FileStructure_ParentID: FileStructure (ParentID)",
+    };
+    zvtest::TempDir dir;
+    db::Connection cn;
+    cn.OpenFile(CreateProjectDatabase(dir.Path()));
+    EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+    EXPECT_TRUE(HasProjectIndexes(cn));
+    // The loaders' reads by a parent's key use them (no table scan).
+    auto plan = cn.OpenRecordset(
+        "EXPLAIN QUERY PLAN SELECT * FROM [FileHRefs] WHERE ([tblFileStructureID]=?) ORDER BY [PKID]", {1});
+    ASSERT_FALSE(plan.EOF_());
+    EXPECT_NE(plan["detail"].AsText().find("zvix_FileHRefs_File"), std::string::npos) << plan["detail"].AsText();
+}
+
 TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Path() + "docs";

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/store/modDBFunctions.h"
+#include "app/store/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"
@@ -28,6 +29,13 @@ public:
         cn.Execute("UPDATE [Version] SET [Major]=?, [Minor]=?, [Revision]=?, [LastUpdated]=1",
                    {major, minor, revision});
         return path;
+    }
+    // Drops the project's indexes, as in a file written before it held them.
+    static void DropIndexes(const std::string& path) {
+        db::Connection cn;
+        cn.OpenFile(path);
+        for (const store::IndexDef& index : store::ProjectIndexes())
+            cn.Execute(std::string("DROP INDEX ") + index.name);
     }
     static std::string VersionOf(const std::string& path) {
         db::Connection cn;
@@ -141,6 +149,89 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
     EXPECT_GT(rs["LastUpdated"].AsDouble(), 20000101000000.0);
 }
 
+// Files written before the project held its indexes, older or of this
+// version, get them when they are opened and lose the copies earlier runs
+// made under names of their own; the text in them stays.
+TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
+    std::vector<std::string> expected;
+    {
+        db::Connection cn;
+        cn.OpenFile(CreateProjectDatabase(dir_.Path() + "fresh"));
+        expected = zvtest::IndexLayout(cn);
+    }
+    ASSERT_EQ(expected.size(), store::ProjectIndexes().size());
+    for (const auto& [name, revision] : {std::pair{"old", 5}, std::pair{"same", 7}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Project(name, 1, 0, revision);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            cn.Execute("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
+                       "[Description]) VALUES (1, 4, 'Go', 'kept')");
+        }
+        DropIndexes(path);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            // As an earlier Word run and website run left them.
+            cn.Execute("CREATE INDEX zv_FileHRefs_tblFileStructureID ON [FileHRefs] ([tblFileStructureID])");
+            cn.Execute("CREATE INDEX zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
+            EXPECT_FALSE(HasProjectIndexes(cn));
+            EXPECT_EQ(zvtest::IndexLayout(cn).size(), 2u);
+        }
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+        EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.7;");
+        auto rs = cn.OpenRecordset("SELECT [Description] FROM [FileProcedures] WHERE [tblFileStructureID]=4");
+        ASSERT_FALSE(rs.EOF_());
+        EXPECT_EQ(rs["Description"].AsText(), "kept");
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The store's one call for callers that open a file themselves: adds only
+// what is missing, leaves a read-only file alone, and a file it cannot index
+// (a table gone) is logged and reported, not thrown.
+TEST_F(OpenTest, EnsureProjectIndexesAddsWhatIsMissing) {
+    const std::string path = Project("ensure", 1, 0, 7);
+    std::vector<std::string> expected;
+    {
+        db::Connection cn;
+        cn.OpenFile(path);
+        expected = zvtest::IndexLayout(cn);
+        cn.Execute("DROP INDEX zvix_FileHRefs_File");
+        EXPECT_FALSE(HasProjectIndexes(cn));
+        EXPECT_TRUE(EnsureProjectIndexes(cn));
+        EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+        EXPECT_TRUE(EnsureProjectIndexes(cn));  // nothing to do
+        EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+        cn.Execute("CREATE INDEX zvix_FileStructure_Parent ON [FileStructure] ([SiteID], [ParentID])");
+        EXPECT_FALSE(HasProjectIndexes(cn));
+        EXPECT_TRUE(EnsureProjectIndexes(cn));
+        EXPECT_EQ(zvtest::IndexLayout(cn), expected);
+    }
+    DropIndexes(path);
+    {
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        EXPECT_FALSE(EnsureProjectIndexes(cn));
+        EXPECT_TRUE(zvtest::IndexLayout(cn).empty());
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+    {
+        db::Connection cn;
+        cn.OpenFile(path);
+        cn.Execute("DROP TABLE [FilePosts]");
+        EXPECT_FALSE(EnsureProjectIndexes(cn));
+        // One transaction: none of the others was kept either.
+        EXPECT_TRUE(zvtest::IndexLayout(cn).empty());
+        EXPECT_FALSE(cn.InTransaction());
+    }
+    EXPECT_EQ(messages_.messages.size(), 1u);  // the failure, logged
+}
+
 TEST_F(OpenTest, FailedUpgradeChangesNothing) {
     const std::string path = Project("stuck", 1, 0, 1);
     {
@@ -166,6 +257,9 @@ TEST_F(OpenTest, FailedUpgradeChangesNothing) {
 TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     const std::string same = Project("ro-same", 1, 0, 7);
     const std::string older = Project("ro-old", 1, 0, 3);
+    // Without the indexes, too: a read-only file does without them.
+    DropIndexes(same);
+    DropIndexes(older);
     for (const auto& p : {same, older}) ::chmod(p.c_str(), 0444);
     // root may write anything: make the engine open the files read-only.
     if (::geteuid() == 0) detail::SetOpenReadOnly(true);

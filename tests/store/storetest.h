@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/store/modMain.h"
+#include "platform/db/db.h"
 #include "tests/support/testsupport.h"
 
 namespace zvtest {
@@ -36,5 +38,16 @@ private:
     std::string oldRegistryDir_;
     std::string oldPath_;
 };
+
+// The file's own indexes (not the engine's), by name: "name: Table (A, B)".
+inline std::vector<std::string> IndexLayout(db::Connection& cn) {
+    std::vector<std::string> out;
+    auto rs = cn.OpenRecordset(
+        "SELECT m.name AS name, m.tbl_name AS tbl, group_concat(i.name, ', ') AS cols FROM sqlite_master m, "
+        "pragma_index_info(m.name) i WHERE m.type='index' AND m.sql IS NOT NULL GROUP BY m.name ORDER BY m.name");
+    for (; !rs.EOF_(); rs.MoveNext())
+        out.push_back(rs["name"].AsText() + ": " + rs["tbl"].AsText() + " (" + rs["cols"].AsText() + ")");
+    return out;
+}
 
 }  // namespace zvtest

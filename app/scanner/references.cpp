@@ -129,20 +129,19 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
                 byName[UpperAscii(rs.Field(2).AsText())].push_back(
                     {rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), !rs.Field(1).IsNull()});
         }
-        // The script links copied aside, so the links can be updated while
-        // they are walked.
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
-        cn.Execute("CREATE TEMP TABLE zv_links (PKID INTEGER PRIMARY KEY, HRef TEXT, FileID INTEGER)");
-        cn.Execute(sql = "INSERT INTO temp.zv_links SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID "
-                         "FROM FileHRefs INNER JOIN FileStructure ON FileHRefs.tblFileStructureID = FileStructure.PKID "
-                         "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1)",
-                   {lSiteID});
-
-        auto setProc = cn.Prepare("UPDATE [FileHRefs] SET [HRefProcedureID]=? WHERE ([PKID]=?)");
+        // Each link's procedure is kept aside while the links are read, and
+        // written to them in one statement at the end.
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
+        cn.Execute("CREATE TEMP TABLE zv_linkprocs (LinkID INTEGER PRIMARY KEY, ProcID INTEGER)");
+        auto setProc = cn.Prepare("INSERT INTO temp.zv_linkprocs (LinkID, ProcID) VALUES (?, ?)");
         auto relate = cn.Prepare(
             "INSERT INTO [FileHRefProcedureRelations] ([SiteID], [tblFileHRefsID], [tblFileProceduresID]) VALUES (?, ?, ?)");
 
-        auto links = cn.OpenRecordset("SELECT PKID, HRef, FileID FROM temp.zv_links ORDER BY PKID");
+        auto links = cn.OpenRecordset(
+            sql = "SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID FROM FileHRefs INNER JOIN FileStructure "
+                  "ON FileHRefs.tblFileStructureID = FileStructure.PKID "
+                  "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1) ORDER BY FileHRefs.PKID",
+            {lSiteID});
         for (; !links.EOF_(); links.MoveNext()) {
             const long long linkId = links.Field(0).AsLong();
             const std::string href = links.Field(1).AsText();
@@ -162,17 +161,19 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
                     auto own = std::find_if(procs.begin(), procs.end(),
                                             [&](const Proc& pr) { return pr.hasFile && pr.fileId == fileId; });
                     if (own != procs.end()) {
-                        setProc.Execute({own->id, linkId});
+                        setProc.Execute({linkId, own->id});
                     } else {
                         for (const Proc& pr : procs) relate.Execute({lSiteID, linkId, pr.id});
-                        setProc.Execute({-1, linkId});
+                        setProc.Execute({linkId, -1});
                     }
                 }
             }
             bar.Step();
         }
         links.Close();
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
+        cn.Execute(sql = "UPDATE [FileHRefs] SET [HRefProcedureID]=z.ProcID FROM temp.zv_linkprocs z "
+                         "WHERE [FileHRefs].[PKID]=z.LinkID");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateProcedureRelations - SQL: " + sql, e);

@@ -1,11 +1,12 @@
 #include "app/scanner/references.h"
 
 #include <algorithm>
-#include <cctype>
+#include <unordered_map>
 #include <vector>
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
+#include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "platform/db/db.h"
@@ -111,35 +112,41 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
     std::string sql;
     try {
         PassProgress bar(progress);
-        // The scan's procedures by name, and its script links, copied aside so
-        // the links can be updated while they are walked.
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_procs");
-        cn.Execute("CREATE TEMP TABLE zv_procs (PKID INTEGER, FileID INTEGER, Name TEXT COLLATE NOCASE)");
-        cn.Execute(sql = "INSERT INTO temp.zv_procs SELECT [PKID], [tblFileStructureID], [ProcedureName] "
-                         "FROM [FileProcedures] WHERE ([SiteID]=?)",
-                   {lSiteID});
-        cn.Execute("CREATE INDEX temp.zv_procs_name ON zv_procs (Name, FileID, PKID)");
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
-        cn.Execute("CREATE TEMP TABLE zv_links (PKID INTEGER PRIMARY KEY, HRef TEXT, FileID INTEGER)");
-        cn.Execute(sql = "INSERT INTO temp.zv_links SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID "
-                         "FROM FileHRefs INNER JOIN FileStructure ON FileHRefs.tblFileStructureID = FileStructure.PKID "
-                         "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1)",
-                   {lSiteID});
-
-        auto inFile = cn.Prepare("SELECT PKID FROM temp.zv_procs WHERE Name=? AND FileID=? ORDER BY PKID LIMIT 1");
-        auto inSite = cn.Prepare("SELECT PKID FROM temp.zv_procs WHERE Name=? ORDER BY PKID");
-        auto setProc = cn.Prepare("UPDATE [FileHRefs] SET [HRefProcedureID]=? WHERE ([PKID]=?)");
+        // The scan's procedures by name (compared as SQLite's NOCASE does:
+        // ASCII letters only), in key order, held in memory: a lookup per
+        // link costs no statement.
+        struct Proc {
+            long long id;
+            long long fileId;
+            bool hasFile;
+        };
+        std::unordered_map<std::string, std::vector<Proc>> byName;
+        {
+            auto rs = cn.OpenRecordset(sql = "SELECT [PKID], [tblFileStructureID], [ProcedureName] FROM [FileProcedures] "
+                                             "WHERE ([SiteID]=?) AND ([ProcedureName] IS NOT NULL) ORDER BY [PKID]",
+                                       {lSiteID});
+            for (; !rs.EOF_(); rs.MoveNext())
+                byName[UpperAscii(rs.Field(2).AsText())].push_back(
+                    {rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), !rs.Field(1).IsNull()});
+        }
+        // Each link's procedure is kept aside while the links are read, and
+        // written to them in one statement at the end.
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
+        cn.Execute("CREATE TEMP TABLE zv_linkprocs (LinkID INTEGER PRIMARY KEY, ProcID INTEGER)");
+        auto setProc = cn.Prepare("INSERT INTO temp.zv_linkprocs (LinkID, ProcID) VALUES (?, ?)");
         auto relate = cn.Prepare(
             "INSERT INTO [FileHRefProcedureRelations] ([SiteID], [tblFileHRefsID], [tblFileProceduresID]) VALUES (?, ?, ?)");
 
-        auto links = cn.OpenRecordset("SELECT PKID, HRef, FileID FROM temp.zv_links ORDER BY PKID");
+        auto links = cn.OpenRecordset(
+            sql = "SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID FROM FileHRefs INNER JOIN FileStructure "
+                  "ON FileHRefs.tblFileStructureID = FileStructure.PKID "
+                  "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1) ORDER BY FileHRefs.PKID",
+            {lSiteID});
         for (; !links.EOF_(); links.MoveNext()) {
             const long long linkId = links.Field(0).AsLong();
             const std::string href = links.Field(1).AsText();
             const long long fileId = links.Field(2).LongOrZero();
-            std::string upper = href;
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            auto p = upper.find("JAVASCRIPT:");
+            auto p = UpperAscii(href).find("JAVASCRIPT:");
             if (p != std::string::npos) {
                 std::string name = href.substr(p + 11);
                 if (auto paren = name.find('('); paren != std::string::npos) name.erase(paren);
@@ -148,27 +155,25 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
                     name.erase(q, 7);
                 name = TrimBlanks(name);  // blanks around the name do not count
                 sql = "procedure lookup for link " + std::to_string(linkId);
-                auto own = inFile.Query({name, fileId});
-                if (!own.EOF_()) {
-                    long long procId = own.Field(0).AsLong();
-                    own.Close();
-                    setProc.Execute({procId, linkId});
-                } else {
-                    own.Close();
-                    std::vector<long long> others;
-                    {
-                        auto rs = inSite.Query({name});
-                        for (; !rs.EOF_(); rs.MoveNext()) others.push_back(rs.Field(0).AsLong());
+                auto found = byName.find(UpperAscii(name));
+                if (found != byName.end()) {
+                    const std::vector<Proc>& procs = found->second;
+                    auto own = std::find_if(procs.begin(), procs.end(),
+                                            [&](const Proc& pr) { return pr.hasFile && pr.fileId == fileId; });
+                    if (own != procs.end()) {
+                        setProc.Execute({linkId, own->id});
+                    } else {
+                        for (const Proc& pr : procs) relate.Execute({lSiteID, linkId, pr.id});
+                        setProc.Execute({linkId, -1});
                     }
-                    for (long long procId : others) relate.Execute({lSiteID, linkId, procId});
-                    if (!others.empty()) setProc.Execute({-1, linkId});
                 }
             }
             bar.Step();
         }
         links.Close();
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_procs");
-        cn.Execute("DROP TABLE IF EXISTS temp.zv_links");
+        cn.Execute(sql = "UPDATE [FileHRefs] SET [HRefProcedureID]=z.ProcID FROM temp.zv_linkprocs z "
+                         "WHERE [FileHRefs].[PKID]=z.LinkID");
+        cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateProcedureRelations - SQL: " + sql, e);

@@ -166,6 +166,13 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
 
 PageText::PageText(std::string decoded) : text_(std::move(decoded)), upper_(UpperAscii(text_)) {
     const std::size_t n = text_.size();
+    hasCr_ = std::memchr(text_.data(), '\r', n) != nullptr;
+    if (!hasCr_) {
+        // LF alone: every line ending is one byte, found a word at a time.
+        lineCount_ = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+        if (n > 0 && text_.back() != '\n') ++lineCount_;
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
         char c = text_[i];
@@ -180,21 +187,36 @@ PageText::PageText(std::string decoded) : text_(std::move(decoded)), upper_(Uppe
 
 std::size_t PageText::EndOf(std::size_t start) const {
     const std::size_t n = text_.size();
-    std::size_t i = start;
-    while (i < n && text_[i] != '\r' && text_[i] != '\n') ++i;
-    return i;
+    if (start >= n) return n;
+    const char* base = text_.data();
+    const void* lf = std::memchr(base + start, '\n', n - start);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+    if (hasCr_) {
+        if (const void* cr = std::memchr(base + start, '\r', end - start))
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+    }
+    return end;
 }
 
 std::size_t PageText::StartOf(std::size_t i) const {
-    if (i < cursorLine_) cursorLine_ = cursorStart_ = 0;  // back to the top
+    if (i < cursorLine_) {  // back to the top
+        cursorLine_ = cursorStart_ = 0;
+        cursorEnd_ = kUnknown;
+    }
     const std::size_t n = text_.size();
     while (cursorLine_ < i) {
-        std::size_t end = EndOf(cursorStart_);
+        std::size_t end = cursorEnd_ != kUnknown ? cursorEnd_ : EndOf(cursorStart_);
         if (end < n && text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ++end;
         cursorStart_ = std::min(end + 1, n);
+        cursorEnd_ = kUnknown;
         ++cursorLine_;
     }
     return cursorStart_;
+}
+
+std::size_t PageText::CursorEnd() const {
+    if (cursorEnd_ == kUnknown) cursorEnd_ = EndOf(cursorStart_);
+    return cursorEnd_;
 }
 
 bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::string& errText) {

@@ -45,11 +45,11 @@ public:
     std::size_t LineCount() const { return lineCount_; }
     std::string_view Line(std::size_t i) const {
         const std::size_t start = StartOf(i);
-        return std::string_view(text_).substr(start, EndOf(start) - start);
+        return std::string_view(text_).substr(start, CursorEnd() - start);
     }
     std::string_view UpperLine(std::size_t i) const {
         const std::size_t start = StartOf(i);
-        return std::string_view(upper_).substr(start, EndOf(start) - start);
+        return std::string_view(upper_).substr(start, CursorEnd() - start);
     }
     // The whole upper-cased text: a marker missing from it is on no line, so
     // an analyser can skip a page in one search.
@@ -58,10 +58,14 @@ public:
 private:
     std::size_t StartOf(std::size_t i) const;
     std::size_t EndOf(std::size_t start) const;
+    // Where the cursor's line ends, found once per line.
+    std::size_t CursorEnd() const;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::string text_, upper_;
     std::size_t lineCount_ = 0;
     // The line last asked for, and where it starts (one page is read by one thread).
-    mutable std::size_t cursorLine_ = 0, cursorStart_ = 0;
+    mutable std::size_t cursorLine_ = 0, cursorStart_ = 0, cursorEnd_ = kUnknown;
+    bool hasCr_ = false;  // false: every line ends at LF alone
 };
 
 // Reads and decodes a file. On failure returns false with an error number and

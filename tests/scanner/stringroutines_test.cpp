@@ -113,11 +113,14 @@ TEST(ScannerText, LinesEndAtCrLfOrCrLf) {
         {"\n\n", {"", ""}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
+        {"a\nbc\n\nd", {"a", "bc", "", "d"}},
     };
     for (auto& c : cases) {
         PageText page(c.text);
         std::vector<std::string> got;
         for (size_t i = 0; i < page.LineCount(); ++i) got.emplace_back(page.Line(i));
         EXPECT_EQ(got, c.lines) << c.text;
+        // Read backwards too: each line is found afresh, not from the last one.
+        for (size_t i = page.LineCount(); i-- > 0;) EXPECT_EQ(page.Line(i), c.lines[i]) << c.text << " line " << i;
     }
 }

@@ -426,6 +426,23 @@ TEST_F(WindowTest, PlacementRestoresWhereTheWindowWasAndKeepsItOnAScreen) {
         EXPECT_TRUE(screen.intersects(QRect(w.pos(), w.size())));
         EXPECT_EQ(w.pos(), screen.topLeft());
     }
+    {
+        // A placement whose title bar lies above the screen (saved by a window
+        // whose client area, not frame, was put at the corner) comes down so
+        // the title bar can be reached; left and size stay.
+        ZVRegistry reg;
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Maximized", ZVVariant("No"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(-15), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(-300), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(9000), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(6000), zvLong);
+        frmMain w;
+        modForms::FormDisplay(w, true);
+        EXPECT_EQ(w.pos(), QPoint(-1, screen.top()));
+        EXPECT_EQ(w.size(), QSize(600, 400));
+        // A window lower on the screen is left where it was.
+        EXPECT_EQ(modForms::KeepOnScreen(QRect(-1, 20, 600, 400)), QRect(-1, 20, 600, 400));
+    }
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -108,6 +108,20 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
     }
 }
 
+// A damaged settings store costs the project list and the placements: the
+// user is told, in a box after the splash and in the error log.
+TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
+    registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_TRUE(w.bNoSite);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("is damaged"), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].text.rfind("1015 - ", 0), 0u) << messages.messages[0].text;
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
+              std::string::npos);
+}
+
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();

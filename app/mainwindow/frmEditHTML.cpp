@@ -136,8 +136,12 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     }
     connect(FontCombo, qOverload<int>(&QComboBox::activated), this, &frmEditHTML::FontCombo_Click);
     connect(FontSizeCombo, qOverload<int>(&QComboBox::activated), this, &frmEditHTML::FontSizeCombo_Click);
-    FontCombo->lineEdit()->installEventFilter(this);
-    FontSizeCombo->lineEdit()->installEventFilter(this);
+    // The keyboard reaches a box itself (its line edit only through it), so
+    // Enter is caught on both.
+    for (QComboBox* box : {FontCombo, FontSizeCombo}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
 
     Form_Load();
 }
@@ -148,8 +152,10 @@ frmEditHTML::~frmEditHTML() {
     for (QObject* child : {static_cast<QObject*>(FontCombo), static_cast<QObject*>(FontSizeCombo),
                            static_cast<QObject*>(DHTMLEdit1), static_cast<QObject*>(DHTMLEditShort)})
         disconnect(child, nullptr, this, nullptr);
-    FontCombo->lineEdit()->removeEventFilter(this);
-    FontSizeCombo->lineEdit()->removeEventFilter(this);
+    for (QComboBox* box : {FontCombo, FontSizeCombo}) {
+        box->removeEventFilter(this);
+        box->lineEdit()->removeEventFilter(this);
+    }
 }
 
 void frmEditHTML::Form_Load() {
@@ -469,11 +475,11 @@ bool frmEditHTML::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == FontCombo->lineEdit()) {
+            if (watched == FontCombo || watched == FontCombo->lineEdit()) {
                 FontCombo_Enter();
                 return true;
             }
-            if (watched == FontSizeCombo->lineEdit()) {
+            if (watched == FontSizeCombo || watched == FontSizeCombo->lineEdit()) {
                 FontSizeCombo_Enter();
                 return true;
             }

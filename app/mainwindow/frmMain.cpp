@@ -44,6 +44,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "platform/registry/registry.h"
 #include "systools/zvregistry.h"
 
 namespace {
@@ -54,6 +55,8 @@ constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below th
 constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
+// The system's number for a damaged registry.
+constexpr long kRegistryCorrupt = 1015;
 
 
 bool IsFolder(const std::string& path) {
@@ -272,6 +275,11 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     if (!modDBFunctions::IsJetInstalled()) return false;
 
     std::unique_ptr<frmSplash> splash;
+    // A damaged settings store found while the splash is up (the project list
+    // and placements are then lost) is told once the splash is gone, in the
+    // error log and a box; otherwise it would go to standard error only.
+    std::vector<std::string> registryProblems;
+    zv::reg::SetProblemReporter([&registryProblems](const std::string& text) { registryProblems.push_back(text); });
     try {
         ZVRegistry reg;
         splash = std::make_unique<frmSplash>();
@@ -320,6 +328,9 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     }
     // From here on errors are ignored: closing the splash resets the pointer.
     splash.reset();
+    zv::reg::SetProblemReporter(nullptr);
+    for (const std::string& text : registryProblems)
+        modMain::LogError("ZVRegistry", "LoadHive", kRegistryCorrupt, text);
     return true;
 }
 

@@ -69,9 +69,11 @@ bool frmWordProgress::RunWork() {
         SetProgressDescription(worddoc::kFailedText);
         throw;
     }
-    // The finished state: closable, "OK", the finished picture.
+    // The finished state: closable, "OK", and the finished picture only
+    // when a document was made (no check marks over a failure).
     FuncButton().setText(QStringLiteral("OK"));
-    FinishRun();
+    if (result_.outcome == worddoc::Outcome::Failed) EndClosable();
+    else FinishRun();
     return true;
 }
 

@@ -42,8 +42,27 @@ std::string PlacementKey(const QWidget& form) {
 }
 
 QRect KeepOnScreen(const QRect& placement) {
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(placement)) return placement;
+    // The screen that shows most of the window.
+    const QScreen* best = nullptr;
+    long bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(placement);
+        const long area = common.isEmpty() ? 0 : static_cast<long>(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best) {
+        // A top edge on no screen hides the title bar, and with it the only
+        // handle to move the window: it comes down to its screen's top.
+        const QRect topEdge(placement.left(), placement.top(), placement.width(), 1);
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->geometry().intersects(topEdge)) return placement;
+        QRect moved = placement;
+        moved.moveTop(best->geometry().top());
+        return moved;
+    }
     const QRect area = PrimaryArea();
     const int w = std::min(placement.width(), area.width());
     const int h = std::min(placement.height(), area.height());
@@ -60,8 +79,13 @@ void FormDisplay(QWidget& form, bool bRestore) {
             maxi.ToText(sMax);
             const QRect screen = PrimaryArea();
             if (sMax.empty()) {
-                form.setGeometry(KeepOnScreen(QRect(screen.left(), screen.top(), screen.width(),
-                                                    screen.height() - 30)));
+                // move() places the frame, so the title bar is on the screen;
+                // setGeometry() would put the client area there and the title
+                // bar above it.
+                const QRect r = KeepOnScreen(QRect(screen.left(), screen.top(), screen.width(),
+                                                   screen.height() - 30));
+                form.move(r.topLeft());
+                form.resize(r.size());
             } else if (sMax == "Yes") {
                 form.setWindowState(form.windowState() | Qt::WindowMaximized);
             } else {

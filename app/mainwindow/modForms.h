@@ -19,7 +19,8 @@ std::string PlacementKey(const QWidget& form);
 void FormDisplay(QWidget& form, bool bRestore);
 
 // The placement moved onto the primary screen's area when it touches no
-// present screen; otherwise unchanged.
+// present screen, and moved down to its screen's top when its top edge (the
+// title bar) lies on no screen; otherwise unchanged.
 QRect KeepOnScreen(const QRect& placement);
 
 }  // namespace modForms

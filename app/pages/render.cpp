@@ -124,7 +124,12 @@ public:
               const std::string& text) {
         html::Element a = cell.AppendElement("a");
         a.SetAttribute("href", doc_mode_ ? pageHref : ActionHref(actionId));
-        a.AppendText(text);
+        // A link without text could be neither seen nor clicked (a form
+        // without a name, an empty link target).
+        a.AppendText(IsBlank(text) ? "(no name)" : text);
+    }
+    static bool IsBlank(const std::string& text) {
+        return text.find_first_not_of(" \t\r\n") == std::string::npos;
     }
 
     // Header hidden; with items: shown, the count, and for each item its row

@@ -113,6 +113,15 @@ std::mutex& LogMutex() {
 
 // Writes the summary of a run still open when the program ends.
 struct FlushAtExit {
+    // What the destructor uses must outlive it: statics whose construction
+    // completes first are destroyed after it. Without this the summary read
+    // the last entry after its strings were gone (garbage in the log).
+    FlushAtExit() {
+        LastEntry();
+        LogMutex();
+        Clock();
+        zv::ProgramFolder();
+    }
     ~FlushAtExit() {
         try {
             std::lock_guard<std::mutex> lock(LogMutex());

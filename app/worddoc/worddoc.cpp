@@ -92,7 +92,8 @@ private:
             case Outcome::Nothing: result_.sEndText = kNothingText; break;
         }
         progress_.SetProgressDescription(result_.sEndText);
-        progress_.EndStep(0);
+        // The step's check mark says it was done; a failed run gets none.
+        if (outcome != Outcome::Failed) progress_.EndStep(0);
         progress_.Yield();
     }
     short FileType(const std::string& ext) {

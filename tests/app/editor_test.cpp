@@ -122,9 +122,11 @@ protected:
         ASSERT_NE(a, nullptr) << button;
         a->trigger();
     }
+    // Enter as the keyboard gives it: to the box, which has the focus (its
+    // line edit gets keys only through it).
     static void Enter(QComboBox* box, const QString& text) {
         box->setEditText(text);
-        Key(box->lineEdit(), Qt::Key_Return);
+        Key(box, Qt::Key_Return);
     }
 
     std::string Stored(const char* table, const char* column, long key) {
@@ -363,12 +365,13 @@ TEST_F(EditorTest, ButtonsActOnTheLastActivePane) {
         Click(Lower(w));
         Lower(w)->selectAll();
         Press(w, "Center");
-        Enter(w.findChild<QComboBox*>("FontCombo"), "Verdana");
+        // A typed name applies as typed, also one the list does not hold.
+        Enter(w.findChild<QComboBox*>("FontCombo"), "Georgia");
         Press(w, "Save");
     }));
     EXPECT_EQ(Stored("FileStructure", "ShortDescription", 7), "<p><i>Short </i><b><i>text</i></b></p>");
     EXPECT_EQ(Stored("FileStructure", "Description", 7),
-              "<p align=\"center\"><font face=\"Verdana\">Full text</font></p>");
+              "<p align=\"center\"><font face=\"Georgia\">Full text</font></p>");
 }
 
 // The toolbar shows the format at the cursor: on, off or mixed.

@@ -113,6 +113,20 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
     }
 }
 
+// A damaged settings store costs the project list and the placements: the
+// user is told, in a box after the splash and in the error log.
+TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
+    registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_TRUE(w.bNoSite);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("is damaged"), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].text.rfind("1015 - ", 0), 0u) << messages.messages[0].text;
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
+              std::string::npos);
+}
+
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();
@@ -445,6 +459,23 @@ TEST_F(WindowTest, PlacementRestoresWhereTheWindowWasAndKeepsItOnAScreen) {
         modForms::FormDisplay(w, true);
         EXPECT_TRUE(screen.intersects(QRect(w.pos(), w.size())));
         EXPECT_EQ(w.pos(), screen.topLeft());
+    }
+    {
+        // A placement whose title bar lies above the screen (saved by a window
+        // whose client area, not frame, was put at the corner) comes down so
+        // the title bar can be reached; left and size stay.
+        ZVRegistry reg;
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Maximized", ZVVariant("No"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(-15), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(-300), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(9000), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(6000), zvLong);
+        frmMain w;
+        modForms::FormDisplay(w, true);
+        EXPECT_EQ(w.pos(), QPoint(-1, screen.top()));
+        EXPECT_EQ(w.size(), QSize(600, 400));
+        // A window lower on the screen is left where it was.
+        EXPECT_EQ(modForms::KeepOnScreen(QRect(-1, 20, 600, 400)), QRect(-1, 20, 600, 400));
     }
     EXPECT_TRUE(messages.messages.empty());
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +130,34 @@ TEST(PageView, ShowsARenderedPage) {
     view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDCP"));
     ASSERT_TRUE(actions.wait(20000));
     EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
+}
+
+// A link target or a description word longer than the view (long query
+// strings are common) wraps instead of making the whole page wider.
+TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
+    App();
+    pages::PageView view;
+    view.resize(700, 500);
+    view.show();
+    QFile file(ZV_TEMPLATES_DIR "/filetype1.htm");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString html = QString::fromUtf8(file.readAll());
+    const QString longText = "http://example.com/" + QString("verylongsegment").repeated(30) + "?q=" + QString(80, 'x');
+    const QString row = "<tr><td valign=\"Top\" width=\"49%\"><a href=\"zvaction:HREFID1\">" + longText +
+                        "</a></td><td width=\"49%\"></td><td valign=\"Top\" width=\"1%\"></td></tr>";
+    const QString list = "<table id=\"tblHRefs\" class=\"zvlist\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tbody>";
+    ASSERT_TRUE(html.contains(list));
+    html.replace(list, list + row);
+    html.replace("<div id=\"FullDescription\" class=\"zvfull\"></div>",
+                 "<div id=\"FullDescription\" class=\"zvfull\">" + QString(400, 'w') + "</div>");
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    // The contents size follows the layout shortly after the load.
+    QTest::qWait(800);
+    const QSizeF contents = view.View()->page()->contentsSize();
+    EXPECT_GT(contents.height(), 0);
+    EXPECT_LE(contents.width(), view.View()->width());
 }
 
 TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {

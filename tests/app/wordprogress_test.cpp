@@ -154,6 +154,31 @@ TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
     EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
 }
 
+// A run that fails without throwing (a missing or unwritable folder) ends
+// closable with its text, but with no check mark and no finished picture.
+TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    std::vector<QString> asked;
+    dlg.SetPictureProvider([&](const QString& key) {
+        asked.push_back(key);
+        return Picture(key);
+    });
+    dlg.SetRun([](store::IProgress& p, const std::atomic<bool>&) {
+        worddoc::RunResult r;
+        r.outcome = worddoc::Outcome::Failed;
+        r.sEndText = worddoc::kFailedText;
+        p.SetProgressDescription(r.sEndText);
+        return r;
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(FuncButton(dlg).text(), "OK");
+    EXPECT_TRUE(dialogtest::StepMark(dlg, 0).pixmap().isNull());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
+}
+
 // The real run of the open project, on the dialog.
 struct WordProgressProject : zvtest::WordProject {
     void SetUp() override {

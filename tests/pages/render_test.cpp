@@ -165,6 +165,18 @@ TEST_F(RenderTest, IncludeRowsResolvedUnresolvedAndExcluded) {
     }
 }
 
+TEST_F(RenderTest, ListLinkWithoutTextStillShowsSomethingToClick) {
+    // A form without a name and a link with an empty target.
+    cn.Execute("UPDATE FilePosts SET FormName=NULL WHERE PKID=4");
+    cn.Execute("UPDATE FileHRefs SET HRef='' WHERE PKID=9");
+    for (bool documentation : {false, true}) {
+        SCOPED_TRACE(documentation);
+        auto doc = Page("SITEID3", documentation ? Documentation(1) : Normal());
+        EXPECT_EQ(doc->FindById("tblForms").Rows()[0].Cells()[0].Text(), "(no name)");
+        EXPECT_EQ(doc->FindById("tblHRefs").Rows()[0].Cells()[0].Text(), "(no name)");
+    }
+}
+
 TEST_F(RenderTest, SiteTextShowsAsWrittenAndDescriptionsAsMarkup) {
     cn.Execute("UPDATE FileStructure SET FileName='<b>&''\"x.asp' WHERE PKID=3");
     cn.Execute("UPDATE FileProcedures SET ProcedureName='<script>alert(1)</script>' WHERE PKID=12");

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/store/modMain.h"
 #include "platform/core/programfolder.h"
 #include "tests/support/testsupport.h"
@@ -102,6 +105,28 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
               "14:03:27 frmMain, Done: 5 - other\n"
               "14:03:27 frmMain, Done: 5 - other\n");
     EXPECT_EQ(boxes.messages.size(), 2u);
+}
+
+// A run of repeats still open when the program ends is summed up by the
+// exit handler, which must still find the entry's texts (a child process
+// ends the way the program does).
+TEST_F(ErrorLog, RepeatsOpenAtExitAreSummedUpWithTheirNames) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        for (int i = 0; i < 5; ++i)
+            modMain::LogError("modFileAnalysis", "ObtainValueFromString", 5, "Invalid procedure call or argument");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = Log("Err020315.ERR");
+    const std::string summary =
+        "14:03:27 modFileAnalysis, ObtainValueFromString: 0 - The entry above was repeated 2 more times.\n";
+    ASSERT_GE(log.size(), summary.size());
+    EXPECT_EQ(log.substr(log.size() - summary.size()), summary);
 }
 
 TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {

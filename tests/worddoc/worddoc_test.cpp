@@ -266,6 +266,9 @@ TEST_F(WordDoc, UnwritableFolderFailsWithoutAFile) {
     EXPECT_EQ(r.sEndText, worddoc::kFailedText);
     EXPECT_FALSE(r.bWrote);
     EXPECT_EQ(progress.value, progress.max);
+    // No check mark on the step of a run that failed.
+    EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "end 0"), 0);
+    EXPECT_EQ(progress.calls.back(), std::string("progress: ") + worddoc::kFailedText);
     EXPECT_FALSE(messages_.messages.empty());  // the log's message box
     EXPECT_EQ(zvtest::ReadFile(folder + "Word"), "not a folder");
 }

@@ -35,7 +35,9 @@ void Evict(const std::string& root) {
     }
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
              it != fs::recursive_directory_iterator(); ++it) {
             if (!it->is_regular_file()) continue;
             if (FILE* f = std::fopen(it->path().c_str(), "rb")) {
-                for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) bytes += static_cast<long long>(n);
+                for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+                    bytes += static_cast<long long>(n);
                 std::fclose(f);
                 ++files;
             }
@@ -90,8 +93,9 @@ int main(int argc, char** argv) {
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         std::printf("cold walk:      %.3f s\ncold file pass: %.3f s\n", Seconds(w0, w1), Seconds(w1, w2));
-        std::printf("walk + file pass = %.2f x the cold read-only time (goal: at most 3), peak memory %ld KB\n",
-                    Seconds(w0, w2) / readTime, ru.ru_maxrss);
+        std::printf(
+            "walk + file pass = %.2f x the cold read-only time (goal: at most 3), peak memory %ld KB\n",
+            Seconds(w0, w2) / readTime, ru.ru_maxrss);
     } catch (const std::exception& e) {
         std::cerr << "coldscan: " << e.what() << "\n";
         return 1;

@@ -28,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // Processor time (user and system) of this process or of its waited-for
 // children so far: on a shared machine it moves less than the wall clock.
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
     std::printf("rows: %ld in %.2f s, %.0f rows/s; saves %ld; unreadable %ld\n", r.nRows, run,
                 run > 0 ? r.nRows / run : 0.0, r.nSaves, r.nUnreadable);
     std::printf("processor time of the run: %.2f s\n", cpu);
-    std::printf("document size: %.1f MB\n", fs::exists(r.sDocFile) ? fs::file_size(r.sDocFile) / 1048576.0 : 0.0);
+    std::printf("document size: %.1f MB\n",
+                fs::exists(r.sDocFile) ? fs::file_size(r.sDocFile) / 1048576.0 : 0.0);
     std::printf("peak memory: %.1f MB\n", PeakRssKb() / 1024.0);
 
     // Baseline: the package's own parts, unpacked, zipped again with zip -r.
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
     }
     const auto z0 = Clock::now();
     const double zc0 = CpuSeconds(RUSAGE_CHILDREN);
-    const bool zipped = RunIn(parts.string(), {"zip", "-q", "-r", "../" + parts.filename().string() + ".zip", "."});
+    const bool zipped =
+        RunIn(parts.string(), {"zip", "-q", "-r", "../" + parts.filename().string() + ".zip", "."});
     const double zipCpu = CpuSeconds(RUSAGE_CHILDREN) - zc0;
     const auto z1 = Clock::now();
     fs::remove_all(parts);

@@ -36,13 +36,12 @@ double Micro(Clock::time_point a, Clock::time_point b) {
 std::vector<std::string> NodeKeys(db::Connection& cn, long site) {
     std::vector<std::string> keys;
     const std::pair<const char*, const char*> kinds[] = {
-        {"FileStructure", "SITEID"}, {"FileProcedures", "PROCID"}, {"FileRedirects", "REDIRID"},
-        {"FilePosts", "POSTID"},     {"FileHRefs", "HREFID"},      {"DatabaseTables", "TABLEID"},
+        {"FileStructure", "SITEID"},  {"FileProcedures", "PROCID"}, {"FileRedirects", "REDIRID"},
+        {"FilePosts", "POSTID"},      {"FileHRefs", "HREFID"},      {"DatabaseTables", "TABLEID"},
         {"DatabaseFields", "FIELDID"}};
     for (const auto& [table, prefix] : kinds) {
-        db::Recordset rs = cn.OpenRecordset(std::string("SELECT PKID FROM [") + table +
-                                                "] WHERE SiteID=? ORDER BY PKID",
-                                            {site});
+        db::Recordset rs = cn.OpenRecordset(
+            std::string("SELECT PKID FROM [") + table + "] WHERE SiteID=? ORDER BY PKID", {site});
         for (; !rs.EOF_(); rs.MoveNext()) keys.push_back(prefix + rs["PKID"].AsText());
     }
     return keys;
@@ -62,9 +61,12 @@ int main(int argc, char** argv) {
     bool documentation = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--doc") documentation = true;
-        else if (a == "--dump" && i + 1 < argc) dumpFolder = argv[++i];
-        else docFolder = a;
+        if (a == "--doc")
+            documentation = true;
+        else if (a == "--dump" && i + 1 < argc)
+            dumpFolder = argv[++i];
+        else
+            docFolder = a;
     }
     if (docFolder.empty()) {
         std::cerr << "usage: pagebench DOC_FOLDER [--doc] [--dump OUT_FOLDER]\n";
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     });
     db::Connection cn;
     cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
-    std::printf("page indexes         %s\n", modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
+    std::printf("page indexes         %s\n",
+                modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM Sites");
         modMain::lCurrentSiteID = static_cast<long>(rs["MaxOfPKID"].LongOrZero());

@@ -36,7 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 long PeakRssKb() {
     rusage ru{};
@@ -79,8 +81,10 @@ public:
         // The reference pass announces itself: what comes before it in the
         // step is the rescan's carry-over.
         if (step == 3 && referencesSeen_)
-            std::printf("         of which before the reference pass (a rescan's carry-over) %.3f s, references %.3f s\n", Seconds(start_, references_),
-                        Seconds(references_, end));
+            std::printf(
+                "         of which before the reference pass (a rescan's carry-over) %.3f s, references %.3f "
+                "s\n",
+                Seconds(start_, references_), Seconds(references_, end));
         name_.clear();
         referencesSeen_ = false;
     }
@@ -118,12 +122,15 @@ void Evict(const std::string& folder) {
 int TimedRun(bool rescan, std::string site, std::string doc) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
     long readFiles = 0;
-    if (cold) Evict(site);
-    else ReadAll(site, readFiles);  // warms the page cache
+    if (cold)
+        Evict(site);
+    else
+        ReadAll(site, readFiles);  // warms the page cache
     auto r0 = Clock::now();
     const long long bytes = ReadAll(site, readFiles);
     const double readTime = Seconds(r0, Clock::now());
-    std::printf("read only:   %ld files, %lld bytes, %s %.3f s\n", readFiles, bytes, cold ? "cold" : "warm", readTime);
+    std::printf("read only:   %ld files, %lld bytes, %s %.3f s\n", readFiles, bytes, cold ? "cold" : "warm",
+                readTime);
     if (cold) Evict(site);
 
     StepClock clock;
@@ -146,7 +153,8 @@ int Rescan(const std::string& doc, bool describe) {
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        auto rs = cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
+        auto rs =
+            cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
         if (rs.EOF_()) {
             std::cerr << "scanbench: the project in " << doc << " has no scan\n";
             return 1;
@@ -162,9 +170,11 @@ int Rescan(const std::string& doc, bool describe) {
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields"})
-            cn.Execute(std::string("UPDATE ") + t + " SET ShortDescription='s' || PKID, Description='d' WHERE SiteID=?",
+            cn.Execute(std::string("UPDATE ") + t +
+                           " SET ShortDescription='s' || PKID, Description='d' WHERE SiteID=?",
                        {modMain::lCurrentSiteID});
-        cn.Execute("UPDATE FileProcedureParams SET Description='d' WHERE SiteID=?", {modMain::lCurrentSiteID});
+        cn.Execute("UPDATE FileProcedureParams SET Description='d' WHERE SiteID=?",
+                   {modMain::lCurrentSiteID});
         tr.Commit();
     }
     const long before = modMain::lCurrentSiteID;
@@ -178,13 +188,17 @@ int Rescan(const std::string& doc, bool describe) {
     for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                           "DatabaseTables", "DatabaseFields"}) {
         const std::string table = t;
-        auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table + " WHERE SiteID=?1 AND ShortDescription<>''), "
-                                   "(SELECT Count(*) FROM " + table + " WHERE SiteID=?2 AND ShortDescription<>''), "
-                                   "(SELECT Count(DISTINCT ShortDescription) FROM " + table +
-                                   " WHERE SiteID=?2 AND ShortDescription<>'')",
+        auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table +
+                                       " WHERE SiteID=?1 AND ShortDescription<>''), "
+                                       "(SELECT Count(*) FROM " +
+                                       table +
+                                       " WHERE SiteID=?2 AND ShortDescription<>''), "
+                                       "(SELECT Count(DISTINCT ShortDescription) FROM " +
+                                       table + " WHERE SiteID=?2 AND ShortDescription<>'')",
                                    {before, modMain::lCurrentSiteID});
         std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
-                    static_cast<long long>(rs.Field(1).AsLong()), static_cast<long long>(rs.Field(2).AsLong()));
+                    static_cast<long long>(rs.Field(1).AsLong()),
+                    static_cast<long long>(rs.Field(2).AsLong()));
     }
     return 0;
 }
@@ -195,7 +209,8 @@ int main(int argc, char** argv) {
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
     const bool describe = rescan && argc == 4 && std::string(argv[2]) == "--describe";
     if (argc != (describe ? 4 : 3)) {
-        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan [--describe] DOC_FOLDER\n";
+        std::cerr
+            << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan [--describe] DOC_FOLDER\n";
         return 2;
     }
     zv::SetMessageSink([](const zv::Message& m) {
@@ -206,7 +221,8 @@ int main(int argc, char** argv) {
     // out of the user's own.
     std::string registry;
     if (!std::getenv("ZV_REGISTRY_DIR")) {
-        registry = (fs::temp_directory_path() / ("scanbench-registry-" + std::to_string(::getpid()))).string();
+        registry =
+            (fs::temp_directory_path() / ("scanbench-registry-" + std::to_string(::getpid()))).string();
         fs::create_directories(registry);
         ::setenv("ZV_REGISTRY_DIR", registry.c_str(), 1);
     }
@@ -243,7 +259,8 @@ int main(int argc, char** argv) {
             double reading = 0;
             long pages = 0, elements = 0;
             db::Recordset fs = cn.OpenRecordset(
-                "SELECT [FullURL] FROM [FileStructure] WHERE [SiteID]=? AND [NumberOfLines] IS NOT NULL", {siteId});
+                "SELECT [FullURL] FROM [FileStructure] WHERE [SiteID]=? AND [NumberOfLines] IS NOT NULL",
+                {siteId});
             for (; !fs.EOF_(); fs.MoveNext()) {
                 modFileAnalysis::PageText page;
                 long n = 0;
@@ -254,14 +271,15 @@ int main(int argc, char** argv) {
                 reading += Seconds(r0, Clock::now());
                 if (!read) continue;
                 modFileAnalysis::PageElements el = modFileAnalysis::AnalysePageText(page, path);
-                elements += static_cast<long>(el.includes.size() + el.procedures.size() + el.redirects.size() +
-                                              el.posts.size() + el.hrefs.size());
+                elements += static_cast<long>(el.includes.size() + el.procedures.size() +
+                                              el.redirects.size() + el.posts.size() + el.hrefs.size());
                 ++pages;
             }
             auto a1 = Clock::now();
-            std::printf("of which reading and analysing the %ld pages alone (no database): %.3f s "
-                        "(reading and decoding %.3f s), %ld elements\n",
-                        pages, Seconds(a0, a1), reading, elements);
+            std::printf(
+                "of which reading and analysing the %ld pages alone (no database): %.3f s "
+                "(reading and decoding %.3f s), %ld elements\n",
+                pages, Seconds(a0, a1), reading, elements);
         }
 
         // The database-file pass alone, once more and taken back.
@@ -275,15 +293,17 @@ int main(int argc, char** argv) {
 
         using namespace modFileAnalysis;
         auto count = [&](long code) { return GetNumberOfElementsInSite(cn, siteId, code); };
-        db::Recordset rs = cn.OpenRecordset("SELECT Count(PKID) AS N FROM [FileProcedureParams] WHERE [SiteID]=?",
-                                            {siteId});
+        db::Recordset rs =
+            cn.OpenRecordset("SELECT Count(PKID) AS N FROM [FileProcedureParams] WHERE [SiteID]=?", {siteId});
         db::Recordset img = cn.OpenRecordset(
-            "SELECT Count(PKID) AS N FROM [FileStructure] WHERE [SiteID]=? AND [ImagePixelsX] IS NOT NULL", {siteId});
-        std::printf("rows: files %ld folders %ld includes %ld procedures %ld parameters %lld redirects %ld "
-                    "posts %ld hrefs %ld scriptlinks %ld images %lld\n",
-                    count(kCountFiles), count(kCountFolders) - 1, count(kCountIncludes), count(kCountProcedures),
-                    static_cast<long long>(rs.Field("N").AsLong()), count(kCountRedirects), count(kCountPosts),
-                    count(kCountLinks), count(kCountScriptLinks), static_cast<long long>(img.Field("N").AsLong()));
+            "SELECT Count(PKID) AS N FROM [FileStructure] WHERE [SiteID]=? AND [ImagePixelsX] IS NOT NULL",
+            {siteId});
+        std::printf(
+            "rows: files %ld folders %ld includes %ld procedures %ld parameters %lld redirects %ld "
+            "posts %ld hrefs %ld scriptlinks %ld images %lld\n",
+            count(kCountFiles), count(kCountFolders) - 1, count(kCountIncludes), count(kCountProcedures),
+            static_cast<long long>(rs.Field("N").AsLong()), count(kCountRedirects), count(kCountPosts),
+            count(kCountLinks), count(kCountScriptLinks), static_cast<long long>(img.Field("N").AsLong()));
     } catch (const std::exception& e) {
         std::cerr << "scanbench: " << e.what() << "\n";
         return 1;

@@ -28,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 long PeakRssKb() {
     rusage ru{};
@@ -64,8 +66,8 @@ private:
         open_ = false;
         const double t = Seconds(start_, Clock::now());
         const long rows = rows_ > 0 ? rows_ - 1 : 0;  // the end text is no row
-        std::printf("  row %d %-10s %8ld rows %8.3f s %10.0f rows/s   memory now %ld KB\n", row_, name_.c_str(),
-                    rows, t, t > 0 ? rows / t : 0.0, CurrentRssKb());
+        std::printf("  row %d %-10s %8ld rows %8.3f s %10.0f rows/s   memory now %ld KB\n", row_,
+                    name_.c_str(), rows, t, t > 0 ? rows / t : 0.0, CurrentRssKb());
     }
     bool open_ = false;
     int row_ = 0;
@@ -113,8 +115,10 @@ int main(int argc, char** argv) {
     website::RunOptions options;
     bool fresh = false;
     for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) options.nThreads = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--fresh")) fresh = true;
+        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            options.nThreads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--fresh"))
+            fresh = true;
     }
     modMain::sDatabasePath = doc + "Qmark.qmk";
     db::Connection cn;
@@ -135,8 +139,8 @@ int main(int argc, char** argv) {
     cn.Close();
     long long bytes = 0;
     const long files = CountFiles(doc + "HTML", bytes);
-    std::printf("run: %.3f s, %ld files (%.1f MB) written, %d errors, %.0f files/s, peak memory %ld KB\n", run, files,
-                bytes / 1048576.0, r.nErrors, files / run, PeakRssKb());
+    std::printf("run: %.3f s, %ld files (%.1f MB) written, %d errors, %.0f files/s, peak memory %ld KB\n",
+                run, files, bytes / 1048576.0, r.nErrors, files / run, PeakRssKb());
     const std::string copy = doc + "HTML.copy";
     CopyTime(doc + "HTML", copy);  // warms the cache for the copy that counts
     const double cp = CopyTime(doc + "HTML", copy);

@@ -32,10 +32,18 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF)); }
-std::string Be16(int v) { return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; }
-std::string Be32(long v) { return Be16(static_cast<int>((v >> 16) & 0xFFFF)) + Be16(static_cast<int>(v & 0xFFFF)); }
+std::string Le16(int v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Le32(long v) {
+    return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF));
+}
+std::string Be16(int v) {
+    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+std::string Be32(long v) {
+    return Be16(static_cast<int>((v >> 16) & 0xFFFF)) + Be16(static_cast<int>(v & 0xFFFF));
+}
 
 std::string Gif(int w, int h) {
     // Header, logical screen with a two-colour table, one image, trailer.
@@ -53,8 +61,10 @@ std::string Png(int w, int h) {
 
 std::string Jpeg(int w, int h) {
     std::string s("\xFF\xD8", 2);
-    s += std::string("\xFF\xE0", 2) + Be16(16) + std::string("JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14);
-    s += std::string("\xFF\xC0", 2) + Be16(17) + std::string("\x08", 1) + Be16(h) + Be16(w) + std::string("\x03", 1);
+    s += std::string("\xFF\xE0", 2) + Be16(16) +
+         std::string("JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14);
+    s += std::string("\xFF\xC0", 2) + Be16(17) + std::string("\x08", 1) + Be16(h) + Be16(w) +
+         std::string("\x03", 1);
     s += std::string("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
     s += std::string("\xFF\xD9", 2);
     return s;
@@ -64,14 +74,14 @@ std::string Bmp(int w, int h) {
     const long row = ((w * 3 + 3) / 4) * 4;
     const long pixels = row * h;
     std::string s = "BM" + Le32(54 + pixels) + Le32(0) + Le32(54);
-    s += Le32(40) + Le32(w) + Le32(h) + Le16(1) + Le16(24) + Le32(0) + Le32(pixels) + Le32(2835) + Le32(2835) +
-         Le32(0) + Le32(0);
+    s += Le32(40) + Le32(w) + Le32(h) + Le16(1) + Le16(24) + Le32(0) + Le32(pixels) + Le32(2835) +
+         Le32(2835) + Le32(0) + Le32(0);
     s += std::string(static_cast<size_t>(pixels), '\x7f');
     return s;
 }
 
-const char* const kWords[] = {"alpha", "report", "customer", "order", "archive", "garden", "window",
-                              "ticket", "river",  "summary", "invoice", "table",  "planet", "quiet"};
+const char* const kWords[] = {"alpha",  "report", "customer", "order",   "archive", "garden", "window",
+                              "ticket", "river",  "summary",  "invoice", "table",   "planet", "quiet"};
 
 std::string Words(Rng& r, int n) {
     std::string s;
@@ -93,8 +103,8 @@ public:
     }
     void Include() {
         static const char* const forms[] = {
-            "<!--#include file=\"%\"-->",      "<!-- #include file=\"%\" -->",
-            "<!-- #include file =\"%\"-->",    "<!--#include virtual=\"/%\"-->",
+            "<!--#include file=\"%\"-->",       "<!-- #include file=\"%\" -->",
+            "<!-- #include file =\"%\"-->",     "<!--#include virtual=\"/%\"-->",
             "<!-- #INCLUDE VIRTUAL=\"/%\" -->", "<!-- #include virtual =\"%\"-->"};
         std::string f = forms[r_.Below(6)];
         std::string path = std::string("inc/") + kWords[r_.Below(14)] + ".inc";
@@ -108,8 +118,8 @@ public:
         for (int i = 0; i < nParams; ++i)
             params.push_back((script || r_.Below(2) ? std::string("") : std::string("ByVal ")) + "p" +
                              std::to_string(i) + kWords[r_.Below(14)]);
-        std::string name = std::string(script ? "calc" : (r_.Below(2) ? "Get" : "Show")) + kWords[r_.Below(14)] +
-                           std::to_string(r_.Below(1000));
+        std::string name = std::string(script ? "calc" : (r_.Below(2) ? "Get" : "Show")) +
+                           kWords[r_.Below(14)] + std::to_string(r_.Below(1000));
         ++c_.procedures;
         c_.params += nParams;
         if (script) {
@@ -137,8 +147,10 @@ public:
         Line(std::string(isFunction ? "End Function" : "End Sub"));
     }
     void Redirect() {
-        if (r_.Below(2)) Line("  Response.Redirect(\"" + std::string(kWords[r_.Below(14)]) + ".asp?id=\" & id)");
-        else Line("  response.redirect \"" + std::string(kWords[r_.Below(14)]) + ".asp\"");
+        if (r_.Below(2))
+            Line("  Response.Redirect(\"" + std::string(kWords[r_.Below(14)]) + ".asp?id=\" & id)");
+        else
+            Line("  response.redirect \"" + std::string(kWords[r_.Below(14)]) + ".asp\"");
         ++c_.redirects;
     }
     void Form() {
@@ -149,19 +161,21 @@ public:
     }
     void Link() {
         switch (r_.Below(4)) {
-        case 0:
-            Line("<a href=\"javascript:calc" + std::string(kWords[r_.Below(14)]) + "()\">run</a>");
-            ++c_.scriptLinks;
-            break;
-        case 1:
-            Line("<A HREF=\"" + std::string(kWords[r_.Below(14)]) + ".asp?id=<%=id%>&x=1\">" + Words(r_, 2) + "</A>");
-            break;
-        case 2:
-            Line("<a class=\"nav\" href='" + std::string(kWords[r_.Below(14)]) + ".htm'>" + Words(r_, 1) +
-                 "</a> <a name=\"mark\">here</a>");
-            break;
-        default:
-            Line("<li><a href=\"" + std::string(kWords[r_.Below(14)]) + "/index.html\">" + Words(r_, 2) + "</a></li>");
+            case 0:
+                Line("<a href=\"javascript:calc" + std::string(kWords[r_.Below(14)]) + "()\">run</a>");
+                ++c_.scriptLinks;
+                break;
+            case 1:
+                Line("<A HREF=\"" + std::string(kWords[r_.Below(14)]) + ".asp?id=<%=id%>&x=1\">" +
+                     Words(r_, 2) + "</A>");
+                break;
+            case 2:
+                Line("<a class=\"nav\" href='" + std::string(kWords[r_.Below(14)]) + ".htm'>" + Words(r_, 1) +
+                     "</a> <a name=\"mark\">here</a>");
+                break;
+            default:
+                Line("<li><a href=\"" + std::string(kWords[r_.Below(14)]) + "/index.html\">" + Words(r_, 2) +
+                     "</a></li>");
         }
         ++c_.hrefs;
     }
@@ -238,7 +252,8 @@ std::string ToUtf16Le(const std::string& ascii) {
 
 }  // namespace
 
-SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures, int linksPerPage) {
+SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures,
+                        int linksPerPage) {
     SiteCounts c;
     Rng r(static_cast<std::uint64_t>(nFiles) * 7919 + 17);
     const fs::path root(folder);
@@ -287,8 +302,10 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
         if (kind < 40) {
             file = dir / (base + ".asp");
             bytes = ServerPage(r, c, eol, linksPerPage);
-            if (i % 97 == 0) bytes = ToCp1252Page(bytes);
-            else if (i % 89 == 0) bytes = "\xEF\xBB\xBF" + bytes;
+            if (i % 97 == 0)
+                bytes = ToCp1252Page(bytes);
+            else if (i % 89 == 0)
+                bytes = "\xEF\xBB\xBF" + bytes;
             ++c.pages;
         } else if (kind < 58) {
             file = dir / (base + (kind % 2 ? ".htm" : ".html"));
@@ -306,10 +323,25 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
         } else if (kind < 90) {
             const int w = 1 + r.Below(800), h = 1 + r.Below(600);
             switch (kind % 4) {
-            case 0: file = dir / (base + ".gif"); bytes = Gif(w, h); ++c.images; break;
-            case 1: file = dir / (base + ".jpg"); bytes = Jpeg(w, h); ++c.images; break;
-            case 2: file = dir / (base + ".bmp"); bytes = Bmp(w % 64 + 1, h % 64 + 1); ++c.images; break;
-            default: file = dir / (base + ".png"); bytes = Png(w, h); break;  // no default type: not read
+                case 0:
+                    file = dir / (base + ".gif");
+                    bytes = Gif(w, h);
+                    ++c.images;
+                    break;
+                case 1:
+                    file = dir / (base + ".jpg");
+                    bytes = Jpeg(w, h);
+                    ++c.images;
+                    break;
+                case 2:
+                    file = dir / (base + ".bmp");
+                    bytes = Bmp(w % 64 + 1, h % 64 + 1);
+                    ++c.images;
+                    break;
+                default:
+                    file = dir / (base + ".png");
+                    bytes = Png(w, h);
+                    break;  // no default type: not read
             }
         } else {
             file = dir / (base + (kind % 2 ? ".css" : ".txt"));

@@ -10,13 +10,13 @@
 namespace zvbench {
 
 struct SiteCounts {
-    long files = 0;      // recorded files
-    long folders = 0;    // recorded folders below the root
-    long pages = 0;      // files analysed as text (ASP, INC, JS, HTM, HTML)
-    long images = 0;     // files whose size a scan reads (GIF, JPG, BMP)
+    long files = 0;    // recorded files
+    long folders = 0;  // recorded folders below the root
+    long pages = 0;    // files analysed as text (ASP, INC, JS, HTM, HTML)
+    long images = 0;   // files whose size a scan reads (GIF, JPG, BMP)
     long databases = 0;
     long includes = 0, procedures = 0, params = 0, redirects = 0, posts = 0, hrefs = 0, scriptLinks = 0;
-    long long bytes = 0; // bytes of all recorded files
+    long long bytes = 0;  // bytes of all recorded files
 };
 
 // Writes about nFiles recorded files below `folder` (created when missing).
@@ -24,7 +24,8 @@ struct SiteCounts {
 // `linksPerPage` gives every server and HTML page that many links (many of
 // them alike within a page); below 0, each page gets a few at random.
 // Deterministic for the same arguments.
-SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures, int linksPerPage = -1);
+SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures,
+                        int linksPerPage = -1);
 
 // "name value" lines, one per count.
 std::string FormatCounts(const SiteCounts& c);

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: treebench DOC   (DOC: documentation folder or its Qmark.qmk)\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     pages::PrepareWebEngine();
     QApplication app(argc, argv);
     std::string path = argv[1];
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
     std::printf("the same rows read alone:          %.3f s\n", read);
     std::printf("ratio build/read:                  %.2f\n", read > 0 ? build / read : 0.0);
     std::printf("whole open (validated, tree built, first page shown): %.3f s\n", open);
-    std::printf("expand every node: %.3f s; model resets while expanding and selecting %d nodes: %lld\n", expandAll,
-                selected, static_cast<long long>(resets.count()));
+    std::printf("expand every node: %.3f s; model resets while expanding and selecting %d nodes: %lld\n",
+                expandAll, selected, static_cast<long long>(resets.count()));
     std::printf("peak memory: %.1f MB (at start %.1f MB, after the open %.1f MB)\n", PeakKb() / 1024.0,
                 kbStart / 1024.0, kbOpen / 1024.0);
     return resets.count() == 0 ? 0 : 1;

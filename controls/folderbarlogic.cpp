@@ -10,246 +10,253 @@
 namespace zvcomctl {
 
 QFont FolderBarCaptionFont() {
-  QFont f = QApplication::font();
-  f.setPointSize(12);
-  f.setBold(true);
-  return f;
+    QFont f = QApplication::font();
+    f.setPointSize(12);
+    f.setBold(true);
+    return f;
 }
 
 QFont FolderBarIconCaptionFont() {
-  QFont f = QApplication::font();
-  f.setPointSize(10);
-  f.setBold(false);
-  return f;
+    QFont f = QApplication::font();
+    f.setPointSize(10);
+    f.setBold(false);
+    return f;
 }
 
 void PaintFolderBar(QPainter& p, const FolderBarLook& look, const QPalette& pal) {
-  const int w = look.Size.width(), h = look.Size.height();
-  const QColor back = ToQColor(kSysButtonShadow, pal);
-  const QColor text = ToQColor(kSysWindowBackground, pal);
-  p.fillRect(QRect(0, 0, w, h), back);
-  p.setPen(text);
-  if (look.HasImage && look.List) {
-    try {
-      look.List->Draw(p, look.Image, look.IconAt.x(), look.IconAt.y(), 1);
-    } catch (const ControlError&) {
-      // An image the list does not hold: no icon, its room stays reserved.
+    const int w = look.Size.width(), h = look.Size.height();
+    const QColor back = ToQColor(kSysButtonShadow, pal);
+    const QColor text = ToQColor(kSysWindowBackground, pal);
+    p.fillRect(QRect(0, 0, w, h), back);
+    p.setPen(text);
+    if (look.HasImage && look.List) {
+        try {
+            look.List->Draw(p, look.Image, look.IconAt.x(), look.IconAt.y(), 1);
+        } catch (const ControlError&) {
+            // An image the list does not hold: no icon, its room stays reserved.
+        }
     }
-  }
-  const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
-  if (!look.IconCaption.isEmpty()) {
-    p.setFont(FolderBarIconCaptionFont());
-    p.drawText(look.IconCaptionRect, flags, look.IconCaption);
-  }
-  if (look.CaptionRect.width() > 0) {
-    const QFont font = FolderBarCaptionFont();
-    p.setFont(font);
-    const QString shown =
-        QFontMetrics(font).elidedText(look.Caption, Qt::ElideRight, look.CaptionRect.width());
-    p.drawText(look.CaptionRect, flags, shown);
-  }
-  if (!look.HighLight) return;
-  const int cw = look.CaptionWidth;
-  p.fillRect(cw + 7, h - 10, 5, 1, text);
-  p.fillRect(cw + 8, h - 9, 3, 1, text);
-  p.fillRect(cw + 9, h - 8, 1, 1, text);
-  const QRect button(0, 0, cw + 19, h);
-  switch (look.State) {
-    case kBarHot: DrawEdge(p, button, BDR_RAISEDOUTER, pal); break;
-    case kBarPressed: DrawEdge(p, button, BDR_SUNKENOUTER, pal); break;
-    default:
-      // Wipes out an edge drawn before.
-      p.save();
-      p.setPen(back);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(QRect(0, 0, cw + 19, h));
-      p.restore();
-      break;
-  }
+    const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
+    if (!look.IconCaption.isEmpty()) {
+        p.setFont(FolderBarIconCaptionFont());
+        p.drawText(look.IconCaptionRect, flags, look.IconCaption);
+    }
+    if (look.CaptionRect.width() > 0) {
+        const QFont font = FolderBarCaptionFont();
+        p.setFont(font);
+        const QString shown =
+            QFontMetrics(font).elidedText(look.Caption, Qt::ElideRight, look.CaptionRect.width());
+        p.drawText(look.CaptionRect, flags, shown);
+    }
+    if (!look.HighLight) return;
+    const int cw = look.CaptionWidth;
+    p.fillRect(cw + 7, h - 10, 5, 1, text);
+    p.fillRect(cw + 8, h - 9, 3, 1, text);
+    p.fillRect(cw + 9, h - 8, 1, 1, text);
+    const QRect button(0, 0, cw + 19, h);
+    switch (look.State) {
+        case kBarHot:
+            DrawEdge(p, button, BDR_RAISEDOUTER, pal);
+            break;
+        case kBarPressed:
+            DrawEdge(p, button, BDR_SUNKENOUTER, pal);
+            break;
+        default:
+            // Wipes out an edge drawn before.
+            p.save();
+            p.setPen(back);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(0, 0, cw + 19, h));
+            p.restore();
+            break;
+    }
 }
 
 void FolderBarLogic::SetCaption(const QString& caption) {
-  mCaption = caption;
-  Refresh();
-  host_.RaisePropertyChanged(QStringLiteral("Caption"));
+    mCaption = caption;
+    Refresh();
+    host_.RaisePropertyChanged(QStringLiteral("Caption"));
 }
 
 void FolderBarLogic::SetHighLight(bool on) {
-  if (on == mHighLight) return;
-  mHighLight = on;
-  mState = kBarNormal;
-  Refresh();
-  host_.RaisePropertyChanged(QStringLiteral("HighLight"));
+    if (on == mHighLight) return;
+    mHighLight = on;
+    mState = kBarNormal;
+    Refresh();
+    host_.RaisePropertyChanged(QStringLiteral("HighLight"));
 }
 
 void FolderBarLogic::SetIconCaption(const QString& text) {
-  mIconCaption = text;
-  Refresh();
-  host_.RaisePropertyChanged(QStringLiteral("IconCaption"));
+    mIconCaption = text;
+    Refresh();
+    host_.RaisePropertyChanged(QStringLiteral("IconCaption"));
 }
 
 ZVImageList* FolderBarLogic::Icons() {
-  if (!mImageList) mImageList = host_.FindImageList(mImageListName);
-  return mImageList;
+    if (!mImageList) mImageList = host_.FindImageList(mImageListName);
+    return mImageList;
 }
 
 void FolderBarLogic::SetIcons(QObject* list) {
-  auto* imageList = qobject_cast<ZVImageList*>(list);
-  if (list && !imageList) return;  // not an image list: the old one stays
-  // None removes the list, so a host can take it away again.
-  mImageList = imageList;
-  mImageListName = imageList ? imageList->Name() : QString();
-  UpdateImageList();
-  Refresh();
-  host_.RaisePropertyChanged(QStringLiteral("Icons"));
+    auto* imageList = qobject_cast<ZVImageList*>(list);
+    if (list && !imageList) return;  // not an image list: the old one stays
+    // None removes the list, so a host can take it away again.
+    mImageList = imageList;
+    mImageListName = imageList ? imageList->Name() : QString();
+    UpdateImageList();
+    Refresh();
+    host_.RaisePropertyChanged(QStringLiteral("Icons"));
 }
 
 void FolderBarLogic::SetImage(const QVariant& image) {
-  mImage = image;
-  UpdateImageList();
-  Refresh();
-  host_.RaisePropertyChanged(QStringLiteral("Image"));
+    mImage = image;
+    UpdateImageList();
+    Refresh();
+    host_.RaisePropertyChanged(QStringLiteral("Image"));
 }
 
 void FolderBarLogic::SetMouseIcon(const std::optional<QCursor>& icon) {
-  mMouseIcon = icon;
-  host_.Repaint();
-  host_.RaisePropertyChanged(QStringLiteral("MouseIcon"));
+    mMouseIcon = icon;
+    host_.Repaint();
+    host_.RaisePropertyChanged(QStringLiteral("MouseIcon"));
 }
 
 void FolderBarLogic::SetMousePointer(long value) {
-  mMousePointer = CheckMousePointer(value);
-  host_.Repaint();
-  host_.RaisePropertyChanged(QStringLiteral("MousePointer"));
+    mMousePointer = CheckMousePointer(value);
+    host_.Repaint();
+    host_.RaisePropertyChanged(QStringLiteral("MousePointer"));
 }
 
 void FolderBarLogic::SetValue(long value) {
-  if (!mHighLight) return;
-  if (value == zvPressed) {
-    if (mState != kBarPressed) SetState(kBarPressed);
-  } else if (mState != kBarNormal) {
-    SetState(kBarNormal);
-  }
+    if (!mHighLight) return;
+    if (value == zvPressed) {
+        if (mState != kBarPressed) SetState(kBarPressed);
+    } else if (mState != kBarNormal) {
+        SetState(kBarNormal);
+    }
 }
 
 void FolderBarLogic::UpdateImageList() {
-  mLookedUp = Icons();
-  if (!mLookedUp) {
-    mImageHeight = mImageWidth = 0;
-    mHasImage = false;
-    return;
-  }
-  mImageHeight = mLookedUp->ImageHeight();
-  mImageWidth = mLookedUp->ImageWidth();
-  mHasImage = mImage.isValid() && !(mImage.metaType() == QMetaType::fromType<QString>() &&
-                                    mImage.toString().isEmpty());
+    mLookedUp = Icons();
+    if (!mLookedUp) {
+        mImageHeight = mImageWidth = 0;
+        mHasImage = false;
+        return;
+    }
+    mImageHeight = mLookedUp->ImageHeight();
+    mImageWidth = mLookedUp->ImageWidth();
+    mHasImage = mImage.isValid() &&
+                !(mImage.metaType() == QMetaType::fromType<QString>() && mImage.toString().isEmpty());
 }
 
 void FolderBarLogic::CalcCaptionWidth() {
-  const QSize size = host_.ClientSize();
-  int room = size.width() - 5;
-  if (mHasImage) room -= mImageWidth + 4;
-  if (!mIconCaption.isEmpty())
-    room -= host_.TextWidth(mIconCaption, FolderBarIconCaptionFont()) + 7;
-  if (mHighLight) room -= 16;
-  const int width = host_.TextWidth(mCaption, FolderBarCaptionFont());
-  mCaptionWidth = std::min(width, room);
+    const QSize size = host_.ClientSize();
+    int room = size.width() - 5;
+    if (mHasImage) room -= mImageWidth + 4;
+    if (!mIconCaption.isEmpty()) room -= host_.TextWidth(mIconCaption, FolderBarIconCaptionFont()) + 7;
+    if (mHighLight) room -= 16;
+    const int width = host_.TextWidth(mCaption, FolderBarCaptionFont());
+    mCaptionWidth = std::min(width, room);
 }
 
 void FolderBarLogic::Refresh() {
-  CalcCaptionWidth();
-  host_.Repaint();
+    CalcCaptionWidth();
+    host_.Repaint();
 }
 
 FolderBarLook FolderBarLogic::Look() {
-  // A list removed from the form since it was looked up is looked for again.
-  if (mHasImage && !mLookedUp) UpdateImageList();
-  FolderBarLook l;
-  l.Size = host_.ClientSize();
-  const int w = l.Size.width(), h = l.Size.height();
-  l.Caption = mCaption;
-  l.CaptionWidth = mCaptionWidth;
-  l.CaptionRect = QRect(QPoint(5, 0), QPoint(5 + mCaptionWidth - 1, h - 3));
-  l.IconCaption = mIconCaption;
-  if (!mIconCaption.isEmpty()) {
-    const int tw = host_.TextWidth(mIconCaption, FolderBarIconCaptionFont());
-    const int left = mHasImage ? w - (tw + mImageWidth + 2 + 2 + 5) : w - (tw + 2 + 5);
-    l.IconCaptionRect = QRect(left, 0, tw, h - 2);
-  }
-  l.List = mLookedUp;
-  l.Image = mImage;
-  l.HasImage = mHasImage;
-  l.IconAt = QPoint(w - (mImageWidth + 2), (h - mImageHeight) / 2);
-  l.HighLight = mHighLight;
-  l.State = mState;
-  return l;
+    // A list removed from the form since it was looked up is looked for again.
+    if (mHasImage && !mLookedUp) UpdateImageList();
+    FolderBarLook l;
+    l.Size = host_.ClientSize();
+    const int w = l.Size.width(), h = l.Size.height();
+    l.Caption = mCaption;
+    l.CaptionWidth = mCaptionWidth;
+    l.CaptionRect = QRect(QPoint(5, 0), QPoint(5 + mCaptionWidth - 1, h - 3));
+    l.IconCaption = mIconCaption;
+    if (!mIconCaption.isEmpty()) {
+        const int tw = host_.TextWidth(mIconCaption, FolderBarIconCaptionFont());
+        const int left = mHasImage ? w - (tw + mImageWidth + 2 + 2 + 5) : w - (tw + 2 + 5);
+        l.IconCaptionRect = QRect(left, 0, tw, h - 2);
+    }
+    l.List = mLookedUp;
+    l.Image = mImage;
+    l.HasImage = mHasImage;
+    l.IconAt = QPoint(w - (mImageWidth + 2), (h - mImageHeight) / 2);
+    l.HighLight = mHighLight;
+    l.State = mState;
+    return l;
 }
 
 bool FolderBarLogic::InButton(float x, float y) const {
-  return x >= 0 && x <= mCaptionWidth + 23 && y >= 0 && y <= host_.ClientSize().height();
+    return x >= 0 && x <= mCaptionWidth + 23 && y >= 0 && y <= host_.ClientSize().height();
 }
 
 void FolderBarLogic::SetState(int16_t state) {
-  mState = state;
-  host_.Repaint();
+    mState = state;
+    host_.Repaint();
 }
 
 void FolderBarLogic::Track(float x, float y) {
-  if (!mHighLight) return;
-  const bool inside = InButton(x, y);
-  if (mState == kBarNormal && inside) SetState(kBarHot);
-  else if (mState == kBarHot && !inside) SetState(kBarNormal);
+    if (!mHighLight) return;
+    const bool inside = InButton(x, y);
+    if (mState == kBarNormal && inside)
+        SetState(kBarHot);
+    else if (mState == kBarHot && !inside)
+        SetState(kBarNormal);
 }
 
 void FolderBarLogic::MouseMove(short button, short shift, float x, float y) {
-  Track(x, y);
-  host_.RaiseMouseMove(button, shift, x, y);
+    Track(x, y);
+    host_.RaiseMouseMove(button, shift, x, y);
 }
 
-void FolderBarLogic::PointerLeft() { Track(-1, -1); }
+void FolderBarLogic::PointerLeft() {
+    Track(-1, -1);
+}
 
 void FolderBarLogic::MouseDown(short button, short shift, float x, float y) {
-  bool click = false;
-  if (mHighLight) {
-    if (mState == kBarHot && button == 1) {
-      SetState(kBarPressed);
-      click = true;
-    } else if (mState == kBarPressed) {
-      SetState(InButton(x, y) ? kBarHot : kBarNormal);
+    bool click = false;
+    if (mHighLight) {
+        if (mState == kBarHot && button == 1) {
+            SetState(kBarPressed);
+            click = true;
+        } else if (mState == kBarPressed) {
+            SetState(InButton(x, y) ? kBarHot : kBarNormal);
+        }
     }
-  }
-  host_.RaiseMouseDown(button, shift, x, y);
-  if (click) host_.RaiseClick();
+    host_.RaiseMouseDown(button, shift, x, y);
+    if (click) host_.RaiseClick();
 }
 
 void FolderBarLogic::MouseUp(short button, short shift, float x, float y) {
-  host_.RaiseMouseUp(button, shift, x, y);
+    host_.RaiseMouseUp(button, shift, x, y);
 }
 
 void FolderBarLogic::InitProperties(const AmbientProperties& ambient) {
-  mHighLight = true;
-  SetCaption(ambient.DisplayName);
+    mHighLight = true;
+    SetCaption(ambient.DisplayName);
 }
 
 void FolderBarLogic::ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient) {
-  mHighLight = bag.ReadBool(QStringLiteral("HighLight"), true);
-  mIconCaption = bag.ReadString(QStringLiteral("IconCaption"), QString());
-  // Only the name: the list is looked for when first needed, once every
-  // control of the form exists.
-  mImageListName = bag.ReadString(QStringLiteral("Icons"), QString());
-  mImageList = nullptr;
-  mMouseIcon = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
-  SkipFailure([&] { mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
-  SetCaption(bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName));
+    mHighLight = bag.ReadBool(QStringLiteral("HighLight"), true);
+    mIconCaption = bag.ReadString(QStringLiteral("IconCaption"), QString());
+    // Only the name: the list is looked for when first needed, once every
+    // control of the form exists.
+    mImageListName = bag.ReadString(QStringLiteral("Icons"), QString());
+    mImageList = nullptr;
+    mMouseIcon = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
+    SkipFailure([&] { mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
+    SetCaption(bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName));
 }
 
 void FolderBarLogic::WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const {
-  bag.WriteString(QStringLiteral("Caption"), mCaption, ambient.DisplayName);
-  bag.WriteBool(QStringLiteral("HighLight"), mHighLight, true);
-  bag.WriteString(QStringLiteral("IconCaption"), mIconCaption, QString());
-  bag.WriteString(QStringLiteral("Icons"), mImageListName, QString());
-  bag.WriteCursor(QStringLiteral("MouseIcon"), mMouseIcon, std::nullopt);
-  bag.WriteLong(QStringLiteral("MousePointer"), mMousePointer, 0);
+    bag.WriteString(QStringLiteral("Caption"), mCaption, ambient.DisplayName);
+    bag.WriteBool(QStringLiteral("HighLight"), mHighLight, true);
+    bag.WriteString(QStringLiteral("IconCaption"), mIconCaption, QString());
+    bag.WriteString(QStringLiteral("Icons"), mImageListName, QString());
+    bag.WriteCursor(QStringLiteral("MouseIcon"), mMouseIcon, std::nullopt);
+    bag.WriteLong(QStringLiteral("MousePointer"), mMousePointer, 0);
 }
 
 }  // namespace zvcomctl

@@ -28,112 +28,111 @@ ZVCOMCTL_EXPORT QFont FolderBarCaptionFont();
 ZVCOMCTL_EXPORT QFont FolderBarIconCaptionFont();
 
 class ZVCOMCTL_EXPORT FolderBarHost {
- public:
-  virtual ~FolderBarHost() = default;
-  virtual QSize ClientSize() const = 0;
-  virtual int TextWidth(const QString& text, const QFont& font) const = 0;
-  // The first control of the container with this exact name, when it is
-  // an image list.
-  virtual ZVImageList* FindImageList(const QString& name) const = 0;
-  // Something visible changed: repaint (and show the pointer).
-  virtual void Repaint() = 0;
-  virtual void RaiseClick() = 0;
-  virtual void RaiseMouseDown(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseMove(short button, short shift, float x, float y) = 0;
-  virtual void RaiseMouseUp(short button, short shift, float x, float y) = 0;
-  virtual void RaisePropertyChanged(const QString& name) = 0;
+public:
+    virtual ~FolderBarHost() = default;
+    virtual QSize ClientSize() const = 0;
+    virtual int TextWidth(const QString& text, const QFont& font) const = 0;
+    // The first control of the container with this exact name, when it is
+    // an image list.
+    virtual ZVImageList* FindImageList(const QString& name) const = 0;
+    // Something visible changed: repaint (and show the pointer).
+    virtual void Repaint() = 0;
+    virtual void RaiseClick() = 0;
+    virtual void RaiseMouseDown(short button, short shift, float x, float y) = 0;
+    virtual void RaiseMouseMove(short button, short shift, float x, float y) = 0;
+    virtual void RaiseMouseUp(short button, short shift, float x, float y) = 0;
+    virtual void RaisePropertyChanged(const QString& name) = 0;
 };
 
 // What a paint needs, in pixels.
 struct FolderBarLook {
-  QSize Size;
-  QString Caption;
-  QRect CaptionRect;      // bottom-aligned, ends in an ellipsis when cut
-  QString IconCaption;
-  QRect IconCaptionRect;  // empty without an icon caption
-  QPointer<ZVImageList> List;
-  QVariant Image;
-  QPoint IconAt;          // top-left of the icon, when HasImage
-  bool HasImage = false;
-  bool HighLight = true;
-  int CaptionWidth = 0;
-  int16_t State = kBarNormal;
+    QSize Size;
+    QString Caption;
+    QRect CaptionRect;  // bottom-aligned, ends in an ellipsis when cut
+    QString IconCaption;
+    QRect IconCaptionRect;  // empty without an icon caption
+    QPointer<ZVImageList> List;
+    QVariant Image;
+    QPoint IconAt;  // top-left of the icon, when HasImage
+    bool HasImage = false;
+    bool HighLight = true;
+    int CaptionWidth = 0;
+    int16_t State = kBarNormal;
 };
 // Paints the whole bar: cleared to the button shadow, texts in the window
 // background colour, the icon, and with HighLight the arrow and the edge of
 // the state.
-ZVCOMCTL_EXPORT void PaintFolderBar(QPainter& painter, const FolderBarLook& look,
-                                    const QPalette& palette);
+ZVCOMCTL_EXPORT void PaintFolderBar(QPainter& painter, const FolderBarLook& look, const QPalette& palette);
 
 class ZVCOMCTL_EXPORT FolderBarLogic {
- public:
-  explicit FolderBarLogic(FolderBarHost& host) : host_(host) {}
+public:
+    explicit FolderBarLogic(FolderBarHost& host) : host_(host) {}
 
-  QString Caption() const { return mCaption; }
-  void SetCaption(const QString& caption);
-  bool HighLight() const { return mHighLight; }
-  void SetHighLight(bool on);
-  QString IconCaption() const { return mIconCaption; }
-  void SetIconCaption(const QString& text);
-  // The image list; a held list, or the first control of the container that
-  // bears the stored name. Setting an object that is not an image list
-  // changes nothing; setting none removes the list.
-  ZVImageList* Icons();
-  void SetIcons(QObject* list);
-  QString IconsName() const { return mImageListName; }
-  // Index or key of the icon in the list; an invalid QVariant is Empty.
-  QVariant Image() const { return mImage; }
-  void SetImage(const QVariant& image);
-  std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
-  void SetMouseIcon(const std::optional<QCursor>& icon);
-  int16_t MousePointer() const { return mMousePointer; }
-  void SetMousePointer(long value);  // ControlError 6 or 380 when refused
-  ZVFolderBarValueConstants Value() const { return mState == kBarPressed ? zvPressed : zvUnpressed; }
-  void SetValue(long value);
-  void Refresh();
+    QString Caption() const { return mCaption; }
+    void SetCaption(const QString& caption);
+    bool HighLight() const { return mHighLight; }
+    void SetHighLight(bool on);
+    QString IconCaption() const { return mIconCaption; }
+    void SetIconCaption(const QString& text);
+    // The image list; a held list, or the first control of the container that
+    // bears the stored name. Setting an object that is not an image list
+    // changes nothing; setting none removes the list.
+    ZVImageList* Icons();
+    void SetIcons(QObject* list);
+    QString IconsName() const { return mImageListName; }
+    // Index or key of the icon in the list; an invalid QVariant is Empty.
+    QVariant Image() const { return mImage; }
+    void SetImage(const QVariant& image);
+    std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
+    void SetMouseIcon(const std::optional<QCursor>& icon);
+    int16_t MousePointer() const { return mMousePointer; }
+    void SetMousePointer(long value);  // ControlError 6 or 380 when refused
+    ZVFolderBarValueConstants Value() const { return mState == kBarPressed ? zvPressed : zvUnpressed; }
+    void SetValue(long value);
+    void Refresh();
 
-  int16_t State() const { return mState; }
-  int CaptionWidth() const { return mCaptionWidth; }
-  bool HasImage() const { return mHasImage; }
-  int ImageWidth() const { return mImageWidth; }
-  int ImageHeight() const { return mImageHeight; }
-  // The area that reacts to the pointer, bounds included.
-  bool InButton(float x, float y) const;
-  FolderBarLook Look();
+    int16_t State() const { return mState; }
+    int CaptionWidth() const { return mCaptionWidth; }
+    bool HasImage() const { return mHasImage; }
+    int ImageWidth() const { return mImageWidth; }
+    int ImageHeight() const { return mImageHeight; }
+    // The area that reacts to the pointer, bounds included.
+    bool InButton(float x, float y) const;
+    FolderBarLook Look();
 
-  void Resize() { Refresh(); }
-  void MouseDown(short button, short shift, float x, float y);
-  void MouseMove(short button, short shift, float x, float y);
-  void MouseUp(short button, short shift, float x, float y);
-  // The pointer left the control with no button held: as a move outside,
-  // without an event.
-  void PointerLeft();
+    void Resize() { Refresh(); }
+    void MouseDown(short button, short shift, float x, float y);
+    void MouseMove(short button, short shift, float x, float y);
+    void MouseUp(short button, short shift, float x, float y);
+    // The pointer left the control with no button held: as a move outside,
+    // without an event.
+    void PointerLeft();
 
-  void InitProperties(const AmbientProperties& ambient);
-  void ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient);
-  void WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const;
+    void InitProperties(const AmbientProperties& ambient);
+    void ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient);
+    void WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const;
 
- private:
-  void CalcCaptionWidth();
-  void UpdateImageList();
-  void SetState(int16_t state);
-  void Track(float x, float y);
+private:
+    void CalcCaptionWidth();
+    void UpdateImageList();
+    void SetState(int16_t state);
+    void Track(float x, float y);
 
-  FolderBarHost& host_;
-  QString mCaption;
-  int mCaptionWidth = 0;
-  bool mHighLight = true;
-  QString mIconCaption;
-  QPointer<ZVImageList> mImageList;
-  QString mImageListName;
-  QVariant mImage;
-  int mImageHeight = 0;
-  int mImageWidth = 0;
-  QPointer<ZVImageList> mLookedUp;
-  bool mHasImage = false;
-  int16_t mState = kBarNormal;
-  std::optional<QCursor> mMouseIcon;
-  int16_t mMousePointer = 0;
+    FolderBarHost& host_;
+    QString mCaption;
+    int mCaptionWidth = 0;
+    bool mHighLight = true;
+    QString mIconCaption;
+    QPointer<ZVImageList> mImageList;
+    QString mImageListName;
+    QVariant mImage;
+    int mImageHeight = 0;
+    int mImageWidth = 0;
+    QPointer<ZVImageList> mLookedUp;
+    bool mHasImage = false;
+    int16_t mState = kBarNormal;
+    std::optional<QCursor> mMouseIcon;
+    int16_t mMousePointer = 0;
 };
 
 }  // namespace zvcomctl

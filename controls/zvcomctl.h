@@ -24,13 +24,13 @@ namespace zvcomctl {
 // A property accessor that refuses a value raises this, with the number the
 // hosts know (6 overflow, 380 invalid property value, 13 type mismatch).
 class ZVCOMCTL_EXPORT ControlError : public std::runtime_error {
- public:
-  ControlError(long number, const QString& description);
-  long Number() const { return number_; }
-  QString Description() const { return QString::fromStdString(what()); }
+public:
+    ControlError(long number, const QString& description);
+    long Number() const { return number_; }
+    QString Description() const { return QString::fromStdString(what()); }
 
- private:
-  long number_;
+private:
+    long number_;
 };
 inline constexpr long kErrOverflow = 6;
 inline constexpr long kErrTypeMismatch = 13;
@@ -40,10 +40,10 @@ inline constexpr long kErrInvalidPropertyValue = 380;
 // saving, creation defaults): a ControlError ends only this step.
 template <typename F>
 void SkipFailure(F&& step) {
-  try {
-    step();
-  } catch (const ControlError&) {
-  }
+    try {
+        step();
+    } catch (const ControlError&) {
+    }
 }
 
 // Values stored as 16-bit integers: outside that range is an overflow.
@@ -67,7 +67,9 @@ inline constexpr OleColor kSys3DHighlight = 0x80000014;
 inline constexpr OleColor kSys3DDarkShadow = 0x80000015;
 inline constexpr OleColor kSys3DLight = 0x80000016;
 
-inline bool IsSystemColor(OleColor c) { return (c & 0xFF000000u) == 0x80000000u; }
+inline bool IsSystemColor(OleColor c) {
+    return (c & 0xFF000000u) == 0x80000000u;
+}
 // The colour to draw with: system colours come from the palette's roles.
 ZVCOMCTL_EXPORT QColor ToQColor(OleColor color, const QPalette& palette);
 // The palette the system colours are taken from when no widget is at hand.
@@ -79,21 +81,20 @@ ZVCOMCTL_EXPORT OleColor FromQColor(const QColor& color);  // plain 0x00BBGGRR
 
 // The platform's scale modes.
 enum ScaleModeConstants : int16_t {
-  vbUser = 0,
-  vbTwips = 1,
-  vbPoints = 2,
-  vbPixels = 3,
-  vbCharacters = 4,
-  vbInches = 5,
-  vbMillimeters = 6,
-  vbCentimeters = 7,
+    vbUser = 0,
+    vbTwips = 1,
+    vbPoints = 2,
+    vbPixels = 3,
+    vbCharacters = 4,
+    vbInches = 5,
+    vbMillimeters = 6,
+    vbCentimeters = 7,
 };
 enum class Axis { Horizontal, Vertical };
 
 // Converts a length between two scale modes along one axis. A user scale
 // (or an unknown mode) cannot be converted: nullopt.
-ZVCOMCTL_EXPORT std::optional<double> ConvertScale(double value, int fromMode, int toMode,
-                                                   Axis axis);
+ZVCOMCTL_EXPORT std::optional<double> ConvertScale(double value, int fromMode, int toMode, Axis axis);
 
 // To the nearest integer, halves to even (how the original's integer
 // conversions round).
@@ -106,8 +107,7 @@ inline constexpr int kMousePointerCustom = 99;
 ZVCOMCTL_EXPORT int16_t CheckMousePointer(long value);
 // The cursor a widget shows for a pointer value; nullopt for 0 (the parent's)
 // or for 99 without an icon.
-ZVCOMCTL_EXPORT std::optional<QCursor> CursorFor(int mousePointer,
-                                                 const std::optional<QCursor>& mouseIcon);
+ZVCOMCTL_EXPORT std::optional<QCursor> CursorFor(int mousePointer, const std::optional<QCursor>& mouseIcon);
 
 // The library's cursors: the pointing hand of the link label and the two
 // resize cursors of the splitter.

@@ -9,59 +9,59 @@
 using namespace zvcomctl;
 
 ZVFolderBar::ZVFolderBar(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);  // a caption strip never takes the focus
-  resize(TwipsToPixels(5220), TwipsToPixels(345));
-  InitProperties();
-  // A new bar's caption is its name; Qt names a widget after making it, so
-  // the caption follows the name until something else is set.
-  connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
-    if (logic_.Caption() == shownName_) logic_.SetCaption(name);
-    shownName_ = name;
-  });
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);  // a caption strip never takes the focus
+    resize(TwipsToPixels(5220), TwipsToPixels(345));
+    InitProperties();
+    // A new bar's caption is its name; Qt names a widget after making it, so
+    // the caption follows the name until something else is set.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        if (logic_.Caption() == shownName_) logic_.SetCaption(name);
+        shownName_ = name;
+    });
 }
 
 void ZVFolderBar::Aboutbox() {
-  frmAbout box;
-  box.ShowAbout(QStringLiteral("ZVFolderBar"), 0);
+    frmAbout box;
+    box.ShowAbout(QStringLiteral("ZVFolderBar"), 0);
 }
 
 int ZVFolderBar::TextWidth(const QString& text, const QFont& font) const {
-  return QFontMetrics(font).horizontalAdvance(text);
+    return QFontMetrics(font).horizontalAdvance(text);
 }
 
 void ZVFolderBar::Repaint() {
-  ApplyMousePointer(this, logic_.MousePointer(), logic_.MouseIcon());
-  update();
+    ApplyMousePointer(this, logic_.MousePointer(), logic_.MouseIcon());
+    update();
 }
 
 void ZVFolderBar::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  PaintFolderBar(p, logic_.Look(), palette());
+    QPainter p(this);
+    PaintFolderBar(p, logic_.Look(), palette());
 }
 
 void ZVFolderBar::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  logic_.Resize();
+    QWidget::resizeEvent(e);
+    logic_.Resize();
 }
 
 void ZVFolderBar::mousePressEvent(QMouseEvent* e) {
-  logic_.MouseDown(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
-                   float(e->position().y()));
+    logic_.MouseDown(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
+                     float(e->position().y()));
 }
 
 void ZVFolderBar::mouseMoveEvent(QMouseEvent* e) {
-  logic_.MouseMove(ButtonsCode(e->buttons()), ShiftCode(e->modifiers()), float(e->position().x()),
-                   float(e->position().y()));
+    logic_.MouseMove(ButtonsCode(e->buttons()), ShiftCode(e->modifiers()), float(e->position().x()),
+                     float(e->position().y()));
 }
 
 void ZVFolderBar::mouseReleaseEvent(QMouseEvent* e) {
-  logic_.MouseUp(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
-                 float(e->position().y()));
+    logic_.MouseUp(ButtonCode(e->button()), ShiftCode(e->modifiers()), float(e->position().x()),
+                   float(e->position().y()));
 }
 
 void ZVFolderBar::leaveEvent(QEvent* e) {
-  logic_.PointerLeft();
-  QWidget::leaveEvent(e);
+    logic_.PointerLeft();
+    QWidget::leaveEvent(e);
 }

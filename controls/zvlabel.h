@@ -10,100 +10,100 @@
 
 class QShortcut;
 
-class ZVCOMCTL_EXPORT ZVLabel : public QWidget,
-                                private zvcomctl::EventRelay<ZVLabel, zvcomctl::LabelHost> {
-  Q_OBJECT
+class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::EventRelay<ZVLabel, zvcomctl::LabelHost> {
+    Q_OBJECT
 
- public:
-  // A new instance: its properties start as on a freshly placed label, with
-  // the object name (empty until set) as caption.
-  explicit ZVLabel(QWidget* parent = nullptr);
+public:
+    // A new instance: its properties start as on a freshly placed label, with
+    // the object name (empty until set) as caption.
+    explicit ZVLabel(QWidget* parent = nullptr);
 
-  int16_t Alignment() const { return logic_.Alignment(); }
-  void SetAlignment(long NewAlign) { logic_.SetAlignment(NewAlign); }
-  bool AutoSize() const { return logic_.AutoSize(); }
-  void SetAutoSize(bool NewAutoSize) { logic_.SetAutoSize(NewAutoSize); }
-  zvcomctl::OleColor BackColor() const { return logic_.BackColor(); }
-  void SetBackColor(zvcomctl::OleColor NewBackColor) { logic_.SetBackColor(NewBackColor); }
-  QString Caption() const { return logic_.Caption(); }
-  void SetCaption(const QString& NewCaption) { logic_.SetCaption(NewCaption); }
-  bool Enabled() const { return logic_.Enabled(); }
-  void SetEnabled(bool NewState);
-  QFont Font() const { return logic_.Font(); }
-  void SetFont(const QFont& NewFont) { logic_.SetFont(NewFont); }
-  zvcomctl::OleColor ForeColor() const { return logic_.ForeColor(); }
-  void SetForeColor(zvcomctl::OleColor NewForeColor) { logic_.SetForeColor(NewForeColor); }
-  zvcomctl::OleColor HoverBackColor() const { return logic_.HoverBackColor(); }
-  void SetHoverBackColor(zvcomctl::OleColor c) { logic_.SetHoverBackColor(c); }
-  QFont HoverFont() const { return logic_.HoverFont(); }
-  void SetHoverFont(const QFont& f) { logic_.SetHoverFont(f); }
-  zvcomctl::OleColor HoverForeColor() const { return logic_.HoverForeColor(); }
-  void SetHoverForeColor(zvcomctl::OleColor c) { logic_.SetHoverForeColor(c); }
-  std::optional<QCursor> MouseIcon() const { return logic_.MouseIcon(); }
-  void SetMouseIcon(const std::optional<QCursor>& icon) { logic_.SetMouseIcon(icon); }
-  int16_t MousePointer() const { return logic_.MousePointer(); }
-  void SetMousePointer(long value) { logic_.SetMousePointer(value); }
-  QString URL() const { return logic_.URL(); }
-  void SetURL(const QString& NewURL) { logic_.SetURL(NewURL); }
-  QString AccessKey() const { return logic_.AccessKey(); }
-  bool Hovering() const { return logic_.Hovering(); }
+    int16_t Alignment() const { return logic_.Alignment(); }
+    void SetAlignment(long NewAlign) { logic_.SetAlignment(NewAlign); }
+    bool AutoSize() const { return logic_.AutoSize(); }
+    void SetAutoSize(bool NewAutoSize) { logic_.SetAutoSize(NewAutoSize); }
+    zvcomctl::OleColor BackColor() const { return logic_.BackColor(); }
+    void SetBackColor(zvcomctl::OleColor NewBackColor) { logic_.SetBackColor(NewBackColor); }
+    QString Caption() const { return logic_.Caption(); }
+    void SetCaption(const QString& NewCaption) { logic_.SetCaption(NewCaption); }
+    bool Enabled() const { return logic_.Enabled(); }
+    void SetEnabled(bool NewState);
+    QFont Font() const { return logic_.Font(); }
+    void SetFont(const QFont& NewFont) { logic_.SetFont(NewFont); }
+    zvcomctl::OleColor ForeColor() const { return logic_.ForeColor(); }
+    void SetForeColor(zvcomctl::OleColor NewForeColor) { logic_.SetForeColor(NewForeColor); }
+    zvcomctl::OleColor HoverBackColor() const { return logic_.HoverBackColor(); }
+    void SetHoverBackColor(zvcomctl::OleColor c) { logic_.SetHoverBackColor(c); }
+    QFont HoverFont() const { return logic_.HoverFont(); }
+    void SetHoverFont(const QFont& f) { logic_.SetHoverFont(f); }
+    zvcomctl::OleColor HoverForeColor() const { return logic_.HoverForeColor(); }
+    void SetHoverForeColor(zvcomctl::OleColor c) { logic_.SetHoverForeColor(c); }
+    std::optional<QCursor> MouseIcon() const { return logic_.MouseIcon(); }
+    void SetMouseIcon(const std::optional<QCursor>& icon) { logic_.SetMouseIcon(icon); }
+    int16_t MousePointer() const { return logic_.MousePointer(); }
+    void SetMousePointer(long value) { logic_.SetMousePointer(value); }
+    QString URL() const { return logic_.URL(); }
+    void SetURL(const QString& NewURL) { logic_.SetURL(NewURL); }
+    QString AccessKey() const { return logic_.AccessKey(); }
+    bool Hovering() const { return logic_.Hovering(); }
 
-  void Aboutbox();
-  void Refresh() { logic_.Refresh(); }
+    void Aboutbox();
+    void Refresh() { logic_.Refresh(); }
 
-  // Designer (false) or run time (true, the default).
-  void SetUserMode(bool userMode) { userMode_ = userMode; }
+    // Designer (false) or run time (true, the default).
+    void SetUserMode(bool userMode) { userMode_ = userMode; }
 
-  void InitProperties(const zvcomctl::AmbientProperties& ambient) { logic_.InitProperties(ambient); }
-  void ReadProperties(const zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient) {
-    logic_.ReadProperties(bag, ambient);
-  }
-  void WriteProperties(zvcomctl::PropertyBag& bag,
-                       const zvcomctl::AmbientProperties& ambient) const {
-    logic_.WriteProperties(bag, ambient);
-  }
-  void InitProperties() { InitProperties(zvcomctl::AmbientOf(this)); }
-  void ReadProperties(const zvcomctl::PropertyBag& bag) { ReadProperties(bag, zvcomctl::AmbientOf(this)); }
-  void WriteProperties(zvcomctl::PropertyBag& bag) const { WriteProperties(bag, zvcomctl::AmbientOf(this)); }
+    void InitProperties(const zvcomctl::AmbientProperties& ambient) { logic_.InitProperties(ambient); }
+    void ReadProperties(const zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient) {
+        logic_.ReadProperties(bag, ambient);
+    }
+    void WriteProperties(zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient) const {
+        logic_.WriteProperties(bag, ambient);
+    }
+    void InitProperties() { InitProperties(zvcomctl::AmbientOf(this)); }
+    void ReadProperties(const zvcomctl::PropertyBag& bag) { ReadProperties(bag, zvcomctl::AmbientOf(this)); }
+    void WriteProperties(zvcomctl::PropertyBag& bag) const {
+        WriteProperties(bag, zvcomctl::AmbientOf(this));
+    }
 
- signals:
-  void Click();
-  void MouseEnter();
-  void MouseExit();
-  // A handler may change KeyCode; 0 keeps Space or Enter from clicking.
-  void KeyDown(short& KeyCode, short Shift);
-  void KeyPress(short& KeyAscii);
-  void KeyUp(short& KeyCode, short Shift);
-  void MouseDown(short Button, short Shift, float x, float y);
-  void MouseUp(short Button, short Shift, float x, float y);
-  // Every pointer move the label receives, after its hover tracking.
-  void MouseMove(short Button, short Shift, float x, float y);
-  void PropertyChanged(const QString& PropertyName);
+signals:
+    void Click();
+    void MouseEnter();
+    void MouseExit();
+    // A handler may change KeyCode; 0 keeps Space or Enter from clicking.
+    void KeyDown(short& KeyCode, short Shift);
+    void KeyPress(short& KeyAscii);
+    void KeyUp(short& KeyCode, short Shift);
+    void MouseDown(short Button, short Shift, float x, float y);
+    void MouseUp(short Button, short Shift, float x, float y);
+    // Every pointer move the label receives, after its hover tracking.
+    void MouseMove(short Button, short Shift, float x, float y);
+    void PropertyChanged(const QString& PropertyName);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
- private:
-  // LabelHost
-  bool UserMode() const override { return userMode_; }
-  bool TabStop() const override { return focusPolicy() & Qt::TabFocus; }
-  QSize TextExtent(const QString& text, const QFont& font) const override;
-  void SetSize(const QSize& pixels) override { resize(pixels); }
-  void LookChanged() override;
-  void AccessKeyChanged(const QString& key) override;
-  void OpenUrl(const QString& url) override;
+private:
+    // LabelHost
+    bool UserMode() const override { return userMode_; }
+    bool TabStop() const override { return focusPolicy() & Qt::TabFocus; }
+    QSize TextExtent(const QString& text, const QFont& font) const override;
+    void SetSize(const QSize& pixels) override { resize(pixels); }
+    void LookChanged() override;
+    void AccessKeyChanged(const QString& key) override;
+    void OpenUrl(const QString& url) override;
 
-  zvcomctl::LabelLogic logic_{*this};
-  QShortcut* accessKey_ = nullptr;
-  bool userMode_ = true;
+    zvcomctl::LabelLogic logic_{*this};
+    QShortcut* accessKey_ = nullptr;
+    bool userMode_ = true;
 };

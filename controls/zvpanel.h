@@ -15,91 +15,93 @@ namespace zvcomctl {
 // The panel's picture, apart from the widget so that it can be checked
 // pixel by pixel. Never clears: the background is filled before.
 struct PanelLook {
-  QString Caption;
-  QFont Font;
-  QColor ForeColor;
-  Qt::Alignment TextAlign = Qt::AlignHCenter;
-  bool Raised = true;  // style 1; any other style draws the sunken edge
-  QColor Highlight;    // 3-D highlight
-  QColor Shadow;       // button shadow
+    QString Caption;
+    QFont Font;
+    QColor ForeColor;
+    Qt::Alignment TextAlign = Qt::AlignHCenter;
+    bool Raised = true;  // style 1; any other style draws the sunken edge
+    QColor Highlight;    // 3-D highlight
+    QColor Shadow;       // button shadow
 };
 ZVCOMCTL_EXPORT void PaintPanel(QPainter& painter, const QSize& size, const PanelLook& look);
 
 }  // namespace zvcomctl
 
 class ZVCOMCTL_EXPORT ZVPanel : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  // A new instance: its properties start as on a freshly placed panel, with
-  // the object name (empty until set) as caption.
-  explicit ZVPanel(QWidget* parent = nullptr);
+public:
+    // A new instance: its properties start as on a freshly placed panel, with
+    // the object name (empty until set) as caption.
+    explicit ZVPanel(QWidget* parent = nullptr);
 
-  // Alignment: 0 left, 1 right, 2 centre; other values are kept but leave the
-  // drawing alignment as it was. Outside 16 bits: ControlError 6.
-  int16_t Alignment() const { return mAlignment; }
-  void SetAlignment(long NewAlign);
+    // Alignment: 0 left, 1 right, 2 centre; other values are kept but leave the
+    // drawing alignment as it was. Outside 16 bits: ControlError 6.
+    int16_t Alignment() const { return mAlignment; }
+    void SetAlignment(long NewAlign);
 
-  zvcomctl::OleColor BackColor() const { return mBackColor; }
-  void SetBackColor(zvcomctl::OleColor NewBackColor);
+    zvcomctl::OleColor BackColor() const { return mBackColor; }
+    void SetBackColor(zvcomctl::OleColor NewBackColor);
 
-  QString Caption() const { return mCaption; }
-  void SetCaption(const QString& NewCaption);
+    QString Caption() const { return mCaption; }
+    void SetCaption(const QString& NewCaption);
 
-  // Copies bold, italic, family, underline, size and strike-out into the
-  // panel's own font (weight beyond bold is not copied).
-  QFont Font() const { return mFont; }
-  void SetFont(const QFont& NewFont);
+    // Copies bold, italic, family, underline, size and strike-out into the
+    // panel's own font (weight beyond bold is not copied).
+    QFont Font() const { return mFont; }
+    void SetFont(const QFont& NewFont);
 
-  zvcomctl::OleColor ForeColor() const { return mForeColor; }
-  void SetForeColor(zvcomctl::OleColor NewForeColor);
+    zvcomctl::OleColor ForeColor() const { return mForeColor; }
+    void SetForeColor(zvcomctl::OleColor NewForeColor);
 
-  std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
-  void SetMouseIcon(const std::optional<QCursor>& NewMouseIcon);
+    std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
+    void SetMouseIcon(const std::optional<QCursor>& NewMouseIcon);
 
-  int16_t MousePointer() const { return mMousePointer; }
-  void SetMousePointer(long NewMousePointer);  // ControlError 6 or 380 when refused
+    int16_t MousePointer() const { return mMousePointer; }
+    void SetMousePointer(long NewMousePointer);  // ControlError 6 or 380 when refused
 
-  int32_t Style() const { return mStyle; }
-  void SetStyle(int32_t NewStyle);
+    int32_t Style() const { return mStyle; }
+    void SetStyle(int32_t NewStyle);
 
-  void Aboutbox();
-  void Refresh();
+    void Aboutbox();
+    void Refresh();
 
-  // Persistence through the host's property bag.
-  void InitProperties(const zvcomctl::AmbientProperties& ambient);
-  void ReadProperties(const zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient);
-  void WriteProperties(zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient) const;
-  void InitProperties() { InitProperties(zvcomctl::AmbientOf(this)); }
-  void ReadProperties(const zvcomctl::PropertyBag& bag) { ReadProperties(bag, zvcomctl::AmbientOf(this)); }
-  void WriteProperties(zvcomctl::PropertyBag& bag) const { WriteProperties(bag, zvcomctl::AmbientOf(this)); }
+    // Persistence through the host's property bag.
+    void InitProperties(const zvcomctl::AmbientProperties& ambient);
+    void ReadProperties(const zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient);
+    void WriteProperties(zvcomctl::PropertyBag& bag, const zvcomctl::AmbientProperties& ambient) const;
+    void InitProperties() { InitProperties(zvcomctl::AmbientOf(this)); }
+    void ReadProperties(const zvcomctl::PropertyBag& bag) { ReadProperties(bag, zvcomctl::AmbientOf(this)); }
+    void WriteProperties(zvcomctl::PropertyBag& bag) const {
+        WriteProperties(bag, zvcomctl::AmbientOf(this));
+    }
 
- signals:
-  void Click();
-  void DblClick();
-  void MouseDown(short Button, short Shift, float x, float y);
-  void MouseMove(short Button, short Shift, float x, float y);
-  void MouseUp(short Button, short Shift, float x, float y);
-  // A persisted property was set (the host's cue to save its form).
-  void PropertyChanged(const QString& PropertyName);
+signals:
+    void Click();
+    void DblClick();
+    void MouseDown(short Button, short Shift, float x, float y);
+    void MouseMove(short Button, short Shift, float x, float y);
+    void MouseUp(short Button, short Shift, float x, float y);
+    // A persisted property was set (the host's cue to save its form).
+    void PropertyChanged(const QString& PropertyName);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
- private:
-  void ApplyFont();
+private:
+    void ApplyFont();
 
-  int16_t mAlignment = 2;
-  Qt::Alignment mTextAlign = Qt::AlignHCenter;
-  QString mCaption;
-  QFont mFont;
-  zvcomctl::OleColor mForeColor = zvcomctl::kSysButtonText;
-  zvcomctl::OleColor mBackColor = zvcomctl::kSysButtonFace;
-  int32_t mStyle = zvRaised;
-  int16_t mMousePointer = 0;
-  std::optional<QCursor> mMouseIcon;
+    int16_t mAlignment = 2;
+    Qt::Alignment mTextAlign = Qt::AlignHCenter;
+    QString mCaption;
+    QFont mFont;
+    zvcomctl::OleColor mForeColor = zvcomctl::kSysButtonText;
+    zvcomctl::OleColor mBackColor = zvcomctl::kSysButtonFace;
+    int32_t mStyle = zvRaised;
+    int16_t mMousePointer = 0;
+    std::optional<QCursor> mMouseIcon;
 };

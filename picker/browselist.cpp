@@ -8,8 +8,8 @@
 
 namespace ZVAdvDlg {
 
-frmBrowseList::frmBrowseList(const QString& caption, const QString& prompt,
-                             const QStringList& items, const QString& emptyText, QWidget* parent)
+frmBrowseList::frmBrowseList(const QString& caption, const QString& prompt, const QStringList& items,
+                             const QString& emptyText, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);

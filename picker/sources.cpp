@@ -18,8 +18,8 @@ IPrinterSource::~IPrinterSource() = default;
 namespace {
 
 // Services a computer announces when it offers itself on the local network.
-constexpr const char* kHostServices[] = {"_workstation._tcp", "_smb._tcp", "_ssh._tcp",
-                                         "_sftp-ssh._tcp", "_device-info._tcp"};
+constexpr const char* kHostServices[] = {"_workstation._tcp", "_smb._tcp", "_ssh._tcp", "_sftp-ssh._tcp",
+                                         "_device-info._tcp"};
 
 struct AvahiLookup {
     AvahiSimplePoll* poll = nullptr;
@@ -29,37 +29,34 @@ struct AvahiLookup {
     QStringList hosts;
 };
 
-void ResolveCallback(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol,
-                     AvahiResolverEvent event, const char*, const char*, const char*,
-                     const char* hostName, const AvahiAddress*, uint16_t, AvahiStringList*,
-                     AvahiLookupResultFlags flags, void* userdata) {
+void ResolveCallback(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+                     const char*, const char*, const char*, const char* hostName, const AvahiAddress*,
+                     uint16_t, AvahiStringList*, AvahiLookupResultFlags flags, void* userdata) {
     auto* lookup = static_cast<AvahiLookup*>(userdata);
     if (event == AVAHI_RESOLVER_FOUND && hostName && !(flags & AVAHI_LOOKUP_RESULT_LOCAL)) {
         const QString name = QString::fromUtf8(hostName);
-        if (!name.isEmpty() && !lookup->hosts.contains(name, Qt::CaseInsensitive))
-            lookup->hosts << name;
+        if (!name.isEmpty() && !lookup->hosts.contains(name, Qt::CaseInsensitive)) lookup->hosts << name;
     }
     --lookup->resolversBusy;
     avahi_service_resolver_free(r);
 }
 
 void BrowseCallback(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
-                    AvahiBrowserEvent event, const char* name, const char* type,
-                    const char* domain, AvahiLookupResultFlags, void* userdata) {
+                    AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
+                    AvahiLookupResultFlags, void* userdata) {
     auto* lookup = static_cast<AvahiLookup*>(userdata);
     switch (event) {
-    case AVAHI_BROWSER_NEW:
-        if (avahi_service_resolver_new(lookup->client, interface, protocol, name, type, domain,
-                                       AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), ResolveCallback,
-                                       lookup))
-            ++lookup->resolversBusy;
-        break;
-    case AVAHI_BROWSER_ALL_FOR_NOW:
-    case AVAHI_BROWSER_FAILURE:
-        --lookup->browsersBusy;
-        break;
-    default:
-        break;
+        case AVAHI_BROWSER_NEW:
+            if (avahi_service_resolver_new(lookup->client, interface, protocol, name, type, domain,
+                                           AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), ResolveCallback, lookup))
+                ++lookup->resolversBusy;
+            break;
+        case AVAHI_BROWSER_ALL_FOR_NOW:
+        case AVAHI_BROWSER_FAILURE:
+            --lookup->browsersBusy;
+            break;
+        default:
+            break;
     }
 }
 
@@ -79,17 +76,16 @@ public:
         if (lookup.client) {
             std::vector<AvahiServiceBrowser*> browsers;
             for (const char* type : kHostServices) {
-                if (AvahiServiceBrowser* b = avahi_service_browser_new(
-                        lookup.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type, nullptr,
-                        AvahiLookupFlags(0), BrowseCallback, &lookup)) {
+                if (AvahiServiceBrowser* b =
+                        avahi_service_browser_new(lookup.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type,
+                                                  nullptr, AvahiLookupFlags(0), BrowseCallback, &lookup)) {
                     browsers.push_back(b);
                     ++lookup.browsersBusy;
                 }
             }
             QElapsedTimer clock;
             clock.start();
-            while ((lookup.browsersBusy > 0 || lookup.resolversBusy > 0) &&
-                   clock.elapsed() < timeoutMs_) {
+            while ((lookup.browsersBusy > 0 || lookup.resolversBusy > 0) && clock.elapsed() < timeoutMs_) {
                 if (avahi_simple_poll_iterate(lookup.poll, 50) != 0) break;
             }
             for (AvahiServiceBrowser* b : browsers) avahi_service_browser_free(b);

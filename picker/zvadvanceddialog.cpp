@@ -22,7 +22,9 @@ ZVAdvancedDialog::ZVAdvancedDialog(QWidget* parent)
 
 ZVAdvancedDialog::~ZVAdvancedDialog() = default;
 
-void ZVAdvancedDialog::SetDialogHook(DialogHook hook) { hook_ = std::move(hook); }
+void ZVAdvancedDialog::SetDialogHook(DialogHook hook) {
+    hook_ = std::move(hook);
+}
 
 void ZVAdvancedDialog::SetComputerSource(std::unique_ptr<ZVAdvDlg::IComputerSource> source) {
     computers_ = std::move(source);
@@ -32,7 +34,9 @@ void ZVAdvancedDialog::SetPrinterSource(std::unique_ptr<ZVAdvDlg::IPrinterSource
     printers_ = std::move(source);
 }
 
-QWidget* ZVAdvancedDialog::Owner() const { return parentWidget() ? window() : nullptr; }
+QWidget* ZVAdvancedDialog::Owner() const {
+    return parentWidget() ? window() : nullptr;
+}
 
 int ZVAdvancedDialog::RunModal(QDialog& dialog) {
     if (hook_) hook_(dialog);
@@ -54,8 +58,8 @@ QString ZVAdvancedDialog::GetDirectory() {
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
-QString ZVAdvancedDialog::BrowseList(const QString& caption, const QString& prompt,
-                                     const QStringList& items, const QString& emptyText) {
+QString ZVAdvancedDialog::BrowseList(const QString& caption, const QString& prompt, const QStringList& items,
+                                     const QString& emptyText) {
     ZVAdvDlg::frmBrowseList dialog(caption, prompt, items, emptyText, Owner());
     if (RunModal(dialog) != QDialog::Accepted) return {};
     return dialog.Chosen();

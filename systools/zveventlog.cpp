@@ -20,11 +20,20 @@ ZVEventSink gSink;
 bool SyslogSink(const ZVEventRecord& r) {
     int priority = LOG_INFO;
     switch (r.type) {
-        case zvLogEventTypeError: priority = LOG_ERR; break;
-        case zvLogEventTypeWarning: priority = LOG_WARNING; break;
-        case 16: priority = LOG_WARNING; break;  // audit failure
-        case 8: priority = LOG_NOTICE; break;    // audit success
-        default: break;
+        case zvLogEventTypeError:
+            priority = LOG_ERR;
+            break;
+        case zvLogEventTypeWarning:
+            priority = LOG_WARNING;
+            break;
+        case 16:
+            priority = LOG_WARNING;
+            break;  // audit failure
+        case 8:
+            priority = LOG_NOTICE;
+            break;  // audit success
+        default:
+            break;
     }
     std::string line = r.source + " [" + r.log + "] ";
     if (!r.categoryText.empty()) line += "(" + r.categoryText + ") ";
@@ -52,7 +61,9 @@ std::string LibraryPath() {
     return "libzvsystls.so";
 }
 
-bool Fits16(std::int32_t n) { return n >= SHRT_MIN && n <= SHRT_MAX; }
+bool Fits16(std::int32_t n) {
+    return n >= SHRT_MIN && n <= SHRT_MAX;
+}
 
 }  // namespace
 
@@ -120,17 +131,16 @@ void ZVSetEventSink(ZVEventSink sink) {
 
 std::optional<std::string> ZVMessageText(std::int32_t id) {
     static const char* const kCategories[] = {
-        "General", "Initialization", "System", "Application", "Logging", "Disk", "Database",
-        "Network", "Performance", "Security", "Recovery", "Backup", "Shut Down"};
-    static const char* const kEvents[] = {
-        "The %1 service was installed.",
-        "The %1 service was removed.",
-        "The %1 service could not be removed.",
-        "The control handler could not be installed.",
-        "The initialization process failed.",
-        "The service was started.",
-        "The service received an unsupported request.",
-        "The service was stopped."};
+        "General", "Initialization", "System",   "Application", "Logging", "Disk",     "Database",
+        "Network", "Performance",    "Security", "Recovery",    "Backup",  "Shut Down"};
+    static const char* const kEvents[] = {"The %1 service was installed.",
+                                          "The %1 service was removed.",
+                                          "The %1 service could not be removed.",
+                                          "The control handler could not be installed.",
+                                          "The initialization process failed.",
+                                          "The service was started.",
+                                          "The service received an unsupported request.",
+                                          "The service was stopped."};
     if (id >= 1 && id <= 13) return kCategories[id - 1];
     if (id >= 100 && id <= 107) return kEvents[id - 100];
     if (id >= 108 && id <= 999) return "%1.";

@@ -130,8 +130,10 @@ bool WriteText(const std::string& path, const std::string& text, mode_t mode) {
     while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n < 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
@@ -140,7 +142,9 @@ bool WriteText(const std::string& path, const std::string& text, mode_t mode) {
     return ok;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 }  // namespace
 
@@ -153,8 +157,8 @@ std::string ProfilePath(const std::string& fileName) {
     return name;
 }
 
-std::string ReadINIValue(const std::string& file, const std::string& sectionName,
-                         const std::string& keyName, const std::string& defaultValue) {
+std::string ReadINIValue(const std::string& file, const std::string& sectionName, const std::string& keyName,
+                         const std::string& defaultValue) {
     // Names in the file are read without the blanks around them, so the
     // names asked for are compared without theirs.
     const std::string section = Trim(sectionName), key = Trim(keyName);
@@ -176,15 +180,15 @@ std::string ReadINIValue(const std::string& file, const std::string& sectionName
     return CapChars(defaultValue, kMaxValueChars);
 }
 
-void WriteINIValue(const std::string& file, const std::string& sectionName,
-                   const std::string& keyName, const std::string& setting) {
+void WriteINIValue(const std::string& file, const std::string& sectionName, const std::string& keyName,
+                   const std::string& setting) {
     // Blanks around the names are not part of them (the reader drops them).
     const std::string section = Trim(sectionName), key = Trim(keyName);
     // A line break would end the entry early and start lines of its own; a
     // key that reads as a comment or a header could never be read back.
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(setting) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-        key.empty() || key[0] == ';' || key[0] == '#' || key[0] == '[')
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos || key.empty() ||
+        key[0] == ';' || key[0] == '#' || key[0] == '[')
         CannotWrite();
     std::string path = ProfilePath(file);
     if (file.find('/') == std::string::npos) {
@@ -202,7 +206,7 @@ void WriteINIValue(const std::string& file, const std::string& sectionName,
     }
     mode_t mode = 0644;
     std::string text;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
             CannotWrite();  // read-only stays read-only, also for root
@@ -267,7 +271,7 @@ std::string ZVINIFile::GetSetting(const std::string& FileName, const std::string
     return modINIFile::ReadINIValue(FileName, Section, Key, Default);
 }
 
-void ZVINIFile::SaveSetting(const std::string& FileName, const std::string& Section,
-                            const std::string& Key, const std::string& Setting) {
+void ZVINIFile::SaveSetting(const std::string& FileName, const std::string& Section, const std::string& Key,
+                            const std::string& Setting) {
     modINIFile::WriteINIValue(FileName, Section, Key, Setting);
 }

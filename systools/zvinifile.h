@@ -13,16 +13,16 @@ public:
     // The entry's value (blanks around it and one pair of enclosing quotes
     // removed), at most 254 characters; Default when the file, the section or
     // the key is missing. Raises nothing.
-    std::string GetSetting(const std::string& FileName, const std::string& Section,
-                           const std::string& Key, const std::string& Default = "");
+    std::string GetSetting(const std::string& FileName, const std::string& Section, const std::string& Key,
+                           const std::string& Default = "");
 
     // Writes the entry, creating the file, the section or the key as needed;
     // an empty Setting writes an empty value and keeps the key. Raises 5100
     // ("System Tools", "Cannot write key.") when the file cannot be written
     // (a missing folder, a read-only file) or when a name or the value holds
     // a line break, which would add entries of its own.
-    void SaveSetting(const std::string& FileName, const std::string& Section,
-                     const std::string& Key, const std::string& Setting);
+    void SaveSetting(const std::string& FileName, const std::string& Section, const std::string& Key,
+                     const std::string& Setting);
 };
 
 namespace modINIFile {

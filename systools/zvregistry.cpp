@@ -13,17 +13,28 @@ namespace zvsys {
 
 std::string RegistryReason(long code) {
     switch (code) {
-        case 1: return "Bad Registry Database";
-        case 2: return "Bad Key";
-        case 3: return "Can't Open";
-        case 4: return "Can't Read";
-        case 5: return "Can't Write";
-        case 6: return "Out of Memory";
-        case 7: return "Invalid Parameter";
-        case 8: return "Access Denied";
-        case 87: return "Invalid Parameters";
-        case 259: return "No More Items";
-        default: return "Unknown";
+        case 1:
+            return "Bad Registry Database";
+        case 2:
+            return "Bad Key";
+        case 3:
+            return "Can't Open";
+        case 4:
+            return "Can't Read";
+        case 5:
+            return "Can't Write";
+        case 6:
+            return "Out of Memory";
+        case 7:
+            return "Invalid Parameter";
+        case 8:
+            return "Access Denied";
+        case 87:
+            return "Invalid Parameters";
+        case 259:
+            return "No More Items";
+        default:
+            return "Unknown";
     }
 }
 
@@ -242,8 +253,7 @@ ZVVariant ZVRegistry::GetSetting(zvRootKeyConstants RootKey, const std::string& 
     return modRegistry::GetRegValue(RootKey, KeyName, ValueName, Default);
 }
 
-std::string ZVRegistry::GetEnum(zvRootKeyConstants RootKey, const std::string& KeyName,
-                                std::int16_t Index) {
+std::string ZVRegistry::GetEnum(zvRootKeyConstants RootKey, const std::string& KeyName, std::int16_t Index) {
     return modRegistry::EnumRegValue(RootKey, KeyName, Index);
 }
 

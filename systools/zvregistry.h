@@ -36,8 +36,7 @@ public:
     // character per byte for REG_BINARY, a 32-bit number for REG_DWORD, Empty
     // for any other type. When the key or value cannot be read, the Default
     // exactly as given; without a Default, error 5001.
-    ZVVariant GetSetting(zvRootKeyConstants RootKey, const std::string& KeyName,
-                         const std::string& ValueName,
+    ZVVariant GetSetting(zvRootKeyConstants RootKey, const std::string& KeyName, const std::string& ValueName,
                          const ZVVariant& Default = ZVVariant::NotGiven());
 
     // The name of the value number Index of the key (error 5001 past the last
@@ -46,13 +45,11 @@ public:
 
     // Writes a value, creating the key when it is missing (error 5002).
     // zvMultiString takes its strings separated by single NULs.
-    void SaveSetting(zvRootKeyConstants RootKey, const std::string& KeyName,
-                     const std::string& ValueName, const ZVVariant& Setting,
-                     std::int32_t SettingType = zvString);
+    void SaveSetting(zvRootKeyConstants RootKey, const std::string& KeyName, const std::string& ValueName,
+                     const ZVVariant& Setting, std::int32_t SettingType = zvString);
 
     // Deletes one value (error 5004).
-    void DeleteSetting(zvRootKeyConstants RootKey, const std::string& KeyName,
-                       const std::string& ValueName);
+    void DeleteSetting(zvRootKeyConstants RootKey, const std::string& KeyName, const std::string& ValueName);
 
     // Deletes the last component of the key path below its parent (error
     // 5003); a key that still has subkeys is refused.

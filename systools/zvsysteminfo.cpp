@@ -59,7 +59,9 @@ std::string GetCurrentUserName() {
     return "";
 }
 
-bool IsAdministrator() { return ::geteuid() == 0; }
+bool IsAdministrator() {
+    return ::geteuid() == 0;
+}
 
 }  // namespace modSystem
 
@@ -140,6 +142,12 @@ bool ZVSystemInfo::BackupController() {
     if (!productLoaded_) LoadProductInfo();
     return backupController_;
 }
-std::string ZVSystemInfo::ComputerName() { return modSystem::GetLocalComputerName(); }
-std::string ZVSystemInfo::UserName() { return modSystem::GetCurrentUserName(); }
-bool ZVSystemInfo::Administrator() { return modSystem::IsAdministrator(); }
+std::string ZVSystemInfo::ComputerName() {
+    return modSystem::GetLocalComputerName();
+}
+std::string ZVSystemInfo::UserName() {
+    return modSystem::GetCurrentUserName();
+}
+bool ZVSystemInfo::Administrator() {
+    return modSystem::IsAdministrator();
+}

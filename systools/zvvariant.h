@@ -27,8 +27,7 @@ public:
     ZVVariant(zvEmpty) : v_(zvEmpty{}) {}
     ZVVariant(zvNull) : v_(zvNull{}) {}
     template <typename T,
-              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                   !std::is_same_v<T, char>,
+              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
                                int> = 0>
     ZVVariant(T n) : v_(static_cast<std::int64_t>(n)) {}
     ZVVariant(bool) = delete;  // say which text or number is meant
@@ -68,16 +67,23 @@ private:
 // Shows a variant in test failure messages and logs.
 inline std::ostream& operator<<(std::ostream& os, const ZVVariant& v) {
     switch (v.kind()) {
-        case ZVVariant::Kind::NotGiven: return os << "<not given>";
-        case ZVVariant::Kind::Empty: return os << "<Empty>";
-        case ZVVariant::Kind::Null: return os << "<Null>";
-        case ZVVariant::Kind::Long: return os << "Long " << v.Long();
-        case ZVVariant::Kind::Double: return os << "Double " << v.Double();
+        case ZVVariant::Kind::NotGiven:
+            return os << "<not given>";
+        case ZVVariant::Kind::Empty:
+            return os << "<Empty>";
+        case ZVVariant::Kind::Null:
+            return os << "<Null>";
+        case ZVVariant::Kind::Long:
+            return os << "Long " << v.Long();
+        case ZVVariant::Kind::Double:
+            return os << "Double " << v.Double();
         case ZVVariant::Kind::String: {
             os << "String \"";
             for (char c : v.String()) {
-                if (c == '\0') os << "\\0";
-                else os << c;
+                if (c == '\0')
+                    os << "\\0";
+                else
+                    os << c;
             }
             return os << '"';
         }

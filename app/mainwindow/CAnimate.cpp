@@ -17,18 +17,27 @@ constexpr const char* kModule = "CAnimate";
 QString CAnimate::ClipFile(long lResourceID) {
     const char* relative = nullptr;
     switch (lResourceID) {
-        case kIllustrationClip: relative = "templates/pics/newproject.gif"; break;
-        case kWorkingClip: relative = "templates/pics/working.gif"; break;
-        default: return {};
+        case kIllustrationClip:
+            relative = "templates/pics/newproject.gif";
+            break;
+        case kWorkingClip:
+            relative = "templates/pics/working.gif";
+            break;
+        default:
+            return {};
     }
     return QString::fromStdString(zv::ProgramFolder()) + QLatin1String(relative);
 }
 
 CAnimate::CAnimate() = default;
 
-CAnimate::~CAnimate() { AniDestroy(); }
+CAnimate::~CAnimate() {
+    AniDestroy();
+}
 
-QMovie* CAnimate::Movie() const { return movie_.data(); }
+QMovie* CAnimate::Movie() const {
+    return movie_.data();
+}
 
 void CAnimate::SetAutoPlay(bool NewVal) {
     bAutoPlay_ = NewVal;

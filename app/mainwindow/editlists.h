@@ -44,9 +44,15 @@ std::vector<std::int16_t> getSupportedHTMLButtons();
 std::vector<std::string> getSupportedHTMLButtonNames();
 
 // Components of a colour value with red in the lowest byte.
-inline std::int16_t getRed(std::int32_t lColor) { return std::int16_t(lColor & 0xFF); }
-inline std::int16_t getGreen(std::int32_t lColor) { return std::int16_t((lColor >> 8) & 0xFF); }
-inline std::int16_t getBlue(std::int32_t lColor) { return std::int16_t((lColor >> 16) & 0xFF); }
+inline std::int16_t getRed(std::int32_t lColor) {
+    return std::int16_t(lColor & 0xFF);
+}
+inline std::int16_t getGreen(std::int32_t lColor) {
+    return std::int16_t((lColor >> 8) & 0xFF);
+}
+inline std::int16_t getBlue(std::int32_t lColor) {
+    return std::int16_t((lColor >> 16) & 0xFF);
+}
 
 // "#RRGGBB" with two upper-case hexadecimal digits a component.
 std::string HtmlColorText(std::int32_t lColor);

@@ -22,7 +22,9 @@ constexpr qreal kIndentStep = 40;
 constexpr qreal kSizeScale[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0};
 
 // The horizontal alignment without the "absolute" flag the HTML reader adds.
-Qt::Alignment Horizontal(Qt::Alignment a) { return a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute; }
+Qt::Alignment Horizontal(Qt::Alignment a) {
+    return a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+}
 
 bool IsLeft(Qt::Alignment a) {
     const Qt::Alignment h = Horizontal(a);
@@ -35,7 +37,9 @@ bool IsOrdered(QTextListFormat::Style style) {
            style == QTextListFormat::ListUpperRoman;
 }
 
-QString Attr(const QString& s) { return s.toHtmlEscaped(); }
+QString Attr(const QString& s) {
+    return s.toHtmlEscaped();
+}
 
 // A pasted link or picture address that would run script when the page is
 // shown is not kept (its text is).
@@ -78,13 +82,18 @@ void EditPane::keyPressEvent(QKeyEvent* e) {
     QTextEdit::keyPressEvent(e);
 }
 
-bool EditPane::IsModified() const { return document()->isModified(); }
-void EditPane::SetModified(bool bModified) { document()->setModified(bModified); }
+bool EditPane::IsModified() const {
+    return document()->isModified();
+}
+void EditPane::SetModified(bool bModified) {
+    document()->setModified(bModified);
+}
 
 void EditPane::SetBrowseMode(bool bBrowse) {
     setReadOnly(bBrowse);
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, bBrowse ? QColor(0xc0, 0xc0, 0xc0) : QGuiApplication::palette().color(QPalette::Base));
+    pal.setColor(QPalette::Base,
+                 bBrowse ? QColor(0xc0, 0xc0, 0xc0) : QGuiApplication::palette().color(QPalette::Base));
     setPalette(pal);
     emit DisplayChanged();
 }
@@ -149,39 +158,50 @@ long EditPane::QueryStatus(long lCommand) const {
     const QTextBlock block = textCursor().block();
     const Qt::Alignment align = block.blockFormat().alignment();
     switch (lCommand) {
-    case kBold: return ToggleStatus([](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
-    case kItalic: return ToggleStatus([](const QTextCharFormat& f) { return f.fontItalic(); });
-    case kUnderline: return ToggleStatus([](const QTextCharFormat& f) { return f.fontUnderline(); });
-    case kOrderedList:
-    case kUnorderedList: {
-        const QTextList* list = block.textList();
-        const bool ordered = lCommand == kOrderedList;
-        return list && IsOrdered(list->format().style()) == ordered ? kLatched : kEnabled;
-    }
-    case kOutdent:
-        return block.textList() || block.blockFormat().leftMargin() > 0 || block.blockFormat().indent() > 0
-                   ? kEnabled : kDisabled;
-    case kIndent: return kEnabled;
-    case kJustifyLeft: return IsLeft(align) ? kLatched : kEnabled;
-    case kJustifyCenter: return Horizontal(align) == Qt::AlignHCenter ? kLatched : kEnabled;
-    case kJustifyRight:
-        return Horizontal(align) == Qt::AlignRight || Horizontal(align) == Qt::AlignTrailing ? kLatched : kEnabled;
-    case kSetForeColor:
-    case kSetFontName:
-    case kSetFontSize: return kEnabled;
-    case kGetFontName: {
-        const QList<QTextCharFormat> formats = SelectionFormats();
-        for (const QTextCharFormat& f : formats)
-            if (FontFamilyOf(f) != FontFamilyOf(formats.first())) return kNinched;
-        return kEnabled;
-    }
-    case kGetFontSize: {
-        const QList<QTextCharFormat> formats = SelectionFormats();
-        for (const QTextCharFormat& f : formats)
-            if (HtmlFontSizeOf(f) != HtmlFontSizeOf(formats.first())) return kNinched;
-        return kEnabled;
-    }
-    default: return kDisabled;
+        case kBold:
+            return ToggleStatus([](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+        case kItalic:
+            return ToggleStatus([](const QTextCharFormat& f) { return f.fontItalic(); });
+        case kUnderline:
+            return ToggleStatus([](const QTextCharFormat& f) { return f.fontUnderline(); });
+        case kOrderedList:
+        case kUnorderedList: {
+            const QTextList* list = block.textList();
+            const bool ordered = lCommand == kOrderedList;
+            return list && IsOrdered(list->format().style()) == ordered ? kLatched : kEnabled;
+        }
+        case kOutdent:
+            return block.textList() || block.blockFormat().leftMargin() > 0 ||
+                           block.blockFormat().indent() > 0
+                       ? kEnabled
+                       : kDisabled;
+        case kIndent:
+            return kEnabled;
+        case kJustifyLeft:
+            return IsLeft(align) ? kLatched : kEnabled;
+        case kJustifyCenter:
+            return Horizontal(align) == Qt::AlignHCenter ? kLatched : kEnabled;
+        case kJustifyRight:
+            return Horizontal(align) == Qt::AlignRight || Horizontal(align) == Qt::AlignTrailing ? kLatched
+                                                                                                 : kEnabled;
+        case kSetForeColor:
+        case kSetFontName:
+        case kSetFontSize:
+            return kEnabled;
+        case kGetFontName: {
+            const QList<QTextCharFormat> formats = SelectionFormats();
+            for (const QTextCharFormat& f : formats)
+                if (FontFamilyOf(f) != FontFamilyOf(formats.first())) return kNinched;
+            return kEnabled;
+        }
+        case kGetFontSize: {
+            const QList<QTextCharFormat> formats = SelectionFormats();
+            for (const QTextCharFormat& f : formats)
+                if (HtmlFontSizeOf(f) != HtmlFontSizeOf(formats.first())) return kNinched;
+            return kEnabled;
+        }
+        default:
+            return kDisabled;
     }
 }
 
@@ -262,83 +282,90 @@ void EditPane::ToggleList(QTextListFormat::Style style) {
 QVariant EditPane::ExecCommand(long lCommand, const QVariant& value) {
     if (isReadOnly() && lCommand != kGetFontName && lCommand != kGetFontSize) return {};
     switch (lCommand) {
-    case kBold: {
-        const bool on = QueryStatus(kBold) == kLatched;
-        ChangeCharFormat([on](QTextCharFormat& f) { f.setFontWeight(on ? QFont::Normal : QFont::Bold); });
-        break;
-    }
-    case kItalic: {
-        const bool on = QueryStatus(kItalic) == kLatched;
-        ChangeCharFormat([on](QTextCharFormat& f) { f.setFontItalic(!on); });
-        break;
-    }
-    case kUnderline: {
-        const bool on = QueryStatus(kUnderline) == kLatched;
-        ChangeCharFormat([on](QTextCharFormat& f) { f.setFontUnderline(!on); });
-        break;
-    }
-    case kOrderedList: ToggleList(QTextListFormat::ListDecimal); break;
-    case kUnorderedList: ToggleList(QTextListFormat::ListDisc); break;
-    case kIndent:
-        ChangeBlocks([](QTextCursor& c, QTextBlock b) {
-            QTextBlockFormat f = b.blockFormat();
-            f.setLeftMargin(f.leftMargin() + kIndentStep);
-            c.setBlockFormat(f);
-        });
-        break;
-    case kOutdent:
-        ChangeBlocks([](QTextCursor& c, QTextBlock b) {
-            QTextBlockFormat f = b.blockFormat();
-            if (f.indent() > 0) {
-                f.setIndent(f.indent() - 1);
-            } else if (f.leftMargin() > 0) {
-                f.setLeftMargin(std::max<qreal>(0, f.leftMargin() - kIndentStep));
-            } else if (QTextList* l = b.textList()) {
-                l->remove(b);  // the block format now holds no list
-                return;
-            }
-            c.setBlockFormat(f);
-        });
-        break;
-    case kJustifyLeft:
-    case kJustifyCenter:
-    case kJustifyRight: {
-        const Qt::Alignment a = lCommand == kJustifyLeft     ? Qt::AlignLeft
-                                : lCommand == kJustifyCenter ? Qt::AlignHCenter
-                                                             : Qt::AlignRight;
-        ChangeBlocks([a](QTextCursor& c, QTextBlock b) {
-            QTextBlockFormat f = b.blockFormat();
-            f.setAlignment(a);
-            c.setBlockFormat(f);
-        });
-        break;
-    }
-    case kSetForeColor: {
-        const QColor color(value.toString());
-        if (!color.isValid()) return {};
-        ChangeCharFormat([color](QTextCharFormat& f) { f.setForeground(color); });
-        break;
-    }
-    case kSetFontName: {
-        const QString name = value.toString().trimmed();
-        if (name.isEmpty()) return {};
-        ChangeCharFormat([name](QTextCharFormat& f) { f.setFontFamilies({name}); });
-        break;
-    }
-    case kSetFontSize: {
-        bool ok = false;
-        const int n = value.toString().trimmed().toInt(&ok);
-        if (!ok || n < 1 || n > 7) return {};
-        ChangeCharFormat([n](QTextCharFormat& f) {
-            f.clearProperty(QTextFormat::FontPointSize);
-            f.clearProperty(QTextFormat::FontPixelSize);
-            f.setProperty(QTextFormat::FontSizeAdjustment, n - 3);
-        });
-        break;
-    }
-    case kGetFontName: return FontFamilyOf(SelectionFormats().first());
-    case kGetFontSize: return HtmlFontSizeOf(SelectionFormats().first());
-    default: return {};
+        case kBold: {
+            const bool on = QueryStatus(kBold) == kLatched;
+            ChangeCharFormat([on](QTextCharFormat& f) { f.setFontWeight(on ? QFont::Normal : QFont::Bold); });
+            break;
+        }
+        case kItalic: {
+            const bool on = QueryStatus(kItalic) == kLatched;
+            ChangeCharFormat([on](QTextCharFormat& f) { f.setFontItalic(!on); });
+            break;
+        }
+        case kUnderline: {
+            const bool on = QueryStatus(kUnderline) == kLatched;
+            ChangeCharFormat([on](QTextCharFormat& f) { f.setFontUnderline(!on); });
+            break;
+        }
+        case kOrderedList:
+            ToggleList(QTextListFormat::ListDecimal);
+            break;
+        case kUnorderedList:
+            ToggleList(QTextListFormat::ListDisc);
+            break;
+        case kIndent:
+            ChangeBlocks([](QTextCursor& c, QTextBlock b) {
+                QTextBlockFormat f = b.blockFormat();
+                f.setLeftMargin(f.leftMargin() + kIndentStep);
+                c.setBlockFormat(f);
+            });
+            break;
+        case kOutdent:
+            ChangeBlocks([](QTextCursor& c, QTextBlock b) {
+                QTextBlockFormat f = b.blockFormat();
+                if (f.indent() > 0) {
+                    f.setIndent(f.indent() - 1);
+                } else if (f.leftMargin() > 0) {
+                    f.setLeftMargin(std::max<qreal>(0, f.leftMargin() - kIndentStep));
+                } else if (QTextList* l = b.textList()) {
+                    l->remove(b);  // the block format now holds no list
+                    return;
+                }
+                c.setBlockFormat(f);
+            });
+            break;
+        case kJustifyLeft:
+        case kJustifyCenter:
+        case kJustifyRight: {
+            const Qt::Alignment a = lCommand == kJustifyLeft     ? Qt::AlignLeft
+                                    : lCommand == kJustifyCenter ? Qt::AlignHCenter
+                                                                 : Qt::AlignRight;
+            ChangeBlocks([a](QTextCursor& c, QTextBlock b) {
+                QTextBlockFormat f = b.blockFormat();
+                f.setAlignment(a);
+                c.setBlockFormat(f);
+            });
+            break;
+        }
+        case kSetForeColor: {
+            const QColor color(value.toString());
+            if (!color.isValid()) return {};
+            ChangeCharFormat([color](QTextCharFormat& f) { f.setForeground(color); });
+            break;
+        }
+        case kSetFontName: {
+            const QString name = value.toString().trimmed();
+            if (name.isEmpty()) return {};
+            ChangeCharFormat([name](QTextCharFormat& f) { f.setFontFamilies({name}); });
+            break;
+        }
+        case kSetFontSize: {
+            bool ok = false;
+            const int n = value.toString().trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 7) return {};
+            ChangeCharFormat([n](QTextCharFormat& f) {
+                f.clearProperty(QTextFormat::FontPointSize);
+                f.clearProperty(QTextFormat::FontPixelSize);
+                f.setProperty(QTextFormat::FontSizeAdjustment, n - 3);
+            });
+            break;
+        }
+        case kGetFontName:
+            return FontFamilyOf(SelectionFormats().first());
+        case kGetFontSize:
+            return HtmlFontSizeOf(SelectionFormats().first());
+        default:
+            return {};
     }
     return {};
 }
@@ -357,7 +384,8 @@ std::pair<QString, QString> RunTags(const QTextCharFormat& f, const QString& fam
     // A link's own look (the reader draws it blue and underlined) is the
     // browser's to give, not part of the text.
     const bool link = f.isAnchor() && !f.anchorHref().isEmpty() && !IsScriptAddress(f.anchorHref());
-    const bool linkLook = f.isAnchor() && f.foreground().color() == QGuiApplication::palette().color(QPalette::Link);
+    const bool linkLook =
+        f.isAnchor() && f.foreground().color() == QGuiApplication::palette().color(QPalette::Link);
     if (link) wrap(QStringLiteral("a"), QStringLiteral(" href=\"%1\"").arg(Attr(f.anchorHref())));
     QString font;
     if (!family.isEmpty()) font += QStringLiteral(" face=\"%1\"").arg(Attr(family));
@@ -407,14 +435,17 @@ QString EditPane::BodyHtml() const {
         }
         // Paragraphs that were stored as such stay paragraphs; typed lines
         // have no spacing, as in the pane.
-        const QString tag = list ? QStringLiteral("li")
+        const QString tag = list                                            ? QStringLiteral("li")
                             : (bf.topMargin() > 0 || bf.bottomMargin() > 0) ? QStringLiteral("p")
-                                                                             : QStringLiteral("div");
+                                                                            : QStringLiteral("div");
         html += QLatin1Char('<') + tag;
         const Qt::Alignment h = Horizontal(bf.alignment());
-        if (h == Qt::AlignHCenter) html += " align=\"center\"";
-        else if (h == Qt::AlignRight || h == Qt::AlignTrailing) html += " align=\"right\"";
-        else if (h == Qt::AlignJustify) html += " align=\"justify\"";
+        if (h == Qt::AlignHCenter)
+            html += " align=\"center\"";
+        else if (h == Qt::AlignRight || h == Qt::AlignTrailing)
+            html += " align=\"right\"";
+        else if (h == Qt::AlignJustify)
+            html += " align=\"justify\"";
         const qreal margin = bf.leftMargin() + bf.indent() * kIndentStep;
         if (margin > 0) html += QStringLiteral(" style=\"margin-left:%1px\"").arg(qRound(margin));
         html += QLatin1Char('>');
@@ -434,8 +465,8 @@ QString EditPane::BodyHtml() const {
             }
             const QStringList families = f.fontFamilies().toStringList();
             const QString family = !families.isEmpty() ? families.first() : QString();
-            const bool hasSize = f.hasProperty(QTextFormat::FontSizeAdjustment) ||
-                                 f.hasProperty(QTextFormat::FontPointSize);
+            const bool hasSize =
+                f.hasProperty(QTextFormat::FontSizeAdjustment) || f.hasProperty(QTextFormat::FontPointSize);
             const auto [open, close] = RunTags(f, family, hasSize ? HtmlFontSizeOf(f) : 0);
             QString run;
             for (const QChar c : frag.text()) {
@@ -447,13 +478,20 @@ QString EditPane::BodyHtml() const {
                     continue;
                 }
                 prevSpace = false;
-                if (c == QChar::Nbsp) run += QStringLiteral("&nbsp;");
-                else if (c == QChar::LineSeparator) run += QStringLiteral("<br>"), prevSpace = true;
-                else if (c == QLatin1Char('&')) run += QStringLiteral("&amp;");
-                else if (c == QLatin1Char('<')) run += QStringLiteral("&lt;");
-                else if (c == QLatin1Char('>')) run += QStringLiteral("&gt;");
-                else if (c == QChar::ObjectReplacementCharacter) continue;
-                else run += c;
+                if (c == QChar::Nbsp)
+                    run += QStringLiteral("&nbsp;");
+                else if (c == QChar::LineSeparator)
+                    run += QStringLiteral("<br>"), prevSpace = true;
+                else if (c == QLatin1Char('&'))
+                    run += QStringLiteral("&amp;");
+                else if (c == QLatin1Char('<'))
+                    run += QStringLiteral("&lt;");
+                else if (c == QLatin1Char('>'))
+                    run += QStringLiteral("&gt;");
+                else if (c == QChar::ObjectReplacementCharacter)
+                    continue;
+                else
+                    run += c;
             }
             html += open + run + close;
         }

@@ -11,8 +11,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 
-using zvcomctl::TwipsToPixels;
 using zvcomctl::TwipsRect;
+using zvcomctl::TwipsToPixels;
 
 namespace ZVQuill {
 
@@ -23,7 +23,9 @@ QString frmAbout::VersionText() {
         .arg(zv::kVersionRevision);
 }
 
-QString frmAbout::CopyrightText() { return QStringLiteral("Copyright \u00A9 Zorvik. All rights reserved."); }
+QString frmAbout::CopyrightText() {
+    return QStringLiteral("Copyright \u00A9 Zorvik. All rights reserved.");
+}
 
 QString frmAbout::DisclaimerText() {
     return QStringLiteral(
@@ -39,7 +41,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     picIcon = new QLabel(this);
     picIcon->setGeometry(TwipsRect(120, 240, 810, 1965));
     picIcon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    picIcon->setPixmap(QPixmap(QStringLiteral(":/pics/app/quillmark.png")).scaledToWidth(TwipsToPixels(810) - 4, Qt::SmoothTransformation));
+    picIcon->setPixmap(QPixmap(QStringLiteral(":/pics/app/quillmark.png"))
+                           .scaledToWidth(TwipsToPixels(810) - 4, Qt::SmoothTransformation));
 
     auto text = [this](QRect place) {
         auto* l = new QLabel(this);

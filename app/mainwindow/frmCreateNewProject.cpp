@@ -53,7 +53,8 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
 
     auto* illustration = new QLabel(this);
     illustration->setObjectName(QStringLiteral("picIllustration5"));
-    illustration->setPixmap(dialogparts::Illustration(QSize(zvcomctl::TwipsToPixels(2085), zvcomctl::TwipsToPixels(3135)), QStringLiteral("NEWDOCPROJ")));
+    illustration->setPixmap(dialogparts::Illustration(
+        QSize(zvcomctl::TwipsToPixels(2085), zvcomctl::TwipsToPixels(3135)), QStringLiteral("NEWDOCPROJ")));
     illustration->setAlignment(Qt::AlignTop);
 
     auto* heading = new QLabel(sHeading, this);
@@ -140,9 +141,15 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     zvcomctl::CentreOnScreen(*this);
 }
 
-QString ProjectSettingsDialog::ProjectName() const { return txtNameOfProject->text().trimmed(); }
-QString ProjectSettingsDialog::DocumentationFolder() const { return txtDocumentationFolder->text().trimmed(); }
-QString ProjectSettingsDialog::RootLocation() const { return txtRootLocation->text().trimmed(); }
+QString ProjectSettingsDialog::ProjectName() const {
+    return txtNameOfProject->text().trimmed();
+}
+QString ProjectSettingsDialog::DocumentationFolder() const {
+    return txtDocumentationFolder->text().trimmed();
+}
+QString ProjectSettingsDialog::RootLocation() const {
+    return txtRootLocation->text().trimmed();
+}
 
 zv::MsgResult ProjectSettingsDialog::Ask(const zv::Message& message) const {
     if (asker_) return asker_(message);
@@ -164,7 +171,8 @@ bool ProjectSettingsDialog::CheckFields() {
     const QString root = RootLocation();
     // Evaluated in order; the first failure stops.
     const auto checks = {
-        Check{name.isEmpty(), "Missing Projectname!", "Please enter a name for this project.", txtNameOfProject},
+        Check{name.isEmpty(), "Missing Projectname!", "Please enter a name for this project.",
+              txtNameOfProject},
         // The name becomes one key of the project list in the registry.
         Check{name.contains(QLatin1Char('\\')), "Invalid Projectname!",
               "The name of a project cannot contain the character \"\\\".\n\n"
@@ -235,7 +243,8 @@ frmCreateNewProject::Choice frmCreateNewProject::Run() {
 bool frmCreateNewProject::Commit() {
     // A folder that holds a project already: open that one, or choose again.
     // The existing project is never replaced.
-    const QString existing = QDir(DocumentationFolder()).filePath(QString::fromLatin1(modDBFunctions::kProjectFileName));
+    const QString existing =
+        QDir(DocumentationFolder()).filePath(QString::fromLatin1(modDBFunctions::kProjectFileName));
     if (QFileInfo::exists(existing)) {
         zv::Message m;
         m.caption = "Project Exists!";

@@ -60,7 +60,9 @@ bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
     }
 }
 
-bool frmDocumentationProgress::Exec() { return LaunchModal() && result_.bWrote; }
+bool frmDocumentationProgress::Exec() {
+    return LaunchModal() && result_.bWrote;
+}
 
 website::RunResult frmDocumentationProgress::DocumentProject(store::IProgress& progress) {
     db::Connection cn;
@@ -72,7 +74,9 @@ website::RunResult frmDocumentationProgress::DocumentProject(store::IProgress& p
     return r;
 }
 
-QString frmDocumentationProgress::RunProcedureName() const { return QStringLiteral("DocumentProject"); }
+QString frmDocumentationProgress::RunProcedureName() const {
+    return QStringLiteral("DocumentProject");
+}
 
 bool frmDocumentationProgress::RunWork() {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -107,7 +107,8 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     main->setSpacing(0);
     main->addWidget(Tb1);
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(zvcomctl::TwipsToPixels(60), zvcomctl::TwipsToPixels(90), zvcomctl::TwipsToPixels(120), zvcomctl::TwipsToPixels(120));
+    body->setContentsMargins(zvcomctl::TwipsToPixels(60), zvcomctl::TwipsToPixels(90),
+                             zvcomctl::TwipsToPixels(120), zvcomctl::TwipsToPixels(120));
     body->setSpacing(zvcomctl::TwipsToPixels(45));
     body->addWidget(Label1);
     body->addWidget(DHTMLEditShort);
@@ -196,9 +197,11 @@ void frmEditHTML::SetupToolbar() {
         Tb1->addSeparator();
         for (const char* key : {"Bold", "Italic", "Underline", "Color"}) addButton(key);
         Tb1->addSeparator();
-        for (const char* key : {"Numbers", "Bullets", "Outdent", "Indent", "Leftjustify", "Center", "Rightjustify"})
+        for (const char* key :
+             {"Numbers", "Bullets", "Outdent", "Indent", "Leftjustify", "Center", "Rightjustify"})
             addButton(key);
-        for (const char* key : {"Bold", "Italic", "Underline", "Numbers", "Bullets", "Leftjustify", "Center", "Rightjustify"})
+        for (const char* key :
+             {"Bold", "Italic", "Underline", "Numbers", "Bullets", "Leftjustify", "Center", "Rightjustify"})
             buttons_[key]->setCheckable(true);
         buttons_["Bold"]->setShortcut(QKeySequence::Bold);
         buttons_["Italic"]->setShortcut(QKeySequence::Italic);
@@ -238,7 +241,8 @@ bool frmEditHTML::Launch(long PKID, long lType, QWidget* parent) {
             form.setWindowTitle(QString::fromUtf8(kind->sCaption));
         } else {
             form.setWindowTitle(QStringLiteral("Unsupported type."));
-            zv::ShowMessage("This type is not supported yet!", zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Sorry!");
+            zv::ShowMessage("This type is not supported yet!", zv::MsgIcon::Critical, zv::MsgButtons::Ok,
+                            "Sorry!");
         }
         form.SetupText();
         form.exec();
@@ -259,7 +263,8 @@ bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
         pane.SetBodyHtml(QString::fromStdString(text));
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete", e);
+        modMain::LogError(kModule, bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete",
+                          e);
         return false;
     }
 }
@@ -312,11 +317,15 @@ bool frmEditHTML::SaveText() {
 bool frmEditHTML::Form_QueryUnload() {
     try {
         if (!Changed()) return true;
-        switch (zv::ShowMessage("You have made changes to this description.\n\nDo you wish to save these changes?",
-                                zv::MsgIcon::Question, zv::MsgButtons::YesNoCancel, "Save Changes?")) {
-        case zv::MsgResult::Yes: return SaveText();
-        case zv::MsgResult::No: return true;
-        default: return false;
+        switch (zv::ShowMessage(
+            "You have made changes to this description.\n\nDo you wish to save these changes?",
+            zv::MsgIcon::Question, zv::MsgButtons::YesNoCancel, "Save Changes?")) {
+            case zv::MsgResult::Yes:
+                return SaveText();
+            case zv::MsgResult::No:
+                return true;
+            default:
+                return false;
         }
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "Form_QueryUnload", e);
@@ -361,9 +370,10 @@ void frmEditHTML::RefreshStatus() {
         }
         UpdateFontCombos();
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, sActiveEditor == QLatin1String("DHTMLEdit1") ? "DHTMLEdit1_DisplayChanged"
-                                                             : "DHTMLEditShort_DisplayChanged",
-               e);
+        modMain::LogError(kModule,
+                          sActiveEditor == QLatin1String("DHTMLEdit1") ? "DHTMLEdit1_DisplayChanged"
+                                                                       : "DHTMLEditShort_DisplayChanged",
+                          e);
     }
 }
 

@@ -76,8 +76,9 @@ frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
     picture->setPixmap(modImageLists::imlIcons().Picture(QStringLiteral("NEWDOCPROJ")));
     picture->setFixedSize(32, 32);
     auto* descr = new QLabel(
-        QStringLiteral("Here you can view how file types, included in the project, are treated. To change how a "
-                       "file type is treated, please select the file type and press the 'Modify' button."),
+        QStringLiteral(
+            "Here you can view how file types, included in the project, are treated. To change how a "
+            "file type is treated, please select the file type and press the 'Modify' button."),
         this);
     descr->setObjectName(QStringLiteral("lbldescr"));
     descr->setWordWrap(true);
@@ -140,9 +141,10 @@ void frmFileTypes::SetupFileTypes() {
         cn.Open(modDBFunctions::GetConnectionString());
         for (const projectdata::FileType& t : projectdata::LoadFileTypes(cn, modMain::lCurrentSiteID)) {
             auto* item = new QTreeWidgetItem(lvwFileTypes);
-            item->setText(0, t.sExtension.empty() ? QStringLiteral("(Blank)") : QString::fromStdString(t.sExtension));
-            item->setIcon(0, modImageLists::imlTreeview().Icon(
-                                 QString::fromStdString(modGenerel::ObtainImageRefFromExtention(t.sExtension))));
+            item->setText(
+                0, t.sExtension.empty() ? QStringLiteral("(Blank)") : QString::fromStdString(t.sExtension));
+            item->setIcon(0, modImageLists::imlTreeview().Icon(QString::fromStdString(
+                                 modGenerel::ObtainImageRefFromExtention(t.sExtension))));
             item->setText(1, QString::fromStdString(projectdata::AnalyzedAsText(t.lType)));
             item->setData(0, kPkidRole, qlonglong(t.lPKID));
             item->setData(0, kTypeRole, qlonglong(t.lType));
@@ -157,13 +159,14 @@ void frmFileTypes::Command2_Click() {
     try {
         QTreeWidgetItem* item = lvwFileTypes->currentItem();
         if (!item || !item->isSelected()) {
-            zv::ShowMessage("Please select a file type to modify.", zv::MsgIcon::Information, zv::MsgButtons::Ok,
-                            "Missing Selection.");
+            zv::ShowMessage("Please select a file type to modify.", zv::MsgIcon::Information,
+                            zv::MsgButtons::Ok, "Missing Selection.");
             lvwFileTypes->setFocus();
             return;
         }
         const int row = lvwFileTypes->indexOfTopLevelItem(item);
-        if (!frmTypes::Launch(long(item->data(0, kPkidRole).toLongLong()), long(item->data(0, kTypeRole).toLongLong()),
+        if (!frmTypes::Launch(long(item->data(0, kPkidRole).toLongLong()),
+                              long(item->data(0, kTypeRole).toLongLong()),
                               item->data(0, Qt::UserRole).toString(), this))
             return;
         bChanged_ = true;
@@ -255,8 +258,9 @@ void frmTypes::SetupTypes() {
         const char* text;
         const char* icon;
     };
-    static const Type kTypes[] = {{-1, "Excluded", "UNKNOWN"}, {0, "Unknown", "UNKNOWN"}, {1, "ASP", "ASP"},
-                                  {2, "HTML", "HTML"},         {3, "Image", "IMAGE"},     {4, "Microsoft Access Database", "MDB"}};
+    static const Type kTypes[] = {{-1, "Excluded", "UNKNOWN"}, {0, "Unknown", "UNKNOWN"},
+                                  {1, "ASP", "ASP"},           {2, "HTML", "HTML"},
+                                  {3, "Image", "IMAGE"},       {4, "Microsoft Access Database", "MDB"}};
     lvwTypes->clear();
     QTreeWidgetItem* current = nullptr;
     for (const Type& t : kTypes) {

@@ -41,7 +41,9 @@ QLabel* TextLabel(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-QString frmJetNotInstalled::SupportAddress() { return QStringLiteral("support@zorvik.com"); }
+QString frmJetNotInstalled::SupportAddress() {
+    return QStringLiteral("support@zorvik.com");
+}
 
 frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     // On Linux the engine is built in; what fails is the template database

@@ -58,7 +58,6 @@ constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 // The system's number for a damaged registry.
 constexpr long kRegistryCorrupt = 1015;
 
-
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -98,7 +97,7 @@ frmMain::~frmMain() {
 
 void frmMain::SetupMenus() {
     struct Item {
-        const char* menu;     // nullptr: a separator in the current menu
+        const char* menu;  // nullptr: a separator in the current menu
         const char* name;
         const char* caption;
         QKeySequence shortcut;
@@ -173,7 +172,8 @@ void frmMain::SetupPanes() {
     // A click or a key that moves the selection shows the node's page.
     connect(trvSites->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid() && !bSelectingByCode_) trvSites_NodeClick(current.data(SiteTreeModel::KeyRole).toString());
+                if (current.isValid() && !bSelectingByCode_)
+                    trvSites_NodeClick(current.data(SiteTreeModel::KeyRole).toString());
             });
     connect(trvSites, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         trvSites_NodeClick(index.data(SiteTreeModel::KeyRole).toString());
@@ -188,7 +188,8 @@ void frmMain::SetupPanes() {
 
     // The page view; its action links come back to this window.
     pageView_ = new pages::PageView(client_);
-    connect(pageView_, &pages::PageView::ActionRequested, this, [this](const QString& id) { RunPageAction(id); });
+    connect(pageView_, &pages::PageView::ActionRequested, this,
+            [this](const QString& id) { RunPageAction(id); });
     WebBrowser1 = pageView_;
 
     WebBrowserCover = new QLabel(client_);
@@ -210,7 +211,9 @@ void frmMain::SetupPanes() {
     lbldescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void frmMain::SetupImageLists() { modImageLists::SetupImageLists(); }
+void frmMain::SetupImageLists() {
+    modImageLists::SetupImageLists();
+}
 
 void frmMain::SetupToolbar() {
     try {
@@ -264,8 +267,12 @@ QAction* frmMain::Command(const QString& name) const {
     return nullptr;
 }
 
-QString frmMain::HomePageUrl() { return QStringLiteral("https://www.zorvik.com/"); }
-QString frmMain::SupportMailAddress() { return QStringLiteral("support@zorvik.com"); }
+QString frmMain::HomePageUrl() {
+    return QStringLiteral("https://www.zorvik.com/");
+}
+QString frmMain::SupportMailAddress() {
+    return QStringLiteral("support@zorvik.com");
+}
 
 // ---- start-up and shut-down --------------------------------------------------
 
@@ -279,7 +286,8 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     // and placements are then lost) is told once the splash is gone, in the
     // error log and a box; otherwise it would go to standard error only.
     std::vector<std::string> registryProblems;
-    zv::reg::SetProblemReporter([&registryProblems](const std::string& text) { registryProblems.push_back(text); });
+    zv::reg::SetProblemReporter(
+        [&registryProblems](const std::string& text) { registryProblems.push_back(text); });
     try {
         ZVRegistry reg;
         splash = std::make_unique<frmSplash>();
@@ -466,7 +474,8 @@ void frmMain::Form_Resize() {
         setWidth(WebBrowser1, scaleWidth - trvSites->x() - kGap);
     } else {
         WebBrowser1->move(ZVSplitter1->x() + ZVSplitter1->width(), trvSites->y());
-        setHeight(WebBrowser1, picDescription->isVisibleTo(this) ? scaleHeight - kHelpPaneSpace : trvSites->height());
+        setHeight(WebBrowser1,
+                  picDescription->isVisibleTo(this) ? scaleHeight - kHelpPaneSpace : trvSites->height());
         setWidth(WebBrowser1, scaleWidth - ZVSplitter1->x() + ZVSplitter1->width() - kGap);
     }
     picDescription->move(WebBrowser1->x(), WebBrowser1->y() + WebBrowser1->height() + kGap);
@@ -553,7 +562,9 @@ void frmMain::trvSites_NodeClick(const QString& key) {
     timerTreeDelay->start();
 }
 
-bool frmMain::ClickTimerActive() const { return timerTreeDelay->isActive(); }
+bool frmMain::ClickTimerActive() const {
+    return timerTreeDelay->isActive();
+}
 
 void frmMain::timerTreeDelay_Timer() {
     timerTreeDelay->stop();
@@ -618,9 +629,13 @@ void frmMain::ShowPage(const pages::RenderResult& page) {
         modImageLists::imlIcons().Exists(picture) ? picture : QStringLiteral("INFO")));
 }
 
-void frmMain::RunPageAction(const QString& id) { pages::ResolveAction(id.toStdString(), *this); }
+void frmMain::RunPageAction(const QString& id) {
+    pages::ResolveAction(id.toStdString(), *this);
+}
 
-bool frmMain::EditDescription(long lKey, long lEditType) { return LaunchEditor(lKey, lEditType); }
+bool frmMain::EditDescription(long lKey, long lEditType) {
+    return LaunchEditor(lKey, lEditType);
+}
 
 void frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
@@ -701,9 +716,10 @@ bool frmMain::OpenProjectFile(const QString& sPath) {
 
 void frmMain::mnuOpen_Click() {
     try {
-        const QString file = chooser_ ? chooser_(this)
-                                      : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QStringLiteral("*.qmk"),
-                                                                     QStringLiteral("Zorvik Quillmark files (*.qmk)"));
+        const QString file =
+            chooser_ ? chooser_(this)
+                     : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QStringLiteral("*.qmk"),
+                                                    QStringLiteral("Zorvik Quillmark files (*.qmk)"));
         if (file.isEmpty()) return;  // cancelled
         OpenProjectFile(file);
     } catch (const std::exception& e) {
@@ -739,7 +755,9 @@ void frmMain::mnuProperties_Click() {
     }
 }
 
-void frmMain::mnuExit_Click() { close(); }
+void frmMain::mnuExit_Click() {
+    close();
+}
 
 void frmMain::mnuAnalyzefilesAs_Click() {
     if (!frmFileTypes::Launch(this)) return;
@@ -842,7 +860,9 @@ void frmMain::mnuWorddoc_Click() {
 }
 
 // The description editor (frmEditHTML::Launch): true when the texts were saved.
-bool frmMain::LaunchEditor(long lKey, long lEditType) { return frmEditHTML::Launch(lKey, lEditType, this); }
+bool frmMain::LaunchEditor(long lKey, long lEditType) {
+    return frmEditHTML::Launch(lKey, lEditType, this);
+}
 
 // The website's progress dialog and run (frmDocumentationProgress::Launch):
 // true when it wrote the documentation and was closed with OK.
@@ -851,12 +871,22 @@ bool frmMain::LaunchDocumentationProgress(QString* sStartPage) {
 }
 
 // The Word document's progress dialog and run (frmWordProgress::Launch).
-void frmMain::LaunchWordProgress() { frmWordProgress::Launch(this); }
+void frmMain::LaunchWordProgress() {
+    frmWordProgress::Launch(this);
+}
 
-void frmMain::mnuContents_Click() { modShell::OpenUrl(modShell::HelpUrl()); }
+void frmMain::mnuContents_Click() {
+    modShell::OpenUrl(modShell::HelpUrl());
+}
 
-void frmMain::mnuVisit_Click() { modShell::OpenUrl(QUrl(HomePageUrl())); }
+void frmMain::mnuVisit_Click() {
+    modShell::OpenUrl(QUrl(HomePageUrl()));
+}
 
-void frmMain::mnuMail_Click() { modShell::OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress())); }
+void frmMain::mnuMail_Click() {
+    modShell::OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress()));
+}
 
-void frmMain::mnuAbout_Click() { ZVQuill::frmAbout::Launch(this); }
+void frmMain::mnuAbout_Click() {
+    ZVQuill::frmAbout::Launch(this);
+}

@@ -19,7 +19,7 @@
 namespace pages {
 class PageView;
 struct RenderResult;
-}
+}  // namespace pages
 class QAction;
 class QLabel;
 class QMenu;

@@ -19,7 +19,8 @@
 namespace {
 
 // A caption followed by a sunken line to the right edge.
-QHBoxLayout* SectionHeading(QWidget* parent, const QString& text, const QString& labelName, const QString& lineName) {
+QHBoxLayout* SectionHeading(QWidget* parent, const QString& text, const QString& labelName,
+                            const QString& lineName) {
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(text, parent);
     label->setObjectName(labelName);
@@ -152,7 +153,8 @@ void frmOptions::LoadOptions() {
         modMain::LogError("frmOptions", "LoadOptions", e);
     }
     try {
-        txtFooterText->setPlainText(QString::fromStdString(modOptions::GetExtendedOption("DocumentationFooterText")));
+        txtFooterText->setPlainText(
+            QString::fromStdString(modOptions::GetExtendedOption("DocumentationFooterText")));
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "LoadOptions", e);
     }
@@ -169,8 +171,8 @@ void frmOptions::cmdFunc_Click(int index) {
     bResult_ = false;
     if (index == 0) {
         // A change is what differs from what was loaded, however it was made.
-        const bool changed =
-            chkShowHelpPane->isChecked() != bLoadedHelpPane_ || txtFooterText->toPlainText() != sLoadedFooter_;
+        const bool changed = chkShowHelpPane->isChecked() != bLoadedHelpPane_ ||
+                             txtFooterText->toPlainText() != sLoadedFooter_;
         if (changed) {
             SaveOptions();
             bResult_ = true;

@@ -66,7 +66,8 @@ void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
 
 bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
                                  const QString& sSiteRootLocation) {
-    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(), sSiteRootLocation.toStdString()};
+    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
+              sSiteRootLocation.toStdString()};
     return LaunchModal();
 }
 

@@ -12,8 +12,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 
-using zvcomctl::TwipsToPixels;
 using zvcomctl::TwipsRect;
+using zvcomctl::TwipsToPixels;
 
 namespace {
 
@@ -45,8 +45,8 @@ QString frmSplash::CopyrightText() {
     return QStringLiteral("Copyright \u00A9 Zorvik.\nAll rights reserved.");
 }
 
-frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
-                                              Qt::WindowStaysOnTopHint) {
+frmSplash::frmSplash()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(TwipsToPixels(6090), TwipsToPixels(3195));
     QPalette pal = palette();
@@ -66,7 +66,9 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     SetupLabels();
 }
 
-frmSplash::~frmSplash() { ResetPointer(); }
+frmSplash::~frmSplash() {
+    ResetPointer();
+}
 
 void frmSplash::closeEvent(QCloseEvent* event) {
     ResetPointer();

@@ -22,8 +22,8 @@ ProgressDialogBase::Layout WordLayout() {
     l.sHeaderPicture = QStringLiteral("WRITEINDEX");
     l.stepTexts = {QStringLiteral("Documenting file and folders")};
     l.sProgressDescription = QStringLiteral("Creating Projectdatabase...");
-    l.sDescription =
-        QStringLiteral("Please wait while a Microsoft Word document is being created with your documentation.");
+    l.sDescription = QStringLiteral(
+        "Please wait while a Microsoft Word document is being created with your documentation.");
     l.sRefusalText = QStringLiteral(
         "It is not possible to cancel the documentation process.\n\n"
         "Please wait until the site has been documented.");
@@ -33,7 +33,8 @@ ProgressDialogBase::Layout WordLayout() {
 
 }  // namespace
 
-frmWordProgress::frmWordProgress(QWidget* parent) : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
+frmWordProgress::frmWordProgress(QWidget* parent)
+    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
     SetHeaderText(QStringLiteral("Creating Documentation"));
     IllustrationPicture().setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
 }
@@ -53,7 +54,9 @@ bool frmWordProgress::Launch(QWidget* parent) {
     return dlg.LaunchDialog();
 }
 
-bool frmWordProgress::LaunchDialog() { return LaunchModal(); }
+bool frmWordProgress::LaunchDialog() {
+    return LaunchModal();
+}
 
 bool frmWordProgress::RunWork() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -72,8 +75,10 @@ bool frmWordProgress::RunWork() {
     // The finished state: closable, "OK", and the finished picture only
     // when a document was made (no check marks over a failure).
     FuncButton().setText(QStringLiteral("OK"));
-    if (result_.outcome == worddoc::Outcome::Failed) EndClosable();
-    else FinishRun();
+    if (result_.outcome == worddoc::Outcome::Failed)
+        EndClosable();
+    else
+        FinishRun();
     return true;
 }
 

@@ -29,7 +29,9 @@ bool ImageList::Add(const QString& key, const QPixmap& picture) {
     return true;
 }
 
-bool ImageList::Exists(const QString& key) const { return Find(key) != nullptr; }
+bool ImageList::Exists(const QString& key) const {
+    return Find(key) != nullptr;
+}
 
 QPixmap ImageList::Picture(const QString& key) const {
     const Item* item = Find(key);
@@ -55,8 +57,7 @@ namespace {
 QPixmap Load(const QString& path) {
     QPixmap pm;
     if (!QFile::exists(path) || !pm.load(path))
-        throw zv::Error(zv::err::kFileNotFound, "The picture '" + path.toStdString() +
-                                                    "' cannot be loaded.");
+        throw zv::Error(zv::err::kFileNotFound, "The picture '" + path.toStdString() + "' cannot be loaded.");
     return pm;
 }
 
@@ -64,8 +65,8 @@ const QColor kTransparent(255, 0, 255);
 
 // Fills a list once; a failed filling is reported once and not tried again,
 // so every later look-up does not raise the same message.
-void FillFromFolder(ImageList& list, bool& tried, const char* folder,
-                    std::initializer_list<const char*> keys, const char* procedure) {
+void FillFromFolder(ImageList& list, bool& tried, const char* folder, std::initializer_list<const char*> keys,
+                    const char* procedure) {
     if (tried || list.Count() > 0) return;
     tried = true;
     try {
@@ -108,10 +109,10 @@ ImageList& imlIcons() {
     static ImageList list(QSize(32, 32));
     static bool tried = false;
     FillFromFolder(list, tried, "icons",
-                   {"ASP", "FOLDER", "INFO", "SITE", "FUNCTION", "PROPERTY", "FIELD", "SUB",
-                    "REDIRECT", "HTML", "IMAGE", "FORM", "LINK", "MDB", "NEWDATABASE",
-                    "SITESTRUCTURE", "ANALYZING", "SCANNING", "FINISHED", "NEWDOCPROJ",
-                    "WRITEINDEX", "FILETYPE", "TABLE"},
+                   {"ASP",      "FOLDER",     "INFO",        "SITE",          "FUNCTION",  "PROPERTY",
+                    "FIELD",    "SUB",        "REDIRECT",    "HTML",          "IMAGE",     "FORM",
+                    "LINK",     "MDB",        "NEWDATABASE", "SITESTRUCTURE", "ANALYZING", "SCANNING",
+                    "FINISHED", "NEWDOCPROJ", "WRITEINDEX",  "FILETYPE",      "TABLE"},
                    "imlIcons");
     return list;
 }
@@ -120,9 +121,9 @@ ImageList& imlTreeview() {
     static ImageList list(QSize(16, 16));
     static bool tried = false;
     FillFromFolder(list, tried, "tree",
-                   {"FOLDER", "ASP", "HTML", "IMAGE", "UNKNOWN", "SITE", "CSS", "FUNCTION",
-                    "PROPERTY", "REDIRECT", "SUB", "VJP", "ASA", "JS", "LINK", "FORM", "VIP",
-                    "SLN", "MDB", "TABLE", "FIELD"},
+                   {"FOLDER",   "ASP",      "HTML",     "IMAGE", "UNKNOWN", "SITE",  "CSS",
+                    "FUNCTION", "PROPERTY", "REDIRECT", "SUB",   "VJP",     "ASA",   "JS",
+                    "LINK",     "FORM",     "VIP",      "SLN",   "MDB",     "TABLE", "FIELD"},
                    "imlTreeview");
     return list;
 }

@@ -25,8 +25,8 @@ QRect PrimaryArea() {
 }
 
 int ReadTwips(ZVRegistry& reg, const std::string& key, const char* name, int defaultPixels) {
-    const ZVVariant v = reg.GetSetting(HKEY_LOCAL_MACHINE, key, name,
-                                       ZVVariant(PixelsToTwips(defaultPixels)));
+    const ZVVariant v =
+        reg.GetSetting(HKEY_LOCAL_MACHINE, key, name, ZVVariant(PixelsToTwips(defaultPixels)));
     std::int32_t twips = 0;
     if (!v.ToInt32(twips)) return defaultPixels;
     return TwipsToPixels(twips);
@@ -82,8 +82,8 @@ void FormDisplay(QWidget& form, bool bRestore) {
                 // move() places the frame, so the title bar is on the screen;
                 // setGeometry() would put the client area there and the title
                 // bar above it.
-                const QRect r = KeepOnScreen(QRect(screen.left(), screen.top(), screen.width(),
-                                                   screen.height() - 30));
+                const QRect r =
+                    KeepOnScreen(QRect(screen.left(), screen.top(), screen.width(), screen.height() - 30));
                 form.move(r.topLeft());
                 form.resize(r.size());
             } else if (sMax == "Yes") {

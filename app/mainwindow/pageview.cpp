@@ -31,7 +31,9 @@ QString ActionScheme() {
 class ActionSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestAborted); }
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    }
 };
 
 class ActionPage : public QWebEnginePage {
@@ -44,8 +46,8 @@ protected:
             const QString id = QString::fromStdString(ActionIdOf(url.toString().toStdString()));
             // After the browser's own handling of the click has returned.
             if (view_)
-                QMetaObject::invokeMethod(view_, [v = view_, id] { emit v->ActionRequested(id); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    view_, [v = view_, id] { emit v->ActionRequested(id); }, Qt::QueuedConnection);
             return false;
         }
         if (type == NavigationTypeLinkClicked) {
@@ -76,7 +78,9 @@ void PrepareWebEngine() {
 }
 
 namespace detail {
-QWebEnginePage* NewActionPage(QObject* parent, PageView* view) { return new ActionPage(parent, view); }
+QWebEnginePage* NewActionPage(QObject* parent, PageView* view) {
+    return new ActionPage(parent, view);
+}
 }  // namespace detail
 
 PageView::PageView(QWidget* parent) : QWidget(parent) {
@@ -123,6 +127,8 @@ void PageView::ShowPage(const QString& html, const QUrl& base) {
     view_->load(url);
 }
 
-QString PageView::CurrentHtml() const { return html_; }
+QString PageView::CurrentHtml() const {
+    return html_;
+}
 
 }  // namespace pages

@@ -30,7 +30,9 @@ constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch
 constexpr int kDesignedRows = 5;
 
 // The main window's large pictures, by key.
-QPixmap IconsPicture(const QString& key) { return modImageLists::imlIcons().Picture(key); }
+QPixmap IconsPicture(const QString& key) {
+    return modImageLists::imlIcons().Picture(key);
+}
 
 ProgressDialogBase::PictureProvider& DefaultProvider() {
     static ProgressDialogBase::PictureProvider provider = IconsPicture;
@@ -108,8 +110,8 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     : QDialog(parent), layout_(layout), provider_(DefaultProvider()) {
     setObjectName(layout.sWindowName);
     // A fixed tool window: no minimise or maximise box, not in the task bar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(layout.sCaption);
     setFixedSize(TwipsToPixels(7005), TwipsToPixels(3885));
     setAutoFillBackground(true);
@@ -149,7 +151,8 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
         const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;
         const long top = kFirstRowTop + place * kRowPitch;
         auto* mark = new QLabel(this);
-        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240), TwipsToPixels(240));
+        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240),
+                          TwipsToPixels(240));
         imgNewProjImg.push_back(mark);
         lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], kTextLeft, top));
     }
@@ -157,7 +160,8 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
     lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
     ProgressBar = new QProgressBar(this);
-    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535), TwipsToPixels(315));
+    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535),
+                             TwipsToPixels(315));
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -175,7 +179,8 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
 
     ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
     imgIllustration = new QLabel(this);
-    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480), TwipsToPixels(480));
+    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480),
+                                 TwipsToPixels(480));
     lbldescr = new QLabel(layout.sDescription, this);
     lbldescr->setGeometry(TwipsToPixels(780), TwipsToPixels(3180), TwipsToPixels(5835), TwipsToPixels(555));
     lbldescr->setWordWrap(true);
@@ -183,12 +188,22 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
 
     FitStepRows();
 
-    const std::pair<QObject*, const char*> named[] = {
-        {Timer1, "Timer1"}, {ZVPanel3, "ZVPanel3"}, {lblHeader, "lblHeader"}, {Image1, "Image1"},
-        {Image2, "Image2"}, {ZVPanel1, "ZVPanel1"}, {lblProgressDescription, "lblProgressDescription"},
-        {ProgressBar, "ProgressBar"}, {lblSearchIn, "lblSearchIn"}, {lblSearchInFolder, "lblSearchInFolder"},
-        {lblFile, "lblFile"}, {lblFileName, "lblFileName"}, {cmdFunc, "cmdFunc"}, {ZVPanel2, "ZVPanel2"},
-        {imgIllustration, "imgIllustration"}, {lbldescr, "lbldescr"}};
+    const std::pair<QObject*, const char*> named[] = {{Timer1, "Timer1"},
+                                                      {ZVPanel3, "ZVPanel3"},
+                                                      {lblHeader, "lblHeader"},
+                                                      {Image1, "Image1"},
+                                                      {Image2, "Image2"},
+                                                      {ZVPanel1, "ZVPanel1"},
+                                                      {lblProgressDescription, "lblProgressDescription"},
+                                                      {ProgressBar, "ProgressBar"},
+                                                      {lblSearchIn, "lblSearchIn"},
+                                                      {lblSearchInFolder, "lblSearchInFolder"},
+                                                      {lblFile, "lblFile"},
+                                                      {lblFileName, "lblFileName"},
+                                                      {cmdFunc, "cmdFunc"},
+                                                      {ZVPanel2, "ZVPanel2"},
+                                                      {imgIllustration, "imgIllustration"},
+                                                      {lbldescr, "lbldescr"}};
     for (const auto& [object, name] : named) object->setObjectName(QLatin1String(name));
     for (size_t i = 0; i < imgNewProjImg.size(); ++i) {
         imgNewProjImg[i]->setObjectName(QStringLiteral("imgNewProjImg%1").arg(i));
@@ -206,9 +221,9 @@ void ProgressDialogBase::FitStepRows() {
     const int rows = int(lblNewProjCheck.size());
     const int dy = TwipsToPixels(std::max(0, rows - kDesignedRows) * kRowPitch);
     if (dy > 0) {
-        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn,
-                                                          lblSearchInFolder, lblFile, lblFileName, cmdFunc, ZVPanel2,
-                                                          imgIllustration, lbldescr})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn, lblSearchInFolder, lblFile,
+                 lblFileName, cmdFunc, ZVPanel2, imgIllustration, lbldescr})
             w->move(w->x(), w->y() + dy);
         setFixedSize(width(), height() + dy);
         Image2->resize(Image2->width(), Image2->height() + dy);
@@ -221,14 +236,14 @@ void ProgressDialogBase::FitStepRows() {
     const int dx = right + 16 - width();
     if (dx > 0) {
         setFixedSize(width() + dx, height());
-        for (QWidget* w : std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
             w->resize(w->width() + dx, w->height());
         cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
     }
 }
 
-std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips,
-                                                           long lResourceID) {
+std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips, long lResourceID) {
     auto anim = std::make_unique<CAnimate>();
     anim->SetParent(this);
     anim->SetLeft(TwipsToPixels(leftTwips));
@@ -320,7 +335,9 @@ bool ProgressDialogBase::LaunchModal() {
     }
 }
 
-void ProgressDialogBase::SetHeaderText(const QString& text) { lblHeader->setText(text); }
+void ProgressDialogBase::SetHeaderText(const QString& text) {
+    lblHeader->setText(text);
+}
 
 void ProgressDialogBase::Timer1_Timer() {
     Timer1->stop();
@@ -334,8 +351,8 @@ void ProgressDialogBase::Timer1_Timer() {
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
     } catch (...) {
-        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
-                          0, "Unknown error.");
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), 0,
+                          "Unknown error.");
     }
     if (!ok || bStillScanning_) EndClosable();
 }
@@ -358,8 +375,8 @@ void ProgressDialogBase::cmdFunc_Click() {
 
 void ProgressDialogBase::done(int result) {
     if (bStillScanning_) {
-        zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information,
-                        zv::MsgButtons::Ok, layout_.sRefusalCaption.toStdString());
+        zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+                        layout_.sRefusalCaption.toStdString());
         return;
     }
     if (result != QDialog::Accepted) bOK_ = false;
@@ -380,7 +397,9 @@ void ProgressDialogBase::SetProgressValue(double value) {
     ProgressBar->setValue(std::clamp(int(std::clamp(value, 0.0, 2.0e9)), 0, ProgressBar->maximum()));
 }
 
-void ProgressDialogBase::SetProgressVisible(bool visible) { ProgressBar->setVisible(visible); }
+void ProgressDialogBase::SetProgressVisible(bool visible) {
+    ProgressBar->setVisible(visible);
+}
 
 void ProgressDialogBase::SetProgressDescription(const std::string& text) {
     lblProgressDescription->setText(QString::fromStdString(text));
@@ -429,7 +448,9 @@ void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
         imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));
 }
 
-void ProgressDialogBase::EndStep(int step) { StepMark(step)->setPixmap(CheckmarkPicture()); }
+void ProgressDialogBase::EndStep(int step) {
+    StepMark(step)->setPixmap(CheckmarkPicture());
+}
 
 void ProgressDialogBase::FinishRun() {
     // Closable first: a missing picture must not keep the dialog open.
@@ -437,4 +458,6 @@ void ProgressDialogBase::FinishRun() {
     imgIllustration->setPixmap(PhasePicture(QStringLiteral("FINISHED"), true));
 }
 
-void ProgressDialogBase::Yield() { QCoreApplication::processEvents(); }
+void ProgressDialogBase::Yield() {
+    QCoreApplication::processEvents();
+}

@@ -37,15 +37,15 @@ public:
     void SetPictureProvider(PictureProvider provider) { provider_ = std::move(provider); }
 
     struct Layout {
-        QString sWindowName;      // for the error log ("frmScanningProgress")
-        QString sCaption;         // window caption and header text
-        QString sHeaderPicture;   // key of the header icon
-        QStringList stepTexts;    // the step rows, by step number
+        QString sWindowName;     // for the error log ("frmScanningProgress")
+        QString sCaption;        // window caption and header text
+        QString sHeaderPicture;  // key of the header icon
+        QStringList stepTexts;   // the step rows, by step number
         // Where each step's row stands (0 = top), when not in step order.
         std::vector<int> rowPlaces;
         QString sProgressDescription;
-        QString sDescription;     // lbldescr
-        QString sRefusalText;     // shown when closing is refused
+        QString sDescription;  // lbldescr
+        QString sRefusalText;  // shown when closing is refused
         QString sRefusalCaption;
     };
 

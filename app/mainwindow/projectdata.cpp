@@ -18,11 +18,13 @@ bool LoadProjectProperties(db::Connection& cn, long lSiteID, ProjectProperties& 
 
 void SaveProjectProperties(db::Connection& cn, long lSiteID, const ProjectProperties& values) {
     const std::string sName = modDBFunctions::TrimBlanks(values.sName);
-    const std::string sDocs = modScanning::EnsureFolder(modDBFunctions::TrimBlanks(values.sDocumentationFolder));
+    const std::string sDocs =
+        modScanning::EnsureFolder(modDBFunctions::TrimBlanks(values.sDocumentationFolder));
     const std::string sRoot = modScanning::EnsureFolder(modDBFunctions::TrimBlanks(values.sRootFolder));
     db::Transaction trans(cn);
-    cn.Execute("UPDATE [Sites] SET [SiteIdentifier]=?, [DocumentationFolder]=?, [SiteFolder]=? WHERE ([PKID]=?)",
-               {sName, sDocs, sRoot, lSiteID});
+    cn.Execute(
+        "UPDATE [Sites] SET [SiteIdentifier]=?, [DocumentationFolder]=?, [SiteFolder]=? WHERE ([PKID]=?)",
+        {sName, sDocs, sRoot, lSiteID});
     cn.Execute("UPDATE [FileStructure] SET [FileName]=?, [FullUrl]=? WHERE ([SiteID]=?) AND ([ParentID]=0)",
                {sName, sRoot, lSiteID});
     trans.Commit();
@@ -31,9 +33,11 @@ void SaveProjectProperties(db::Connection& cn, long lSiteID, const ProjectProper
 std::vector<FileType> LoadFileTypes(db::Connection& cn, long lSiteID) {
     std::vector<FileType> out;
     for (db::Recordset rs = cn.OpenRecordset(
-             "SELECT PKID, FileExt, AnalyzeAsType FROM [FileExt] WHERE ([SiteID]=?) ORDER BY [FileExt]", {lSiteID});
+             "SELECT PKID, FileExt, AnalyzeAsType FROM [FileExt] WHERE ([SiteID]=?) ORDER BY [FileExt]",
+             {lSiteID});
          !rs.EOF_(); rs.MoveNext())
-        out.push_back({long(rs.Field(0).AsLong()), rs.Field(1).TextOrEmpty(), long(rs.Field(2).LongOrZero())});
+        out.push_back(
+            {long(rs.Field(0).AsLong()), rs.Field(1).TextOrEmpty(), long(rs.Field(2).LongOrZero())});
     return out;
 }
 
@@ -43,15 +47,23 @@ void SetFileType(db::Connection& cn, long lPKID, long lType) {
 
 std::string AnalyzedAsText(long lType) {
     switch (lType) {
-        case -1: return "Excluded";
-        case 1: return "ASP";
-        case 2: return "HTML";
-        case 3: return "Image";
-        case 4: return "MS Accessdatabase";
-        default: return "Unknown";
+        case -1:
+            return "Excluded";
+        case 1:
+            return "ASP";
+        case 2:
+            return "HTML";
+        case 3:
+            return "Image";
+        case 4:
+            return "MS Accessdatabase";
+        default:
+            return "Unknown";
     }
 }
 
-bool IsValidProjectName(const std::string& sName) { return sName.find('\\') == std::string::npos; }
+bool IsValidProjectName(const std::string& sName) {
+    return sName.find('\\') == std::string::npos;
+}
 
 }  // namespace projectdata

@@ -22,9 +22,13 @@ void OpenUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-void SetUrlOpener(std::function<void(const QUrl&)> opener) { Opener() = std::move(opener); }
+void SetUrlOpener(std::function<void(const QUrl&)> opener) {
+    Opener() = std::move(opener);
+}
 
-QString HelpFile() { return QString::fromStdString(zv::ProgramFolder()) + QStringLiteral("help/index.html"); }
+QString HelpFile() {
+    return QString::fromStdString(zv::ProgramFolder()) + QStringLiteral("help/index.html");
+}
 
 QUrl HelpUrl(const QString& section) {
     QUrl url = QUrl::fromLocalFile(HelpFile());

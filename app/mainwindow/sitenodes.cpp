@@ -17,21 +17,29 @@ namespace {
 
 // Key prefixes, by the table whose PKID follows them.
 enum Prefix : std::uint32_t { kSite, kProc, kParam, kRedir, kPost, kHRef, kTable, kField, kPrefixCount };
-constexpr std::string_view kPrefixText[kPrefixCount] = {"SITEID", "PROCID",  "PARAMID", "REDIRID",
+constexpr std::string_view kPrefixText[kPrefixCount] = {"SITEID", "PROCID", "PARAMID", "REDIRID",
                                                         "POSTID", "HREFID", "TABLEID", "FIELDID"};
 
 Prefix PrefixOf(NodeKind kind) {
     switch (kind) {
         case NodeKind::Site:
         case NodeKind::Folder:
-        case NodeKind::File: return kSite;
-        case NodeKind::Procedure: return kProc;
-        case NodeKind::Parameter: return kParam;
-        case NodeKind::Redirect: return kRedir;
-        case NodeKind::Post: return kPost;
-        case NodeKind::HRef: return kHRef;
-        case NodeKind::Table: return kTable;
-        case NodeKind::Field: return kField;
+        case NodeKind::File:
+            return kSite;
+        case NodeKind::Procedure:
+            return kProc;
+        case NodeKind::Parameter:
+            return kParam;
+        case NodeKind::Redirect:
+            return kRedir;
+        case NodeKind::Post:
+            return kPost;
+        case NodeKind::HRef:
+            return kHRef;
+        case NodeKind::Table:
+            return kTable;
+        case NodeKind::Field:
+            return kField;
     }
     return kSite;
 }
@@ -107,8 +115,8 @@ public:
     // Adds a node below the node (parentPrefix, parentPkid), or at the top
     // level when parentPrefix is kPrefixCount. False when the parent is not
     // in the tree (the node is not added).
-    bool Add(NodeKind kind, std::int64_t pkid, std::int64_t extra, Prefix parentPrefix, std::int64_t parentPkid,
-             std::string text, std::uint16_t picture) {
+    bool Add(NodeKind kind, std::int64_t pkid, std::int64_t extra, Prefix parentPrefix,
+             std::int64_t parentPkid, std::string text, std::uint16_t picture) {
         std::int32_t parent = kNoParent;
         if (parentPrefix != kPrefixCount) {
             const auto it = out_.byKey_.find(MapKey(parentPrefix, parentPkid));
@@ -167,11 +175,14 @@ struct Skipped {
         if (count == 0) return;
         modMain::LogError("frmMain", procedure, kElementNotFound,
                           std::to_string(count) + " row(s) of " + table +
-                              " left out of the tree because their parent node is missing (first: " + first + ").");
+                              " left out of the tree because their parent node is missing (first: " + first +
+                              ").");
     }
 };
 
-std::string TextOf(const db::Value& v) { return v.TextOrEmpty(); }
+std::string TextOf(const db::Value& v) {
+    return v.TextOrEmpty();
+}
 
 }  // namespace
 
@@ -186,7 +197,8 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             progress->SetProgressMax(double(modFileAnalysis::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
             progress->SetProgressValue(0);
             progress->SetProgressDescription("Optimizing SiteStructure for display");
-            progress->SetDescription("Please wait while the SiteStructure is being optimized for displaying.");
+            progress->SetDescription(
+                "Please wait while the SiteStructure is being optimized for displaying.");
             progress->Yield();
         }
         out.nodes_.reserve(1024);
@@ -219,7 +231,9 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                     const std::string ext = TextOf(rs.Field(4));
                     auto it = extPictures.find(ext);
                     if (it == extPictures.end())
-                        it = extPictures.emplace(ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(ext))).first;
+                        it = extPictures
+                                 .emplace(ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(ext)))
+                                 .first;
                     added = b.Add(NodeKind::File, pkid, 0, kSite, parent, std::move(name), it->second);
                 }
                 if (!added) skipped.Note(kPrefixText[kSite], pkid);
@@ -235,8 +249,15 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     // The elements, kind by kind, so parameters and fields find their parents.
     const std::uint16_t pictureFunction = b.PictureIndex("FUNCTION");
     const std::uint16_t pictureSub = b.PictureIndex("SUB");
-    const std::uint16_t pictureOf[] = {0, 0, 0, 0, b.PictureIndex("PROPERTY"), b.PictureIndex("REDIRECT"),
-                                       b.PictureIndex("FORM"), b.PictureIndex("LINK"), b.PictureIndex("TABLE"),
+    const std::uint16_t pictureOf[] = {0,
+                                       0,
+                                       0,
+                                       0,
+                                       b.PictureIndex("PROPERTY"),
+                                       b.PictureIndex("REDIRECT"),
+                                       b.PictureIndex("FORM"),
+                                       b.PictureIndex("LINK"),
+                                       b.PictureIndex("TABLE"),
                                        b.PictureIndex("FIELD")};
     bool parentStepFailed = false;
     for (const Step& step : kSteps) {
@@ -268,12 +289,23 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                         extra = parent;
                         text = TextOf(rs.Field(2));
                         break;
-                    case NodeKind::Redirect: text = "Redirects to: " + TextOf(rs.Field(2)); break;
-                    case NodeKind::Post: text = "Form: " + TextOf(rs.Field(2)); break;
-                    case NodeKind::HRef: text = "Link: " + TextOf(rs.Field(2)); break;
-                    case NodeKind::Table: text = "Table: " + TextOf(rs.Field(2)); break;
-                    case NodeKind::Field: text = "Field: " + TextOf(rs.Field(2)); break;
-                    default: break;
+                    case NodeKind::Redirect:
+                        text = "Redirects to: " + TextOf(rs.Field(2));
+                        break;
+                    case NodeKind::Post:
+                        text = "Form: " + TextOf(rs.Field(2));
+                        break;
+                    case NodeKind::HRef:
+                        text = "Link: " + TextOf(rs.Field(2));
+                        break;
+                    case NodeKind::Table:
+                        text = "Table: " + TextOf(rs.Field(2));
+                        break;
+                    case NodeKind::Field:
+                        text = "Field: " + TextOf(rs.Field(2));
+                        break;
+                    default:
+                        break;
                 }
                 if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
                     skipped.Note(kPrefixText[PrefixOf(step.kind)], pkid);
@@ -309,7 +341,8 @@ long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     }
     for (const Step& step : kSteps)
         for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID}); !rs.EOF_(); rs.MoveNext(), ++rows)
-            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) + rs.Field(2).TextOrEmpty().size() +
+            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) +
+                     rs.Field(2).TextOrEmpty().size() +
                      (rs.FieldCount() > 3 ? rs.Field(3).TextOrEmpty().size() : 0);
     gReadSink = bytes;
     return rows;

@@ -20,7 +20,18 @@ class IProgress;
 
 namespace sitetree {
 
-enum class NodeKind : std::uint8_t { Site, Folder, File, Procedure, Parameter, Redirect, Post, HRef, Table, Field };
+enum class NodeKind : std::uint8_t {
+    Site,
+    Folder,
+    File,
+    Procedure,
+    Parameter,
+    Redirect,
+    Post,
+    HRef,
+    Table,
+    Field
+};
 
 class SiteNodes {
 public:

@@ -44,16 +44,21 @@ int SiteTreeModel::rowCount(const QModelIndex& parent) const {
     return nodes_->ChildCount(parent.isValid() ? NodeOf(parent) : sitetree::SiteNodes::kNoParent);
 }
 
-int SiteTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int SiteTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
-bool SiteTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool SiteTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
 
 QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
     const int node = NodeOf(index);
     if (node < 0) return {};
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole: return QString::fromStdString(nodes_->Text(node));
+        case Qt::ToolTipRole:
+            return QString::fromStdString(nodes_->Text(node));
         case Qt::DecorationRole: {
             // Icons are looked up once per picture key, not once per node.
             if (icons_.empty()) {
@@ -64,8 +69,10 @@ QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
             }
             return icons_[std::size_t(nodes_->PictureIndex(node))];
         }
-        case KeyRole: return QString::fromStdString(nodes_->Key(node));
-        default: return {};
+        case KeyRole:
+            return QString::fromStdString(nodes_->Key(node));
+        default:
+            return {};
     }
 }
 

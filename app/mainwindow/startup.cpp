@@ -17,8 +17,8 @@ void InstallWindowSinks() {
 
 void SetApplicationIcon() {
     QIcon icon;
-    for (const char* name : {":/pics/app/quillmark16.png", ":/pics/app/quillmark32.png",
-                             ":/pics/app/quillmark.png"})
+    for (const char* name :
+         {":/pics/app/quillmark16.png", ":/pics/app/quillmark32.png", ":/pics/app/quillmark.png"})
         icon.addFile(QString::fromLatin1(name));
     QApplication::setWindowIcon(icon);
 }

@@ -9,8 +9,9 @@ namespace {
 
 constexpr long kNoCurrentRecord = 3021;
 
-#define ZV_HELP(what)                                                                        \
-    "Here you can enter the description and remarks of this " what ". Press 'Save' on the " \
+#define ZV_HELP(what)                                              \
+    "Here you can enter the description and remarks of this " what \
+    ". Press 'Save' on the "                                       \
     "toolbar when you are done."
 
 // By kind: types 0/1, 2/3, 4, 5/6, 7/8, 9/10, 11/12, 13/14.
@@ -47,9 +48,8 @@ std::string LoadDescription(db::Connection& cn, long lType, long lPKID, Descript
         throw zv::Error(zv::err::kInvalidProcedureCall,
                         std::string("The table ") + kind.sTable + " has no short description.");
     const char* sColumn = column == DescriptionColumn::Short ? "[ShortDescription]" : "[Description]";
-    db::Recordset rs = cn.OpenRecordset(std::string("SELECT ") + sColumn + " AS sOutHTML FROM [" +
-                                            kind.sTable + "] WHERE [PKID]=?",
-                                        {lPKID});
+    db::Recordset rs = cn.OpenRecordset(
+        std::string("SELECT ") + sColumn + " AS sOutHTML FROM [" + kind.sTable + "] WHERE [PKID]=?", {lPKID});
     if (rs.EOF_()) return {};
     return rs.Field("sOutHTML").TextOrEmpty();
 }
@@ -83,8 +83,8 @@ void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const Descript
             std::string("SELECT Count(*) AS n FROM [") + kind.sTable + "] WHERE [PKID]=?", params);
         nRows = rs.EOF_() ? 0 : long(rs.Field("n").LongOrZero());
     } else {
-        nRows = cn.Execute(std::string("UPDATE [") + kind.sTable + "] SET " + sSet + " WHERE [PKID]=?",
-                           params);
+        nRows =
+            cn.Execute(std::string("UPDATE [") + kind.sTable + "] SET " + sSet + " WHERE [PKID]=?", params);
     }
     if (nRows != 1)
         throw zv::Error(kNoCurrentRecord,

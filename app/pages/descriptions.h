@@ -15,10 +15,10 @@ namespace pages {
 // editor shows for it. The two types of one kind (short and full description
 // link) open the same texts.
 struct DescriptionKind {
-    const char* sTable;             // "FileStructure", "FileProcedures", ...
-    bool bHasShortDescription;      // false for parameters: only [Description]
-    const char* sCaption;           // "Description of File."
-    const char* sHelpText;          // the help line under the panes
+    const char* sTable;         // "FileStructure", "FileProcedures", ...
+    bool bHasShortDescription;  // false for parameters: only [Description]
+    const char* sCaption;       // "Description of File."
+    const char* sHelpText;      // the help line under the panes
 };
 
 // nullptr for a type outside 0 to 14.

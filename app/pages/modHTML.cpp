@@ -69,12 +69,23 @@ std::string HTMLEncode(const std::string& sValue) {
     out.reserve(sValue.size() + 8);
     for (char c : sValue) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -149,12 +160,12 @@ bool ReadTypeFolder(db::Connection& cn, long lKey, long lSiteID, FolderData& out
         }))
         return false;
     if (d.ParentID == 0) {
-        d.bLastScannedRead =
-            ReadRow(cn, "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SetupTypeFolder",
-                    [&](const db::Recordset& rs) {
-                        const db::Value& v = rs["LastScanned"];
-                        if (!v.IsNull()) d.LastScanned = modMain::FormatTimeStamp(v.AsDouble());
-                    });
+        d.bLastScannedRead = ReadRow(cn, "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SetupTypeFolder",
+                                     [&](const db::Recordset& rs) {
+                                         const db::Value& v = rs["LastScanned"];
+                                         if (!v.IsNull())
+                                             d.LastScanned = modMain::FormatTimeStamp(v.AsDouble());
+                                     });
     }
     out = std::move(d);
     return true;
@@ -304,8 +315,10 @@ bool SetupType4Page(db::Connection& cn, long lKey) {
 bool SetupTypeFolder(db::Connection& cn, long lKey) {
     FolderData d;
     if (!ReadTypeFolder(cn, lKey, modMain::lCurrentSiteID, d)) return false;
-    if (d.ParentID != 0) FolderLastScanned.clear();
-    else if (d.bLastScannedRead) FolderLastScanned = d.LastScanned;
+    if (d.ParentID != 0)
+        FolderLastScanned.clear();
+    else if (d.bLastScannedRead)
+        FolderLastScanned = d.LastScanned;
     FolderPKID = d.PKID;
     FolderName = d.Name;
     FolderShortDescription = d.ShortDescription;

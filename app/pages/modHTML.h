@@ -60,8 +60,7 @@ struct RedirectData {
 };
 struct PostData {
     long PKID = 0;
-    std::string RelationalURL, Params, FormName, FormID, FormMethod, ShortDescription,
-        FullDescription;
+    std::string RelationalURL, Params, FormName, FormID, FormMethod, ShortDescription, FullDescription;
 };
 struct HrefData {
     long PKID = 0;
@@ -135,24 +134,21 @@ inline long Type1PKID = 0;
 inline std::string Type1FileName, Type1ShortDescription, Type1FullDescription, Type1FileSize;
 // Image (SetupType3Page).
 inline long Type3PKID = 0;
-inline std::string Type3FileName, Type3FullURL, Type3ShortDescription, Type3FullDescription,
-    Type3FileSize;
+inline std::string Type3FileName, Type3FullURL, Type3ShortDescription, Type3FullDescription, Type3FileSize;
 inline long Type3PixelsX = 0, Type3PixelsY = 0;
 // Database file (SetupType4Page).
 inline long Type4PKID = 0;
 inline std::string Type4FileName, Type4ShortDescription, Type4FullDescription, Type4FileSize;
 // Folder or site root (SetupTypeFolder).
 inline long FolderPKID = 0;
-inline std::string FolderName, FolderShortDescription, FolderFullDescription, FolderSize,
-    FolderLastScanned;
+inline std::string FolderName, FolderShortDescription, FolderFullDescription, FolderSize, FolderLastScanned;
 // Procedure (SetupProcedure).
 inline long ProcedurePKID = 0;
-inline std::string ProcedureName, ProcedureType, ProcedureShortDescription,
-    ProcedureFullDescription, ProcedureSyntax;
+inline std::string ProcedureName, ProcedureType, ProcedureShortDescription, ProcedureFullDescription,
+    ProcedureSyntax;
 // Redirect (SetupRedirects).
 inline long RedirectPKID = 0;
-inline std::string RedirectRelationalURL, RedirectParams, RedirectShortDescription,
-    RedirectFullDescription;
+inline std::string RedirectRelationalURL, RedirectParams, RedirectShortDescription, RedirectFullDescription;
 // Form (SetupPosts).
 inline long PostPKID = 0;
 inline std::string PostRelationalURL, PostParams, PostFormName, PostFormID, PostFormMethod,

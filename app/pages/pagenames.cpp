@@ -9,7 +9,9 @@ namespace {
 constexpr size_t kMaxPartBytes = 150;
 
 // An empty name part stays empty inside a page name ("zvproc7_.htm").
-std::string Part(std::string_view name) { return name.empty() ? std::string() : CleanNamePart(name); }
+std::string Part(std::string_view name) {
+    return name.empty() ? std::string() : CleanNamePart(name);
+}
 
 std::vector<std::string> SplitFolder(std::string_view rel) {
     std::vector<std::string> parts;
@@ -33,8 +35,10 @@ std::string CleanNamePart(std::string_view name) {
     out.reserve(name.size());
     for (char ch : name) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) out += '_';
-        else out += ch;
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            out += '_';
+        else
+            out += ch;
     }
     if (out.size() > kMaxPartBytes) {
         size_t cut = kMaxPartBytes;
@@ -52,15 +56,23 @@ std::string FilePageName(long lKey, std::string_view sFileName) {
     return "zv" + std::to_string(lKey) + "_" + Part(stem) + ".htm";
 }
 
-std::string SiteEntryPageName(long lKey) { return "zv" + std::to_string(lKey) + "_siteentry.htm"; }
+std::string SiteEntryPageName(long lKey) {
+    return "zv" + std::to_string(lKey) + "_siteentry.htm";
+}
 
 std::string ProcedurePageName(long lKey, std::string_view name) {
     return "zvproc" + std::to_string(lKey) + "_" + Part(name) + ".htm";
 }
 
-std::string RedirectPageName(long lKey) { return "zvredir" + std::to_string(lKey) + ".htm"; }
-std::string FormPageName(long lKey) { return "zvform" + std::to_string(lKey) + ".htm"; }
-std::string LinkPageName(long lKey) { return "zvlink" + std::to_string(lKey) + ".htm"; }
+std::string RedirectPageName(long lKey) {
+    return "zvredir" + std::to_string(lKey) + ".htm";
+}
+std::string FormPageName(long lKey) {
+    return "zvform" + std::to_string(lKey) + ".htm";
+}
+std::string LinkPageName(long lKey) {
+    return "zvlink" + std::to_string(lKey) + ".htm";
+}
 
 std::string TablePageName(long lKey, std::string_view name) {
     return "zvtable" + std::to_string(lKey) + "_" + Part(name) + ".htm";
@@ -70,7 +82,9 @@ std::string FieldPageName(long lKey, std::string_view name) {
     return "zvfield" + std::to_string(lKey) + "_" + Part(name) + ".htm";
 }
 
-std::string FolderIndexPageName() { return "zvfolderindex.htm"; }
+std::string FolderIndexPageName() {
+    return "zvfolderindex.htm";
+}
 
 std::string CleanRelFolder(std::string_view relFolder) {
     std::string out;

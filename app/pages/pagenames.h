@@ -17,7 +17,7 @@ std::string CleanNamePart(std::string_view name);
 // up to its last ".", the whole name when it has none; an empty stem gives
 // "zv<key>_.htm").
 std::string FilePageName(long lKey, std::string_view sFileName);
-std::string SiteEntryPageName(long lKey);                          // "zv<key>_siteentry.htm"
+std::string SiteEntryPageName(long lKey);                         // "zv<key>_siteentry.htm"
 std::string ProcedurePageName(long lKey, std::string_view name);  // "zvproc<key>_<name>.htm"
 std::string RedirectPageName(long lKey);                          // "zvredir<key>.htm"
 std::string FormPageName(long lKey);                              // "zvform<key>.htm"

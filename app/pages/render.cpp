@@ -63,7 +63,9 @@ std::unique_ptr<html::Document> LoadTemplate(const RenderContext& ctx, const std
     return it->second->Clone();
 }
 
-std::string LongText(long v) { return std::to_string(v); }
+std::string LongText(long v) {
+    return std::to_string(v);
+}
 
 std::string FileNamePart(const std::string& src) {
     const size_t slash = src.find_last_of("/\\");
@@ -78,8 +80,8 @@ public:
         : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation) {
         for (const html::Element& img : doc_->Images()) templatePictures_.push_back(img);
         if (doc_mode_)
-            root_ = ctx.sRootRelation.empty() ? RootRelationForLevel(ctx.lPageFolderLevel)
-                                              : ctx.sRootRelation;
+            root_ =
+                ctx.sRootRelation.empty() ? RootRelationForLevel(ctx.lPageFolderLevel) : ctx.sRootRelation;
     }
 
     bool Doc() const { return doc_mode_; }
@@ -190,8 +192,10 @@ public:
             const std::string name = img.Attribute("name");
             if (name == "DONOTREPLACEPATH") continue;
             const std::string file = FileNamePart(img.Attribute("src"));
-            if (doc_mode_ && name == "CorrectMyPath") img.SetAttribute("src", file);
-            else img.SetAttribute("src", PictureSource(file));
+            if (doc_mode_ && name == "CorrectMyPath")
+                img.SetAttribute("src", file);
+            else
+                img.SetAttribute("src", PictureSource(file));
         }
     }
 
@@ -201,8 +205,9 @@ public:
             // The style sheet from the templates' folder, whatever base the view uses.
             for (html::Element& link : doc_->ElementsByTag("link"))
                 if (link.Attribute("rel") == "stylesheet")
-                    link.SetAttribute("href", "file://" + UrlEscapePath(TemplatesDir(ctx_) +
-                                                                    FileNamePart(link.Attribute("href"))));
+                    link.SetAttribute(
+                        "href",
+                        "file://" + UrlEscapePath(TemplatesDir(ctx_) + FileNamePart(link.Attribute("href"))));
             return doc_->Serialize();
         }
         // The page file: a head of its own, the filled body, the end tag.
@@ -248,30 +253,41 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
     const std::string& here = d.RelationalURL;
 
-    f.ListBlock("tblProceduresHeader", "NoOfProcedures", "tblProcedures", d.Procedures->Count(), 3,
-                [&](html::Element row, long i) {
-                    auto p = d.Procedures->Item(i);
-                    f.ItemRow(row, [&](html::Element cell) {
-                        f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
-                               RelativePageHref(here, here, ProcedurePageName(p->PKID(), p->ProcedureName())),
-                               p->ProcedureType() + kNbsp + p->ProcedureName());
-                    }, p->ShortDescription());
-                });
+    f.ListBlock(
+        "tblProceduresHeader", "NoOfProcedures", "tblProcedures", d.Procedures->Count(), 3,
+        [&](html::Element row, long i) {
+            auto p = d.Procedures->Item(i);
+            f.ItemRow(
+                row,
+                [&](html::Element cell) {
+                    f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
+                           RelativePageHref(here, here, ProcedurePageName(p->PKID(), p->ProcedureName())),
+                           p->ProcedureType() + kNbsp + p->ProcedureName());
+                },
+                p->ShortDescription());
+        });
     f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", d.Redirects->Count(), 3,
                 [&](html::Element row, long i) {
                     auto r = d.Redirects->Item(i);
-                    f.ItemRow(row, [&](html::Element cell) {
-                        f.Link(cell, "REDIRECTID" + LongText(r->PKID()),
-                               RelativePageHref(here, here, RedirectPageName(r->PKID())), r->RelationalURL());
-                    }, r->ShortDescription());
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            f.Link(cell, "REDIRECTID" + LongText(r->PKID()),
+                                   RelativePageHref(here, here, RedirectPageName(r->PKID())),
+                                   r->RelationalURL());
+                        },
+                        r->ShortDescription());
                 });
     f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", d.Posts->Count(), 3,
                 [&](html::Element row, long i) {
                     auto p = d.Posts->Item(i);
-                    f.ItemRow(row, [&](html::Element cell) {
-                        f.Link(cell, "POSTID" + LongText(p->PKID()),
-                               RelativePageHref(here, here, FormPageName(p->PKID())), p->FormName());
-                    }, p->ShortDescription());
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            f.Link(cell, "POSTID" + LongText(p->PKID()),
+                                   RelativePageHref(here, here, FormPageName(p->PKID())), p->FormName());
+                        },
+                        p->ShortDescription());
                 });
     f.ListBlock("tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
                 [&](html::Element row, long i) {
@@ -280,26 +296,33 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                     const bool resolved = inc->IncludeFileID() != 0;
                     const bool excluded = resolved && inc->AnalyzeTypeOfRelationalURL() == -1;
                     if (excluded) description = "(This filetype is excluded in this project)";
-                    f.ItemRow(row, [&](html::Element cell) {
-                        if (!resolved || excluded) {
-                            cell.AppendText(inc->RelationalURL());
-                            return;
-                        }
-                        // The included file's page, named from its own row.
-                        f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()),
-                               RelativePageHref(here, inc->IncludedFileRelURL(),
-                                                FilePageName(inc->IncludeFileID(), inc->IncludedFilename())),
-                               inc->RelationalURL());
-                    }, excluded ? modHTML::HTMLEncode(description) : description);
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            if (!resolved || excluded) {
+                                cell.AppendText(inc->RelationalURL());
+                                return;
+                            }
+                            // The included file's page, named from its own row.
+                            f.Link(
+                                cell, "INCLUDEID" + LongText(inc->IncludeFileID()),
+                                RelativePageHref(here, inc->IncludedFileRelURL(),
+                                                 FilePageName(inc->IncludeFileID(), inc->IncludedFilename())),
+                                inc->RelationalURL());
+                        },
+                        excluded ? modHTML::HTMLEncode(description) : description);
                 });
-    f.ListBlock("tblHRefsHeader", "NoOfLinks", "tblHRefs", d.HRefs->Count(), 3,
-                [&](html::Element row, long i) {
-                    auto h = d.HRefs->Item(i);
-                    f.ItemRow(row, [&](html::Element cell) {
-                        f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
-                               RelativePageHref(here, here, LinkPageName(h->sHREFPKID())), h->sHrefHREF());
-                    }, h->sHREFShortDescription());
-                });
+    f.ListBlock(
+        "tblHRefsHeader", "NoOfLinks", "tblHRefs", d.HRefs->Count(), 3, [&](html::Element row, long i) {
+            auto h = d.HRefs->Item(i);
+            f.ItemRow(
+                row,
+                [&](html::Element cell) {
+                    f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
+                           RelativePageHref(here, here, LinkPageName(h->sHREFPKID())), h->sHrefHREF());
+                },
+                h->sHREFShortDescription());
+        });
 }
 
 void FillImagePage(Filler& f, const modHTML::ImageData& d) {
@@ -354,8 +377,8 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
     f.EditLink("SDProcID", "SDPROCID", d.PKID);
     f.EditLink("FDProcID", "FDPROCID", d.PKID);
     f.Html("ProcedureSyntax", d.Syntax);
-    f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams",
-                d.Parameters->Count(), 3, [&](html::Element row, long i) {
+    f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams", d.Parameters->Count(), 3,
+                [&](html::Element row, long i) {
                     auto p = d.Parameters->Item(i);
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
@@ -413,10 +436,13 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
     f.ListBlock("tblTablesHeader", "NoOfTables", "tblTables", d.Tables->Count(), 3,
                 [&](html::Element row, long i) {
                     auto t = d.Tables->Item(i);
-                    f.ItemRow(row, [&](html::Element cell) {
-                        f.Link(cell, "TABLEID" + LongText(t->PKID()),
-                               UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
-                    }, t->ShortDescription());
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            f.Link(cell, "TABLEID" + LongText(t->PKID()),
+                                   UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
+                        },
+                        t->ShortDescription());
                 });
 }
 
@@ -427,15 +453,15 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDTABLEID", "SDTABLEID", d.PKID);
     f.EditLink("FDTABLEID", "FDTABLEID", d.PKID);
-    f.ListBlock("tblFieldsHeader", "NoOfFields", "tblFields", d.Fields->Count(), 4,
-                [&](html::Element row, long i) {
-                    auto fl = d.Fields->Item(i);
-                    f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
-                           UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
-                    Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
-                    Filler::Cell(row, nullptr, "53%").SetInnerHtml(fl->ShortDescription());
-                    Filler::Cell(row, "Top", "1%");
-                });
+    f.ListBlock(
+        "tblFieldsHeader", "NoOfFields", "tblFields", d.Fields->Count(), 4, [&](html::Element row, long i) {
+            auto fl = d.Fields->Item(i);
+            f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
+                   UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
+            Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
+            Filler::Cell(row, nullptr, "53%").SetInnerHtml(fl->ShortDescription());
+            Filler::Cell(row, "Top", "1%");
+        });
 }
 
 void FillFieldPage(Filler& f, const modHTML::FieldData& d) {
@@ -458,33 +484,59 @@ struct PageKind {
     const char* procedure;  // the page procedure errors are reported under
 };
 
-const PageKind kSite{"Here you can see the description of the Website. If you wish to alter the description you can click on the label: 'Description'.",
-                     "SITE", "filetypesite.htm", "SetupFileOrFolder"};
-const PageKind kFolder{"Here you can see the description of the Folder. If you wish to alter the description you can click on the label: 'Description'.",
-                       "FOLDER", "filetypefolder.htm", "SetupFileOrFolder"};
-const PageKind kExcluded{"This filetype is excluded from the documentation project. If you wish to alter the description of this excluded file, you can click on the label: '(Edit)'.",
-                         "ASP", "filetype1.htm", "SetupFileOrFolder"};
-const PageKind kUnknown{"This is a filetype that is not known by Quillmark. If you wish to alter the description of this unknown file, you can click on the label: '(Edit)'.",
-                        "ASP", "filetype1.htm", "SetupFileOrFolder"};
-const PageKind kServerPage{"Here you can see the description of this file. If you wish to alter the description you can click on the label: '(Edit)'.",
-                           "INFO", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kSite{
+    "Here you can see the description of the Website. If you wish to alter the description you can click on "
+    "the label: 'Description'.",
+    "SITE", "filetypesite.htm", "SetupFileOrFolder"};
+const PageKind kFolder{
+    "Here you can see the description of the Folder. If you wish to alter the description you can click on "
+    "the label: 'Description'.",
+    "FOLDER", "filetypefolder.htm", "SetupFileOrFolder"};
+const PageKind kExcluded{
+    "This filetype is excluded from the documentation project. If you wish to alter the description of this "
+    "excluded file, you can click on the label: '(Edit)'.",
+    "ASP", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kUnknown{
+    "This is a filetype that is not known by Quillmark. If you wish to alter the description of this unknown "
+    "file, you can click on the label: '(Edit)'.",
+    "ASP", "filetype1.htm", "SetupFileOrFolder"};
+const PageKind kServerPage{
+    "Here you can see the description of this file. If you wish to alter the description you can click on "
+    "the label: '(Edit)'.",
+    "INFO", "filetype1.htm", "SetupFileOrFolder"};
 const PageKind kHtmlPage{kServerPage.helpText, "HTML", "filetype2.htm", "SetupFileOrFolder"};
-const PageKind kImage{"Here you can see the description of this image. If you wish to alter the description you can click on the label: '(Edit)'.",
-                      "IMAGE", "filetype3.htm", "SetupFileOrFolder"};
-const PageKind kDatabase{"Here you can see the description of this database. If you wish to alter the description you can click on the label: '(Edit)'.",
-                         "MDB", "filemdb.htm", "SetupFileOrFolder"};
-const PageKind kProcedure{"Here you can see a description of your procedure. If you wish to alter the description of this procedure, you can click on the label: '(Edit)'.",
-                          "FUNCTION", "fileprocedure.htm", "SetupProcedure"};
-const PageKind kRedirect{"Here you can see a description of this redirect. If you wish to alter the description of this redirect, you can click on the label: '(Edit)'.",
-                         "REDIRECT", "fileredirect.htm", "SetupRedirects"};
-const PageKind kForm{"Here you can see a description of the form. If you wish to alter the description of this form, you can click on the label: '(Edit)'.",
-                     "FORM", "fileform.htm", "SetupPosts"};
-const PageKind kLink{"Here you can see a description of this link. If you wish to alter the description of this link, you can click on the label: '(Edit)'.",
-                     "LINK", "filehref.htm", "SetupHREFs"};
-const PageKind kTable{"Here you can see a description of this table. If you wish to alter the description of this table, you can click on the label: '(Edit)'.",
-                      "TABLE", "filetable.htm", "SetupTables"};
-const PageKind kField{"Here you can see a description of this field. If you wish to alter the description of this field, you can click on the label: '(Edit)'.",
-                      "FIELD", "filefields.htm", "SetupFields"};
+const PageKind kImage{
+    "Here you can see the description of this image. If you wish to alter the description you can click on "
+    "the label: '(Edit)'.",
+    "IMAGE", "filetype3.htm", "SetupFileOrFolder"};
+const PageKind kDatabase{
+    "Here you can see the description of this database. If you wish to alter the description you can click "
+    "on the label: '(Edit)'.",
+    "MDB", "filemdb.htm", "SetupFileOrFolder"};
+const PageKind kProcedure{
+    "Here you can see a description of your procedure. If you wish to alter the description of this "
+    "procedure, you can click on the label: '(Edit)'.",
+    "FUNCTION", "fileprocedure.htm", "SetupProcedure"};
+const PageKind kRedirect{
+    "Here you can see a description of this redirect. If you wish to alter the description of this redirect, "
+    "you can click on the label: '(Edit)'.",
+    "REDIRECT", "fileredirect.htm", "SetupRedirects"};
+const PageKind kForm{
+    "Here you can see a description of the form. If you wish to alter the description of this form, you can "
+    "click on the label: '(Edit)'.",
+    "FORM", "fileform.htm", "SetupPosts"};
+const PageKind kLink{
+    "Here you can see a description of this link. If you wish to alter the description of this link, you can "
+    "click on the label: '(Edit)'.",
+    "LINK", "filehref.htm", "SetupHREFs"};
+const PageKind kTable{
+    "Here you can see a description of this table. If you wish to alter the description of this table, you "
+    "can click on the label: '(Edit)'.",
+    "TABLE", "filetable.htm", "SetupTables"};
+const PageKind kField{
+    "Here you can see a description of this field. If you wish to alter the description of this field, you "
+    "can click on the label: '(Edit)'.",
+    "FIELD", "filefields.htm", "SetupFields"};
 
 // Whether a row exists: tells a missing row from a failed read.
 bool RowExists(db::Connection& cn, const char* table, long key) {
@@ -554,7 +606,8 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
     const PageKind* kind = nullptr;
     try {
         db::Recordset rs = cn.OpenRecordset(
-            "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)", {key});
+            "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)",
+            {key});
         if (rs.EOF_()) {
             r.status = RenderStatus::NotFound;
             if (ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
@@ -568,12 +621,24 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             const std::string ext = rs["FileExt"].TextOrEmpty();
             rs.Close();
             switch (modHTMLDocumentation::GetAnalyzeFileAsType(cn, site, ext)) {
-                case -1: kind = &kExcluded; break;
-                case 0: kind = &kUnknown; break;
-                case 1: kind = &kServerPage; break;
-                case 2: kind = &kHtmlPage; break;
-                case 3: kind = &kImage; break;
-                case 4: kind = &kDatabase; break;
+                case -1:
+                    kind = &kExcluded;
+                    break;
+                case 0:
+                    kind = &kUnknown;
+                    break;
+                case 1:
+                    kind = &kServerPage;
+                    break;
+                case 2:
+                    kind = &kHtmlPage;
+                    break;
+                case 3:
+                    kind = &kImage;
+                    break;
+                case 4:
+                    kind = &kDatabase;
+                    break;
                 default:
                     r.status = RenderStatus::NotFound;  // no page for such a type
                     return r;
@@ -625,17 +690,21 @@ std::string RootRelationForLevel(long lFolderLevel) {
     return s + "zvQMRes";
 }
 
-
-void ClearTemplateCache() { ++gTemplateGeneration; }
+void ClearTemplateCache() {
+    ++gTemplateGeneration;
+}
 
 RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {
     using Render = RenderResult (*)(db::Connection&, long, const RenderContext&);
     // The kinds of tree node, by the prefix of their key.
     static const std::pair<const char*, Render> kRoutes[] = {
         {"SITEID", RenderFileOrFolder},
-        {"PROCID", Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
-        {"PARAMID", Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
-        {"REDIRID", Page<modHTML::RedirectData, modHTML::ReadRedirect, FillRedirectPage, kRedirect, kRedirTable>},
+        {"PROCID",
+         Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
+        {"PARAMID",
+         Page<modHTML::ProcedureData, modHTML::ReadProcedure, FillProcedurePage, kProcedure, kProcTable>},
+        {"REDIRID",
+         Page<modHTML::RedirectData, modHTML::ReadRedirect, FillRedirectPage, kRedirect, kRedirTable>},
         {"POSTID", Page<modHTML::PostData, modHTML::ReadPost, FillFormPage, kForm, kPostTable>},
         {"HREFID", Page<modHTML::HrefData, modHTML::ReadHREF, FillLinkPage, kLink, kHrefTable>},
         {"TABLEID", Page<modHTML::TableData, modHTML::ReadTable, FillTablePage, kTable, kTableTable>},

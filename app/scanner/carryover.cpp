@@ -51,19 +51,24 @@ class Rows {
 public:
     struct Row {
         Id id;
-        Id parent;              // the parent row's key in the row's own scan
-        std::uint32_t off;      // where the keys begin in the buffer
+        Id parent;          // the parent row's key in the row's own scan
+        std::uint32_t off;  // where the keys begin in the buffer
         std::uint32_t len[3];
-        std::uint8_t nulls;     // bit i: key i is Null
-        bool text;              // an earlier row that carries a text
+        std::uint8_t nulls;  // bit i: key i is Null
+        bool text;           // an earlier row that carries a text
         bool paired;
     };
 
     // Adds the row of a recordset whose columns are: key, parent, text flag,
     // then the keys from column `firstKey` on.
     Row& Add(const db::Recordset& rs, int firstKey) {
-        Row r{rs.Field(firstKey - 3).AsLong(), rs.Field(firstKey - 2).LongOrZero(),
-              static_cast<std::uint32_t>(buf_.size()), {0, 0, 0}, 0, rs.Field(firstKey - 1).LongOrZero() != 0, false};
+        Row r{rs.Field(firstKey - 3).AsLong(),
+              rs.Field(firstKey - 2).LongOrZero(),
+              static_cast<std::uint32_t>(buf_.size()),
+              {0, 0, 0},
+              0,
+              rs.Field(firstKey - 1).LongOrZero() != 0,
+              false};
         for (int k = 0; k < 3; ++k) {
             const db::Value& v = rs.Field(firstKey + k);
             if (v.IsNull()) {
@@ -131,7 +136,8 @@ public:
     }
     // The rows [first, last) below one parent.
     std::pair<std::size_t, std::size_t> OfParent(Id parent) const {
-        auto lo = std::lower_bound(rows_.begin(), rows_.end(), parent, [](const Row& r, Id p) { return r.parent < p; });
+        auto lo = std::lower_bound(rows_.begin(), rows_.end(), parent,
+                                   [](const Row& r, Id p) { return r.parent < p; });
         auto hi = std::upper_bound(lo, rows_.end(), parent, [](Id p, const Row& r) { return p < r.parent; });
         return {static_cast<std::size_t>(lo - rows_.begin()), static_cast<std::size_t>(hi - rows_.begin())};
     }
@@ -155,8 +161,8 @@ using Row = Rows::Row;
 
 // What pairing found: each new row and the earlier row it takes its texts from.
 struct Pairs {
-    std::unordered_map<Id, Id> map;               // every pair (a kind whose rows are parents)
-    std::vector<std::pair<Id, Id>> withText;      // pairs whose earlier row carries a text
+    std::unordered_map<Id, Id> map;           // every pair (a kind whose rows are parents)
+    std::vector<std::pair<Id, Id>> withText;  // pairs whose earlier row carries a text
     bool keepMap = false;
 
     void Add(const Row& n, const Row& o) {
@@ -172,7 +178,8 @@ enum Steps { kInOrder = 1, kLastResort = 2 };
 // described ones come first. Both lists come in the order found.
 void PairInOrder(std::vector<Row*>& fresh, std::vector<Row*>& earlier, Pairs& out) {
     if (earlier.size() > fresh.size())
-        std::stable_sort(earlier.begin(), earlier.end(), [](const Row* a, const Row* b) { return a->text > b->text; });
+        std::stable_sort(earlier.begin(), earlier.end(),
+                         [](const Row* a, const Row* b) { return a->text > b->text; });
     const std::size_t n = std::min(fresh.size(), earlier.size());
     for (std::size_t i = 0; i < n; ++i) {
         fresh[i]->paired = earlier[i]->paired = true;
@@ -221,7 +228,8 @@ private:
         auto& O = o_.Items();
         const Row* best = nullptr;
         for (std::size_t j = ob; j < oe; ++j)
-            if (!best || (O[j].text && !best->text) || (O[j].text == best->text && O[j].id < best->id)) best = &O[j];
+            if (!best || (O[j].text && !best->text) || (O[j].text == best->text && O[j].id < best->id))
+                best = &O[j];
         for (std::size_t i = nb; i < ne; ++i)
             if (!N[i].paired) {
                 N[i].paired = true;
@@ -269,7 +277,8 @@ private:
 
 // Reads rows into a set, giving the window system time now and then.
 template <class Keep>
-void Read(db::Connection& cn, const std::string& sql, const db::Params& params, store::IProgress& progress, Keep keep) {
+void Read(db::Connection& cn, const std::string& sql, const db::Params& params, store::IProgress& progress,
+          Keep keep) {
     long n = 0;
     for (auto rs = cn.OpenRecordset(sql, params); !rs.EOF_(); rs.MoveNext()) {
         keep(rs);
@@ -306,8 +315,8 @@ std::string KeyColumns(const char* const keys[3], const std::string& alias) {
 
 // Copies the texts of each pair to its new row: the pairs go to a temporary
 // table in the new rows' order, then one statement copies them all.
-void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std::vector<std::pair<Id, Id>>& pairs,
-               std::string& sql) {
+void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
+               std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
     if (pairs.empty()) return;
     std::sort(pairs.begin(), pairs.end());
     constexpr std::size_t kBatch = 250;
@@ -326,14 +335,18 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
             p.emplace_back(static_cast<long long>(pairs[k].first));
             p.emplace_back(static_cast<long long>(pairs[k].second));
         }
-        if (rows == kBatch) batch.Execute(p);
-        else cn.Execute(sql = insert(rows), p);
+        if (rows == kBatch)
+            batch.Execute(p);
+        else
+            cn.Execute(sql = insert(rows), p);
     }
     // Driven by the pairs, so the rows of other scans in the table cost nothing.
-    const std::string set = hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
-                                     : "Description = (SELECT o.Description";
+    const std::string set =
+        hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
+                 : "Description = (SELECT o.Description";
     cn.Execute(sql = "UPDATE " + table + " SET " + set + " FROM temp.zv_pairs m INNER JOIN " + table +
-                     " o ON o.PKID=m.OldID WHERE m.NewID=" + table + ".PKID) WHERE PKID IN (SELECT NewID FROM "
+                     " o ON o.PKID=m.OldID WHERE m.NewID=" + table +
+                     ".PKID) WHERE PKID IN (SELECT NewID FROM "
                      "temp.zv_pairs)");
     cn.Execute(sql = "DELETE FROM temp.zv_pairs");
     pairs.clear();
@@ -344,7 +357,8 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort, std:
 // Returns the file pairs (every one) and, in `sources`, the scans they came
 // from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
-                                     std::vector<long>& sources, store::IProgress& progress, std::string& sql) {
+                                     std::vector<long>& sources, store::IProgress& progress,
+                                     std::string& sql) {
     const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     Rows fresh;
@@ -359,10 +373,12 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     auto pairWith = [&](std::size_t s, int steps) {
         const std::size_t before = pairs.map.size();
         GroupPairing(fresh, scans[s], pairs).Run(0, fresh.Size(), 0, scans[s].Size(), steps);
-        if (pairs.map.size() > before && std::find(used.begin(), used.end(), s) == used.end()) used.push_back(s);
+        if (pairs.map.size() > before && std::find(used.begin(), used.end(), s) == used.end())
+            used.push_back(s);
     };
     auto unpaired = [&] {
-        return std::any_of(fresh.Items().begin(), fresh.Items().end(), [](const Row& r) { return !r.paired; });
+        return std::any_of(fresh.Items().begin(), fresh.Items().end(),
+                           [](const Row& r) { return !r.paired; });
     };
 
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {earlier[0]}, progress,
@@ -405,9 +421,10 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         }
     }
     if (oldRoot > 0) {
-        for (auto rs = cn.OpenRecordset(sql = "SELECT PKID FROM FileStructure WHERE (SiteID=?) AND (FolderLevel=0) "
-                                              "AND (ParentID=0)",
-                                        {lNew});
+        for (auto rs =
+                 cn.OpenRecordset(sql = "SELECT PKID FROM FileStructure WHERE (SiteID=?) AND (FolderLevel=0) "
+                                        "AND (ParentID=0)",
+                 {lNew});
              !rs.EOF_(); rs.MoveNext()) {
             const Id id = static_cast<Id>(rs.Field(0).AsLong());
             pairs.map.emplace(id, oldRoot);
@@ -424,8 +441,9 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 // Pairs the rows of one kind below parents already paired, each from the
 // scan its parent came from, and copies their texts.
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
-                                    const std::vector<long>& sources, const std::unordered_map<Id, Id>& parents,
-                                    store::IProgress& progress, std::string& sql) {
+                                    const std::vector<long>& sources,
+                                    const std::unordered_map<Id, Id>& parents, store::IProgress& progress,
+                                    std::string& sql) {
     if (parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
@@ -451,7 +469,9 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         // has a described row: usually few parents have any.
         std::unordered_set<Id> described;
         for (long s : sources)
-            Read(cn, sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " + HasText("x", k.hasShort),
+            Read(cn,
+                 sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " +
+                       HasText("x", k.hasShort),
                  {s}, progress, [&](const db::Recordset& rs) {
                      const Id p = rs.Field(0).LongOrZero();
                      if (earlierParents.count(p)) {
@@ -472,8 +492,9 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         scans += ",?";
         ids.emplace_back(s);
     }
-    Read(cn, sql = "SELECT x.SiteID, x.PKID, x." + parent + ", " + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") +
-                   " FROM " + t + " x WHERE x.SiteID IN (" + scans + ")",
+    Read(cn,
+         sql = "SELECT x.SiteID, x.PKID, x." + parent + ", " + HasText("x", k.hasShort) +
+               KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE x.SiteID IN (" + scans + ")",
          ids, progress, [&](const db::Recordset& rs) {
              if (rs.Field(0).LongOrZero() == lNew) {
                  const Row& r = fresh.Add(rs, 4);
@@ -518,9 +539,11 @@ bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* proce
         rs.Close();
         db::Transaction tr(cn);
         cn.Execute(sql = "DELETE FROM FileExt WHERE (SiteID=?)", {lNew});
-        cn.Execute(sql = "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) SELECT ?, FileExt, AnalyzeAsType "
-                         "FROM FileExt WHERE (SiteID=?) ORDER BY PKID",
-                   {lNew, lPrev});
+        cn.Execute(
+            sql =
+                "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) SELECT ?, FileExt, AnalyzeAsType "
+                "FROM FileExt WHERE (SiteID=?) ORDER BY PKID",
+            {lNew, lPrev});
         tr.Commit();
         return true;
     } catch (const std::exception& e) {
@@ -559,8 +582,9 @@ bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
 }
 
 bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("HackFileExtentions",
-                           [&](db::Connection& cn) { return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID); });
+    return OnOwnConnection("HackFileExtentions", [&](db::Connection& cn) {
+        return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID);
+    });
 }
 
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
@@ -615,8 +639,9 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
 }
 
 bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("UpdateDescriptions",
-                           [&](db::Connection& cn) { return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID); });
+    return OnOwnConnection("UpdateDescriptions", [&](db::Connection& cn) {
+        return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID);
+    });
 }
 
 }  // namespace modFileAnalysis

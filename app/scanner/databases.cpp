@@ -27,7 +27,8 @@ std::string StoredText(const std::string& raw) {
     std::string t = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
     if (t.size() > 255) {
         std::size_t cut = 252;
-        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+            --cut;  // whole UTF-8 characters
         t = t.substr(0, cut) + "...";
     }
     return t;
@@ -36,7 +37,9 @@ std::string StoredText(const std::string& raw) {
 }  // namespace
 
 namespace detail {
-void SetDatabaseReadTimeout(int milliseconds) { gTimeoutMs = milliseconds; }
+void SetDatabaseReadTimeout(int milliseconds) {
+    gTimeoutMs = milliseconds;
+}
 }  // namespace detail
 
 bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress) {
@@ -57,10 +60,12 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
 
     try {
         auto addTable = cn.Prepare(
-            "INSERT INTO [DatabaseTables] ([SiteID], [tblFileStructureID], [TableName], [ShortDescription], [Description]) "
+            "INSERT INTO [DatabaseTables] ([SiteID], [tblFileStructureID], [TableName], [ShortDescription], "
+            "[Description]) "
             "VALUES (?, ?, ?, '', '')");
         auto addField = cn.Prepare(
-            "INSERT INTO [DatabaseFields] ([SiteID], [tblDatabaseTablesID], [FieldName], [FieldType], [FieldSize], "
+            "INSERT INTO [DatabaseFields] ([SiteID], [tblDatabaseTablesID], [FieldName], [FieldType], "
+            "[FieldSize], "
             "[ShortDescription], [Description]) VALUES (?, ?, ?, ?, ?, '', '')");
         for (const auto& [fileId, path] : files) {
             dbfiles::Schema schema;
@@ -86,8 +91,8 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
                 const long long tableId = cn.LastInsertId();
                 for (const auto& col : table.columns) {
                     const long size = col.charLength.value_or(0);
-                    addField.Execute({lSiteID, tableId, StoredText(col.name), dbfiles::FieldTypeName(col.adoType, size),
-                                      std::to_string(size)});
+                    addField.Execute({lSiteID, tableId, StoredText(col.name),
+                                      dbfiles::FieldTypeName(col.adoType, size), std::to_string(size)});
                 }
             }
         }

@@ -15,7 +15,8 @@ std::string Repeat(const std::string& row, size_t n) {
 
 }  // namespace
 
-BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row, size_t columns)
+BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row,
+                             size_t columns)
     : single_(cn.Prepare(head + row)), batch_(cn.Prepare(head + Repeat(row, kRows))), columns_(columns) {
     values_.reserve(columns * kRows);
     owners_.reserve(kRows);
@@ -61,28 +62,37 @@ ElementWriter::ElementWriter(db::Connection& cn)
                             "[ProcedureType], [AnalyzeContainerFileAs], [ProcedureLanguage], [Description]) "
                             "VALUES (?, ?, ?, ?, ?, 'Unknown', '')")),
       image_(cn.Prepare("UPDATE [FileStructure] SET [ImagePixelsX]=?, [ImagePixelsY]=? WHERE ([PKID]=?)")),
-      procedures_(cn.Prepare("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
-                             "[ProcedureType], [AnalyzeContainerFileAs], [ProcedureLanguage], [Description]) VALUES " +
-                             Repeat("(?, ?, ?, ?, ?, 'Unknown', '')", BatchedInsert::kRows))),
+      procedures_(cn.Prepare(
+          "INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
+          "[ProcedureType], [AnalyzeContainerFileAs], [ProcedureLanguage], [Description]) VALUES " +
+          Repeat("(?, ?, ?, ?, ?, 'Unknown', '')", BatchedInsert::kRows))),
       manyLines_(cn.Prepare("UPDATE [FileStructure] SET [NumberOfLines]=v.column2 FROM (VALUES " +
-                            Repeat("(?, ?)", BatchedInsert::kRows) + ") AS v WHERE ([FileStructure].[PKID]=v.column1)")),
-      include_(cn, "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL], "
-                   "[AnalyzeContainerFileAs]) VALUES ",
+                            Repeat("(?, ?)", BatchedInsert::kRows) +
+                            ") AS v WHERE ([FileStructure].[PKID]=v.column1)")),
+      include_(cn,
+               "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [RelationalURL], "
+               "[AnalyzeContainerFileAs]) VALUES ",
                "(?, ?, ?, ?)", 4),
-      param_(cn, "INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
-                 "[AnalyzeContainerFileAs], [Description]) VALUES ",
+      param_(cn,
+             "INSERT INTO [FileProcedureParams] ([SiteID], [tblFileProceduresID], [ParameterName], "
+             "[AnalyzeContainerFileAs], [Description]) VALUES ",
              "(?, ?, ?, ?, '')", 4),
-      redirect_(cn, "INSERT INTO [FileRedirects] ([SiteID], [tblFileStructureID], [RedirectParams], "
-                    "[RelationalURL], [AnalyzeContainerFileAs]) VALUES ",
+      redirect_(cn,
+                "INSERT INTO [FileRedirects] ([SiteID], [tblFileStructureID], [RedirectParams], "
+                "[RelationalURL], [AnalyzeContainerFileAs]) VALUES ",
                 "(?, ?, ?, ?, ?)", 5),
-      post_(cn, "INSERT INTO [FilePosts] ([SiteID], [tblFileStructureID], [RelationalURL], [PostParams], "
-                "[FormName], [FormID], [FormMethod], [AnalyzeContainerFileAs]) VALUES ",
+      post_(cn,
+            "INSERT INTO [FilePosts] ([SiteID], [tblFileStructureID], [RelationalURL], [PostParams], "
+            "[FormName], [FormID], [FormMethod], [AnalyzeContainerFileAs]) VALUES ",
             "(?, ?, ?, ?, ?, ?, ?, ?)", 8),
-      href_(cn, "INSERT INTO [FileHRefs] ([SiteID], [tblFileStructureID], [HRef], [HRefParams], [HRefType], "
-                "[AnalyzeContainerFileAs], [HRefProcedureID]) VALUES ",
+      href_(cn,
+            "INSERT INTO [FileHRefs] ([SiteID], [tblFileStructureID], [HRef], [HRefParams], [HRefType], "
+            "[AnalyzeContainerFileAs], [HRefProcedureID]) VALUES ",
             "(?, ?, ?, ?, ?, ?, 0)", 6) {}
 
-void ElementWriter::SetContainerType(db::Value type) { container_ = std::move(type); }
+void ElementWriter::SetContainerType(db::Value type) {
+    container_ = std::move(type);
+}
 
 ElementWriter::~ElementWriter() {
     try {
@@ -102,7 +112,8 @@ void ElementWriter::Flush() {
     href_.Flush();
 }
 
-void ElementWriter::WriteIncludes(long site, long file, const std::string& path, const std::vector<IncludeElement>& v) {
+void ElementWriter::WriteIncludes(long site, long file, const std::string& path,
+                                  const std::vector<IncludeElement>& v) {
     const std::string owner = "CheckForIncludeFiles (" + path + ")";
     for (const auto& e : v) include_.Add({site, file, e.path, container_}, owner);
 }
@@ -115,7 +126,8 @@ void ElementWriter::WriteProcedures(long site, long file, const std::string& pat
                                     const std::vector<ProcedureElement>& v) {
     const std::string owner = "CheckForProcedures (" + path + ")";
     for (const auto& p : v) {
-        pendingProcedures_.push_back({{site, file, p.name, p.isFunction ? "Function" : "Sub", container_}, p.params, owner});
+        pendingProcedures_.push_back(
+            {{site, file, p.name, p.isFunction ? "Function" : "Sub", container_}, p.params, owner});
         if (pendingProcedures_.size() == BatchedInsert::kRows) FlushProcedures();
     }
 }
@@ -202,17 +214,22 @@ void ElementWriter::WriteRedirects(long site, long file, const std::string& path
     for (const auto& r : v) redirect_.Add({site, file, r.params, r.target, container_}, owner);
 }
 
-void ElementWriter::WritePosts(long site, long file, const std::string& path, const std::vector<PostElement>& v) {
+void ElementWriter::WritePosts(long site, long file, const std::string& path,
+                               const std::vector<PostElement>& v) {
     const std::string owner = "CheckForPosts (" + path + ")";
-    for (const auto& p : v) post_.Add({site, file, p.action, p.params, p.name, p.id, p.method, container_}, owner);
+    for (const auto& p : v)
+        post_.Add({site, file, p.action, p.params, p.name, p.id, p.method, container_}, owner);
 }
 
-void ElementWriter::WriteHRefs(long site, long file, const std::string& path, const std::vector<HRefElement>& v) {
+void ElementWriter::WriteHRefs(long site, long file, const std::string& path,
+                               const std::vector<HRefElement>& v) {
     const std::string owner = "CheckForHRefs (" + path + ")";
     for (const auto& h : v) href_.Add({site, file, h.href, h.params, h.type, container_}, owner);
 }
 
-void ElementWriter::WriteImageSize(long file, long w, long h) { image_.Execute({w, h, file}); }
+void ElementWriter::WriteImageSize(long file, long w, long h) {
+    image_.Execute({w, h, file});
+}
 
 void ElementWriter::WritePage(long site, long file, const std::string& path, const PageElements& el) {
     WriteIncludes(site, file, path, el.includes);

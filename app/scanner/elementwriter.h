@@ -41,7 +41,8 @@ public:
     // database refuses is logged under its analyser's name and this path.
     void WritePage(long lSiteID, long lFileID, const std::string& sPath, const PageElements& el);
 
-    void WriteIncludes(long lSiteID, long lFileID, const std::string& sPath, const std::vector<IncludeElement>& v);
+    void WriteIncludes(long lSiteID, long lFileID, const std::string& sPath,
+                       const std::vector<IncludeElement>& v);
     void WriteProcedures(long lSiteID, long lFileID, const std::string& sPath,
                          const std::vector<ProcedureElement>& v);
     void WriteRedirects(long lSiteID, long lFileID, const std::string& sPath,

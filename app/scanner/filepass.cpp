@@ -34,8 +34,9 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
     };
     try {
         if (lCode < 0 || lCode > 10)
-            throw zv::Error(zv::err::kInvalidProcedureCall,
-                            "Invalid procedure call or argument (element code " + std::to_string(lCode) + ")");
+            throw zv::Error(
+                zv::err::kInvalidProcedureCall,
+                "Invalid procedure call or argument (element code " + std::to_string(lCode) + ")");
         db::Recordset rs = cn.OpenRecordset(
             std::string("SELECT Count(PKID) AS NoOfElements ") + kStatements[lCode], {lSiteID});
         if (rs.EOF_() || rs.Field("NoOfElements").IsNull()) return 0;
@@ -84,34 +85,34 @@ FilePass::Examined FilePass::Examine(const std::string& sPath, const std::string
     try {
         out.type = FileTypeOf(sExt);
         switch (out.type) {
-        case 1:
-        case 2: {
-            PageText page;
-            long number = 0;
-            std::string text;
-            if (!ReadPageText(sPath, page, number, text)) {
-                fail("AnalyseFile (" + sPath + ")", number, text);
-                break;
-            }
-            out.elements = AnalysePageText(page, sPath);
-            out.kind = Examined::Kind::Page;
-            break;
-        }
-        case 3:
-            try {
+            case 1:
+            case 2: {
+                PageText page;
                 long number = 0;
                 std::string text;
-                if (!ReadImageSize(sPath, out.size, number, text)) {
-                    fail("CheckForImageSize (" + sPath + ")", number, text);
+                if (!ReadPageText(sPath, page, number, text)) {
+                    fail("AnalyseFile (" + sPath + ")", number, text);
                     break;
                 }
-                out.kind = Examined::Kind::Image;
-            } catch (const std::exception& e) {
-                fail("CheckForImageSize (" + sPath + ")", zv::ErrorNumber(e), zv::ErrorDescription(e));
+                out.elements = AnalysePageText(page, sPath);
+                out.kind = Examined::Kind::Page;
+                break;
             }
-            break;
-        default:
-            break;  // excluded, unknown, or a database file (its own pass)
+            case 3:
+                try {
+                    long number = 0;
+                    std::string text;
+                    if (!ReadImageSize(sPath, out.size, number, text)) {
+                        fail("CheckForImageSize (" + sPath + ")", number, text);
+                        break;
+                    }
+                    out.kind = Examined::Kind::Image;
+                } catch (const std::exception& e) {
+                    fail("CheckForImageSize (" + sPath + ")", zv::ErrorNumber(e), zv::ErrorDescription(e));
+                }
+                break;
+            default:
+                break;  // excluded, unknown, or a database file (its own pass)
         }
     } catch (const std::exception& e) {
         out.kind = Examined::Kind::Nothing;
@@ -158,7 +159,8 @@ public:
         const unsigned cores = std::thread::hardware_concurrency();
         // Two helpers keep ahead of the writing; more only contend.
         const std::size_t helpers = std::min<std::size_t>(items.size(), cores <= 2 ? 1 : 2);
-        for (std::size_t i = 0; i < helpers; ++i) workers_.emplace_back([this, examine]() mutable { Work(examine); });
+        for (std::size_t i = 0; i < helpers; ++i)
+            workers_.emplace_back([this, examine]() mutable { Work(examine); });
     }
     ~Lookahead() {
         {
@@ -191,7 +193,8 @@ private:
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                roomCv_.wait(lock, [&] { return stop_ || next_ >= items_.size() || next_ < taken_ + kAhead; });
+                roomCv_.wait(lock,
+                             [&] { return stop_ || next_ >= items_.size() || next_ < taken_ + kAhead; });
                 if (stop_ || next_ >= items_.size()) return;
                 i = next_++;
             }
@@ -225,7 +228,8 @@ void FilePass::ProcessFolderLevel(long lLevel) {
         // Every level in one reading, sorted once; the rows are taken a level
         // at a time. The pass changes none of the columns read here.
         db::Recordset rs = cn_.OpenRecordset(
-            "SELECT PKID, FullURL, IsFolder, RelationalURL, FileName, FileExt, FolderLevel FROM [FileStructure] "
+            "SELECT PKID, FullURL, IsFolder, RelationalURL, FileName, FileExt, FolderLevel FROM "
+            "[FileStructure] "
             "WHERE ([SiteID]=?) AND ([FolderLevel]>=?) ORDER BY FolderLevel, PKID",
             {siteId_, lLevel});
         for (long level = lLevel;; ++level) {
@@ -234,8 +238,8 @@ void FilePass::ProcessFolderLevel(long lLevel) {
             for (; !rs.EOF_() && rs.Field(6).AsLong() == level; rs.MoveNext()) {
                 anyRow = true;
                 if (rs.Field(2).LongOrZero() != 0) continue;  // folders take no step
-                files.push_back({static_cast<long>(rs.Field(0).AsLong()), rs.Field(1).AsText(), rs.Field(3).AsText(),
-                                 rs.Field(4).AsText(), rs.Field(5).AsText()});
+                files.push_back({static_cast<long>(rs.Field(0).AsLong()), rs.Field(1).AsText(),
+                                 rs.Field(3).AsText(), rs.Field(4).AsText(), rs.Field(5).AsText()});
             }
             if (!anyRow) break;  // no deeper level either
             Lookahead<Row, Examined> ahead(files, [this](const Row& f) { return Examine(f.fullUrl, f.ext); });
@@ -255,15 +259,15 @@ void FilePass::ProcessFolderLevel(long lLevel) {
 void FilePass::AnalyseFile(const std::string& sPath, const std::string& sExt, long lFileID) {
     try {
         switch (FileTypeOf(sExt)) {
-        case 1:
-        case 2:
-            AnalysePage(sPath, lFileID);
-            break;
-        case 3:
-            CheckForImageSize(sPath, lFileID);
-            break;
-        default:
-            break;  // excluded, unknown, or a database file (its own pass)
+            case 1:
+            case 2:
+                AnalysePage(sPath, lFileID);
+                break;
+            case 3:
+                CheckForImageSize(sPath, lFileID);
+                break;
+            default:
+                break;  // excluded, unknown, or a database file (its own pass)
         }
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AnalyseFile (" + sPath + ")", e);

@@ -15,9 +15,17 @@ namespace modFileAnalysis {
 
 // Element count codes.
 enum ElementCount : long {
-    kCountFiles = 0, kCountFolders = 1, kCountAllRows = 2, kCountScriptLinks = 3,
-    kCountIncludes = 4, kCountProcedures = 5, kCountRedirects = 6, kCountLinks = 7,
-    kCountPosts = 8, kCountTables = 9, kCountFields = 10,
+    kCountFiles = 0,
+    kCountFolders = 1,
+    kCountAllRows = 2,
+    kCountScriptLinks = 3,
+    kCountIncludes = 4,
+    kCountProcedures = 5,
+    kCountRedirects = 6,
+    kCountLinks = 7,
+    kCountPosts = 8,
+    kCountTables = 9,
+    kCountFields = 10,
 };
 // The number of rows of one kind (code 0 to 10) of a scan; 0 when there are
 // none or the count fails (logged).

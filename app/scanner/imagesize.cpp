@@ -14,7 +14,7 @@
 namespace modFileAnalysis {
 
 bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, std::string& errText) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         errNumber = zv::err::kFileNotFound;
         errText = "File not found";
@@ -33,7 +33,8 @@ bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, st
     std::rewind(f);
     auto starts = [&](const char* magic, size_t n) { return got >= n && std::memcmp(head, magic, n) == 0; };
     const bool known = starts("GIF8", 4) || starts("\x89PNG\r\n\x1a\n", 8) || starts("\xFF\xD8", 2) ||
-                       starts("BM", 2) || starts("8BPS", 4) || starts("#?RADIANCE", 10) || starts("#?RGBE", 6) ||
+                       starts("BM", 2) || starts("8BPS", 4) || starts("#?RADIANCE", 10) ||
+                       starts("#?RGBE", 6) ||
                        (got >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6'));
     int w = 0, h = 0, comp = 0;
     // Reads only as far as the header that holds the size.

@@ -39,9 +39,8 @@ struct IncludeForm {
     size_t length;
 };
 constexpr IncludeForm kIncludeForms[] = {
-    {"<!--#INCLUDE FILE=", 18},     {"<!-- #INCLUDE FILE=", 19},
-    {"<!-- #INCLUDE FILE =", 20},   {"<!--#INCLUDE VIRTUAL=", 21},
-    {"<!-- #INCLUDE VIRTUAL=", 22}, {"<!-- #INCLUDE VIRTUAL =", 23},
+    {"<!--#INCLUDE FILE=", 18},    {"<!-- #INCLUDE FILE=", 19},    {"<!-- #INCLUDE FILE =", 20},
+    {"<!--#INCLUDE VIRTUAL=", 21}, {"<!-- #INCLUDE VIRTUAL=", 22}, {"<!-- #INCLUDE VIRTUAL =", 23},
 };
 
 // Searches that only ever move forward on one line: a result still ahead of
@@ -64,7 +63,9 @@ private:
     bool valid_ = false;
 };
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
 // The front of a piece of a line that holds `chars` characters (tabs not
 // counted when skipTabs): a stored value is cut to 255 characters, so a
@@ -134,8 +135,8 @@ std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::st
                 size_t e = close.From(afterEq);
                 if (e == npos) {
                     LogSkipped("CheckForIncludeFiles", path,
-                               "Include directive without \"-->\" on its line " +
-                                   std::to_string(i + 1) + " skipped");
+                               "Include directive without \"-->\" on its line " + std::to_string(i + 1) +
+                                   " skipped");
                     p = up.find(form.text, afterEq);
                     continue;
                 }
@@ -168,8 +169,9 @@ void AddParameters(const std::string& l, size_t q, ProcedureElement& proc, const
         size_t r = l.find(')', c);
         if (r == std::string::npos) {
             LogSkipped("CheckForProcedures", path,
-                       "Parameter list of \"" + proc.name + "\" has a comma but no \")\" after it; "
-                       "its parameters are skipped");
+                       "Parameter list of \"" + proc.name +
+                           "\" has a comma but no \")\" after it; "
+                           "its parameters are skipped");
             return;
         }
         std::string_view list = std::string_view(l).substr(q + 1, r - q - 1);
@@ -230,8 +232,10 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
         if (size_t u = up.find("SUB "); u != std::string::npos) {
             size_t s = u + 4;
             std::string name;
-            if (l.find('(', s + 1) != std::string::npos) name = l.substr(s, l.find('(', s) - s);
-            else name = l.substr(std::min(s, l.size()));
+            if (l.find('(', s + 1) != std::string::npos)
+                name = l.substr(s, l.find('(', s) - s);
+            else
+                name = l.substr(std::min(s, l.size()));
             ProcedureElement proc;
             proc.name = StoredValue(ReplaceInvalidChars1(name));
             proc.isFunction = false;

@@ -84,14 +84,17 @@ bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::
         // A folder's total is the sum over the rows one level deeper that
         // name it as parent; going up level by level, every sub-folder has its
         // total before its parent is summed.
-        cn.Execute("CREATE TEMP TABLE IF NOT EXISTS zv_foldersums (ParentID INTEGER PRIMARY KEY, Total REAL)");
+        cn.Execute(
+            "CREATE TEMP TABLE IF NOT EXISTS zv_foldersums (ParentID INTEGER PRIMARY KEY, Total REAL)");
         cn.Execute("DELETE FROM temp.zv_foldersums");
-        auto collect = cn.Prepare(
-            sql = "INSERT INTO temp.zv_foldersums (ParentID, Total) SELECT [ParentID], Sum([FileSize]) FROM [FileStructure] "
-                  "WHERE ([SiteID]=?) AND ([FolderLevel]=?) GROUP BY [ParentID]");
+        auto collect = cn.Prepare(sql =
+                                      "INSERT INTO temp.zv_foldersums (ParentID, Total) SELECT [ParentID], "
+                                      "Sum([FileSize]) FROM [FileStructure] "
+                                      "WHERE ([SiteID]=?) AND ([FolderLevel]=?) GROUP BY [ParentID]");
         auto write = cn.Prepare(
             "UPDATE [FileStructure] SET [FileSize]=COALESCE((SELECT Total FROM temp.zv_foldersums "
-            "WHERE ParentID=[FileStructure].[PKID]), 0) WHERE ([SiteID]=?) AND ([IsFolder]=-1) AND ([FolderLevel]=?)");
+            "WHERE ParentID=[FileStructure].[PKID]), 0) WHERE ([SiteID]=?) AND ([IsFolder]=-1) AND "
+            "([FolderLevel]=?)");
         auto clear = cn.Prepare("DELETE FROM temp.zv_foldersums");
         for (; level >= 0; --level) {
             sql = "folder sums of level " + std::to_string(level);
@@ -122,9 +125,11 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
         };
         std::unordered_map<std::string, std::vector<Proc>> byName;
         {
-            auto rs = cn.OpenRecordset(sql = "SELECT [PKID], [tblFileStructureID], [ProcedureName] FROM [FileProcedures] "
-                                             "WHERE ([SiteID]=?) AND ([ProcedureName] IS NOT NULL) ORDER BY [PKID]",
-                                       {lSiteID});
+            auto rs = cn.OpenRecordset(
+                sql =
+                    "SELECT [PKID], [tblFileStructureID], [ProcedureName] FROM [FileProcedures] "
+                    "WHERE ([SiteID]=?) AND ([ProcedureName] IS NOT NULL) ORDER BY [PKID]",
+                {lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 byName[UpperAscii(rs.Field(2).AsText())].push_back(
                     {rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), !rs.Field(1).IsNull()});
@@ -135,12 +140,15 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
         cn.Execute("CREATE TEMP TABLE zv_linkprocs (LinkID INTEGER PRIMARY KEY, ProcID INTEGER)");
         auto setProc = cn.Prepare("INSERT INTO temp.zv_linkprocs (LinkID, ProcID) VALUES (?, ?)");
         auto relate = cn.Prepare(
-            "INSERT INTO [FileHRefProcedureRelations] ([SiteID], [tblFileHRefsID], [tblFileProceduresID]) VALUES (?, ?, ?)");
+            "INSERT INTO [FileHRefProcedureRelations] ([SiteID], [tblFileHRefsID], [tblFileProceduresID]) "
+            "VALUES (?, ?, ?)");
 
         auto links = cn.OpenRecordset(
-            sql = "SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID FROM FileHRefs INNER JOIN FileStructure "
-                  "ON FileHRefs.tblFileStructureID = FileStructure.PKID "
-                  "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1) ORDER BY FileHRefs.PKID",
+            sql =
+                "SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID FROM FileHRefs INNER JOIN "
+                "FileStructure "
+                "ON FileHRefs.tblFileStructureID = FileStructure.PKID "
+                "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1) ORDER BY FileHRefs.PKID",
             {lSiteID});
         for (; !links.EOF_(); links.MoveNext()) {
             const long long linkId = links.Field(0).AsLong();
@@ -158,8 +166,9 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
                 auto found = byName.find(UpperAscii(name));
                 if (found != byName.end()) {
                     const std::vector<Proc>& procs = found->second;
-                    auto own = std::find_if(procs.begin(), procs.end(),
-                                            [&](const Proc& pr) { return pr.hasFile && pr.fileId == fileId; });
+                    auto own = std::find_if(procs.begin(), procs.end(), [&](const Proc& pr) {
+                        return pr.hasFile && pr.fileId == fileId;
+                    });
                     if (own != procs.end()) {
                         setProc.Execute({linkId, own->id});
                     } else {
@@ -171,8 +180,9 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
             bar.Step();
         }
         links.Close();
-        cn.Execute(sql = "UPDATE [FileHRefs] SET [HRefProcedureID]=z.ProcID FROM temp.zv_linkprocs z "
-                         "WHERE [FileHRefs].[PKID]=z.LinkID");
+        cn.Execute(sql =
+                       "UPDATE [FileHRefs] SET [HRefProcedureID]=z.ProcID FROM temp.zv_linkprocs z "
+                       "WHERE [FileHRefs].[PKID]=z.LinkID");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
         return true;
     } catch (const std::exception& e) {
@@ -190,16 +200,20 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
         cn.Execute("DROP TABLE IF EXISTS temp.zv_includes");
         cn.Execute("CREATE TEMP TABLE zv_includes (IncludeID INTEGER PRIMARY KEY, Folder TEXT, Name TEXT)");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
-        cn.Execute("CREATE TEMP TABLE zv_files (Folder TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, PKID INTEGER)");
-        cn.Execute(sql = "INSERT INTO temp.zv_files SELECT COALESCE([RelationalURL], ''), [FileName], [PKID] "
-                         "FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
+        cn.Execute(
+            "CREATE TEMP TABLE zv_files (Folder TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, PKID "
+            "INTEGER)");
+        cn.Execute(sql =
+                       "INSERT INTO temp.zv_files SELECT COALESCE([RelationalURL], ''), [FileName], [PKID] "
+                       "FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
                    {lSiteID});
         cn.Execute("CREATE INDEX temp.zv_files_place ON zv_files (Folder, Name, PKID)");
 
         auto keep = cn.Prepare("INSERT INTO temp.zv_includes (IncludeID, Folder, Name) VALUES (?, ?, ?)");
-        sql = "SELECT FileIncludes.PKID as IncludePKID, FileStructure.RelationalURL AS FileStructureURL, "
-              "FileIncludes.RelationalURL AS FileIncludeURL FROM FileIncludes INNER JOIN FileStructure "
-              "ON FileIncludes.tblFileStructureID = FileStructure.PKID WHERE (FileIncludes.SiteID=?)";
+        sql =
+            "SELECT FileIncludes.PKID as IncludePKID, FileStructure.RelationalURL AS FileStructureURL, "
+            "FileIncludes.RelationalURL AS FileIncludeURL FROM FileIncludes INNER JOIN FileStructure "
+            "ON FileIncludes.tblFileStructureID = FileStructure.PKID WHERE (FileIncludes.SiteID=?)";
         auto rs = cn.OpenRecordset(sql, {lSiteID});
         for (; !rs.EOF_(); rs.MoveNext()) {
             std::string folder = rs.Field("filestructureurl").AsText();
@@ -209,9 +223,11 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
             bar.Step();
         }
         rs.Close();
-        cn.Execute(sql = "UPDATE [FileIncludes] SET [IncludeFileID]=COALESCE((SELECT Min(f.PKID) FROM temp.zv_files f "
-                         "WHERE f.Folder=i.Folder AND f.Name=i.Name), 0) "
-                         "FROM temp.zv_includes i WHERE [FileIncludes].[PKID]=i.IncludeID");
+        cn.Execute(
+            sql =
+                "UPDATE [FileIncludes] SET [IncludeFileID]=COALESCE((SELECT Min(f.PKID) FROM temp.zv_files f "
+                "WHERE f.Folder=i.Folder AND f.Name=i.Name), 0) "
+                "FROM temp.zv_includes i WHERE [FileIncludes].[PKID]=i.IncludeID");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_includes");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
         return true;
@@ -224,10 +240,11 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
 bool UpdateFileExtentions(db::Connection& cn, long lSiteID) {
     std::string sql;
     try {
-        sql = "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
-              "SELECT DISTINCT ?, fs.[FileExt], 0 FROM [FileStructure] fs WHERE (fs.[SiteID]=?) "
-              "AND (COALESCE(fs.[FileExt], '')<>'') AND NOT EXISTS (SELECT 1 FROM [FileExt] e "
-              "WHERE (e.[SiteID]=?) AND (e.[FileExt]=fs.[FileExt])) ORDER BY fs.[FileExt]";
+        sql =
+            "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
+            "SELECT DISTINCT ?, fs.[FileExt], 0 FROM [FileStructure] fs WHERE (fs.[SiteID]=?) "
+            "AND (COALESCE(fs.[FileExt], '')<>'') AND NOT EXISTS (SELECT 1 FROM [FileExt] e "
+            "WHERE (e.[SiteID]=?) AND (e.[FileExt]=fs.[FileExt])) ORDER BY fs.[FileExt]";
         cn.Execute(sql, {lSiteID, lSiteID, lSiteID});
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateFileExtentions SQL: " + sql, e);
@@ -243,7 +260,8 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
     static const char* const kStatements[] = {
         "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1)",
         "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
-        "WHERE (FileStructure.SiteID=?1) AND (FileExt.SiteID=FileStructure.SiteID) AND (FileExt.FileExt=FileStructure.FileExt)",
+        "WHERE (FileStructure.SiteID=?1) AND (FileExt.SiteID=FileStructure.SiteID) AND "
+        "(FileExt.FileExt=FileStructure.FileExt)",
         "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
         "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.tblFileStructureID=FileStructure.PKID)"
         " AND (FileHRefs.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
@@ -259,11 +277,15 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
         "UPDATE FileProcedures SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
         "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.tblFileStructureID=FileStructure.PKID)"
         " AND (FileProcedures.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM FileProcedures "
-        "WHERE (FileProcedureParams.SiteID=?1) AND (FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)"
+        "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM "
+        "FileProcedures "
+        "WHERE (FileProcedureParams.SiteID=?1) AND "
+        "(FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)"
         " AND (FileProcedureParams.AnalyzeContainerFileAs IS NOT FileProcedures.AnalyzeContainerFileAs)",
-        "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM FileHRefs "
-        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND (FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)"
+        "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM "
+        "FileHRefs "
+        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND "
+        "(FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)"
         " AND (FileHRefProcedureRelations.AnalyzeContainerFileAs IS NOT FileHRefs.AnalyzeContainerFileAs)",
         "UPDATE FileRedirects SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
         "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.tblFileStructureID=FileStructure.PKID)"
@@ -271,7 +293,8 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
         "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
         "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.tblFileStructureID=FileStructure.PKID)"
         " AND (DatabaseTables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM DatabaseTables "
+        "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM "
+        "DatabaseTables "
         "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)"
         " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT DatabaseTables.AnalyzeContainerFileAs)",
     };
@@ -303,19 +326,23 @@ bool UpdateFileStructureExtensionTypes(long lSiteID) {
 
 bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& progress) {
     try {
-        const long long units = 2 * CountOf(cn, "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=-1)", lSiteID) +
-                                CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?)", lSiteID) +
-                                CountOf(cn, "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([HRefType]=1)", lSiteID);
+        const long long units =
+            2 * CountOf(cn, "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=-1)",
+                        lSiteID) +
+            CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?)", lSiteID) +
+            CountOf(cn, "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([HRefType]=1)", lSiteID);
         progress.SetProgressMax(store::CappedProgressMax(units));
         progress.SetProgressValue(0);
         progress.SetProgressDescription("Resolving References.");
-        progress.SetDescription("Please wait while references to included files and links are being resolved.");
+        progress.SetDescription(
+            "Please wait while references to included files and links are being resolved.");
         progress.SetProgressDescriptionVisible(true);
         progress.SetProgressVisible(true);
         progress.Yield();
 
         db::Transaction tr(cn);
-        bool ok = CalculateFolderSizes(cn, lSiteID, -1, progress) && UpdateProcedureRelations(cn, lSiteID, progress) &&
+        bool ok = CalculateFolderSizes(cn, lSiteID, -1, progress) &&
+                  UpdateProcedureRelations(cn, lSiteID, progress) &&
                   UpdateIncludeFileRelations(cn, lSiteID, progress) && UpdateFileExtentions(cn, lSiteID);
         if (!ok) return false;  // the guard rolls the pass back
         tr.Commit();

@@ -26,15 +26,19 @@ bool CanList(const std::string& folder) {
     return true;
 }
 
-void Tell(const std::string& text) { zv::ShowMessage(text, zv::MsgIcon::Critical); }
+void Tell(const std::string& text) {
+    zv::ShowMessage(text, zv::MsgIcon::Critical);
+}
 
 std::string RootMissingText(const std::string& root) {
-    return "The site folder \"" + root + "\" cannot be read.\n\nThe scan was stopped; nothing of it was kept.";
+    return "The site folder \"" + root +
+           "\" cannot be read.\n\nThe scan was stopped; nothing of it was kept.";
 }
 
 // The one place a rescan hands the descriptions on: each element takes its
 // texts from the newest earlier complete scan that holds it.
-bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans, store::IProgress& progress) {
+bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans,
+                       store::IProgress& progress) {
     if (earlierCompleteScans.empty()) return true;
     try {
         db::Connection cn;
@@ -65,10 +69,12 @@ public:
         newSiteID_ = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
         if (newSiteID_ <= 0) {
             newSiteID_ = 0;
-            if (!CanList(sRootFolder)) Tell(RootMissingText(sRootFolder));
+            if (!CanList(sRootFolder))
+                Tell(RootMissingText(sRootFolder));
             else
-                Tell("The new scan could not be recorded in the project database.\n\n"
-                     "The scan was stopped; the project is as it was.");
+                Tell(
+                    "The new scan could not be recorded in the project database.\n\n"
+                    "The scan was stopped; the project is as it was.");
             return 0;
         }
         p_.EndStep(1);
@@ -83,8 +89,9 @@ public:
         return false;
     }
     bool PassFailed() {
-        return Fail("The site could not be analysed completely; the error log beside the program has the details."
-                    "\n\nThe scan was stopped; nothing of it was kept.");
+        return Fail(
+            "The site could not be analysed completely; the error log beside the program has the details."
+            "\n\nThe scan was stopped; nothing of it was kept.");
     }
 
     // Marks the scan complete, the run's last write. False when that failed
@@ -140,8 +147,10 @@ public:
         modMain::sDatabasePath = temp_;
         return true;
     }
-    bool Commit(const std::string& sProjectName, const std::string& sDocumentationFolder, store::IProgress& progress) {
-        committed_ = modDBFunctions::CommitNewProjectFile(sProjectName, sDocumentationFolder, temp_, progress);
+    bool Commit(const std::string& sProjectName, const std::string& sDocumentationFolder,
+                store::IProgress& progress) {
+        committed_ =
+            modDBFunctions::CommitNewProjectFile(sProjectName, sDocumentationFolder, temp_, progress);
         if (!committed_) {
             temp_.clear();  // removed already
             modMain::sDatabasePath = oldPath_;
@@ -156,8 +165,8 @@ private:
 
 }  // namespace
 
-bool CreateProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
-                   std::string& sRootFolder, const TreeStep& buildTree) {
+bool CreateProject(store::IProgress& progress, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
     Run run(progress, "CreateProject");
     NewProjectFile file;
     try {
@@ -184,8 +193,8 @@ bool CreateProject(store::IProgress& progress, const std::string& sProjectName, 
     }
 }
 
-bool RescanProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
-                   std::string& sRootFolder, const TreeStep& buildTree) {
+bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
     Run run(progress, "RescanProject");
     try {
         progress.SetStepText(0, "Projectdatabase exists.");

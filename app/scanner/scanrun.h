@@ -24,8 +24,8 @@ using TreeStep = std::function<void(long lSiteID, store::IProgress& progress)>;
 // not end leaves no project behind. On failure the user is told why (through
 // the message sink), the current database and site id are what they were,
 // and the caller makes the dialog closable.
-bool CreateProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
-                   std::string& sRootFolder, const TreeStep& buildTree);
+bool CreateProject(store::IProgress& progress, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
 // Adds a new scan to the current project database, carrying over from the
 // earlier complete scans (scans left by runs that did not end are removed
@@ -33,8 +33,8 @@ bool CreateProject(store::IProgress& progress, const std::string& sProjectName, 
 // site id, only once every pass is kept. Same ending as CreateProject; a
 // rescan that fails or is killed leaves the project with its earlier scans
 // exactly as they were.
-bool RescanProject(store::IProgress& progress, const std::string& sProjectName, std::string& sDocumentationFolder,
-                   std::string& sRootFolder, const TreeStep& buildTree);
+bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
 // Deletes every row of one scan (used to take back a scan that failed while
 // it was being made). Returns false when that failed (logged only: the scan

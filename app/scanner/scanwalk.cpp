@@ -37,10 +37,13 @@ void LogSkippedEntry(const std::string& path, long number, const std::string& wh
 
 long ErrnoNumber(int e) {
     switch (e) {
-    case ENOENT: return zv::err::kPathNotFound;
-    case EACCES:
-    case EPERM: return zv::err::kPermissionDenied;
-    default: return zv::err::kPathNotFound;
+        case ENOENT:
+            return zv::err::kPathNotFound;
+        case EACCES:
+        case EPERM:
+            return zv::err::kPermissionDenied;
+        default:
+            return zv::err::kPathNotFound;
     }
 }
 
@@ -60,14 +63,19 @@ bool NameLess(const std::string& a, const std::string& b) {
 
 class Walker {
 public:
-    Walker(db::Connection& cn, long siteId, long rootLength, store::IProgress& progress, const WalkLimits& limits)
-        : siteId_(siteId), rootLength_(rootLength), progress_(progress), limits_(limits),
+    Walker(db::Connection& cn, long siteId, long rootLength, store::IProgress& progress,
+           const WalkLimits& limits)
+        : siteId_(siteId),
+          rootLength_(rootLength),
+          progress_(progress),
+          limits_(limits),
           folderRow_(cn.Prepare("INSERT INTO [FileStructure] ([SiteID], [Filename], [ParentID], [FullURL], "
                                 "[IsFolder], [FolderLevel], [RelationalURL], [Description]) "
                                 "VALUES (?, ?, ?, ?, -1, ?, ?, '')")),
-          fileRow_(cn.Prepare("INSERT INTO [FileStructure] ([SiteID], [Filename], [FileExt], [FileSize], "
-                              "[ParentID], [FullURL], [IsFolder], [FolderLevel], [RelationalURL], [Description]) "
-                              "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, '')")),
+          fileRow_(
+              cn.Prepare("INSERT INTO [FileStructure] ([SiteID], [Filename], [FileExt], [FileSize], "
+                         "[ParentID], [FullURL], [IsFolder], [FolderLevel], [RelationalURL], [Description]) "
+                         "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, '')")),
           cn_(cn) {}
 
     // The folder and its sub-folders, depth first; false when the folder
@@ -85,8 +93,10 @@ public:
             stack.pop_back();
             std::vector<std::pair<long, std::string>> subs;
             bool listed = ListFolder(p.folder, p.level, p.parentId, subs);
-            if (first) firstListed = listed;
-            else if (!listed) ++unlisted_;
+            if (first)
+                firstListed = listed;
+            else if (!listed)
+                ++unlisted_;
             first = false;
             for (auto it = subs.rbegin(); it != subs.rend(); ++it)
                 stack.push_back({it->second, p.level + 1, it->first});
@@ -130,7 +140,8 @@ private:
             DIR* dir = ::opendir(folder.c_str());
             if (!dir) {
                 int e = errno;
-                LogSkippedEntry(folder, ErrnoNumber(e), std::string("Cannot list the folder: ") + std::strerror(e));
+                LogSkippedEntry(folder, ErrnoNumber(e),
+                                std::string("Cannot list the folder: ") + std::strerror(e));
                 return false;
             }
             errno = 0;
@@ -141,7 +152,8 @@ private:
             int e = errno;
             listing.d = dir;
             if (e != 0) {
-                LogSkippedEntry(folder, ErrnoNumber(e), std::string("Cannot list the folder: ") + std::strerror(e));
+                LogSkippedEntry(folder, ErrnoNumber(e),
+                                std::string("Cannot list the folder: ") + std::strerror(e));
                 return false;
             }
         }
@@ -151,9 +163,10 @@ private:
 
         for (const std::string& name : names) {
             const std::string full = folder + name;
-            struct stat st{};
+            struct stat st {};
             if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                LogSkippedEntry(full, ErrnoNumber(errno), std::string("Entry skipped: ") + std::strerror(errno));
+                LogSkippedEntry(full, ErrnoNumber(errno),
+                                std::string("Entry skipped: ") + std::strerror(errno));
                 continue;
             }
             if (S_ISLNK(st.st_mode)) {
@@ -166,12 +179,14 @@ private:
                     continue;
                 }
                 if (S_ISREG(st.st_mode) && LeavesSite(full)) {
-                    LogSkippedEntry(full, zv::err::kPathNotFound, "Link to a file outside the site not followed");
+                    LogSkippedEntry(full, zv::err::kPathNotFound,
+                                    "Link to a file outside the site not followed");
                     continue;
                 }
             }
             if (S_ISDIR(st.st_mode) && IsExcluded(st)) {
-                LogSkippedEntry(full, zv::err::kPathNotFound, "The documentation folder is no part of the site");
+                LogSkippedEntry(full, zv::err::kPathNotFound,
+                                "The documentation folder is no part of the site");
                 continue;
             }
             const bool isFolder = S_ISDIR(st.st_mode);
@@ -195,13 +210,13 @@ private:
                     std::string bare = name;
                     const std::string ext = GetFileExtention(bare);
                     if (CharCount(ext) > kMaxExtChars) {
-                        LogSkippedEntry(full, db::code::kFieldTooSmall,
-                                        "Extension longer than " + std::to_string(kMaxExtChars) +
-                                            " characters skipped");
+                        LogSkippedEntry(
+                            full, db::code::kFieldTooSmall,
+                            "Extension longer than " + std::to_string(kMaxExtChars) + " characters skipped");
                         continue;
                     }
-                    fileRow_.Execute({siteId_, name, ext, static_cast<double>(st.st_size), parentId, full, level,
-                                      relative});
+                    fileRow_.Execute({siteId_, name, ext, static_cast<double>(st.st_size), parentId, full,
+                                      level, relative});
                 }
             } catch (const std::exception& e) {
                 // A value its column refuses costs only this entry; any other
@@ -226,8 +241,9 @@ private:
 
 WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder) {
     WalkLimits limits;
-    struct stat st{};
-    if (!sDocumentationFolder.empty() && ::stat(sDocumentationFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    struct stat st {};
+    if (!sDocumentationFolder.empty() && ::stat(sDocumentationFolder.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
         limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
     if (char* real = ::realpath(sRootFolder.c_str(), nullptr)) {
         limits.rootRealPath = real;
@@ -273,11 +289,12 @@ bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRoo
 
 void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
     static const std::pair<const char*, long> kDefaults[] = {
-        {"", 0},    {"ASP", 1},  {"INC", 1}, {"JS", 1},  {"HTM", 2},
+        {"", 0},     {"ASP", 1}, {"INC", 1}, {"JS", 1},  {"HTM", 2},
         {"HTML", 2}, {"GIF", 3}, {"JPG", 3}, {"BMP", 3}, {"MDB", 4},
     };
     try {
-        db::Statement ins = cn.Prepare("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, ?, ?)");
+        db::Statement ins =
+            cn.Prepare("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, ?, ?)");
         for (const auto& [ext, type] : kDefaults) ins.Execute({lSiteID, ext, type});
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "InsertFiletypesToBeAnalyzed", e);
@@ -295,13 +312,15 @@ long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFold
         db::Transaction tx(cn);
         const double lastScanned = modMain::GetTimeStamp();
         const double created = modMain::GetTimeStamp();
-        cn.Execute("INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder], [LastScanned], "
-                   "[Created], [ScanComplete]) VALUES (?, ?, ?, ?, ?, 0)",
-                   {sProjectName, sDocumentationFolder, sRootFolder, lastScanned, created});
+        cn.Execute(
+            "INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder], [LastScanned], "
+            "[Created], [ScanComplete]) VALUES (?, ?, ?, ?, ?, 0)",
+            {sProjectName, sDocumentationFolder, sRootFolder, lastScanned, created});
         const long site = static_cast<long>(cn.LastInsertId());
-        cn.Execute("INSERT INTO [Filestructure] ([SiteID], [FileName], [ParentID], [IsFolder], [FolderLevel], "
-                   "[FullURL], [RelationalURL], [Description]) VALUES (?, ?, 0, -1, 0, ?, '', '')",
-                   {site, sProjectName, sRootFolder});
+        cn.Execute(
+            "INSERT INTO [Filestructure] ([SiteID], [FileName], [ParentID], [IsFolder], [FolderLevel], "
+            "[FullURL], [RelationalURL], [Description]) VALUES (?, ?, 0, -1, 0, ?, '', '')",
+            {site, sProjectName, sRootFolder});
         const long rootId = static_cast<long>(cn.LastInsertId());
         if (!ScanFileStructure(cn, site, sRootFolder, rootId, progress, limits)) return 0;  // rolled back
         InsertFiletypesToBeAnalyzed(cn, site);

@@ -46,11 +46,19 @@ std::string ReplaceInvalidChars1(std::string_view sText) {
     out.reserve(sText.size());
     for (char c : sText) {
         switch (c) {
-        case '"': case '\'': case '\\': case '/': case ':':
-        case '*': case '?': case '<': case '>': case '|':
-            break;
-        default:
-            out += c;
+            case '"':
+            case '\'':
+            case '\\':
+            case '/':
+            case ':':
+            case '*':
+            case '?':
+            case '<':
+            case '>':
+            case '|':
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -34,19 +34,21 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 // Windows-1252 bytes 0x80 to 0x9F; the five undefined ones keep their C1 code.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::string FromCp1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (unsigned char c : bytes) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0xA0) AppendUtf8(out, kCp1252High[c - 0x80]);
-        else AppendUtf8(out, c);
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0xA0)
+            AppendUtf8(out, kCp1252High[c - 0x80]);
+        else
+            AppendUtf8(out, c);
     }
     return out;
 }
@@ -70,8 +72,10 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
                 continue;
             }
         }
-        if (u >= 0xD800 && u <= 0xDFFF) AppendUtf8(out, 0xFFFD);  // unpaired half
-        else AppendUtf8(out, u);
+        if (u >= 0xD800 && u <= 0xDFFF)
+            AppendUtf8(out, 0xFFFD);  // unpaired half
+        else
+            AppendUtf8(out, u);
     }
     if (bytes.size() % 2) AppendUtf8(out, 0xFFFD);
     return out;
@@ -92,13 +96,23 @@ bool IsValidUtf8(std::string_view s) {
         }
         if (p >= end) break;
         unsigned char c = *p;
-        if (c < 0x80) { ++p; continue; }
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
         int len;
         char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else
+            return false;
         if (end - p < len) return false;
         for (int k = 1; k < len; ++k) {
             if ((p[k] & 0xC0) != 0x80) return false;
@@ -114,7 +128,8 @@ bool IsValidUtf8(std::string_view s) {
 
 std::string DecodeText(std::string&& bytes) {
     if (IsValidUtf8(bytes) && bytes.compare(0, 3, "\xEF\xBB\xBF") != 0 &&
-        !(bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))))
+        !(bytes.size() >= 2 &&
+          ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))))
         return std::move(bytes);  // the common case, without a copy
     return DecodeText(std::string_view(bytes));
 }
@@ -158,8 +173,7 @@ std::size_t LastCharStart(std::string_view text) {
 std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return 0;
     std::size_t len = 1;
-    while (pos + len < text.size() && len < 4 &&
-           (static_cast<unsigned char>(text[pos + len]) & 0xC0) == 0x80)
+    while (pos + len < text.size() && len < 4 && (static_cast<unsigned char>(text[pos + len]) & 0xC0) == 0x80)
         ++len;
     return len;
 }
@@ -225,13 +239,13 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int e = errno;
-        errNumber = (e == ENOENT) ? zv::err::kFileNotFound
+        errNumber = (e == ENOENT)                 ? zv::err::kFileNotFound
                     : (e == EACCES || e == EPERM) ? zv::err::kPermissionDenied
                                                   : zv::err::kPathNotFound;
         errText = std::string("Cannot open file: ") + std::strerror(e);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errNumber = zv::err::kFileNotFound;

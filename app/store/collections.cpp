@@ -40,8 +40,7 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, db::Connection& 
           const LoaderNames& names, Fill fill) {
     list.emplace();
     try {
-        db::Recordset rs =
-            cn.OpenRecordset(std::string(names.queryHead) + "?) ORDER BY [PKID]", {lKey});
+        db::Recordset rs = cn.OpenRecordset(std::string(names.queryHead) + "?) ORDER BY [PKID]", {lKey});
         for (; !rs.EOF_(); rs.MoveNext()) {
             auto record = std::make_shared<T>();
             if (fill(*record, rs)) list->push_back(std::move(record));
@@ -55,8 +54,7 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, db::Connection& 
 
 void clsParameters::Setuparams(db::Connection& cn, long lProcedureID) {
     Load(list_, cn, lProcedureID,
-         {"clsParameters", "Setuparams",
-          "SELECT * FROM [FileProcedureParams] WHERE ([tblFileProceduresID]="},
+         {"clsParameters", "Setuparams", "SELECT * FROM [FileProcedureParams] WHERE ([tblFileProceduresID]="},
          [](clsProcParams& r, const db::Recordset& rs) {
              const long pkid = Direct(rs, "PKID");
              const std::string name = DirectText(rs, "Parametername");
@@ -68,8 +66,7 @@ void clsParameters::Setuparams(db::Connection& cn, long lProcedureID) {
 
 void clsProcedures::SetupProcedures(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
-         {"clsProcedures", "SetupProcedures",
-          "SELECT * FROM [FileProcedures] WHERE ([tblFileStructureID]="},
+         {"clsProcedures", "SetupProcedures", "SELECT * FROM [FileProcedures] WHERE ([tblFileStructureID]="},
          [](clsProc& r, const db::Recordset& rs) {
              const long pkid = Direct(rs, "PKID");
              const std::string name = DirectText(rs, "ProcedureName");
@@ -82,8 +79,7 @@ void clsProcedures::SetupProcedures(db::Connection& cn, long lFileStructureID) {
 
 void clsRedirects::SetupRedirects(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
-         {"clsRedirects", "SetupRedirects",
-          "SELECT * FROM [FileRedirects] WHERE ([tblFileStructureID]="},
+         {"clsRedirects", "SetupRedirects", "SELECT * FROM [FileRedirects] WHERE ([tblFileStructureID]="},
          [](clsRedir& r, const db::Recordset& rs) {
              const long pkid = Direct(rs, "PKID");
              const long file = Direct(rs, "tblFileStructureID");
@@ -133,8 +129,7 @@ void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
 
 void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
-         {"clsTables", "SetupTables",
-          "SELECT * FROM [DatabaseTables] WHERE ([tblFileStructureID]="},
+         {"clsTables", "SetupTables", "SELECT * FROM [DatabaseTables] WHERE ([tblFileStructureID]="},
          [](clsTable& r, const db::Recordset& rs) {
              const std::string name = DirectText(rs, "TableName");
              // The engine's own system tables: longer than "MSYS" and
@@ -155,8 +150,7 @@ void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
 
 void clsFields::SetupFields(db::Connection& cn, long lTableID) {
     Load(list_, cn, lTableID,
-         {"clsFields", "SetupFields",
-          "SELECT * FROM [DatabaseFields] WHERE ([tblDatabaseTablesID]="},
+         {"clsFields", "SetupFields", "SELECT * FROM [DatabaseFields] WHERE ([tblDatabaseTablesID]="},
          [](clsField& r, const db::Recordset& rs) {
              const long pkid = Direct(rs, "PKID");
              const long table = Direct(rs, "tblDatabaseTablesID");
@@ -171,30 +165,30 @@ void clsFields::SetupFields(db::Connection& cn, long lTableID) {
 }
 
 void clsIncludeFiles::SetupIncludeFiles(db::Connection& cn, long lFileStructureID) {
-    Load(list_, cn, lFileStructureID,
-         {"clsIncludeFiles", "SetupIncludeFiles",
-          "SELECT * FROM [FileIncludes] WHERE ([tblFileStructureID]="},
-         [&cn](clsIncludeFile& r, const db::Recordset& rs) {
-             const long includeFileID = Direct(rs, "IncludeFileID");
-             // The included file's row; an unresolved include (0) has none.
-             std::string shortDescription, fileName, relURL;
-             {
-                 db::Recordset file = cn.OpenRecordset(
-                     "SELECT [ShortDescription], [FileName], [RelationalURL] FROM "
-                     "[FileStructure] WHERE ([PKID]=?)",
-                     {includeFileID});
-                 if (!file.EOF_()) {
-                     shortDescription = EmptyRule(file, "ShortDescription");
-                     fileName = EmptyRule(file, "FileName");
-                     relURL = DirectText(file, "RelationalURL");
-                 }
-             }
-             const long pkid = Direct(rs, "PKID");
-             const long file = Direct(rs, "tblFileStructureID");
-             const std::string url = DirectText(rs, "RelationalURL");
-             const long analyzeAs = Direct(rs, "AnalyzeRelationalFileAs");
-             r.SetItem(pkid, file, url, std::to_string(includeFileID), shortDescription, fileName,
-                       relURL, analyzeAs);
-             return true;
-         });
+    Load(
+        list_, cn, lFileStructureID,
+        {"clsIncludeFiles", "SetupIncludeFiles", "SELECT * FROM [FileIncludes] WHERE ([tblFileStructureID]="},
+        [&cn](clsIncludeFile& r, const db::Recordset& rs) {
+            const long includeFileID = Direct(rs, "IncludeFileID");
+            // The included file's row; an unresolved include (0) has none.
+            std::string shortDescription, fileName, relURL;
+            {
+                db::Recordset file = cn.OpenRecordset(
+                    "SELECT [ShortDescription], [FileName], [RelationalURL] FROM "
+                    "[FileStructure] WHERE ([PKID]=?)",
+                    {includeFileID});
+                if (!file.EOF_()) {
+                    shortDescription = EmptyRule(file, "ShortDescription");
+                    fileName = EmptyRule(file, "FileName");
+                    relURL = DirectText(file, "RelationalURL");
+                }
+            }
+            const long pkid = Direct(rs, "PKID");
+            const long file = Direct(rs, "tblFileStructureID");
+            const std::string url = DirectText(rs, "RelationalURL");
+            const long analyzeAs = Direct(rs, "AnalyzeRelationalFileAs");
+            r.SetItem(pkid, file, url, std::to_string(includeFileID), shortDescription, fileName, relURL,
+                      analyzeAs);
+            return true;
+        });
 }

@@ -99,4 +99,3 @@ class clsIncludeFiles : public store::RecordCollection<clsIncludeFile> {
 public:
     void SetupIncludeFiles(db::Connection& cn, long lFileStructureID);
 };
-

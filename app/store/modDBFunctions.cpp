@@ -53,8 +53,8 @@ std::string VersionInsertSql() {
     return "INSERT INTO [Version] ([Application], [Major], [Minor], [Revision], "
            "[LastUpdated]) VALUES ('" +
            DoQuotes(zv::kProgramFileName) + "', " + std::to_string(zv::kVersionMajor) + ", " +
-           std::to_string(zv::kVersionMinor) + ", " + std::to_string(zv::kVersionRevision) +
-           ", " + StampDigits(modMain::GetTimeStamp()) + ")";
+           std::to_string(zv::kVersionMinor) + ", " + std::to_string(zv::kVersionRevision) + ", " +
+           StampDigits(modMain::GetTimeStamp()) + ")";
 }
 
 using VersionTriple = std::tuple<long, long, long>;
@@ -69,9 +69,8 @@ std::string VersionText(const VersionTriple& v) {
 }
 
 void TellNewerVersion(const std::string& path, const VersionTriple& v) {
-    zv::ShowMessage("The project database \"" + path + "\" was written by version " +
-                        VersionText(v) + " of " + zv::kProgramTitle +
-                        ".\n\nThis is version " + VersionText(RunningVersion()) +
+    zv::ShowMessage("The project database \"" + path + "\" was written by version " + VersionText(v) +
+                        " of " + zv::kProgramTitle + ".\n\nThis is version " + VersionText(RunningVersion()) +
                         ", which cannot open it without risk to its data.",
                     zv::MsgIcon::Information);
 }
@@ -80,8 +79,7 @@ void TellNewerVersion(const std::string& path, const VersionTriple& v) {
 void MoveIntoPlace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int e = errno;
-    if (e == EEXIST)
-        throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + to + "'.");
+    if (e == EEXIST) throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + to + "'.");
     if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
         // A file system without the no-replace rename.
         std::error_code ec;
@@ -90,8 +88,7 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::err::kPermissionDenied,
-                    "Cannot write '" + to + "': " + std::strerror(e) + ".");
+    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + std::strerror(e) + ".");
 }
 
 void CreateSchema(db::Connection& cn, store::IProgress* progress) {
@@ -116,7 +113,8 @@ struct IndexWork {
 
 IndexWork IndexesToChange(db::Connection& cn) {
     std::vector<std::string> have;
-    for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='index'"); !rs.EOF_(); rs.MoveNext())
+    for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='index'"); !rs.EOF_();
+         rs.MoveNext())
         have.push_back(rs.Field(0).AsText());
     auto held = [&](const char* name) {
         for (const std::string& h : have)
@@ -140,7 +138,9 @@ void ReviseIndexes(db::Connection& cn) {
 }
 
 // The temporary name a new project file is built at, beside its target.
-std::string TemporaryNameFor(const std::string& target) { return target + ".new-" + std::to_string(::getpid()); }
+std::string TemporaryNameFor(const std::string& target) {
+    return target + ".new-" + std::to_string(::getpid());
+}
 
 // Builds a complete project file at `temp`; removed again when that fails.
 void WriteProjectFile(const std::string& temp, store::IProgress* progress) {
@@ -178,11 +178,12 @@ void BuildProjectFile(const std::string& target, store::IProgress* progress) {
 }  // namespace
 
 std::string ConnectionStringFor(const std::string& sPath) {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sPath +
-           ";Persist Security Info=False";
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sPath + ";Persist Security Info=False";
 }
 
-std::string GetConnectionString() { return ConnectionStringFor(modMain::sDatabasePath); }
+std::string GetConnectionString() {
+    return ConnectionStringFor(modMain::sDatabasePath);
+}
 
 std::string DoQuotes(const std::string& sText) {
     try {
@@ -209,7 +210,9 @@ std::string TrimBlanks(const std::string& sText) {
     return sText.substr(first, sText.find_last_not_of(' ') - first + 1);
 }
 
-std::string TemplateDatabasePath() { return zv::ProgramFolder() + kTemplateFileName; }
+std::string TemplateDatabasePath() {
+    return zv::ProgramFolder() + kTemplateFileName;
+}
 
 void CopyTemplateDatabase(const std::string& sTargetPath) {
     const std::string source = TemplateDatabasePath();
@@ -223,15 +226,13 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
         if (ec == std::errc::no_such_file_or_directory)
             throw zv::Error(zv::err::kPathNotFound, "Path not found: '" + sTargetPath + "'.");
         if (ec == std::errc::file_exists)
-            throw zv::Error(zv::err::kFileAlreadyExists,
-                            "File already exists: '" + sTargetPath + "'.");
+            throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
         throw zv::Error(zv::err::kPermissionDenied,
                         "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
     }
     // The copy takes the template's mode; an installed template may be
     // read-only, the project made from it must not be.
-    fs::permissions(sTargetPath, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add, ec);
+    fs::permissions(sTargetPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec)
         throw zv::Error(zv::err::kPermissionDenied,
                         "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
@@ -293,9 +294,10 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
     progress.SetDescription(kCreatingText);
 
     if (sDocumentationFolder.empty()) {
-        zv::ShowMessage("No documentation folder was given for the project.\n\n"
-                        "Choose the folder that is to hold the documentation.",
-                        zv::MsgIcon::Information);
+        zv::ShowMessage(
+            "No documentation folder was given for the project.\n\n"
+            "Choose the folder that is to hold the documentation.",
+            zv::MsgIcon::Information);
         return {};
     }
     sDocumentationFolder = modScanning::EnsureFolder(sDocumentationFolder);
@@ -376,7 +378,9 @@ std::string CreateProjectDatabase(const std::string& sFolder) {
     return target;
 }
 
-void SetEngineMissingWindow(std::function<void()> show) { EngineMissingWindow() = std::move(show); }
+void SetEngineMissingWindow(std::function<void()> show) {
+    EngineMissingWindow() = std::move(show);
+}
 
 bool IsJetInstalled() {
     try {
@@ -404,8 +408,8 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
         std::string cs = ConnectionStringFor(sPath);
         if (bOpenReadOnly) cs += ";Mode=Read";
         cn.Open(cs);
-        db::Recordset rs = cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?",
-                                            {zv::kProgramFileName});
+        db::Recordset rs =
+            cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
         if (!rs.EOF_()) {
             const VersionTriple stored{static_cast<long>(rs["Major"].AsLong()),
                                        static_cast<long>(rs["Minor"].AsLong()),
@@ -434,8 +438,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
         const long number = zv::ErrorNumber(e);
         if (number != db::code::kFileNotFound && number != db::code::kNotADatabase &&
             number != db::code::kUnspecified)
-            modMain::LogError(kModule, "IsThisAValidProjectDatabase", number,
-                              zv::ErrorDescription(e));
+            modMain::LogError(kModule, "IsThisAValidProjectDatabase", number, zv::ErrorDescription(e));
     }
     return bResult;
 }
@@ -444,10 +447,10 @@ bool ReviseDatabase(db::Connection& cn) {
     try {
         db::Transaction trans(cn);
         {
-            db::Recordset rs =
-                cn.OpenRecordset("SELECT [Major], [Minor], [Revision] FROM [Version] WHERE "
-                                 "[Application]=?",
-                                 {zv::kProgramFileName});
+            db::Recordset rs = cn.OpenRecordset(
+                "SELECT [Major], [Minor], [Revision] FROM [Version] WHERE "
+                "[Application]=?",
+                {zv::kProgramFileName});
             if (!rs.EOF_()) {
                 const VersionTriple stored{static_cast<long>(rs["Major"].LongOrZero()),
                                            static_cast<long>(rs["Minor"].LongOrZero()),
@@ -459,8 +462,7 @@ bool ReviseDatabase(db::Connection& cn) {
                 }
             }
         }
-        cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) +
-                   "'");
+        cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) + "'");
         cn.Execute(VersionInsertSql());
         // The option tables came with a later version; older files get them.
         for (const char* name : {"Options", "ExtendedOptions"})
@@ -478,7 +480,9 @@ bool ReviseDatabase(db::Connection& cn) {
     }
 }
 
-bool HasProjectIndexes(db::Connection& cn) { return IndexesToChange(cn).Empty(); }
+bool HasProjectIndexes(db::Connection& cn) {
+    return IndexesToChange(cn).Empty();
+}
 
 bool EnsureProjectIndexes(db::Connection& cn) {
     try {
@@ -495,7 +499,9 @@ bool EnsureProjectIndexes(db::Connection& cn) {
 }
 
 namespace detail {
-void SetOpenReadOnly(bool readOnly) { bOpenReadOnly = readOnly; }
+void SetOpenReadOnly(bool readOnly) {
+    bOpenReadOnly = readOnly;
+}
 }  // namespace detail
 
 }  // namespace modDBFunctions

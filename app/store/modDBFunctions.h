@@ -108,8 +108,7 @@ bool EnsureProjectIndexes(db::Connection& cn);
 
 // The registry writes of a new project, through ZVRegistry.
 // key under HKEY_LOCAL_MACHINE, value name, text; throws on failure.
-void SaveProjectSetting(const std::string& sKey, const std::string& sValueName,
-                        const std::string& sValue);
+void SaveProjectSetting(const std::string& sKey, const std::string& sValueName, const std::string& sValue);
 void DeleteProjectSetting(const std::string& sKey, const std::string& sValueName) noexcept;
 
 namespace detail {

@@ -52,8 +52,8 @@ std::string DirectText(const db::Value& v) {
 }
 
 // The first row's column of a one-key query, or `none` when there is no row.
-std::string Lookup(db::Connection& cn, const char* procedure, const std::string& sql,
-                   long lSiteID, const char* column, const std::string& none) {
+std::string Lookup(db::Connection& cn, const char* procedure, const std::string& sql, long lSiteID,
+                   const char* column, const std::string& none) {
     try {
         db::Recordset rs = cn.OpenRecordset(sql, {lSiteID});
         std::string result = rs.EOF_() ? none : DirectText(rs[column]);
@@ -67,7 +67,9 @@ std::string Lookup(db::Connection& cn, const char* procedure, const std::string&
 
 }  // namespace
 
-std::string GetBytes(double dBytes) { return GetBytes(dBytes, UserLocale()); }
+std::string GetBytes(double dBytes) {
+    return GetBytes(dBytes, UserLocale());
+}
 
 std::string GetBytes(double dBytes, const std::locale& loc) {
     try {
@@ -86,8 +88,8 @@ std::string GetBytes(double dBytes, const std::locale& loc) {
 
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
     return Lookup(cn, "GetSiteRootPath",
-                  "SELECT * FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", lSiteID,
-                  "FullURL", "");
+                  "SELECT * FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", lSiteID, "FullURL",
+                  "");
 }
 
 std::string GetDocumentationFolder(db::Connection& cn, long lSiteID) {
@@ -96,8 +98,8 @@ std::string GetDocumentationFolder(db::Connection& cn, long lSiteID) {
 }
 
 std::string GetProjectName(db::Connection& cn, long lSiteID) {
-    return Lookup(cn, "GetProjectName", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID,
-                  "SiteIdentifier", "");
+    return Lookup(cn, "GetProjectName", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SiteIdentifier",
+                  "");
 }
 
 std::string ObtainImageRefFromExtention(const std::string& sExtension) {

@@ -19,9 +19,10 @@ std::string GetFooterText(bool bAsHTML) {
         std::string out;
         out += table;
         out += "<tr>\r\n";
-        out += "<td style=\"BORDER-RIGHT: gray 1px solid;PADDING-RIGHT: 4px;BORDER-TOP: #f0f0f0 "
-               "1px solid;PADDING-LEFT: 4px;BORDER-LEFT: #f0f0f0 1px solid;MARGIN-RIGHT: "
-               "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
+        out +=
+            "<td style=\"BORDER-RIGHT: gray 1px solid;PADDING-RIGHT: 4px;BORDER-TOP: #f0f0f0 "
+            "1px solid;PADDING-LEFT: 4px;BORDER-LEFT: #f0f0f0 1px solid;MARGIN-RIGHT: "
+            "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
         out += table;
         out += "<tr>\r\n";
         out += "<td align=center>" + sText + "</td>\r\n";
@@ -39,8 +40,8 @@ std::string GetFooterText(bool bAsHTML) {
 
 short GetAnalyzeFileAsType(db::Connection& cn, long lSiteID, const std::string& sExtension) {
     try {
-        db::Recordset rs = cn.OpenRecordset(
-            "SELECT * FROM [FileExt] WHERE ([SiteID]= ?) AND ([FileExt]=?)", {lSiteID, modDBFunctions::TrimBlanks(sExtension)});
+        db::Recordset rs = cn.OpenRecordset("SELECT * FROM [FileExt] WHERE ([SiteID]= ?) AND ([FileExt]=?)",
+                                            {lSiteID, modDBFunctions::TrimBlanks(sExtension)});
         short result = 0;
         if (!rs.EOF_()) result = static_cast<short>(rs["AnalyzeAsType"].AsLong());
         rs.Close();

@@ -41,9 +41,12 @@ std::string Format(const std::tm& tm, const char* fmt) {
 
 std::string StateFolder() {
     std::string base;
-    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/') base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/state";
-    else base = "/tmp";
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/')
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::string(h) + "/.local/state";
+    else
+        base = "/tmp";
     return base + "/zvquill/";
 }
 
@@ -64,18 +67,26 @@ std::string Escaped(const std::string& text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += "\\x";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     return out;
@@ -90,8 +101,8 @@ struct Repeats {
     std::string key, module, procedure;
     long written = 0, left = 0;
     std::string Summary(const std::tm& now) const {
-        return Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - The entry above was repeated " +
-               std::to_string(left) + " more times.\n";
+        return Format(now, "%H:%M:%S") + " " + module + ", " + procedure +
+               ": 0 - The entry above was repeated " + std::to_string(left) + " more times.\n";
     }
 };
 Repeats& LastEntry() {
@@ -151,8 +162,7 @@ void WriteLogEntry(const std::string& sModule, const std::string& sProcedure, lo
         if (!bLogHeaderWritten) {
             block += std::string("#Software: ") + zv::kProgramTitle + "\n";
             block += "#Version: " + std::to_string(zv::kVersionMajor) + "." +
-                     std::to_string(zv::kVersionMinor) + "." +
-                     std::to_string(zv::kVersionRevision) + "\n";
+                     std::to_string(zv::kVersionMinor) + "." + std::to_string(zv::kVersionRevision) + "\n";
             block += std::string("#File: ") + zv::kProgramFileName + "\n";
             bLogHeaderWritten = true;
         }
@@ -175,8 +185,8 @@ void WriteLogEntry(const std::string& sModule, const std::string& sProcedure, lo
             ++last.left;
             last.procedure = procedure;
         } else {
-            block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " + std::to_string(lErrNumber) +
-                     " - " + description + "\n";
+            block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
+                     std::to_string(lErrNumber) + " - " + description + "\n";
         }
         if (!block.empty()) AppendToLog(block);
     } catch (...) {
@@ -194,8 +204,7 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
     WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
-        zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription,
-                        zv::MsgIcon::Exclamation);
+        zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription, zv::MsgIcon::Exclamation);
     } catch (...) {
     }
 }
@@ -216,12 +225,14 @@ std::string FormatTimeStamp(double dStamp) {
     auto part = [&](size_t from, size_t len) {
         return from < s.size() ? s.substr(from, len) : std::string();
     };
-    return RemoveLeadingZero(part(4, 2)) + "/" + RemoveLeadingZero(part(6, 2)) + "-" +
-           part(0, 4) + " " + RemoveLeadingZero(part(8, 2)) + ":" + part(10, 2);
+    return RemoveLeadingZero(part(4, 2)) + "/" + RemoveLeadingZero(part(6, 2)) + "-" + part(0, 4) + " " +
+           RemoveLeadingZero(part(8, 2)) + ":" + part(10, 2);
 }
 
 namespace detail {
-void SetClock(std::function<std::tm()> clock) { Clock() = std::move(clock); }
+void SetClock(std::function<std::tm()> clock) {
+    Clock() = std::move(clock);
+}
 void ResetLogHeader() {
     std::lock_guard<std::mutex> lock(LogMutex());
     bLogHeaderWritten = false;

@@ -14,8 +14,7 @@ void Ensure(db::Connection& cn, const std::string& table, const std::string& sOp
         cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE ([OptionID]=?)", {sOptionID});
     const bool missing = rs.EOF_();
     rs.Close();
-    if (missing)
-        cn.Execute("INSERT INTO [" + table + "] (OptionID, Type) VALUES (?,1)", {sOptionID});
+    if (missing) cn.Execute("INSERT INTO [" + table + "] (OptionID, Type) VALUES (?,1)", {sOptionID});
 }
 
 void Ensure(const std::string& table, const std::string& sOptionID) {
@@ -66,14 +65,20 @@ bool SetExtendedOption(const std::string& sOptionID, const std::string& sValue) 
     return Set("ExtendedOptions", "SetExtendedOption", sOptionID, sValue);
 }
 
-std::string GetOption(const std::string& sOptionID) { return Get("Options", sOptionID); }
+std::string GetOption(const std::string& sOptionID) {
+    return Get("Options", sOptionID);
+}
 
 std::string GetExtendedOption(const std::string& sOptionID) {
     return Get("ExtendedOptions", sOptionID);
 }
 
-void EnsureOption(const std::string& sOptionID) { Ensure("Options", sOptionID); }
+void EnsureOption(const std::string& sOptionID) {
+    Ensure("Options", sOptionID);
+}
 
-void EnsureExtendedOption(const std::string& sOptionID) { Ensure("ExtendedOptions", sOptionID); }
+void EnsureExtendedOption(const std::string& sOptionID) {
+    Ensure("ExtendedOptions", sOptionID);
+}
 
 }  // namespace modOptions

@@ -11,8 +11,7 @@ std::string EnsureFolder(const std::string& path) {
 
 std::string ReturnRelationalURL(const std::string& folder, long rootLength) {
     if (rootLength < 0) {
-        modMain::LogError("modScanning", "ReturnRelationalURL", 5,
-                          "Invalid procedure call or argument");
+        modMain::LogError("modScanning", "ReturnRelationalURL", 5, "Invalid procedure call or argument");
         return {};
     }
     if (static_cast<size_t>(rootLength) >= folder.size()) return {};

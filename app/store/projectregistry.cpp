@@ -7,8 +7,7 @@
 
 namespace modDBFunctions {
 
-void SaveProjectSetting(const std::string& sKey, const std::string& sValueName,
-                        const std::string& sValue) {
+void SaveProjectSetting(const std::string& sKey, const std::string& sValueName, const std::string& sValue) {
     ZVRegistry reg;
     reg.SaveSetting(HKEY_LOCAL_MACHINE, sKey, sValueName, ZVVariant(sValue), zvString);
 }

@@ -7,15 +7,14 @@
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
 
-void clsProcParams::SetItem(long PKID, const std::string& Parametername,
-                            const std::string& Description) {
+void clsProcParams::SetItem(long PKID, const std::string& Parametername, const std::string& Description) {
     lPKID = PKID;
     sParametername = Parametername;
     sDescription = Description;
 }
 
-void clsProc::SetItem(long PKID, const std::string& ProcedureName,
-                      const std::string& ProcedureType, const std::string& ShortDescription) {
+void clsProc::SetItem(long PKID, const std::string& ProcedureName, const std::string& ProcedureType,
+                      const std::string& ShortDescription) {
     lPKID = PKID;
     sProcedureName = ProcedureName;
     sProcedureType = ProcedureType;
@@ -34,9 +33,9 @@ void clsRedir::SetItem(long PKID, long FileStructureID, const std::string& Relat
 }
 
 void clsPost::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
-                      const std::string& Params, const std::string& FormName,
-                      const std::string& FormID, const std::string& FormMethod,
-                      const std::string& ShortDescription, const std::string& FullDescription) {
+                      const std::string& Params, const std::string& FormName, const std::string& FormID,
+                      const std::string& FormMethod, const std::string& ShortDescription,
+                      const std::string& FullDescription) {
     lPKID = PKID;
     lFileStructureID = FileStructureID;
     sRelationalURL = RelationalURL;
@@ -53,8 +52,7 @@ namespace {
 long KeyFromText(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
     size_t last = text.find_last_not_of(' ');
-    if (first == std::string::npos)
-        throw zv::Error(zv::err::kTypeMismatch, "Type mismatch");
+    if (first == std::string::npos) throw zv::Error(zv::err::kTypeMismatch, "Type mismatch");
     const char* b = text.data() + first;
     const char* e = text.data() + last + 1;
     if (*b == '+') ++b;
@@ -69,8 +67,7 @@ long KeyFromText(const std::string& text) {
 
 void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
                              const std::string& IncludeFileID, const std::string& ShortDescription,
-                             const std::string& IncludedFilename,
-                             const std::string& IncludedFileRelURL,
+                             const std::string& IncludedFilename, const std::string& IncludedFileRelURL,
                              long AnalyzeTypeOfRelationalURL) {
     try {
         lPKID = PKID;
@@ -88,8 +85,7 @@ void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string&
 
 void clsHref::SetItem(long sHREFPKID, long sHREFFileStructureID, const std::string& sHrefHREF,
                       const std::string& sHrefParams, long sHrefType, long sHrefProcedureID,
-                      const std::string& sHREFShortDescription,
-                      const std::string& sHREFFullDescription) {
+                      const std::string& sHREFShortDescription, const std::string& sHREFFullDescription) {
     lPKID = sHREFPKID;
     lFileStructureID = sHREFFileStructureID;
     sHREF = sHrefHREF;
@@ -109,9 +105,9 @@ void clsTable::SetItem(long PKID, long FileStructureID, const std::string& Table
     sFullDescription = FullDescription;
 }
 
-void clsField::SetItem(long PKID, long TableID, const std::string& FieldName,
-                       const std::string& FieldType, const std::string& FieldSize,
-                       const std::string& ShortDescription, const std::string& FullDescription) {
+void clsField::SetItem(long PKID, long TableID, const std::string& FieldName, const std::string& FieldType,
+                       const std::string& FieldSize, const std::string& ShortDescription,
+                       const std::string& FullDescription) {
     lPKID = PKID;
     lTableID = TableID;
     sFieldName = FieldName;

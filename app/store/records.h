@@ -69,9 +69,8 @@ public:
 private:
     friend class clsRedirects;
     friend struct ::RecordTestAccess;
-    void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
-                 const std::string& Params, const std::string& ShortDescription,
-                 const std::string& FullDescription);
+    void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
+                 const std::string& ShortDescription, const std::string& FullDescription);
     long lPKID = 0, lFileStructureID = 0;
     std::string sRelationalURL, sParams, sShortDescription, sFullDescription;
 };
@@ -92,13 +91,11 @@ public:
 private:
     friend class clsPosts;
     friend struct ::RecordTestAccess;
-    void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
-                 const std::string& Params, const std::string& FormName, const std::string& FormID,
-                 const std::string& FormMethod, const std::string& ShortDescription,
-                 const std::string& FullDescription);
+    void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
+                 const std::string& FormName, const std::string& FormID, const std::string& FormMethod,
+                 const std::string& ShortDescription, const std::string& FullDescription);
     long lPKID = 0, lFileStructureID = 0;
-    std::string sRelationalURL, sParams, sFormName, sFormID, sFormMethod, sShortDescription,
-        sFullDescription;
+    std::string sRelationalURL, sParams, sFormName, sFormID, sFormMethod, sShortDescription, sFullDescription;
 };
 
 // An include directive of a file (FileIncludes) with three columns of the
@@ -182,9 +179,9 @@ public:
 private:
     friend class clsFields;
     friend struct ::RecordTestAccess;
-    void SetItem(long PKID, long TableID, const std::string& FieldName,
-                 const std::string& FieldType, const std::string& FieldSize,
-                 const std::string& ShortDescription, const std::string& FullDescription);
+    void SetItem(long PKID, long TableID, const std::string& FieldName, const std::string& FieldType,
+                 const std::string& FieldSize, const std::string& ShortDescription,
+                 const std::string& FullDescription);
     long lPKID = 0, lTableID = 0;
     std::string sFieldName, sFieldType, sFieldSize, sShortDescription, sFullDescription;
 };

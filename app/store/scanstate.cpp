@@ -15,18 +15,27 @@ namespace {
 constexpr const char* kColumn = "ScanComplete";
 
 // Every table whose rows belong to one scan, children before their parents.
-const char* const kScanTables[] = {"FileHRefProcedureRelations", "FileHRefs", "FileIncludes", "FilePosts",
-                                   "FileProcedureParams", "FileProcedures", "FileRedirects", "DatabaseFields",
-                                   "DatabaseTables", "FileExt", "FileStructure"};
+const char* const kScanTables[] = {"FileHRefProcedureRelations",
+                                   "FileHRefs",
+                                   "FileIncludes",
+                                   "FilePosts",
+                                   "FileProcedureParams",
+                                   "FileProcedures",
+                                   "FileRedirects",
+                                   "DatabaseFields",
+                                   "DatabaseTables",
+                                   "FileExt",
+                                   "FileStructure"};
 
 // Tables that hold the user's texts, and whether they have a short one.
 struct TextTable {
     const char* table;
     bool hasShort;
 };
-const TextTable kTextTables[] = {{"FileStructure", true},  {"FileHRefs", true},      {"FileIncludes", false},
-                                 {"FilePosts", true},      {"FileProcedures", true}, {"FileProcedureParams", false},
-                                 {"FileRedirects", true},  {"DatabaseTables", true}, {"DatabaseFields", true}};
+const TextTable kTextTables[] = {
+    {"FileStructure", true}, {"FileHRefs", true},      {"FileIncludes", false},
+    {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
+    {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
 
 // Whether the scan `site` (an SQL expression) counts by the rule for scans
 // made before the column existed.
@@ -80,20 +89,24 @@ bool IsUnfinishedProject(db::Connection& cn) {
         if (t.hasShort) sql += " OR COALESCE([ShortDescription],'')<>''";
         if (!cn.OpenRecordset(sql + " LIMIT 1").EOF_()) return false;
     }
-    return cn.OpenRecordset("SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
-                            "COALESCE([ShortDescription],'')<>'' LIMIT 1")
+    return cn
+        .OpenRecordset(
+            "SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
+            "COALESCE([ShortDescription],'')<>'' LIMIT 1")
         .EOF_();
 }
 
 void MarkScanComplete(db::Connection& cn, long lSiteID) {
     db::Transaction tr(cn);
     if (cn.Execute("UPDATE [Sites] SET [ScanComplete]=-1 WHERE ([PKID]=?)", {lSiteID}) != 1)
-        throw zv::Error(db::code::kNoSuchColumn, "The scan " + std::to_string(lSiteID) + " is no longer in the project.");
+        throw zv::Error(db::code::kNoSuchColumn,
+                        "The scan " + std::to_string(lSiteID) + " is no longer in the project.");
     tr.Commit();
 }
 
 void DeleteScanRows(db::Connection& cn, long lSiteID) {
-    for (const char* t : kScanTables) cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
+    for (const char* t : kScanTables)
+        cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
     cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
 }
 

@@ -11,32 +11,39 @@ constexpr ColumnType D = ColumnType::Double;
 constexpr ColumnType B = ColumnType::Bit;
 constexpr ColumnType T = ColumnType::Text;
 
-ColumnDef Col(const char* name, ColumnType type) { return {name, type, 0, false}; }
-ColumnDef Txt(const char* name, int size, bool check = false) { return {name, T, size, check}; }
-ColumnDef Memo(const char* name) { return {name, T, 0, false}; }
+ColumnDef Col(const char* name, ColumnType type) {
+    return {name, type, 0, false};
+}
+ColumnDef Txt(const char* name, int size, bool check = false) {
+    return {name, T, size, check};
+}
+ColumnDef Memo(const char* name) {
+    return {name, T, 0, false};
+}
 // Sites.ScanComplete: a scan run writes 0 with its Sites row and -1 as its
 // very last act, so a run that did not finish never counts. Rows written any
 // other way (older files, tools) count as complete.
-ColumnDef ScanState() { return {"ScanComplete", B, 0, false, "-1"}; }
+ColumnDef ScanState() {
+    return {"ScanComplete", B, 0, false, "-1"};
+}
 }  // namespace
 
 const std::vector<TableDef>& ProjectTables() {
     static const std::vector<TableDef> tables = {
         {"FileHRefs",
          {Col("SiteID", L), Col("tblFileStructureID", L), Txt("HRef", 255), Txt("HRefParams", 255),
-          Col("HRefType", L), Col("HRefProcedureID", L), Memo("ShortDescription"),
-          Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+          Col("HRefType", L), Col("HRefProcedureID", L), Memo("ShortDescription"), Memo("Description"),
+          Col("AnalyzeContainerFileAs", L)}},
         {"FileIncludes",
-         {Col("SiteID", L), Col("tblFileStructureID", L), Col("IncludeFileID", L),
-          Txt("RelationalURL", 255), Memo("Description"), Col("AnalyzeContainerFileAs", L),
-          Col("AnalyzeRelationalFileAs", L)}},
+         {Col("SiteID", L), Col("tblFileStructureID", L), Col("IncludeFileID", L), Txt("RelationalURL", 255),
+          Memo("Description"), Col("AnalyzeContainerFileAs", L), Col("AnalyzeRelationalFileAs", L)}},
         {"FilePosts",
-         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("RelationalURL", 255),
-          Txt("PostParams", 255), Txt("FormName", 255), Txt("FormID", 255), Txt("FormMethod", 255),
-          Memo("ShortDescription"), Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
-        {"FileProcedureParams",
-         {Col("SiteID", L), Col("tblFileProceduresID", L), Txt("Parametername", 255),
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("RelationalURL", 255), Txt("PostParams", 255),
+          Txt("FormName", 255), Txt("FormID", 255), Txt("FormMethod", 255), Memo("ShortDescription"),
           Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"FileProcedureParams",
+         {Col("SiteID", L), Col("tblFileProceduresID", L), Txt("Parametername", 255), Memo("Description"),
+          Col("AnalyzeContainerFileAs", L)}},
         {"FileProcedures",
          {Col("SiteID", L), Col("tblFileStructureID", L), Txt("ProcedureName", 255),
           Txt("ProcedureLanguage", 255), Txt("ProcedureType", 80), Memo("ShortDescription"),
@@ -51,20 +58,19 @@ const std::vector<TableDef>& ProjectTables() {
         {"FileStructure",
          {Col("SiteID", L), Txt("FileName", 255), Col("FileSize", D), Txt("FileExt", 50),
           Col("AnalyzeAsType", L), Col("ParentID", L), Col("IsFolder", B), Col("FolderLevel", L),
-          Txt("FullURL", 255), Txt("RelationalURL", 255), Memo("ShortDescription"),
-          Memo("Description"), Col("NumberOfLines", D), Col("ImagePixelsX", L),
-          Col("ImagePixelsY", L)}},
+          Txt("FullURL", 255), Txt("RelationalURL", 255), Memo("ShortDescription"), Memo("Description"),
+          Col("NumberOfLines", D), Col("ImagePixelsX", L), Col("ImagePixelsY", L)}},
         {"Sites",
          {Txt("SiteIdentifier", 255), Txt("DocumentationFolder", 255), Txt("SiteFolder", 255),
-          Memo("ShortDescription"), Memo("Description"), Col("LastScanned", D),
-          Col("Created", D), ScanState()}},
+          Memo("ShortDescription"), Memo("Description"), Col("LastScanned", D), Col("Created", D),
+          ScanState()}},
         {"Databasetables",
-         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("TableName", 255),
-          Memo("ShortDescription"), Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
-        {"DatabaseFields",
-         {Col("SiteID", L), Col("tblDatabaseTablesID", L), Txt("FieldName", 255),
-          Txt("FieldType", 255), Txt("FieldSize", 255), Memo("ShortDescription"),
+         {Col("SiteID", L), Col("tblFileStructureID", L), Txt("TableName", 255), Memo("ShortDescription"),
           Memo("Description"), Col("AnalyzeContainerFileAs", L)}},
+        {"DatabaseFields",
+         {Col("SiteID", L), Col("tblDatabaseTablesID", L), Txt("FieldName", 255), Txt("FieldType", 255),
+          Txt("FieldSize", 255), Memo("ShortDescription"), Memo("Description"),
+          Col("AnalyzeContainerFileAs", L)}},
         {"FileExt", {Col("SiteID", L), Txt("FileExt", 50), Col("AnalyzeAsType", L)}},
         {"Options", {Txt("OptionID", 50, true), Col("Type", I), Txt("Value", 255, true)}},
         {"ExtendedOptions", {Txt("OptionID", 50, true), Col("Type", I), Memo("Value")}},
@@ -103,10 +109,14 @@ const std::vector<IndexDef>& ProjectIndexes() {
 const std::vector<const char*>& RetiredIndexes() {
     static const std::vector<const char*> names = {
         // The Word run's copies of the parent-key indexes.
-        "zv_FileProcedures_tblFileStructureID", "zv_FileProcedureParams_tblFileProceduresID",
-        "zv_FileRedirects_tblFileStructureID", "zv_FileHRefs_tblFileStructureID",
-        "zv_FilePosts_tblFileStructureID", "zv_FileIncludes_tblFileStructureID",
-        "zv_DatabaseTables_tblFileStructureID", "zv_DatabaseFields_tblDatabaseTablesID",
+        "zv_FileProcedures_tblFileStructureID",
+        "zv_FileProcedureParams_tblFileProceduresID",
+        "zv_FileRedirects_tblFileStructureID",
+        "zv_FileHRefs_tblFileStructureID",
+        "zv_FilePosts_tblFileStructureID",
+        "zv_FileIncludes_tblFileStructureID",
+        "zv_DatabaseTables_tblFileStructureID",
+        "zv_DatabaseFields_tblDatabaseTablesID",
         // The website run's folder children by scan and parent.
         "zvix_FileStructure_Parent",
     };
@@ -125,22 +135,29 @@ const TableDef* FindTable(const std::string& name) {
 }
 
 std::string CreateTableSql(const TableDef& table) {
-    std::string sql = std::string("CREATE TABLE ") + table.name +
-                      " ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT";
+    std::string sql =
+        std::string("CREATE TABLE ") + table.name + " ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT";
     for (const ColumnDef& c : table.columns) {
         sql += std::string(", [") + c.name + "] ";
         switch (c.type) {
-        case ColumnType::Long: sql += "INTEGER"; break;
-        case ColumnType::Integer: sql += "SMALLINT"; break;
-        case ColumnType::Double: sql += "DOUBLE"; break;
-        case ColumnType::Bit: sql += "BIT"; break;
-        case ColumnType::Text:
-            sql += c.size > 0 ? "TEXT (" + std::to_string(c.size) + ")" : std::string("TEXT");
-            sql += " COLLATE NOCASE";
-            if (c.checkSize && c.size > 0)
-                sql += std::string(" CHECK (length([") + c.name + "]) <= " +
-                       std::to_string(c.size) + ")";
-            break;
+            case ColumnType::Long:
+                sql += "INTEGER";
+                break;
+            case ColumnType::Integer:
+                sql += "SMALLINT";
+                break;
+            case ColumnType::Double:
+                sql += "DOUBLE";
+                break;
+            case ColumnType::Bit:
+                sql += "BIT";
+                break;
+            case ColumnType::Text:
+                sql += c.size > 0 ? "TEXT (" + std::to_string(c.size) + ")" : std::string("TEXT");
+                sql += " COLLATE NOCASE";
+                if (c.checkSize && c.size > 0)
+                    sql += std::string(" CHECK (length([") + c.name + "]) <= " + std::to_string(c.size) + ")";
+                break;
         }
         if (c.defaultSql) sql += std::string(" DEFAULT ") + c.defaultSql;
     }

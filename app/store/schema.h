@@ -11,8 +11,8 @@ enum class ColumnType { Long, Integer, Double, Bit, Text };
 struct ColumnDef {
     const char* name;
     ColumnType type;
-    int size;        // characters for a sized text; 0 for a long text or a number
-    bool checkSize;  // enforce the size: callers rely on the refusal of a longer value
+    int size;                          // characters for a sized text; 0 for a long text or a number
+    bool checkSize;                    // enforce the size: callers rely on the refusal of a longer value
     const char* defaultSql = nullptr;  // the value a row gets when an insert leaves the column out
 };
 

@@ -9,7 +9,8 @@ namespace {
 
 class ElementPageRenderer : public IPageRenderer {
 public:
-    bool RenderPage(db::Connection& cn, const PageRequest& r, std::string& sHtml, std::string& sError) override {
+    bool RenderPage(db::Connection& cn, const PageRequest& r, std::string& sHtml,
+                    std::string& sError) override {
         pages::RenderContext ctx;
         ctx.mode = pages::Mode::Documentation;
         ctx.sTemplatesDir = r.sTemplatesDir;
@@ -20,8 +21,9 @@ public:
         ctx.lSiteID = r.lSiteID;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
         if (res.status != pages::RenderStatus::Ok) {
-            sError = res.status == pages::RenderStatus::NotFound ? "No row for " + r.sNodeKey
-                                                                 : "The page of " + r.sNodeKey + " could not be rendered.";
+            sError = res.status == pages::RenderStatus::NotFound
+                         ? "No row for " + r.sNodeKey
+                         : "The page of " + r.sNodeKey + " could not be rendered.";
             return false;
         }
         sHtml = std::move(res.sHtml);
@@ -31,6 +33,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<IPageRenderer> NewElementPageRenderer() { return std::make_unique<ElementPageRenderer>(); }
+std::unique_ptr<IPageRenderer> NewElementPageRenderer() {
+    return std::make_unique<ElementPageRenderer>();
+}
 
 }  // namespace website

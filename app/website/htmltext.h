@@ -9,9 +9,13 @@
 namespace website {
 
 // Text between tags: & < > " ' as entities (the element pages' encoder).
-inline std::string HtmlText(std::string_view text) { return modHTML::HTMLEncode(std::string(text)); }
+inline std::string HtmlText(std::string_view text) {
+    return modHTML::HTMLEncode(std::string(text));
+}
 // A double-quoted attribute value: the same set, so one form serves both.
-inline std::string HtmlAttr(std::string_view text) { return HtmlText(text); }
+inline std::string HtmlAttr(std::string_view text) {
+    return HtmlText(text);
+}
 // The inside of a double- or single-quoted script string: backslash, both
 // quotes, line breaks and "<", ">", "&" as escapes, so neither the string nor
 // a surrounding script or page can be closed by the text.

@@ -24,12 +24,15 @@ namespace website {
 namespace {
 
 constexpr const char* kHead = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
-constexpr const char* kStyle = "<link rel=\"stylesheet\" type=\"text/css\" href=\"zvQMRes/stylesheet.css\">\n";
+constexpr const char* kStyle =
+    "<link rel=\"stylesheet\" type=\"text/css\" href=\"zvQMRes/stylesheet.css\">\n";
 // The header band of the navigation and start pages: white on the grey band.
 constexpr const char* kBandStyle =
     " style=\"color: #ffffff; font-weight: bold; font-size: 14px; padding: 0 8px; white-space: nowrap\"";
-constexpr const char* kSpace16 = "<img src=\"zvQMRes/space.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
-constexpr const char* kVLine = "<img src=\"zvQMRes/vline.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
+constexpr const char* kSpace16 =
+    "<img src=\"zvQMRes/space.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
+constexpr const char* kVLine =
+    "<img src=\"zvQMRes/vline.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
 constexpr const char* kLoading = "&nbsp;&nbsp;Loading...<br>";
 constexpr const char* kFolderScript = "zvfolderindex.js";
 
@@ -157,8 +160,9 @@ FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolder
     // From the folder's files to their elements, each through its key's
     // index, never over a whole element table.
     const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
-    const std::string where = " WHERE (e.[tblFileStructureID] IN " + files +
-                              ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
+    const std::string where =
+        " WHERE (e.[tblFileStructureID] IN " + files +
+        ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
     auto load = [&](const char* table, const char* name, const char* extra) {
         return LoadItems(cn, lSiteID, lFolderID,
                          std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
@@ -176,11 +180,12 @@ FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolder
             if (!IsEngineTable(t.name)) kept.push_back(std::move(t));
         list = std::move(kept);
     }
-    fe.fields = LoadItems(cn, lSiteID, lFolderID,
-                          "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
-                          "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
-                          "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " + files +
-                          ")) AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
+    fe.fields = LoadItems(
+        cn, lSiteID, lFolderID,
+        "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
+        "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
+        "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " +
+            files + ")) AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
     return fe;
 }
 
@@ -232,7 +237,8 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
                "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
                "\" align=\"absmiddle\" border=0 id=\"tntbl" + key + "\"></a>" +
                PageLink(href, "tables.gif", {}, "Table" + key, t.name) + "</td></tr>\n";
-        out += "<tr><td><div id=\"dividTable" + key + "\" style=\"display: none\"><table cellpadding=0 cellspacing=0>\n";
+        out += "<tr><td><div id=\"dividTable" + key +
+               "\" style=\"display: none\"><table cellpadding=0 cellspacing=0>\n";
         const std::string fieldIndent = indent + (last ? kSpace16 : kVLine);
         for (size_t i = 0; i < fields.size(); ++i)
             out += SubRow(fieldIndent, i + 1 == fields.size(),
@@ -295,41 +301,50 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         };
 
         write("treeheader.htm",
-              std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
+              std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" +
+                  kStyle +
                   "</HEAD>\n<BODY topmargin=0 leftmargin=0 rightmargin=0>\n"
                   "<table border=0 width=\"100%\" height=\"100%\" cellpadding=0 cellspacing=0>\n<tr>\n"
-                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">" +
-                  S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
+                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" +
+                  kBandStyle + ">" + S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
-        const std::string start =
-            roots.empty() ? std::string("contents.htm")
-                          : Href(OutputFolderOf(roots.front().rel), pages::SiteEntryPageName(roots.front().key));
-        const bool wroteDefault = write(
-            "default.htm",
-            std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n</HEAD>\n"
-                "<frameset cols=\"30%,*\" frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
-                "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0>\n"
-                "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\" border=0 scrolling=no>\n"
-                "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
-                "  </frameset>\n"
-                "  <frame src=\"" + start + "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
-                "</frameset>\n</HTML>\n");
+        const std::string start = roots.empty() ? std::string("contents.htm")
+                                                : Href(OutputFolderOf(roots.front().rel),
+                                                       pages::SiteEntryPageName(roots.front().key));
+        const bool wroteDefault =
+            write("default.htm",
+                  std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
+                      " - Documentation</TITLE>\n</HEAD>\n"
+                      "<frameset cols=\"30%,*\" frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
+                      "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0>\n"
+                      "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\" border=0 "
+                      "scrolling=no>\n"
+                      "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
+                      "  </frameset>\n"
+                      "  <frame src=\"" +
+                      start +
+                      "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
+                      "</frameset>\n</HTML>\n");
 
-        write("contents.htm",
-              std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
-                  "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n"
-                  "<table border=\"0\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">\n<tr>\n"
-                  "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" + kBandStyle + ">Home</td>\n"
-                  "</tr>\n</table>\n"
-                  "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n<tr>\n"
-                  "<td height=\"1\" bgcolor=\"silver\"><img border=\"0\" src=\"zvQMRes/space.gif\" width=\"1\" "
-                  "height=\"1\"></td>\n</tr>\n<tr>\n<td>&nbsp;</td>\n</tr>\n</table>\n"
-                  "<table border=\"0\" width=\"100%\" cellpadding=\"6\" cellspacing=\"0\">\n<tr>\n"
-                  "<td width=\"100%\">\n<dl>\n<dt>Description\n<dd>\n<p>" +
-                  description + "</p>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
+        write(
+            "contents.htm",
+            std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
+                "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n"
+                "<table border=\"0\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">\n<tr>\n"
+                "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" +
+                kBandStyle +
+                ">Home</td>\n"
+                "</tr>\n</table>\n"
+                "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n<tr>\n"
+                "<td height=\"1\" bgcolor=\"silver\"><img border=\"0\" src=\"zvQMRes/space.gif\" width=\"1\" "
+                "height=\"1\"></td>\n</tr>\n<tr>\n<td>&nbsp;</td>\n</tr>\n</table>\n"
+                "<table border=\"0\" width=\"100%\" cellpadding=\"6\" cellspacing=\"0\">\n<tr>\n"
+                "<td width=\"100%\">\n<dl>\n<dt>Description\n<dd>\n<p>" +
+                description + "</p>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
         std::string tree = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + "</TITLE>\n" + kStyle +
-                           kTreeScript + "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\" style=\"margin: 6px 4px\">\n";
+                           kTreeScript +
+                           "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\" style=\"margin: 6px 4px\">\n";
         std::string startCall;
         for (const Root& r : roots) {
             if (!r.folder) continue;
@@ -337,11 +352,12 @@ bool WriteIndexPageForDocumentation(RunState& run) {
             const std::string rel = OutputFolderOf(r.rel);
             tree += "<div style=\"white-space: nowrap\">" +
                     Toggle("divid" + n, "tn" + n, {}, 1, true, Href(rel, kFolderScript), "zvroot" + n) +
-                    "<img src=\"zvQMRes/minuslast.gif\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
-                    "<a href=\"" + Href(rel, pages::SiteEntryPageName(r.key)) +
-                    "\" target=\"HelpContent\"><img src=\"zvQMRes/site.gif\" align=\"absmiddle\" id=\"img" + n +
-                    "\" border=0 height=16 width=16>&nbsp;<span id=\"File" + n + "\">" + HtmlText(r.name) +
-                    "</span></a>\n<div id=\"divid" + n + "\" style=\"display: none\">" + kLoading + "</div>\n</div>\n";
+                    "<img src=\"zvQMRes/minuslast.gif\" align=\"absmiddle\" id=\"tn" + n +
+                    "\" border=0></a>" + "<a href=\"" + Href(rel, pages::SiteEntryPageName(r.key)) +
+                    "\" target=\"HelpContent\"><img src=\"zvQMRes/site.gif\" align=\"absmiddle\" id=\"img" +
+                    n + "\" border=0 height=16 width=16>&nbsp;<span id=\"File" + n + "\">" +
+                    HtmlText(r.name) + "</span></a>\n<div id=\"divid" + n + "\" style=\"display: none\">" +
+                    kLoading + "</div>\n</div>\n";
             if (startCall.empty()) startCall = "zvToggle(document.getElementById(\"zvroot" + n + "\"));";
         }
         tree += "<script type=\"text/javascript\">\n  " + startCall + "\n</script>\n</body>\n</HTML>\n";
@@ -356,12 +372,14 @@ bool WriteIndexPageForDocumentation(RunState& run) {
 void WriteFolderPages(RunState& run) {
     const char* proc = "WriteFolderPage";
     try {
-        BeginPageStep(run, 1, kRowIndex, "WRITEINDEX", "Please wait while index and navigation files are being created.");
+        BeginPageStep(run, 1, kRowIndex, "WRITEINDEX",
+                      "Please wait while index and navigation files are being created.");
         std::vector<FolderRow> folders;
         {
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [FolderLevel], [RelationalURL], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FolderLevel], [IsFolder], [FileName], [PKID]",
+                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FolderLevel], [IsFolder], [FileName], "
+                "[PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
@@ -373,9 +391,11 @@ void WriteFolderPages(RunState& run) {
         std::unordered_map<long, std::string> treePath;
         db::Statement children = run.cn.Prepare(
             "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] "
-            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) ORDER BY [IsFolder], [FileName], [PKID]");
+            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) ORDER BY [IsFolder], "
+            "[FileName], [PKID]");
         db::Statement hasChildren = run.cn.Prepare(
-            "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) LIMIT 1");
+            "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND "
+            "([AnalyzeAsType]<>-1)) LIMIT 1");
         for (const FolderRow& folder : folders) {
             run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
             store::StepProgress(run.progress);
@@ -424,9 +444,11 @@ void WriteFolderPages(RunState& run) {
                                      "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
                                      "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
                                      PageLink(page, "closedfolder.gif", "img" + n, "File" + n, c.name) +
-                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">" + kLoading + "</div>\n";
+                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">" + kLoading +
+                                     "</div>\n";
                         } else {
-                            lines += std::string("<img src=\"zvQMRes/") + (last ? "minuslast.gif" : "minus.gif") +
+                            lines += std::string("<img src=\"zvQMRes/") +
+                                     (last ? "minuslast.gif" : "minus.gif") +
                                      "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0>" +
                                      PageLink(page, "folder.gif", "img" + n, "File" + n, c.name) + "\n";
                         }
@@ -436,11 +458,14 @@ void WriteFolderPages(RunState& run) {
                         const std::string sub = FileSubItems(fe, c.key, rel, P + (last ? kSpace16 : kVLine));
                         if (!sub.empty()) {
                             lines += Toggle("divid" + n, "tn" + n, {}, 2, last, {}) + "<img src=\"zvQMRes/" +
-                                     (last ? "pluslast.gif" : "plus.gif") + "\" align=\"absmiddle\" border=0 id=\"tn" +
-                                     n + "\"></a>" + PageLink(page, picture, "img" + n, "File" + n, c.name) +
-                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">\n" + sub + "</div>\n";
+                                     (last ? "pluslast.gif" : "plus.gif") +
+                                     "\" align=\"absmiddle\" border=0 id=\"tn" + n + "\"></a>" +
+                                     PageLink(page, picture, "img" + n, "File" + n, c.name) +
+                                     "\n<div id=\"divid" + n + "\" style=\"display: none\">\n" + sub +
+                                     "</div>\n";
                         } else {
-                            lines += std::string("<img src=\"zvQMRes/") + (last ? "end.gif" : "noplusminus.gif") +
+                            lines += std::string("<img src=\"zvQMRes/") +
+                                     (last ? "end.gif" : "noplusminus.gif") +
                                      "\" align=\"absmiddle\" border=0>" +
                                      PageLink(page, picture, "img" + n, "File" + n, c.name) + "\n";
                         }
@@ -458,10 +483,11 @@ void WriteFolderPages(RunState& run) {
                 std::string base;
                 for (size_t i = 0; i < own.size(); ++i)
                     if (own[i] == '/') base += "../";
-                const std::string page = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + HtmlText(folder.name) +
-                                         "</TITLE>\n<base href=\"" + (base.empty() ? "./" : base) + "\">\n" + kStyle +
-                                         "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n<span id=\"nodeSection\">\n" +
-                                         lines + "</span>\n</BODY>\n</HTML>\n";
+                const std::string page =
+                    std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + HtmlText(folder.name) +
+                    "</TITLE>\n<base href=\"" + (base.empty() ? "./" : base) + "\">\n" + kStyle +
+                    "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n<span id=\"nodeSection\">\n" + lines +
+                    "</span>\n</BODY>\n</HTML>\n";
                 if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderIndexPageName(), page, error))
                     run.PageFailed(proc, error);
             } catch (const std::exception& e) {

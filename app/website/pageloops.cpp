@@ -47,7 +47,9 @@ PageMessageDiversion::PageMessageDiversion() : previous_(zv::GetMessageSink()) {
     });
 }
 
-PageMessageDiversion::~PageMessageDiversion() { zv::SetMessageSink(previous_); }
+PageMessageDiversion::~PageMessageDiversion() {
+    zv::SetMessageSink(previous_);
+}
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
@@ -277,14 +279,17 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
     }
 }
 
-std::string Text(const db::Recordset& rs, const char* name) { return rs[name].TextOrEmpty(); }
+std::string Text(const db::Recordset& rs, const char* name) {
+    return rs[name].TextOrEmpty();
+}
 
 }  // namespace
 
 void CreateMainDocumentation(RunState& run) {
     try {
-        BeginPageStep(run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
-                      "Please wait while documentation is being created for the files and folders in the project.");
+        BeginPageStep(
+            run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
+            "Please wait while documentation is being created for the files and folders in the project.");
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType], [FolderLevel] "
             "FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) "
@@ -310,7 +315,8 @@ void CreateMainDocumentation(RunState& run) {
                     run.PageFailed("CreateMainDocumentation", error);
             }
             const db::Value& type = rs["AnalyzeAsType"];
-            if (folder || (!type.IsNull() && type.LongOrZero() != -1)) job.sNodeKey = "SITEID" + std::to_string(key);
+            if (folder || (!type.IsNull() && type.LongOrZero() != -1))
+                job.sNodeKey = "SITEID" + std::to_string(key);
             return true;
         });
         rs.Close();
@@ -345,78 +351,91 @@ void CreateMainSiteDocumentation(RunState& run) {
 }
 
 void CreateProceduresDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateProceduresDocumentation", modFileAnalysis::kCountProcedures, kRowProcedures,
-                         "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
-                         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
-                         [](const db::Recordset& rs) {
-                             return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
-                         },
-                         [](long k) { return "PROCID" + std::to_string(k); },
-                         [](long k, const db::Recordset& rs) { return pages::ProcedurePageName(k, Text(rs, "ProcedureName")); },
-                         "Procedures are now documented.", kRowProcedures});
+    RunElementLoop(
+        run,
+        {"CreateProceduresDocumentation", modFileAnalysis::kCountProcedures, kRowProcedures, "FUNCTION",
+         "Please wait while documentation is being created for the procedures in the project.",
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[RelationalURL], f.[FolderLevel] "
+         "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+         [](const db::Recordset& rs) {
+             return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
+         },
+         [](long k) { return "PROCID" + std::to_string(k); },
+         [](long k, const db::Recordset& rs) {
+             return pages::ProcedurePageName(k, Text(rs, "ProcedureName"));
+         },
+         "Procedures are now documented.", kRowProcedures});
 }
 
 void CreateRedirectDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateRedirectDocumentation", modFileAnalysis::kCountRedirects, kRowRedirects,
-                         "REDIRECT", "Please wait while documentation is being created for the redirects in the project.",
-                         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((r.[SiteID]=?) AND (r.[AnalyzeContainerFileAs]<>-1)) ORDER BY r.[PKID]",
-                         [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
-                         [](long k) { return "REDIRID" + std::to_string(k); },
-                         [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
-                         "Redirects are now documented.", kRowRedirects});
+    RunElementLoop(
+        run,
+        {"CreateRedirectDocumentation", modFileAnalysis::kCountRedirects, kRowRedirects, "REDIRECT",
+         "Please wait while documentation is being created for the redirects in the project.",
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[RelationalURL], f.[FolderLevel] "
+         "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((r.[SiteID]=?) AND (r.[AnalyzeContainerFileAs]<>-1)) ORDER BY r.[PKID]",
+         [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
+         [](long k) { return "REDIRID" + std::to_string(k); },
+         [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
+         "Redirects are now documented.", kRowRedirects});
 }
 
 void CreateLinksDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateLinksDocumentation", modFileAnalysis::kCountLinks, kRowLinks, "LINK",
-                         "Please wait while documentation is being created for the links in the project.",
-                         "SELECT h.[PKID], h.[HRef], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((h.[SiteID]=?) AND (h.[AnalyzeContainerFileAs]<>-1)) ORDER BY h.[PKID]",
-                         [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
-                         [](long k) { return "HREFID" + std::to_string(k); },
-                         [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
-                         "Links are now documented.", kRowLinks});
+    RunElementLoop(
+        run, {"CreateLinksDocumentation", modFileAnalysis::kCountLinks, kRowLinks, "LINK",
+              "Please wait while documentation is being created for the links in the project.",
+              "SELECT h.[PKID], h.[HRef], f.[RelationalURL], f.[FolderLevel] "
+              "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
+              "WHERE ((h.[SiteID]=?) AND (h.[AnalyzeContainerFileAs]<>-1)) ORDER BY h.[PKID]",
+              [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
+              [](long k) { return "HREFID" + std::to_string(k); },
+              [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
+              "Links are now documented.", kRowLinks});
 }
 
 void CreateFormsDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateFormsDocumentation", modFileAnalysis::kCountPosts, kRowForms, "FORM",
-                         "Please wait while documentation is being created for the forms in the project.",
-                         "SELECT p.[PKID], p.[FormName], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
-                         [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
-                         [](long k) { return "POSTID" + std::to_string(k); },
-                         [](long k, const db::Recordset&) { return pages::FormPageName(k); },
-                         "Forms are now documented.", kRowForms});
+    RunElementLoop(
+        run, {"CreateFormsDocumentation", modFileAnalysis::kCountPosts, kRowForms, "FORM",
+              "Please wait while documentation is being created for the forms in the project.",
+              "SELECT p.[PKID], p.[FormName], f.[RelationalURL], f.[FolderLevel] "
+              "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+              "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+              [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
+              [](long k) { return "POSTID" + std::to_string(k); },
+              [](long k, const db::Recordset&) { return pages::FormPageName(k); },
+              "Forms are now documented.", kRowForms});
 }
 
 void CreateTablesDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateTablesDocumentation", modFileAnalysis::kCountTables, kRowOther, "TABLE",
-                         "Please wait while documentation is being created for the tables in the project.",
-                         "SELECT t.[PKID], t.[TableName], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((t.[SiteID]=?) AND (t.[AnalyzeContainerFileAs]<>-1)) ORDER BY t.[PKID]",
-                         [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
-                         [](long k) { return "TABLEID" + std::to_string(k); },
-                         [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
-                         "Tables are now documented.", -1});
+    RunElementLoop(
+        run,
+        {"CreateTablesDocumentation", modFileAnalysis::kCountTables, kRowOther, "TABLE",
+         "Please wait while documentation is being created for the tables in the project.",
+         "SELECT t.[PKID], t.[TableName], f.[RelationalURL], f.[FolderLevel] "
+         "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((t.[SiteID]=?) AND (t.[AnalyzeContainerFileAs]<>-1)) ORDER BY t.[PKID]",
+         [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
+         [](long k) { return "TABLEID" + std::to_string(k); },
+         [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
+         "Tables are now documented.", -1});
 }
 
 void CreateFieldsDocumentation(RunState& run) {
-    RunElementLoop(run, {"CreateFieldsDocumentation", modFileAnalysis::kCountFields, kRowOther, "FIELD",
-                         "Please wait while documentation is being created for the fields in the tables contained in the project.",
-                         "SELECT d.[PKID], d.[FieldName], f.[RelationalURL], f.[FolderLevel] "
-                         "FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
-                         "INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-                         "WHERE ((d.[SiteID]=?) AND (d.[AnalyzeContainerFileAs]<>-1)) ORDER BY d.[PKID]",
-                         [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
-                         [](long k) { return "FIELDID" + std::to_string(k); },
-                         [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },
-                         "Fields are now documented.", kRowOther});
+    RunElementLoop(
+        run,
+        {"CreateFieldsDocumentation", modFileAnalysis::kCountFields, kRowOther, "FIELD",
+         "Please wait while documentation is being created for the fields in the tables contained in the "
+         "project.",
+         "SELECT d.[PKID], d.[FieldName], f.[RelationalURL], f.[FolderLevel] "
+         "FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
+         "INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((d.[SiteID]=?) AND (d.[AnalyzeContainerFileAs]<>-1)) ORDER BY d.[PKID]",
+         [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
+         [](long k) { return "FIELDID" + std::to_string(k); },
+         [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },
+         "Fields are now documented.", kRowOther});
 }
 
 }  // namespace website

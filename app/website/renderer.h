@@ -12,13 +12,13 @@ class Connection;
 namespace website {
 
 struct PageRequest {
-    std::string sNodeKey;        // "SITEID12", "PROCID7", ...
-    std::string sTemplatesDir;   // the page templates' folder
-    std::string sRootRelation;   // from the page's folder to the picture folder ("zvQMRes", "../zvQMRes")
-    std::string sPageFolder;     // absolute output folder of the page, ending with "/"
-    std::string sFooterHtml;     // the project's footer, inserted as written
-    long lPageFolderLevel = 1;   // folder level of the row whose folder the page lies in
-    long lSiteID = 0;            // the scan being documented
+    std::string sNodeKey;       // "SITEID12", "PROCID7", ...
+    std::string sTemplatesDir;  // the page templates' folder
+    std::string sRootRelation;  // from the page's folder to the picture folder ("zvQMRes", "../zvQMRes")
+    std::string sPageFolder;    // absolute output folder of the page, ending with "/"
+    std::string sFooterHtml;    // the project's footer, inserted as written
+    long lPageFolderLevel = 1;  // folder level of the row whose folder the page lies in
+    long lSiteID = 0;           // the scan being documented
 };
 
 class IPageRenderer {

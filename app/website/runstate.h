@@ -59,9 +59,9 @@ private:
 // still counts on the bar).
 struct PageJob {
     std::string sNodeKey;
-    std::string sRelFolder;   // output folder below HTML/: "" or "a/b/"
+    std::string sRelFolder;  // output folder below HTML/: "" or "a/b/"
     std::string sPageName;
-    long lFolderLevel = 1;    // level of the row whose folder the page lies in
+    long lFolderLevel = 1;  // level of the row whose folder the page lies in
     std::string sProgressText;
 };
 

@@ -26,14 +26,14 @@ std::string OutputFolderOf(std::string_view sRelationalURL) {
 
 const std::vector<std::string>& ResourcePictures() {
     static const std::vector<std::string> pics = {
-        "search.gif", "index.gif", "space.gif", "includes.gif", "redirect.gif",
-        "procedure.gif", "closedbook.gif", "openbook.gif", "folder.gif", "closedfolder.gif",
-        "asp.gif", "htm.gif", "gif.gif", "unknown.gif", "site.gif",
-        "css.gif", "links.gif", "form.gif", "vjp.gif", "vip.gif",
-        "asa.gif", "image.gif", "js.gif", "html.gif", "sln.gif",
-        "mdb.gif", "function.gif", "sub.gif", "tables.gif", "field.gif",
-        "print.gif", "plus.gif", "end.gif", "minus.gif", "noplusminus.gif",
-        "vline.gif", "pluslast.gif", "minuslast.gif", "expanded.gif", "collapsed.gif"};
+        "search.gif",    "index.gif",      "space.gif",     "includes.gif", "redirect.gif",
+        "procedure.gif", "closedbook.gif", "openbook.gif",  "folder.gif",   "closedfolder.gif",
+        "asp.gif",       "htm.gif",        "gif.gif",       "unknown.gif",  "site.gif",
+        "css.gif",       "links.gif",      "form.gif",      "vjp.gif",      "vip.gif",
+        "asa.gif",       "image.gif",      "js.gif",        "html.gif",     "sln.gif",
+        "mdb.gif",       "function.gif",   "sub.gif",       "tables.gif",   "field.gif",
+        "print.gif",     "plus.gif",       "end.gif",       "minus.gif",    "noplusminus.gif",
+        "vline.gif",     "pluslast.gif",   "minuslast.gif", "expanded.gif", "collapsed.gif"};
     return pics;
 }
 

@@ -30,12 +30,11 @@ bool FoldersOverlap(const std::string& a, const std::string& b);
 // the same folder, renamed over the old one. sRelPath must be a plain
 // relative path ("a/b/page.htm": no empty, "." or ".." part); anything else
 // is refused. false with the reason in sError when nothing was replaced.
-bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath,
-                   std::string_view text, std::string& sError);
+bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, std::string_view text,
+                   std::string& sError);
 // Makes sHtmlRoot + sRelFolder ("a/b/"), parents included. A folder that
 // exists is fine; a link in its place is refused.
-bool MakeSiteFolder(const std::string& sHtmlRoot, const std::string& sRelFolder,
-                    std::string& sError);
+bool MakeSiteFolder(const std::string& sHtmlRoot, const std::string& sRelFolder, std::string& sError);
 // Whether a relative path is one WriteSiteFile accepts.
 bool IsPlainRelativePath(std::string_view sRelPath);
 

@@ -77,15 +77,15 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         RunState run(cn, progress, *renderer);
         run.lSiteID = lSiteID;
         run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
-        run.sTemplatesDir =
-            WithSlash(options.sTemplatesDir.empty() ? zv::ProgramFolder() + "templates" : options.sTemplatesDir);
+        run.sTemplatesDir = WithSlash(options.sTemplatesDir.empty() ? zv::ProgramFolder() + "templates"
+                                                                    : options.sTemplatesDir);
 
         // Never write into the site: the documentation may not lie inside the
         // site's folder tree, nor the site inside the documentation's.
         const std::string siteRoot = modGenerel::GetSiteRootPath(cn, lSiteID);
         if (!siteRoot.empty() && FoldersOverlap(run.sHtmlRoot, siteRoot)) {
-            zv::ShowMessage("The documentation folder " + run.sHtmlRoot +
-                                " lies inside the site's folder " + siteRoot +
+            zv::ShowMessage("The documentation folder " + run.sHtmlRoot + " lies inside the site's folder " +
+                                siteRoot +
                                 " (or the site inside it).\n\nThe site is never written to. Please choose a "
                                 "documentation folder outside the site in the project's properties.",
                             zv::MsgIcon::Information);
@@ -126,11 +126,10 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         ++result.nErrors;
         modMain::LogError("modHTMLDocumentation", "DocumentSite", e);
     }
-    const std::string end =
-        result.nErrors == 0
-            ? std::string("The documentation has now been generated.")
-            : "The documentation was completed with " + std::to_string(result.nErrors) +
-                  (result.nErrors == 1 ? " error" : " errors") + "; see the error log.";
+    const std::string end = result.nErrors == 0
+                                ? std::string("The documentation has now been generated.")
+                                : "The documentation was completed with " + std::to_string(result.nErrors) +
+                                      (result.nErrors == 1 ? " error" : " errors") + "; see the error log.";
     progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);

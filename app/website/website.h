@@ -17,8 +17,13 @@ class IPageRenderer;
 
 // Step rows of the progress dialog, top to bottom 0, 1, 2, 3, 4, 6, 5.
 enum StepRow : int {
-    kRowFiles = 0, kRowProcedures = 1, kRowRedirects = 2, kRowLinks = 3, kRowForms = 4,
-    kRowIndex = 5, kRowOther = 6,
+    kRowFiles = 0,
+    kRowProcedures = 1,
+    kRowRedirects = 2,
+    kRowLinks = 3,
+    kRowForms = 4,
+    kRowIndex = 5,
+    kRowOther = 6,
 };
 
 struct RunOptions {

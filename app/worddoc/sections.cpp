@@ -30,7 +30,7 @@ bool PictureFileExists(const std::string& path) {
     if (path.empty()) return false;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     if (name.empty() || name[0] == '.') return false;
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -40,7 +40,9 @@ bool PictureFileExists(const std::string& path) {
 
 void SectionWriter::Heading(const std::string& text, int level) {
     sel_.TypeText(text);
-    sel_.Style = level == 1 ? word::wdStyleHeading1 : level == 2 ? word::wdStyleHeading2 : word::wdStyleHeading3;
+    sel_.Style = level == 1   ? word::wdStyleHeading1
+                 : level == 2 ? word::wdStyleHeading2
+                              : word::wdStyleHeading3;
     sel_.TypeParagraph();
 }
 
@@ -85,7 +87,8 @@ void SectionWriter::ItalicLine(const std::string& text) {
     sel_.Font.Italic = false;
 }
 
-void SectionWriter::FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize) {
+void SectionWriter::FileHead(const std::string& sName, const std::string& sShownName,
+                             const std::string& sSize) {
     Heading(sName, 2);
     Line("Filename: " + sShownName);
     Line("Filesize: " + sSize);
@@ -127,12 +130,18 @@ long SectionWriter::Write(const RowData& row, short iType) {
         return 0;
     }
     switch (iType) {
-        case 0: GenericFile(row); return 0;
+        case 0:
+            GenericFile(row);
+            return 0;
         case 1:
-        case 2: return Page(row);
-        case 3: return Image(row);
-        case 4: return DatabaseFile(row);
-        default: return 0;
+        case 2:
+            return Page(row);
+        case 3:
+            return Image(row);
+        case 4:
+            return DatabaseFile(row);
+        default:
+            return 0;
     }
 }
 

@@ -32,7 +32,7 @@ constexpr int kRowsPerSave = 21;
 constexpr std::uint64_t kSmallBody = 1u << 20;
 
 bool IsFolder(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -73,9 +73,7 @@ private:
         const std::uint64_t body = doc.BodyBytes();
         return body < kSmallBody || body >= 2 * lastSavedBody_;
     }
-    void Step() {
-        store::StepProgress(progress_);
-    }
+    void Step() { store::StepProgress(progress_); }
     void End(Outcome outcome) {
         result_.outcome = outcome;
         progress_.SetProgressValue(progress_.ProgressMax());
@@ -83,13 +81,20 @@ private:
             case Outcome::Created:
                 result_.sEndText = result_.nUnreadable == 0
                                        ? kCreatedText
-                                       : std::string(kCreatedText) + " " + std::to_string(result_.nUnreadable) +
+                                       : std::string(kCreatedText) + " " +
+                                             std::to_string(result_.nUnreadable) +
                                              (result_.nUnreadable == 1 ? " element" : " elements") +
                                              " could not be read; the error log tells why.";
                 break;
-            case Outcome::Cancelled: result_.sEndText = kCancelledText; break;
-            case Outcome::Failed: result_.sEndText = kFailedText; break;
-            case Outcome::Nothing: result_.sEndText = kNothingText; break;
+            case Outcome::Cancelled:
+                result_.sEndText = kCancelledText;
+                break;
+            case Outcome::Failed:
+                result_.sEndText = kFailedText;
+                break;
+            case Outcome::Nothing:
+                result_.sEndText = kNothingText;
+                break;
         }
         progress_.SetProgressDescription(result_.sEndText);
         // The step's check mark says it was done; a failed run gets none.
@@ -143,7 +148,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         const std::string sFooter = modHTMLDocumentation::GetFooterText(false);
 
         db::Recordset rs = cn_.OpenRecordset(
-            "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], [ShortDescription], "
+            "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
+            "[ShortDescription], "
             "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) ORDER BY [PKID]",
             {lSiteID_});
         if (rs.EOF_()) {
@@ -164,7 +170,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // A scan without its Sites row gets a title page without a name.
         std::string sProject;
         {
-            db::Recordset site = cn_.OpenRecordset("SELECT [SiteIdentifier] FROM [Sites] WHERE ([PKID]=?)", {lSiteID_});
+            db::Recordset site =
+                cn_.OpenRecordset("SELECT [SiteIdentifier] FROM [Sites] WHERE ([PKID]=?)", {lSiteID_});
             if (!site.EOF_()) sProject = site["SiteIdentifier"].TextOrEmpty();
         }
         sel.TypeText(sProject);
@@ -189,7 +196,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         bool bFailed = false;
         for (; !rs.EOF_(); rs.MoveNext()) {
             const RowData row = ReadRow(rs);
-            if (!cancel_) progress_.SetProgressDescription("Documenting: " + row.RelationalURL + row.FileName);
+            if (!cancel_)
+                progress_.SetProgressDescription("Documenting: " + row.RelationalURL + row.FileName);
             Step();
             progress_.Yield();
             ++sinceSave;
@@ -242,8 +250,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
 
 }  // namespace
 
-RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder, store::IProgress& progress,
-                       const std::atomic<bool>& cancel) {
+RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
+                       store::IProgress& progress, const std::atomic<bool>& cancel) {
     Run run(cn, lSiteID, progress, cancel);
     return run.Go(sDocFolder);
 }

@@ -37,8 +37,7 @@ struct RunResult {
 // End texts of the run.
 inline constexpr const char* kCreatedText = "Your documentation has now been created.";
 inline constexpr const char* kCancelledText = "The documentation process was cancelled.";
-inline constexpr const char* kFailedText =
-    "The documentation could not be created. The error log tells why.";
+inline constexpr const char* kFailedText = "The documentation could not be created. The error log tells why.";
 inline constexpr const char* kNothingText =
     "Nothing was documented: the project has no folders or files below its root.";
 

@@ -17,8 +17,8 @@
 #include "controls/zvpanel.h"
 #include "controls/zvsplitter.h"
 
-ZVWidgetPlugin::ZVWidgetPlugin(QString className, QString toolTip, bool container,
-                               Factory factory, QObject* parent)
+ZVWidgetPlugin::ZVWidgetPlugin(QString className, QString toolTip, bool container, Factory factory,
+                               QObject* parent)
     : QObject(parent),
       className_(std::move(className)),
       toolTip_(std::move(toolTip)),
@@ -26,46 +26,48 @@ ZVWidgetPlugin::ZVWidgetPlugin(QString className, QString toolTip, bool containe
       factory_(std::move(factory)) {}
 
 QString ZVWidgetPlugin::includeFile() const {
-  return QStringLiteral("controls/") + className_.toLower() + QStringLiteral(".h");
+    return QStringLiteral("controls/") + className_.toLower() + QStringLiteral(".h");
 }
 
-QIcon ZVWidgetPlugin::icon() const { return QIcon(); }
+QIcon ZVWidgetPlugin::icon() const {
+    return QIcon();
+}
 
 void ZVWidgetPlugin::initialize(QDesignerFormEditorInterface* core) {
-  if (initialized_) return;
-  initialized_ = true;
-  if (className_ == QLatin1String("ZVSliderBar") && core && core->extensionManager())
-    core->extensionManager()->registerExtensions(
-        new SliderBarTaskMenuFactory(core->extensionManager()), Q_TYPEID(QDesignerTaskMenuExtension));
+    if (initialized_) return;
+    initialized_ = true;
+    if (className_ == QLatin1String("ZVSliderBar") && core && core->extensionManager())
+        core->extensionManager()->registerExtensions(new SliderBarTaskMenuFactory(core->extensionManager()),
+                                                     Q_TYPEID(QDesignerTaskMenuExtension));
 }
 
 SliderBarTaskMenu::SliderBarTaskMenu(ZVSliderBar* bar, QObject* parent)
     : QObject(parent), bar_(bar), edit_(new QAction(QStringLiteral("Image Lists..."), this)) {
-  connect(edit_, &QAction::triggered, this, &SliderBarTaskMenu::Edit);
+    connect(edit_, &QAction::triggered, this, &SliderBarTaskMenu::Edit);
 }
 
 void SliderBarTaskMenu::Edit() {
-  ImageListsPP page(bar_);
-  page.SelectionChanged(bar_);
-  connect(&page, &ImageListsPP::Applied, this, [this](const QString& icons, const QString& small) {
-    if (auto* form = QDesignerFormWindowInterface::findFormWindow(bar_)) {
-      form->cursor()->setWidgetProperty(bar_, QStringLiteral("Icons"), icons);
-      form->cursor()->setWidgetProperty(bar_, QStringLiteral("SmallIcons"), small);
-    }
-  });
-  page.exec();
+    ImageListsPP page(bar_);
+    page.SelectionChanged(bar_);
+    connect(&page, &ImageListsPP::Applied, this, [this](const QString& icons, const QString& small) {
+        if (auto* form = QDesignerFormWindowInterface::findFormWindow(bar_)) {
+            form->cursor()->setWidgetProperty(bar_, QStringLiteral("Icons"), icons);
+            form->cursor()->setWidgetProperty(bar_, QStringLiteral("SmallIcons"), small);
+        }
+    });
+    page.exec();
 }
 
 QObject* SliderBarTaskMenuFactory::createExtension(QObject* object, const QString& iid,
                                                    QObject* parent) const {
-  if (iid != Q_TYPEID(QDesignerTaskMenuExtension)) return nullptr;
-  if (auto* bar = qobject_cast<ZVSliderBar*>(object)) return new SliderBarTaskMenu(bar, parent);
-  return nullptr;
+    if (iid != Q_TYPEID(QDesignerTaskMenuExtension)) return nullptr;
+    if (auto* bar = qobject_cast<ZVSliderBar*>(object)) return new SliderBarTaskMenu(bar, parent);
+    return nullptr;
 }
 
 QString ZVWidgetPlugin::domXml() const {
-  return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"/></ui>")
-      .arg(className_, className_.mid(2, 1).toLower() + className_.mid(3));
+    return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"/></ui>")
+        .arg(className_, className_.mid(2, 1).toLower() + className_.mid(3));
 }
 
 namespace {
@@ -74,26 +76,25 @@ namespace {
 // designed look.
 template <typename W>
 ZVWidgetPlugin::Factory DesignMode() {
-  return [](QWidget* parent) -> QWidget* {
-    auto* w = new W(parent);
-    if constexpr (requires { w->SetUserMode(false); }) w->SetUserMode(false);
-    return w;
-  };
+    return [](QWidget* parent) -> QWidget* {
+        auto* w = new W(parent);
+        if constexpr (requires { w->SetUserMode(false); }) w->SetUserMode(false);
+        return w;
+    };
 }
 
 }  // namespace
 
 ZVComCtlPlugins::ZVComCtlPlugins(QObject* parent) : QObject(parent) {
-  plugins_ << new ZVWidgetPlugin("ZVPanel", "Zorvik Panel Control", true, DesignMode<ZVPanel>(), this)
-           << new ZVWidgetPlugin("ZVLabel", "Zorvik Label Control", false, DesignMode<ZVLabel>(), this)
-           << new ZVWidgetPlugin("ZVSplitter", "Zorvik Splitter Control", false,
-                                 DesignMode<ZVSplitter>(), this)
-           << new ZVWidgetPlugin("ZVButton", "Zorvik Button Control", false, DesignMode<ZVButton>(),
-                                 this)
-           << new ZVWidgetPlugin("ZVFolderBar", "Zorvik FolderBar Control", false,
-                                 DesignMode<ZVFolderBar>(), this)
-           << new ZVWidgetPlugin("ZVSliderBar", "Zorvik SliderBar Control", false,
-                                 DesignMode<ZVSliderBar>(), this)
-           << new ZVWidgetPlugin("ZVImageList", "Image list for the Zorvik controls", false,
-                                 DesignMode<ZVImageList>(), this);
+    plugins_ << new ZVWidgetPlugin("ZVPanel", "Zorvik Panel Control", true, DesignMode<ZVPanel>(), this)
+             << new ZVWidgetPlugin("ZVLabel", "Zorvik Label Control", false, DesignMode<ZVLabel>(), this)
+             << new ZVWidgetPlugin("ZVSplitter", "Zorvik Splitter Control", false, DesignMode<ZVSplitter>(),
+                                   this)
+             << new ZVWidgetPlugin("ZVButton", "Zorvik Button Control", false, DesignMode<ZVButton>(), this)
+             << new ZVWidgetPlugin("ZVFolderBar", "Zorvik FolderBar Control", false,
+                                   DesignMode<ZVFolderBar>(), this)
+             << new ZVWidgetPlugin("ZVSliderBar", "Zorvik SliderBar Control", false,
+                                   DesignMode<ZVSliderBar>(), this)
+             << new ZVWidgetPlugin("ZVImageList", "Image list for the Zorvik controls", false,
+                                   DesignMode<ZVImageList>(), this);
 }

@@ -9,8 +9,10 @@ namespace zv {
 class Error : public std::runtime_error {
 public:
     Error(long number, std::string description, std::string source = {})
-        : std::runtime_error(description), number_(number),
-          description_(std::move(description)), source_(std::move(source)) {}
+        : std::runtime_error(description),
+          number_(number),
+          description_(std::move(description)),
+          source_(std::move(source)) {}
 
     long Number() const noexcept { return number_; }
     const std::string& Description() const noexcept { return description_; }

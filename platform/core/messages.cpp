@@ -7,10 +7,14 @@ namespace {
 
 MsgResult CautiousAnswer(MsgButtons b) {
     switch (b) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::OkCancel: return MsgResult::Cancel;
-    case MsgButtons::YesNo: return MsgResult::No;
-    case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+            return MsgResult::Cancel;
+        case MsgButtons::YesNo:
+            return MsgResult::No;
+        case MsgButtons::YesNoCancel:
+            return MsgResult::Cancel;
     }
     return MsgResult::Ok;
 }
@@ -22,11 +26,14 @@ MessageSink& Sink() {
 
 }  // namespace
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
-MessageSink GetMessageSink() { return Sink(); }
+void SetMessageSink(MessageSink sink) {
+    Sink() = std::move(sink);
+}
+MessageSink GetMessageSink() {
+    return Sink();
+}
 
-MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons,
-                      const std::string& caption) {
+MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons, const std::string& caption) {
     Message m{text, caption, icon, buttons};
     if (Sink()) return Sink()(m);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

@@ -29,8 +29,7 @@ void SetMessageSink(MessageSink sink);
 // The sink installed now (empty: the default), so a run can put it back.
 MessageSink GetMessageSink();
 
-MsgResult ShowMessage(const std::string& text, MsgIcon icon,
-                      MsgButtons buttons = MsgButtons::Ok,
+MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
                       const std::string& caption = kProgramTitle);
 
 }  // namespace zv

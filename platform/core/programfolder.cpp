@@ -16,13 +16,14 @@ std::string ProgramFolder() {
     if (folder.empty()) {
         std::error_code ec;
         auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        folder = ec ? std::filesystem::current_path(ec).string()
-                    : exe.parent_path().string();
+        folder = ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
     }
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
-void SetProgramFolder(const std::string& folder) { Override() = folder; }
+void SetProgramFolder(const std::string& folder) {
+    Override() = folder;
+}
 
 }  // namespace zv

@@ -30,27 +30,27 @@ bool Contains(const std::string& hay, const char* needle) {
 long MapError(int rc, const std::string& msg) {
     const std::string m = Lower(msg);
     switch (rc & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return code::kNotADatabase;
-    case SQLITE_CONSTRAINT:
-        if (rc == SQLITE_CONSTRAINT_CHECK) return code::kFieldTooSmall;
-        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return code::kDuplicateKey;
-        return code::kUnspecified;
-    case SQLITE_NOMEM:
-        return 7;
-    case SQLITE_ERROR:
-        if (Contains(m, "no such column") || Contains(m, "has no column named"))
-            return code::kNoSuchColumn;
-        if (Contains(m, "no such table")) return code::kNoSuchTable;
-        // "table X already exists"; other objects may have "table" in their name.
-        if (m.rfind("table ", 0) == 0 && Contains(m, "already exists")) return code::kTableExists;
-        if (Contains(m, "already exists") || Contains(m, "duplicate column name"))
-            return code::kObjectExists;
-        return code::kSyntax;
-    default:
-        return code::kUnspecified;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return code::kNotADatabase;
+        case SQLITE_CONSTRAINT:
+            if (rc == SQLITE_CONSTRAINT_CHECK) return code::kFieldTooSmall;
+            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+                return code::kDuplicateKey;
+            return code::kUnspecified;
+        case SQLITE_NOMEM:
+            return 7;
+        case SQLITE_ERROR:
+            if (Contains(m, "no such column") || Contains(m, "has no column named"))
+                return code::kNoSuchColumn;
+            if (Contains(m, "no such table")) return code::kNoSuchTable;
+            // "table X already exists"; other objects may have "table" in their name.
+            if (m.rfind("table ", 0) == 0 && Contains(m, "already exists")) return code::kTableExists;
+            if (Contains(m, "already exists") || Contains(m, "duplicate column name"))
+                return code::kObjectExists;
+            return code::kSyntax;
+        default:
+            return code::kUnspecified;
     }
 }
 
@@ -60,8 +60,7 @@ long MapError(int rc, const std::string& msg) {
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg),
-          what.empty() ? msg : what + ": " + msg);
+    Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg), what.empty() ? msg : what + ": " + msg);
 }
 
 // SQLite ends a whole transaction by itself after some failures (a full
@@ -100,16 +99,21 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params, bool paramsOutliv
         const Value& v = params[i];
         int rc = SQLITE_OK;
         switch (v.GetType()) {
-        case Value::Type::Null: rc = sqlite3_bind_null(st, i + 1); break;
-        case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.AsLong()); break;
-        case Value::Type::Double: rc = sqlite3_bind_double(st, i + 1, v.AsDouble()); break;
-        case Value::Type::Text: {
-            const std::string& t = *v.TextIf();
-            rc = sqlite3_bind_text64(st, i + 1, t.data(), t.size(),
-                                     paramsOutliveRun ? SQLITE_STATIC : SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
-            break;
-        }
+            case Value::Type::Null:
+                rc = sqlite3_bind_null(st, i + 1);
+                break;
+            case Value::Type::Integer:
+                rc = sqlite3_bind_int64(st, i + 1, v.AsLong());
+                break;
+            case Value::Type::Double:
+                rc = sqlite3_bind_double(st, i + 1, v.AsDouble());
+                break;
+            case Value::Type::Text: {
+                const std::string& t = *v.TextIf();
+                rc = sqlite3_bind_text64(st, i + 1, t.data(), t.size(),
+                                         paramsOutliveRun ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
         }
         if (rc != SQLITE_OK) RaiseSqlite(db, rc, "Binding a parameter");
     }
@@ -117,14 +121,17 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params, bool paramsOutliv
 
 Value ColumnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
-    case SQLITE_NULL: return Value();
-    default: {
-        const void* p = sqlite3_column_blob(st, i);
-        int n = sqlite3_column_bytes(st, i);
-        return Value(std::string(p ? static_cast<const char*>(p) : "", n));
-    }
+        case SQLITE_INTEGER:
+            return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(st, i));
+        case SQLITE_NULL:
+            return Value();
+        default: {
+            const void* p = sqlite3_column_blob(st, i);
+            int n = sqlite3_column_bytes(st, i);
+            return Value(std::string(p ? static_cast<const char*>(p) : "", n));
+        }
     }
 }
 
@@ -134,31 +141,37 @@ Value ColumnValue(sqlite3_stmt* st, int i) {
 
 std::string Value::AsText() const {
     switch (GetType()) {
-    case Type::Null: return {};
-    case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
-    case Type::Double: {
-        double d = std::get<double>(v_);
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return std::to_string(static_cast<long long>(d));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.15g", d);
-        return buf;
-    }
-    case Type::Text: return std::get<std::string>(v_);
+        case Type::Null:
+            return {};
+        case Type::Integer:
+            return std::to_string(std::get<std::int64_t>(v_));
+        case Type::Double: {
+            double d = std::get<double>(v_);
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+                return std::to_string(static_cast<long long>(d));
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.15g", d);
+            return buf;
+        }
+        case Type::Text:
+            return std::get<std::string>(v_);
     }
     return {};
 }
 
 double Value::AsDouble() const {
     switch (GetType()) {
-    case Type::Null: Raise(zv::err::kInvalidUseOfNull, "Invalid use of Null");
-    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
-    case Type::Double: return std::get<double>(v_);
-    case Type::Text: {
-        double d = 0;
-        if (!ParseNumber(std::get<std::string>(v_), d)) Raise(zv::err::kTypeMismatch, "Type mismatch");
-        return d;
-    }
+        case Type::Null:
+            Raise(zv::err::kInvalidUseOfNull, "Invalid use of Null");
+        case Type::Integer:
+            return static_cast<double>(std::get<std::int64_t>(v_));
+        case Type::Double:
+            return std::get<double>(v_);
+        case Type::Text: {
+            double d = 0;
+            if (!ParseNumber(std::get<std::string>(v_), d)) Raise(zv::err::kTypeMismatch, "Type mismatch");
+            return d;
+        }
     }
     return 0;
 }
@@ -289,8 +302,12 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
-bool Recordset::EOF_() const { return !impl_ || impl_->eof; }
-bool Recordset::IsOpen() const { return impl_ && impl_->stmt; }
+bool Recordset::EOF_() const {
+    return !impl_ || impl_->eof;
+}
+bool Recordset::IsOpen() const {
+    return impl_ && impl_->stmt;
+}
 
 void Recordset::MoveNext() {
     if (!IsOpen()) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
@@ -303,17 +320,21 @@ void Recordset::Close() {
     if (impl_) impl_->Release();
 }
 
-int Recordset::FieldCount() const { return impl_ ? impl_->Count() : 0; }
+int Recordset::FieldCount() const {
+    return impl_ ? impl_->Count() : 0;
+}
 
 std::string Recordset::FieldName(int index) const {
     if (index < 0 || index >= FieldCount())
-        Raise(code::kNoSuchColumn, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        Raise(code::kNoSuchColumn,
+              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     return impl_->columns->names[index];
 }
 
 const Value& Recordset::Field(int index) const {
     if (index < 0 || index >= FieldCount())
-        Raise(code::kNoSuchColumn, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        Raise(code::kNoSuchColumn,
+              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
     return impl_->row[index];
 }
@@ -361,9 +382,9 @@ std::string DataSourceOf(const std::string& cs) {
     // the end, every ";" segment that is a known setting (whose value never
     // holds a "/") belongs to them; the first one that is not ends the path. So
     // a folder named "a;Mode=Read" or "b;Provider=x" stays in the path.
-    static const char* const kKeys[] = {"persist security info=", "provider=", "mode=",
-                                        "user id=", "password=", "jet oledb:",
-                                        "extended properties="};
+    static const char* const kKeys[] = {
+        "persist security info=", "provider=", "mode=", "user id=", "password=", "jet oledb:",
+        "extended properties="};
     size_t end = cs.size();
     for (size_t semi = lower.rfind(';', end == 0 ? 0 : end - 1); semi != std::string::npos && semi >= start;
          semi = semi == 0 ? std::string::npos : lower.rfind(';', semi - 1)) {
@@ -380,7 +401,9 @@ std::string DataSourceOf(const std::string& cs) {
 }
 
 Connection::Connection() = default;
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 void Connection::Open(const std::string& connectionString) {
     const std::string path = DataSourceOf(connectionString);
@@ -388,8 +411,7 @@ void Connection::Open(const std::string& connectionString) {
     std::string lower = Lower(connectionString);
     if (size_t ds = lower.find("data source="); ds != std::string::npos) {
         const bool quoted = ds + 12 < lower.size() && lower[ds + 12] == '"';
-        lower.replace(ds, std::min(lower.size() - ds, 12 + path.size() + (quoted ? 2 : 0)),
-                      "data source=");
+        lower.replace(ds, std::min(lower.size() - ds, 12 + path.size() + (quoted ? 2 : 0)), "data source=");
     }
     bool readOnly = false;
     for (size_t m = lower.find("mode="); m != std::string::npos; m = lower.find("mode=", m + 1)) {
@@ -409,8 +431,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     int statErr = 0;
     if (!path.empty() && ::stat(path.c_str(), &sb) != 0) statErr = errno;
     if (path.empty() || statErr != 0 || !S_ISREG(sb.st_mode)) {
-        if (statErr == EACCES)
-            Raise(code::kUnspecified, "Cannot open '" + path + "': permission denied.");
+        if (statErr == EACCES) Raise(code::kUnspecified, "Cannot open '" + path + "': permission denied.");
         Raise(code::kFileNotFound, "Could not find file '" + path + "'.");
     }
     // Check the header ourselves: SQLite would take an empty file for an empty
@@ -450,8 +471,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
         std::string msg = sqlite3_errmsg(db);
         sqlite3_close_v2(db);
-        if (number == code::kNotADatabase)
-            Raise(number, "Unrecognized database format '" + path + "'.");
+        if (number == code::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
         Raise(number, "Cannot open '" + path + "': " + msg);
     }
     db_ = db;
@@ -474,7 +494,9 @@ void Connection::Close() {
     path_.clear();
 }
 
-bool Connection::IsOpen() const { return db_ != nullptr; }
+bool Connection::IsOpen() const {
+    return db_ != nullptr;
+}
 
 bool Connection::IsReadOnly() const {
     return db_ && sqlite3_db_readonly(db_, "main") == 1;
@@ -490,8 +512,8 @@ Statement Connection::Prepare(const std::string& sql) {
     impl->db = db_;
     impl->conn = state_;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &impl->st, &tail);
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &impl->st, &tail);
     if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "");
     if (!impl->st) Raise(code::kSyntax, "Empty SQL statement");
     return Statement(impl);
@@ -569,7 +591,8 @@ void Connection::BeginTrans() {
 
 void Connection::CommitTrans() {
     int& depth = state_->transDepth;
-    if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    if (!db_ || depth == 0)
+        Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // The engine rolled everything back already: nothing to commit.
         depth = 0;
@@ -582,7 +605,8 @@ void Connection::CommitTrans() {
 
 void Connection::RollbackTrans() {
     int& depth = state_->transDepth;
-    if (!db_ || depth == 0) Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    if (!db_ || depth == 0)
+        Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // Already undone by the engine; the outer levels learn it when they
         // commit.
@@ -596,15 +620,13 @@ void Connection::RollbackTrans() {
     }
     std::string sp = "zv" + std::to_string(depth - 1);
     --depth;
-    Check(sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr,
-                       nullptr),
+    Check(sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr, nullptr),
           "RollbackTrans");
 }
 
 bool Connection::TableExists(const std::string& name) {
     auto rs = OpenRecordset(
-        "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE",
-        {name});
+        "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE", {name});
     return !rs.EOF_();
 }
 

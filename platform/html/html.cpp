@@ -14,14 +14,22 @@ namespace html {
 
 namespace {
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
-std::string Str(std::string_view s) { return std::string(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+const char* C(const xmlChar* s) {
+    return reinterpret_cast<const char*>(s);
+}
+std::string Str(std::string_view s) {
+    return std::string(s);
+}
 
 constexpr int kParseOptions =
     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT;
 
-bool IsElement(xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+bool IsElement(xmlNode* n) {
+    return n && n->type == XML_ELEMENT_NODE;
+}
 
 bool NameIs(xmlNode* n, const char* name) {
     return IsElement(n) && n->name && std::strcmp(C(n->name), name) == 0;
@@ -61,8 +69,10 @@ std::string Dump(xmlDoc* doc, xmlNode* node, bool wholeDocument) {
         xmlBufferFree(buf);
         return {};
     }
-    if (wholeDocument) htmlDocContentDumpFormatOutput(out, doc, "UTF-8", 0);
-    else htmlNodeDumpFormatOutput(out, doc, node, "UTF-8", 0);
+    if (wholeDocument)
+        htmlDocContentDumpFormatOutput(out, doc, "UTF-8", 0);
+    else
+        htmlNodeDumpFormatOutput(out, doc, node, "UTF-8", 0);
     xmlOutputBufferFlush(out);
     std::string s(C(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
     xmlOutputBufferClose(out);
@@ -85,8 +95,8 @@ void AppendFragment(xmlDoc* doc, xmlNode* target, std::string_view markup) {
     std::string wrapped = "<html><body>";
     wrapped.append(markup);
     wrapped += "</body></html>";
-    xmlDoc* frag = htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr,
-                                  "UTF-8", kParseOptions);
+    xmlDoc* frag =
+        htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8", kParseOptions);
     if (!frag) return;
     xmlNode* body = FirstChildNamed(xmlDocGetRootElement(frag), "body");
     if (body && body->children) {
@@ -100,7 +110,9 @@ void AppendFragment(xmlDoc* doc, xmlNode* target, std::string_view markup) {
 
 // ---- Element ---------------------------------------------------------------
 
-std::string Element::TagName() const { return node_ && node_->name ? C(node_->name) : ""; }
+std::string Element::TagName() const {
+    return node_ && node_->name ? C(node_->name) : "";
+}
 
 std::string Element::Attribute(std::string_view name) const {
     if (!node_) return {};
@@ -161,7 +173,9 @@ std::string Element::Text() const {
     return s;
 }
 
-std::string Element::OuterHtml() const { return node_ ? Dump(node_->doc, node_, false) : ""; }
+std::string Element::OuterHtml() const {
+    return node_ ? Dump(node_->doc, node_, false) : "";
+}
 
 std::string Element::InnerHtml() const {
     std::string s;
@@ -197,8 +211,10 @@ void Element::SetStyleDisplay(std::string_view value) {
         kept += Trim(decl) + ";";
     }
     if (!value.empty()) kept += "display:" + Str(value) + ";";
-    if (kept.empty()) xmlUnsetProp(node_, X("style"));
-    else SetAttribute("style", kept);
+    if (kept.empty())
+        xmlUnsetProp(node_, X("style"));
+    else
+        SetAttribute("style", kept);
 }
 
 std::string Element::StyleDisplay() const {
@@ -219,12 +235,15 @@ Element Element::InsertRow() {
     return Element(doc_, parent).AppendElement("tr");
 }
 
-Element Element::InsertCell() { return AppendElement("td"); }
+Element Element::InsertCell() {
+    return AppendElement("td");
+}
 
 std::vector<Element> Element::Rows() const {
     std::vector<Element> rows;
     for (xmlNode* c = node_ ? node_->children : nullptr; c; c = c->next) {
-        if (NameIs(c, "tr")) rows.push_back(Element(doc_, c));
+        if (NameIs(c, "tr"))
+            rows.push_back(Element(doc_, c));
         else if (NameIs(c, "tbody") || NameIs(c, "thead") || NameIs(c, "tfoot"))
             for (xmlNode* r = c->children; r; r = r->next)
                 if (NameIs(r, "tr")) rows.push_back(Element(doc_, r));
@@ -248,8 +267,8 @@ Document::~Document() {
 std::unique_ptr<Document> Document::Parse(std::string_view markup) {
     static const bool initialised = (xmlInitParser(), true);  // once, before threads parse
     (void)initialised;
-    xmlDoc* d = htmlReadMemory(markup.data(), static_cast<int>(markup.size()), nullptr, "UTF-8",
-                               kParseOptions);
+    xmlDoc* d =
+        htmlReadMemory(markup.data(), static_cast<int>(markup.size()), nullptr, "UTF-8", kParseOptions);
     if (!d) return nullptr;
     return std::unique_ptr<Document>(new Document(d));
 }
@@ -274,8 +293,7 @@ Element Document::FindById(std::string_view id) {
         ids_.clear();
         Walk(xmlDocGetRootElement(doc_), [this](xmlNode* n) {
             for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (a->name && std::strcmp(C(a->name), "id") == 0 && a->children &&
-                    a->children->content) {
+                if (a->name && std::strcmp(C(a->name), "id") == 0 && a->children && a->children->content) {
                     ids_.emplace(C(a->children->content), n);
                     break;
                 }
@@ -304,8 +322,12 @@ std::vector<Element> Document::ElementsByTag(std::string_view tag) {
     return out;
 }
 
-std::vector<Element> Document::Images() { return ElementsByTag("img"); }
+std::vector<Element> Document::Images() {
+    return ElementsByTag("img");
+}
 
-std::string Document::Serialize() const { return Dump(doc_, nullptr, true); }
+std::string Document::Serialize() const {
+    return Dump(doc_, nullptr, true);
+}
 
 }  // namespace html

@@ -27,7 +27,7 @@ public:
     Element() = default;
     explicit operator bool() const { return node_ != nullptr; }
 
-    std::string TagName() const;  // lower case ("table", "td")
+    std::string TagName() const;                         // lower case ("table", "td")
     std::string Attribute(std::string_view name) const;  // "" when missing
     bool HasAttribute(std::string_view name) const;
     void SetAttribute(std::string_view name, std::string_view value);

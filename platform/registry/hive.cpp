@@ -50,10 +50,11 @@ std::string FoldCase(const std::string& s) {
     return r;
 }
 
-
 namespace detail {
 
-std::string Fold(const std::string& s) { return FoldCase(s); }
+std::string Fold(const std::string& s) {
+    return FoldCase(s);
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -228,8 +229,8 @@ bool ParseHive(const std::string& text, Hive& h, std::string& why) {
         } else if (f[0] == "V" && (f.size() == 3 || f.size() == 4)) {
             unsigned long long type;
             Value v;
-            if (!current || !ParseNumber(f[1], type) || type > 0xFFFFFFFFull ||
-                !Unescape(f[2], v.name) || (f.size() == 4 && !Unescape(f[3], v.data))) {
+            if (!current || !ParseNumber(f[1], type) || type > 0xFFFFFFFFull || !Unescape(f[2], v.name) ||
+                (f.size() == 4 && !Unescape(f[3], v.data))) {
                 why = where + " holds a bad value";
                 return false;
             }

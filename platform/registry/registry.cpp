@@ -59,7 +59,9 @@ void Report(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-std::string HivePath(int hive) { return StoreFolder() + kHiveNames[hive] + ".zvreg"; }
+std::string HivePath(int hive) {
+    return StoreFolder() + kHiveNames[hive] + ".zvreg";
+}
 
 // Reads a whole file; false with errno set on failure (ENOENT included).
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -106,12 +108,12 @@ bool SetAside(const std::string& path, const std::string& why) {
     for (int n = 1; ::access(target.c_str(), F_OK) == 0; ++n)
         target = path + ".damaged-" + stamp + "-" + std::to_string(n);
     if (::rename(path.c_str(), target.c_str()) == 0) {
-        Report("Registry store \"" + path + "\" is damaged (" + why + "); it was kept as \"" +
-               target + "\" and the hive starts empty.");
+        Report("Registry store \"" + path + "\" is damaged (" + why + "); it was kept as \"" + target +
+               "\" and the hive starts empty.");
         return true;
     }
-    Report("Registry store \"" + path + "\" is damaged (" + why +
-           ") and could not be set aside (" + std::strerror(errno) + "); it is left unchanged.");
+    Report("Registry store \"" + path + "\" is damaged (" + why + ") and could not be set aside (" +
+           std::strerror(errno) + "); it is left unchanged.");
     return false;
 }
 
@@ -327,7 +329,9 @@ void SetProblemReporter(ProblemReporter reporter) {
 }
 
 namespace test_hooks {
-void SetFailBeforeRename(bool fail) { gFailBeforeRename = fail; }
+void SetFailBeforeRename(bool fail) {
+    gFailBeforeRename = fail;
+}
 }  // namespace test_hooks
 
 LONG RegOpenKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* result) {
@@ -346,8 +350,7 @@ LONG RegOpenKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* resu
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* result,
-                    bool* created) {
+LONG RegCreateKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* result, bool* created) {
     if (!result) return ERROR_INVALID_PARAMETER;
     Handle base;
     if (!Resolve(root, base)) return ERROR_INVALID_HANDLE;
@@ -378,8 +381,7 @@ LONG RegCloseKey(HKEY key) {
     return gHandles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::uint8_t* data,
-                     DWORD* size) {
+LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::uint8_t* data, DWORD* size) {
     Handle hd;
     if (!Resolve(key, hd)) return ERROR_INVALID_HANDLE;
     if (!(hd.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -404,8 +406,7 @@ LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::u
     return ERROR_SUCCESS;
 }
 
-LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std::uint8_t* data,
-                   DWORD size) {
+LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std::uint8_t* data, DWORD size) {
     Handle hd;
     if (!Resolve(key, hd)) return ERROR_INVALID_HANDLE;
     if (!(hd.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -425,8 +426,7 @@ LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std
     });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type,
-                  DWORD* dataSize) {
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, DWORD* dataSize) {
     Handle hd;
     if (!Resolve(key, hd)) return ERROR_INVALID_HANDLE;
     if (!(hd.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;

@@ -74,12 +74,10 @@ LONG RegCloseKey(HKEY key);
 // Reads a value ("" is the key's default value). With `data` null only the
 // type and the size in bytes are returned; with a buffer too small for the
 // data the result is 234 and *size holds the size needed.
-LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::uint8_t* data,
-                     DWORD* size);
+LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::uint8_t* data, DWORD* size);
 
 // Writes a value of any type as the given bytes; the key needs KEY_SET_VALUE.
-LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std::uint8_t* data,
-                   DWORD size);
+LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std::uint8_t* data, DWORD size);
 
 // The name of value number `index`, in the order the values were first
 // written. `nameSize` holds the buffer's size in characters and comes back as

@@ -28,8 +28,8 @@ constexpr long kErrFileAccess = 75;
 constexpr long kErrBadPicture = 481;
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(kErrFileAccess, "Path/File access error: " + what + " " + path + " (" +
-                                        std::strerror(err) + ")");
+    throw zv::Error(kErrFileAccess,
+                    "Path/File access error: " + what + " " + path + " (" + std::strerror(err) + ")");
 }
 
 // Heights and spacing of the built-in styles, as styles.xml defines them.
@@ -40,10 +40,14 @@ struct StyleMetrics {
 };
 StyleMetrics Metrics(int style) {
     switch (style) {
-        case wdStyleHeading1: return {"Heading1", 16, 360, 120};
-        case wdStyleHeading2: return {"Heading2", 13, 240, 80};
-        case wdStyleHeading3: return {"Heading3", 11.5, 200, 60};
-        default: return {nullptr, kNormalSize, 0, 120};
+        case wdStyleHeading1:
+            return {"Heading1", 16, 360, 120};
+        case wdStyleHeading2:
+            return {"Heading2", 13, 240, 80};
+        case wdStyleHeading3:
+            return {"Heading3", 11.5, 200, 60};
+        default:
+            return {nullptr, kNormalSize, 0, 120};
     }
 }
 int HeadingLevel(int style) {
@@ -108,14 +112,14 @@ struct Picture {
 // An index entry's pages as estimated when it was marked.
 struct IndexEntry {
     std::string text;
-    std::vector<std::uint32_t> pages;     // estimated, before the contents' own pages
+    std::vector<std::uint32_t> pages;  // estimated, before the contents' own pages
     std::vector<bool> afterContents;
 };
 
 struct OpenParagraph {
     std::string runs;
-    std::string pPr;        // extra properties from converted HTML
-    std::string plain;      // the text, for a heading's contents entry
+    std::string pPr;    // extra properties from converted HTML
+    std::string plain;  // the text, for a heading's contents entry
     std::size_t chars = 0;
     int lineBreaks = 0;
     int leadingPageBreaks = 0;  // before any text: what follows starts a page
@@ -140,9 +144,9 @@ struct Table::CellData {
     std::string text;
     bool bText = false;
     bool bold = false;
-    std::string xml;          // closed paragraphs and tables put in through the selection
+    std::string xml;  // closed paragraphs and tables put in through the selection
     int height = 0;
-    std::string marks;        // index entry fields
+    std::string marks;  // index entry fields
     std::vector<std::string> entries;
 };
 
@@ -220,9 +224,9 @@ struct Document::Impl {
                 y = 0;
             }
         const int width = cell ? cellWidth : kTextWidth;
-        const int height = ParagraphHeight(p.chars, p.lineBreaks, width, std::max(m.size, p.maxSize),
-                                           m.before, m.after) +
-                           p.pictureTwips;
+        const int height =
+            ParagraphHeight(p.chars, p.lineBreaks, width, std::max(m.size, p.maxSize), m.before, m.after) +
+            p.pictureTwips;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
@@ -272,7 +276,8 @@ struct Document::Impl {
     }
 
     void EnterCell(word::Selection& sel, Table::CellData& c, int width) {
-        if (cell) LeaveCell(sel);
+        if (cell)
+            LeaveCell(sel);
         else {
             savedStyle = sel.Style;
             savedFormat = sel.ParagraphFormat;
@@ -305,7 +310,8 @@ struct Document::Impl {
                     xml = "<w:p>";
                     const int breaks = AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
-                    rowHeight = std::max(rowHeight, ParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0, 0, 0));
+                    rowHeight = std::max(rowHeight,
+                                         ParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0, 0, 0));
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
@@ -337,9 +343,10 @@ struct Document::Impl {
     std::uint32_t ContentsShift() const {
         if (!bContents) return 0;
         // Entry heights as the TOC styles space them: level 1 with room above.
-        const long height = contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
-                            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
-                            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
+        const long height =
+            contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
+            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
+            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
         return static_cast<std::uint32_t>(height / kTextHeight);
     }
 
@@ -354,12 +361,15 @@ struct Document::Impl {
 // --- table cells ---------------------------------------------------------------
 
 Table::Table(Document& doc, int rows, int columns)
-    : doc_(doc), rows_(rows), columns_(columns),
+    : doc_(doc),
+      rows_(rows),
+      columns_(columns),
       cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {}
 
 Table::CellData& Table::At(int row, int column) {
     if (row < 1 || row > rows_ || column < 1 || column > columns_)
-        throw zv::Error(zv::err::kInvalidProcedureCall, "The requested member of the collection does not exist.");
+        throw zv::Error(zv::err::kInvalidProcedureCall,
+                        "The requested member of the collection does not exist.");
     return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
                   static_cast<std::size_t>(column - 1)];
 }
@@ -376,7 +386,9 @@ void CellRange::SetText(std::string_view text) {
     d.xml.clear();
 }
 
-void CellRange::SetBold(bool bold) { table_.At(row_, column_).bold = bold; }
+void CellRange::SetBold(bool bold) {
+    table_.At(row_, column_).bold = bold;
+}
 
 void CellRange::Select() {
     Document::Impl& impl = *table_.doc_.impl_;
@@ -385,7 +397,9 @@ void CellRange::Select() {
 
 // --- the selection ---------------------------------------------------------------
 
-void Selection::TypeParagraph() { doc_.impl_->CloseParagraph(*this); }
+void Selection::TypeParagraph() {
+    doc_.impl_->CloseParagraph(*this);
+}
 
 void Selection::TypeText(std::string_view text) {
     OpenParagraph& p = doc_.impl_->Para();
@@ -431,7 +445,7 @@ Table& Selection::AddTable(int rows, int columns) {
 
 void Selection::AddPicture(const std::string& path) {
     Document::Impl& impl = *doc_.impl_;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -445,10 +459,14 @@ void Selection::AddPicture(const std::string& path) {
         return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
     };
     std::string ext;
-    if (starts("\x89PNG\r\n\x1a\n", 8)) ext = "png";
-    else if (starts("\xFF\xD8\xFF", 3)) ext = "jpeg";
-    else if (starts("GIF8", 4)) ext = "gif";
-    else if (starts("BM", 2)) ext = "bmp";
+    if (starts("\x89PNG\r\n\x1a\n", 8))
+        ext = "png";
+    else if (starts("\xFF\xD8\xFF", 3))
+        ext = "jpeg";
+    else if (starts("GIF8", 4))
+        ext = "gif";
+    else if (starts("BM", 2))
+        ext = "bmp";
     // Only a picture that decodes: a reader shows a damaged one as a hole.
     int w = 0, h = 0, comp = 0;
     stbi_uc* pixels = ext.empty() || bytes.size() > 0x7FFFFFFF
@@ -470,17 +488,20 @@ void Selection::AddPicture(const std::string& path) {
     impl.media.Write(bytes);
     impl.pictures.push_back(pic);
     const std::string n = std::to_string(impl.pictures.size());
-    const std::string scx = std::to_string(static_cast<long long>(cx)), scy = std::to_string(static_cast<long long>(cy));
+    const std::string scx = std::to_string(static_cast<long long>(cx)),
+                      scy = std::to_string(static_cast<long long>(cy));
     std::string xml =
         "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + scx +
         "\" cy=\"" + scy + "\"/><wp:docPr id=\"" + n + "\" name=\"Picture " + n +
         "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + n + "\" name=\"";
+        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
+        n + "\" name=\"";
     AppendXmlText(xml, path.substr(path.find_last_of('/') + 1));
     xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-           "<a:ext cx=\"" + scx + "\" cy=\"" + scy +
+           "<a:ext cx=\"" +
+           scx + "\" cy=\"" + scy +
            "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
            "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
     OpenParagraph& p = impl.Para();
@@ -570,12 +591,22 @@ void Document::AddIndex(int columns) {
     impl.indexColumns = std::clamp(columns, 1, 4);
 }
 
-void Document::SetTitle(std::string_view title) { impl_->title.assign(title); }
+void Document::SetTitle(std::string_view title) {
+    impl_->title.assign(title);
+}
 
-long Document::SaveCount() const { return impl_->saves; }
-std::uint64_t Document::BodyBytes() const { return impl_->body.size; }
-long Document::HeadingCount() const { return impl_->headingCount; }
-long Document::IndexEntryCount() const { return impl_->indexMarks; }
+long Document::SaveCount() const {
+    return impl_->saves;
+}
+std::uint64_t Document::BodyBytes() const {
+    return impl_->body.size;
+}
+long Document::HeadingCount() const {
+    return impl_->headingCount;
+}
+long Document::IndexEntryCount() const {
+    return impl_->indexMarks;
+}
 
 void Document::Impl::WriteContents(std::uint32_t shift) {
     tocPart.Truncate();
@@ -645,7 +676,8 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
     // The text before the index keeps one column: a section ends here.
     out += "<w:p><w:pPr><w:sectPr>" + SectionProperties(1, false) + "</w:sectPr></w:pPr></w:p>";
     out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
-    AppendFieldBegin(out, "INDEX \\e \"\t\" \\h \"A\" \\c \"" + std::to_string(indexColumns) + "\" \\z \"1033\"");
+    AppendFieldBegin(out,
+                     "INDEX \\e \"\t\" \\h \"A\" \\c \"" + std::to_string(indexColumns) + "\" \\z \"1033\"");
     AppendFieldSeparate(out);
     bool open = true;  // the field's first paragraph is still open
     std::string letter;
@@ -659,7 +691,8 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
             open = false;
         }
         std::vector<std::uint32_t> pages;
-        for (std::size_t i = 0; i < e.pages.size(); ++i) pages.push_back(ShownPage(e.pages[i], e.afterContents[i], shift));
+        for (std::size_t i = 0; i < e.pages.size(); ++i)
+            pages.push_back(ShownPage(e.pages[i], e.afterContents[i], shift));
         std::sort(pages.begin(), pages.end());
         pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
         std::string numbers;

@@ -99,8 +99,8 @@ private:
         if (Is(n, "u") || Is(n, "ins")) fmt.underline = true;
         const bool heading = IsAnyOf(n, {"h1", "h2", "h3", "h4", "h5", "h6"});
         if (heading) fmt.bold = true;
-        const bool block = heading || IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center",
-                                                  "dl", "dt", "dd", "hr", "form", "fieldset", "body"});
+        const bool block = heading || IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center", "dl",
+                                                  "dt", "dd", "hr", "form", "fieldset", "body"});
         if (Is(n, "a")) {
             const std::string href = Attribute(n, "href");
             if (SafeHref(href)) {
@@ -208,7 +208,8 @@ private:
                 int h = 0;
                 for (const Block& b : inner.blocks_) {
                     xml += BlockXml(b);
-                    h += b.bTable ? b.height : ParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, 0, 0, 0);
+                    h += b.bTable ? b.height
+                                  : ParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, 0, 0, 0);
                 }
                 // A cell ends with a paragraph.
                 if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";

@@ -32,7 +32,8 @@ const char* const kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalon
 std::string ContentTypes() {
     return std::string(kXmlDecl) +
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
            "<Default Extension=\"png\" ContentType=\"image/png\"/>"
            "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
@@ -73,7 +74,8 @@ std::string DocumentRels(const std::vector<MediaPart>& media) {
     for (std::size_t i = 0; i < media.size(); ++i)
         x += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
              "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-             "Target=\"media/" + media[i].name + "\"/>";
+             "Target=\"media/" +
+             media[i].name + "\"/>";
     x += "</Relationships>";
     return x;
 }
@@ -92,34 +94,41 @@ std::string Styles() {
                                  std::to_string(kTextWidth) + "\"/></w:tabs>";
     const std::string indexTab = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
                                  std::to_string(kTextWidth / 2 - 360) + "\"/></w:tabs>";
-    std::string s = std::string(kXmlDecl) + "<w:styles" + kNamespaces + ">" +
-        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:eastAsia=\"Arial\" "
+    std::string s =
+        std::string(kXmlDecl) + "<w:styles" + kNamespaces + ">" +
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
+        "w:eastAsia=\"Arial\" "
         "w:cs=\"Arial\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"en-US\"/></w:rPr>"
         "</w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"120\" w:line=\"264\" w:lineRule=\"auto\"/>"
         "</w:pPr></w:pPrDefault></w:docDefaults>"
         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
         "<w:qFormat/></w:style>" +
-        ParagraphStyle("Heading1", "heading 1",
-                       "<w:keepNext/><w:keepLines/><w:spacing w:before=\"360\" w:after=\"120\"/>"
-                       "<w:outlineLvl w:val=\"0\"/>",
-                       "<w:b/><w:bCs/><w:color w:val=\"1F3864\"/><w:sz w:val=\"32\"/><w:szCs w:val=\"32\"/>") +
-        ParagraphStyle("Heading2", "heading 2",
-                       "<w:keepNext/><w:keepLines/><w:spacing w:before=\"240\" w:after=\"80\"/>"
-                       "<w:outlineLvl w:val=\"1\"/>",
-                       "<w:b/><w:bCs/><w:color w:val=\"2F5496\"/><w:sz w:val=\"26\"/><w:szCs w:val=\"26\"/>") +
+        ParagraphStyle(
+            "Heading1", "heading 1",
+            "<w:keepNext/><w:keepLines/><w:spacing w:before=\"360\" w:after=\"120\"/>"
+            "<w:outlineLvl w:val=\"0\"/>",
+            "<w:b/><w:bCs/><w:color w:val=\"1F3864\"/><w:sz w:val=\"32\"/><w:szCs w:val=\"32\"/>") +
+        ParagraphStyle(
+            "Heading2", "heading 2",
+            "<w:keepNext/><w:keepLines/><w:spacing w:before=\"240\" w:after=\"80\"/>"
+            "<w:outlineLvl w:val=\"1\"/>",
+            "<w:b/><w:bCs/><w:color w:val=\"2F5496\"/><w:sz w:val=\"26\"/><w:szCs w:val=\"26\"/>") +
         ParagraphStyle("Heading3", "heading 3",
                        "<w:keepNext/><w:keepLines/><w:spacing w:before=\"200\" w:after=\"60\"/>"
                        "<w:outlineLvl w:val=\"2\"/>",
                        "<w:b/><w:bCs/><w:i/><w:iCs/><w:color w:val=\"2F5496\"/><w:sz w:val=\"23\"/>"
                        "<w:szCs w:val=\"23\"/>") +
-        ParagraphStyle("TOC1", "toc 1", rightTab + "<w:spacing w:before=\"120\" w:after=\"60\"/>", "<w:b/><w:bCs/>",
+        ParagraphStyle("TOC1", "toc 1", rightTab + "<w:spacing w:before=\"120\" w:after=\"60\"/>",
+                       "<w:b/><w:bCs/>", false) +
+        ParagraphStyle("TOC2", "toc 2", rightTab + "<w:spacing w:after=\"40\"/><w:ind w:left=\"220\"/>", "",
                        false) +
-        ParagraphStyle("TOC2", "toc 2", rightTab + "<w:spacing w:after=\"40\"/><w:ind w:left=\"220\"/>", "", false) +
         ParagraphStyle("TOC3", "toc 3", rightTab + "<w:spacing w:after=\"40\"/><w:ind w:left=\"440\"/>",
                        "<w:i/><w:iCs/>", false) +
         ParagraphStyle("Index1", "index 1",
-                       indexTab + "<w:spacing w:after=\"0\"/><w:ind w:left=\"220\" w:hanging=\"220\"/>", "", false) +
-        ParagraphStyle("IndexHeading", "index heading", "<w:keepNext/><w:spacing w:before=\"120\" w:after=\"60\"/>",
+                       indexTab + "<w:spacing w:after=\"0\"/><w:ind w:left=\"220\" w:hanging=\"220\"/>", "",
+                       false) +
+        ParagraphStyle("IndexHeading", "index heading",
+                       "<w:keepNext/><w:spacing w:before=\"120\" w:after=\"60\"/>",
                        "<w:b/><w:bCs/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>", false) +
         "<w:style w:type=\"paragraph\" w:styleId=\"Footer\"><w:name w:val=\"footer\"/><w:basedOn "
         "w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"0\"/></w:pPr><w:rPr>"
@@ -136,7 +145,8 @@ std::string Styles() {
         "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:basedOn "
         "w:val=\"TableNormal\"/><w:pPr><w:spacing w:before=\"40\" w:after=\"40\" w:line=\"240\" "
         "w:lineRule=\"auto\"/></w:pPr><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" "
-        "w:space=\"0\" w:color=\"8EAADB\"/><w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"8EAADB\"/>"
+        "w:space=\"0\" w:color=\"8EAADB\"/><w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
+        "w:color=\"8EAADB\"/>"
         "<w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"8EAADB\"/><w:right w:val=\"single\" "
         "w:sz=\"4\" w:space=\"0\" w:color=\"8EAADB\"/><w:insideH w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
         "w:color=\"8EAADB\"/><w:insideV w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"8EAADB\"/>"
@@ -154,8 +164,8 @@ std::string Settings() {
 }
 
 std::string Footer() {
-    std::string x = std::string(kXmlDecl) + "<w:ftr" + kNamespaces +
-                    "><w:p><w:pPr><w:pStyle w:val=\"Footer\"/></w:pPr>";
+    std::string x =
+        std::string(kXmlDecl) + "<w:ftr" + kNamespaces + "><w:p><w:pPr><w:pStyle w:val=\"Footer\"/></w:pPr>";
     AppendFieldBegin(x, "PAGE");
     AppendFieldSeparate(x);
     x += "<w:r><w:t>1</w:t></w:r>";
@@ -172,11 +182,17 @@ std::string CoreProperties(const std::string& title) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return std::string(kXmlDecl) +
            "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
-           "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/"
+           "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:dcterms=\"http://purl.org/dc/"
            "terms/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>" +
-           XmlText(title) + "</dc:title><dc:creator>Zorvik Quillmark</dc:creator>"
-           "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + stamp + "</dcterms:created>"
-           "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + stamp + "</dcterms:modified>"
+           XmlText(title) +
+           "</dc:title><dc:creator>Zorvik Quillmark</dc:creator>"
+           "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" +
+           stamp +
+           "</dcterms:created>"
+           "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" +
+           stamp +
+           "</dcterms:modified>"
            "</cp:coreProperties>";
 }
 
@@ -240,8 +256,10 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
             c->index = 0;
             c->pos = 0;
             return 0;
-        case ZIP_SOURCE_READ: return c->Read(static_cast<char*>(data), len);
-        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_READ:
+            return c->Read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
@@ -250,8 +268,11 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             return sizeof(*st);
         }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&c->error, data, len);
-        case ZIP_SOURCE_FREE: delete c; return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&c->error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete c;
+            return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                                   ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
@@ -307,8 +328,8 @@ public:
             Fail(std::string("cannot add ") + name + " to", path_);
         }
         // Pictures are compressed already.
-        zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 compress ? 6 : 0);
+        zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx),
+                                 compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 6 : 0);
     }
     void Close() {
         if (zip_close(za_) != 0) {
@@ -324,7 +345,7 @@ private:
 };
 
 bool Identify(const std::string& path, PackageState& st) {
-    struct stat sb{};
+    struct stat sb {};
     if (::stat(path.c_str(), &sb) != 0) return false;
     st.inode = sb.st_ino;
     st.size = static_cast<unsigned long long>(sb.st_size);

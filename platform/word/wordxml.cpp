@@ -66,12 +66,23 @@ void AppendXmlText(std::string& out, std::string_view text) {
         }
         if (XmlAllows(cp)) {
             switch (cp) {
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '&': out += "&amp;"; break;
-                case '"': out += "&quot;"; break;
-                case '\r': out += "&#13;"; break;
-                default: out.append(text.substr(i, n));
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\r':
+                    out += "&#13;";
+                    break;
+                default:
+                    out.append(text.substr(i, n));
             }
         }
         i += n;
@@ -101,8 +112,8 @@ int AppendRuns(std::string& out, std::string_view text, const RunFormat& fmt) {
         if (fmt.italic) rPr += "<w:i/><w:iCs/>";
         if (fmt.size > 0) {
             const int half = static_cast<int>(std::lround(fmt.size * 2));
-            rPr += "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" +
-                   std::to_string(half) + "\"/>";
+            rPr += "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" + std::to_string(half) +
+                   "\"/>";
         }
         if (fmt.underline) rPr += "<w:u w:val=\"single\"/>";
         rPr += "</w:rPr>";
@@ -139,7 +150,9 @@ void AppendFieldSeparate(std::string& out) {
     out += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
 }
 
-void AppendFieldEnd(std::string& out) { out += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"; }
+void AppendFieldEnd(std::string& out) {
+    out += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
 
 std::string FieldArgument(std::string_view text) {
     std::string out = "\"";
@@ -174,8 +187,7 @@ std::string TableXml(const std::vector<std::vector<std::string>>& rows, int widt
                       "\" w:type=\"dxa\"/><w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" "
                       "w:firstColumn=\"1\" w:lastColumn=\"0\" w:noHBand=\"0\" w:noVBand=\"1\"/>"
                       "</w:tblPr><w:tblGrid>";
-    for (std::size_t c = 0; c < columns; ++c)
-        xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
+    for (std::size_t c = 0; c < columns; ++c) xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
     xml += "</w:tblGrid>";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         xml += "<w:tr>";

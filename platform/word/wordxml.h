@@ -46,12 +46,12 @@ int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, i
 // or a whole table.
 struct Block {
     bool bTable = false;
-    std::string pPr;    // paragraph: extra properties (indent)
-    std::string runs;   // paragraph: its runs
+    std::string pPr;   // paragraph: extra properties (indent)
+    std::string runs;  // paragraph: its runs
     std::size_t chars = 0;
     int lineBreaks = 0;
-    std::string xml;    // table: the w:tbl element
-    int height = 0;     // table: estimated height
+    std::string xml;  // table: the w:tbl element
+    int height = 0;   // table: estimated height
 };
 
 // Converts an HTML fragment into blocks for a column `width` twips wide.

@@ -75,7 +75,10 @@ TEST_F(CAnimateTest, AClipThatCannotBeOpenedLeavesAnEmptyWindow) {
         CAnimate a;
         a.SetParent(&parent);
         a.Move(3, 4, 30, 20);
-        if (c.id) a.SetResourceID(c.id); else a.SetFileName(c.file);
+        if (c.id)
+            a.SetResourceID(c.id);
+        else
+            a.SetFileName(c.file);
         ASSERT_NE(a.hwnd(), nullptr);
         EXPECT_EQ(a.Movie(), nullptr);
         EXPECT_FALSE(a.IsPlaying());

@@ -18,11 +18,20 @@ struct TypeCase {
 };
 
 const TypeCase kTypes[] = {
-    {0, "FileStructure", true},   {1, "FileStructure", true},   {2, "FileProcedures", true},
-    {3, "FileProcedures", true},  {4, "FileProcedureParams", false},
-    {5, "FileRedirects", true},   {6, "FileRedirects", true},   {7, "FilePosts", true},
-    {8, "FilePosts", true},       {9, "FileHRefs", true},       {10, "FileHRefs", true},
-    {11, "DatabaseTables", true}, {12, "DatabaseTables", true}, {13, "DatabaseFields", true},
+    {0, "FileStructure", true},
+    {1, "FileStructure", true},
+    {2, "FileProcedures", true},
+    {3, "FileProcedures", true},
+    {4, "FileProcedureParams", false},
+    {5, "FileRedirects", true},
+    {6, "FileRedirects", true},
+    {7, "FilePosts", true},
+    {8, "FilePosts", true},
+    {9, "FileHRefs", true},
+    {10, "FileHRefs", true},
+    {11, "DatabaseTables", true},
+    {12, "DatabaseTables", true},
+    {13, "DatabaseFields", true},
     {14, "DatabaseFields", true},
 };
 
@@ -43,8 +52,9 @@ protected:
                                    "] ([PKID], [ShortDescription], [Description]) VALUES (?, ?, ?)",
                                {key, "short " + k, "full " + k});
                 else
-                    cn.Execute(std::string("INSERT INTO [") + table + "] ([PKID], [Description]) VALUES (?, ?)",
-                               {key, "full " + k});
+                    cn.Execute(
+                        std::string("INSERT INTO [") + table + "] ([PKID], [Description]) VALUES (?, ?)",
+                        {key, "full " + k});
             }
         }
     }

@@ -82,9 +82,15 @@ T& Control(const QObject& window, const QString& name) {
     return *control;
 }
 // The progress dialogs' controls by name.
-inline QPushButton& FuncButton(const QObject& dlg) { return Control<QPushButton>(dlg, "cmdFunc"); }
-inline QProgressBar& Bar(const QObject& dlg) { return Control<QProgressBar>(dlg, "ProgressBar"); }
-inline QLabel& Label(const QObject& dlg, const char* name) { return Control<QLabel>(dlg, name); }
+inline QPushButton& FuncButton(const QObject& dlg) {
+    return Control<QPushButton>(dlg, "cmdFunc");
+}
+inline QProgressBar& Bar(const QObject& dlg) {
+    return Control<QProgressBar>(dlg, "ProgressBar");
+}
+inline QLabel& Label(const QObject& dlg, const char* name) {
+    return Control<QLabel>(dlg, name);
+}
 // Step row i: its mark and its text.
 inline QLabel& StepMark(const QObject& dlg, int i) {
     return Control<QLabel>(dlg, QStringLiteral("imgNewProjImg%1").arg(i));

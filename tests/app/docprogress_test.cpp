@@ -38,14 +38,17 @@ TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
     EXPECT_EQ(dlg.windowTitle(), "Documentation in progress...");
     EXPECT_EQ(Label(dlg, "lblHeader").text(), "Creating Documentation");
     ASSERT_EQ(StepRows(dlg), 7);
-    const char* texts[] = {"Creating file and folder documentation.", "Documenting procedures.",
-                           "Documenting redirects.", "Documenting links.", "Documenting forms.",
-                           "Creating index and navigational files.", "Documenting other items."};
+    const char* texts[] = {"Creating file and folder documentation.",
+                           "Documenting procedures.",
+                           "Documenting redirects.",
+                           "Documenting links.",
+                           "Documenting forms.",
+                           "Creating index and navigational files.",
+                           "Documenting other items."};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(StepText(dlg, i).text(), texts[i]);
     // Top to bottom: 0, 1, 2, 3, 4, 6, 5; all above the separator.
     const int order[] = {0, 1, 2, 3, 4, 6, 5};
-    for (int i = 1; i < 7; ++i)
-        EXPECT_LT(StepMark(dlg, order[i - 1]).y(), StepMark(dlg, order[i]).y());
+    for (int i = 1; i < 7; ++i) EXPECT_LT(StepMark(dlg, order[i - 1]).y(), StepMark(dlg, order[i]).y());
     EXPECT_LT(StepText(dlg, 5).geometry().bottom(), Control(dlg, "ZVPanel1").y());
     EXPECT_LT(FuncButton(dlg).geometry().bottom(), Control(dlg, "ZVPanel2").y());
     EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
@@ -107,7 +110,8 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<frmDocumentationProgress*>(w); d && d->isVisible() && !d->StillWorking()) {
+            if (auto* d = dynamic_cast<frmDocumentationProgress*>(w);
+                d && d->isVisible() && !d->StillWorking()) {
                 shown = d;
                 for (int row = 0; row < 7; ++row) EXPECT_TRUE(Marked(&StepMark(*d, row))) << row;
                 EXPECT_EQ(Bar(*d).value(), Bar(*d).maximum());

@@ -61,7 +61,9 @@ void Click(EditPane* pane) {
     QApplication::sendEvent(pane->viewport(), &release);
 }
 
-QString Plain(const EditPane* pane) { return pane->toPlainText().replace(QChar::Nbsp, QLatin1Char(' ')); }
+QString Plain(const EditPane* pane) {
+    return pane->toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -73,11 +75,13 @@ protected:
         modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(dir.Path());
         db::Connection cn;
         cn.OpenFile(modMain::sDatabasePath);
-        cn.Execute("INSERT INTO [FileStructure] ([PKID], [FileName], [ShortDescription], [Description]) "
-                   "VALUES (7, 'default.asp', ?, ?)",
-                   {kStoredShort, kStoredFull});
-        cn.Execute("INSERT INTO [FileProcedureParams] ([PKID], [Parametername], [Description]) "
-                   "VALUES (5, 'sName', 'The name')");
+        cn.Execute(
+            "INSERT INTO [FileStructure] ([PKID], [FileName], [ShortDescription], [Description]) "
+            "VALUES (7, 'default.asp', ?, ?)",
+            {kStoredShort, kStoredFull});
+        cn.Execute(
+            "INSERT INTO [FileProcedureParams] ([PKID], [Parametername], [Description]) "
+            "VALUES (5, 'sName', 'The name')");
     }
     void TearDown() override {
         modMain::sDatabasePath = oldPath;
@@ -132,9 +136,8 @@ protected:
     std::string Stored(const char* table, const char* column, long key) {
         db::Connection cn;
         cn.OpenFile(modMain::sDatabasePath);
-        db::Recordset rs = cn.OpenRecordset(std::string("SELECT [") + column + "] AS v FROM [" + table +
-                                                "] WHERE [PKID]=?",
-                                            {key});
+        db::Recordset rs = cn.OpenRecordset(
+            std::string("SELECT [") + column + "] AS v FROM [" + table + "] WHERE [PKID]=?", {key});
         return rs.EOF_() ? "<no row>" : rs.Field("v").AsText();
     }
     int Questions() const {
@@ -313,8 +316,10 @@ TEST_F(EditorTest, ColourChoiceColoursTheSelection) {
                 ASSERT_NE(dlg, nullptr);
                 EXPECT_EQ(dlg->currentColor(), QColor(Qt::black));
                 dlg->setCurrentColor(QColor(10, 11, 12));
-                if (choose) dlg->accept();
-                else dlg->reject();
+                if (choose)
+                    dlg->accept();
+                else
+                    dlg->reject();
             });
             Press(w, "Color");
             EXPECT_EQ(Lower(w)->IsModified(), choose);
@@ -401,7 +406,8 @@ TEST_F(EditorTest, ButtonsAndBoxesFollowTheFormatAtTheCursor) {
         EXPECT_FALSE(w.findChild<QAction*>("Bullets")->isChecked());
         EXPECT_TRUE(w.findChild<QAction*>("Save")->isEnabled());
         w.findChild<QAction*>("Save")->setEnabled(true);
-        QMetaObject::invokeMethod(&w, [&w] { w.done(QDialog::Rejected); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &w, [&w] { w.done(QDialog::Rejected); }, Qt::QueuedConnection);
     }));
 }
 
@@ -411,11 +417,31 @@ TEST_F(EditorTest, EveryKindOfChangeMarksThePane) {
     const std::vector<std::pair<const char*, std::function<void(EditPane&)>>> changes = {
         {"typing", [](EditPane& p) { Type(&p, "a"); }},
         {"delete", [](EditPane& p) { Key(&p, Qt::Key_Delete); }},
-        {"paste", [](EditPane& p) { QApplication::clipboard()->setText("pasted"); p.paste(); }},
-        {"bold", [](EditPane& p) { p.selectAll(); p.ExecCommand(editcmd::kBold); }},
-        {"colour", [](EditPane& p) { p.selectAll(); p.ExecCommand(editcmd::kSetForeColor, "#FF0000"); }},
-        {"font", [](EditPane& p) { p.selectAll(); p.ExecCommand(editcmd::kSetFontName, "Tahoma"); }},
-        {"size", [](EditPane& p) { p.selectAll(); p.ExecCommand(editcmd::kSetFontSize, 6); }},
+        {"paste",
+         [](EditPane& p) {
+             QApplication::clipboard()->setText("pasted");
+             p.paste();
+         }},
+        {"bold",
+         [](EditPane& p) {
+             p.selectAll();
+             p.ExecCommand(editcmd::kBold);
+         }},
+        {"colour",
+         [](EditPane& p) {
+             p.selectAll();
+             p.ExecCommand(editcmd::kSetForeColor, "#FF0000");
+         }},
+        {"font",
+         [](EditPane& p) {
+             p.selectAll();
+             p.ExecCommand(editcmd::kSetFontName, "Tahoma");
+         }},
+        {"size",
+         [](EditPane& p) {
+             p.selectAll();
+             p.ExecCommand(editcmd::kSetFontSize, 6);
+         }},
         {"list", [](EditPane& p) { p.ExecCommand(editcmd::kUnorderedList); }},
         {"indent", [](EditPane& p) { p.ExecCommand(editcmd::kIndent); }},
         {"right", [](EditPane& p) { p.ExecCommand(editcmd::kJustifyRight); }},
@@ -445,7 +471,8 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
          "<div><font face=\"Verdana\" size=\"5\" color=\"#FF0000\">r</font></div>"},
         {"<ol><li>one</li><li>two</li></ol><ul><li>dot</li></ul>",
          "<ol><li>one</li><li>two</li></ol><ul><li>dot</li></ul>"},
-        {"<div align=center>c</div><div align=right>r</div>", "<div align=\"center\">c</div><div align=\"right\">r</div>"},
+        {"<div align=center>c</div><div align=right>r</div>",
+         "<div align=\"center\">c</div><div align=\"right\">r</div>"},
         {"<div style=\"margin-left:40px\">i</div>", "<div style=\"margin-left:40px\">i</div>"},
         {"<div>line<br>next</div>", "<div>line<br>next</div>"},
         {"<div><i><u>iu</u></i></div>", "<div><i><u>iu</u></i></div>"},
@@ -493,8 +520,9 @@ TEST_F(EditorTest, AnEditFromAPageRedrawsThePageAfterASaveOnly) {
         cn.OpenFile(modMain::sDatabasePath);
         cn.Execute("INSERT INTO [Sites] ([PKID], [SiteIdentifier]) VALUES (1, 'Shop')");
         cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (1, 'ASP', 1)");
-        cn.Execute("UPDATE [FileStructure] SET [SiteID]=1, [ParentID]=1, [IsFolder]=0, [FolderLevel]=1, "
-                   "[FileExt]='ASP', [AnalyzeAsType]=1, [RelationalURL]='' WHERE [PKID]=7");
+        cn.Execute(
+            "UPDATE [FileStructure] SET [SiteID]=1, [ParentID]=1, [IsFolder]=0, [FolderLevel]=1, "
+            "[FileExt]='ASP', [AnalyzeAsType]=1, [RelationalURL]='' WHERE [PKID]=7");
     }
     modMain::lCurrentSiteID = 1;
     RecordingHost host;

@@ -64,7 +64,8 @@ void Wait(int ms) {
 
 TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) {
     const std::string project = MakeProject();
-    const std::string damaged = docs.Write("damaged/Qmark.qmk", std::string("SQLite format 3") + std::string(3000, 'x'));
+    const std::string damaged =
+        docs.Write("damaged/Qmark.qmk", std::string("SQLite format 3") + std::string(3000, 'x'));
     struct Case {
         const char* name;
         QString commandLine;
@@ -84,8 +85,10 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZVRegistry reg;
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(c.lastProjectPath.empty() ? "" : "Fixture Site"));
-        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data", ZVVariant(c.lastProjectPath));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project",
+                        ZVVariant(c.lastProjectPath.empty() ? "" : "Fixture Site"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data",
+                        ZVVariant(c.lastProjectPath));
         modMain::sDatabasePath.clear();
         messages.messages.clear();
         frmMain w;
@@ -105,8 +108,8 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
             ASSERT_EQ(messages.messages.size(), 1u);
             EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
             EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Critical);
-            EXPECT_EQ(messages.messages[0].text,
-                      "The selected file: '" + c.commandLine.toStdString() + "' is not a valid Quillmark database.");
+            EXPECT_EQ(messages.messages[0].text, "The selected file: '" + c.commandLine.toStdString() +
+                                                     "' is not a valid Quillmark database.");
         } else {
             EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
         }
@@ -123,8 +126,9 @@ TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].text.find("is damaged"), std::string::npos) << messages.messages[0].text;
     EXPECT_EQ(messages.messages[0].text.rfind("1015 - ", 0), 0u) << messages.messages[0].text;
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
-              std::string::npos);
+    EXPECT_NE(
+        zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
+        std::string::npos);
 }
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
@@ -146,7 +150,8 @@ TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Renamed");
     EXPECT_EQ(Registry(wintest::kBaseKey + "Renamed", "data"), project);
     // The root of the newest scan, selected, expanded and shown at once.
-    const long root = long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {newest}));
+    const long root =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {newest}));
     const QString rootKey = QStringLiteral("SITEID%1").arg(root);
     EXPECT_EQ(w.FirstNodeKey(), rootKey);
     EXPECT_EQ(w.SelectedKey(), rootKey);
@@ -163,9 +168,10 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
     auto* tree = w.findChild<QTreeView*>("trvSites");
     auto* splitter = w.findChild<ZVSplitter*>("ZVSplitter1");
     ASSERT_TRUE(tree && splitter);
-    const char* projectCommands[] = {"mnuCreateWebSite", "mnuWorddoc", "mnuRescan", "mnuOptions", "mnuProperties",
-                                     "mnuAnalyzefilesAs"};
-    const char* alwaysCommands[] = {"mnuNew", "mnuOpen", "mnuExit", "mnuContents", "mnuVisit", "mnuMail", "mnuAbout"};
+    const char* projectCommands[] = {"mnuCreateWebSite", "mnuWorddoc",    "mnuRescan",
+                                     "mnuOptions",       "mnuProperties", "mnuAnalyzefilesAs"};
+    const char* alwaysCommands[] = {"mnuNew",   "mnuOpen", "mnuExit", "mnuContents",
+                                    "mnuVisit", "mnuMail", "mnuAbout"};
     for (bool noSite : {false, true}) {
         SCOPED_TRACE(noSite ? "no project" : "project");
         w.SetNoSite(noSite);
@@ -173,7 +179,8 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
         EXPECT_EQ(splitter->isVisible(), !noSite);
         for (const char* name : projectCommands) EXPECT_EQ(w.Command(name)->isEnabled(), !noSite) << name;
         for (const char* name : alwaysCommands) EXPECT_TRUE(w.Command(name)->isEnabled()) << name;
-        for (const char* key : {"Rescan", "New Website", "New Worddoc"}) EXPECT_EQ(w.Button(key)->isEnabled(), !noSite);
+        for (const char* key : {"Rescan", "New Website", "New Worddoc"})
+            EXPECT_EQ(w.Button(key)->isEnabled(), !noSite);
         EXPECT_EQ(w.Button("Sep1")->isVisible(), !noSite);
         // Menu item and toolbar button are one action.
         EXPECT_EQ(w.Button("Rescan"), w.Command("mnuRescan"));
@@ -215,17 +222,25 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     const int root = n.Child(sitetree::SiteNodes::kNoParent, 0);
     EXPECT_EQ(n.Text(root), "Fixture Site");
     EXPECT_EQ(n.Picture(root), "SITE");
-    EXPECT_EQ(n.Key(root), "SITEID" + std::to_string(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {siteID})));
+    EXPECT_EQ(
+        n.Key(root),
+        "SITEID" + std::to_string(Scalar(
+                       "SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {siteID})));
     // Folders before files, each by name; the excluded file is absent.
     EXPECT_EQ(ChildTexts(n, root),
               (std::vector<std::string>{"zeta", "alpha.asp", "data.mdb", "default.htm", "logo.gif"}));
 
     std::map<std::string, std::string> byKey;  // key -> text|picture|parent
-    for (const std::string& line : Dump(n)) byKey[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
-    const long greet = long(Scalar("SELECT PKID FROM FileProcedures WHERE ProcedureName = 'Greet' AND SiteID = ?", {siteID}));
-    const long alpha = long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'alpha.asp' AND SiteID = ?", {siteID}));
-    const long sName = long(Scalar("SELECT PKID FROM FileProcedureParams WHERE Parametername = 'sName' AND SiteID = ?", {siteID}));
-    EXPECT_EQ(byKey["PROCID" + std::to_string(greet)], "Function Greet|FUNCTION|SITEID" + std::to_string(alpha));
+    for (const std::string& line : Dump(n))
+        byKey[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
+    const long greet = long(
+        Scalar("SELECT PKID FROM FileProcedures WHERE ProcedureName = 'Greet' AND SiteID = ?", {siteID}));
+    const long alpha =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'alpha.asp' AND SiteID = ?", {siteID}));
+    const long sName = long(Scalar(
+        "SELECT PKID FROM FileProcedureParams WHERE Parametername = 'sName' AND SiteID = ?", {siteID}));
+    EXPECT_EQ(byKey["PROCID" + std::to_string(greet)],
+              "Function Greet|FUNCTION|SITEID" + std::to_string(alpha));
     EXPECT_EQ(byKey["PARAMID" + std::to_string(sName) + "-" + std::to_string(greet)],
               "sName|PROPERTY|PROCID" + std::to_string(greet));
     // Under the file: procedures, redirects, forms, links, in that order.
@@ -235,7 +250,10 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     for (int r = 0; r < n.ChildCount(alphaNode); ++r) pictures.push_back(n.Picture(n.Child(alphaNode, r)));
     EXPECT_EQ(pictures, (std::vector<std::string>{"FUNCTION", "SUB", "REDIRECT", "FORM", "LINK"}));
     // The database file's table and its fields by name.
-    const int data = n.Find("SITEID" + std::to_string(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'data.mdb' AND SiteID = ?", {siteID})));
+    const int data =
+        n.Find("SITEID" +
+               std::to_string(Scalar(
+                   "SELECT PKID FROM FileStructure WHERE FileName = 'data.mdb' AND SiteID = ?", {siteID})));
     ASSERT_EQ(ChildTexts(n, data), std::vector<std::string>{"Table: Customers"});
     EXPECT_EQ(ChildTexts(n, n.Child(data, 0)), (std::vector<std::string>{"Field: aid", "Field: zname"}));
     // Keys are found whole only.
@@ -255,7 +273,8 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     const long long rows = Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID = ?", {siteID});
     EXPECT_EQ(progress.max, double(rows + 1));
     EXPECT_EQ(progress.value, progress.max);
-    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Finished."), progress.calls.end());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Finished."),
+              progress.calls.end());
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
                         "descr: Please wait while the SiteStructure is being optimized for displaying."),
               progress.calls.end());
@@ -266,23 +285,28 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     model.SetNodes(ReadTree(siteID));
     model.SetNodes(ReadTree(siteID));
     EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.FindKey(QString::fromStdString("PROCID" + std::to_string(greet))).parent().data().toString(),
-              "alpha.asp");
+    EXPECT_EQ(
+        model.FindKey(QString::fromStdString("PROCID" + std::to_string(greet))).parent().data().toString(),
+        "alpha.asp");
     EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStays) {
     MakeProject();
     const long siteID = modMain::lCurrentSiteID;
-    Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, AnalyzeContainerFileAs) "
-            "VALUES (?, 999999, 'Orphan', 'Sub', 1)", {siteID});
+    Execute(
+        "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+        "AnalyzeContainerFileAs) "
+        "VALUES (?, 999999, 'Orphan', 'Sub', 1)",
+        {siteID});
     const sitetree::SiteNodes n = ReadTree(siteID);
     int procedures = 0;
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].text.find("FileProcedures"), std::string::npos);
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("PopulateFileProcedures"), std::string::npos);
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("PopulateFileProcedures"),
+              std::string::npos);
     // The parameters of the procedures that are there still come.
     int parameters = 0;
     for (int i = 0; i < n.Count(); ++i) parameters += n.Kind(i) == sitetree::NodeKind::Parameter;
@@ -296,7 +320,8 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     QSignalSpy resets(&w.TreeModel(), &QAbstractItemModel::modelReset);
     const QModelIndex root = w.TreeModel().index(0, 0);
     std::vector<QString> keys;
-    for (int r = 0; r < 3; ++r) keys.push_back(w.TreeModel().index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
+    for (int r = 0; r < 3; ++r)
+        keys.push_back(w.TreeModel().index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
     const QString before = w.ShownPageKey();
     for (const QString& key : keys) {
         ASSERT_TRUE(w.SelectNodeByKey(key));

@@ -50,7 +50,9 @@ using zvtest::RecordingHost;
 // A page whose whole top is one link, so a click at a fixed point hits it.
 QString LinkPage(const QString& href) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-           "<a href=\"" + href + "\" style=\"display:block;width:600px;height:300px;background:#eef\">"
+           "<a href=\"" +
+           href +
+           "\" style=\"display:block;width:600px;height:300px;background:#eef\">"
            "(Edit)</a><p>below</p></body></html>";
 }
 
@@ -142,10 +144,12 @@ TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
     QFile file(ZV_TEMPLATES_DIR "/filetype1.htm");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString html = QString::fromUtf8(file.readAll());
-    const QString longText = "http://example.com/" + QString("verylongsegment").repeated(30) + "?q=" + QString(80, 'x');
+    const QString longText =
+        "http://example.com/" + QString("verylongsegment").repeated(30) + "?q=" + QString(80, 'x');
     const QString row = "<tr><td valign=\"Top\" width=\"49%\"><a href=\"zvaction:HREFID1\">" + longText +
                         "</a></td><td width=\"49%\"></td><td valign=\"Top\" width=\"1%\"></td></tr>";
-    const QString list = "<table id=\"tblHRefs\" class=\"zvlist\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tbody>";
+    const QString list =
+        "<table id=\"tblHRefs\" class=\"zvlist\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tbody>";
     ASSERT_TRUE(html.contains(list));
     html.replace(list, list + row);
     html.replace("<div id=\"FullDescription\" class=\"zvfull\"></div>",

@@ -22,8 +22,12 @@ namespace {
 using wintest::OnModal;
 using wintest::WindowTest;
 
-QLineEdit* Field(QWidget& dlg, const char* name) { return dlg.findChild<QLineEdit*>(name); }
-void Click(QWidget& dlg, const char* name) { dlg.findChild<QPushButton*>(name)->click(); }
+QLineEdit* Field(QWidget& dlg, const char* name) {
+    return dlg.findChild<QLineEdit*>(name);
+}
+void Click(QWidget& dlg, const char* name) {
+    dlg.findChild<QPushButton*>(name)->click();
+}
 
 void Fill(QWidget& dlg, const QString& name, const QString& docs, const QString& root) {
     Field(dlg, "txtNameOfProject")->setText(name);
@@ -180,7 +184,8 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
 
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
-    auto rs = cn.OpenRecordset("SELECT PKID, SiteIdentifier, DocumentationFolder, SiteFolder FROM Sites ORDER BY PKID");
+    auto rs = cn.OpenRecordset(
+        "SELECT PKID, SiteIdentifier, DocumentationFolder, SiteFolder FROM Sites ORDER BY PKID");
     ASSERT_FALSE(rs.EOF_());
     EXPECT_EQ(rs.Field(1).AsText(), "Fixture Site");  // the earlier scan keeps its values
     rs.MoveNext();
@@ -189,7 +194,8 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     EXPECT_EQ(rs.Field(2).AsText(), docs.Path());
     EXPECT_EQ(rs.Field(3).AsText(), site.Path());
     rs.Close();
-    auto roots = cn.OpenRecordset("SELECT SiteID, FileName FROM FileStructure WHERE ParentID = 0 ORDER BY SiteID");
+    auto roots =
+        cn.OpenRecordset("SELECT SiteID, FileName FROM FileStructure WHERE ParentID = 0 ORDER BY SiteID");
     EXPECT_EQ(roots.Field(1).AsText(), "Fixture Site");
     roots.MoveNext();
     EXPECT_EQ(roots.Field(1).AsText(), "O'Hara");
@@ -226,7 +232,8 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
 
     // Excluding the type of the selected file: FileExt, the tree and the
     // selection (the first node) follow.
-    const long notes = long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'notes.txt' AND SiteID = ?", {siteID}));
+    const long notes =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'notes.txt' AND SiteID = ?", {siteID}));
     const QString notesKey = QStringLiteral("SITEID%1").arg(notes);
     ASSERT_TRUE(w.SelectNodeByKey(notesKey));
     QString prompt, analyzedAs;
@@ -241,7 +248,8 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0) == "TXT") list->setCurrentItem(list->topLevelItem(i));
         dlg.Command2_Click();
-        analyzedAs = list->currentItem() ? list->currentItem()->text(0) + "=" + list->currentItem()->text(1) : "";
+        analyzedAs =
+            list->currentItem() ? list->currentItem()->text(0) + "=" + list->currentItem()->text(1) : "";
         Click(dlg, "cmdFunc");
     });
     w.mnuAnalyzefilesAs_Click();
@@ -269,24 +277,32 @@ TEST_F(WindowTest, OptionsSaveOnlyWhatDiffersFromWhatWasLoadedAndOnlyWithOK) {
         std::string help, footer;  // the stored values afterwards
     };
     const Case cases[] = {
-        {"never saved, OK", [](frmOptions& d) {
+        {"never saved, OK",
+         [](frmOptions& d) {
              EXPECT_TRUE(d.findChild<QCheckBox*>("chkShowHelpPane")->isChecked());
              EXPECT_TRUE(d.findChild<QPlainTextEdit*>("txtFooterText")->toPlainText().isEmpty());
              Click(d, "cmdFunc0");
-         }, false, "", ""},
-        {"pasted footer, Cancel", [](frmOptions& d) {
+         },
+         false, "", ""},
+        {"pasted footer, Cancel",
+         [](frmOptions& d) {
              d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("Pasted");
              Click(d, "cmdFunc1");
-         }, false, "", ""},
-        {"pasted footer, OK", [](frmOptions& d) {
+         },
+         false, "", ""},
+        {"pasted footer, OK",
+         [](frmOptions& d) {
              d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("(c) Pasted footer");
              Click(d, "cmdFunc0");
-         }, true, "TRUE", "(c) Pasted footer"},
+         },
+         true, "TRUE", "(c) Pasted footer"},
         {"unchanged, OK", [](frmOptions& d) { Click(d, "cmdFunc0"); }, false, "TRUE", "(c) Pasted footer"},
-        {"help pane off, close box", [](frmOptions& d) {
+        {"help pane off, close box",
+         [](frmOptions& d) {
              d.findChild<QCheckBox*>("chkShowHelpPane")->setChecked(false);
              d.reject();
-         }, false, "TRUE", "(c) Pasted footer"},
+         },
+         false, "TRUE", "(c) Pasted footer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,9 +33,8 @@ void Key(QWidget* w, int key) {
 struct RecordingPictures {
     std::vector<std::string> asked;
     std::map<std::string, QColor> colours{
-        {"NEWDATABASE", Qt::red},   {"SCANNING", Qt::green}, {"ANALYZING", Qt::blue},
-        {"LINK", Qt::cyan},         {"SITESTRUCTURE", Qt::magenta}, {"FINISHED", Qt::yellow},
-        {"NEWDOCPROJ", Qt::gray}};
+        {"NEWDATABASE", Qt::red},       {"SCANNING", Qt::green},  {"ANALYZING", Qt::blue}, {"LINK", Qt::cyan},
+        {"SITESTRUCTURE", Qt::magenta}, {"FINISHED", Qt::yellow}, {"NEWDOCPROJ", Qt::gray}};
     ProgressDialogBase::PictureProvider Provider() {
         return [this](const QString& key) {
             asked.push_back(key.toStdString());
@@ -99,7 +98,10 @@ struct ScanDialogTest : ::testing::Test {
         frmScanningProgress dlg;
         dialogtest::Watchdog(&dlg);
         dlg.bInRescanMode = rescan;
-        if (rescan) dlg.SetRuns(nullptr, run); else dlg.SetRuns(run, nullptr);
+        if (rescan)
+            dlg.SetRuns(nullptr, run);
+        else
+            dlg.SetRuns(run, nullptr);
         bool closable = false, animationStopped = false;
         dialogtest::WhenRunEnded(&dlg, [&] {
             closable = FuncButton(dlg).isEnabled();
@@ -227,8 +229,8 @@ TEST_F(ScanDialogTest, AFalseResultEndsTheRunClosableWithoutASecondMessage) {
         recorder.messages.clear();
         RunToAClosableEnd(rescan, [](store::IProgress& p, const ScanTexts&) {
             p.BeginStep(0, "NEWDATABASE");
-            zv::ShowMessage("The site folder does not exist.", zv::MsgIcon::Critical,
-                            zv::MsgButtons::Ok, "Zorvik Quillmark");
+            zv::ShowMessage("The site folder does not exist.", zv::MsgIcon::Critical, zv::MsgButtons::Ok,
+                            "Zorvik Quillmark");
             return false;
         });
         // Only the run's own box; the close went through without a refusal.
@@ -296,7 +298,8 @@ TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
     p.SetStepText(0, "Projectdatabase exists.");
     EXPECT_EQ(StepText(dlg, 0).text(), "Projectdatabase exists.");
     p.SetDescription("Please wait while the filestructure of your website is being scanned.");
-    EXPECT_EQ(Label(dlg, "lbldescr").text(), "Please wait while the filestructure of your website is being scanned.");
+    EXPECT_EQ(Label(dlg, "lbldescr").text(),
+              "Please wait while the filestructure of your website is being scanned.");
     p.SetProgressDescription("Filestructure scanned...");
     EXPECT_EQ(Label(dlg, "lblProgressDescription").text(), "Filestructure scanned...");
 }
@@ -430,7 +433,8 @@ struct SevenRowDialog : ProgressDialogBase {
         l.sWindowName = QStringLiteral("frmSevenRows");
         l.sCaption = QStringLiteral("Seven rows");
         for (int i = 0; i < 7; ++i) l.stepTexts << QStringLiteral("Row %1.").arg(i);
-        l.stepTexts[2] = QStringLiteral("A row text much wider than the dialog was ever designed for, on any font.");
+        l.stepTexts[2] =
+            QStringLiteral("A row text much wider than the dialog was ever designed for, on any font.");
         l.rowPlaces = {0, 1, 2, 3, 4, 6, 5};
         return l;
     }

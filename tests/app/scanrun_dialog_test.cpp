@@ -45,10 +45,13 @@ struct ScanInDialogTest : ::testing::Test {
         };
         frmScanningProgress::SetDefaultRuns(frmScanningProgress::ScannerRun(false, tree),
                                             frmScanningProgress::ScannerRun(true, tree));
-        site.Write("default.htm", "<html><body><a href=\"sub/page.asp?id=1\">Page</a>"
-                                  "<img src=\"logo.gif\"></body></html>\r\n");
-        site.Write("sub/page.asp", "<!--#include file=\"../inc/lib.asp\"-->\r\n<% Response.Write \"x\" %>\r\n");
-        site.Write("inc/lib.asp", "<%\r\nFunction Greet(sName)\r\nGreet = \"Hi \" & sName\r\nEnd Function\r\n%>\r\n");
+        site.Write("default.htm",
+                   "<html><body><a href=\"sub/page.asp?id=1\">Page</a>"
+                   "<img src=\"logo.gif\"></body></html>\r\n");
+        site.Write("sub/page.asp",
+                   "<!--#include file=\"../inc/lib.asp\"-->\r\n<% Response.Write \"x\" %>\r\n");
+        site.Write("inc/lib.asp",
+                   "<%\r\nFunction Greet(sName)\r\nGreet = \"Hi \" & sName\r\nEnd Function\r\n%>\r\n");
         site.Write("logo.gif", "GIF89a\x02\x00\x03\x00\x00\x00\x00;");
     }
     void TearDown() override {

@@ -34,7 +34,8 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         // The main window holds the page view: its engine first.
-        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         pages::PrepareWebEngine();
         return new QApplication(argc, argv);
     }();
@@ -175,10 +176,9 @@ TEST_F(StartupTest, ToolbarListsAreFilledOnceWithMagentaTransparent) {
     auto& tb = modImageLists::imlTB();
     auto& hot = modImageLists::imlTBHot();
     auto& dis = modImageLists::imlTBDis();
-    const QStringList keys = {"Save", "Bold", "Italic", "Underline", "Color", "Numbers",
-                              "Bullets", "Outdent", "Indent", "Leftjustify", "Center",
-                              "Rightjustify", "New", "Open", "New Website", "New Worddoc",
-                              "Rescan"};
+    const QStringList keys = {"Save",    "Bold",    "Italic",      "Underline",   "Color",  "Numbers",
+                              "Bullets", "Outdent", "Indent",      "Leftjustify", "Center", "Rightjustify",
+                              "New",     "Open",    "New Website", "New Worddoc", "Rescan"};
     EXPECT_EQ(tb.Keys(), keys);
     EXPECT_EQ(hot.Keys(), keys);
     EXPECT_EQ(dis.Keys(), QStringList{"New Website"});
@@ -199,8 +199,8 @@ TEST_F(StartupTest, DialogAndTreePicturesComeWithTheirKeysAndSizes) {
     EXPECT_EQ(icons.Count(), 23);
     EXPECT_EQ(icons.Keys().first(), "ASP");
     EXPECT_EQ(icons.Keys().last(), "TABLE");
-    for (const char* key : {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE",
-                            "FINISHED", "NEWDOCPROJ", "WRITEINDEX", "FIELD"}) {
+    for (const char* key : {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE", "FINISHED",
+                            "NEWDOCPROJ", "WRITEINDEX", "FIELD"}) {
         EXPECT_EQ(icons.Picture(key).size(), QSize(32, 32)) << key;
     }
     EXPECT_FALSE(icons.Picture("finished").isNull());  // keys regardless of case
@@ -267,7 +267,8 @@ TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
     ASSERT_EQ(parts.size(), 2);
     EXPECT_FALSE(parts[0].contains('\n'));
     EXPECT_FALSE(parts[1].contains('\n'));
-    EXPECT_EQ(parts[0], "Zorvik Quillmark has detected that the database engine is not installed on this system.");
+    EXPECT_EQ(parts[0],
+              "Zorvik Quillmark has detected that the database engine is not installed on this system.");
     EXPECT_EQ(parts[1], "In order for Zorvik Quillmark to function the database engine must be installed.");
     EXPECT_EQ(window.Label2->text(), "Please click the link below to:");
     EXPECT_EQ(window.Label3->text(), "If you keep having problems please contact us at:");

@@ -30,7 +30,8 @@ namespace wintest {
 
 // The page view's engine is prepared before the tests' application exists.
 inline const bool kWebEngineReady = [] {
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     pages::PrepareWebEngine();
     return true;
 }();
@@ -46,7 +47,8 @@ inline void WriteSite(const zvtest::TempDir& site) {
                "Sub Hello()\r\nResponse.Redirect \"zeta/page.asp\"\r\nEnd Sub\r\n%>\r\n"
                "<a href=\"default.htm\">Home</a>\r\n"
                "<form name=\"frmLogin\" action=\"zeta/page.asp\" method=\"post\"></form>\r\n");
-    site.Write("default.htm", "<html><body><a href=\"alpha.asp\">Alpha</a><img src=\"logo.gif\"></body></html>\r\n");
+    site.Write("default.htm",
+               "<html><body><a href=\"alpha.asp\">Alpha</a><img src=\"logo.gif\"></body></html>\r\n");
     site.Write("zeta/page.asp", "<!--#include file=\"../alpha.asp\"-->\r\n<% Response.Write \"x\" %>\r\n");
     site.Write("logo.gif", "GIF89a\x02\x00\x03\x00\x00\x00\x00;");
     site.Write("notes.txt", "plain text\r\n");
@@ -77,7 +79,8 @@ protected:
         namespace fs = std::filesystem;
         for (const auto& entry : fs::directory_iterator(fs::path(ZV_SOURCE_DIR) / "templates"))
             if (entry.path().extension() == ".htm" || entry.path().extension() == ".css")
-                fs::copy_file(entry.path(), fs::path(folder.dir.Path()) / "templates" / entry.path().filename(),
+                fs::copy_file(entry.path(),
+                              fs::path(folder.dir.Path()) / "templates" / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
     }
     void TearDown() override {

@@ -73,10 +73,12 @@ TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
     }));
     // Before the run starts: "OK", disabled.
     QTimer::singleShot(100, &dlg, [&] {
-        seen.push_back("waiting: " + FuncButton(dlg).text().toStdString() + (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
+        seen.push_back("waiting: " + FuncButton(dlg).text().toStdString() +
+                       (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
     });
     dialogtest::WhenRunEnded(&dlg, [&] {
-        seen.push_back("end: " + FuncButton(dlg).text().toStdString() + (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
+        seen.push_back("end: " + FuncButton(dlg).text().toStdString() +
+                       (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
         FuncButton(dlg).click();
     });
     EXPECT_TRUE(dlg.LaunchDialog());

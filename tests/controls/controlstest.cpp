@@ -8,24 +8,24 @@
 namespace zvtest {
 
 void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "controls_test";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
+    static int argc = 1;
+    static char name[] = "controls_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 UrlRecorder::UrlRecorder(QStringList schemes) : schemes_(std::move(schemes)) {
-  for (const QString& s : schemes_) QDesktopServices::setUrlHandler(s, this, "Open");
+    for (const QString& s : schemes_) QDesktopServices::setUrlHandler(s, this, "Open");
 }
 
 UrlRecorder::~UrlRecorder() {
-  for (const QString& s : schemes_) QDesktopServices::unsetUrlHandler(s);
+    for (const QString& s : schemes_) QDesktopServices::unsetUrlHandler(s);
 }
 
 QImage Grab(QWidget& widget) {
-  QPixmap pixmap = widget.grab();
-  pixmap.setDevicePixelRatio(1.0);
-  return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    QPixmap pixmap = widget.grab();
+    pixmap.setDevicePixelRatio(1.0);
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace zvtest

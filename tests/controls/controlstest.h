@@ -16,18 +16,18 @@ void EnsureApp();
 // Registered for a URL scheme through QDesktopServices::setUrlHandler, so a
 // click records the address instead of opening a browser.
 class UrlRecorder : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit UrlRecorder(QStringList schemes = {"http", "https", "mailto", "file"});
-  ~UrlRecorder() override;
-  QList<QUrl> opened;
+public:
+    explicit UrlRecorder(QStringList schemes = {"http", "https", "mailto", "file"});
+    ~UrlRecorder() override;
+    QList<QUrl> opened;
 
- public slots:
-  void Open(const QUrl& url) { opened.append(url); }
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
 
- private:
-  QStringList schemes_;
+private:
+    QStringList schemes_;
 };
 
 // The widget as drawn, with the widget's pixels 1:1.

@@ -15,8 +15,8 @@ TEST_F(CacheTest, FilePageLoadsValuesAndItsFiveCollections) {
     EXPECT_EQ(modHTML::Type1ShortDescription, "Start page");
     EXPECT_EQ(modHTML::Type1FullDescription, "<b>Full</b> text");
     EXPECT_EQ(modHTML::Type1FileSize, "0 Bytes");
-    ASSERT_TRUE(modHTML::Procedures && modHTML::Redirects && modHTML::Posts &&
-                modHTML::IncludeFiles && modHTML::HRefs);
+    ASSERT_TRUE(modHTML::Procedures && modHTML::Redirects && modHTML::Posts && modHTML::IncludeFiles &&
+                modHTML::HRefs);
     EXPECT_EQ(modHTML::Procedures->Count(), 3);
     EXPECT_EQ(modHTML::Redirects->Count(), 1);
     EXPECT_EQ(modHTML::Posts->Count(), 1);
@@ -87,14 +87,18 @@ TEST_F(CacheTest, FolderLastScannedOnlyForTheRoot) {
 }
 
 TEST_F(CacheTest, ProcedureSyntaxByNumberOfParameters) {
-    cn.Execute("INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, "
-               "ProcedureType) VALUES (20, 1, 3, 'a<b>', 'Sub')");
-    cn.Execute("INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, "
-               "Parametername, Description) VALUES (30, 1, 20, 'x&y', '')");
+    cn.Execute(
+        "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, "
+        "ProcedureType) VALUES (20, 1, 3, 'a<b>', 'Sub')");
+    cn.Execute(
+        "INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, "
+        "Parametername, Description) VALUES (30, 1, 20, 'x&y', '')");
     struct Case {
         long key;
         const char* syntax;
-    } cases[] = {{13, "NoArgs()"}, {14, "One(<i>only</i>)"}, {12, "Main(<i>a, b</i>)"},
+    } cases[] = {{13, "NoArgs()"},
+                 {14, "One(<i>only</i>)"},
+                 {12, "Main(<i>a, b</i>)"},
                  {20, "a&lt;b&gt;(<i>x&amp;y</i>)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -26,8 +26,9 @@ protected:
         cn.Execute(
             "INSERT INTO Sites (PKID, SiteIdentifier, DocumentationFolder, LastScanned) VALUES "
             "(1, 'Shop', '/tmp/doc/', 20240305091500)");
-        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES "
-                   "(1,'ASP',1),(1,'HTM',2),(1,'GIF',3),(1,'MDB',4),(1,'TXT',0),(1,'BAK',-1),(1,'INC',1)");
+        cn.Execute(
+            "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES "
+            "(1,'ASP',1),(1,'HTM',2),(1,'GIF',3),(1,'MDB',4),(1,'TXT',0),(1,'BAK',-1),(1,'INC',1)");
         // FileStructure: PKID, ParentID, IsFolder, level, name, ext, rel, size, type
         cn.Execute(
             "INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, "
@@ -45,31 +46,39 @@ protected:
             "(8, 1, 1, 0, 1, 'notes.txt', 'TXT', '', '/site/notes.txt', 10, 0, NULL, NULL, NULL, NULL),"
             "(9, 1, 1, 0, 1, 'old.bak', 'BAK', '', '/site/old.bak', 10, -1, NULL, NULL, NULL, NULL),"
             "(10, 1, 1, 0, 1, 'readme', 'ZZZ', '', '/site/readme', 10, 0, NULL, NULL, NULL, NULL)");
-        cn.Execute("INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, "
-                   "ProcedureType, ShortDescription) VALUES "
-                   "(12, 1, 3, 'Main', 'Function', 'Entry'), (13, 1, 3, 'NoArgs', 'Sub', NULL),"
-                   "(14, 1, 3, 'One', 'Sub', NULL)");
-        cn.Execute("INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, "
-                   "Parametername, Description) VALUES (5, 1, 12, 'a', '<i>first</i>'), "
-                   "(6, 1, 12, 'b', ''), (7, 1, 14, 'only', '')");
-        cn.Execute("INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL, "
-                   "RedirectParams) VALUES (3, 1, 3, 'login.asp', 'next=1')");
-        cn.Execute("INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, "
-                   "PostParams, FormName, FormID, FormMethod) VALUES "
-                   "(4, 1, 3, 'buy.asp', '', 'frmBuy', 'buy', 'POST')");
-        cn.Execute("INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefParams, "
-                   "HRefType, HRefProcedureID) VALUES (9, 1, 3, 'about.htm', 'a=1&copy=2', 0, 0)");
+        cn.Execute(
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, "
+            "ProcedureType, ShortDescription) VALUES "
+            "(12, 1, 3, 'Main', 'Function', 'Entry'), (13, 1, 3, 'NoArgs', 'Sub', NULL),"
+            "(14, 1, 3, 'One', 'Sub', NULL)");
+        cn.Execute(
+            "INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, "
+            "Parametername, Description) VALUES (5, 1, 12, 'a', '<i>first</i>'), "
+            "(6, 1, 12, 'b', ''), (7, 1, 14, 'only', '')");
+        cn.Execute(
+            "INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL, "
+            "RedirectParams) VALUES (3, 1, 3, 'login.asp', 'next=1')");
+        cn.Execute(
+            "INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, "
+            "PostParams, FormName, FormID, FormMethod) VALUES "
+            "(4, 1, 3, 'buy.asp', '', 'frmBuy', 'buy', 'POST')");
+        cn.Execute(
+            "INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefParams, "
+            "HRefType, HRefProcedureID) VALUES (9, 1, 3, 'about.htm', 'a=1&copy=2', 0, 0)");
         // Includes: resolved, unresolved, and one of an excluded type.
-        cn.Execute("INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, "
-                   "RelationalURL, AnalyzeRelationalFileAs) VALUES "
-                   "(1, 1, 3, 4, 'inc/header.inc', 1), (2, 1, 3, 0, 'missing.inc', 0), "
-                   "(3, 1, 3, 9, 'old.bak', -1)");
-        cn.Execute("INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, "
-                   "ShortDescription) VALUES (5, 1, 7, 'Orders', 'All orders'), "
-                   "(6, 1, 7, 'MSysObjects', NULL)");
-        cn.Execute("INSERT INTO DatabaseFields (PKID, SiteID, tblDatabaseTablesID, FieldName, "
-                   "FieldType, FieldSize, ShortDescription) VALUES "
-                   "(8, 1, 5, 'Name', 'text', '50', 'Who'), (9, 1, 5, 'Total', 'Currency', '0', NULL)");
+        cn.Execute(
+            "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, "
+            "RelationalURL, AnalyzeRelationalFileAs) VALUES "
+            "(1, 1, 3, 4, 'inc/header.inc', 1), (2, 1, 3, 0, 'missing.inc', 0), "
+            "(3, 1, 3, 9, 'old.bak', -1)");
+        cn.Execute(
+            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, "
+            "ShortDescription) VALUES (5, 1, 7, 'Orders', 'All orders'), "
+            "(6, 1, 7, 'MSysObjects', NULL)");
+        cn.Execute(
+            "INSERT INTO DatabaseFields (PKID, SiteID, tblDatabaseTablesID, FieldName, "
+            "FieldType, FieldSize, ShortDescription) VALUES "
+            "(8, 1, 5, 'Name', 'text', '50', 'Who'), (9, 1, 5, 'Total', 'Currency', '0', NULL)");
     }
     void TearDown() override {
         modMain::lCurrentSiteID = oldSite_;

@@ -80,8 +80,8 @@ TEST_F(RenderTest, DispatchChoosesTemplateAndHelpPicture) {
 }
 
 TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {
-    for (const char* key : {"SITEID999", "PROCID999", "TABLEID999", "FIELDID999", "HREFID999",
-                            "POSTID999", "REDIRID999", "PARAMID5-999", "NOSUCH1", "SITEIDx", ""}) {
+    for (const char* key : {"SITEID999", "PROCID999", "TABLEID999", "FIELDID999", "HREFID999", "POSTID999",
+                            "REDIRID999", "PARAMID5-999", "NOSUCH1", "SITEIDx", ""}) {
         SCOPED_TRACE(key);
         pages::RenderResult r = pages::RenderNode(cn, key, Normal());
         EXPECT_EQ(r.status, pages::RenderStatus::NotFound);
@@ -152,9 +152,9 @@ TEST_F(RenderTest, IncludeRowsResolvedUnresolvedAndExcluded) {
         ASSERT_EQ(rows.size(), 6u);
         // Resolved: a jump to the included file's node, or a link to its page
         // in its own folder, named from its own row.
-        EXPECT_EQ(rows[0].Cells()[0].InnerHtml(),
-                  documentation ? "<a href=\"inc/zv4_header.htm\">inc/header.inc</a>"
-                                : "<a href=\"zvaction:INCLUDEID4\">inc/header.inc</a>");
+        EXPECT_EQ(rows[0].Cells()[0].InnerHtml(), documentation
+                                                      ? "<a href=\"inc/zv4_header.htm\">inc/header.inc</a>"
+                                                      : "<a href=\"zvaction:INCLUDEID4\">inc/header.inc</a>");
         EXPECT_EQ(rows[0].Cells()[1].Text(), "Header");
         // Unresolved: the path as text.
         EXPECT_EQ(rows[2].Cells()[0].InnerHtml(), "missing.inc");
@@ -236,15 +236,18 @@ TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
 }
 
 TEST_F(RenderTest, ImagePageAndPicturePass) {
-    cn.Execute("UPDATE FileStructure SET Description='<img src=\"http://example.com/own.png\">' WHERE PKID=6");
+    cn.Execute(
+        "UPDATE FileStructure SET Description='<img src=\"http://example.com/own.png\">' WHERE PKID=6");
     auto doc = Page("SITEID6", Normal());
     EXPECT_EQ(Text(*doc, "Dimension"), "120*60 pixels");
     auto images = doc->Images();
     bool sawTemplatePicture = false;
     for (auto& img : images) {
         const std::string src = img.Attribute("src");
-        if (img.Attribute("name") == "DONOTREPLACEPATH") EXPECT_EQ(src, "file:///site/logo.gif");
-        else if (src.find("example.com") != std::string::npos) EXPECT_EQ(src, "http://example.com/own.png");
+        if (img.Attribute("name") == "DONOTREPLACEPATH")
+            EXPECT_EQ(src, "file:///site/logo.gif");
+        else if (src.find("example.com") != std::string::npos)
+            EXPECT_EQ(src, "http://example.com/own.png");
         else {
             EXPECT_EQ(src, "file://" + std::string(ZV_TEMPLATES_DIR) + "/pics/image.gif");
             sawTemplatePicture = true;
@@ -261,7 +264,7 @@ TEST_F(RenderTest, DocumentationModePageFile) {
     EXPECT_NE(r.sHtml.find("href=\"../zvQMRes/stylesheet.css\"></HEAD>\r\n<body"), std::string::npos);
     EXPECT_EQ(r.sHtml.substr(r.sHtml.size() - 18), "</body>\r\n</HTML>\r\n");
     EXPECT_EQ(r.sHtml.find("zvaction:"), std::string::npos);  // no edit links
-    EXPECT_EQ(r.sHtml.find("<script"), std::string::npos);     // the template's head stays out
+    EXPECT_EQ(r.sHtml.find("<script"), std::string::npos);    // the template's head stays out
     auto doc = html::Document::Parse(r.sHtml);
     EXPECT_EQ(Inner(*doc, "FullDescription"), footer);
     EXPECT_EQ(Inner(*doc, "SDPageID"), "");
@@ -338,12 +341,11 @@ TEST_F(RenderTest, NoProjectPageAndActionAddresses) {
 
 }  // namespace
 
-
 namespace {
 
 // The website renders on several threads, each with its own connection.
 TEST_F(RenderTest, ThreadsRenderTheSamePages) {
-    const std::vector<std::string> keys = {"SITEID1", "SITEID3", "SITEID5", "SITEID7", "PROCID12",
+    const std::vector<std::string> keys = {"SITEID1",  "SITEID3", "SITEID5", "SITEID7",  "PROCID12",
                                            "REDIRID3", "POSTID4", "HREFID9", "TABLEID5", "FIELDID8"};
     std::vector<std::string> want;
     for (const std::string& k : keys) want.push_back(RenderNode(cn, k, Documentation(1)).sHtml);

@@ -31,7 +31,10 @@ QApplication& App() {
 class FakeComputers : public ZVAdvDlg::IComputerSource {
 public:
     explicit FakeComputers(QStringList names) : names_(std::move(names)) {}
-    QStringList Computers() override { ++calls; return names_; }
+    QStringList Computers() override {
+        ++calls;
+        return names_;
+    }
     int calls = 0;
 
 private:
@@ -185,8 +188,8 @@ TEST_F(PickerTest, AboutBoxShowsTheLibrarysTextsFreshOnEveryCall) {
     picker->SetDialogHook([&](QDialog& d) {
         auto& box = static_cast<ZVAdvDlg::frmAbout&>(d);
         boxes.push_back(&d);
-        texts.push_back({box.windowTitle(), box.Label[0]->text(), box.Label[1]->text(),
-                         box.Label[2]->text(), box.Label[3]->text()});
+        texts.push_back({box.windowTitle(), box.Label[0]->text(), box.Label[1]->text(), box.Label[2]->text(),
+                         box.Label[3]->text()});
         // The one-line labels size themselves to their text and stay clear of
         // the OK button: nothing is cut or hidden.
         for (int i = 0; i < 3; ++i) {

@@ -46,7 +46,9 @@ long ErrorOf(const std::function<void()>& f) {
 // Connection strings are read for their Data Source, also when the path holds
 // a ";" (which the original could not open).
 TEST(DbConnectionString, DataSourceTable) {
-    struct Case { std::string cs, path; } cases[] = {
+    struct Case {
+        std::string cs, path;
+    } cases[] = {
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a/b/Qmark.qmk;Persist Security Info=False",
          "/a/b/Qmark.qmk"},
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a;b/Qmark.qmk;Persist Security Info=False",
@@ -57,7 +59,8 @@ TEST(DbConnectionString, DataSourceTable) {
         // Folder names that read like settings stay in the path.
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/a;Mode=Read/Qmark.qmk;Persist Security Info=False",
          "/d/a;Mode=Read/Qmark.qmk"},
-        {"Provider=P;Data Source=/d/x;Provider=y;Persist Security Info=z/Qmark.qmk;Persist Security Info=False;Mode=Read",
+        {"Provider=P;Data Source=/d/x;Provider=y;Persist Security Info=z/Qmark.qmk;Persist Security "
+         "Info=False;Mode=Read",
          "/d/x;Provider=y;Persist Security Info=z/Qmark.qmk"},
         {"Data Source=/d/m;mode=read;", "/d/m"},
     };
@@ -69,25 +72,109 @@ TEST(DbConnection, FailureNumbersTable) {
     std::string good = MakeDb(dir);
     std::string text = dir.Write("notes.txt", "this is not a database, just some text......");
     std::string empty = dir.Write("empty.qmk", "");
-    std::string damaged = dir.Write("damaged.qmk", std::string("SQLite format 3\0", 16) + std::string(200, 'x'));
+    std::string damaged =
+        dir.Write("damaged.qmk", std::string("SQLite format 3\0", 16) + std::string(200, 'x'));
 
-    struct Case { const char* what; std::function<void()> f; long number; } cases[] = {
-        {"missing file", [&] { Connection c; c.OpenFile(dir.Path() + "nope.qmk"); }, db::code::kFileNotFound},
-        {"folder", [&] { Connection c; c.OpenFile(dir.Path()); }, db::code::kFileNotFound},
-        {"text file", [&] { Connection c; c.OpenFile(text); }, db::code::kNotADatabase},
-        {"empty file", [&] { Connection c; c.OpenFile(empty); }, db::code::kNotADatabase},
-        {"damaged file", [&] { Connection c; c.OpenFile(damaged); }, db::code::kNotADatabase},
-        {"no such column", [&] { Connection c; c.OpenFile(good); c.Execute("SELECT [Nope] FROM Items"); }, db::code::kNoSuchColumn},
-        {"unknown field", [&] { Connection c; c.OpenFile(good); c.Execute("INSERT INTO Items (Name) VALUES ('a')");
-                                auto rs = c.OpenRecordset("SELECT * FROM Items"); rs.Field("Nope"); }, db::code::kNoSuchColumn},
-        {"no such table", [&] { Connection c; c.OpenFile(good); c.Execute("SELECT * FROM Nope"); }, db::code::kNoSuchTable},
-        {"table exists", [&] { Connection c; c.OpenFile(good); c.Execute("CREATE TABLE items (x INTEGER)"); }, db::code::kTableExists},
-        {"index exists", [&] { Connection c; c.OpenFile(good); c.Execute("CREATE INDEX IDX_A ON Items (Name)");
-                               c.Execute("CREATE INDEX IDX_A ON Items (Note)"); }, db::code::kObjectExists},
-        {"column exists", [&] { Connection c; c.OpenFile(good); c.Execute("ALTER TABLE Items ADD COLUMN [name] TEXT"); }, db::code::kObjectExists},
-        {"too long", [&] { Connection c; c.OpenFile(good); c.Execute("INSERT INTO Items (Name) VALUES (?)", {"12345678901"}); }, db::code::kFieldTooSmall},
-        {"read-only", [&] { Connection c; c.Open("Data Source=" + good + ";Mode=Read"); c.Execute("INSERT INTO Items (Name) VALUES ('a')"); }, db::code::kUnspecified},
-        {"closed", [&] { Connection c; c.Execute("SELECT 1"); }, db::code::kClosed},
+    struct Case {
+        const char* what;
+        std::function<void()> f;
+        long number;
+    } cases[] = {
+        {"missing file",
+         [&] {
+             Connection c;
+             c.OpenFile(dir.Path() + "nope.qmk");
+         },
+         db::code::kFileNotFound},
+        {"folder",
+         [&] {
+             Connection c;
+             c.OpenFile(dir.Path());
+         },
+         db::code::kFileNotFound},
+        {"text file",
+         [&] {
+             Connection c;
+             c.OpenFile(text);
+         },
+         db::code::kNotADatabase},
+        {"empty file",
+         [&] {
+             Connection c;
+             c.OpenFile(empty);
+         },
+         db::code::kNotADatabase},
+        {"damaged file",
+         [&] {
+             Connection c;
+             c.OpenFile(damaged);
+         },
+         db::code::kNotADatabase},
+        {"no such column",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("SELECT [Nope] FROM Items");
+         },
+         db::code::kNoSuchColumn},
+        {"unknown field",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("INSERT INTO Items (Name) VALUES ('a')");
+             auto rs = c.OpenRecordset("SELECT * FROM Items");
+             rs.Field("Nope");
+         },
+         db::code::kNoSuchColumn},
+        {"no such table",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("SELECT * FROM Nope");
+         },
+         db::code::kNoSuchTable},
+        {"table exists",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("CREATE TABLE items (x INTEGER)");
+         },
+         db::code::kTableExists},
+        {"index exists",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("CREATE INDEX IDX_A ON Items (Name)");
+             c.Execute("CREATE INDEX IDX_A ON Items (Note)");
+         },
+         db::code::kObjectExists},
+        {"column exists",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("ALTER TABLE Items ADD COLUMN [name] TEXT");
+         },
+         db::code::kObjectExists},
+        {"too long",
+         [&] {
+             Connection c;
+             c.OpenFile(good);
+             c.Execute("INSERT INTO Items (Name) VALUES (?)", {"12345678901"});
+         },
+         db::code::kFieldTooSmall},
+        {"read-only",
+         [&] {
+             Connection c;
+             c.Open("Data Source=" + good + ";Mode=Read");
+             c.Execute("INSERT INTO Items (Name) VALUES ('a')");
+         },
+         db::code::kUnspecified},
+        {"closed",
+         [&] {
+             Connection c;
+             c.Execute("SELECT 1");
+         },
+         db::code::kClosed},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.f), c.number) << c.what;
 
@@ -239,7 +326,11 @@ TEST(DbConnection, NotFoundIsNotMistakenForPermissionDenied) {
     zvtest::TempDir dir;
     for (const std::string& path : {dir.Path(), std::string()}) {
         errno = EACCES;
-        EXPECT_EQ(ErrorOf([&] { Connection c; c.OpenFile(path); }), db::code::kFileNotFound)
+        EXPECT_EQ(ErrorOf([&] {
+                      Connection c;
+                      c.OpenFile(path);
+                  }),
+                  db::code::kFileNotFound)
             << "[" << path << "]";
     }
 }
@@ -253,8 +344,7 @@ TEST(DbConnection, ExistingIndexNamedAfterATableIsAnObject) {
     c.Execute("CREATE INDEX IDX_Databasetables ON Items (Name)");
     EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE INDEX IDX_Databasetables ON Items (Note)"); }),
               db::code::kObjectExists);
-    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }),
-              db::code::kTableExists);
+    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }), db::code::kTableExists);
 }
 
 // A full disk makes SQLite end the whole transaction by itself. The work that

@@ -40,7 +40,7 @@ TEST(HtmlDocument, InnerHtmlIsParsedAsAFragment) {
     d.SetInnerHtml("<p>One <b>bold</b></p><p>two</p>");
     EXPECT_EQ(d.InnerHtml(), "<p>One <b>bold</b></p><p>two</p>");
     EXPECT_EQ(doc->Images().size(), 1u);  // the old picture went with the old content
-    d.SetInnerHtml("plain & simple");  // bare text with an ampersand
+    d.SetInnerHtml("plain & simple");     // bare text with an ampersand
     EXPECT_EQ(d.Text(), "plain & simple");
     d.SetInnerHtml("");
     EXPECT_EQ(d.InnerHtml(), "");

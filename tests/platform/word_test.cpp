@@ -33,9 +33,12 @@ TEST_F(WordModel, TextKeepsEveryCharacterButThoseXmlCannotHold) {
         {"plain", "plain"},
         {"<&>\"'", "<&>\"'"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {std::string("a\x01\x08\x1F" "b", 5), "ab"},
-        {"bad \xFF\xC3 utf8", "bad  utf8"},               // no UTF-8: dropped
-        {"\xEF\xBF\xBE|\xED\xA0\x80", "|"},               // U+FFFE and a lone surrogate
+        {std::string("a\x01\x08\x1F"
+                     "b",
+                     5),
+         "ab"},
+        {"bad \xFF\xC3 utf8", "bad  utf8"},  // no UTF-8: dropped
+        {"\xEF\xBF\xBE|\xED\xA0\x80", "|"},  // U+FFFE and a lone surrogate
         {"tab\there", "tab\there"},
     };
     for (const Case& c : cases) {
@@ -66,11 +69,16 @@ TEST_F(WordModel, HtmlBecomesParagraphsRunsLinksListsAndTables) {
     const auto paras = zvtest::BodyParagraphs(xml);
     std::vector<std::string> texts;
     for (const auto& p : paras) texts.push_back((p.inTable ? "cell:" : "") + p.text);
-    const std::vector<std::string> expected = {"One bold it under link js", "\xE2\x80\xA2\tfirst",
-                                               "\xE2\x80\xA2\tsecond",     "1.\ta",
-                                               "2.\tb",                    "Line\nbreak",
-                                               "cell:H1",                  "cell:H2",
-                                               "cell:c1",                  "cell:c2",
+    const std::vector<std::string> expected = {"One bold it under link js",
+                                               "\xE2\x80\xA2\tfirst",
+                                               "\xE2\x80\xA2\tsecond",
+                                               "1.\ta",
+                                               "2.\tb",
+                                               "Line\nbreak",
+                                               "cell:H1",
+                                               "cell:H2",
+                                               "cell:c1",
+                                               "cell:c2",
                                                "tail"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(part.Number("count(//w:tc//w:r[w:rPr/w:b][w:t='H1'])"), 1);
@@ -140,20 +148,43 @@ TEST_F(WordModel, StylesFontAndAlignmentApplyToTheirParagraph) {
     // A heading's next paragraph is Normal again.
     EXPECT_EQ(part.Number("count(//w:p[3]/w:pPr/w:pStyle)"), 0);
     const zvtest::XmlPart styles(zvtest::ReadPart(path, "word/styles.xml"));
-    for (const char* id : {"Normal", "Heading1", "Heading2", "Heading3", "TOC1", "TOC2", "TOC3", "Index1",
-                           "IndexHeading"})
+    for (const char* id :
+         {"Normal", "Heading1", "Heading2", "Heading3", "TOC1", "TOC2", "TOC3", "Index1", "IndexHeading"})
         EXPECT_EQ(styles.Number(std::string("count(//w:style[@w:styleId='") + id + "'])"), 1) << id;
 }
 
 TEST_F(WordModel, PicturesAreEmbeddedAtTheirSizeWithinTheTextWidth) {
     // A 1 x 1 PNG, and a BMP header of 2000 x 10 pixels with its pixels.
-    const std::string png = dir.Write("one.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c" "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82", 70));
+    const std::string png = dir.Write(
+        "one.png",
+        std::string(
+            "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+            "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
+            "B`\x82",
+            70));
     std::string bmp = "BM";
-    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF); };
-    auto le16 = [&](uint16_t v) { bmp += static_cast<char>(v & 0xFF); bmp += static_cast<char>(v >> 8); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [&](uint16_t v) {
+        bmp += static_cast<char>(v & 0xFF);
+        bmp += static_cast<char>(v >> 8);
+    };
     const uint32_t rowBytes = 2000 * 3, pixels = rowBytes * 10;
-    le32(54 + pixels); le32(0); le32(54); le32(40); le32(2000); le32(10); le16(1); le16(24); le32(0);
-    le32(pixels); le32(2835); le32(2835); le32(0); le32(0);
+    le32(54 + pixels);
+    le32(0);
+    le32(54);
+    le32(40);
+    le32(2000);
+    le32(10);
+    le16(1);
+    le16(24);
+    le32(0);
+    le32(pixels);
+    le32(2835);
+    le32(2835);
+    le32(0);
+    le32(0);
     bmp += std::string(pixels, '\x7f');
     const std::string wide = dir.Write("wide.bmp", bmp);
     sel.AddPicture(png);
@@ -171,7 +202,9 @@ TEST_F(WordModel, PicturesAreEmbeddedAtTheirSizeWithinTheTextWidth) {
     EXPECT_EQ(cx[1], std::to_string(9026 * 635));
     EXPECT_NEAR(std::stod(cy[1]), 9026 * 635 / 200.0, 2);
     const auto names = zvtest::PartNames(path);
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("word/media/", 0) == 0; }), 2);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind("word/media/", 0) == 0; }),
+              2);
     EXPECT_EQ(zvtest::ReadPart(path, "word/media/image2.bmp"), bmp);
 }
 
@@ -222,7 +255,8 @@ TEST_F(WordModel, ContentsAndIndexAreFieldsWithTheirResults) {
     EXPECT_NE(index[7].find(", "), std::string::npos);  // two pages
     const auto pages = part.Strings("//w:p[w:pPr/w:pStyle/@w:val='TOC2']/w:hyperlink/w:r[last()-1]/w:t");
     ASSERT_EQ(pages.size(), 6u);
-    for (size_t i = 1; i < pages.size(); ++i) EXPECT_EQ(std::stoi(pages[i]), std::stoi(pages[0]) + static_cast<int>(i));
+    for (size_t i = 1; i < pages.size(); ++i)
+        EXPECT_EQ(std::stoi(pages[i]), std::stoi(pages[0]) + static_cast<int>(i));
     EXPECT_EQ(std::stoi(pages[0]), 3);
     EXPECT_EQ(part.String("/w:document/w:body/w:sectPr/w:cols/@w:num"), "2");
     EXPECT_EQ(doc.HeadingCount(), 7);
@@ -258,7 +292,13 @@ TEST_F(WordModel, AFailedSaveLeavesTheLastGoodDocument) {
 TEST_F(WordModel, ASaveAfterTheFileWasReplacedWritesItWhole) {
     // The picture parts are copied from the last save only while the file is
     // that save's.
-    const std::string png = dir.Write("one.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c" "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82", 70));
+    const std::string png = dir.Write(
+        "one.png",
+        std::string(
+            "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+            "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
+            "B`\x82",
+            70));
     sel.AddPicture(png);
     sel.TypeParagraph();
     doc.SaveAs(path, word::Document::SaveKind::Interim);

@@ -26,22 +26,26 @@ protected:
     void Describe(const std::string& table, long id, const std::string& text) {
         cn_.Execute("UPDATE " + table + " SET Description=? WHERE PKID=?", {text, id});
     }
-    long Link(long site, long file, const db::Value& href, const db::Value& params, const std::string& text = "") {
-        cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, ShortDescription, "
-                    "Description) VALUES (?, ?, ?, ?, '', ?)",
-                    {site, file, href, params, text});
+    long Link(long site, long file, const db::Value& href, const db::Value& params,
+              const std::string& text = "") {
+        cn_.Execute(
+            "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, ShortDescription, "
+            "Description) VALUES (?, ?, ?, ?, '', ?)",
+            {site, file, href, params, text});
         return static_cast<long>(cn_.LastInsertId());
     }
     long Procedure(long site, long file, const std::string& name, const std::string& text = "") {
-        cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName, "
-                    "Description) VALUES (?, ?, 'Sub', ?, ?)",
-                    {site, file, name, text});
+        cn_.Execute(
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName, "
+            "Description) VALUES (?, ?, 'Sub', ?, ?)",
+            {site, file, name, text});
         return static_cast<long>(cn_.LastInsertId());
     }
     long Parameter(long site, long procedure, const std::string& name, const std::string& text = "") {
-        cn_.Execute("INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername, Description) "
-                    "VALUES (?, ?, ?, ?)",
-                    {site, procedure, name, text});
+        cn_.Execute(
+            "INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername, Description) "
+            "VALUES (?, ?, ?, ?)",
+            {site, procedure, name, text});
         return static_cast<long>(cn_.LastInsertId());
     }
     std::string TextOf(const std::string& table, long id) {
@@ -73,24 +77,43 @@ TEST_F(CarryOverTest, AlikeLinksOfAFileEachTakeTheirOwnEarlierText) {
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"alike pair in the order found", {{"a", "", "1"}, {"a", "", "2"}, {"a", "", "3"}},
-         {{"a", ""}, {"a", ""}, {"a", ""}}, {"1", "2", "3"}},
-        {"fewer new: described first", {{"a", "", ""}, {"a", "", "2"}, {"a", "", "3"}}, {{"a", ""}, {"a", ""}},
+        {"alike pair in the order found",
+         {{"a", "", "1"}, {"a", "", "2"}, {"a", "", "3"}},
+         {{"a", ""}, {"a", ""}, {"a", ""}},
+         {"1", "2", "3"}},
+        {"fewer new: described first",
+         {{"a", "", ""}, {"a", "", "2"}, {"a", "", "3"}},
+         {{"a", ""}, {"a", ""}},
          {"2", "3"}},
-        {"more new: the one left over takes a described one", {{"a", "", ""}, {"a", "", "2"}},
-         {{"a", ""}, {"a", ""}, {"a", ""}}, {"", "2", "2"}},
-        {"exact letters before any case", {{"A", "", "1"}, {"a", "", "2"}}, {{"a", ""}, {"A", ""}}, {"2", "1"}},
-        {"a name found again in its exact letters pairs there", {{"Ab", "", "1"}, {"aB", "", "2"}},
-         {{"AB", ""}, {"Ab", ""}}, {"2", "1"}},
-        {"a change of case alone keeps the text", {{"Page.htm", "", "1"}}, {{"page.HTM", ""}}, {"1"}},
-        {"exact group first, then the others in any case", {{"A", "", "1"}, {"a", "", "2"}},
-         {{"a", ""}, {"a", ""}, {"A", ""}}, {"2", "1", "1"}},
-        {"Null parameters are not empty ones", {{"a", nullptr, "1"}, {"a", "", "2"}}, {{"a", ""}, {"a", nullptr}},
+        {"more new: the one left over takes a described one",
+         {{"a", "", ""}, {"a", "", "2"}},
+         {{"a", ""}, {"a", ""}, {"a", ""}},
+         {"", "2", "2"}},
+        {"exact letters before any case",
+         {{"A", "", "1"}, {"a", "", "2"}},
+         {{"a", ""}, {"A", ""}},
          {"2", "1"}},
-        {"parameters must match too", {{"a", "x=1", "1"}, {"a", "x=2", "2"}}, {{"a", "x=2"}, {"a", "x=3"}},
+        {"a name found again in its exact letters pairs there",
+         {{"Ab", "", "1"}, {"aB", "", "2"}},
+         {{"AB", ""}, {"Ab", ""}},
+         {"2", "1"}},
+        {"a change of case alone keeps the text", {{"Page.htm", "", "1"}}, {{"page.HTM", ""}}, {"1"}},
+        {"exact group first, then the others in any case",
+         {{"A", "", "1"}, {"a", "", "2"}},
+         {{"a", ""}, {"a", ""}, {"A", ""}},
+         {"2", "1", "1"}},
+        {"Null parameters are not empty ones",
+         {{"a", nullptr, "1"}, {"a", "", "2"}},
+         {{"a", ""}, {"a", nullptr}},
+         {"2", "1"}},
+        {"parameters must match too",
+         {{"a", "x=1", "1"}, {"a", "x=2", "2"}},
+         {{"a", "x=2"}, {"a", "x=3"}},
          {"2", ""}},
-        {"other targets are left alone", {{"b", "", "1"}, {"a", "", "2"}, {"c", "", "3"}},
-         {{"c", ""}, {"d", ""}, {"a", ""}}, {"3", "", "2"}},
+        {"other targets are left alone",
+         {{"b", "", "1"}, {"a", "", "2"}, {"c", "", "3"}},
+         {{"c", ""}, {"d", ""}, {"a", ""}},
+         {"3", "", "2"}},
     };
     for (const Case& c : cases) {
         long root = 0;
@@ -101,7 +124,8 @@ TEST_F(CarryOverTest, AlikeLinksOfAFileEachTakeTheirOwnEarlierText) {
         const long s2 = Scan(root);
         const long f2 = AddRow(s2, root, 1, "", "nav.htm", false);
         std::vector<long> ids;
-        for (const New& n : c.fresh) ids.push_back(Link(s2, f2, n.href, n.params ? db::Value(n.params) : db::Value()));
+        for (const New& n : c.fresh)
+            ids.push_back(Link(s2, f2, n.href, n.params ? db::Value(n.params) : db::Value()));
         ASSERT_TRUE(Carry(s2, {s1})) << c.name << "\n" << Log();
         std::vector<std::string> got;
         for (long id : ids) got.push_back(TextOf("FileHRefs", id));
@@ -193,11 +217,13 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures"})
         cn_.Execute(std::string("UPDATE ") + t + " SET Description='T' || PKID WHERE SiteID=?", {first});
     cn_.Execute("UPDATE FileProcedureParams SET Description='P' || PKID WHERE SiteID=?", {first});
-    const std::string texts = "SELECT COALESCE(f.Description,'') || '|' || COALESCE(h.Description,'') "
-                              "FROM FileStructure f LEFT JOIN FileHRefs h ON h.tblFileStructureID=f.PKID WHERE f.SiteID=? "
-                              "ORDER BY f.RelationalURL, f.FileName, h.PKID";
-    const std::string procs = "SELECT p.Description || '|' || x.Description FROM FileProcedures p JOIN "
-                              "FileProcedureParams x ON x.tblFileProceduresID=p.PKID WHERE p.SiteID=?";
+    const std::string texts =
+        "SELECT COALESCE(f.Description,'') || '|' || COALESCE(h.Description,'') "
+        "FROM FileStructure f LEFT JOIN FileHRefs h ON h.tblFileStructureID=f.PKID WHERE f.SiteID=? "
+        "ORDER BY f.RelationalURL, f.FileName, h.PKID";
+    const std::string procs =
+        "SELECT p.Description || '|' || x.Description FROM FileProcedures p JOIN "
+        "FileProcedureParams x ON x.tblFileProceduresID=p.PKID WHERE p.SiteID=?";
     const auto before = Column(texts, {first});
     const auto beforeProcs = Column(procs, {first});
     ASSERT_EQ(beforeProcs.size(), 1u);

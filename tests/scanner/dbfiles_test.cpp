@@ -38,8 +38,12 @@ std::vector<Col> Columns(const dbfiles::TableInfo& t) {
     }
     return out;
 }
-bool operator==(const Col& a, const Col& b) { return a.name == b.name && a.type == b.type && a.size == b.size; }
-std::ostream& operator<<(std::ostream& o, const Col& c) { return o << c.name << ":" << c.type << ":" << c.size; }
+bool operator==(const Col& a, const Col& b) {
+    return a.name == b.name && a.type == b.type && a.size == b.size;
+}
+std::ostream& operator<<(std::ostream& o, const Col& c) {
+    return o << c.name << ":" << c.type << ":" << c.size;
+}
 
 std::string Fixture(zvtest::TempDir& dir, const std::string& name) {
     return dir.Write(name, zvtest::ReadFile(zvtest::TestDataFile(name)));
@@ -48,13 +52,14 @@ std::string Fixture(zvtest::TempDir& dir, const std::string& name) {
 void MakeSQLite(const std::string& path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE people (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40), notes TEXT, "
-                           "height REAL, photo BLOB, born DATE, active BOOLEAN, misc);"
-                           "CREATE VIEW tall AS SELECT name FROM people WHERE height > 2;"
-                           "CREATE TABLE \"it's\" (\" padded \" TEXT(10));"
-                           "INSERT INTO people (name) VALUES ('x');",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE TABLE people (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40), notes TEXT, "
+                  "height REAL, photo BLOB, born DATE, active BOOLEAN, misc);"
+                  "CREATE VIEW tall AS SELECT name FROM people WHERE height > 2;"
+                  "CREATE TABLE \"it's\" (\" padded \" TEXT(10));"
+                  "INSERT INTO people (name) VALUES ('x');",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 }
@@ -204,8 +209,10 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
     const long access = AddRow(site, root, 1, "", "DateTestDatabase.mdb", false, 1, "MDB");
     MakeSQLite(site_.Path() + "skipped.db");
     AddRow(site, root, 1, "", "skipped.db", false, 1, "DB");  // its type is not 4
-    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?1, 'MDB', 4), (?1, 'SQLITE', 4), (?1, 'DB', 0)",
-                {site});
+    cn_.Execute(
+        "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?1, 'MDB', 4), (?1, 'SQLITE', 4), (?1, "
+        "'DB', 0)",
+        {site});
 
     ASSERT_TRUE(modFileAnalysis::AnalyzeDatabases(cn_, site));
     EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE tblFileStructureID=?", {broken}), 0);
@@ -213,13 +220,17 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
     EXPECT_TRUE(messages_.messages.empty());  // logged only
     EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=? ORDER BY PKID", {lite}),
               (std::vector<std::string>{"people", "tall", "it's"}));
-    EXPECT_EQ(Column("SELECT FieldName FROM DatabaseFields f JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID "
-                     "WHERE t.TableName=?", {"it's"}),
-              std::vector<std::string>{"padded"});
+    EXPECT_EQ(
+        Column("SELECT FieldName FROM DatabaseFields f JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID "
+               "WHERE t.TableName=?",
+               {"it's"}),
+        std::vector<std::string>{"padded"});
     EXPECT_EQ(Column("SELECT f.FieldName || ':' || f.FieldType || ':' || f.FieldSize FROM DatabaseFields f "
-                     "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER BY f.PKID"),
+                     "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER "
+                     "BY f.PKID"),
               (std::vector<std::string>{"id:Long:0", "name:Text:40", "notes:Memo/Blob:0", "height:Double:0",
-                                        "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0", "misc:Variant:0"}));
+                                        "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0",
+                                        "misc:Variant:0"}));
     EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 16);
     EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
               std::vector<std::string>{"DateTest"});
@@ -234,7 +245,8 @@ namespace {
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        out[e.path().filename().string()] = e.is_regular_file() ? zvtest::ReadFile(e.path().string()) : "<other>";
+        out[e.path().filename().string()] =
+            e.is_regular_file() ? zvtest::ReadFile(e.path().string()) : "<other>";
     return out;
 }
 
@@ -257,7 +269,8 @@ TEST(DatabaseFileReaders, SiteFilesAreReadWithoutWritingBesideThemOrWaiting) {
     MakeSQLite(busy);
     sqlite3* locker = nullptr;
     ASSERT_EQ(sqlite3_open(busy.c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE; INSERT INTO people (name) VALUES ('y');", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE; INSERT INTO people (name) VALUES ('y');", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     // A named pipe where a database file was: opening it to read would wait
     // for a writer for ever.
@@ -298,5 +311,6 @@ TEST_F(AnalyzeDatabasesTest, TablesWhoseColumnsCannotBeReadAreLogged) {
     EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {cut}),
               std::vector<std::string>{"DateTest"});
     EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 0);
-    EXPECT_NE(Log().find("The columns of the table \"DateTest\" could not be read"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("The columns of the table \"DateTest\" could not be read"), std::string::npos)
+        << Log();
 }

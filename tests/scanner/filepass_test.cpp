@@ -20,11 +20,16 @@ using namespace modFileAnalysis;
 
 namespace {
 
-std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string Be32(long v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+std::string Le16(int v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
 }
-std::string Gif(int w, int h) { return "GIF89a" + Le16(w) + Le16(h) + std::string("\x00\x00\x00", 3) + ";"; }
+std::string Be32(long v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+std::string Gif(int w, int h) {
+    return "GIF89a" + Le16(w) + Le16(h) + std::string("\x00\x00\x00", 3) + ";";
+}
 std::string Png(int w, int h) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h) +
            std::string("\x08\x02\x00\x00\x00", 5) + Be32(0);
@@ -33,15 +38,17 @@ std::string Jpeg(int w, int h) {
     // An APP1 segment before the frame header that holds the size.
     std::string s = std::string("\xFF\xD8\xFF\xE1\x00\x10", 6) + std::string(14, 'E');
     s += std::string("\xFF\xC0\x00\x11\x08", 5) + static_cast<char>(h >> 8) + static_cast<char>(h & 0xFF) +
-         static_cast<char>(w >> 8) + static_cast<char>(w & 0xFF) + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+         static_cast<char>(w >> 8) + static_cast<char>(w & 0xFF) +
+         std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
     return s + std::string("\xFF\xD9", 2);
 }
 // A top-down bitmap stores its height negative.
 std::string Bmp(int w, int h, bool topDown = false) {
     auto le32 = [](long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); };
     const long row = ((w * 3 + 3) / 4) * 4;
-    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(topDown ? -h : h) + Le16(1) +
-                    Le16(24) + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) +
+                    le32(topDown ? -h : h) + Le16(1) + Le16(24) + le32(0) + le32(row * h) + le32(2835) +
+                    le32(2835) + le32(0) + le32(0);
     return s + std::string(static_cast<size_t>(row * h), '\0');
 }
 
@@ -62,21 +69,23 @@ Scanned Scan(Project& p) {
 TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     Project p;
     zvtest::MessageRecorder boxes;
-    p.dir.Write("site/top.asp",
-                "<!--#include file=\"inc/a.inc\"-->\r\n<%\r\nFunction Sum(a, b)\r\nEnd Function\r\n"
-                "Sub Show(x)\r\nEnd Sub\r\nResponse.Redirect(\"login.asp\")\r\n%>\r\n"
-                "<form name=\"f\" action=\"save.asp?m=1\" method=\"post\"><a href=\"javascript:go()\">x</a>\r\n");
+    p.dir.Write(
+        "site/top.asp",
+        "<!--#include file=\"inc/a.inc\"-->\r\n<%\r\nFunction Sum(a, b)\r\nEnd Function\r\n"
+        "Sub Show(x)\r\nEnd Sub\r\nResponse.Redirect(\"login.asp\")\r\n%>\r\n"
+        "<form name=\"f\" action=\"save.asp?m=1\" method=\"post\"><a href=\"javascript:go()\">x</a>\r\n");
     p.dir.Write("site/page.htm", "<a href=\"x.asp?id=1\">\nFunction Hidden(q)\n");  // HTM: same analysis
     p.dir.Write("site/other.php", "<a href=\"not-read.asp\">\n");                   // no rule: not read
-    p.dir.Write("site/lvl2/lvl3/deep.inc", "Sub Deep()\n");                          // level 2 holds only a folder
+    p.dir.Write("site/lvl2/lvl3/deep.inc", "Sub Deep()\n");  // level 2 holds only a folder
     p.dir.Write("site/pic.gif", Gif(120, 45));
     p.dir.Write("site/pic.jpg", Jpeg(640, 480));
     p.dir.Write("site/pic.bmp", Bmp(3, 2));
     p.dir.Write("site/pic2.bmp", Bmp(5, 4, true));
     p.dir.Write("site/pic.png", Png(7, 9));
     p.dir.Write("site/broken.gif", "GIF8 damaged");
-    p.dir.Write("site/text.jpg", std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00\x18\x00", 18) +
-                                     std::string(800, 'x'));  // would pass as a headerless TGA
+    p.dir.Write("site/text.jpg",
+                std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00\x18\x00", 18) +
+                    std::string(800, 'x'));  // would pass as a headerless TGA
     p.dir.Write("site/bin.asp", std::string("\0\x01<a\0 href=\"b.asp\">\xFF\xFE", 22));
     p.dir.Write("site/vanishes.asp", "<a href=\"v.asp\">");
     Scanned s = Scan(p);
@@ -84,7 +93,8 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     fs::remove(p.site + "vanishes.asp");  // gone between the walk and the pass: logged, next file
 
     zvtest::RecordingProgress progress;
-    progress.SetProgressMax(store::CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
+    progress.SetProgressMax(
+        store::CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
     ProcessFolderLevel(p.Db(), s.site, 1, progress);
 
     // Files in name order: bin.asp, page.htm, top.asp, then lvl2/lvl3/deep.inc.
@@ -92,10 +102,11 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     EXPECT_EQ(col("SELECT f.FileName || ':' || i.RelationalURL FROM FileIncludes i JOIN FileStructure f ON "
                   "f.PKID=i.tblFileStructureID WHERE i.SiteID=?"),
               std::vector<std::string>{"top.asp:inc/a.inc"});
-    EXPECT_EQ(col("SELECT ProcedureName || ':' || ProcedureType || ':' || ProcedureLanguage FROM FileProcedures "
-                  "WHERE SiteID=? ORDER BY PKID"),
-              (std::vector<std::string>{"Hidden:Function:Unknown", "Sum:Function:Unknown", "Show:Sub:Unknown",
-                                        "Deep:Sub:Unknown"}));
+    EXPECT_EQ(
+        col("SELECT ProcedureName || ':' || ProcedureType || ':' || ProcedureLanguage FROM FileProcedures "
+            "WHERE SiteID=? ORDER BY PKID"),
+        (std::vector<std::string>{"Hidden:Function:Unknown", "Sum:Function:Unknown", "Show:Sub:Unknown",
+                                  "Deep:Sub:Unknown"}));
     EXPECT_EQ(col("SELECT pr.ProcedureName || '.' || pa.ParameterName FROM FileProcedureParams pa JOIN "
                   "FileProcedures pr ON pr.PKID=pa.tblFileProceduresID WHERE pa.SiteID=? ORDER BY pa.PKID"),
               (std::vector<std::string>{"Hidden.q", "Sum.a", "Sum.b", "Show.x"}));
@@ -104,9 +115,10 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     EXPECT_EQ(col("SELECT RelationalURL || '|' || PostParams || '|' || FormName || '|' || FormID || '|' || "
                   "FormMethod FROM FilePosts WHERE SiteID=?"),
               std::vector<std::string>{"save.asp|m=1|f||post"});
-    EXPECT_EQ(col("SELECT HRef || '|' || HRefParams || '|' || HRefType || '|' || HRefProcedureID FROM FileHRefs "
-                  "WHERE SiteID=? ORDER BY PKID"),
-              (std::vector<std::string>{"b.asp||0|0", "x.asp|id=1|0|0", "javascript:go()||1|0"}));
+    EXPECT_EQ(
+        col("SELECT HRef || '|' || HRefParams || '|' || HRefType || '|' || HRefProcedureID FROM FileHRefs "
+            "WHERE SiteID=? ORDER BY PKID"),
+        (std::vector<std::string>{"b.asp||0|0", "x.asp|id=1|0|0", "javascript:go()||1|0"}));
     EXPECT_EQ(col("SELECT FileName || ':' || NumberOfLines FROM FileStructure WHERE SiteID=? AND "
                   "NumberOfLines IS NOT NULL ORDER BY PKID"),
               (std::vector<std::string>{"bin.asp:1.0", "page.htm:2.0", "top.asp:9.0", "deep.inc:1.0"}));
@@ -123,8 +135,9 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     EXPECT_TRUE(boxes.messages.empty());  // the analyser only logs
     // One step per file; the bar never passes its maximum.
     EXPECT_EQ(progress.value, GetNumberOfElementsInSite(p.Db(), s.site, kCountFiles));
-    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Analyzing: lvl2/lvl3/deep.inc"),
-              progress.calls.end());
+    EXPECT_NE(
+        std::find(progress.calls.begin(), progress.calls.end(), "progress: Analyzing: lvl2/lvl3/deep.inc"),
+        progress.calls.end());
 }
 
 TEST(ScannerFilePass, ExcludedTypeIsNotRead) {
@@ -141,8 +154,9 @@ TEST(ScannerFilePass, ExcludedTypeIsNotRead) {
 TEST(ScannerFilePass, ElementCounts) {
     Project p;
     zvtest::MessageRecorder boxes;
-    p.dir.Write("site/a.asp", "<a href=\"javascript:x()\"><a href=\"b.asp\">\n<!--#include file=\"i.inc\"-->\n"
-                              "Sub S(a)\nResponse.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n");
+    p.dir.Write("site/a.asp",
+                "<a href=\"javascript:x()\"><a href=\"b.asp\">\n<!--#include file=\"i.inc\"-->\n"
+                "Sub S(a)\nResponse.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n");
     p.dir.Write("site/d/e/f.htm", "");
     Scanned s = Scan(p);
     store::NullProgress progress;
@@ -197,9 +211,10 @@ TEST(ScannerFilePass, PageThatBecameAPipeIsNotWaitedOn) {
 TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     Project p;
     zvtest::MessageRecorder boxes;
-    const std::string page = p.dir.Write("site/one.asp", "<!--#include file=\"i.inc\"-->\nSub S(a, b)\n"
-                                                         "Response.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n"
-                                                         "<a href=\"h.asp\">\n");
+    const std::string page = p.dir.Write("site/one.asp",
+                                         "<!--#include file=\"i.inc\"-->\nSub S(a, b)\n"
+                                         "Response.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n"
+                                         "<a href=\"h.asp\">\n");
     const std::string pic = p.dir.Write("site/one.gif", Gif(4, 5));
     Scanned s = Scan(p);
     const long pageId = p.Count("SELECT PKID FROM FileStructure WHERE FileName='one.asp'");
@@ -220,7 +235,8 @@ TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     AnalyseFile(cn, s.site, page, "ASP", pageId);  // all five again: every row once more
     EXPECT_EQ(GetNumberOfElementsInSite(cn, s.site, kCountLinks), 2);
     CheckForIncludeFiles(cn, s.site, p.site + "missing.asp", pageId);
-    EXPECT_NE(scantest::ErrorLog().find("CheckForIncludeFiles (" + p.site + "missing.asp): 53"), std::string::npos);
+    EXPECT_NE(scantest::ErrorLog().find("CheckForIncludeFiles (" + p.site + "missing.asp): 53"),
+              std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());
 }
 
@@ -232,7 +248,8 @@ TEST(ScannerFilePass, ARefusedRowIsLoggedAndTheOthersOfItsBatchAreWritten) {
     {
         BatchedInsert ins(cn, "INSERT INTO T (X) VALUES ", "(?)", 1);
         for (size_t i = 0; i < BatchedInsert::kRows + 3; ++i)
-            ins.Add({i == 10 ? std::string("bad") : "r" + std::to_string(i)}, "CheckForHRefs (row " + std::to_string(i) + ")");
+            ins.Add({i == 10 ? std::string("bad") : "r" + std::to_string(i)},
+                    "CheckForHRefs (row " + std::to_string(i) + ")");
         ins.Flush();
     }
     std::vector<std::string> rows = p.Column("SELECT X FROM T ORDER BY PKID");
@@ -251,8 +268,9 @@ TEST(ScannerFilePass, BatchedProceduresKeepTheirParametersAndPagesTheirLineCount
     Project p;
     zvtest::MessageRecorder boxes;
     db::Connection& cn = p.Db();
-    cn.Execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON FileProcedures WHEN NEW.ProcedureName='bad' "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    cn.Execute(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON FileProcedures WHEN NEW.ProcedureName='bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const size_t files = 2 * BatchedInsert::kRows + 5;
     std::vector<long> ids;
     for (size_t i = 0; i < files; ++i) {
@@ -267,13 +285,15 @@ TEST(ScannerFilePass, BatchedProceduresKeepTheirParametersAndPagesTheirLineCount
             el.numberOfLines = static_cast<long>(100 + i);
             // Two procedures a page; one of the first batch is refused.
             for (int k = 0; k < 2; ++k) {
-                const std::string name = (i == 3 && k == 1) ? "bad" : "p" + std::to_string(i) + "_" + std::to_string(k);
+                const std::string name =
+                    (i == 3 && k == 1) ? "bad" : "p" + std::to_string(i) + "_" + std::to_string(k);
                 el.procedures.push_back({name, k == 0, {name + "_a", name + "_b"}});
             }
             w.WritePage(7, ids[i], "/site/f" + std::to_string(i), el);
         }
     }
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedures WHERE SiteID=7"), static_cast<long>(2 * files - 1));
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedures WHERE SiteID=7"),
+              static_cast<long>(2 * files - 1));
     // Every parameter names its procedure: "<procedure>_a" or "<procedure>_b".
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams x INNER JOIN FileProcedures f "
                       "ON f.PKID=x.tblFileProceduresID WHERE x.Parametername IN (f.ProcedureName || '_a', "
@@ -286,7 +306,8 @@ TEST(ScannerFilePass, BatchedProceduresKeepTheirParametersAndPagesTheirLineCount
     EXPECT_EQ(names[6], "p3_0");
     EXPECT_EQ(names[7], "p4_0");
     EXPECT_NE(scantest::ErrorLog().find("CheckForProcedures (/site/f3): "), std::string::npos);
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=7 AND NumberOfLines=100+CAST(substr(FileName, 2) AS INTEGER)"),
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=7 AND "
+                      "NumberOfLines=100+CAST(substr(FileName, 2) AS INTEGER)"),
               static_cast<long>(files));
     EXPECT_TRUE(boxes.messages.empty());
 }

@@ -29,8 +29,10 @@ TEST(ScannerGeneratedSite, EveryGeneratedRowIsFound) {
     EXPECT_EQ(count(kCountPosts), c.posts);
     EXPECT_EQ(count(kCountLinks), c.hrefs);
     EXPECT_EQ(count(kCountScriptLinks), c.scriptLinks);
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND ImagePixelsX > 0", {id}), c.images);
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND NumberOfLines > 0", {id}), c.pages);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND ImagePixelsX > 0", {id}),
+              c.images);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND NumberOfLines > 0", {id}),
+              c.pages);
     EXPECT_GT(c.includes + c.procedures + c.redirects + c.posts + c.hrefs, 1000);
     EXPECT_TRUE(boxes.messages.empty());
 }

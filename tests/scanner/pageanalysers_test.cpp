@@ -19,7 +19,9 @@ std::vector<std::string> Includes(const std::string& text) {
     return out;
 }
 
-std::string LogText() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+std::string LogText() {
+    return zvtest::ReadFile(modMain::GetErrorLogFileName());
+}
 
 }  // namespace
 
@@ -36,8 +38,8 @@ TEST(ScannerIncludes, DirectiveForms) {
         {"<!-- #include virtual=\"/inc/a.inc\" -->", {"/inc/a.inc"}},  // blank before "-->": no stray quote
         {"<!-- #include file=\"x.inc\" -->", {"x.inc"}},
         {"<!-- #include virtual =\"a.inc\"-->", {"a.inc"}},
-        {"<!--#include file = \"a.inc\"-->", {}},                       // blanks around "=": no form
-        {"<!--#include file=bare.inc-->", {"bare.inc"}},                // unquoted path keeps its first letter
+        {"<!--#include file = \"a.inc\"-->", {}},         // blanks around "=": no form
+        {"<!--#include file=bare.inc-->", {"bare.inc"}},  // unquoted path keeps its first letter
         {"<!--#include file='s.inc'-->", {"s.inc"}},
         {"<!--#include file=\"a.inc\"--><!--#include file=\"b.inc\"-->", {"a.inc", "b.inc"}},
         {"x <!--#include file=\"a.inc\"--> <!-- #include virtual=\"b.inc\"-->", {"a.inc", "b.inc"}},
@@ -113,12 +115,12 @@ TEST(ScannerRedirects, Forms) {
         {"Response.Redirect \"x.asp\"", {{"\"x.asp\"", ""}}},
         {"Response.Redirect(\"a.asp\") ' note", {{"a.asp", ") ' not"}}},
         {"response.redirect(sUrl)", {{"(sUrl)", ""}}},
-        {"Response.Redirect(\"x.asp?", {}},   // "?" at the end: skipped, logged
-        {"Response.Redirect(\")", {}},        // no room for an address: skipped, logged
+        {"Response.Redirect(\"x.asp?", {}},  // "?" at the end: skipped, logged
+        {"Response.Redirect(\")", {}},       // no room for an address: skipped, logged
         {"If a Then Response.Redirect(\"a.asp\") Else Response.Redirect(\"b.asp\")",
          {{"a.asp", ") Else Response.Redirect(\"b.asp\""}, {"b.asp", ""}}},
         {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2\""}}},
-        {"Response.Redirect(", {}},           // no address at all: skipped, logged
+        {"Response.Redirect(", {}},  // no address at all: skipped, logged
         {"Response.Redirect( \"", {}},
     };
     for (auto& c : cases) EXPECT_EQ(FindRedirects(PageText(c.line), "r.asp"), c.rows) << c.line;
@@ -131,11 +133,12 @@ TEST(ScannerForms, Tags) {
         std::string text;
         std::vector<F> rows;
     } cases[] = {
-        {"<form name=\"f1\" action=\"save.asp?mode=2\" method=\"post\">", {{"save.asp", "mode=2", "f1", "", "post"}}},
+        {"<form name=\"f1\" action=\"save.asp?mode=2\" method=\"post\">",
+         {{"save.asp", "mode=2", "f1", "", "post"}}},
         {"<FORM action='a.asp' method=get>", {{"'a.asp'", "", "", "", "get"}}},
         {"<form>", {{"", "", "", "", ""}}},
         {"<form action=\"x.asp?\" id=\"i\">", {{"x.asp", "", "", "i", ""}}},
-        {"<form name=\"a\"\n action=\"b.asp\">", {}},                     // closes on a later line
+        {"<form name=\"a\"\n action=\"b.asp\">", {}},                                // closes on a later line
         {"<form name=\"a\" <form action=\"c.asp\">", {{"c.asp", "", "a", "", ""}}},  // up to the first ">"
         {"<form action=\"<%=sPage%>?x=1\" method=\"post\">", {{"<%=sPage%>", "x=1", "", "", "post"}}},
     };
@@ -155,7 +158,7 @@ TEST(ScannerLinks, Tags) {
         {"<a name=\"top\">", {}},
         {"<area shape=\"rect\" href=\"map.htm\">", {{"map.htm", "", 0}}},
         {"<a href=\"item.asp?id=<%=id%>\">i</a>", {{"item.asp", "id=<%=id%>", 0}}},
-        {"<a href=\">x</a>", {}},                                          // logged, no row
+        {"<a href=\">x</a>", {}},  // logged, no row
         {"<a href=\"a.asp\"\n>", {}},
         {"<a href=\"a.asp\">A</a><a href='b.asp'>B</a>", {{"a.asp", "", 0}, {"'b.asp'", "", 0}}},
         {"<a href=\"" + long256 + "\">", {{std::string(252, 'x') + "...", "", 0}}},
@@ -187,13 +190,27 @@ TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
     for (auto& h : el.hrefs) values.insert(values.end(), {h.href, h.params});
     // And bytes with markers strewn among them.
     std::string strewn;
-    const char* const markers[] = {"<a href=\"", "<form action=", "Sub ", "Function f(", "<%", "%>", ">",
-                                   "Response.Redirect(\"", "?", "\")", "<!--#include file=\"", "-->", ", ", "_"};
+    const char* const markers[] = {"<a href=\"",
+                                   "<form action=",
+                                   "Sub ",
+                                   "Function f(",
+                                   "<%",
+                                   "%>",
+                                   ">",
+                                   "Response.Redirect(\"",
+                                   "?",
+                                   "\")",
+                                   "<!--#include file=\"",
+                                   "-->",
+                                   ", ",
+                                   "_"};
     unsigned seed = 12345;
     for (int i = 0; i < 200000; ++i) {
         seed = seed * 1103515245u + 12345u;
-        if ((seed >> 16) % 5 == 0) strewn += markers[(seed >> 8) % 14];
-        else strewn += static_cast<char>(seed >> 24);
+        if ((seed >> 16) % 5 == 0)
+            strewn += markers[(seed >> 8) % 14];
+        else
+            strewn += static_cast<char>(seed >> 24);
     }
     el = AnalysePageText(PageText(DecodeText(std::string_view(strewn))), "bin2.asp");
     for (auto& i : el.includes) values.push_back(i.path);

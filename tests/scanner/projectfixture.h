@@ -51,7 +51,8 @@ protected:
     }
     std::vector<std::string> Column(const std::string& sql, const db::Params& p = {}) {
         std::vector<std::string> out;
-        for (auto rs = cn_.OpenRecordset(sql, p); !rs.EOF_(); rs.MoveNext()) out.push_back(rs.Field(0).AsText());
+        for (auto rs = cn_.OpenRecordset(sql, p); !rs.EOF_(); rs.MoveNext())
+            out.push_back(rs.Field(0).AsText());
         return out;
     }
 
@@ -62,12 +63,13 @@ protected:
                     {docs_.Path(), site_.Path()});
         return static_cast<long>(cn_.LastInsertId());
     }
-    long AddRow(long site, long parent, int level, const std::string& folder, const std::string& name, bool isFolder,
-                double size = 0, const std::string& ext = "") {
-        cn_.Execute("INSERT INTO FileStructure (SiteID, FileName, FileExt, FileSize, ParentID, FullURL, IsFolder, "
-                    "FolderLevel, RelationalURL, Description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '')",
-                    {site, name, ext, isFolder ? db::Value() : db::Value(size), parent,
-                     site_.Path() + folder + name + (isFolder ? "/" : ""), isFolder ? -1 : 0, level, folder});
+    long AddRow(long site, long parent, int level, const std::string& folder, const std::string& name,
+                bool isFolder, double size = 0, const std::string& ext = "") {
+        cn_.Execute(
+            "INSERT INTO FileStructure (SiteID, FileName, FileExt, FileSize, ParentID, FullURL, IsFolder, "
+            "FolderLevel, RelationalURL, Description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '')",
+            {site, name, ext, isFolder ? db::Value() : db::Value(size), parent,
+             site_.Path() + folder + name + (isFolder ? "/" : ""), isFolder ? -1 : 0, level, folder});
         return static_cast<long>(cn_.LastInsertId());
     }
 

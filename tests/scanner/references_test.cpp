@@ -19,15 +19,15 @@ struct IncludeCase {
 
 TEST(ObtainNewRelationalURL, ResolvesIncludePaths) {
     const IncludeCase cases[] = {
-        {"sub/", "x.inc", "sub/", "x.inc"},                    // same folder
-        {"", "inc/x.inc", "inc/", "x.inc"},                    // down from the root
-        {"sub/", "../inc/header.inc", "inc/", "header.inc"},   // climb
-        {"a/b/", "../../x.inc", "", "x.inc"},                  // climb to the root
-        {"a/", "../../../x.inc", "", "x.inc"},                 // above the root stays at the root
-        {"a/b/", "/inc/x.inc", "inc/", "x.inc"},               // virtual: from the site root
-        {"a/b/", "\\inc\\x.inc", "inc/", "x.inc"},             // backslashes count as slashes
+        {"sub/", "x.inc", "sub/", "x.inc"},                   // same folder
+        {"", "inc/x.inc", "inc/", "x.inc"},                   // down from the root
+        {"sub/", "../inc/header.inc", "inc/", "header.inc"},  // climb
+        {"a/b/", "../../x.inc", "", "x.inc"},                 // climb to the root
+        {"a/", "../../../x.inc", "", "x.inc"},                // above the root stays at the root
+        {"a/b/", "/inc/x.inc", "inc/", "x.inc"},              // virtual: from the site root
+        {"a/b/", "\\inc\\x.inc", "inc/", "x.inc"},            // backslashes count as slashes
         {"sub/", "..\\inc\\a.inc", "inc/", "a.inc"},
-        {"a/", "./b/../c/x.inc", "a/c/", "x.inc"},             // "." stays, ".." in the middle climbs
+        {"a/", "./b/../c/x.inc", "a/c/", "x.inc"},  // "." stays, ".." in the middle climbs
         {"", "x.inc", "", "x.inc"},
         {"a/", "", "a/", ""},
     };
@@ -58,9 +58,15 @@ TEST_F(ReferencesTest, IncludesResolveToTheFileRowOfTheirScan) {
         const char* path;
         long want;
     } cases[] = {
-        {"local.inc", local},        {"LOCAL.INC", local},     {"../inc/header.inc", header},
-        {"../../../top.inc", top},   {"/inc/header.inc", header}, {"..\\inc\\Header.Inc", header},
-        {"/INC/header.inc", header}, {"missing.inc", 0},          {"../sub", 0},            // a folder is not an included file
+        {"local.inc", local},
+        {"LOCAL.INC", local},
+        {"../inc/header.inc", header},
+        {"../../../top.inc", top},
+        {"/inc/header.inc", header},
+        {"..\\inc\\Header.Inc", header},
+        {"/INC/header.inc", header},
+        {"missing.inc", 0},
+        {"../sub", 0},  // a folder is not an included file
     };
     for (const auto& c : cases)
         cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, RelationalURL) VALUES (?, ?, ?)",
@@ -70,7 +76,9 @@ TEST_F(ReferencesTest, IncludesResolveToTheFileRowOfTheirScan) {
     progress.SetProgressMax(32000);
     ASSERT_TRUE(modFileAnalysis::UpdateIncludeFileRelations(cn_, site, progress));
     for (const auto& c : cases)
-        EXPECT_EQ(Scalar("SELECT IncludeFileID FROM FileIncludes WHERE RelationalURL=? COLLATE BINARY", {c.path}), c.want)
+        EXPECT_EQ(
+            Scalar("SELECT IncludeFileID FROM FileIncludes WHERE RelationalURL=? COLLATE BINARY", {c.path}),
+            c.want)
             << c.path;
     EXPECT_EQ(progress.ProgressValue(), 9);
 }
@@ -106,9 +114,10 @@ TEST_F(ReferencesTest, ScriptLinksFindTheirProcedures) {
     const long lib1 = AddRow(site, root, 1, "", "lib1.js", false, 1, "JS");
     const long lib2 = AddRow(site, root, 1, "", "lib2.js", false, 1, "JS");
     auto proc = [&](long file, const char* name) {
-        cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
-                    "VALUES (?, ?, ?, 'Function')",
-                    {site, file, name});
+        cn_.Execute(
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
+            "VALUES (?, ?, ?, 'Function')",
+            {site, file, name});
         return static_cast<long>(cn_.LastInsertId());
     };
     const long ownShow = proc(own, "Show");
@@ -116,9 +125,10 @@ TEST_F(ReferencesTest, ScriptLinksFindTheirProcedures) {
     const long lib2Go = proc(lib2, "go");
     proc(lib1, "Parent.Hide");
     auto link = [&](const char* href) {
-        cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
-                    "VALUES (?, ?, ?, '', 1, 0)",
-                    {site, own, href});
+        cn_.Execute(
+            "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
+            "VALUES (?, ?, ?, '', 1, 0)",
+            {site, own, href});
         return static_cast<long>(cn_.LastInsertId());
     };
     const long toOwn = link("javascript:parent.Show(1)");
@@ -136,9 +146,10 @@ TEST_F(ReferencesTest, ScriptLinksFindTheirProcedures) {
     EXPECT_EQ(target(toWindow), 0);
     EXPECT_EQ(target(capital), -1);  // only the lower-case "parent." is dropped
     EXPECT_EQ(target(noColon), 0);
-    EXPECT_EQ(Column("SELECT tblFileProceduresID FROM FileHRefProcedureRelations WHERE tblFileHRefsID=? ORDER BY 1",
-                     {toOthers}),
-              (std::vector<std::string>{std::to_string(lib1Go), std::to_string(lib2Go)}));
+    EXPECT_EQ(
+        Column("SELECT tblFileProceduresID FROM FileHRefProcedureRelations WHERE tblFileHRefsID=? ORDER BY 1",
+               {toOthers}),
+        (std::vector<std::string>{std::to_string(lib1Go), std::to_string(lib2Go)}));
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileHRefProcedureRelations WHERE tblFileHRefsID=?", {toOwn}), 0);
     EXPECT_EQ(progress.ProgressValue(), 5);
 }
@@ -150,37 +161,66 @@ TEST_F(ReferencesTest, AnExcludedTypeReachesEveryElement) {
     const long other = AddRow(site, root, 1, "", "b.htm", false, 1, "HTM");
     AddRow(site, root, 1, "", "new.xyz", false, 1, "XYZ");
     const long data = AddRow(site, root, 1, "", "d.mdb", false, 1, "ASP");
-    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'ASP', 1), (?, 'HTM', 2)", {site, site});
+    cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'ASP', 1), (?, 'HTM', 2)",
+                {site, site});
     const db::Params s{site};
-    cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefType) VALUES (?1, " + std::to_string(page) + ", 'x', 0)", s);
+    cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefType) VALUES (?1, " +
+                    std::to_string(page) + ", 'x', 0)",
+                s);
     const long href = static_cast<long>(cn_.LastInsertId());
-    cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID) VALUES (?1, " + std::to_string(page) + ", " + std::to_string(other) + ")", s);
-    cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID) VALUES (?1, " + std::to_string(other) + ", 0)", s);
-    cn_.Execute("INSERT INTO FilePosts (SiteID, tblFileStructureID) VALUES (?1, " + std::to_string(page) + ")", s);
-    cn_.Execute("INSERT INTO FileRedirects (SiteID, tblFileStructureID) VALUES (?1, " + std::to_string(page) + ")", s);
-    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?1, " + std::to_string(page) + ", 'f')", s);
+    cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID) VALUES (?1, " +
+                    std::to_string(page) + ", " + std::to_string(other) + ")",
+                s);
+    cn_.Execute("INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID) VALUES (?1, " +
+                    std::to_string(other) + ", 0)",
+                s);
+    cn_.Execute(
+        "INSERT INTO FilePosts (SiteID, tblFileStructureID) VALUES (?1, " + std::to_string(page) + ")", s);
+    cn_.Execute(
+        "INSERT INTO FileRedirects (SiteID, tblFileStructureID) VALUES (?1, " + std::to_string(page) + ")",
+        s);
+    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?1, " +
+                    std::to_string(page) + ", 'f')",
+                s);
     const long proc = static_cast<long>(cn_.LastInsertId());
-    cn_.Execute("INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername) VALUES (?1, " + std::to_string(proc) + ", 'a')", s);
-    cn_.Execute("INSERT INTO FileHRefProcedureRelations (SiteID, tblFileHRefsID, tblFileProceduresID) VALUES (?1, " + std::to_string(href) + ", " + std::to_string(proc) + ")", s);
-    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?1, " + std::to_string(data) + ", 't')", s);
+    cn_.Execute("INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername) VALUES (?1, " +
+                    std::to_string(proc) + ", 'a')",
+                s);
+    cn_.Execute(
+        "INSERT INTO FileHRefProcedureRelations (SiteID, tblFileHRefsID, tblFileProceduresID) VALUES (?1, " +
+            std::to_string(href) + ", " + std::to_string(proc) + ")",
+        s);
+    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?1, " +
+                    std::to_string(data) + ", 't')",
+                s);
     const long table = static_cast<long>(cn_.LastInsertId());
-    cn_.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?1, " + std::to_string(table) + ", 'f')", s);
+    cn_.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?1, " +
+                    std::to_string(table) + ", 'f')",
+                s);
 
     ASSERT_TRUE(modFileAnalysis::UpdateFileExtentions(cn_, site));
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileExt WHERE SiteID=? AND FileExt='XYZ'", s), 0);
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {page}), 1);
-    EXPECT_EQ(Scalar("SELECT AnalyzeRelationalFileAs FROM FileIncludes WHERE tblFileStructureID=?", {page}), 2);
-    EXPECT_EQ(Scalar("SELECT AnalyzeRelationalFileAs FROM FileIncludes WHERE tblFileStructureID=?", {other}), -1);
+    EXPECT_EQ(Scalar("SELECT AnalyzeRelationalFileAs FROM FileIncludes WHERE tblFileStructureID=?", {page}),
+              2);
+    EXPECT_EQ(Scalar("SELECT AnalyzeRelationalFileAs FROM FileIncludes WHERE tblFileStructureID=?", {other}),
+              -1);
 
     // The user excludes ASP; every element found in those files follows.
     cn_.Execute("UPDATE FileExt SET AnalyzeAsType=-1 WHERE SiteID=? AND FileExt='ASP'", s);
     ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(site));
-    for (const char* table : {"FileHRefs", "FilePosts", "FileRedirects", "FileProcedures", "FileProcedureParams",
-                              "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
+    for (const char* table :
+         {"FileHRefs", "FilePosts", "FileRedirects", "FileProcedures", "FileProcedureParams",
+          "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
         EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + table + " WHERE SiteID=?", s), 1) << table;
-        EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + table + " WHERE SiteID=? AND AnalyzeContainerFileAs=-1", s), 1) << table;
+        EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + table +
+                             " WHERE SiteID=? AND AnalyzeContainerFileAs=-1",
+                         s),
+                  1)
+            << table;
     }
-    EXPECT_EQ(Scalar("SELECT AnalyzeContainerFileAs FROM FileIncludes WHERE tblFileStructureID=?", {page}), -1);
+    EXPECT_EQ(Scalar("SELECT AnalyzeContainerFileAs FROM FileIncludes WHERE tblFileStructureID=?", {page}),
+              -1);
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND AnalyzeAsType=-1", s), 2);
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {root}), 0);
 }
@@ -191,11 +231,14 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
     const long page = AddRow(site, root, 1, "", "a.htm", false, 10, "HTM");
     const long lib = AddRow(site, root, 1, "", "lib.js", false, 5, "JS");
     cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'HTM', 2)", {site});
-    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')", {site, lib});
-    cn_.Execute("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
-                "VALUES (?, ?, 'javascript:Go()', '', 1, 0)",
-                {site, page});
-    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 't')", {site, lib});
+    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')",
+                {site, lib});
+    cn_.Execute(
+        "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
+        "VALUES (?, ?, 'javascript:Go()', '', 1, 0)",
+        {site, page});
+    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 't')",
+                {site, lib});
     cn_.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?, ?, 'f')",
                 {site, cn_.LastInsertId()});
 
@@ -203,7 +246,8 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
         const char* trigger;
         const char* logged;
     } cases[] = {
-        {"CREATE TRIGGER zv_t BEFORE INSERT ON FileHRefProcedureRelations BEGIN SELECT RAISE(ABORT, 'no room'); END",
+        {"CREATE TRIGGER zv_t BEFORE INSERT ON FileHRefProcedureRelations BEGIN SELECT RAISE(ABORT, 'no "
+         "room'); END",
          "UpdateProcedureRelations - SQL: "},
         {"CREATE TRIGGER zv_t BEFORE UPDATE ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'no room'); END",
          "UpdateFileStructureExtensionTypes SQL: UPDATE DatabaseFields"},
@@ -233,22 +277,27 @@ TEST_F(ReferencesTest, ALargeSiteStopsTheBarAt32000AndStillHandlesEveryRow) {
     const long site = AddSite();
     const long root = AddRow(site, 0, 0, "", "p", true);
     // 17000 folders (two units each) and 1000 script links: 35001 units.
-    cn_.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<17000) "
-                "INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) "
-                "SELECT ?, 'f' || i, ?, -1, 1, '' FROM n",
-                {site, root});
+    cn_.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<17000) "
+        "INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) "
+        "SELECT ?, 'f' || i, ?, -1, 1, '' FROM n",
+        {site, root});
     const long page = AddRow(site, root, 1, "", "a.htm", false, 7, "HTM");
-    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')", {site, page});
-    cn_.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
-                "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
-                "SELECT ?, ?, 'javascript:Go(' || i || ')', '', 1, 0 FROM n",
+    cn_.Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName) VALUES (?, ?, 'Go')",
                 {site, page});
+    cn_.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+        "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
+        "SELECT ?, ?, 'javascript:Go(' || i || ')', '', 1, 0 FROM n",
+        {site, page});
     zvtest::RecordingProgress progress;
     ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
     EXPECT_EQ(progress.max, 32000);
     EXPECT_EQ(progress.value, 32000);
     EXPECT_LE(progress.peakValue, 32000);
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=-1 AND FileSize=0", {site}), 17000);
+    EXPECT_EQ(
+        Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=-1 AND FileSize=0", {site}),
+        17000);
     EXPECT_EQ(Scalar("SELECT FileSize FROM FileStructure WHERE PKID=?", {root}), 7);
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileHRefs WHERE SiteID=? AND HRefProcedureID>0", {site}), 1000);
 }
@@ -260,7 +309,8 @@ TEST_F(ReferencesTest, TheReferencePassReportsAndEndsFull) {
     ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
     EXPECT_EQ(progress.max, 3);  // the root counts as a folder
     EXPECT_EQ(progress.value, 3);
-    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: References Resolved."), progress.calls.end());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: References Resolved."),
+              progress.calls.end());
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ long Project::Count(const std::string& sql, const db::Params& params) {
     return static_cast<long>(rs.Field(0).AsLong());
 }
 
-std::string ErrorLog() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
+std::string ErrorLog() {
+    return zvtest::ReadFile(modMain::GetErrorLogFileName());
+}
 
 }  // namespace scantest

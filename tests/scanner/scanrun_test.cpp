@@ -33,10 +33,14 @@ struct Kind {
     bool hasShort;
 };
 const Kind kKinds[] = {
-    {"FileStructure", "FileName", true},         {"FileHRefs", "HRef || '?' || HRefParams", true},
-    {"FilePosts", "FormName", true},             {"FileProcedures", "ProcedureName", true},
-    {"FileProcedureParams", "Parametername", false}, {"FileRedirects", "RelationalURL", true},
-    {"DatabaseTables", "TableName", true},       {"DatabaseFields", "FieldName", true},
+    {"FileStructure", "FileName", true},
+    {"FileHRefs", "HRef || '?' || HRefParams", true},
+    {"FilePosts", "FormName", true},
+    {"FileProcedures", "ProcedureName", true},
+    {"FileProcedureParams", "Parametername", false},
+    {"FileRedirects", "RelationalURL", true},
+    {"DatabaseTables", "TableName", true},
+    {"DatabaseFields", "FieldName", true},
 };
 
 class ScanRunTest : public zvtest::ScanTest {
@@ -67,12 +71,14 @@ protected:
     }
 
     bool Create() {
-        return modScanRun::CreateProject(progress_, "Proj", docFolder_, rootFolder_,
-                                         [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+        return modScanRun::CreateProject(
+            progress_, "Proj", docFolder_, rootFolder_,
+            [this](long site, store::IProgress&) { treeSites_.push_back(site); });
     }
     bool Rescan() {
-        return modScanRun::RescanProject(progress_, "Proj", docFolder_, rootFolder_,
-                                         [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+        return modScanRun::RescanProject(
+            progress_, "Proj", docFolder_, rootFolder_,
+            [this](long site, store::IProgress&) { treeSites_.push_back(site); });
     }
 
     // Gives every element of a scan texts made from its own key.
@@ -94,8 +100,8 @@ protected:
         cn.Open(modDBFunctions::GetConnectionString());
         std::string ok = std::string("Description='D:' || ") + k.key;
         if (k.hasShort) ok += std::string(" AND ShortDescription='S:' || ") + k.key;
-        auto rs = cn.OpenRecordset(std::string("SELECT Count(*), Sum(CASE WHEN ") + ok + " THEN 1 ELSE 0 END) FROM " +
-                                       k.table + " WHERE SiteID=? AND " + extra,
+        auto rs = cn.OpenRecordset(std::string("SELECT Count(*), Sum(CASE WHEN ") + ok +
+                                       " THEN 1 ELSE 0 END) FROM " + k.table + " WHERE SiteID=? AND " + extra,
                                    {site});
         return {static_cast<long>(rs.Field(0).LongOrZero()), static_cast<long>(rs.Field(1).LongOrZero())};
     }
@@ -115,9 +121,9 @@ protected:
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
         std::string out;
-        for (const char* t : {"Sites", "FileStructure", "FileExt", "FileHRefs", "FileIncludes", "FilePosts", "FileProcedures",
-                              "FileProcedureParams", "FileRedirects", "FileHRefProcedureRelations", "DatabaseTables",
-                              "DatabaseFields"}) {
+        for (const char* t : {"Sites", "FileStructure", "FileExt", "FileHRefs", "FileIncludes", "FilePosts",
+                              "FileProcedures", "FileProcedureParams", "FileRedirects",
+                              "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
             const std::string site = std::string(t) == "Sites" ? "PKID" : "SiteID";
             auto rs = cn.OpenRecordset(std::string("SELECT * FROM ") + t + " WHERE " + site +
                                        " IN (SELECT PKID FROM Sites WHERE ScanComplete<>0) ORDER BY PKID");
@@ -209,7 +215,8 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionOverTwoRescans) {
     rootFolder_ = generated.Path();
     ASSERT_TRUE(Create()) << Log();
     long site = modMain::lCurrentSiteID;
-    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=0", {site}), counts.files);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=0", {site}),
+              counts.files);
     EXPECT_EQ(Value("SELECT Count(*) FROM FileIncludes WHERE SiteID=?", {site}), counts.includes);
     Describe(site);
     std::vector<long> rows;
@@ -247,12 +254,14 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
     fs::rename(moved.Path() + "index.asp", moved.Path() + "home.asp");
     ASSERT_TRUE(Rescan()) << Log();
     const long third = modMain::lCurrentSiteID;
-    const long home = static_cast<long>(Value("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName='home.asp'", {third}));
+    const long home = static_cast<long>(
+        Value("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName='home.asp'", {third}));
     ASSERT_GT(home, 0);
     const std::string inHome = "tblFileStructureID=" + std::to_string(home);
     const std::string notInHome = "tblFileStructureID<>" + std::to_string(home);
     for (const char* table : {"FileHRefs", "FilePosts", "FileProcedures", "FileRedirects"}) {
-        const Kind& k = *std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& x) { return std::string(x.table) == table; });
+        const Kind& k = *std::find_if(std::begin(kKinds), std::end(kKinds),
+                                      [&](const Kind& x) { return std::string(x.table) == table; });
         EXPECT_EQ(Count(k, third, inHome).described, 0) << table;
         auto others = Count(k, third, notInHome);
         EXPECT_EQ(others.described, others.rows) << table;
@@ -261,7 +270,10 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
     auto files = Count(kKinds[0], third, "FileName<>'home.asp'");
     EXPECT_GT(files.rows, 3);
     EXPECT_EQ(files.described, files.rows);  // the root, the folders and the other files
-    EXPECT_EQ(Count(kKinds[4], third, "tblFileProceduresID IN (SELECT PKID FROM FileProcedures WHERE " + inHome + ")").described, 0);
+    EXPECT_EQ(Count(kKinds[4], third,
+                    "tblFileProceduresID IN (SELECT PKID FROM FileProcedures WHERE " + inHome + ")")
+                  .described,
+              0);
     const auto fields = Count(kKinds[7], third);
     EXPECT_EQ(fields.described, fields.rows);
 }
@@ -283,7 +295,8 @@ TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("CREATE TRIGGER zv_full BEFORE INSERT ON Sites BEGIN SELECT RAISE(ABORT, 'database full'); END");
+        cn.Execute(
+            "CREATE TRIGGER zv_full BEFORE INSERT ON Sites BEGIN SELECT RAISE(ABORT, 'database full'); END");
     }
     rootFolder_ = site_.Path();
     messages_.messages.clear();
@@ -310,13 +323,16 @@ TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("CREATE TRIGGER zv_fail BEFORE INSERT ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+        cn.Execute(
+            "CREATE TRIGGER zv_fail BEFORE INSERT ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'disk "
+            "trouble'); END");
     }
     EXPECT_FALSE(Rescan());
     EXPECT_EQ(modMain::lCurrentSiteID, first);
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
     for (const auto& k : kKinds) {
-        EXPECT_EQ(Value(std::string("SELECT Count(*) FROM ") + k.table + " WHERE SiteID<>?", {first}), 0) << k.table;
+        EXPECT_EQ(Value(std::string("SELECT Count(*) FROM ") + k.table + " WHERE SiteID<>?", {first}), 0)
+            << k.table;
         auto t = Count(k, first);
         EXPECT_EQ(t.described, t.rows) << k.table;
     }
@@ -331,10 +347,12 @@ TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("UPDATE FileProcedureParams SET Description='D:' || Parametername WHERE SiteID=?", {first});
-        cn.Execute("UPDATE DatabaseFields SET ShortDescription='S:' || FieldName, Description='D:' || FieldName "
-                   "WHERE SiteID=?",
+        cn.Execute("UPDATE FileProcedureParams SET Description='D:' || Parametername WHERE SiteID=?",
                    {first});
+        cn.Execute(
+            "UPDATE DatabaseFields SET ShortDescription='S:' || FieldName, Description='D:' || FieldName "
+            "WHERE SiteID=?",
+            {first});
     }
     ASSERT_TRUE(Rescan()) << Log();
     const long second = modMain::lCurrentSiteID;
@@ -355,9 +373,10 @@ TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
         cn.Execute("UPDATE FileExt SET AnalyzeAsType=0 WHERE SiteID=? AND FileExt='HTM'", {first});
     }
     auto linksInOther = [&](long site) {
-        return Value("SELECT Count(*) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
-                     "WHERE h.SiteID=? AND f.FileName='other.htm'",
-                     {site});
+        return Value(
+            "SELECT Count(*) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+            "WHERE h.SiteID=? AND f.FileName='other.htm'",
+            {site});
     };
     EXPECT_EQ(linksInOther(first), 1);
     ASSERT_TRUE(Rescan()) << Log();
@@ -372,8 +391,9 @@ TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
 TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     // Two links to the same page in one file (menu and footer), two calls of
     // the same procedure, and two files whose names differ only in case.
-    site_.Write("nav.htm", "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
-                           "<a href=\"index.asp\">footer</a>\n<a href=\"javascript:Calc(1,2)\">b</a>\n");
+    site_.Write("nav.htm",
+                "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
+                "<a href=\"index.asp\">footer</a>\n<a href=\"javascript:Calc(1,2)\">b</a>\n");
     site_.Write("Case.htm", "<html></html>\n");
     site_.Write("case.htm", "<html></html>\n");
     ASSERT_TRUE(Create()) << Log();
@@ -381,9 +401,12 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("UPDATE FileHRefs SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?", {first});
-        cn.Execute("UPDATE FileStructure SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?",
-                   {first});
+        cn.Execute(
+            "UPDATE FileHRefs SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?",
+            {first});
+        cn.Execute(
+            "UPDATE FileStructure SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?",
+            {first});
     }
     auto navLinks = [&](long site) {
         db::Connection cn;
@@ -400,8 +423,9 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     auto fileText = [&](long site, const char* name) {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        auto rs = cn.OpenRecordset("SELECT Description FROM FileStructure WHERE SiteID=? AND FileName=? COLLATE BINARY",
-                                   {site, name});
+        auto rs = cn.OpenRecordset(
+            "SELECT Description FROM FileStructure WHERE SiteID=? AND FileName=? COLLATE BINARY",
+            {site, name});
         return rs.EOF_() ? std::string("<none>") : rs.Field(0).AsText();
     };
     const auto before = navLinks(first);
@@ -411,20 +435,24 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     ASSERT_TRUE(Rescan()) << Log();
     const long second = modMain::lCurrentSiteID;
     EXPECT_EQ(navLinks(second), before);
-    for (const char* name : {"Case.htm", "case.htm"}) EXPECT_EQ(fileText(second, name), fileText(first, name)) << name;
+    for (const char* name : {"Case.htm", "case.htm"})
+        EXPECT_EQ(fileText(second, name), fileText(first, name)) << name;
 
     // When one of two alike links goes, a described one is kept before one
     // without texts.
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        auto rs = cn.OpenRecordset("SELECT Min(h.PKID) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
-                                   "WHERE h.SiteID=? AND f.FileName='nav.htm' AND h.HRef='index.asp'",
-                                   {second});
-        cn.Execute("UPDATE FileHRefs SET ShortDescription='', Description='' WHERE PKID=?", {rs.Field(0).AsLong()});
+        auto rs = cn.OpenRecordset(
+            "SELECT Min(h.PKID) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+            "WHERE h.SiteID=? AND f.FileName='nav.htm' AND h.HRef='index.asp'",
+            {second});
+        cn.Execute("UPDATE FileHRefs SET ShortDescription='', Description='' WHERE PKID=?",
+                   {rs.Field(0).AsLong()});
     }
-    site_.Write("nav.htm", "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
-                           "<a href=\"javascript:Calc(1,2)\">b</a>\n");
+    site_.Write("nav.htm",
+                "<a href=\"index.asp\">menu</a>\n<a href=\"javascript:Calc(1,2)\">a</a>\n"
+                "<a href=\"javascript:Calc(1,2)\">b</a>\n");
     // A name that changes only in case keeps its texts.
     fs::rename(site_.Path() + "Case.htm", site_.Path() + "CASE.htm");
     ASSERT_TRUE(Rescan()) << Log();
@@ -440,8 +468,9 @@ TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
     site_.Write("long.htm", page);
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;
-    const std::string links = "SELECT h.Description FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
-                              "WHERE h.SiteID=? AND f.FileName='long.htm' ORDER BY h.PKID";
+    const std::string links =
+        "SELECT h.Description FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
+        "WHERE h.SiteID=? AND f.FileName='long.htm' ORDER BY h.PKID";
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
@@ -451,7 +480,8 @@ TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
     std::vector<std::string> before, after;
-    for (auto rs = cn.OpenRecordset(links, {first}); !rs.EOF_(); rs.MoveNext()) before.push_back(rs.Field(0).AsText());
+    for (auto rs = cn.OpenRecordset(links, {first}); !rs.EOF_(); rs.MoveNext())
+        before.push_back(rs.Field(0).AsText());
     for (auto rs = cn.OpenRecordset(links, {modMain::lCurrentSiteID}); !rs.EOF_(); rs.MoveNext())
         after.push_back(rs.Field(0).AsText());
     ASSERT_EQ(before.size(), 3000u);
@@ -474,18 +504,19 @@ TEST_F(ScanRunTest, AFailureInAnyPassLeavesTheProjectAsItWas) {
     const std::string before = Dump();
     // A fault in each step of a rescan, the last write included.
     const char* const kFaults[] = {
-        "BEFORE INSERT ON FileStructure WHEN NEW.FileName='other.htm'",    // folder walk
-        "BEFORE DELETE ON FileExt",                                        // file types copied
-        "BEFORE INSERT ON DatabaseFields",                                 // file pass
-        "BEFORE UPDATE OF Description ON FileHRefs",                       // carry-over
-        "BEFORE UPDATE OF IncludeFileID ON FileIncludes",                  // reference pass
-        "BEFORE UPDATE OF ScanComplete ON Sites",                          // marking the scan complete
+        "BEFORE INSERT ON FileStructure WHEN NEW.FileName='other.htm'",  // folder walk
+        "BEFORE DELETE ON FileExt",                                      // file types copied
+        "BEFORE INSERT ON DatabaseFields",                               // file pass
+        "BEFORE UPDATE OF Description ON FileHRefs",                     // carry-over
+        "BEFORE UPDATE OF IncludeFileID ON FileIncludes",                // reference pass
+        "BEFORE UPDATE OF ScanComplete ON Sites",                        // marking the scan complete
     };
     for (const char* fault : kFaults) {
         {
             db::Connection cn;
             cn.Open(modDBFunctions::GetConnectionString());
-            cn.Execute(std::string("CREATE TRIGGER zv_fault ") + fault + " BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+            cn.Execute(std::string("CREATE TRIGGER zv_fault ") + fault +
+                       " BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
         }
         messages_.messages.clear();
         EXPECT_FALSE(Rescan()) << fault;
@@ -509,15 +540,15 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
     // Enough rows that a rescan needs new pages in every pass.
     for (int i = 0; i < 40; ++i)
         site_.Write("many/p" + std::to_string(i) + ".asp",
-                    "<% Sub S" + std::to_string(i) + "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" + std::to_string(i) +
-                        "\">x</a>\n<form name=\"f\" action=\"post.asp\"></form>\n");
+                    "<% Sub S" + std::to_string(i) + "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" +
+                        std::to_string(i) + "\">x</a>\n<form name=\"f\" action=\"post.asp\"></form>\n");
     ASSERT_TRUE(Create()) << Log();
     const long first = modMain::lCurrentSiteID;
     Describe(first);
     const std::string before = Dump();
     // The bytes in use: free pages at the end of the file lie past the limit too.
-    const auto size = static_cast<rlim_t>(
-        (Value("PRAGMA page_count") - Value("PRAGMA freelist_count")) * Value("PRAGMA page_size"));
+    const auto size = static_cast<rlim_t>((Value("PRAGMA page_count") - Value("PRAGMA freelist_count")) *
+                                          Value("PRAGMA page_size"));
     // The project file may grow by `room` bytes, then writes fail (EFBIG).
     int failed = 0;
     for (rlim_t room = 0;; room += 2048) {
@@ -580,7 +611,8 @@ TEST_F(ScanRunTest, AFolderMissingFromOneRescanGetsItsTextsBack) {
     fs::rename(site_.Path() + "inc", aside.Path() + "inc");  // unmounted, say
     ASSERT_TRUE(Rescan()) << Log();
     EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='header.inc'",
-                    {modMain::lCurrentSiteID}), 0);
+                    {modMain::lCurrentSiteID}),
+              0);
     fs::rename(aside.Path() + "inc", site_.Path() + "inc");
     ASSERT_TRUE(Rescan()) << Log();
     ExpectEveryText(modMain::lCurrentSiteID, "after the folder came back");
@@ -590,7 +622,8 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     const std::string project = newDocs_.Path() + "docs/Qmark.qmk";
     auto folderEntries = [&] {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(newDocs_.Path() + "docs")) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(newDocs_.Path() + "docs"))
+            out.push_back(e.path().filename().string());
         return out;
     };
     // A failing pass, and a kill half-way.
@@ -632,7 +665,7 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
 std::map<std::string, std::string> Tree(const std::string& root) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        struct stat st{};
+        struct stat st {};
         ::lstat(e.path().c_str(), &st);
         std::string v = std::to_string(st.st_mode) + "|" + std::to_string(st.st_size) + "|" +
                         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
@@ -648,17 +681,22 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
     site_.Mkdir("data");
     sqlite3* live = nullptr;
     ASSERT_EQ(sqlite3_open((site_.Path() + "data/live.db").c_str(), &live), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(live, "PRAGMA journal_mode=WAL; CREATE TABLE t (a TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(live, "PRAGMA journal_mode=WAL; CREATE TABLE t (a TEXT)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(live);
     const auto before = Tree(site_.Path());
     ASSERT_TRUE(Create()) << Log();
     {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'DB', 4)", {modMain::lCurrentSiteID});
+        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'DB', 4)",
+                   {modMain::lCurrentSiteID});
     }
     ASSERT_TRUE(Rescan()) << Log();
-    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?", {modMain::lCurrentSiteID}), 1);
+    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?",
+                    {modMain::lCurrentSiteID}),
+              1);
     EXPECT_EQ(Tree(site_.Path()), before);
 }
 
@@ -668,8 +706,12 @@ TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
     ASSERT_TRUE(Create()) << Log();
     ASSERT_TRUE(Rescan()) << Log();
     EXPECT_TRUE(fs::exists(site_.Path() + "doc/Qmark.qmk"));
-    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE FileName IN ('doc', 'Qmark.qmk') OR FileName LIKE 'Qmark.qmk%'"), 0);
-    EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?", {modMain::lCurrentSiteID}), 0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE FileName IN ('doc', 'Qmark.qmk') OR FileName "
+                    "LIKE 'Qmark.qmk%'"),
+              0);
+    EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?",
+                    {modMain::lCurrentSiteID}),
+              0);
 }
 
 TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject) {
@@ -696,8 +738,10 @@ TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
         // killed after its file pass (its root has no folder size yet).
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        cn.Execute("UPDATE FileStructure SET FileSize=NULL, Description='', ShortDescription='' WHERE SiteID=? AND ParentID=0",
-                   {second});
+        cn.Execute(
+            "UPDATE FileStructure SET FileSize=NULL, Description='', ShortDescription='' WHERE SiteID=? AND "
+            "ParentID=0",
+            {second});
         for (const auto& k : kKinds) {
             std::string clear = std::string("UPDATE ") + k.table + " SET Description=''";
             if (k.hasShort) clear += ", ShortDescription=''";
@@ -720,9 +764,15 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
         return static_cast<long>(cn.LastInsertId());
     };
     auto root = [&](long s, bool withFile) {
-        cn.Execute("INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) VALUES (?, 'p', 0, -1, 0, '')", {s});
+        cn.Execute(
+            "INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) "
+            "VALUES (?, 'p', 0, -1, 0, '')",
+            {s});
         if (withFile)
-            cn.Execute("INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, RelationalURL) VALUES (?, 'a', 1, 0, 1, '')", {s});
+            cn.Execute(
+                "INSERT INTO FileStructure (SiteID, FileName, ParentID, IsFolder, FolderLevel, "
+                "RelationalURL) VALUES (?, 'a', 1, 0, 1, '')",
+                {s});
     };
     const long a = site();
     root(a, true);
@@ -733,8 +783,8 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     const long empty = site();
     root(empty, false);
     const long fresh = site();
-    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, fresh), b);   // not fresh - 1, which recorded nothing
-    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);       // across a gap in the keys
+    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, fresh), b);  // not fresh - 1, which recorded nothing
+    EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);      // across a gap in the keys
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
 }
 

@@ -43,13 +43,15 @@ TEST(ScannerWalk, EmptySiteGivesSiteRootAndDefaultTypes) {
     EXPECT_EQ(site, p.site);
     EXPECT_EQ(p.Column("SELECT SiteIdentifier || '|' || SiteFolder || '|' || DocumentationFolder FROM Sites"),
               std::vector<std::string>{"My 'Site'|" + p.site + "|" + p.doc});
-    EXPECT_EQ(p.Column("SELECT FileName || '|' || ParentID || '|' || IsFolder || '|' || FolderLevel || '|' || "
-                       "FullURL || '|' || RelationalURL FROM FileStructure WHERE SiteID=?",
-                       {id}),
-              std::vector<std::string>{"My 'Site'|0|-1|0|" + p.site + "|"});
-    EXPECT_EQ(p.Column("SELECT FileExt || '=' || AnalyzeAsType FROM FileExt WHERE SiteID=? ORDER BY PKID", {id}),
-              (std::vector<std::string>{"=0", "ASP=1", "INC=1", "JS=1", "HTM=2", "HTML=2", "GIF=3", "JPG=3",
-                                        "BMP=3", "MDB=4"}));
+    EXPECT_EQ(
+        p.Column("SELECT FileName || '|' || ParentID || '|' || IsFolder || '|' || FolderLevel || '|' || "
+                 "FullURL || '|' || RelationalURL FROM FileStructure WHERE SiteID=?",
+                 {id}),
+        std::vector<std::string>{"My 'Site'|0|-1|0|" + p.site + "|"});
+    EXPECT_EQ(
+        p.Column("SELECT FileExt || '=' || AnalyzeAsType FROM FileExt WHERE SiteID=? ORDER BY PKID", {id}),
+        (std::vector<std::string>{"=0", "ASP=1", "INC=1", "JS=1", "HTM=2", "HTML=2", "GIF=3", "JPG=3",
+                                  "BMP=3", "MDB=4"}));
     EXPECT_TRUE(boxes.messages.empty());
     EXPECT_EQ(progress.calls.front(), "progress line hidden");
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Filestructure scanned..."),
@@ -64,25 +66,25 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     p.dir.Write("site/A.htm", "");
     p.dir.Write("site/noext", "");
     p.dir.Write("site/O'Neil.asp", "");
-    p.dir.Write("site/ lead .asp", "");       // blanks kept
+    p.dir.Write("site/ lead .asp", "");  // blanks kept
     p.dir.Write("site/sub/x.asp", "");
     p.dir.Write("site/sub/deeper/y.inc", "");
-    p.dir.Write("site/sub/_vti_cnf", "");     // a file of that name is kept
+    p.dir.Write("site/sub/_vti_cnf", "");  // a file of that name is kept
     p.dir.Write("site/.hidden/z.asp", "");
     p.dir.Write("site/.dotfile", "");
     p.dir.Write("site/_vti_cnf/k.asp", "");
     p.dir.Write("site/sub/_vti_cnf2/m.asp", "");
-    p.dir.Write("site/_VTI_CNF/v.asp", "");   // other letter case is kept
+    p.dir.Write("site/_VTI_CNF/v.asp", "");  // other letter case is kept
     p.dir.Write("site/gone/lost.asp", "");
     p.dir.Write("site/zz/after.asp", "");
     p.dir.Write("site/a." + std::string(60, 'x'), "");  // extension too long for its column
     ASSERT_EQ(::mkfifo((s + "fifo").c_str(), 0600), 0);
-    fs::create_directory_symlink(s, s + "loop");          // a link back up: never followed
+    fs::create_directory_symlink(s, s + "loop");  // a link back up: never followed
     fs::create_symlink(s + "nowhere", s + "broken");
     fs::create_symlink(s + "b.asp", s + "filelink");
     p.dir.Write("outside.asp", "secret");
     fs::create_symlink(p.dir.Path() + "outside.asp", s + "outlink");  // leaves the site: not followed
-    p.dir.Write("site/" + std::string("docs/Qmark.qmk"), "");          // the documentation folder inside the site
+    p.dir.Write("site/" + std::string("docs/Qmark.qmk"), "");  // the documentation folder inside the site
     p.dir.Write("site/docs/Qmark.qmk-journal", "");
 
     RemovingProgress progress;
@@ -97,19 +99,22 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     EXPECT_EQ(p.Column("SELECT RelationalURL || FileName || CASE IsFolder WHEN -1 THEN '/' ELSE '' END "
                        "FROM FileStructure WHERE SiteID=? AND FolderLevel>0 ORDER BY PKID",
                        {id}),
-              (std::vector<std::string>{" lead .asp", "A.htm", "b.asp", "filelink", "gone/", "noext", "O'Neil.asp",
-                                        "sub/", "zz/", "_VTI_CNF/", "sub/deeper/", "sub/x.asp", "sub/_vti_cnf",
-                                        "sub/_vti_cnf2/", "sub/deeper/y.inc", "sub/_vti_cnf2/m.asp",
-                                        "zz/after.asp", "_VTI_CNF/v.asp"}));
+              (std::vector<std::string>{" lead .asp", "A.htm", "b.asp", "filelink", "gone/", "noext",
+                                        "O'Neil.asp", "sub/", "zz/", "_VTI_CNF/", "sub/deeper/", "sub/x.asp",
+                                        "sub/_vti_cnf", "sub/_vti_cnf2/", "sub/deeper/y.inc",
+                                        "sub/_vti_cnf2/m.asp", "zz/after.asp", "_VTI_CNF/v.asp"}));
     // Levels, parents, paths, sizes and extensions.
-    EXPECT_EQ(p.Column("SELECT f.FolderLevel || '|' || d.FileName || '|' || f.FullURL || '|' || f.FileExt || '|' || "
-                       "f.FileSize FROM FileStructure f JOIN FileStructure d ON d.PKID=f.ParentID "
-                       "WHERE f.SiteID=? AND f.FileName IN ('b.asp','y.inc','filelink') ORDER BY f.PKID",
-                       {id}),
-              (std::vector<std::string>{"1|P|" + s + "b.asp|ASP|5.0", "1|P|" + s + "filelink||5.0",
-                                        "3|deeper|" + s + "sub/deeper/y.inc|INC|0.0"}));
+    EXPECT_EQ(
+        p.Column(
+            "SELECT f.FolderLevel || '|' || d.FileName || '|' || f.FullURL || '|' || f.FileExt || '|' || "
+            "f.FileSize FROM FileStructure f JOIN FileStructure d ON d.PKID=f.ParentID "
+            "WHERE f.SiteID=? AND f.FileName IN ('b.asp','y.inc','filelink') ORDER BY f.PKID",
+            {id}),
+        (std::vector<std::string>{"1|P|" + s + "b.asp|ASP|5.0", "1|P|" + s + "filelink||5.0",
+                                  "3|deeper|" + s + "sub/deeper/y.inc|INC|0.0"}));
     EXPECT_EQ(p.Column("SELECT FullURL || '|' || RelationalURL || '|' || FolderLevel FROM FileStructure "
-                       "WHERE SiteID=? AND FileName='deeper'", {id}),
+                       "WHERE SiteID=? AND FileName='deeper'",
+                       {id}),
               std::vector<std::string>{s + "sub/deeper/|sub/|2"});
     // The vanished folder: its listing failed (logged, and told once), the walk went on.
     ASSERT_EQ(boxes.messages.size(), 1u);
@@ -142,7 +147,8 @@ TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
     } else {
         // Root opens every folder: walk as an ordinary user in a child process.
         for (auto& e : fs::recursive_directory_iterator(p.dir.Path()))
-            if (e.path() != p.site + "locked") fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+            if (e.path() != p.site + "locked")
+                fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
         fs::permissions(p.dir.Path(), fs::perms::all, fs::perm_options::add);
         ::setenv("XDG_STATE_HOME", p.dir.Path().c_str(), 1);  // the log, where the child may write
         pid_t pid = ::fork();
@@ -159,7 +165,8 @@ TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
     }
-    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName IN ('locked', 'open', 'out.asp')"), 3);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName IN ('locked', 'open', 'out.asp')"),
+              3);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE FileName='in.asp'"), 0);
 }
 

@@ -67,8 +67,7 @@ TEST(ScannerStrings, AttributeValues) {
 
 TEST(ScannerStrings, EndOfTagSkipsServerScript) {
     const std::string withScript = "<a href=\"x.asp?id=<%=a%>&b=<% If x > 1 Then %>2<% End If %>\">link</a>";
-    EXPECT_EQ(ObtainEndOfTagPosition(withScript, 1),
-              static_cast<long>(withScript.find("\">link") + 2));
+    EXPECT_EQ(ObtainEndOfTagPosition(withScript, 1), static_cast<long>(withScript.find("\">link") + 2));
     EXPECT_EQ(ObtainEndOfTagPosition("<a href=\"x.asp\"", 1), 0);
     EXPECT_EQ(ObtainEndOfTagPosition("xx<a>yy", 3), 3);
     const std::string unclosed = "<a href=\"<%=x\">";
@@ -93,12 +92,15 @@ TEST(ScannerStrings, StripServerScriptAndQueries) {
 }
 
 TEST(ScannerText, DecodingRules) {
-    EXPECT_EQ(DecodeText(std::string_view("caf\xC3\xA9")), "caf\xC3\xA9");          // UTF-8 stays
-    EXPECT_EQ(DecodeText(std::string_view("caf\xE9 \x93q\x94")), "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D");  // 1252
-    EXPECT_EQ(DecodeText(std::string_view("\xEF\xBB\xBFx")), "x");                   // BOM dropped
-    EXPECT_EQ(DecodeText(std::string_view("\xFF\xFEh\0\xE9\0", 6)), "h\xC3\xA9");    // UTF-16LE
-    EXPECT_EQ(DecodeText(std::string_view("\xFE\xFF\0h\xD8\x3D\xDE\x00", 8)), "h\xF0\x9F\x98\x80");  // UTF-16BE pair
-    EXPECT_EQ(DecodeText(std::string("\xED\xA0\x80")), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");  // surrogate bytes: not UTF-8
+    EXPECT_EQ(DecodeText(std::string_view("caf\xC3\xA9")), "caf\xC3\xA9");  // UTF-8 stays
+    EXPECT_EQ(DecodeText(std::string_view("caf\xE9 \x93q\x94")),
+              "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D");                            // 1252
+    EXPECT_EQ(DecodeText(std::string_view("\xEF\xBB\xBFx")), "x");                 // BOM dropped
+    EXPECT_EQ(DecodeText(std::string_view("\xFF\xFEh\0\xE9\0", 6)), "h\xC3\xA9");  // UTF-16LE
+    EXPECT_EQ(DecodeText(std::string_view("\xFE\xFF\0h\xD8\x3D\xDE\x00", 8)),
+              "h\xF0\x9F\x98\x80");  // UTF-16BE pair
+    EXPECT_EQ(DecodeText(std::string("\xED\xA0\x80")),
+              "\xC3\xAD\xC2\xA0\xE2\x82\xAC");  // surrogate bytes: not UTF-8
 }
 
 TEST(ScannerText, LinesEndAtCrLfOrCrLf) {
@@ -121,6 +123,7 @@ TEST(ScannerText, LinesEndAtCrLfOrCrLf) {
         for (size_t i = 0; i < page.LineCount(); ++i) got.emplace_back(page.Line(i));
         EXPECT_EQ(got, c.lines) << c.text;
         // Read backwards too: each line is found afresh, not from the last one.
-        for (size_t i = page.LineCount(); i-- > 0;) EXPECT_EQ(page.Line(i), c.lines[i]) << c.text << " line " << i;
+        for (size_t i = page.LineCount(); i-- > 0;)
+            EXPECT_EQ(page.Line(i), c.lines[i]) << c.text << " line " << i;
     }
 }

@@ -41,12 +41,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 TEST(DoQuotes, DoublesApostrophesAndTrimsBlanksOnly) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {"it's Bob's", "it''s Bob''s"},
-        {"end'", "end''"},
-        {"  a  b  ", "a  b"},
-        {"\ttab\n", "\ttab\n"},
+        {"", ""},          {"   ", ""},          {"it's Bob's", "it''s Bob''s"},
+        {"end'", "end''"}, {"  a  b  ", "a  b"}, {"\ttab\n", "\ttab\n"},
         {"''", "''''"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(DoQuotes(in), out) << "[" << in << "]";
@@ -115,16 +111,17 @@ TEST(Schema, TablesColumnsAndTypesAsTheProgramReadsThem) {
     std::vector<std::string> actual;
     for (const std::string& table : Tables(cn)) {
         std::string line = table + ":";
-        auto rs = cn.OpenRecordset("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid",
-                                   {table});
+        auto rs = cn.OpenRecordset("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid", {table});
         ASSERT_FALSE(rs.EOF_());
         EXPECT_EQ(rs["name"].AsText(), "PKID") << table;
         EXPECT_EQ(rs["pk"].AsLong(), 1) << table;
         for (rs.MoveNext(); !rs.EOF_(); rs.MoveNext()) {
             // Back from the SQLite declarations to the types the program names.
             std::string type = rs["type"].AsText();
-            if (type == "INTEGER") type = "LONG";
-            else if (type == "SMALLINT") type = "INTEGER";
+            if (type == "INTEGER")
+                type = "LONG";
+            else if (type == "SMALLINT")
+                type = "INTEGER";
             line += (line.back() == ':' ? " " : ", ") + rs["name"].AsText() + " " + type;
         }
         actual.push_back(line);
@@ -156,7 +153,8 @@ TEST(Schema, NewProjectHoldsTheIndexesItsReadsUse) {
     auto plan = cn.OpenRecordset(
         "EXPLAIN QUERY PLAN SELECT * FROM [FileHRefs] WHERE ([tblFileStructureID]=?) ORDER BY [PKID]", {1});
     ASSERT_FALSE(plan.EOF_());
-    EXPECT_NE(plan["detail"].AsText().find("zvix_FileHRefs_File"), std::string::npos) << plan["detail"].AsText();
+    EXPECT_NE(plan["detail"].AsText().find("zvix_FileHRefs_File"), std::string::npos)
+        << plan["detail"].AsText();
 }
 
 TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
@@ -188,8 +186,9 @@ TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     EXPECT_EQ(cn.ColumnNames("Sites")[1], "SiteIdentifier");
 
     // Sizes are declared, PKID is the key and counts from 1, text ignores case.
-    auto info = cn.OpenRecordset("SELECT type, pk FROM pragma_table_info('FileProcedures') "
-                                 "WHERE name IN ('PKID','ProcedureType') ORDER BY cid");
+    auto info = cn.OpenRecordset(
+        "SELECT type, pk FROM pragma_table_info('FileProcedures') "
+        "WHERE name IN ('PKID','ProcedureType') ORDER BY cid");
     EXPECT_EQ(info["pk"].AsLong(), 1);
     info.MoveNext();
     EXPECT_EQ(info["type"].AsText(), "TEXT (80)");

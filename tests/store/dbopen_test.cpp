@@ -43,8 +43,8 @@ public:
         auto rs = cn.OpenRecordset("SELECT * FROM [Version]");
         std::string out;
         for (; !rs.EOF_(); rs.MoveNext())
-            out += rs["Application"].AsText() + " " + rs["Major"].AsText() + "." +
-                   rs["Minor"].AsText() + "." + rs["Revision"].AsText() + ";";
+            out += rs["Application"].AsText() + " " + rs["Major"].AsText() + "." + rs["Minor"].AsText() +
+                   "." + rs["Revision"].AsText() + ";";
         return out;
     }
 };
@@ -58,12 +58,10 @@ struct Case {
 
 TEST_F(OpenTest, ValidityTable) {
     const Case cases[] = {
-        {"missing file", [](OpenTest&, zvtest::TempDir& d) { return d.Path() + "none/Qmark.qmk"; },
-         false, 0},
+        {"missing file", [](OpenTest&, zvtest::TempDir& d) { return d.Path() + "none/Qmark.qmk"; }, false, 0},
         {"text file", [](OpenTest&, zvtest::TempDir& d) { return d.Write("t/Qmark.qmk", "hello, world\n"); },
          false, 0},
-        {"zero bytes", [](OpenTest&, zvtest::TempDir& d) { return d.Write("z/Qmark.qmk", ""); },
-         false, 0},
+        {"zero bytes", [](OpenTest&, zvtest::TempDir& d) { return d.Write("z/Qmark.qmk", ""); }, false, 0},
         {"no Version table",
          [](OpenTest& t, zvtest::TempDir&) {
              std::string p = t.Project("nv", 1, 0, 7);
@@ -82,12 +80,9 @@ TEST_F(OpenTest, ValidityTable) {
              return p;
          },
          false, 0},
-        {"newer version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nw", 1, 1, 0); },
-         false, 1},
-        {"newer revision", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nr", 1, 0, 8); },
-         false, 1},
-        {"same version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("sv", 1, 0, 7); },
-         true, 0},
+        {"newer version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nw", 1, 1, 0); }, false, 1},
+        {"newer revision", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nr", 1, 0, 8); }, false, 1},
+        {"same version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("sv", 1, 0, 7); }, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +128,7 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
     EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
     db::Connection cn;
     cn.OpenFile(path);
-    EXPECT_EQ(cn.ColumnNames("Options"),
-              (std::vector<std::string>{"PKID", "OptionID", "Type", "Value"}));
+    EXPECT_EQ(cn.ColumnNames("Options"), (std::vector<std::string>{"PKID", "OptionID", "Type", "Value"}));
     EXPECT_EQ(cn.ColumnNames("ExtendedOptions"),
               (std::vector<std::string>{"PKID", "OptionID", "Type", "Value"}));
     EXPECT_TRUE(cn.OpenRecordset("SELECT * FROM [Options]").EOF_());
@@ -166,8 +160,9 @@ TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
         {
             db::Connection cn;
             cn.OpenFile(path);
-            cn.Execute("INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
-                       "[Description]) VALUES (1, 4, 'Go', 'kept')");
+            cn.Execute(
+                "INSERT INTO [FileProcedures] ([SiteID], [tblFileStructureID], [ProcedureName], "
+                "[Description]) VALUES (1, 4, 'Go', 'kept')");
         }
         DropIndexes(path);
         {
@@ -240,8 +235,9 @@ TEST_F(OpenTest, FailedUpgradeChangesNothing) {
         cn.Execute("DROP TABLE [Options]");
         // The new Version row cannot be written: the upgrade fails after its
         // first statement.
-        cn.Execute("CREATE TRIGGER [NoInsert] BEFORE INSERT ON [Version] "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        cn.Execute(
+            "CREATE TRIGGER [NoInsert] BEFORE INSERT ON [Version] "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
     db::Connection cn;
     cn.OpenFile(path);

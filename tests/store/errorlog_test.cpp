@@ -35,7 +35,10 @@ protected:
         zv::SetProgramFolder("");
         modMain::detail::SetClock(nullptr);
     }
-    void SetNow(std::tm tm) { now = tm; modMain::detail::SetClock([this] { return now; }); }
+    void SetNow(std::tm tm) {
+        now = tm;
+        modMain::detail::SetClock([this] { return now; });
+    }
     std::string Log(const std::string& name) { return zvtest::ReadFile(dir.Path() + name); }
 
     zvtest::TempDir dir;
@@ -96,14 +99,18 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
     modMain::LogError("frmMain", "Done", 5, "other");
     modMain::LogError("frmMain", "Done", 5, "other");
     const std::string log = Log("Err020315.ERR");
-    EXPECT_EQ(log.substr(log.find('\n', log.find("#File")) + 1),
-              "14:03:27 modFileAnalysis, AnalyseFile (a): -2147467259 - database or disk is full\n"
-              "14:03:27 modFileAnalysis, AnalyseFile (0): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
-              "14:03:27 modFileAnalysis, AnalyseFile (1): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
-              "14:03:27 modFileAnalysis, AnalyseFile (2): -2147467259 - The transaction was ended by an earlier failure; its changes were not saved.\n"
-              "14:03:27 modFileAnalysis, AnalyseFile (999): 0 - The entry above was repeated 997 more times.\n"
-              "14:03:27 frmMain, Done: 5 - other\n"
-              "14:03:27 frmMain, Done: 5 - other\n");
+    EXPECT_EQ(
+        log.substr(log.find('\n', log.find("#File")) + 1),
+        "14:03:27 modFileAnalysis, AnalyseFile (a): -2147467259 - database or disk is full\n"
+        "14:03:27 modFileAnalysis, AnalyseFile (0): -2147467259 - The transaction was ended by an earlier "
+        "failure; its changes were not saved.\n"
+        "14:03:27 modFileAnalysis, AnalyseFile (1): -2147467259 - The transaction was ended by an earlier "
+        "failure; its changes were not saved.\n"
+        "14:03:27 modFileAnalysis, AnalyseFile (2): -2147467259 - The transaction was ended by an earlier "
+        "failure; its changes were not saved.\n"
+        "14:03:27 modFileAnalysis, AnalyseFile (999): 0 - The entry above was repeated 997 more times.\n"
+        "14:03:27 frmMain, Done: 5 - other\n"
+        "14:03:27 frmMain, Done: 5 - other\n");
     EXPECT_EQ(boxes.messages.size(), 2u);
 }
 
@@ -115,7 +122,8 @@ TEST_F(ErrorLog, RepeatsOpenAtExitAreSummedUpWithTheirNames) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         for (int i = 0; i < 5; ++i)
-            modMain::LogError("modFileAnalysis", "ObtainValueFromString", 5, "Invalid procedure call or argument");
+            modMain::LogError("modFileAnalysis", "ObtainValueFromString", 5,
+                              "Invalid procedure call or argument");
         std::exit(0);
     }
     int status = 0;
@@ -137,7 +145,10 @@ TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {
     std::string saved = old ? old : "";
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     modMain::LogError("m", "p", 3, "still logged");
-    if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    if (old)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
     EXPECT_NE(zvtest::ReadFile(state.Path() + "zvquill/Err020315.ERR").find("m, p: 3 - still logged"),
               std::string::npos);
     EXPECT_EQ(boxes.messages.size(), 1u);  // the user is told all the same
@@ -152,14 +163,20 @@ TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
     std::string saved = old ? old : "";
     ::setenv("XDG_STATE_HOME", (blocker + "/state").c_str(), 1);
     modMain::LogError("m", "p", 9, "lost");
-    if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    if (old)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
     zv::SetProgramFolder("");
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_EQ(boxes.messages[0].text, "9 - lost");
 }
 
 TEST(Timestamps, FormatTable) {
-    struct Case { double stamp; const char* text; } cases[] = {
+    struct Case {
+        double stamp;
+        const char* text;
+    } cases[] = {
         {20020315090507.0, "3/15-2002 9:05"},
         {20021231235900.0, "12/31-2002 23:59"},
         {20020105000712.0, "1/5-2002 0:07"},

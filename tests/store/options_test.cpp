@@ -99,13 +99,16 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         cn.OpenFile(modDBFunctions::CreateProjectDatabase(dir_.Path()));
-        cn.Execute("INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder]) "
-                   "VALUES ('Shop', '/docs/shop/', '/srv/shop/')");
+        cn.Execute(
+            "INSERT INTO [Sites] ([SiteIdentifier], [DocumentationFolder], [SiteFolder]) "
+            "VALUES ('Shop', '/docs/shop/', '/srv/shop/')");
         cn.Execute("INSERT INTO [Sites] ([SiteIdentifier]) VALUES ('No folder')");
-        cn.Execute("INSERT INTO [FileStructure] ([SiteID], [FileName], [ParentID], [FullURL]) "
-                   "VALUES (1, 'shop', 0, '/srv/shop/'), (1, 'a.asp', 1, '/srv/shop/a.asp')");
-        cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
-                   "VALUES (1, 'ASP', 1), (1, 'MDB', 4), (2, 'ASP', -1)");
+        cn.Execute(
+            "INSERT INTO [FileStructure] ([SiteID], [FileName], [ParentID], [FullURL]) "
+            "VALUES (1, 'shop', 0, '/srv/shop/'), (1, 'a.asp', 1, '/srv/shop/a.asp')");
+        cn.Execute(
+            "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
+            "VALUES (1, 'ASP', 1), (1, 'MDB', 4), (2, 'ASP', -1)");
     }
     db::Connection cn;
 };
@@ -140,7 +143,7 @@ TEST_F(LookupTest, FileTypeOfAnExtension) {
 
 TEST(ImageRef, KeysByExactExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ASP", "ASP"}, {"MDB", "MDB"}, {"JS", "JS"},      {"HTM", "HTML"}, {"HTML", "HTML"},
+        {"ASP", "ASP"},   {"MDB", "MDB"},   {"JS", "JS"},       {"HTM", "HTML"}, {"HTML", "HTML"},
         {"GIF", "IMAGE"}, {"BMP", "IMAGE"}, {"asp", "UNKNOWN"}, {"", "UNKNOWN"}, {"PNG", "UNKNOWN"},
     };
     for (const auto& [ext, key] : cases) EXPECT_EQ(modGenerel::ObtainImageRefFromExtention(ext), key) << ext;

@@ -4,15 +4,25 @@
 #include "tests/support/testsupport.h"
 
 TEST(PathHelpers, EnsureFolderTable) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"/site/docs", "/site/docs/"}, {"/site/docs/", "/site/docs/"}, {"", "/"}, {"sub", "sub/"},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/site/docs", "/site/docs/"},
+        {"/site/docs/", "/site/docs/"},
+        {"", "/"},
+        {"sub", "sub/"},
     };
     for (const auto& c : cases) EXPECT_EQ(modScanning::EnsureFolder(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, RelationalUrlTable) {
     const std::string root = "/srv/site/";
-    struct Case { std::string folder; long len; const char* out; } cases[] = {
+    struct Case {
+        std::string folder;
+        long len;
+        const char* out;
+    } cases[] = {
         {root, static_cast<long>(root.size()), ""},
         {root + "sub/", static_cast<long>(root.size()), "sub/"},
         {root + "sub/dir/", static_cast<long>(root.size()), "sub/dir/"},
@@ -26,7 +36,11 @@ TEST(PathHelpers, RelationalUrlTable) {
 }
 
 TEST(PathHelpers, FileExtentionTable) {
-    struct Case { const char* name; const char* ext; const char* left; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* ext;
+        const char* left;
+    } cases[] = {
         {"page.asp", "ASP", "page.asp"},
         {"archive.tar.gz", "GZ", "archive.tar.gz"},
         {".htaccess", "HTACCESS", ".htaccess"},

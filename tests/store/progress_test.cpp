@@ -8,8 +8,8 @@ TEST(StoreProgress, MaximumIsOneMoreThanTheStepsUpToTheCap) {
     const struct {
         long long units;
         double max;
-    } cases[] = {{-5, 1}, {0, 1}, {31998, 31999}, {31999, 32000}, {32000, 32000}, {100000, 32000},
-                 {1LL << 40, 32000}};
+    } cases[] = {{-5, 1},        {0, 1},          {31998, 31999},    {31999, 32000},
+                 {32000, 32000}, {100000, 32000}, {1LL << 40, 32000}};
     for (const auto& c : cases) EXPECT_EQ(store::CappedProgressMax(c.units), c.max) << c.units;
 }
 

@@ -10,9 +10,9 @@
 #include "tests/store/storetest.h"
 
 struct RecordTestAccess {
-    static void Set(clsIncludeFile& r, long pkid, long file, const std::string& url,
-                    const std::string& key, const std::string& shortDescription,
-                    const std::string& name, const std::string& relUrl, long analyzeAs) {
+    static void Set(clsIncludeFile& r, long pkid, long file, const std::string& url, const std::string& key,
+                    const std::string& shortDescription, const std::string& name, const std::string& relUrl,
+                    long analyzeAs) {
         r.SetItem(pkid, file, url, key, shortDescription, name, relUrl, analyzeAs);
     }
     static void Set(clsHref& r) { r.SetItem(-4, 9, "", "p=1", -1, 0, "", "full"); }
@@ -116,9 +116,10 @@ TEST_F(CollectionTest, NeverLoadedAndEmptyParent) {
 }
 
 TEST_F(CollectionTest, RowsComeInKeyOrderAndPositionsOutsideGiveNothing) {
-    cn.Execute("INSERT INTO [FileProcedures] ([PKID], [tblFileStructureID], [ProcedureName], "
-               "[ProcedureType]) VALUES (7, 1, 'Seven', 'Sub'), (3, 1, 'Three', 'Function'), "
-               "(4, 2, 'Other file', 'Sub'), (5, 1, 'Five', 'Sub')");
+    cn.Execute(
+        "INSERT INTO [FileProcedures] ([PKID], [tblFileStructureID], [ProcedureName], "
+        "[ProcedureType]) VALUES (7, 1, 'Seven', 'Sub'), (3, 1, 'Three', 'Function'), "
+        "(4, 2, 'Other file', 'Sub'), (5, 1, 'Five', 'Sub')");
     clsProcedures procs;
     procs.SetupProcedures(cn, 1);
     ASSERT_EQ(procs.Count(), 3);
@@ -223,8 +224,7 @@ TEST_F(CollectionTest, EachLoaderMapsItsColumns) {
 
 TEST_F(CollectionTest, SystemTablesAreSkipped) {
     for (const char* name : {"MSysObjects", "Orders", "msysaces", "MSYS", "MSY", "XMSysObjects"})
-        cn.Execute("INSERT INTO [Databasetables] ([tblFileStructureID], [TableName]) VALUES (3, ?)",
-                   {name});
+        cn.Execute("INSERT INTO [Databasetables] ([tblFileStructureID], [TableName]) VALUES (3, ?)", {name});
     clsTables tables;
     tables.SetupTables(cn, 3);
     std::vector<std::string> names;
@@ -234,13 +234,16 @@ TEST_F(CollectionTest, SystemTablesAreSkipped) {
 }
 
 TEST_F(CollectionTest, NullReadByTheEmptyRuleIsEmptyTextNullReadDirectlyEndsTheLoad) {
-    cn.Execute("INSERT INTO [FileProcedures] ([tblFileStructureID], [ProcedureName], "
-               "[ProcedureType]) VALUES (1, 'p', 'Sub')");
-    cn.Execute("INSERT INTO [FileHRefs] ([tblFileStructureID], [HRef], [HRefType], "
-               "[HRefProcedureID]) VALUES (1, 'a', 0, 0), (1, 'b', 0, 0), (1, NULL, 0, 0), "
-               "(1, 'd', 0, 0)");
-    cn.Execute("INSERT INTO [FileProcedureParams] ([tblFileProceduresID], [Parametername], "
-               "[Description]) VALUES (1, 'x', NULL)");
+    cn.Execute(
+        "INSERT INTO [FileProcedures] ([tblFileStructureID], [ProcedureName], "
+        "[ProcedureType]) VALUES (1, 'p', 'Sub')");
+    cn.Execute(
+        "INSERT INTO [FileHRefs] ([tblFileStructureID], [HRef], [HRefType], "
+        "[HRefProcedureID]) VALUES (1, 'a', 0, 0), (1, 'b', 0, 0), (1, NULL, 0, 0), "
+        "(1, 'd', 0, 0)");
+    cn.Execute(
+        "INSERT INTO [FileProcedureParams] ([tblFileProceduresID], [Parametername], "
+        "[Description]) VALUES (1, 'x', NULL)");
 
     clsProcedures procs;
     procs.SetupProcedures(cn, 1);
@@ -270,34 +273,81 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
         const char* table;
         const char* parent;
         std::vector<std::pair<const char*, const char*>> direct;  // column, value
-        std::function<long(db::Connection&, long)> load;           // Count after loading
+        std::function<long(db::Connection&, long)> load;          // Count after loading
     };
     const Loader loaders[] = {
-        {"FileProcedureParams", "tblFileProceduresID", {{"Parametername", "'p'"}, {"Description", "'d'"}},
-         [](db::Connection& c, long k) { clsParameters x; x.Setuparams(c, k); return x.Count(); }},
-        {"FileProcedures", "tblFileStructureID", {{"ProcedureName", "'p'"}, {"ProcedureType", "'Sub'"}},
-         [](db::Connection& c, long k) { clsProcedures x; x.SetupProcedures(c, k); return x.Count(); }},
-        {"FileRedirects", "tblFileStructureID", {{"RelationalURL", "'r'"}},
-         [](db::Connection& c, long k) { clsRedirects x; x.SetupRedirects(c, k); return x.Count(); }},
-        {"FileHRefs", "tblFileStructureID", {{"HRef", "'h'"}, {"HRefType", "0"}, {"HRefProcedureID", "0"}},
-         [](db::Connection& c, long k) { clsHRefs x; x.SetupHREFs(c, k); return x.Count(); }},
-        {"FilePosts", "tblFileStructureID", {},
-         [](db::Connection& c, long k) { clsPosts x; x.SetupPosts(c, k); return x.Count(); }},
-        {"Databasetables", "tblFileStructureID", {{"TableName", "'t'"}},
-         [](db::Connection& c, long k) { clsTables x; x.SetupTables(c, k); return x.Count(); }},
-        {"DatabaseFields", "tblDatabaseTablesID",
+        {"FileProcedureParams",
+         "tblFileProceduresID",
+         {{"Parametername", "'p'"}, {"Description", "'d'"}},
+         [](db::Connection& c, long k) {
+             clsParameters x;
+             x.Setuparams(c, k);
+             return x.Count();
+         }},
+        {"FileProcedures",
+         "tblFileStructureID",
+         {{"ProcedureName", "'p'"}, {"ProcedureType", "'Sub'"}},
+         [](db::Connection& c, long k) {
+             clsProcedures x;
+             x.SetupProcedures(c, k);
+             return x.Count();
+         }},
+        {"FileRedirects",
+         "tblFileStructureID",
+         {{"RelationalURL", "'r'"}},
+         [](db::Connection& c, long k) {
+             clsRedirects x;
+             x.SetupRedirects(c, k);
+             return x.Count();
+         }},
+        {"FileHRefs",
+         "tblFileStructureID",
+         {{"HRef", "'h'"}, {"HRefType", "0"}, {"HRefProcedureID", "0"}},
+         [](db::Connection& c, long k) {
+             clsHRefs x;
+             x.SetupHREFs(c, k);
+             return x.Count();
+         }},
+        {"FilePosts",
+         "tblFileStructureID",
+         {},
+         [](db::Connection& c, long k) {
+             clsPosts x;
+             x.SetupPosts(c, k);
+             return x.Count();
+         }},
+        {"Databasetables",
+         "tblFileStructureID",
+         {{"TableName", "'t'"}},
+         [](db::Connection& c, long k) {
+             clsTables x;
+             x.SetupTables(c, k);
+             return x.Count();
+         }},
+        {"DatabaseFields",
+         "tblDatabaseTablesID",
          {{"FieldName", "'f'"}, {"FieldType", "'Text'"}, {"FieldSize", "'50'"}},
-         [](db::Connection& c, long k) { clsFields x; x.SetupFields(c, k); return x.Count(); }},
-        {"FileIncludes", "tblFileStructureID",
+         [](db::Connection& c, long k) {
+             clsFields x;
+             x.SetupFields(c, k);
+             return x.Count();
+         }},
+        {"FileIncludes",
+         "tblFileStructureID",
          {{"IncludeFileID", "0"}, {"RelationalURL", "'i.inc'"}, {"AnalyzeRelationalFileAs", "1"}},
-         [](db::Connection& c, long k) { clsIncludeFiles x; x.SetupIncludeFiles(c, k); return x.Count(); }},
+         [](db::Connection& c, long k) {
+             clsIncludeFiles x;
+             x.SetupIncludeFiles(c, k);
+             return x.Count();
+         }},
     };
     long parent = 100;
     for (const Loader& l : loaders) {
         SCOPED_TRACE(l.table);
         // Every other column Null.
         std::string cols = std::string("[") + l.parent + "]", vals = std::to_string(++parent);
-        for (const auto& [c, v] : l.direct) cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
+        for (const auto& [c, v] : l.direct)
+            cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
         cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals + ")");
         messages_.messages.clear();
         EXPECT_EQ(l.load(cn, parent), 1);
@@ -320,8 +370,9 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
     // its folder is read directly.
     cn.Execute("INSERT INTO [FileStructure] ([PKID], [RelationalURL]) VALUES (500, 'inc/')");
     cn.Execute("INSERT INTO [FileStructure] ([PKID], [FileName]) VALUES (501, 'n.inc')");
-    cn.Execute("INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], [RelationalURL], "
-               "[AnalyzeRelationalFileAs]) VALUES (900, 500, 'a', 1), (901, 501, 'b', 1)");
+    cn.Execute(
+        "INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], [RelationalURL], "
+        "[AnalyzeRelationalFileAs]) VALUES (900, 500, 'a', 1), (901, 501, 'b', 1)");
     messages_.messages.clear();
     clsIncludeFiles incs;
     incs.SetupIncludeFiles(cn, 900);
@@ -335,11 +386,13 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
 }
 
 TEST_F(CollectionTest, IncludesCarryTheIncludedFilesValues) {
-    cn.Execute("INSERT INTO [FileStructure] ([PKID], [FileName], [RelationalURL], "
-               "[ShortDescription]) VALUES (20, 'menu.inc', 'inc/', 'the menu')");
-    cn.Execute("INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], "
-               "[RelationalURL], [Description], [AnalyzeRelationalFileAs]) "
-               "VALUES (5, 20, 'inc/menu.inc', 'not read', 1), (5, 0, 'gone.inc', NULL, -1)");
+    cn.Execute(
+        "INSERT INTO [FileStructure] ([PKID], [FileName], [RelationalURL], "
+        "[ShortDescription]) VALUES (20, 'menu.inc', 'inc/', 'the menu')");
+    cn.Execute(
+        "INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], "
+        "[RelationalURL], [Description], [AnalyzeRelationalFileAs]) "
+        "VALUES (5, 20, 'inc/menu.inc', 'not read', 1), (5, 0, 'gone.inc', NULL, -1)");
     clsIncludeFiles incs;
     incs.SetupIncludeFiles(cn, 5);
     ASSERT_EQ(incs.Count(), 2);
@@ -361,16 +414,18 @@ TEST_F(CollectionTest, IncludesCarryTheIncludedFilesValues) {
     EXPECT_TRUE(messages_.messages.empty());
 
     // An include without a key cannot be looked up: the load ends there.
-    cn.Execute("INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], "
-               "[RelationalURL], [AnalyzeRelationalFileAs]) VALUES (5, NULL, 'x.inc', 0)");
+    cn.Execute(
+        "INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], "
+        "[RelationalURL], [AnalyzeRelationalFileAs]) VALUES (5, NULL, 'x.inc', 0)");
     incs.SetupIncludeFiles(cn, 5);
     EXPECT_EQ(incs.Count(), 2);
     EXPECT_TRUE(LogNames("clsIncludeFiles", "SetupIncludeFiles"));
 }
 
 TEST_F(CollectionTest, ClosedConnectionLogsOnceAndLeavesAnEmptyList) {
-    cn.Execute("INSERT INTO [DatabaseFields] ([tblDatabaseTablesID], [FieldName], [FieldType], "
-               "[FieldSize]) VALUES (1, 'a', 'Text', '50')");
+    cn.Execute(
+        "INSERT INTO [DatabaseFields] ([tblDatabaseTablesID], [FieldName], [FieldType], "
+        "[FieldSize]) VALUES (1, 'a', 'Text', '50')");
     cn.Close();
     clsFields fields;
     fields.SetupFields(cn, 1);

@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     try {
         ZVRegistry reg;
         const std::string project =
-            reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\", "Last Project", "")
-                .String();
+            reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\", "Last Project", "").String();
         const std::string path =
             reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\" + project, "data", "")
                 .String();

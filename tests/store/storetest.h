@@ -25,8 +25,10 @@ protected:
     }
     void TearDown() override {
         modMain::sDatabasePath = oldPath_;
-        if (hadRegistryDir_) ::setenv("ZV_REGISTRY_DIR", oldRegistryDir_.c_str(), 1);
-        else ::unsetenv("ZV_REGISTRY_DIR");
+        if (hadRegistryDir_)
+            ::setenv("ZV_REGISTRY_DIR", oldRegistryDir_.c_str(), 1);
+        else
+            ::unsetenv("ZV_REGISTRY_DIR");
     }
 
     TempDir registry_;
@@ -44,7 +46,8 @@ inline std::vector<std::string> IndexLayout(db::Connection& cn) {
     std::vector<std::string> out;
     auto rs = cn.OpenRecordset(
         "SELECT m.name AS name, m.tbl_name AS tbl, group_concat(i.name, ', ') AS cols FROM sqlite_master m, "
-        "pragma_index_info(m.name) i WHERE m.type='index' AND m.sql IS NOT NULL GROUP BY m.name ORDER BY m.name");
+        "pragma_index_info(m.name) i WHERE m.type='index' AND m.sql IS NOT NULL GROUP BY m.name ORDER BY "
+        "m.name");
     for (; !rs.EOF_(); rs.MoveNext())
         out.push_back(rs["name"].AsText() + ": " + rs["tbl"].AsText() + " (" + rs["cols"].AsText() + ")");
     return out;

@@ -57,28 +57,61 @@ MessageRecorder::MessageRecorder(zv::MsgResult a) : answer(a) {
     });
 }
 
-MessageRecorder::~MessageRecorder() { zv::SetMessageSink(nullptr); }
+MessageRecorder::~MessageRecorder() {
+    zv::SetMessageSink(nullptr);
+}
 
-void RecordingProgress::SetProgressMax(double m) { max = m; calls.push_back("max " + std::to_string(static_cast<long long>(m))); }
+void RecordingProgress::SetProgressMax(double m) {
+    max = m;
+    calls.push_back("max " + std::to_string(static_cast<long long>(m)));
+}
 void RecordingProgress::SetProgressValue(double v) {
     value = v;
     if (v > peakValue) peakValue = v;
     calls.push_back("value " + std::to_string(static_cast<long long>(v)));
 }
-void RecordingProgress::SetProgressVisible(bool v) { calls.push_back(std::string("bar ") + (v ? "shown" : "hidden")); }
-void RecordingProgress::SetProgressDescription(const std::string& t) { calls.push_back("progress: " + t); }
-void RecordingProgress::SetProgressDescriptionVisible(bool v) { calls.push_back(std::string("progress line ") + (v ? "shown" : "hidden")); }
-void RecordingProgress::SetDescription(const std::string& t) { calls.push_back("descr: " + t); }
-void RecordingProgress::SetWalkLabelsVisible(bool v) { calls.push_back(std::string("walk labels ") + (v ? "shown" : "hidden")); }
-void RecordingProgress::SetSearchInFolder(const std::string& f) { calls.push_back("folder: " + f); }
-void RecordingProgress::SetFoundFile(const std::string& n) { calls.push_back("file: " + n); }
-void RecordingProgress::SetStepText(int s, const std::string& t) { calls.push_back("step " + std::to_string(s) + " text: " + t); }
-void RecordingProgress::BeginStep(int s, const std::string& p) { calls.push_back("begin " + std::to_string(s) + " " + p); }
-void RecordingProgress::EndStep(int s) { calls.push_back("end " + std::to_string(s)); }
-void RecordingProgress::FinishRun() { calls.push_back("finish"); }
-void RecordingProgress::Yield() { ++yields; }
+void RecordingProgress::SetProgressVisible(bool v) {
+    calls.push_back(std::string("bar ") + (v ? "shown" : "hidden"));
+}
+void RecordingProgress::SetProgressDescription(const std::string& t) {
+    calls.push_back("progress: " + t);
+}
+void RecordingProgress::SetProgressDescriptionVisible(bool v) {
+    calls.push_back(std::string("progress line ") + (v ? "shown" : "hidden"));
+}
+void RecordingProgress::SetDescription(const std::string& t) {
+    calls.push_back("descr: " + t);
+}
+void RecordingProgress::SetWalkLabelsVisible(bool v) {
+    calls.push_back(std::string("walk labels ") + (v ? "shown" : "hidden"));
+}
+void RecordingProgress::SetSearchInFolder(const std::string& f) {
+    calls.push_back("folder: " + f);
+}
+void RecordingProgress::SetFoundFile(const std::string& n) {
+    calls.push_back("file: " + n);
+}
+void RecordingProgress::SetStepText(int s, const std::string& t) {
+    calls.push_back("step " + std::to_string(s) + " text: " + t);
+}
+void RecordingProgress::BeginStep(int s, const std::string& p) {
+    calls.push_back("begin " + std::to_string(s) + " " + p);
+}
+void RecordingProgress::EndStep(int s) {
+    calls.push_back("end " + std::to_string(s));
+}
+void RecordingProgress::FinishRun() {
+    calls.push_back("finish");
+}
+void RecordingProgress::Yield() {
+    ++yields;
+}
 
-std::string TestDataFolder() { return ZV_TEST_DATA_DIR; }
-std::string TestDataFile(const std::string& name) { return TestDataFolder() + "/" + name; }
+std::string TestDataFolder() {
+    return ZV_TEST_DATA_DIR;
+}
+std::string TestDataFile(const std::string& name) {
+    return TestDataFolder() + "/" + name;
+}
 
 }  // namespace zvtest

@@ -15,10 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const char* s, size_t n) { return std::string(s, n); }
+std::string Bytes(const char* s, size_t n) {
+    return std::string(s, n);
+}
 
-LONG Set(HKEY root, const std::string& key, const std::string& name, DWORD type,
-         const std::string& data) {
+LONG Set(HKEY root, const std::string& key, const std::string& name, DWORD type, const std::string& data) {
     HKEY h = 0;
     LONG rc = RegCreateKeyEx(root, key, KEY_ALL_ACCESS, &h);
     if (rc) return rc;
@@ -29,8 +30,7 @@ LONG Set(HKEY root, const std::string& key, const std::string& name, DWORD type,
 }
 
 // Reads a value's type and bytes; the result code of the first failing call.
-LONG Get(HKEY root, const std::string& key, const std::string& name, DWORD& type,
-         std::string& data) {
+LONG Get(HKEY root, const std::string& key, const std::string& name, DWORD& type, std::string& data) {
     HKEY h = 0;
     LONG rc = RegOpenKeyEx(root, key, KEY_QUERY_VALUE, &h);
     if (rc) return rc;
@@ -77,7 +77,8 @@ TEST(RegistryStore, EveryTypeRoundTripsThroughTheFile) {
         {"odd %name\nwith\\ blanks", REG_BINARY, Bytes("\r\n%00 \0", 7)},
         {"utf8 \xC3\xA9t\xC3\xA9", REG_SZ, Bytes("\xE2\x82\xAC\0", 4)},
     };
-    for (const auto& c : cases) ASSERT_EQ(Set(HKEY_CURRENT_USER, "Soft\\Types", c.name, c.type, c.data), 0) << c.name;
+    for (const auto& c : cases)
+        ASSERT_EQ(Set(HKEY_CURRENT_USER, "Soft\\Types", c.name, c.type, c.data), 0) << c.name;
     std::string file = zvtest::ReadFile(dir.Path() + "HKEY_CURRENT_USER.zvreg");
     EXPECT_EQ(file.find('\0'), std::string::npos) << "the store file stays text";
     // An editor that drops the blank after the root's "K" does not spoil the file.
@@ -124,7 +125,8 @@ TEST(RegistryStore, KeysIgnoreCaseKeepTheirCaseAndHivesAreApart) {
     ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "Software\\Müller Łódź Σ Ж", "v", REG_SZ, Bytes("1\0", 2)), 0);
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\MÜLLER łÓDŹ σ ж", KEY_QUERY_VALUE, &h), 0);
     RegCloseKey(h);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Muller Łódź Σ Ж", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Muller Łódź Σ Ж", KEY_QUERY_VALUE, &h),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FoldCase("A\xFF\xC3"), "a\xFF\xC3") << "stray bytes stay";
 }
 
@@ -176,7 +178,8 @@ TEST(RegistryStore, KeyNamesNeverBecomePaths) {
     zvtest::RegistryDir dir;
     for (const char* key : {"..\\..\\escape", "/tmp/zv-escape", "a/../../b"})
         ASSERT_EQ(Set(HKEY_CURRENT_USER, key, "v", REG_SZ, Bytes("x\0", 2)), 0) << key;
-    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"HKEY_CURRENT_USER.zvreg", "HKEY_CURRENT_USER.lock"}));
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::set<std::string>{"HKEY_CURRENT_USER.zvreg", "HKEY_CURRENT_USER.lock"}));
     EXPECT_FALSE(fs::exists("/tmp/zv-escape"));
 }
 
@@ -237,7 +240,8 @@ TEST(RegistryStore, AWriteThatFailsBeforeTheRenameLeavesTheStoreIntact) {
     EXPECT_NE(Set(HKEY_LOCAL_MACHINE, "K2", "other", REG_SZ, Bytes("x\0", 2)), 0);
     test_hooks::SetFailBeforeRename(false);
     EXPECT_EQ(zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg"), before);
-    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"HKEY_LOCAL_MACHINE.zvreg", "HKEY_LOCAL_MACHINE.lock"}))
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::set<std::string>{"HKEY_LOCAL_MACHINE.zvreg", "HKEY_LOCAL_MACHINE.lock"}))
         << "no temporary file is left behind";
     DWORD type;
     std::string data;

@@ -107,7 +107,8 @@ TEST(ZVEventLog, SourceIsRegisteredOncePerPairAndAlwaysBySetup) {
     EXPECT_EQ(Reg("Application", "Once.Src", "EventMessageFile"), ZVVariant("<none>"));
 
     // A source that already names any message file is left as it is ...
-    reg.SaveSetting(HKEY_LOCAL_MACHINE, kKeyBase + "Application\\Known.Src", "EventMessageFile", "elsewhere", zvExpandString);
+    reg.SaveSetting(HKEY_LOCAL_MACHINE, kKeyBase + "Application\\Known.Src", "EventMessageFile", "elsewhere",
+                    zvExpandString);
     ev.LogEvent("third", 4, 200, 0, "Known.Src");
     EXPECT_EQ(Reg("Application", "Known.Src", "EventMessageFile"), ZVVariant("elsewhere"));
     EXPECT_EQ(Reg("Application", "Known.Src", "TypesSupported"), ZVVariant("<none>"));
@@ -133,7 +134,8 @@ TEST(ZVEventLog, FailuresBecomeCannotLogEvent) {
     EXPECT_EQ(Raised([&] { ev.LogEvent("x", 4, 200, 40000); }).Number(), zvsys::ErrorNumber(5200));
     // A registration that cannot be written: 5200 from LogEvent, 5002 from SetupEventSource.
     zv::reg::test_hooks::SetFailBeforeRename(true);
-    EXPECT_EQ(Raised([&] { ev.LogEvent("x", 4, 200, 0, "Unwritable.Src"); }).Number(), zvsys::ErrorNumber(5200));
+    EXPECT_EQ(Raised([&] { ev.LogEvent("x", 4, 200, 0, "Unwritable.Src"); }).Number(),
+              zvsys::ErrorNumber(5200));
     EXPECT_EQ(Raised([&] { ev.SetupEventSource(); }).Number(), zvsys::ErrorNumber(5002));
     zv::reg::test_hooks::SetFailBeforeRename(false);
     EXPECT_TRUE(sink.records.empty());

@@ -38,18 +38,27 @@ TEST(ZVINIFile, FileNameRule) {
 
 TEST(ZVINIFile, ReadingEntries) {
     zvtest::RegistryDir dir;
-    std::string file = dir.dir.Write("r.ini",
-                                     "top=before any section\n"
-                                     "[Main]\n"
-                                     "  Name =  spaced value  \n"
-                                     "Quoted=\"  kept inside  \"\n"
-                                     "Single='x'\n"
-                                     "Empty=\n"
-                                     "; Hidden=comment\n"
-                                     "Long=" + std::string(300, 'x') + "\n"
-                                     "Wide=" + [] { std::string s; for (int i = 0; i < 300; ++i) s += "\xC3\xA9"; return s; }() + "\n"
-                                     "[other]\n"
-                                     "Name=other section\n");
+    std::string file = dir.dir.Write(
+        "r.ini",
+        "top=before any section\n"
+        "[Main]\n"
+        "  Name =  spaced value  \n"
+        "Quoted=\"  kept inside  \"\n"
+        "Single='x'\n"
+        "Empty=\n"
+        "; Hidden=comment\n"
+        "Long=" +
+            std::string(300, 'x') +
+            "\n"
+            "Wide=" +
+            [] {
+                std::string s;
+                for (int i = 0; i < 300; ++i) s += "\xC3\xA9";
+                return s;
+            }() +
+            "\n"
+            "[other]\n"
+            "Name=other section\n");
     ZVINIFile ini;
     struct Case {
         const char* section;
@@ -69,7 +78,8 @@ TEST(ZVINIFile, ReadingEntries) {
         {"OTHER", "name", "d", "other section"},
         {"Main", "Long", "d", std::string(254, 'x')},
     };
-    for (const auto& c : cases) EXPECT_EQ(ini.GetSetting(file, c.section, c.key, c.defaultValue), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.GetSetting(file, c.section, c.key, c.defaultValue), c.expected) << c.key;
     std::string wide = ini.GetSetting(file, "Main", "Wide");
     EXPECT_EQ(wide.size(), 254u * 2) << "254 characters, none cut in half";
     EXPECT_EQ(ini.GetSetting(dir.Path() + "missing", "Main", "Name"), "");

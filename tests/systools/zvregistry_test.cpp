@@ -19,8 +19,8 @@ std::string Reason(const char* message, int code, const char* reason) {
 }
 
 // The raw type and bytes of a stored value.
-bool Raw(zvRootKeyConstants root, const std::string& key, const std::string& name,
-         zv::reg::DWORD& type, std::string& data) {
+bool Raw(zvRootKeyConstants root, const std::string& key, const std::string& name, zv::reg::DWORD& type,
+         std::string& data) {
     zv::reg::HKEY h = 0;
     if (zv::reg::RegOpenKeyEx(root, key, zv::reg::KEY_QUERY_VALUE, &h)) return false;
     char buf[512];
@@ -31,8 +31,7 @@ bool Raw(zvRootKeyConstants root, const std::string& key, const std::string& nam
     return rc == 0;
 }
 
-void WriteRaw(const std::string& key, const std::string& name, zv::reg::DWORD type,
-              const std::string& data) {
+void WriteRaw(const std::string& key, const std::string& name, zv::reg::DWORD type, const std::string& data) {
     zv::reg::HKEY h = 0;
     ASSERT_EQ(zv::reg::RegCreateKeyEx(HKEY_CURRENT_USER, key, zv::reg::KEY_ALL_ACCESS, &h), 0);
     ASSERT_EQ(zv::reg::RegSetValueEx(h, name, type, reinterpret_cast<const std::uint8_t*>(data.data()),
@@ -48,20 +47,20 @@ TEST(ZVRegistry, ErrorNumbersOfTheLibrary) {
         int offset;
         long number;
     } cases[] = {
-        {zvsys::kErrCreateKey, -2147216504},  {zvsys::kErrReadValue, -2147216503},
-        {zvsys::kErrWriteValue, -2147216502}, {zvsys::kErrDeleteKey, -2147216501},
+        {zvsys::kErrCreateKey, -2147216504},   {zvsys::kErrReadValue, -2147216503},
+        {zvsys::kErrWriteValue, -2147216502},  {zvsys::kErrDeleteKey, -2147216501},
         {zvsys::kErrDeleteValue, -2147216500}, {zvsys::kErrWriteINIKey, -2147216404},
-        {zvsys::kErrLogEvent, -2147216304},   {zvsys::kErrEventNumber, -2147216303},
-        {zvsys::kErrNoEventLog, -2147207504}, {zvsys::kErrNoEventSource, -2147207503},
+        {zvsys::kErrLogEvent, -2147216304},    {zvsys::kErrEventNumber, -2147216303},
+        {zvsys::kErrNoEventLog, -2147207504},  {zvsys::kErrNoEventSource, -2147207503},
     };
     for (const auto& c : cases) EXPECT_EQ(zvsys::ErrorNumber(c.offset), c.number) << c.offset;
     struct Reasons {
         long code;
         const char* text;
-    } reasons[] = {{1, "Bad Registry Database"}, {2, "Bad Key"}, {3, "Can't Open"},
-                   {4, "Can't Read"}, {5, "Can't Write"}, {6, "Out of Memory"},
-                   {7, "Invalid Parameter"}, {8, "Access Denied"}, {87, "Invalid Parameters"},
-                   {259, "No More Items"}, {0, "Unknown"}, {1016, "Unknown"}};
+    } reasons[] = {
+        {1, "Bad Registry Database"}, {2, "Bad Key"},         {3, "Can't Open"},        {4, "Can't Read"},
+        {5, "Can't Write"},           {6, "Out of Memory"},   {7, "Invalid Parameter"}, {8, "Access Denied"},
+        {87, "Invalid Parameters"},   {259, "No More Items"}, {0, "Unknown"},           {1016, "Unknown"}};
     for (const auto& r : reasons) EXPECT_EQ(zvsys::RegistryReason(r.code), r.text) << r.code;
 }
 
@@ -74,26 +73,39 @@ TEST(ZVRegistry, ErrorsOfEachMember) {
         long number;
         std::string description;
     } cases[] = {
-        {"read without default", [&] { reg.GetSetting(HKEY_LOCAL_MACHINE, "No\\Key", "v"); },
-         -2147216503, Reason("Cannot read registry value.", 2, "Bad Key")},
-        {"enumerate an empty key", [&] { reg.CreateKey(HKEY_LOCAL_MACHINE, "Empty"); reg.GetEnum(HKEY_LOCAL_MACHINE, "Empty", 0); },
+        {"read without default", [&] { reg.GetSetting(HKEY_LOCAL_MACHINE, "No\\Key", "v"); }, -2147216503,
+         Reason("Cannot read registry value.", 2, "Bad Key")},
+        {"enumerate an empty key",
+         [&] {
+             reg.CreateKey(HKEY_LOCAL_MACHINE, "Empty");
+             reg.GetEnum(HKEY_LOCAL_MACHINE, "Empty", 0);
+         },
          -2147216503, Reason("Cannot read registry value.", 259, "No More Items")},
         {"no number", [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "New\\Key", "n", "abc", zvLong); },
          -2147216502, Reason("Cannot write registry value.", 7, "Invalid Parameter")},
-        {"type 11", [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "Typed", "n", "abc", 11); },
-         -2147216502, Reason("Cannot write registry value.", 87, "Invalid Parameters")},
-        {"setting left out", [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "Typed", "n", ZVVariant::NotGiven()); },
-         -2147216502, Reason("Cannot write registry value.", 87, "Invalid Parameters")},
+        {"type 11", [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "Typed", "n", "abc", 11); }, -2147216502,
+         Reason("Cannot write registry value.", 87, "Invalid Parameters")},
+        {"setting left out",
+         [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "Typed", "n", ZVVariant::NotGiven()); }, -2147216502,
+         Reason("Cannot write registry value.", 87, "Invalid Parameters")},
         {"Null as binary", [&] { reg.SaveSetting(HKEY_LOCAL_MACHINE, "Typed", "n", zvNull{}, zvBinary); },
          -2147216502, Reason("Cannot write registry value.", 87, "Invalid Parameters")},
-        {"delete a missing key", [&] { reg.DeleteKey(HKEY_LOCAL_MACHINE, "A\\Missing"); },
-         -2147216501, Reason("Cannot delete registry key.", 2, "Bad Key")},
-        {"delete a key with subkeys", [&] { reg.CreateKey(HKEY_LOCAL_MACHINE, "P\\C"); reg.DeleteKey(HKEY_LOCAL_MACHINE, "P"); },
+        {"delete a missing key", [&] { reg.DeleteKey(HKEY_LOCAL_MACHINE, "A\\Missing"); }, -2147216501,
+         Reason("Cannot delete registry key.", 2, "Bad Key")},
+        {"delete a key with subkeys",
+         [&] {
+             reg.CreateKey(HKEY_LOCAL_MACHINE, "P\\C");
+             reg.DeleteKey(HKEY_LOCAL_MACHINE, "P");
+         },
          -2147216501, Reason("Cannot delete registry key.", 5, "Can't Write")},
-        {"delete a missing value", [&] { reg.CreateKey(HKEY_LOCAL_MACHINE, "D"); reg.DeleteSetting(HKEY_LOCAL_MACHINE, "D", "nope"); },
+        {"delete a missing value",
+         [&] {
+             reg.CreateKey(HKEY_LOCAL_MACHINE, "D");
+             reg.DeleteSetting(HKEY_LOCAL_MACHINE, "D", "nope");
+         },
          -2147216500, Reason("Cannot delete registry value.", 2, "Bad Key")},
-        {"create below a bad name", [&] { reg.CreateKey(HKEY_LOCAL_MACHINE, "\\Lead"); },
-         -2147216504, Reason("Cannot create registry key.", 87, "Invalid Parameters")},
+        {"create below a bad name", [&] { reg.CreateKey(HKEY_LOCAL_MACHINE, "\\Lead"); }, -2147216504,
+         Reason("Cannot create registry key.", 87, "Invalid Parameters")},
     };
     for (const auto& c : cases) {
         zv::Error e = Raised(c.call);
@@ -127,7 +139,8 @@ TEST(ZVRegistry, TypedValuesRoundTripAndAreStoredAsTheRegistryStoresThem) {
         {"fraction as text", 1.5, zvString, 1, "1.5\0"s, "1.5"},
         {"large as text", 1e20, zvString, 1, "1E+20\0"s, "1E+20"},
         {"third as text", 1.0 / 3, zvString, 1, "0.333333333333333\0"s, "0.333333333333333"},
-        {"expand", "%ZV_REG_TEST_HOME%\\x", zvExpandString, 2, "%ZV_REG_TEST_HOME%\\x\0"s, "/home/someone\\x"},
+        {"expand", "%ZV_REG_TEST_HOME%\\x", zvExpandString, 2, "%ZV_REG_TEST_HOME%\\x\0"s,
+         "/home/someone\\x"},
         {"binary", binary, zvBinary, 3, binary, binary},
         {"long", 1200, zvLong, 4, "\xB0\x04\0\0"s, std::int32_t(1200)},
         {"long from text", " -7 ", zvLong, 4, "\xF9\xFF\xFF\xFF"s, std::int32_t(-7)},
@@ -138,7 +151,9 @@ TEST(ZVRegistry, TypedValuesRoundTripAndAreStoredAsTheRegistryStoresThem) {
         {"empty multi", "", zvMultiString, 7, "\0\0"s, ""},
     };
     for (const auto& c : cases) {
-        ASSERT_NO_THROW(reg.SaveSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", c.name, c.setting, c.type)) << c.name;
+        ASSERT_NO_THROW(
+            reg.SaveSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", c.name, c.setting, c.type))
+            << c.name;
         zv::reg::DWORD type = 0;
         std::string data;
         ASSERT_TRUE(Raw(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Types", c.name, type, data)) << c.name;
@@ -189,7 +204,8 @@ TEST(ZVRegistry, ExpandedTextIsNotCut) {
 TEST(ZVRegistry, DefaultComesBackExactlyAsGiven) {
     zvtest::RegistryDir dir;
     ZVRegistry reg;
-    for (const ZVVariant& d : {ZVVariant(""), ZVVariant("x"), ZVVariant(42), ZVVariant(zvNull{}), ZVVariant()})
+    for (const ZVVariant& d :
+         {ZVVariant(""), ZVVariant("x"), ZVVariant(42), ZVVariant(zvNull{}), ZVVariant()})
         EXPECT_EQ(reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\", "Last Project", d), d);
 }
 

@@ -72,8 +72,8 @@ TEST(ZVSystemInfo, LowWordToInteger) {
     struct Case {
         std::int32_t n;
         std::int16_t low;
-    } cases[] = {{0x9000, -28672}, {0x05000893, 0x893}, {0x7FFF, 32767}, {0xFFFF, -1},
-                 {0, 0}, {-1, -1}, {0x00018000, -32768}};
+    } cases[] = {{0x9000, -28672}, {0x05000893, 0x893}, {0x7FFF, 32767}, {0xFFFF, -1}, {0, 0},
+                 {-1, -1},         {0x00018000, -32768}};
     for (const auto& c : cases) EXPECT_EQ(ZVSystemInfo::LowWordToInteger(c.n), c.low) << c.n;
 }
 

@@ -43,7 +43,8 @@ void WriteSite(const std::string& r) {
         "<form name=\"search\" action=\"find.asp\" method=\"post\"></form>\n</body></html>\n");
     Put(r + "lib/menu.inc.asp", "<%\nSub DrawMenu()\nEnd Sub\n%>\n<a href=\"../default.asp\">home</a>\n");
     Put(r + "lib/README", "no dot\n");
-    Put(r + "lib/deep/deeper/leaf.htm", "<html><body><a href=\"../../../default.asp\">up</a></body></html>\n");
+    Put(r + "lib/deep/deeper/leaf.htm",
+        "<html><body><a href=\"../../../default.asp\">up</a></body></html>\n");
     Put(r + "old.site/page.htm", "<html><body>old page</body></html>\n");
     Put(r + "a'b\"<c>%27.asp",
         "<%\nFunction x_<i>y(a)\nEnd Function\n%>\n<a href=\"javascript:alert('x')\">x</a>\n");
@@ -52,10 +53,11 @@ void WriteSite(const std::string& r) {
     Put(r + "onlytmp/one.tmp", "scratch\n");
     fs::create_directories(r + "empty");
     // A 1x1 GIF.
-    Put(r + "images/logo.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
-                                           "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                                           "D\x01\x00;",
-                                           43));
+    Put(r + "images/logo.gif",
+        std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+                    "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                    "D\x01\x00;",
+                    43));
     MakeDatabase(r + "data/shop.mdb");
 }
 
@@ -67,11 +69,14 @@ long ScanSite(const std::string& root, const std::string& doc) {
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
     cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, 'TMP', -1)", {site});
-    cn.Execute("UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR [FileName]='skip.asp')",
-               {site});
+    cn.Execute(
+        "UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR "
+        "[FileName]='skip.asp')",
+        {site});
     for (const char* t : {"FileProcedures", "FileHRefs", "FileRedirects", "FilePosts", "FileIncludes"})
-        cn.Execute(std::string("UPDATE [") + t + "] SET [AnalyzeContainerFileAs]=-1 WHERE [tblFileStructureID] IN "
-                   "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
+        cn.Execute(std::string("UPDATE [") + t +
+                       "] SET [AnalyzeContainerFileAs]=-1 WHERE [tblFileStructureID] IN "
+                       "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
                    {site});
     cn.Close();
     return site;

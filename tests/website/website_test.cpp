@@ -35,7 +35,8 @@ class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
     std::string version = "1";
-    bool RenderPage(db::Connection&, const website::PageRequest& r, std::string& html, std::string& error) override {
+    bool RenderPage(db::Connection&, const website::PageRequest& r, std::string& html,
+                    std::string& error) override {
         std::lock_guard<std::mutex> lock(m_);
         requests[r.sNodeKey] = r;
         if (failKeys.count(r.sNodeKey)) {
@@ -91,8 +92,8 @@ protected:
     }
 
     long Key(const std::string& table, const std::string& column, const std::string& value) {
-        auto rs = cn_.OpenRecordset("SELECT [PKID] FROM [" + table + "] WHERE [SiteID]=? AND [" + column + "]=?",
-                                    {siteId_, value});
+        auto rs = cn_.OpenRecordset(
+            "SELECT [PKID] FROM [" + table + "] WHERE [SiteID]=? AND [" + column + "]=?", {siteId_, value});
         return rs.EOF_() ? 0 : long(rs.Field(0).LongOrZero());
     }
     std::string K(const std::string& table, const std::string& column, const std::string& value) {
@@ -129,8 +130,8 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
     // The site entry, then each file and folder page beside its row's folder.
     want.insert("zv" + root + "_siteentry.htm");
     for (const char* folderPage : {"zvfolderindex.htm", "zvfolderindex.js"}) {
-        for (const char* folder : {"", "lib/", "lib/deep/", "lib/deep/deeper/", "old.site/", "images/", "data/",
-                                   "empty/", "onlytmp/"})
+        for (const char* folder : {"", "lib/", "lib/deep/", "lib/deep/deeper/", "old.site/", "images/",
+                                   "data/", "empty/", "onlytmp/"})
             want.insert(std::string(folder) + folderPage);
     }
     for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp"}) {
@@ -154,15 +155,17 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "x_<i>y") + "_x_<i>y.htm");
     want.insert("lib/zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
     {
-        auto rs = cn_.OpenRecordset("SELECT h.PKID, f.RelationalURL FROM FileHRefs h JOIN FileStructure f ON "
-                                    "h.tblFileStructureID=f.PKID WHERE h.SiteID=? AND f.FileName<>'skip.asp'",
-                                    {siteId_});
+        auto rs = cn_.OpenRecordset(
+            "SELECT h.PKID, f.RelationalURL FROM FileHRefs h JOIN FileStructure f ON "
+            "h.tblFileStructureID=f.PKID WHERE h.SiteID=? AND f.FileName<>'skip.asp'",
+            {siteId_});
         for (; !rs.EOF_(); rs.MoveNext())
             want.insert(rs.Field(1).AsText() + "zvlink" + rs.Field(0).AsText() + ".htm");
     }
     want.insert("zvredir" + K("FileRedirects", "RelationalURL", "login.asp") + ".htm");
     want.insert("zvform" + K("FilePosts", "FormName", "search") + ".htm");
-    for (const char* t : {"Customers", "Orders"}) want.insert("data/zvtable" + K("DatabaseTables", "TableName", t) + "_" + t + ".htm");
+    for (const char* t : {"Customers", "Orders"})
+        want.insert("data/zvtable" + K("DatabaseTables", "TableName", t) + "_" + t + ".htm");
     for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
         want.insert("data/zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld + ".htm");
 
@@ -189,11 +192,11 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     const std::string root = "SITEID" + K("FileStructure", "ParentID", "0");
     const std::string fld = "FIELDID" + K("DatabaseFields", "FieldName", "Total");
     for (const Case& c : std::vector<Case>{{root, "zvQMRes", "", 0},
-                                            {f1, "zvQMRes", "", 1},
-                                            {f2, "../zvQMRes", "lib/", 2},
-                                            {p2, "../zvQMRes", "lib/", 2},
-                                            {fld, "../zvQMRes", "data/", 2},
-                                            {f4, "../../../zvQMRes", "lib/deep/deeper/", 4}}) {
+                                           {f1, "zvQMRes", "", 1},
+                                           {f2, "../zvQMRes", "lib/", 2},
+                                           {p2, "../zvQMRes", "lib/", 2},
+                                           {fld, "../zvQMRes", "data/", 2},
+                                           {f4, "../../../zvQMRes", "lib/deep/deeper/", 4}}) {
         ASSERT_TRUE(renderer_.requests.count(c.key)) << c.key;
         const website::PageRequest& r = renderer_.requests[c.key];
         EXPECT_EQ(r.sRootRelation, c.relation) << c.key;
@@ -237,7 +240,8 @@ TEST_F(WebsiteRun, ProgressFollowsTheStepRows) {
     EXPECT_EQ(p.max, p.value);
     EXPECT_EQ(p.calls.back().rfind("finish", 0), 0u) << p.calls.back();
     // The files step: the bar's maximum is the count of all rows plus one.
-    const long rows = modFileAnalysis::GetNumberOfElementsInSite(cn_, siteId_, modFileAnalysis::kCountAllRows);
+    const long rows =
+        modFileAnalysis::GetNumberOfElementsInSite(cn_, siteId_, modFileAnalysis::kCountAllRows);
     bool sawMax = false;
     for (const std::string& c : p.calls)
         if (c == "max " + std::to_string(rows + 1)) sawMax = true;
@@ -253,8 +257,9 @@ TEST_F(WebsiteRun, ProgressFollowsTheStepRows) {
 TEST_F(WebsiteRun, ABarOfMoreThan32000RowsStopsAtTheCapAndAnEmptyStepEndsFull) {
     {
         db::Transaction t(cn_);
-        db::Statement ins = cn_.Prepare("INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, "
-                                        "AnalyzeContainerFileAs) VALUES (?, ?, 'x.asp', -1)");
+        db::Statement ins = cn_.Prepare(
+            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, "
+            "AnalyzeContainerFileAs) VALUES (?, ?, 'x.asp', -1)");
         const long skip = Key("FileStructure", "FileName", "skip.asp");
         for (int i = 0; i < 32005; ++i) ins.Execute({siteId_, skip});
         t.Commit();
@@ -263,8 +268,14 @@ TEST_F(WebsiteRun, ABarOfMoreThan32000RowsStopsAtTheCapAndAnEmptyStepEndsFull) {
     struct Watch : zvtest::RecordingProgress {
         double peakMax = 0;
         std::vector<std::pair<double, double>> atEnd;
-        void SetProgressMax(double m) override { RecordingProgress::SetProgressMax(m); peakMax = std::max(peakMax, m); }
-        void EndStep(int s) override { RecordingProgress::EndStep(s); atEnd.push_back({max, value}); }
+        void SetProgressMax(double m) override {
+            RecordingProgress::SetProgressMax(m);
+            peakMax = std::max(peakMax, m);
+        }
+        void EndStep(int s) override {
+            RecordingProgress::EndStep(s);
+            atEnd.push_back({max, value});
+        }
     } p;
     ASSERT_TRUE(Run(p).bWrote);
     EXPECT_EQ(p.peakMax, 32000);

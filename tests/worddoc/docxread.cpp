@@ -30,10 +30,13 @@ void Register(xmlXPathContext* ctx) {
                            {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
                            {"rel", "http://schemas.openxmlformats.org/package/2006/relationships"}};
     for (auto& n : ns)
-        xmlXPathRegisterNs(ctx, reinterpret_cast<const xmlChar*>(n[0]), reinterpret_cast<const xmlChar*>(n[1]));
+        xmlXPathRegisterNs(ctx, reinterpret_cast<const xmlChar*>(n[0]),
+                           reinterpret_cast<const xmlChar*>(n[1]));
 }
 
-std::string Name(const xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
+std::string Name(const xmlNode* n) {
+    return n->name ? reinterpret_cast<const char*>(n->name) : "";
+}
 
 void RunText(const xmlNode* n, std::string& out) {
     for (const xmlNode* c = n->children; c; c = c->next) {
@@ -47,7 +50,8 @@ void RunText(const xmlNode* n, std::string& out) {
             out += '\t';
         } else if (name == "br") {
             // A line break; a page break shows as nothing.
-            xmlChar* type = xmlGetNsProp(c, reinterpret_cast<const xmlChar*>("type"), c->ns ? c->ns->href : nullptr);
+            xmlChar* type =
+                xmlGetNsProp(c, reinterpret_cast<const xmlChar*>("type"), c->ns ? c->ns->href : nullptr);
             if (!type || std::string(reinterpret_cast<const char*>(type)) == "textWrapping") out += '\n';
             xmlFree(type);
         } else if (name == "r" || name == "hyperlink" || name == "ins" || name == "smartTag") {
@@ -67,7 +71,8 @@ void Collect(const xmlNode* n, bool inTable, std::vector<Para>& out) {
                 if (k->type == XML_ELEMENT_NODE && Name(k) == "pPr")
                     for (const xmlNode* s = k->children; s; s = s->next)
                         if (s->type == XML_ELEMENT_NODE && Name(s) == "pStyle") {
-                            xmlChar* v = xmlGetNsProp(s, reinterpret_cast<const xmlChar*>("val"), s->ns ? s->ns->href : nullptr);
+                            xmlChar* v = xmlGetNsProp(s, reinterpret_cast<const xmlChar*>("val"),
+                                                      s->ns ? s->ns->href : nullptr);
                             if (v) p.style = reinterpret_cast<const char*>(v);
                             xmlFree(v);
                         }
@@ -90,7 +95,8 @@ std::string ReadPart(const std::string& docx, const std::string& part) {
     std::string data(st.size, '\0');
     const zip_int64_t n = zip_fread(f, data.data(), st.size);
     zip_fclose(f);
-    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) throw std::runtime_error("cannot read part " + part);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+        throw std::runtime_error("cannot read part " + part);
     return data;
 }
 
@@ -98,16 +104,20 @@ std::vector<std::string> PartNames(const std::string& docx) {
     Zip z(docx);
     std::vector<std::string> names;
     const zip_int64_t n = zip_get_num_entries(z.z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) names.emplace_back(zip_get_name(z.z, static_cast<zip_uint64_t>(i), 0));
+    for (zip_int64_t i = 0; i < n; ++i)
+        names.emplace_back(zip_get_name(z.z, static_cast<zip_uint64_t>(i), 0));
     return names;
 }
 
 XmlPart::XmlPart(const std::string& xml) {
-    doc_ = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
+    doc_ = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                         XML_PARSE_NONET | XML_PARSE_HUGE);
     if (!doc_) throw std::runtime_error("not well-formed XML");
 }
 
-XmlPart::~XmlPart() { xmlFreeDoc(doc_); }
+XmlPart::~XmlPart() {
+    xmlFreeDoc(doc_);
+}
 
 std::vector<std::string> XmlPart::Strings(const std::string& xpath) const {
     xmlXPathContext* ctx = xmlXPathNewContext(doc_);

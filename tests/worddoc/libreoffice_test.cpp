@@ -38,12 +38,13 @@ TEST_F(LibreOffice, ConvertsToTextWithTitleHeadingsContentsAndIndex) {
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     zvtest::TempDir lo;
-    ASSERT_EQ(Soffice(lo.Path(), {"--convert-to", "txt:Text (encoded):UTF8", "--outdir", lo.Path(), DocFile()}), 0)
+    ASSERT_EQ(
+        Soffice(lo.Path(), {"--convert-to", "txt:Text (encoded):UTF8", "--outdir", lo.Path(), DocFile()}), 0)
         << "soffice is part of the test dependencies (libreoffice-writer-nogui)";
     const std::string text = zvtest::ReadFile(lo.Path() + "Documentation.txt");
     ASSERT_FALSE(text.empty());
-    for (const char* s : {"Documentation for website", "Shop", "Folder: inc", "Function Main", "Table: Orders",
-                          "Dimensions: 640*480 pixels", "TEXT (50)", "Index"})
+    for (const char* s : {"Documentation for website", "Shop", "Folder: inc", "Function Main",
+                          "Table: Orders", "Dimensions: 640*480 pixels", "TEXT (50)", "Index"})
         EXPECT_NE(text.find(s), std::string::npos) << s;
     // Contents entries: the heading, a tab, its page number.
     for (const char* s : {"Folder: inc", "default.asp", "Sub alpha", "notes.txt", "Index"})

@@ -24,7 +24,8 @@ std::vector<std::string> Headings(const std::vector<Para>& paras) {
 // Index of the first paragraph with this text (and style, when given); -1 if none.
 long Find(const std::vector<Para>& paras, const std::string& text, const std::string& style = "*") {
     for (long i = 0; i < static_cast<long>(paras.size()); ++i)
-        if (paras[static_cast<size_t>(i)].text == text && (style == "*" || paras[static_cast<size_t>(i)].style == style))
+        if (paras[static_cast<size_t>(i)].text == text &&
+            (style == "*" || paras[static_cast<size_t>(i)].style == style))
             return i;
     return -1;
 }
@@ -47,15 +48,17 @@ TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
     EXPECT_EQ(paras[2].text, "Shop");
     EXPECT_EQ(paras[3].style, "TOC1");
     const std::vector<std::string> expected = {
-        "1:Folder: inc", "2:default.asp", "3:Function Main", "3:Sub noArgs", "3:Sub alpha", "2:about.htm",
-        "2:logo.png",    "2:gone.png",    "2:broken.gif",    "2:shop.mdb",   "3:Table: Orders", "3:Table: Empty",
-        "2:empty.mdb",   "2:notes.txt",   "2:second.asp",    "3:Sub Main",   "1:Index"};
+        "1:Folder: inc",   "2:default.asp",  "3:Function Main", "3:Sub noArgs", "3:Sub alpha",
+        "2:about.htm",     "2:logo.png",     "2:gone.png",      "2:broken.gif", "2:shop.mdb",
+        "3:Table: Orders", "3:Table: Empty", "2:empty.mdb",     "2:notes.txt",  "2:second.asp",
+        "3:Sub Main",      "1:Index"};
     EXPECT_EQ(Headings(paras), expected);  // old.bak (excluded) has no section
     // The index follows its heading.
     const long index = Find(paras, "Index");
     ASSERT_GT(index, 0);
     bool indexEntries = false;
-    for (size_t i = static_cast<size_t>(index); i < paras.size(); ++i) indexEntries |= paras[i].style == "Index1";
+    for (size_t i = static_cast<size_t>(index); i < paras.size(); ++i)
+        indexEntries |= paras[i].style == "Index1";
     EXPECT_TRUE(indexEntries);
 }
 
@@ -67,9 +70,10 @@ TEST_F(WordDoc, TitleFormattingEndsWithTheTitlePage) {
     EXPECT_EQ(doc.String("//w:r[w:t='Documentation for website']/w:rPr/w:sz/@w:val"), "48");
     EXPECT_EQ(doc.Number("count(//w:r[w:t='Shop']/w:rPr/w:b)"), 1);
     // Nothing after the title page is centred or sized.
-    EXPECT_EQ(doc.Number("count(//w:p[w:pPr/w:jc][not(.//w:t='Documentation for website')][not(.//w:t='Shop')]"
-                         "[not(.//w:br[@w:type='page'])])"),
-              0);
+    EXPECT_EQ(
+        doc.Number("count(//w:p[w:pPr/w:jc][not(.//w:t='Documentation for website')][not(.//w:t='Shop')]"
+                   "[not(.//w:br[@w:type='page'])])"),
+        0);
     EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:sz][not(w:t='Documentation for website')][not(w:t='Shop')]"
                          "[not(w:br)])"),
               0);
@@ -78,17 +82,16 @@ TEST_F(WordDoc, TitleFormattingEndsWithTheTitlePage) {
 TEST_F(WordDoc, LabelsOfEachKindAreTypedAsTheyStand) {
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
-    for (const char* text :
-         {"Folder: inc", "Foldersize: 100 Bytes", "Filename: default.asp", "Filesize: 2.00 KBytes",
-          "Filename: inc/notes.txt", "Dimensions: 640*480 pixels", "(Picture is missing)", "Procedure: Main",
-          "Type: Function", "Tablename: Orders", "Description: ", "Remarks: ", "Description", "Syntax", "Remarks"})
+    for (const char* text : {"Folder: inc", "Foldersize: 100 Bytes", "Filename: default.asp",
+                             "Filesize: 2.00 KBytes", "Filename: inc/notes.txt", "Dimensions: 640*480 pixels",
+                             "(Picture is missing)", "Procedure: Main", "Type: Function", "Tablename: Orders",
+                             "Description: ", "Remarks: ", "Description", "Syntax", "Remarks"})
         EXPECT_GE(Find(paras, text), 0) << text;
     // The procedure syntax arrives as converted HTML with the names in italics.
     const zvtest::XmlPart doc(DocumentXml());
     EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='a, b'])"), 1);
     // Field types: TEXT in any case shows its size.
-    for (const char* type : {"TEXT (50)", "text (255)", "Currency"})
-        EXPECT_GE(Find(paras, type), 0) << type;
+    for (const char* type : {"TEXT (50)", "text (255)", "Currency"}) EXPECT_GE(Find(paras, type), 0) << type;
 }
 
 TEST_F(WordDoc, PicturesAreEmbeddedAtTheirSizeOrSaidToBeMissing) {
@@ -111,8 +114,9 @@ TEST_F(WordDoc, ListTablesOnlyWithItemsBoldHeadersAndOneRowPerItem) {
     struct Case {
         const char* header;
         int tables, rows;
-    } cases[] = {{"Included files:", 1, 2}, {"Submits to:", 1, 2}, {"Reference to:", 1, 2}, {"Redirects to:", 1, 2},
-                 {"Procedures:", 2, 4 + 2}, {"Part", 1, 3},        {"Table:", 1, 3},         {"Field:", 1, 4}};
+    } cases[] = {{"Included files:", 1, 2}, {"Submits to:", 1, 2},     {"Reference to:", 1, 2},
+                 {"Redirects to:", 1, 2},   {"Procedures:", 2, 4 + 2}, {"Part", 1, 3},
+                 {"Table:", 1, 3},          {"Field:", 1, 4}};
     for (const Case& c : cases) {
         const std::string tbl = "//w:tbl[w:tr[1]/w:tc[1]//w:t='" + std::string(c.header) + "']";
         EXPECT_EQ(doc.Number("count(" + tbl + ")"), c.tables) << c.header;
@@ -134,8 +138,8 @@ TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
     ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "(c) Shop team"));
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
-    const long page = Find(paras, "default.asp", "Heading2"), first = Find(paras, "Function Main", "Heading3"),
-               next = Find(paras, "about.htm", "Heading2");
+    const long page = Find(paras, "default.asp", "Heading2"),
+               first = Find(paras, "Function Main", "Heading3"), next = Find(paras, "about.htm", "Heading2");
     long before = 0, within = 0, total = 0;
     for (long i = 0; i < static_cast<long>(paras.size()); ++i) {
         if (paras[static_cast<size_t>(i)].text != "(c) Shop team") continue;
@@ -177,7 +181,8 @@ TEST_F(WordDoc, ContentsListEveryHeadingWithItsPageReference) {
     for (const Para& p : zvtest::BodyParagraphs(DocumentXml()))
         if (p.style.rfind("TOC", 0) == 0) entries.push_back(p.text);
     ASSERT_EQ(entries.size(), headings.size());
-    const auto anchors = doc.Strings("//w:p[starts-with(w:pPr/w:pStyle/@w:val, 'TOC')]/w:hyperlink/@w:anchor");
+    const auto anchors =
+        doc.Strings("//w:p[starts-with(w:pPr/w:pStyle/@w:val, 'TOC')]/w:hyperlink/@w:anchor");
     for (size_t i = 0; i < anchors.size(); ++i) {
         // The entry's text, a tab and a page number; the bookmark is its heading.
         EXPECT_EQ(entries[i].substr(0, headings[i].size() + 1), headings[i] + "\t");
@@ -225,8 +230,8 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     EXPECT_EQ(r.sEndText, worddoc::kCancelledText);
     EXPECT_EQ(r.nRows, 2);
     const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
-    const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main", "3:Sub noArgs",
-                                               "3:Sub alpha", "1:Index"};
+    const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main",
+                                               "3:Sub noArgs",  "3:Sub alpha",   "1:Index"};
     EXPECT_EQ(h, expected);
     EXPECT_EQ(p.calls.back(), "end 0");
     EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
@@ -243,7 +248,8 @@ TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
 }
 
 TEST_F(WordDoc, MissingOrRelativeDocumentationFolderIsRefused) {
-    for (const std::string& folder : {std::string("relative/doc/"), site.Path() + "nothere/", std::string()}) {
+    for (const std::string& folder :
+         {std::string("relative/doc/"), site.Path() + "nothere/", std::string()}) {
         messages_.messages.clear();
         docFolder = folder;
         const worddoc::RunResult r = Document();
@@ -304,7 +310,8 @@ TEST_F(WordDoc, UnreadableElementsAreMarkedAndTheRunGoesOn) {
 }
 
 TEST_F(WordDoc, TextKeepsEveryCharacterXmlCanHold) {
-    cn.Execute("UPDATE FileStructure SET FileName=? WHERE PKID=10", {std::string("n\xC3\xB6tes \xE2\x82\xAC<&>\x01\x7F\"x.txt")});
+    cn.Execute("UPDATE FileStructure SET FileName=? WHERE PKID=10",
+               {std::string("n\xC3\xB6tes \xE2\x82\xAC<&>\x01\x7F\"x.txt")});
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     EXPECT_GE(Find(paras, "Filename: inc/n\xC3\xB6tes \xE2\x82\xAC<&>\x7F\"x.txt"), 0);

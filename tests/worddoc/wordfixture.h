@@ -23,10 +23,11 @@ namespace zvtest {
 // A valid PNG of 1 by 1 pixel.
 inline std::string OnePixelPng() {
     static const unsigned char bytes[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
-        0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
-        0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+        0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+        0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -45,8 +46,9 @@ protected:
         broken = site.Write("broken.gif", "GIF89a this is not a picture");
         cn.Execute("INSERT INTO Sites (PKID, SiteIdentifier, DocumentationFolder) VALUES (1, 'Shop', ?)",
                    {docFolder});
-        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES "
-                   "(1,'ASP',1),(1,'HTM',2),(1,'PNG',3),(1,'GIF',3),(1,'MDB',4),(1,'TXT',0),(1,'BAK',-1)");
+        cn.Execute(
+            "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES "
+            "(1,'ASP',1),(1,'HTM',2),(1,'PNG',3),(1,'GIF',3),(1,'MDB',4),(1,'TXT',0),(1,'BAK',-1)");
         Row(1, 0, true, 0, "Shop", "", "", 4096);
         Row(2, 1, true, 1, "inc", "", "", 100, "<p>Shared <b>parts</b></p>");
         Row(3, 1, false, 1, "default.asp", "ASP", "", 2048, "Start page", "<b>Full</b> text");
@@ -59,24 +61,32 @@ protected:
         Row(10, 2, false, 2, "notes.txt", "TXT", "inc/", 10);
         Row(11, 1, false, 1, "old.bak", "BAK", "", 10);
         Row(12, 1, false, 1, "second.asp", "ASP", "", 10);
-        cn.Execute("INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
-                   "ShortDescription) VALUES (12, 1, 3, 'Main', 'Function', 'Entry'), (13, 1, 3, 'noArgs', 'Sub', "
-                   "NULL), (14, 1, 3, 'alpha', 'Sub', NULL), (15, 1, 12, 'Main', 'Sub', NULL)");
-        cn.Execute("INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, Parametername, "
-                   "Description) VALUES (5, 1, 12, 'a', '<i>first</i>'), (6, 1, 12, 'b', '')");
-        cn.Execute("INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL) VALUES "
-                   "(3, 1, 3, 'login.asp')");
-        cn.Execute("INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, FormName) VALUES "
-                   "(4, 1, 3, 'buy.asp', 'frmBuy')");
-        cn.Execute("INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefType, HRefProcedureID) "
-                   "VALUES (9, 1, 3, 'about.htm', 0, 0)");
-        cn.Execute("INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
-                   "AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 0)");
-        cn.Execute("INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription) "
-                   "VALUES (5, 1, 8, 'Orders', 'All orders'), (6, 1, 8, 'Empty', NULL)");
-        cn.Execute("INSERT INTO DatabaseFields (PKID, SiteID, tblDatabaseTablesID, FieldName, FieldType, "
-                   "FieldSize, ShortDescription) VALUES (8, 1, 5, 'Name', 'TEXT', '50', 'Who'), "
-                   "(9, 1, 5, 'Total', 'Currency', '0', NULL), (10, 1, 5, 'Note', 'text', '255', NULL)");
+        cn.Execute(
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "ShortDescription) VALUES (12, 1, 3, 'Main', 'Function', 'Entry'), (13, 1, 3, 'noArgs', 'Sub', "
+            "NULL), (14, 1, 3, 'alpha', 'Sub', NULL), (15, 1, 12, 'Main', 'Sub', NULL)");
+        cn.Execute(
+            "INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, Parametername, "
+            "Description) VALUES (5, 1, 12, 'a', '<i>first</i>'), (6, 1, 12, 'b', '')");
+        cn.Execute(
+            "INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL) VALUES "
+            "(3, 1, 3, 'login.asp')");
+        cn.Execute(
+            "INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, FormName) VALUES "
+            "(4, 1, 3, 'buy.asp', 'frmBuy')");
+        cn.Execute(
+            "INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefType, HRefProcedureID) "
+            "VALUES (9, 1, 3, 'about.htm', 0, 0)");
+        cn.Execute(
+            "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+            "AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 0)");
+        cn.Execute(
+            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription) "
+            "VALUES (5, 1, 8, 'Orders', 'All orders'), (6, 1, 8, 'Empty', NULL)");
+        cn.Execute(
+            "INSERT INTO DatabaseFields (PKID, SiteID, tblDatabaseTablesID, FieldName, FieldType, "
+            "FieldSize, ShortDescription) VALUES (8, 1, 5, 'Name', 'TEXT', '50', 'Who'), "
+            "(9, 1, 5, 'Total', 'Currency', '0', NULL), (10, 1, 5, 'Note', 'text', '255', NULL)");
     }
     void TearDown() override {
         modMain::lCurrentSiteID = oldSite_;
@@ -85,14 +95,15 @@ protected:
     }
 
     void Row(long key, long parent, bool folder, long level, const std::string& name, const std::string& ext,
-             const std::string& rel, double size, const std::string& shortDesc = "", const std::string& desc = "",
-             long px = 0, long py = 0, const std::string& full = "") {
-        cn.Execute("INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, FileExt, "
-                   "RelationalURL, FullURL, FileSize, ShortDescription, Description, ImagePixelsX, ImagePixelsY) "
-                   "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {key, parent, folder, level, name, ext, rel, full.empty() ? site.Path() + rel + name : full, size,
-                    shortDesc.empty() ? db::Value() : db::Value(shortDesc), desc.empty() ? db::Value() : db::Value(desc),
-                    px, py});
+             const std::string& rel, double size, const std::string& shortDesc = "",
+             const std::string& desc = "", long px = 0, long py = 0, const std::string& full = "") {
+        cn.Execute(
+            "INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, FileExt, "
+            "RelationalURL, FullURL, FileSize, ShortDescription, Description, ImagePixelsX, ImagePixelsY) "
+            "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {key, parent, folder, level, name, ext, rel, full.empty() ? site.Path() + rel + name : full, size,
+             shortDesc.empty() ? db::Value() : db::Value(shortDesc),
+             desc.empty() ? db::Value() : db::Value(desc), px, py});
     }
 
     worddoc::RunResult Document(store::IProgress& progress) {

@@ -23,21 +23,36 @@ constexpr long kNotADatabase = 3343;
 // ADO type numbers as the Jet provider reports the Access column types.
 int AdoTypeOf(int mdbType) {
     switch (mdbType) {
-        case MDB_BOOL: return 11;      // adBoolean
-        case MDB_BYTE: return 17;      // adUnsignedTinyInt
-        case MDB_INT: return 2;        // adSmallInt
-        case MDB_LONGINT: return 3;    // adInteger
-        case MDB_MONEY: return 6;      // adCurrency
-        case MDB_FLOAT: return 4;      // adSingle
-        case MDB_DOUBLE: return 5;     // adDouble
-        case MDB_DATETIME: return 7;   // adDate
-        case MDB_BINARY: return 128;   // adBinary
-        case MDB_TEXT: return 130;     // adWChar
-        case MDB_OLE: return 128;      // adBinary, without a length
-        case MDB_MEMO: return 130;     // adWChar, without a length
-        case MDB_REPID: return 72;     // adGUID
-        case MDB_NUMERIC: return 131;  // adNumeric
-        default: return 13;            // attachments and multi-value fields
+        case MDB_BOOL:
+            return 11;  // adBoolean
+        case MDB_BYTE:
+            return 17;  // adUnsignedTinyInt
+        case MDB_INT:
+            return 2;  // adSmallInt
+        case MDB_LONGINT:
+            return 3;  // adInteger
+        case MDB_MONEY:
+            return 6;  // adCurrency
+        case MDB_FLOAT:
+            return 4;  // adSingle
+        case MDB_DOUBLE:
+            return 5;  // adDouble
+        case MDB_DATETIME:
+            return 7;  // adDate
+        case MDB_BINARY:
+            return 128;  // adBinary
+        case MDB_TEXT:
+            return 130;  // adWChar
+        case MDB_OLE:
+            return 128;  // adBinary, without a length
+        case MDB_MEMO:
+            return 130;  // adWChar, without a length
+        case MDB_REPID:
+            return 72;  // adGUID
+        case MDB_NUMERIC:
+            return 131;  // adNumeric
+        default:
+            return 13;  // attachments and multi-value fields
     }
 }
 
@@ -48,14 +63,17 @@ struct Handle {
     }
 };
 
-bool IsSystemName(const char* name) { return std::strncmp(name, "MSys", 4) == 0; }
+bool IsSystemName(const char* name) {
+    return std::strncmp(name, "MSys", 4) == 0;
+}
 
 class AccessReader : public IDatabaseFileReader {
 public:
     Schema ReadSchema(const std::string& path) override {
         Handle h;
         h.mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-        if (!h.mdb) throw zv::Error(kNotADatabase, "Cannot open '" + path + "' as an Access database.", "dbfiles");
+        if (!h.mdb)
+            throw zv::Error(kNotADatabase, "Cannot open '" + path + "' as an Access database.", "dbfiles");
         MdbHandle* mdb = h.mdb;
         // A database password: the engine would not open the file without it.
         bool hasPassword = false;
@@ -73,11 +91,17 @@ public:
             t.name = entry->object_name;
             switch (entry->object_type) {
                 case MDB_TABLE:
-                    t.type = (mdb_is_system_table(entry) || IsSystemName(entry->object_name)) ? "SYSTEM TABLE" : "TABLE";
+                    t.type = (mdb_is_system_table(entry) || IsSystemName(entry->object_name)) ? "SYSTEM TABLE"
+                                                                                              : "TABLE";
                     break;
-                case MDB_LINKED_TABLE: t.type = "LINK"; break;
-                case MDB_SYSTEM_TABLE: t.type = "SYSTEM TABLE"; break;
-                default: continue;  // forms, reports, queries, modules ...
+                case MDB_LINKED_TABLE:
+                    t.type = "LINK";
+                    break;
+                case MDB_SYSTEM_TABLE:
+                    t.type = "SYSTEM TABLE";
+                    break;
+                default:
+                    continue;  // forms, reports, queries, modules ...
             }
             if (t.type == "TABLE") ReadColumns(entry, textInBytes, t);
             s.tables.push_back(std::move(t));
@@ -109,6 +133,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IDatabaseFileReader> MakeAccessReader() { return std::make_unique<AccessReader>(); }
+std::unique_ptr<IDatabaseFileReader> MakeAccessReader() {
+    return std::make_unique<AccessReader>();
+}
 
 }  // namespace dbfiles

@@ -21,10 +21,12 @@ namespace dbfiles {
 
 namespace {
 
-constexpr long kNotADatabase = 3343;     // unrecognized database format
+constexpr long kNotADatabase = 3343;  // unrecognized database format
 constexpr long kUnspecified = -2147467259;
 
-[[noreturn]] void Fail(long number, const std::string& text) { throw zv::Error(number, text, "dbfiles"); }
+[[noreturn]] void Fail(long number, const std::string& text) {
+    throw zv::Error(number, text, "dbfiles");
+}
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -44,14 +46,16 @@ public:
     std::uint32_t U32() {
         Need(4);
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
         pos_ += 4;
         return v;
     }
     std::int64_t I64() {
         Need(8);
         std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
         pos_ += 8;
         return static_cast<std::int64_t>(v);
     }
@@ -99,7 +103,7 @@ FileKind DetectFileKind(const std::string& path) {
     // waiting and refused, as is anything but a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return FileKind::Unknown;
-    struct stat st{};
+    struct stat st {};
     char head[20] = {};
     ssize_t got = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -120,39 +124,72 @@ FileKind DetectFileKind(const std::string& path) {
 
 std::string FieldTypeName(int adoType, long size) {
     switch (adoType) {
-        case 0: return "Empty";
-        case 2: return "Integer";
-        case 3: return "Long";
-        case 4: return "Single";
-        case 5: return "Double";
-        case 6: return "Currency";
-        case 7: return "Date";
-        case 12: return "Variant";
-        case 13: return "Unknown";
-        case 14: return "Decimal";
-        case 16: return "Tiny Integer";
-        case 17: return "Unsigned Tiny Integer";
-        case 18: return "Unsigned Small Integer";
-        case 19: return "Unsigned Integer";
-        case 20: return "Big Integer";
-        case 21: return "Unsigned Big Integer";
-        case 64: return "Filetime";
-        case 72: return "GUID";
-        case 129: return "Char";
-        case 130: return size == 0 ? "Memo/Blob" : "Text";
-        case 131: return "Numeric";
-        case 132: return "Userdefined";
-        case 133: return "Database Date";
-        case 134: return "Database Time";
-        case 135: return "Database Timestamp";
-        case 139: return "VarNumeric";
-        case 200: return "VarChar";
-        case 201: return "Long VarChar";
-        case 202: return "VarWChar";
-        case 203: return "Long VarWChar";
-        case 204: return "Var Binary";
-        case 205: return "Long Var Binary";
-        default: return "Unknown";
+        case 0:
+            return "Empty";
+        case 2:
+            return "Integer";
+        case 3:
+            return "Long";
+        case 4:
+            return "Single";
+        case 5:
+            return "Double";
+        case 6:
+            return "Currency";
+        case 7:
+            return "Date";
+        case 12:
+            return "Variant";
+        case 13:
+            return "Unknown";
+        case 14:
+            return "Decimal";
+        case 16:
+            return "Tiny Integer";
+        case 17:
+            return "Unsigned Tiny Integer";
+        case 18:
+            return "Unsigned Small Integer";
+        case 19:
+            return "Unsigned Integer";
+        case 20:
+            return "Big Integer";
+        case 21:
+            return "Unsigned Big Integer";
+        case 64:
+            return "Filetime";
+        case 72:
+            return "GUID";
+        case 129:
+            return "Char";
+        case 130:
+            return size == 0 ? "Memo/Blob" : "Text";
+        case 131:
+            return "Numeric";
+        case 132:
+            return "Userdefined";
+        case 133:
+            return "Database Date";
+        case 134:
+            return "Database Time";
+        case 135:
+            return "Database Timestamp";
+        case 139:
+            return "VarNumeric";
+        case 200:
+            return "VarChar";
+        case 201:
+            return "Long VarChar";
+        case 202:
+            return "VarWChar";
+        case 203:
+            return "Long VarWChar";
+        case 204:
+            return "Var Binary";
+        case 205:
+            return "Long Var Binary";
+        default:
+            return "Unknown";
     }
 }
 
@@ -202,7 +239,8 @@ Schema DecodeSchema(const std::string& bytes) {
 Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, int timeoutMs,
                           const std::function<void()>& idle) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) Fail(kUnspecified, std::string("Cannot create a pipe: ") + std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        Fail(kUnspecified, std::string("Cannot create a pipe: ") + std::strerror(errno));
     pid_t pid = ::fork();
     if (pid < 0) {
         int e = errno;
@@ -237,7 +275,9 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[65536];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) {
             timedOut = true;
             break;
@@ -298,9 +338,10 @@ Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std:
             auto r = MakeSQLiteReader();
             return ReadSchemaIsolated(*r, path, timeoutMs, idle);
         }
-        case FileKind::Unknown: break;
+        case FileKind::Unknown:
+            break;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) Fail(3024, "Could not find or open file '" + path + "'.");
     if (!S_ISREG(st.st_mode)) Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
     Fail(kNotADatabase, "Unrecognized database format '" + path + "'.");

@@ -13,8 +13,8 @@ namespace dbfiles {
 
 struct ColumnInfo {
     std::string name;
-    int adoType = 0;                // ADO DataTypeEnum number
-    std::optional<long> charLength; // maximum length in characters, when the type has one
+    int adoType = 0;                 // ADO DataTypeEnum number
+    std::optional<long> charLength;  // maximum length in characters, when the type has one
 };
 
 struct TableInfo {

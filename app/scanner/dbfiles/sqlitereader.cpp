@@ -17,11 +17,14 @@ constexpr long kUnspecified = -2147467259;
 constexpr long kNotADatabase = 3343;
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
 
 // "VARCHAR(40)" -> 40; no size -> none.
 std::optional<long> DeclaredSize(const std::string& decl) {
@@ -39,10 +42,14 @@ ColumnInfo ColumnOf(const std::string& name, const std::string& declared) {
     c.name = name;
     const std::string d = Upper(declared);
     if (Has(d, "INT")) {
-        if (Has(d, "BIGINT") || Has(d, "INT8")) c.adoType = 20;
-        else if (Has(d, "SMALLINT") || Has(d, "INT2")) c.adoType = 2;
-        else if (Has(d, "TINYINT")) c.adoType = 16;
-        else c.adoType = 3;
+        if (Has(d, "BIGINT") || Has(d, "INT8"))
+            c.adoType = 20;
+        else if (Has(d, "SMALLINT") || Has(d, "INT2"))
+            c.adoType = 2;
+        else if (Has(d, "TINYINT"))
+            c.adoType = 16;
+        else
+            c.adoType = 3;
     } else if (Has(d, "CHAR") || Has(d, "CLOB") || Has(d, "TEXT")) {
         c.adoType = 130;
         c.charLength = DeclaredSize(d).value_or(0);
@@ -108,30 +115,34 @@ public:
                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) Raise(db.h, rc, path);
         Stmt tables;
-        rc = sqlite3_prepare_v2(db.h,
-                                "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY rowid",
-                                -1, &tables.s, nullptr);
+        rc = sqlite3_prepare_v2(
+            db.h, "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY rowid", -1,
+            &tables.s, nullptr);
         if (rc != SQLITE_OK) Raise(db.h, rc, path);
         Schema schema;
         while ((rc = sqlite3_step(tables.s)) == SQLITE_ROW) {
             TableInfo t;
             t.name = Text(tables.s, 0);
             const std::string kind = Text(tables.s, 1);
-            if (Upper(t.name).rfind("SQLITE_", 0) == 0) t.type = "SYSTEM TABLE";
-            else t.type = kind == "view" ? "VIEW" : "TABLE";
+            if (Upper(t.name).rfind("SQLITE_", 0) == 0)
+                t.type = "SYSTEM TABLE";
+            else
+                t.type = kind == "view" ? "VIEW" : "TABLE";
             schema.tables.push_back(std::move(t));
         }
         if (rc != SQLITE_DONE) Raise(db.h, rc, path);
         for (auto& t : schema.tables) {
             if (t.type == "SYSTEM TABLE") continue;
             Stmt cols;
-            if (sqlite3_prepare_v2(db.h, "SELECT name, type FROM pragma_table_info(?)", -1, &cols.s, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v2(db.h, "SELECT name, type FROM pragma_table_info(?)", -1, &cols.s,
+                                   nullptr) != SQLITE_OK)
                 continue;
             sqlite3_bind_text(cols.s, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
             // A table whose columns cannot be listed (a view over a missing
             // table, a virtual table of an absent module) keeps no columns.
             std::vector<ColumnInfo> list;
-            while ((rc = sqlite3_step(cols.s)) == SQLITE_ROW) list.push_back(ColumnOf(Text(cols.s, 0), Text(cols.s, 1)));
+            while ((rc = sqlite3_step(cols.s)) == SQLITE_ROW)
+                list.push_back(ColumnOf(Text(cols.s, 0), Text(cols.s, 1)));
             if (rc == SQLITE_DONE) t.columns = std::move(list);
         }
         return schema;
@@ -148,6 +159,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IDatabaseFileReader> MakeSQLiteReader() { return std::make_unique<SQLiteReader>(); }
+std::unique_ptr<IDatabaseFileReader> MakeSQLiteReader() {
+    return std::make_unique<SQLiteReader>();
+}
 
 }  // namespace dbfiles

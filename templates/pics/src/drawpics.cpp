@@ -78,8 +78,7 @@ void Badge(QPainter& p, const QString& text, QColor c, QRectF r = QRectF(2, 15, 
     p.drawText(r, Qt::AlignCenter, text);
 }
 
-void Glyph(QPainter& p, const QString& text, QColor c, QRectF r = QRectF(3, 3, 26, 26),
-           int px = 14) {
+void Glyph(QPainter& p, const QString& text, QColor c, QRectF r = QRectF(3, 3, 26, 26), int px = 14) {
     p.setPen(QPen(c.darker(150), 1.2));
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, c.lighter(130));
@@ -142,8 +141,7 @@ void Cylinder(QPainter& p, QRectF r = QRectF(6, 3, 20, 26), QColor c = QColor(11
     p.drawEllipse(QRectF(r.left(), r.top(), r.width(), e));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(r.left(), r.top() + r.height() / 3, r.width(), e), 180 * 16, 180 * 16);
-    p.drawArc(QRectF(r.left(), r.top() + 2 * r.height() / 3 - e / 2, r.width(), e), 180 * 16,
-              180 * 16);
+    p.drawArc(QRectF(r.left(), r.top() + 2 * r.height() / 3 - e / 2, r.width(), e), 180 * 16, 180 * 16);
 }
 
 void Grid(QPainter& p, QRectF r, int cols, int rows, int highlightCol = -1) {
@@ -170,7 +168,10 @@ void Star(QPainter& p, QPointF c, double r, QColor fill = QColor(255, 210, 0)) {
         const double a = -M_PI / 2 + i * M_PI / 5;
         const double rr = (i % 2) ? r * 0.45 : r;
         const QPointF pt(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-        if (i == 0) path.moveTo(pt); else path.lineTo(pt);
+        if (i == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
     }
     path.closeSubpath();
     p.setPen(QPen(QColor(170, 120, 0), 1));
@@ -295,7 +296,11 @@ void RescanArrows(QPainter& p, QRectF r, QColor c) {
 
 std::map<QString, Draw> Icons() {
     std::map<QString, Draw> m;
-    m["ASP"] = [](QPainter& p) { Page(p); Lines(p, {10, 8, 10, 6}, 3); Badge(p, "ASP", kBlue); };
+    m["ASP"] = [](QPainter& p) {
+        Page(p);
+        Lines(p, {10, 8, 10, 6}, 3);
+        Badge(p, "ASP", kBlue);
+    };
     m["FOLDER"] = [](QPainter& p) { FolderShape(p); };
     m["INFO"] = [](QPainter& p) {
         p.setPen(QPen(kBlue.darker(130), 1.2));
@@ -318,17 +323,35 @@ std::map<QString, Draw> Icons() {
         Page(p, QRectF(15, 10, 15, 20));
         Arrow(p, QPointF(7, 26), QPointF(13, 26), kRed, 2.5);
     };
-    m["HTML"] = [](QPainter& p) { Page(p); Lines(p, {10, 8, 10, 6}, 3); Badge(p, "<>", kOrange); };
+    m["HTML"] = [](QPainter& p) {
+        Page(p);
+        Lines(p, {10, 8, 10, 6}, 3);
+        Badge(p, "<>", kOrange);
+    };
     m["IMAGE"] = [](QPainter& p) { Picture(p); };
     m["FORM"] = [](QPainter& p) { FormShape(p); };
     m["LINK"] = [](QPainter& p) { ChainLink(p); };
     m["MDB"] = [](QPainter& p) { Cylinder(p); };
-    m["NEWDATABASE"] = [](QPainter& p) { Cylinder(p, QRectF(4, 6, 20, 24)); Star(p, {24, 8}, 7); };
+    m["NEWDATABASE"] = [](QPainter& p) {
+        Cylinder(p, QRectF(4, 6, 20, 24));
+        Star(p, {24, 8}, 7);
+    };
     m["SITESTRUCTURE"] = [](QPainter& p) { TreeDiagram(p); };
-    m["ANALYZING"] = [](QPainter& p) { Page(p); Lines(p, {10, 8, 10, 16}, 5); Magnifier(p, {15, 15}, 7); };
-    m["SCANNING"] = [](QPainter& p) { FolderShape(p); Magnifier(p, {14, 16}, 7); };
+    m["ANALYZING"] = [](QPainter& p) {
+        Page(p);
+        Lines(p, {10, 8, 10, 16}, 5);
+        Magnifier(p, {15, 15}, 7);
+    };
+    m["SCANNING"] = [](QPainter& p) {
+        FolderShape(p);
+        Magnifier(p, {14, 16}, 7);
+    };
     m["FINISHED"] = [](QPainter& p) { Check(p); };
-    m["NEWDOCPROJ"] = [](QPainter& p) { Page(p, QRectF(4, 4, 20, 26)); Lines(p, {8, 12, 12, 12}, 4); Star(p, {24, 8}, 7); };
+    m["NEWDOCPROJ"] = [](QPainter& p) {
+        Page(p, QRectF(4, 4, 20, 26));
+        Lines(p, {8, 12, 12, 12}, 4);
+        Star(p, {24, 8}, 7);
+    };
     m["WRITEINDEX"] = [](QPainter& p) {
         Page(p);
         QFont f("DejaVu Sans");
@@ -339,7 +362,10 @@ std::map<QString, Draw> Icons() {
         p.drawText(QRectF(6, 8, 20, 10), Qt::AlignCenter, "A-Z");
         Lines(p, {10, 20, 12, 6}, 3);
     };
-    m["FILETYPE"] = [](QPainter& p) { Page(p); Badge(p, ".ext", kGreen, QRectF(2, 12, 28, 11)); };
+    m["FILETYPE"] = [](QPainter& p) {
+        Page(p);
+        Badge(p, ".ext", kGreen, QRectF(2, 12, 28, 11));
+    };
     m["TABLE"] = [](QPainter& p) { Grid(p, QRectF(3, 5, 26, 22), 3, 4); };
     return m;
 }
@@ -347,11 +373,14 @@ std::map<QString, Draw> Icons() {
 std::map<QString, Draw> TreeIcons() {
     auto icons = Icons();
     std::map<QString, Draw> m;
-    for (const char* k : {"FOLDER", "ASP", "HTML", "IMAGE", "SITE", "FUNCTION", "PROPERTY",
-                          "REDIRECT", "SUB", "LINK", "FORM", "MDB", "TABLE", "FIELD"})
+    for (const char* k : {"FOLDER", "ASP", "HTML", "IMAGE", "SITE", "FUNCTION", "PROPERTY", "REDIRECT", "SUB",
+                          "LINK", "FORM", "MDB", "TABLE", "FIELD"})
         m[k] = icons[k];
     auto pageBadge = [](const QString& t, QColor c) {
-        return [t, c](QPainter& p) { Page(p, QRectF(4, 1, 24, 30)); Badge(p, t, c, QRectF(0, 13, 32, 16)); };
+        return [t, c](QPainter& p) {
+            Page(p, QRectF(4, 1, 24, 30));
+            Badge(p, t, c, QRectF(0, 13, 32, 16));
+        };
     };
     m["UNKNOWN"] = [](QPainter& p) {
         Page(p, QRectF(4, 1, 24, 30));
@@ -397,8 +426,14 @@ std::map<QString, Draw> ToolbarColour() {
                 double x = 3;
                 if (align == 1) x = (21 - w) / 2;
                 if (align == 2) x = 18 - w;
-                if (numbers || bullets) { x = 8; w = 10; }
-                if (indent != 0 && (i == 1 || i == 2 || i == 3)) { x = 10; w = 8; }
+                if (numbers || bullets) {
+                    x = 8;
+                    w = 10;
+                }
+                if (indent != 0 && (i == 1 || i == 2 || i == 3)) {
+                    x = 10;
+                    w = 8;
+                }
                 p.setPen(QPen(QColor(30, 30, 50), 1.5));
                 p.drawLine(QPointF(x, y), QPointF(x + w, y));
                 if (bullets) {
@@ -524,7 +559,6 @@ QImage OnMagenta(const QImage& img) {
     return out;
 }
 
-
 // ---- GIF pictures of the pages ---------------------------------------------
 
 // Writes a GIF89a with one transparent colour. Semi-transparent edge pixels
@@ -567,13 +601,19 @@ bool SaveGif(const QImage& src, const QString& path) {
             const int dg = ((c >> 8) & 255) - ((palette[i] >> 8) & 255);
             const int db = (c & 255) - (palette[i] & 255);
             const int d = dr * dr + dg * dg + db * db;
-            if (d < bestD) { bestD = d; best = int(i); }
+            if (d < bestD) {
+                bestD = d;
+                best = int(i);
+            }
         }
         index[c] = best;
         return best;
     };
     QByteArray out("GIF89a");
-    auto u16 = [&](int v) { out.append(char(v & 255)); out.append(char((v >> 8) & 255)); };
+    auto u16 = [&](int v) {
+        out.append(char(v & 255));
+        out.append(char((v >> 8) & 255));
+    };
     u16(w);
     u16(h);
     out.append(char(0xF7));  // global colour table of 256 entries
@@ -581,11 +621,16 @@ bool SaveGif(const QImage& src, const QString& path) {
     out.append(char(0));
     for (int i = 0; i < 256; ++i) {
         const int c = i < int(palette.size()) ? palette[size_t(i)] : 0;
-        out.append(char((c >> 16) & 255)); out.append(char((c >> 8) & 255)); out.append(char(c & 255));
+        out.append(char((c >> 16) & 255));
+        out.append(char((c >> 8) & 255));
+        out.append(char(c & 255));
     }
     out.append("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);  // transparent index 0
     out.append(char(0x2C));
-    u16(0); u16(0); u16(w); u16(h);
+    u16(0);
+    u16(0);
+    u16(w);
+    u16(h);
     out.append(char(0));
     out.append(char(8));  // minimum code size
     QByteArray data;
@@ -594,12 +639,19 @@ bool SaveGif(const QImage& src, const QString& path) {
     auto put = [&](int code) {
         acc |= uint32_t(code) << bits;
         bits += 9;
-        while (bits >= 8) { data.append(char(acc & 255)); acc >>= 8; bits -= 8; }
+        while (bits >= 8) {
+            data.append(char(acc & 255));
+            acc >>= 8;
+            bits -= 8;
+        }
     };
     int sinceClear = 0;
     put(256);
     for (int v : pix) {
-        if (sinceClear == 254) { put(256); sinceClear = 0; }
+        if (sinceClear == 254) {
+            put(256);
+            sinceClear = 0;
+        }
         put(v < 0 ? 0 : nearest(v));
         ++sinceClear;
     }
@@ -650,10 +702,16 @@ void Book(QPainter& p, bool open) {
     }
     p.setBrush(kPaper);
     QPainterPath left, right;
-    left.moveTo(16, 8); left.cubicTo(12, 5, 6, 5, 2, 7); left.lineTo(2, 27);
-    left.cubicTo(6, 25, 12, 25, 16, 28); left.closeSubpath();
-    right.moveTo(16, 8); right.cubicTo(20, 5, 26, 5, 30, 7); right.lineTo(30, 27);
-    right.cubicTo(26, 25, 20, 25, 16, 28); right.closeSubpath();
+    left.moveTo(16, 8);
+    left.cubicTo(12, 5, 6, 5, 2, 7);
+    left.lineTo(2, 27);
+    left.cubicTo(6, 25, 12, 25, 16, 28);
+    left.closeSubpath();
+    right.moveTo(16, 8);
+    right.cubicTo(20, 5, 26, 5, 30, 7);
+    right.lineTo(30, 27);
+    right.cubicTo(26, 25, 20, 25, 16, 28);
+    right.closeSubpath();
     p.drawPath(left);
     p.drawPath(right);
     Lines(p, {5, 12, 8, 10}, 4);
@@ -662,8 +720,10 @@ void Book(QPainter& p, bool open) {
 
 void Triangle(QPainter& p, bool down) {
     QPolygonF t;
-    if (down) t << QPointF(8, 11) << QPointF(24, 11) << QPointF(16, 22);
-    else t << QPointF(11, 8) << QPointF(22, 16) << QPointF(11, 24);
+    if (down)
+        t << QPointF(8, 11) << QPointF(24, 11) << QPointF(16, 22);
+    else
+        t << QPointF(11, 8) << QPointF(22, 16) << QPointF(11, 24);
     p.setPen(QPen(kBlue.darker(130), 1));
     p.setBrush(kBlue);
     p.drawPolygon(t);
@@ -674,7 +734,10 @@ std::vector<std::pair<QString, Draw>> PagePictures() {
     auto icons = Icons();
     auto tree = TreeIcons();
     auto pageBadge = [](const QString& t, QColor c) {
-        return Draw([t, c](QPainter& p) { Page(p, QRectF(4, 1, 24, 30)); Badge(p, t, c, QRectF(0, 13, 32, 16)); });
+        return Draw([t, c](QPainter& p) {
+            Page(p, QRectF(4, 1, 24, 30));
+            Badge(p, t, c, QRectF(0, 13, 32, 16));
+        });
     };
     std::vector<std::pair<QString, Draw>> v;
     v.push_back({"search.gif", [](QPainter& p) { Magnifier(p, {13, 13}, 8); }});
@@ -739,13 +802,25 @@ std::vector<std::pair<QString, Draw>> PagePictures() {
                      p.setBrush(kGreen);
                      p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
                  }});
-    v.push_back({"plus.gif", [](QPainter& p) { TreeLine(p, true, true, true); PlusMinusBox(p, true); }});
+    v.push_back({"plus.gif", [](QPainter& p) {
+                     TreeLine(p, true, true, true);
+                     PlusMinusBox(p, true);
+                 }});
     v.push_back({"end.gif", [](QPainter& p) { TreeLine(p, true, false, true); }});
-    v.push_back({"minus.gif", [](QPainter& p) { TreeLine(p, true, true, true); PlusMinusBox(p, false); }});
+    v.push_back({"minus.gif", [](QPainter& p) {
+                     TreeLine(p, true, true, true);
+                     PlusMinusBox(p, false);
+                 }});
     v.push_back({"noplusminus.gif", [](QPainter& p) { TreeLine(p, true, true, true); }});
     v.push_back({"vline.gif", [](QPainter& p) { TreeLine(p, true, true, false); }});
-    v.push_back({"pluslast.gif", [](QPainter& p) { TreeLine(p, true, false, true); PlusMinusBox(p, true); }});
-    v.push_back({"minuslast.gif", [](QPainter& p) { TreeLine(p, true, false, true); PlusMinusBox(p, false); }});
+    v.push_back({"pluslast.gif", [](QPainter& p) {
+                     TreeLine(p, true, false, true);
+                     PlusMinusBox(p, true);
+                 }});
+    v.push_back({"minuslast.gif", [](QPainter& p) {
+                     TreeLine(p, true, false, true);
+                     PlusMinusBox(p, false);
+                 }});
     v.push_back({"expanded.gif", [](QPainter& p) { Triangle(p, true); }});
     v.push_back({"collapsed.gif", [](QPainter& p) { Triangle(p, false); }});
     return v;
@@ -770,8 +845,10 @@ int main(int argc, char** argv) {
         ok &= Save(OnMagenta(colour), root + "/toolbar/2120-" + name + ".png");
         // The grey twin of each drawing that has one.
         QString bw;
-        if (name == "SAVECOL256") bw = "SAVEBW256";
-        else if (name == "NEWCOL") bw = "NEWBW";
+        if (name == "SAVECOL256")
+            bw = "SAVEBW256";
+        else if (name == "NEWCOL")
+            bw = "NEWBW";
         else if (name != "OPENCOL16" && name != "CREATEWEBSITE" && name != "WORD" && name != "RESCAN")
             bw = name + "BW";
         if (!bw.isEmpty()) ok &= Save(OnMagenta(Grey(colour)), root + "/toolbar/2120-" + bw + ".png");
@@ -793,7 +870,10 @@ int main(int argc, char** argv) {
     ok &= Save(Render(quill, {64, 64}, 2.0), root + "/app/quillmark.png");
     ok &= Save(Render(quill, {32, 32}, 1.0), root + "/app/quillmark32.png");
     ok &= Save(Render(quill, {16, 16}, 0.5), root + "/app/quillmark16.png");
-    const Draw engine = [](QPainter& p) { Cylinder(p, QRectF(3, 3, 20, 26)); Cross(p, {23, 22}, 5); };
+    const Draw engine = [](QPainter& p) {
+        Cylinder(p, QRectF(3, 3, 20, 26));
+        Cross(p, {23, 22}, 5);
+    };
     ok &= Save(Render(engine, {32, 32}, 1.0), root + "/app/enginemissing.png");
     // The pages' pictures: 16 x 16, the spacer 1 x 1.
     for (const auto& [name, d] : PagePictures()) {

@@ -241,10 +241,17 @@ private:
 
 WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder) {
     WalkLimits limits;
-    struct stat st {};
-    if (!sDocumentationFolder.empty() && ::stat(sDocumentationFolder.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-        limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
+    // The recorded documentation folder, and the folder that holds the open
+    // project file: a folder changed in the project's properties leaves the
+    // file where it was, and the program's own files are never site files.
+    std::vector<std::string> own{sDocumentationFolder};
+    if (const auto slash = modMain::sDatabasePath.rfind('/'); slash != std::string::npos)
+        own.push_back(modMain::sDatabasePath.substr(0, slash + 1));
+    for (const auto& folder : own) {
+        struct stat st {};
+        if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
+    }
     if (char* real = ::realpath(sRootFolder.c_str(), nullptr)) {
         limits.rootRealPath = real;
         std::free(real);

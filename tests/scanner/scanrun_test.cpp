@@ -712,6 +712,15 @@ TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
     EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?",
                     {modMain::lCurrentSiteID}),
               0);
+    // The properties name another folder; the project file stays where it is
+    // and is still no part of the site.
+    site_.Mkdir("other");
+    docFolder_ = site_.Path() + "other";
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE (FileName IN ('doc', 'other', 'Qmark.qmk') OR "
+                    "FileName LIKE 'Qmark.qmk%') AND SiteID=?",
+                    {modMain::lCurrentSiteID}),
+              0);
 }
 
 TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject) {

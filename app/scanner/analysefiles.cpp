@@ -7,18 +7,19 @@
 
 namespace modFileAnalysis {
 
-bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                  const modScans::ScanRows& rows) {
     try {
-        const long rows = GetNumberOfElementsInSite(cn, lSiteID, kCountAllRows);
-        progress.SetProgressMax(store::CappedProgressMax(rows));
+        const long steps = GetNumberOfElementsInSite(cn, lSiteID, kCountAllRows);
+        progress.SetProgressMax(store::CappedProgressMax(steps));
         progress.SetProgressValue(0);
         progress.SetProgressDescriptionVisible(true);
         progress.SetDescription("Please wait while the files contained in your project are being analyzed.");
         progress.SetProgressVisible(true);
 
         db::Transaction tr(cn);
-        ProcessFolderLevel(cn, lSiteID, 1, progress);
-        if (!AnalyzeDatabases(cn, lSiteID, &progress)) return false;  // the guard rolls the pass back
+        ProcessFolderLevel(cn, lSiteID, 1, progress, rows);
+        if (!AnalyzeDatabases(cn, lSiteID, &progress, rows)) return false;  // the guard rolls the pass back
         tr.Commit();
 
         progress.SetProgressDescription("Website Analyzed.");
@@ -30,11 +31,11 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress) 
     }
 }
 
-bool AnalyseFiles(long lSiteID, store::IProgress& progress) {
+bool AnalyseFiles(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows) {
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        return AnalyseFiles(cn, lSiteID, progress);
+        return AnalyseFiles(cn, lSiteID, progress, rows);
     } catch (const std::exception& e) {
         modMain::LogError("modFileAnalysis", "AnalyseFiles", e);
         return false;

@@ -4,6 +4,7 @@
 // references.h) resolves what the file pass found.
 #include "app/scanner/references.h"
 #include "app/store/progress.h"
+#include "app/store/scanstate.h"
 
 namespace db {
 class Connection;
@@ -14,8 +15,9 @@ namespace modFileAnalysis {
 // The file pass in one transaction on the caller's connection. Returns false,
 // with nothing of the pass kept, when the project database failed; files that
 // cannot be read are logged and skipped.
-bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress);
+bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                  const modScans::ScanRows& rows = {});
 // The same on its own connection to the current project database.
-bool AnalyseFiles(long lSiteID, store::IProgress& progress);
+bool AnalyseFiles(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows = {});
 
 }  // namespace modFileAnalysis

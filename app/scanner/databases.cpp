@@ -42,15 +42,16 @@ void SetDatabaseReadTimeout(int milliseconds) {
 }
 }  // namespace detail
 
-bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress) {
+bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress,
+                      const modScans::ScanRows& rows) {
     std::vector<std::pair<long long, std::string>> files;
     try {
         auto rs = cn.OpenRecordset(
             "SELECT FileStructure.PKID, FileStructure.FullURL FROM FileStructure INNER JOIN FileExt "
             "ON (FileStructure.FileExt = FileExt.FileExt) AND (FileStructure.SiteID = FileExt.SiteID) "
-            "WHERE (FileStructure.SiteID=?) AND (FileExt.AnalyzeAsType=4) AND (FileStructure.IsFolder=0) "
-            "ORDER BY FileStructure.PKID",
-            {lSiteID});
+            "WHERE (FileStructure.SiteID=?) AND (FileStructure.PKID>?) AND (FileExt.AnalyzeAsType=4) AND "
+            "(FileStructure.IsFolder=0) ORDER BY FileStructure.PKID",
+            {lSiteID, rows.After("FileStructure")});
         for (; !rs.EOF_(); rs.MoveNext()) files.emplace_back(rs.Field(0).AsLong(), rs.Field(1).AsText());
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AnalyzeDatabases", e);

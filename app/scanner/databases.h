@@ -2,6 +2,7 @@
 // Tables and columns of the database files found on a site become elements
 // of the scan.
 #include "app/store/progress.h"
+#include "app/store/scanstate.h"
 
 namespace db {
 class Connection;
@@ -16,7 +17,8 @@ namespace modFileAnalysis {
 // Works inside the caller's transaction; returns false only when the project
 // database itself failed. While a file is being read, the progress surface
 // (when given) gets its turns to repaint.
-bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
+bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr,
+                      const modScans::ScanRows& rows = {});
 
 namespace detail {
 // How long one database file may take before its reader is stopped (tests).

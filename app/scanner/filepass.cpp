@@ -47,8 +47,9 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
     }
 }
 
-FilePass::FilePass(db::Connection& cn, long lSiteID, store::IProgress& progress)
-    : cn_(cn), siteId_(lSiteID), progress_(progress), writer_(cn) {
+FilePass::FilePass(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                   const modScans::ScanRows& rows)
+    : cn_(cn), siteId_(lSiteID), filesAfter_(rows.After("FileStructure")), progress_(progress), writer_(cn) {
     db::Recordset rs = cn.OpenRecordset(
         "SELECT [FileExt], [AnalyzeAsType] FROM [FileExt] WHERE ([SiteID]=?) ORDER BY [PKID]", {lSiteID});
     for (; !rs.EOF_(); rs.MoveNext()) {
@@ -230,8 +231,8 @@ void FilePass::ProcessFolderLevel(long lLevel) {
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT PKID, FullURL, IsFolder, RelationalURL, FileName, FileExt, FolderLevel FROM "
             "[FileStructure] "
-            "WHERE ([SiteID]=?) AND ([FolderLevel]>=?) ORDER BY FolderLevel, PKID",
-            {siteId_, lLevel});
+            "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([FolderLevel]>=?) ORDER BY FolderLevel, PKID",
+            {siteId_, filesAfter_, lLevel});
         for (long level = lLevel;; ++level) {
             std::vector<Row> files;
             bool anyRow = false;
@@ -297,11 +298,12 @@ void FilePass::CheckForImageSize(const std::string& sPath, long lFileID) {
     }
 }
 
-void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress) {
+void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress,
+                        const modScans::ScanRows& rows) {
     try {
         db::Transaction tx(cn);
         {
-            FilePass pass(cn, lSiteID, progress);
+            FilePass pass(cn, lSiteID, progress, rows);
             pass.ProcessFolderLevel(lLevel);
         }
         tx.Commit();

@@ -9,6 +9,7 @@
 #include "app/scanner/imagesize.h"
 #include "app/scanner/pageanalysers.h"
 #include "app/store/progress.h"
+#include "app/store/scanstate.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -35,7 +36,8 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
 // types, kept for all its files.
 class FilePass {
 public:
-    FilePass(db::Connection& cn, long lSiteID, store::IProgress& progress);
+    FilePass(db::Connection& cn, long lSiteID, store::IProgress& progress,
+             const modScans::ScanRows& rows = {});
 
     // Every file of `level` and of each deeper level, until a level without rows.
     void ProcessFolderLevel(long lLevel);
@@ -58,6 +60,7 @@ private:
 
     db::Connection& cn_;
     long siteId_;
+    long long filesAfter_;  // where the scan's FileStructure rows begin
     store::IProgress& progress_;
     ElementWriter writer_;
     std::unordered_map<std::string, long> types_;  // upper-case extension -> type
@@ -65,7 +68,8 @@ private:
 
 // The same operations for callers outside a pass; each prepares its own
 // statements. ProcessFolderLevel runs inside one transaction.
-void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress);
+void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IProgress& progress,
+                        const modScans::ScanRows& rows = {});
 void AnalyseFile(db::Connection& cn, long lSiteID, const std::string& sPath, const std::string& sExt,
                  long lFileID);
 void CheckForImageSize(db::Connection& cn, long lSiteID, const std::string& sPath, long lFileID);

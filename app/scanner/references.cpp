@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* kModule = "modFileAnalysis";
 
-long long CountOf(db::Connection& cn, const std::string& sql, long lSiteID) {
-    auto rs = cn.OpenRecordset(sql, {lSiteID});
+long long CountOf(db::Connection& cn, const std::string& sql, long lSiteID, long long after) {
+    auto rs = cn.OpenRecordset(sql, {lSiteID, after});
     return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
 }
 
@@ -71,14 +71,18 @@ void ObtainNewRelationalURL(std::string& sRelationalURL, std::string& sIncludeFi
     sIncludeFile = name;
 }
 
-bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::IProgress& progress) {
+bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::IProgress& progress,
+                          const modScans::ScanRows& rows) {
     std::string sql;
     try {
         PassProgress bar(progress);
+        const long long files = rows.After("FileStructure");
         long level = iLevel;
         if (level < 0) {
-            sql = "SELECT Max(FolderLevel) AS MaxOfFolderLevel FROM [FileStructure] WHERE (SiteID=?)";
-            auto rs = cn.OpenRecordset(sql, {lSiteID});
+            sql =
+                "SELECT Max(FolderLevel) AS MaxOfFolderLevel FROM [FileStructure] WHERE (SiteID=?) AND "
+                "(PKID>?)";
+            auto rs = cn.OpenRecordset(sql, {lSiteID, files});
             level = rs.EOF_() || rs.Field(0).IsNull() ? 1 : static_cast<long>(rs.Field(0).AsLong());
         }
         // A folder's total is the sum over the rows one level deeper that
@@ -90,16 +94,17 @@ bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::
         auto collect = cn.Prepare(sql =
                                       "INSERT INTO temp.zv_foldersums (ParentID, Total) SELECT [ParentID], "
                                       "Sum([FileSize]) FROM [FileStructure] "
-                                      "WHERE ([SiteID]=?) AND ([FolderLevel]=?) GROUP BY [ParentID]");
+                                      "WHERE ([SiteID]=?) AND ([FolderLevel]=?) AND ([PKID]>?) GROUP BY "
+                                      "[ParentID]");
         auto write = cn.Prepare(
             "UPDATE [FileStructure] SET [FileSize]=COALESCE((SELECT Total FROM temp.zv_foldersums "
             "WHERE ParentID=[FileStructure].[PKID]), 0) WHERE ([SiteID]=?) AND ([IsFolder]=-1) AND "
-            "([FolderLevel]=?)");
+            "([FolderLevel]=?) AND ([PKID]>?)");
         auto clear = cn.Prepare("DELETE FROM temp.zv_foldersums");
         for (; level >= 0; --level) {
             sql = "folder sums of level " + std::to_string(level);
-            collect.Execute({lSiteID, level + 1});
-            long done = write.Execute({lSiteID, level});
+            collect.Execute({lSiteID, level + 1, files});
+            long done = write.Execute({lSiteID, level, files});
             clear.Execute();
             bar.Step(2LL * done);
             bar.Yield();
@@ -111,7 +116,8 @@ bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::
     }
 }
 
-bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                              const modScans::ScanRows& rows) {
     std::string sql;
     try {
         PassProgress bar(progress);
@@ -128,8 +134,8 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
             auto rs = cn.OpenRecordset(
                 sql =
                     "SELECT [PKID], [tblFileStructureID], [ProcedureName] FROM [FileProcedures] "
-                    "WHERE ([SiteID]=?) AND ([ProcedureName] IS NOT NULL) ORDER BY [PKID]",
-                {lSiteID});
+                    "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([ProcedureName] IS NOT NULL) ORDER BY [PKID]",
+                {lSiteID, rows.After("FileProcedures")});
             for (; !rs.EOF_(); rs.MoveNext())
                 byName[UpperAscii(rs.Field(2).AsText())].push_back(
                     {rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), !rs.Field(1).IsNull()});
@@ -148,8 +154,9 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
                 "SELECT FileHRefs.PKID, FileHRefs.HRef, FileStructure.PKID FROM FileHRefs INNER JOIN "
                 "FileStructure "
                 "ON FileHRefs.tblFileStructureID = FileStructure.PKID "
-                "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.HRefType=1) ORDER BY FileHRefs.PKID",
-            {lSiteID});
+                "WHERE (FileHRefs.SiteID=?) AND (FileHRefs.PKID>?) AND (FileHRefs.HRefType=1) ORDER BY "
+                "FileHRefs.PKID",
+            {lSiteID, rows.After("FileHRefs")});
         for (; !links.EOF_(); links.MoveNext()) {
             const long long linkId = links.Field(0).AsLong();
             const std::string href = links.Field(1).AsText();
@@ -191,7 +198,8 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
     }
 }
 
-bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                                const modScans::ScanRows& rows) {
     std::string sql;
     try {
         PassProgress bar(progress);
@@ -205,16 +213,17 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
             "INTEGER)");
         cn.Execute(sql =
                        "INSERT INTO temp.zv_files SELECT COALESCE([RelationalURL], ''), [FileName], [PKID] "
-                       "FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
-                   {lSiteID});
+                       "FROM [FileStructure] WHERE ([SiteID]=?) AND ([PKID]>?) AND ([IsFolder]=0)",
+                   {lSiteID, rows.After("FileStructure")});
         cn.Execute("CREATE INDEX temp.zv_files_place ON zv_files (Folder, Name, PKID)");
 
         auto keep = cn.Prepare("INSERT INTO temp.zv_includes (IncludeID, Folder, Name) VALUES (?, ?, ?)");
         sql =
             "SELECT FileIncludes.PKID as IncludePKID, FileStructure.RelationalURL AS FileStructureURL, "
             "FileIncludes.RelationalURL AS FileIncludeURL FROM FileIncludes INNER JOIN FileStructure "
-            "ON FileIncludes.tblFileStructureID = FileStructure.PKID WHERE (FileIncludes.SiteID=?)";
-        auto rs = cn.OpenRecordset(sql, {lSiteID});
+            "ON FileIncludes.tblFileStructureID = FileStructure.PKID WHERE (FileIncludes.SiteID=?) AND "
+            "(FileIncludes.PKID>?)";
+        auto rs = cn.OpenRecordset(sql, {lSiteID, rows.After("FileIncludes")});
         for (; !rs.EOF_(); rs.MoveNext()) {
             std::string folder = rs.Field("filestructureurl").AsText();
             std::string name = rs.Field("fileincludeurl").AsText();
@@ -237,73 +246,100 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
     }
 }
 
-bool UpdateFileExtentions(db::Connection& cn, long lSiteID) {
+bool UpdateFileExtentions(db::Connection& cn, long lSiteID, const modScans::ScanRows& rows) {
     std::string sql;
     try {
         sql =
             "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) "
-            "SELECT DISTINCT ?, fs.[FileExt], 0 FROM [FileStructure] fs WHERE (fs.[SiteID]=?) "
+            "SELECT DISTINCT ?, fs.[FileExt], 0 FROM [FileStructure] fs WHERE (fs.[SiteID]=?) AND "
+            "(fs.[PKID]>?) "
             "AND (COALESCE(fs.[FileExt], '')<>'') AND NOT EXISTS (SELECT 1 FROM [FileExt] e "
             "WHERE (e.[SiteID]=?) AND (e.[FileExt]=fs.[FileExt])) ORDER BY fs.[FileExt]";
-        cn.Execute(sql, {lSiteID, lSiteID, lSiteID});
+        cn.Execute(sql, {lSiteID, lSiteID, rows.After("FileStructure"), lSiteID});
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateFileExtentions SQL: " + sql, e);
         return false;
     }
-    return UpdateFileStructureExtensionTypes(cn, lSiteID);
+    return UpdateFileStructureExtensionTypes(cn, lSiteID, rows);
 }
 
-bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID) {
+bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const modScans::ScanRows& rows) {
     // The order matters: each statement reads what an earlier one wrote. A
     // row that holds its value already is left alone: rewriting it would
-    // change nothing but cost the most of this pass.
-    static const char* const kStatements[] = {
-        "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1)",
-        "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
-        "WHERE (FileStructure.SiteID=?1) AND (FileExt.SiteID=FileStructure.SiteID) AND "
-        "(FileExt.FileExt=FileStructure.FileExt)",
-        "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.tblFileStructureID=FileStructure.PKID)"
-        " AND (FileHRefs.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE FileIncludes SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.tblFileStructureID=FileStructure.PKID)"
-        " AND (FileIncludes.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE FileIncludes SET AnalyzeRelationalFileAs=-1 WHERE (SiteID=?1)",
-        "UPDATE FileIncludes SET AnalyzeRelationalFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.IncludeFileID=FileStructure.PKID)",
-        "UPDATE FilePosts SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FilePosts.SiteID=?1) AND (FilePosts.tblFileStructureID=FileStructure.PKID)"
-        " AND (FilePosts.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE FileProcedures SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.tblFileStructureID=FileStructure.PKID)"
-        " AND (FileProcedures.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM "
-        "FileProcedures "
-        "WHERE (FileProcedureParams.SiteID=?1) AND "
-        "(FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)"
-        " AND (FileProcedureParams.AnalyzeContainerFileAs IS NOT FileProcedures.AnalyzeContainerFileAs)",
-        "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM "
-        "FileHRefs "
-        "WHERE (FileHRefProcedureRelations.SiteID=?1) AND "
-        "(FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)"
-        " AND (FileHRefProcedureRelations.AnalyzeContainerFileAs IS NOT FileHRefs.AnalyzeContainerFileAs)",
-        "UPDATE FileRedirects SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.tblFileStructureID=FileStructure.PKID)"
-        " AND (FileRedirects.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-        "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.tblFileStructureID=FileStructure.PKID)"
-        " AND (DatabaseTables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)",
-        "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM "
-        "DatabaseTables "
-        "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)"
-        " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT DatabaseTables.AnalyzeContainerFileAs)",
+    // change nothing but cost the most of this pass. ?2 bounds the rows of
+    // the table each statement writes.
+    struct Step {
+        const char* table;
+        const char* sql;
+    };
+    static const Step kStatements[] = {
+        {"FileStructure", "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1) AND (PKID>?2)"},
+        {"FileStructure",
+         "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
+         "WHERE (FileStructure.SiteID=?1) AND (FileStructure.PKID>?2) AND "
+         "(FileExt.SiteID=FileStructure.SiteID) "
+         "AND (FileExt.FileExt=FileStructure.FileExt)"},
+        {"FileHRefs",
+         "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.PKID>?2) AND "
+         "(FileHRefs.tblFileStructureID=FileStructure.PKID)"
+         " AND (FileHRefs.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"FileIncludes",
+         "UPDATE FileIncludes SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.PKID>?2) AND "
+         "(FileIncludes.tblFileStructureID=FileStructure.PKID)"
+         " AND (FileIncludes.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"FileIncludes",
+         "UPDATE FileIncludes SET AnalyzeRelationalFileAs=-1 WHERE (SiteID=?1) AND (PKID>?2)"},
+        {"FileIncludes",
+         "UPDATE FileIncludes SET AnalyzeRelationalFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.PKID>?2) AND "
+         "(FileIncludes.IncludeFileID=FileStructure.PKID)"},
+        {"FilePosts",
+         "UPDATE FilePosts SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FilePosts.SiteID=?1) AND (FilePosts.PKID>?2) AND "
+         "(FilePosts.tblFileStructureID=FileStructure.PKID)"
+         " AND (FilePosts.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"FileProcedures",
+         "UPDATE FileProcedures SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FileProcedures.SiteID=?1) AND (FileProcedures.PKID>?2) AND "
+         "(FileProcedures.tblFileStructureID=FileStructure.PKID)"
+         " AND (FileProcedures.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"FileProcedureParams",
+         "UPDATE FileProcedureParams SET AnalyzeContainerFileAs=FileProcedures.AnalyzeContainerFileAs FROM "
+         "FileProcedures "
+         "WHERE (FileProcedureParams.SiteID=?1) AND (FileProcedureParams.PKID>?2) AND "
+         "(FileProcedureParams.tblFileProceduresID=FileProcedures.PKID)"
+         " AND (FileProcedureParams.AnalyzeContainerFileAs IS NOT FileProcedures.AnalyzeContainerFileAs)"},
+        {"FileHRefProcedureRelations",
+         "UPDATE FileHRefProcedureRelations SET AnalyzeContainerFileAs=FileHRefs.AnalyzeContainerFileAs FROM "
+         "FileHRefs "
+         "WHERE (FileHRefProcedureRelations.SiteID=?1) AND (FileHRefProcedureRelations.PKID>?2) AND "
+         "(FileHRefProcedureRelations.tblFileHRefsID=FileHRefs.PKID)"
+         " AND (FileHRefProcedureRelations.AnalyzeContainerFileAs IS NOT FileHRefs.AnalyzeContainerFileAs)"},
+        {"FileRedirects",
+         "UPDATE FileRedirects SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.PKID>?2) AND "
+         "(FileRedirects.tblFileStructureID=FileStructure.PKID)"
+         " AND (FileRedirects.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"DatabaseTables",
+         "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.PKID>?2) AND "
+         "(DatabaseTables.tblFileStructureID=FileStructure.PKID)"
+         " AND (DatabaseTables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"DatabaseFields",
+         "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM "
+         "DatabaseTables "
+         "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.PKID>?2) AND "
+         "(DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)"
+         " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT DatabaseTables.AnalyzeContainerFileAs)"},
     };
     std::string sql;
     try {
         db::Transaction tr(cn);
-        for (const char* statement : kStatements) {
-            sql = statement;
-            cn.Execute(sql, {lSiteID});
+        for (const Step& step : kStatements) {
+            sql = step.sql;
+            cn.Execute(sql, {lSiteID, rows.After(step.table)});
         }
         tr.Commit();
         return true;
@@ -324,13 +360,20 @@ bool UpdateFileStructureExtensionTypes(long lSiteID) {
     }
 }
 
-bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& progress) {
+bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& progress,
+                         const modScans::ScanRows& rows) {
     try {
         const long long units =
-            2 * CountOf(cn, "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=-1)",
-                        lSiteID) +
-            CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?)", lSiteID) +
-            CountOf(cn, "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([HRefType]=1)", lSiteID);
+            2 * CountOf(cn,
+                        "SELECT Count(PKID) FROM [FileStructure] WHERE ([SiteID]=?) AND ([PKID]>?) AND "
+                        "([IsFolder]=-1)",
+                        lSiteID, rows.After("FileStructure")) +
+            CountOf(cn, "SELECT Count(PKID) FROM [FileIncludes] WHERE ([SiteID]=?) AND ([PKID]>?)", lSiteID,
+                    rows.After("FileIncludes")) +
+            CountOf(
+                cn,
+                "SELECT Count(PKID) FROM [FileHRefs] WHERE ([SiteID]=?) AND ([PKID]>?) AND ([HRefType]=1)",
+                lSiteID, rows.After("FileHRefs"));
         progress.SetProgressMax(store::CappedProgressMax(units));
         progress.SetProgressValue(0);
         progress.SetProgressDescription("Resolving References.");
@@ -341,9 +384,10 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
         progress.Yield();
 
         db::Transaction tr(cn);
-        bool ok = CalculateFolderSizes(cn, lSiteID, -1, progress) &&
-                  UpdateProcedureRelations(cn, lSiteID, progress) &&
-                  UpdateIncludeFileRelations(cn, lSiteID, progress) && UpdateFileExtentions(cn, lSiteID);
+        bool ok = CalculateFolderSizes(cn, lSiteID, -1, progress, rows) &&
+                  UpdateProcedureRelations(cn, lSiteID, progress, rows) &&
+                  UpdateIncludeFileRelations(cn, lSiteID, progress, rows) &&
+                  UpdateFileExtentions(cn, lSiteID, rows);
         if (!ok) return false;  // the guard rolls the pass back
         tr.Commit();
 
@@ -357,11 +401,11 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
     }
 }
 
-bool CalculateReferences(long lSiteID, store::IProgress& progress) {
+bool CalculateReferences(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows) {
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        return CalculateReferences(cn, lSiteID, progress);
+        return CalculateReferences(cn, lSiteID, progress, rows);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "CalculateReferences", e);
         return false;

@@ -66,6 +66,14 @@ public:
             Tell(RootMissingText(sRootFolder));
             return 0;
         }
+        try {
+            db::Connection cn;
+            cn.Open(modDBFunctions::GetConnectionString());
+            rows_ = modScans::ScanRows::Before(cn);
+        } catch (const std::exception& e) {
+            // Without bounds the passes read every scan's rows: slower, as right.
+            modMain::LogError(kQuietModule, "ScanRows", e);
+        }
         newSiteID_ = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
         if (newSiteID_ <= 0) {
             newSiteID_ = 0;
@@ -80,6 +88,9 @@ public:
         p_.EndStep(1);
         return newSiteID_;
     }
+
+    // Where the new scan's rows begin, for the passes over it.
+    const modScans::ScanRows& Rows() const { return rows_; }
 
     // Takes the new scan back and tells the user; always false. When taking
     // it back fails too (a full disk), the scan still does not count.
@@ -129,6 +140,7 @@ private:
     store::IProgress& p_;
     const char* name_;
     long newSiteID_ = 0;
+    modScans::ScanRows rows_;
 };
 
 // The file a new project is made in until its first scan counts; then it is
@@ -178,11 +190,11 @@ bool CreateProject(store::IProgress& progress, const std::string& sProjectName,
         if (site == 0) return false;
 
         progress.BeginStep(2, "ANALYZING");
-        if (!modFileAnalysis::AnalyseFiles(site, progress)) return run.PassFailed();
+        if (!modFileAnalysis::AnalyseFiles(site, progress, run.Rows())) return run.PassFailed();
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
-        if (!modFileAnalysis::CalculateReferences(site, progress)) return run.PassFailed();
+        if (!modFileAnalysis::CalculateReferences(site, progress, run.Rows())) return run.PassFailed();
         if (!run.MarkComplete()) return false;
         if (!file.Commit(sProjectName, sDocumentationFolder, progress)) return false;  // it told the user
         progress.EndStep(3);
@@ -218,12 +230,12 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
 
         progress.BeginStep(2, "ANALYZING");
         if (!modFileAnalysis::HackFileExtentions(previous, site)) return run.PassFailed();
-        if (!modFileAnalysis::AnalyseFiles(site, progress)) return run.PassFailed();
+        if (!modFileAnalysis::AnalyseFiles(site, progress, run.Rows())) return run.PassFailed();
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
         if (!CarryDescriptions(site, earlier, progress)) return run.PassFailed();
-        if (!modFileAnalysis::CalculateReferences(site, progress)) return run.PassFailed();
+        if (!modFileAnalysis::CalculateReferences(site, progress, run.Rows())) return run.PassFailed();
         if (!run.MarkComplete()) return false;
         progress.EndStep(3);
 

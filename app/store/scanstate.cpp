@@ -10,6 +10,19 @@
 
 namespace modScans {
 
+ScanRows ScanRows::Before(db::Connection& cn) {
+    ScanRows rows;
+    for (auto rs = cn.OpenRecordset("SELECT [name], [seq] FROM sqlite_sequence"); !rs.EOF_(); rs.MoveNext())
+        rows.after_.emplace_back(rs.Field(0).AsText(), rs.Field(1).LongOrZero());
+    return rows;
+}
+
+long long ScanRows::After(const std::string& table) const {
+    for (const auto& [name, key] : after_)
+        if (::strcasecmp(name.c_str(), table.c_str()) == 0) return key;
+    return 0;
+}
+
 namespace {
 
 constexpr const char* kColumn = "ScanComplete";

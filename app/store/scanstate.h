@@ -4,6 +4,8 @@
 // that was killed, ran out of disk or failed leaves a scan that never counts:
 // it is not the current scan, no rescan carries from it, and the next open or
 // rescan removes it.
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -11,6 +13,25 @@ class Connection;
 }
 
 namespace modScans {
+
+// Where one scan's rows begin in each table. Keys only grow (the tables take
+// AUTOINCREMENT keys), so every row a scan adds lies above the highest key a
+// table had when the scan began. A pass over the new scan bounds its reads by
+// these keys as well as by SiteID: it then reads the new rows only, not those
+// of every scan the project has kept, and a rescan costs the same however
+// many scans came before. A table without a bound reads from its first row.
+class ScanRows {
+public:
+    // The bounds now, before a new scan's first row; read outside or inside
+    // a transaction alike. Throws on failure.
+    static ScanRows Before(db::Connection& cn);
+    // The highest key of `table` that belongs to no later scan; 0 when the
+    // table had no rows or no bound is known.
+    long long After(const std::string& table) const;
+
+private:
+    std::vector<std::pair<std::string, long long>> after_;  // table name, highest key
+};
 
 // Whether the file's Sites table has the ScanComplete column (files of older
 // versions get it from ReviseDatabase).

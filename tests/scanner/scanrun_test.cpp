@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -135,6 +136,49 @@ protected:
         }
         return out;
     }
+    // What the passes found and resolved in one scan, row by row in place
+    // order and without keys, so that two scans of one site compare equal.
+    std::string Findings(long site) {
+        static const char* const kQueries[] = {
+            "SELECT f.RelationalURL, f.FileName, f.IsFolder, f.FolderLevel, f.FileSize, f.NumberOfLines, "
+            "f.AnalyzeAsType, f.ImagePixelsX, f.ImagePixelsY FROM FileStructure f WHERE f.SiteID=?1",
+            "SELECT f.RelationalURL, f.FileName, i.RelationalURL, t.RelationalURL, t.FileName, "
+            "i.AnalyzeContainerFileAs, i.AnalyzeRelationalFileAs FROM FileIncludes i "
+            "JOIN FileStructure f ON f.PKID=i.tblFileStructureID LEFT JOIN FileStructure t ON "
+            "t.PKID=i.IncludeFileID "
+            "WHERE i.SiteID=?1",
+            "SELECT f.RelationalURL, f.FileName, h.HRef, h.HRefParams, h.HRefType, h.AnalyzeContainerFileAs, "
+            "CASE WHEN h.HRefProcedureID>0 THEN (SELECT ProcedureName FROM FileProcedures p "
+            "WHERE p.PKID=h.HRefProcedureID) ELSE h.HRefProcedureID END, "
+            "(SELECT Count(*) FROM FileHRefProcedureRelations r WHERE r.tblFileHRefsID=h.PKID) FROM "
+            "FileHRefs h "
+            "JOIN FileStructure f ON f.PKID=h.tblFileStructureID WHERE h.SiteID=?1",
+            "SELECT f.RelationalURL, f.FileName, p.ProcedureName, p.ProcedureType, p.AnalyzeContainerFileAs, "
+            "(SELECT group_concat(ParameterName || ':' || AnalyzeContainerFileAs) FROM FileProcedureParams x "
+            "WHERE x.tblFileProceduresID=p.PKID) FROM FileProcedures p "
+            "JOIN FileStructure f ON f.PKID=p.tblFileStructureID WHERE p.SiteID=?1",
+            "SELECT f.RelationalURL, f.FileName, d.TableName, d.AnalyzeContainerFileAs, (SELECT Count(*) "
+            "FROM DatabaseFields x WHERE x.tblDatabaseTablesID=d.PKID AND x.AnalyzeContainerFileAs IS "
+            "d.AnalyzeContainerFileAs) FROM DatabaseTables d JOIN FileStructure f ON "
+            "f.PKID=d.tblFileStructureID "
+            "WHERE d.SiteID=?1",
+        };
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        std::string out;
+        for (const char* q : kQueries) {
+            std::vector<std::string> rows;
+            for (auto rs = cn.OpenRecordset(q, {site}); !rs.EOF_(); rs.MoveNext()) {
+                std::string row;
+                for (int i = 0; i < rs.FieldCount(); ++i) row += rs.Field(i).AsText() + "|";
+                rows.push_back(row);
+            }
+            std::sort(rows.begin(), rows.end());
+            for (const auto& r : rows) out += r + "\n";
+            out += "--\n";
+        }
+        return out;
+    }
     // Every element of the scan carries the texts Describe gave it.
     void ExpectEveryText(long site, const std::string& when) {
         for (const auto& k : kKinds) {
@@ -209,7 +253,7 @@ TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
 }
 
 #ifdef ZV_HAVE_SITEGEN
-TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionOverTwoRescans) {
+TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans) {
     zvtest::TempDir generated;
     const zvbench::SiteCounts counts = zvbench::GenerateSite(300, generated.Path(), zvtest::TestDataFolder());
     rootFolder_ = generated.Path();
@@ -221,9 +265,14 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionOverTwoRescans) {
     Describe(site);
     std::vector<long> rows;
     for (const auto& k : kKinds) rows.push_back(Count(k, site).rows);
+    // Rescans read only their own rows: each must find and resolve exactly
+    // what the first scan did.
+    const std::string found = Findings(site);
+    EXPECT_NE(found.find("javascript:"), std::string::npos);
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(Rescan()) << Log();
         site = modMain::lCurrentSiteID;
+        EXPECT_EQ(Findings(site), found) << "rescan " << round;
         for (std::size_t i = 0; i < std::size(kKinds); ++i) {
             auto t = Count(kKinds[i], site);
             EXPECT_EQ(t.rows, rows[i]) << kKinds[i].table;

@@ -149,11 +149,13 @@ namespace {
 
 // Files examined ahead of the writing by a few helper threads, handed back
 // in their order; at most kAhead of them wait, so memory stays flat however
-// many files a level holds.
+// many files a level holds. A wake-up costs far more than a small file's
+// examination, so a thread is only woken when it sleeps: the writer when
+// the result it waits for is in, a helper when half the window is free again.
 template <typename Item, typename Result>
 class Lookahead {
 public:
-    static constexpr std::size_t kAhead = 64;
+    static constexpr std::size_t kAhead = 256;
 
     template <typename Fn>
     Lookahead(const std::vector<Item>& items, Fn examine) : items_(items), slots_(kAhead) {
@@ -178,12 +180,17 @@ public:
     Result Next() {
         std::unique_lock<std::mutex> lock(m_);
         std::optional<Result>& slot = slots_[taken_ % kAhead];
-        readyCv_.wait(lock, [&] { return slot.has_value(); });
+        if (!slot.has_value()) {
+            writerWaits_ = true;
+            readyCv_.wait(lock, [&] { return slot.has_value(); });
+            writerWaits_ = false;
+        }
         Result r = std::move(*slot);
         slot.reset();
         ++taken_;
+        const bool wake = helpersWaiting_ > 0 && next_ + kAhead / 2 <= taken_ + kAhead;
         lock.unlock();
-        roomCv_.notify_all();
+        if (wake) roomCv_.notify_all();
         return r;
     }
 
@@ -194,17 +201,24 @@ private:
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                roomCv_.wait(lock,
-                             [&] { return stop_ || next_ >= items_.size() || next_ < taken_ + kAhead; });
+                if (!stop_ && next_ < items_.size() && next_ >= taken_ + kAhead) {
+                    ++helpersWaiting_;
+                    roomCv_.wait(lock, [&] {
+                        return stop_ || next_ >= items_.size() || next_ + kAhead / 2 <= taken_ + kAhead;
+                    });
+                    --helpersWaiting_;
+                }
                 if (stop_ || next_ >= items_.size()) return;
                 i = next_++;
             }
             Result r = examine(items_[i]);
+            bool wake;
             {
                 std::lock_guard<std::mutex> lock(m_);
                 slots_[i % kAhead] = std::move(r);
+                wake = writerWaits_ && i == taken_;
             }
-            readyCv_.notify_one();
+            if (wake) readyCv_.notify_one();
         }
     }
 
@@ -214,6 +228,8 @@ private:
     std::vector<std::optional<Result>> slots_;  // item i waits in slot i % kAhead
     std::size_t next_ = 0;                      // the next item to examine
     std::size_t taken_ = 0;                     // items handed back so far
+    bool writerWaits_ = false;                  // the writer sleeps for item taken_
+    std::size_t helpersWaiting_ = 0;            // helpers asleep for room
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

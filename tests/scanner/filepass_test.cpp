@@ -311,3 +311,27 @@ TEST(ScannerFilePass, BatchedProceduresKeepTheirParametersAndPagesTheirLineCount
               static_cast<long>(files));
     EXPECT_TRUE(boxes.messages.empty());
 }
+
+// Many more pages in one folder than are examined ahead of the writing: each
+// page's findings still land under that page, in order.
+TEST(ScannerFilePass, AFolderOfManyPagesKeepsEachPagesOwnFindings) {
+    Project p;
+    const int pages = 1000;
+    for (int i = 0; i < pages; ++i) {
+        const std::string n = std::to_string(i);
+        // Some pages are larger, so the helpers finish out of order.
+        p.dir.Write("site/p" + n + ".htm",
+                    "<a href=\"t" + n + ".htm\">\n" + std::string(i % 7 == 0 ? 40000 : 10, ' '));
+    }
+    Scanned s = Scan(p);
+    zvtest::RecordingProgress progress;
+    progress.SetProgressMax(32000);
+    ProcessFolderLevel(p.Db(), s.site, 1, progress);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileHRefs h INNER JOIN FileStructure f "
+                      "ON f.PKID=h.tblFileStructureID WHERE h.SiteID=? AND "
+                      "'p' || substr(h.HRef, 2) = f.FileName",
+                      {s.site}),
+              pages);
+    EXPECT_EQ(p.Count("SELECT Count(*) FROM FileHRefs"), pages);
+    EXPECT_EQ(progress.value, pages);
+}

@@ -91,11 +91,13 @@ bool CalculateFolderSizes(db::Connection& cn, long lSiteID, long iLevel, store::
         cn.Execute(
             "CREATE TEMP TABLE IF NOT EXISTS zv_foldersums (ParentID INTEGER PRIMARY KEY, Total REAL)");
         cn.Execute("DELETE FROM temp.zv_foldersums");
+        // "+" keeps the planner off the ParentID index, which would walk the
+        // rows of every scan in the project instead of this scan's range.
         auto collect = cn.Prepare(sql =
                                       "INSERT INTO temp.zv_foldersums (ParentID, Total) SELECT [ParentID], "
                                       "Sum([FileSize]) FROM [FileStructure] "
                                       "WHERE ([SiteID]=?) AND ([FolderLevel]=?) AND ([PKID]>?) GROUP BY "
-                                      "[ParentID]");
+                                      "+[ParentID]");
         auto write = cn.Prepare(
             "UPDATE [FileStructure] SET [FileSize]=COALESCE((SELECT Total FROM temp.zv_foldersums "
             "WHERE ParentID=[FileStructure].[PKID]), 0) WHERE ([SiteID]=?) AND ([IsFolder]=-1) AND "
@@ -187,9 +189,11 @@ bool UpdateProcedureRelations(db::Connection& cn, long lSiteID, store::IProgress
             bar.Step();
         }
         links.Close();
-        cn.Execute(sql =
-                       "UPDATE [FileHRefs] SET [HRefProcedureID]=z.ProcID FROM temp.zv_linkprocs z "
-                       "WHERE [FileHRefs].[PKID]=z.LinkID");
+        // Driven by the links kept aside, so the links of other scans cost nothing.
+        cn.Execute(
+            sql =
+                "UPDATE [FileHRefs] SET [HRefProcedureID]=(SELECT z.ProcID FROM temp.zv_linkprocs z "
+                "WHERE z.LinkID=[FileHRefs].[PKID]) WHERE [PKID] IN (SELECT LinkID FROM temp.zv_linkprocs)");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_linkprocs");
         return true;
     } catch (const std::exception& e) {
@@ -232,11 +236,13 @@ bool UpdateIncludeFileRelations(db::Connection& cn, long lSiteID, store::IProgre
             bar.Step();
         }
         rs.Close();
-        cn.Execute(
-            sql =
-                "UPDATE [FileIncludes] SET [IncludeFileID]=COALESCE((SELECT Min(f.PKID) FROM temp.zv_files f "
-                "WHERE f.Folder=i.Folder AND f.Name=i.Name), 0) "
-                "FROM temp.zv_includes i WHERE [FileIncludes].[PKID]=i.IncludeID");
+        // Driven by the includes kept aside, as above.
+        cn.Execute(sql =
+                       "UPDATE [FileIncludes] SET [IncludeFileID]=COALESCE((SELECT Min(f.PKID) FROM "
+                       "temp.zv_includes i "
+                       "INNER JOIN temp.zv_files f ON f.Folder=i.Folder AND f.Name=i.Name "
+                       "WHERE i.IncludeID=[FileIncludes].[PKID]), 0) "
+                       "WHERE [PKID] IN (SELECT IncludeID FROM temp.zv_includes)");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_includes");
         cn.Execute("DROP TABLE IF EXISTS temp.zv_files");
         return true;

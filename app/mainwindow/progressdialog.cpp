@@ -403,7 +403,7 @@ void ProgressDialogBase::SetProgressVisible(bool visible) {
 
 void ProgressDialogBase::SetProgressDescription(const std::string& text) {
     lblProgressDescription->setText(QString::fromStdString(text));
-    lblProgressDescription->adjustSize();
+    TextChanged(lblProgressDescription);
 }
 
 void ProgressDialogBase::SetProgressDescriptionVisible(bool visible) {
@@ -420,12 +420,26 @@ void ProgressDialogBase::SetWalkLabelsVisible(bool visible) {
 
 void ProgressDialogBase::SetSearchInFolder(const std::string& folder) {
     lblSearchInFolder->setText(QString::fromStdString(folder));
-    lblSearchInFolder->adjustSize();
+    TextChanged(lblSearchInFolder);
 }
 
 void ProgressDialogBase::SetFoundFile(const std::string& name) {
     lblFileName->setText(QString::fromStdString(name));
-    lblFileName->adjustSize();
+    TextChanged(lblFileName);
+}
+
+namespace {
+constexpr qint64 kDrawEveryMs = 30;
+}
+
+void ProgressDialogBase::TextChanged(QLabel* label) {
+    if (std::find(changed_.begin(), changed_.end(), label) == changed_.end()) changed_.push_back(label);
+    if (!drawn_.isValid() || drawn_.elapsed() >= kDrawEveryMs) FitChangedLabels();
+}
+
+void ProgressDialogBase::FitChangedLabels() {
+    for (QLabel* label : changed_) label->adjustSize();
+    changed_.clear();
 }
 
 void ProgressDialogBase::SetStepText(int step, const std::string& text) {
@@ -449,15 +463,20 @@ void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
 }
 
 void ProgressDialogBase::EndStep(int step) {
+    FitChangedLabels();
     StepMark(step)->setPixmap(CheckmarkPicture());
 }
 
 void ProgressDialogBase::FinishRun() {
+    FitChangedLabels();
     // Closable first: a missing picture must not keep the dialog open.
     EndClosable();
     imgIllustration->setPixmap(PhasePicture(QStringLiteral("FINISHED"), true));
 }
 
 void ProgressDialogBase::Yield() {
+    if (drawn_.isValid() && drawn_.elapsed() < kDrawEveryMs) return;
+    FitChangedLabels();
     QCoreApplication::processEvents();
+    drawn_.start();
 }

@@ -10,6 +10,7 @@
 // The controls are private; each carries its name as object name. Positions
 // are the layout's twips at 15 twips per pixel.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,12 @@ private:
     // Makes room for more step rows than the layout's five, and for row
     // texts wider than the dialog.
     void FitStepRows();
+    // A run reports every file it meets. Drawing the dialog, and fitting a
+    // label to its text, for each of them would cost more than the run, so
+    // a label's new text is fitted, and the window drawn, a few dozen times
+    // a second; the texts themselves are always the newest.
+    void TextChanged(QLabel* label);
+    void FitChangedLabels();
 
     // The controls, each with its name as object name (tests find them by
     // it; the step rows are imgNewProjImg0.., lblNewProjCheck0..).
@@ -166,6 +173,8 @@ private:
     long lProgressAviID_ = 0;
     double dMax_ = 100;
     double dValue_ = 0;
+    QElapsedTimer drawn_;           // since the window last had its time
+    std::vector<QLabel*> changed_;  // labels whose text awaits fitting
     std::unique_ptr<CAnimate> illustration_;
     std::unique_ptr<CAnimate> stepAnimation_;
 };

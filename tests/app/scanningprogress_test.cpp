@@ -304,6 +304,35 @@ TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
     EXPECT_EQ(Label(dlg, "lblProgressDescription").text(), "Filestructure scanned...");
 }
 
+// A run reports every file; the dialog must not draw itself for each one,
+// yet always hold the newest text and fit it once the step ends.
+TEST_F(ScanDialogTest, AFileByFileRunDrawsTheDialogFarLessOftenThanItReports) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    frmScanningProgress dlg;
+    store::IProgress& p = dlg;
+    dlg.show();
+    p.SetWalkLabelsVisible(true);
+    QLabel& file = Label(dlg, "lblFileName");
+    file.installEventFilter(&counter);
+    const int files = 5000;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "page_" + std::string(static_cast<size_t>(i % 40), 'x') + std::to_string(i);
+        p.SetFoundFile(name);
+        ASSERT_EQ(file.text().toStdString(), name);
+        p.Yield();
+    }
+    EXPECT_LT(counter.paints, files / 10);
+    p.SetFoundFile("a much longer name than any before it, to be fitted.asp");
+    p.EndStep(1);
+    EXPECT_GE(file.width(), file.sizeHint().width());
+}
+
 TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogShows) {
     frmScanningProgress dlg;
     dialogtest::Watchdog(&dlg);

@@ -8,6 +8,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "app/store/progress.h"
+#include "app/store/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -53,7 +54,7 @@ volatile std::size_t gReadSink = 0;
 
 constexpr const char* kLevelSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
-    "WHERE ([FolderLevel]=?) AND ([SiteID]=?) ORDER BY [IsFolder], [FileName]";
+    "WHERE ([FolderLevel]=?) AND ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
 
 // The element steps, in the order their nodes are added.
 struct Step {
@@ -66,31 +67,31 @@ struct Step {
 const Step kSteps[] = {
     {"PopulateFileProcedures", "FileProcedures",
      "SELECT PKID, tblFileStructureID, ProcedureType, ProcedureName FROM [fileprocedures] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::Procedure, kSite},
     {"PopulateProcedureParameters", "FileProcedureParams",
      "SELECT PKID, tblFileProceduresID, Parametername FROM [FileProcedureParams] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::Parameter, kProc},
     {"PopulateRedirects", "FileRedirects",
      "SELECT PKID, tblFileStructureID, RelationalURL FROM [fileRedirects] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::Redirect, kSite},
     {"PopulatePosts", "FilePosts",
      "SELECT PKID, tblFileStructureID, FormName FROM [filePosts] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::Post, kSite},
     {"PopulateHRefs", "FileHRefs",
      "SELECT PKID, tblFileStructureID, HRef FROM [fileHRefs] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::HRef, kSite},
     {"PopulateTables", "DatabaseTables",
      "SELECT PKID, tblFileStructureID, TableName FROM [DatabaseTables] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
      NodeKind::Table, kSite},
     {"PopulateFields", "DatabaseFields",
      "SELECT PKID, tblDatabaseTablesID, FieldName FROM [DatabaseFields] "
-     "WHERE ([SiteID]=?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [FieldName], [PKID]",
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [FieldName], [PKID]",
      NodeKind::Field, kTable},
 };
 
@@ -184,12 +185,24 @@ std::string TextOf(const db::Value& v) {
     return v.TextOrEmpty();
 }
 
+// Where the scan's rows begin in each table: a project keeps every scan, the
+// tree shows one, and reading only its rows keeps the open as fast after many
+// rescans as after the first.
+modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
+    try {
+        return modScans::ScanRows::Of(cn, lSiteID);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", "SetupSiteTree", e);
+        return {};  // every row is read: slower, as right
+    }
+}
+
 }  // namespace
 
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
     Builder b(out);
-    const db::Params site{lSiteID};
+    const modScans::ScanRows rows = RowsOf(cn, lSiteID);
 
     // The folder walk: one query per level, folders before files, each by name.
     try {
@@ -208,7 +221,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         db::Statement level = cn.Prepare(kLevelSql);
         Skipped skipped;
         for (long lLevel = 0;; ++lLevel) {
-            db::Recordset rs = level.Query({lLevel, lSiteID});
+            db::Recordset rs = level.Query({lLevel, lSiteID, rows.After("FileStructure")});
             if (rs.EOF_()) break;
             for (; !rs.EOF_(); rs.MoveNext()) {
                 if (progress) {
@@ -270,7 +283,8 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         parentStepFailed = false;
         try {
             Skipped skipped;
-            for (db::Recordset rs = cn.OpenRecordset(step.sql, site); !rs.EOF_(); rs.MoveNext()) {
+            for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, rows.After(step.table)}); !rs.EOF_();
+                 rs.MoveNext()) {
                 const std::int64_t pkid = rs.Field(0).AsLong();
                 const std::int64_t parent = rs.Field(1).LongOrZero();
                 std::string text;
@@ -329,9 +343,10 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
 long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     long rows = 0;
     std::size_t bytes = 0;
+    const modScans::ScanRows bounds = RowsOf(cn, lSiteID);
     db::Statement level = cn.Prepare(kLevelSql);
     for (long lLevel = 0;; ++lLevel) {
-        db::Recordset rs = level.Query({lLevel, lSiteID});
+        db::Recordset rs = level.Query({lLevel, lSiteID, bounds.After("FileStructure")});
         if (rs.EOF_()) break;
         for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
             bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).AsBool());
@@ -340,7 +355,8 @@ long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
         }
     }
     for (const Step& step : kSteps)
-        for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID}); !rs.EOF_(); rs.MoveNext(), ++rows)
+        for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, bounds.After(step.table)}); !rs.EOF_();
+             rs.MoveNext(), ++rows)
             bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) +
                      rs.Field(2).TextOrEmpty().size() +
                      (rs.FieldCount() > 3 ? rs.Field(3).TextOrEmpty().size() : 0);

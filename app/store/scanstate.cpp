@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "app/store/modMain.h"
@@ -14,6 +16,35 @@ ScanRows ScanRows::Before(db::Connection& cn) {
     ScanRows rows;
     for (auto rs = cn.OpenRecordset("SELECT [name], [seq] FROM sqlite_sequence"); !rs.EOF_(); rs.MoveNext())
         rows.after_.emplace_back(rs.Field(0).AsText(), rs.Field(1).LongOrZero());
+    return rows;
+}
+
+ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
+    ScanRows rows;
+    auto value = [&](const std::string& sql, const db::Params& params) {
+        auto rs = cn.OpenRecordset(sql, params);
+        return rs.EOF_() || rs.Field(0).IsNull() ? -1LL : rs.Field(0).AsLong();
+    };
+    if (value("SELECT Count(*) FROM [Sites]", {}) <= 1) return rows;
+    const long long root =
+        value("SELECT Min([PKID]) FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", {lSiteID});
+    if (root <= 0) return rows;
+    rows.after_.emplace_back("FileStructure", root - 1);
+    // The first key of the rows below `parentColumn` from `parentAfter` on;
+    // with none, the table's last key (the scan has no rows there).
+    auto firstBelow = [&](const char* table, const char* parentColumn, long long parentAfter) {
+        const std::string t = table;
+        // "+0": Min of the key itself would walk the table from its first row.
+        long long first =
+            value("SELECT Min([PKID]+0) FROM [" + t + "] WHERE ([" + parentColumn + "]>?)", {parentAfter});
+        if (first < 0) first = std::max(0LL, value("SELECT Max([PKID]) FROM [" + t + "]", {})) + 1;
+        rows.after_.emplace_back(t, first - 1);
+    };
+    for (const char* table :
+         {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "DatabaseTables"})
+        firstBelow(table, "tblFileStructureID", root - 1);
+    firstBelow("FileProcedureParams", "tblFileProceduresID", rows.After("FileProcedures"));
+    firstBelow("DatabaseFields", "tblDatabaseTablesID", rows.After("DatabaseTables"));
     return rows;
 }
 

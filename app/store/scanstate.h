@@ -25,6 +25,11 @@ public:
     // The bounds now, before a new scan's first row; read outside or inside
     // a transaction alike. Throws on failure.
     static ScanRows Before(db::Connection& cn);
+    // The bounds of a scan already made, found from its rows through the
+    // indexes on their parent keys: its root folder row comes first, and its
+    // elements hang below its own rows only. Worth its reading where the
+    // project holds several scans; with one scan, no bounds. Throws on failure.
+    static ScanRows Of(db::Connection& cn, long lSiteID);
     // The highest key of `table` that belongs to no later scan; 0 when the
     // table had no rows or no bound is known.
     long long After(const std::string& table) const;

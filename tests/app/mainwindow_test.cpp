@@ -291,6 +291,42 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The tree reads only the rows of the scan it shows: every scan of a project
+// with three, the oldest included, gives the same tree (its keys aside).
+TEST_F(WindowTest, EveryScanOfAProjectWithSeveralGivesItsOwnWholeTree) {
+    MakeProject();
+    std::vector<long> scans{modMain::lCurrentSiteID};
+    std::string sDocs = docs.Path(), sRoot = site.Path();
+    store::NullProgress progress;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
+        scans.push_back(modMain::lCurrentSiteID);
+    }
+    // Texts, pictures and depth: the keys differ from scan to scan.
+    auto shape = [](const sitetree::SiteNodes& n) {
+        std::vector<std::string> out;
+        std::function<void(int, int)> walk = [&](int parent, int depth) {
+            for (int r = 0; r < n.ChildCount(parent); ++r) {
+                const int c = n.Child(parent, r);
+                out.push_back(std::to_string(depth) + "|" + n.Text(c) + "|" + n.Picture(c));
+                walk(c, depth + 1);
+            }
+        };
+        walk(sitetree::SiteNodes::kNoParent, 0);
+        return out;
+    };
+    const std::vector<std::string> first = shape(ReadTree(scans[0]));
+    EXPECT_GT(first.size(), 10u);
+    for (long scan : scans) {
+        const sitetree::SiteNodes n = ReadTree(scan);
+        EXPECT_EQ(shape(n), first) << "scan " << scan;
+        const long root =
+            long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
+        EXPECT_GE(n.Find("SITEID" + std::to_string(root)), 0) << "scan " << scan;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStays) {
     MakeProject();
     const long siteID = modMain::lCurrentSiteID;

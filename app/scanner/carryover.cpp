@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/progress.h"
+#include "app/store/scanstate.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -286,6 +288,13 @@ void Read(db::Connection& cn, const std::string& sql, const db::Params& params, 
     }
 }
 
+// The highest key an earlier scan's row of `table` can have: the new scan's
+// rows all lie above its bound. Without a bound, every key.
+long long EarlierBelow(const modScans::ScanRows& fresh, const std::string& table) {
+    const long long after = fresh.After(table);
+    return after > 0 ? after : std::numeric_limits<long long>::max();
+}
+
 // One kind of element row: how it hangs below its parent and what makes two
 // rows the same element.
 struct ElementKind {
@@ -442,7 +451,8 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 // scan its parent came from, and copies their texts.
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
                                     const std::vector<long>& sources,
-                                    const std::unordered_map<Id, Id>& parents, store::IProgress& progress,
+                                    const std::unordered_map<Id, Id>& parents,
+                                    const modScans::ScanRows& newRows, store::IProgress& progress,
                                     std::string& sql) {
     if (parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
@@ -455,12 +465,15 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         // Needed only when these rows or those below them carry a text.
         const ElementKind& child = kKinds[k.childKind];
         bool any = false;
-        auto described = [](const ElementKind& of) {
-            return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND " +
-                   HasText("x", of.hasShort) + ")";
+        auto described = [](const ElementKind& of, const char* below) {
+            return std::string("EXISTS (SELECT 1 FROM ") + of.table +
+                   " x WHERE (x.SiteID=?1) AND (x.PKID<=" + below + ") AND " + HasText("x", of.hasShort) +
+                   ")";
         };
         for (long s : sources) {
-            auto rs = cn.OpenRecordset(sql = "SELECT " + described(k) + " OR " + described(child), {s});
+            auto rs =
+                cn.OpenRecordset(sql = "SELECT " + described(k, "?2") + " OR " + described(child, "?3"),
+                                 {s, EarlierBelow(newRows, k.table), EarlierBelow(newRows, child.table)});
             any = any || rs.Field(0).LongOrZero() != 0;
         }
         if (!any) return {};
@@ -470,9 +483,9 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         std::unordered_set<Id> described;
         for (long s : sources)
             Read(cn,
-                 sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND " +
+                 sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID<=?) AND " +
                        HasText("x", k.hasShort),
-                 {s}, progress, [&](const db::Recordset& rs) {
+                 {s, EarlierBelow(newRows, t)}, progress, [&](const db::Recordset& rs) {
                      const Id p = rs.Field(0).LongOrZero();
                      if (earlierParents.count(p)) {
                          described.insert(p);
@@ -588,7 +601,7 @@ bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
 }
 
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
-                        store::IProgress& progress) {
+                        store::IProgress& progress, const modScans::ScanRows& fresh) {
     std::vector<long> earlier;
     for (long s : earlierCompleteScans)
         if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end())
@@ -607,7 +620,7 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
         for (std::size_t i = 0; i < std::size(kKinds); ++i) {
             const ElementKind& k = kKinds[i];
             const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
-            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, progress, sql);
+            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, fresh, progress, sql);
             // A parent's pairs are done with once the kind below it is paired.
             if (k.parentKind >= 0) parents[k.parentKind].clear();
         }

@@ -4,6 +4,8 @@
 // there. Earlier scans are only read.
 #include <vector>
 
+#include "app/store/scanstate.h"
+
 namespace db {
 class Connection;
 }
@@ -50,8 +52,11 @@ bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID);
 //
 // Runs in one transaction (nested in the caller's, when there is one);
 // nothing is kept when it fails. The progress surface is only given time.
+//
+// `fresh`, where the new scan's rows begin, only spares reading them where
+// earlier scans' rows are looked for.
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
-                        store::IProgress& progress);
+                        store::IProgress& progress, const modScans::ScanRows& fresh = {});
 
 // The same from a previous scan: that scan first, then every older scan that
 // recorded files, newest first.

@@ -38,12 +38,12 @@ std::string RootMissingText(const std::string& root) {
 // The one place a rescan hands the descriptions on: each element takes its
 // texts from the newest earlier complete scan that holds it.
 bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans,
-                       store::IProgress& progress) {
+                       store::IProgress& progress, const modScans::ScanRows& fresh) {
     if (earlierCompleteScans.empty()) return true;
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
-        return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress);
+        return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress, fresh);
     } catch (const std::exception& e) {
         modMain::LogError(kQuietModule, "UpdateDescriptions", e);
         return false;
@@ -234,7 +234,7 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
-        if (!CarryDescriptions(site, earlier, progress)) return run.PassFailed();
+        if (!CarryDescriptions(site, earlier, progress, run.Rows())) return run.PassFailed();
         if (!modFileAnalysis::CalculateReferences(site, progress, run.Rows())) return run.PassFailed();
         if (!run.MarkComplete()) return false;
         progress.EndStep(3);

@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-
 #include <string>
 
 #include "app/store/modMain.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/core/programfolder.h"
+#include "tests/app/apptestenv.h"
 #include "tests/support/testsupport.h"
 
 namespace dialogtest {
@@ -22,8 +23,7 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "zv-dialog-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return apptest::App([] { return new QApplication(argc, argv); });
 }
 
 // Points the program folder at a temporary one holding templates/pics with

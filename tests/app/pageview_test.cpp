@@ -12,11 +12,10 @@
 #include "app/mainwindow/pageview.h"
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
+#include "tests/app/apptestenv.h"
 #include "tests/pages/recordinghost.h"
 
 namespace {
-
-QApplication* gApp = nullptr;
 
 QApplication& App() {
     static int argc = 3;
@@ -24,26 +23,11 @@ QApplication& App() {
     static char a1[] = "--disable-gpu";
     static char a2[] = "--no-sandbox";
     static char* argv[] = {name, a1, a2, nullptr};
-    if (!gApp) {
+    return apptest::App([] {
         pages::PrepareWebEngine();
-        gApp = new QApplication(argc, argv);
-    }
-    return *gApp;
+        return new QApplication(argc, argv);
+    });
 }
-
-// The web engine must be shut down by the application it started with: an
-// application left to the process's exit crashes there now and then.
-class AppTeardown : public ::testing::Environment {
-public:
-    void TearDown() override {
-        if (!gApp) return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        delete gApp;
-        gApp = nullptr;
-    }
-};
-const auto* const kAppTeardown = ::testing::AddGlobalTestEnvironment(new AppTeardown);
 
 using zvtest::RecordingHost;
 

@@ -24,6 +24,7 @@
 #include "app/mainwindow/shellopen.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
+#include "tests/app/apptestenv.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -32,14 +33,13 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "zv-startup-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
+    return apptest::App([] {
         // The main window holds the page view: its engine first.
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         pages::PrepareWebEngine();
         return new QApplication(argc, argv);
-    }();
-    return *app;
+    });
 }
 
 // Sends a key to the dialog once its modal loop runs, then checks and closes.

@@ -6,7 +6,7 @@ namespace zvcomctl {
 
 namespace {
 
-// System colour indexes of the original platform, mapped to the palette role
+// Windows system colour indexes, mapped to the palette role
 // that plays the same part on this desktop.
 QColor SystemColor(uint32_t index, const QPalette& p) {
     switch (index) {

@@ -96,8 +96,8 @@ enum class Axis { Horizontal, Vertical };
 // (or an unknown mode) cannot be converted: nullopt.
 ZVCOMCTL_EXPORT std::optional<double> ConvertScale(double value, int fromMode, int toMode, Axis axis);
 
-// To the nearest integer, halves to even (how the original's integer
-// conversions round).
+// To the nearest integer, halves to even (banker's rounding, as stored
+// forms and their callers expect).
 ZVCOMCTL_EXPORT long RoundHalfEven(double value);
 
 // ---- Mouse pointers ---------------------------------------------------------

@@ -83,4 +83,8 @@ OleColor FromQColor(const QColor& color) {
     return OleColor(c.red()) | (OleColor(c.green()) << 8) | (OleColor(c.blue()) << 16);
 }
 
+OleColor DesignedColor(const QColor& edited, OleColor current, const QPalette& palette) {
+    return ToQColor(current, palette) == edited ? current : FromQColor(edited);
+}
+
 }  // namespace zvcomctl

@@ -610,6 +610,13 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
+    // A row gone since the tree was read (a rescan elsewhere): the page and
+    // the help pane stay as they were.
+    if (page.status == pages::RenderStatus::NotFound) {
+        modMain::LogErrorOnly("frmMain", "ShowNodePage", zv::err::kElementNotFound,
+                              "Element not found: '" + key.toStdString() + "'");
+        return;
+    }
     ShowPage(page);
     sShownPageKey_ = key;
 }
@@ -637,9 +644,11 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-void frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
-    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+    if (!SelectNodeByKey(key)) return false;
+    trvSites_NodeClick(key);
+    return true;
 }
 
 // ---- commands -----------------------------------------------------------------

@@ -374,6 +374,30 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A node whose row went away (a rescan in another program) leaves the page
+// and the help pane as they were; it is only logged.
+TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const QModelIndex root = w.TreeModel().index(0, 0);
+    const QString gone = w.TreeModel().index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    ASSERT_TRUE(gone.startsWith("SITEID"));
+    {
+        db::Connection cn;
+        cn.OpenFile(project);
+        cn.Execute("DELETE FROM [FileStructure] WHERE [PKID]=?", {gone.mid(6).toLong()});
+    }
+    auto* help = w.findChild<QLabel*>("lbldescription");
+    ASSERT_TRUE(help);
+    const QString shown = w.ShownPageKey(), helpText = help->text();
+    w.trvSites_NodeClick(gone);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), shown);
+    EXPECT_EQ(help->text(), helpText);
+    EXPECT_TRUE(messages.messages.empty());  // logged, no box
+}
+
 // ---- commands -------------------------------------------------------------------
 
 TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {

@@ -22,8 +22,8 @@ std::string OutputFolderOf(std::string_view sRelationalURL);
 // they are copied.
 const std::vector<std::string>& ResourcePictures();
 
-// Whether one folder lies inside the other (or they are the same), after
-// resolving "." , ".." and links of the parts that exist.
+// Whether one folder lies inside the other (or they are the same), compared
+// by device and inode (modScanning::FoldersOverlap).
 bool FoldersOverlap(const std::string& a, const std::string& b);
 
 // Writes the whole text to sHtmlRoot + sRelPath through a temporary file in

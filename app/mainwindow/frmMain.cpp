@@ -5,8 +5,9 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -85,7 +86,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(timerTreeDelay, &QTimer::timeout, this, [this] { timerTreeDelay_Timer(); });
     SetupMenus();
     SetupPanes();
+    // F1 is the program's context help: it opens the help file start-up set.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("F1"));
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowContextHelp(); });
     resize(800, 560);
+}
+
+void frmMain::ShowContextHelp() {
+    if (sHelpFile.isEmpty()) return;
+    modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
 frmMain::~frmMain() {
@@ -686,7 +697,9 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
 void frmMain::AfterScanRun(bool bRunEnded) {
     if (!bRunEnded) return;
     // The scan's tree is in place; its name, first node and page follow,
-    // however the dialog was closed.
+    // however the dialog was closed: a page left from the previous project
+    // or scan would carry that one's keys, and its edit links would write
+    // into whichever element of the new scan has the same key.
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
@@ -698,7 +711,7 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     SetNoSite(false);
     SetupHelpPane();
     Form_Resize();
-    ShowFirstNodeNow();
+    SelectFirstNodeAndClick();
 }
 
 bool frmMain::OpenProjectFile(const QString& sPath) {
@@ -728,31 +741,9 @@ void frmMain::mnuOpen_Click() {
 }
 
 void frmMain::mnuProperties_Click() {
-    const QString selected = SelectedKey();
-    if (!frmProperties::Launch(this)) return;
-    // The open project follows its new name: caption, tree root, registry.
-    WaitCursor wait;
-    try {
-        db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
-        cn.Close();
-        if (sName.empty()) return;
-        sProjectIdentifier = sName;
-        SetCaption();
-        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
-        modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
-        const bool wasExpanded = IsExpanded(selected);
-        SetupSiteTree(modMain::lCurrentSiteID, 1);
-        if (!SelectNodeByKey(selected)) {
-            SelectFirstNodeAndClick();
-        } else {
-            Expand(selected, wasExpanded);
-            trvSites_NodeClick(selected);
-        }
-    } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuProperties_Click", e);
-    }
+    // The dialog writes the project's rows itself; caption, tree and the
+    // registry's project list take the new values at the next open.
+    frmProperties::Launch(this);
 }
 
 void frmMain::mnuExit_Click() {
@@ -846,8 +837,8 @@ void frmMain::mnuCreateWebSite_Click() {
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
-    // Back in normal mode: the selected node's page again.
-    ShowNodePage(SelectedKey());
+    // Back in normal mode: the selected node's page again, after the delay.
+    trvSites_NodeClick(SelectedKey());
 }
 
 void frmMain::mnuWorddoc_Click() {

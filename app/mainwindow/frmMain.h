@@ -113,8 +113,9 @@ public:
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The help the program opens (help/index.html beside the program), set by
-    // start-up.
+    // start-up; F1 opens it (nothing before start-up has set it).
     QString sHelpFile;
+    void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
     static QString SupportMailAddress();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <filesystem>
 #include <algorithm>
@@ -428,12 +429,20 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         SCOPED_TRACE(withOK ? "OK" : "close box");
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
+        w.SelectNodeByKey(oldFirst.toStdString());
+        Wait(400);
+        ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
         w.mnuRescan_Click();
         EXPECT_EQ(modMain::lCurrentSiteID, withOK ? first + 1 : first + 2);
         const QString newFirst = w.FirstNodeKey();
         EXPECT_NE(newFirst, oldFirst);
         EXPECT_EQ(w.SelectedKey(), newFirst);
+        EXPECT_TRUE(w.IsExpanded(newFirst));
+        // The new scan's page comes through the click's delay.
+        EXPECT_TRUE(w.ClickTimerActive());
+        EXPECT_EQ(w.PendingNodeKey(), newFirst);
+        Wait(400);
         EXPECT_EQ(w.ShownPageKey(), newFirst);
         EXPECT_FALSE(w.bNoSite);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -464,9 +473,37 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
     EXPECT_FALSE(w.bInDocumentationMode);
-    EXPECT_FALSE(w.ClickTimerActive());
     EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());
+    // The selected node's page again, through the click's delay.
+    EXPECT_TRUE(w.ClickTimerActive());
+    EXPECT_EQ(w.PendingNodeKey(), w.SelectedKey());
+    Wait(400);
     EXPECT_EQ(w.ShownPageKey(), w.SelectedKey());
+}
+
+TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    {
+        frmMain w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(w.sHelpFile.isEmpty());
+        QTest::keyClick(&w, Qt::Key_F1);  // before start-up has set the help file
+        EXPECT_TRUE(opened.empty());
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.findChild<QTreeView*>("trvSites"), Qt::Key_F1);
+        w.Command("mnuContents")->trigger();
+    }
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    for (const QUrl& url : opened) {
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.toLocalFile().toStdString(), zv::ProgramFolder() + "help/index.html");
+    }
 }
 
 // ---- placement ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -58,6 +59,44 @@ constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 // The system's number for a damaged registry.
 constexpr long kRegistryCorrupt = 1015;
+
+// What a person can grab of the splitter: an invisible strip this wide,
+// centred on the bar, that hands the pointer to the bar. The bar itself stays
+// as it is drawn, two pixels wide.
+constexpr int kSplitterGripWidth = 8;
+
+class SplitterGrip : public QWidget {
+public:
+    SplitterGrip(ZVSplitter* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setObjectName(QStringLiteral("ZVSplitter1Grip"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+    }
+    // Follows the bar: its place, whether it shows, its pointer.
+    void Place() {
+        setGeometry(bar_->x() - (kSplitterGripWidth - bar_->width()) / 2, bar_->y(), kSplitterGripWidth,
+                    bar_->height());
+        setCursor(bar_->cursor());
+        setVisible(bar_->isVisibleTo(parentWidget()));
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Pass(e); }
+
+private:
+    void Pass(QMouseEvent* e) {
+        QMouseEvent passed(e->type(), bar_->mapFromGlobal(e->globalPosition()), e->scenePosition(),
+                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(bar_, &passed);
+        Place();
+    }
+
+    ZVSplitter* bar_;
+};
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -196,6 +235,7 @@ void frmMain::SetupPanes() {
     ZVSplitter1->SetOffset(15);
     ZVSplitter1->setGeometry(zvcomctl::TwipsToPixels(3720), 0, kSplitterWidth, 100);
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
+    splitterGrip_ = new SplitterGrip(ZVSplitter1, client_);
 
     // The page view; its action links come back to this window.
     pageView_ = new pages::PageView(client_);
@@ -442,6 +482,7 @@ void frmMain::SetNoSite(bool bYes) {
     try {
         trvSites->setVisible(!bYes);
         ZVSplitter1->setVisible(!bYes);
+        static_cast<SplitterGrip*>(splitterGrip_)->Place();
         for (const char* name : {"mnuCreateWebSite", "mnuWorddoc", "mnuRescan", "mnuOptions", "mnuProperties",
                                  "mnuAnalyzefilesAs"})
             if (QAction* a = Command(QString::fromLatin1(name))) a->setEnabled(!bYes);
@@ -478,6 +519,8 @@ void frmMain::Form_Resize() {
     setHeight(trvSites, scaleHeight - trvSites->y());
     ZVSplitter1->move(ZVSplitter1->x(), trvSites->y());
     ZVSplitter1->resize(kSplitterWidth, trvSites->height());
+
+    static_cast<SplitterGrip*>(splitterGrip_)->Place();
 
     if (bNoSite) {
         WebBrowser1->move(trvSites->x(), trvSites->y());

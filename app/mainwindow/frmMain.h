@@ -181,6 +181,7 @@ private:
     QTreeView* trvSites = nullptr;
     SiteTreeModel* model_ = nullptr;
     ZVSplitter* ZVSplitter1 = nullptr;
+    QWidget* splitterGrip_ = nullptr;  // the bar's wider invisible handle
     QWidget* WebBrowser1 = nullptr;
     pages::PageView* pageView_ = nullptr;
     QLabel* WebBrowserCover = nullptr;

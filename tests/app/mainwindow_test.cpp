@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -189,6 +190,50 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
     }
     EXPECT_EQ(w.Command("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     EXPECT_EQ(w.Command("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+// The splitter bar is drawn two pixels wide; a drag that starts a few
+// pixels beside it moves it all the same, and the panes follow.
+TEST_F(WindowTest, TheSplitterIsGrabbedBesideItsThinBar) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.resize(900, 600);
+    w.show();
+    auto* tree = w.findChild<QTreeView*>("trvSites");
+    auto* bar = w.findChild<ZVSplitter*>("ZVSplitter1");
+    auto* grip = w.findChild<QWidget*>("ZVSplitter1Grip");
+    auto* page = w.findChild<pages::PageView*>();
+    ASSERT_TRUE(tree && bar && grip && page);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_TRUE(grip->isVisible());
+    EXPECT_GE(grip->width(), 3 * bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    EXPECT_FALSE(grip->autoFillBackground());
+
+    const int barLeft = bar->x();
+    QSignalSpy moved(bar, &ZVSplitter::SplitterMoved);
+    auto send = [&](QEvent::Type type, QPoint atInGrip, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(atInGrip), QPointF(grip->mapTo(&w, atInGrip)),
+                      QPointF(grip->mapToGlobal(atInGrip)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    // Pressed at the grip's right edge, over the page view, not on the bar.
+    const QPoint start(grip->width() - 1, 100);
+    ASSERT_FALSE(bar->geometry().contains(grip->mapTo(grip->parentWidget(), start)));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip->mapFromGlobal(bar->mapToGlobal(QPoint(0, 100))) + QPoint(40, 0),
+         Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(bar->x(), barLeft + 40);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_EQ(tree->x() + tree->width() + 1, bar->x());  // the tree ends at the bar, less its offset
+    EXPECT_EQ(page->x(), bar->x() + bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    // Without a project there is no bar, and nothing to grab.
+    w.SetNoSite(true);
+    EXPECT_FALSE(grip->isVisible());
 }
 
 TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {

@@ -88,6 +88,11 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(Command1, 6, 1, Qt::AlignRight);
+    // The window opens with the focus on OK, so Enter closes it; a link that
+    // had the focus would take Enter as a click.
+    setTabOrder(Command1, ZVLabel1);
+    setTabOrder(ZVLabel1, ZVLabel2);
+    Command1->setFocus();
 
     // The designed width, a little wider for this platform's fonts; the
     // height follows the texts.

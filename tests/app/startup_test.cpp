@@ -285,12 +285,17 @@ TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
     EXPECT_EQ(window.findChildren<QLabel*>().size(), 4);  // the picture and three texts
     EXPECT_EQ(window.findChildren<QPushButton*>().size(), 1);
     bool openAfterEscape = false;
+    QWidget* focused = nullptr;
     PressLater(window, Qt::Key_Escape, [&](QDialog& d) {
         openAfterEscape = d.isVisible();
+        // Enter where the window put the focus: on OK, not on a link.
+        focused = d.focusWidget();
+        if (focused != window.Command1) return;
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(&d, &enter);  // OK is the default button
+        QApplication::sendEvent(focused, &enter);
     });
     EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_EQ(focused, window.Command1);
     EXPECT_TRUE(openAfterEscape);
 }
 

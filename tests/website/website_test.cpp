@@ -29,13 +29,36 @@ using zvtest::ReadFile;
 
 namespace {
 
+// The tree lines of a folder's script: the text its zvFill call puts in.
+std::string FolderLines(const std::string& path) {
+    const std::string js = ReadFile(path);
+    const size_t start = js.find("\", \"");
+    const size_t end = js.rfind("\");");
+    if (start == std::string::npos || end == std::string::npos || end < start + 4) return {};
+    std::string out;
+    for (size_t i = start + 4; i < end; ++i) {
+        if (js[i] != '\\' || i + 1 >= end) {
+            out += js[i];
+            continue;
+        }
+        const char c = js[++i];
+        if (c == 'u' && i + 4 < end) {
+            out += char(std::stoi(js.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+        } else {
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+    }
+    return out;
+}
+
 // Answers every request with a page naming it, records what it was asked,
 // and fails the keys it is told to.
 class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
     std::string version = "1";
-    bool RenderPage(db::Connection&, const website::PageRequest& r, std::string& html,
+    bool RenderPage(db::Connection&, const website::PageRequest& r, website::RenderedPage& page,
                     std::string& error) override {
         std::lock_guard<std::mutex> lock(m_);
         requests[r.sNodeKey] = r;
@@ -43,7 +66,7 @@ public:
             error = "no template";
             return false;
         }
-        html = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
+        page.sHtml = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
         return true;
     }
     std::map<std::string, website::PageRequest> requests;
@@ -124,50 +147,72 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
 
     const std::string root = K("FileStructure", "ParentID", "0");
     auto f = [&](const std::string& name) { return K("FileStructure", "FileName", name); };
+    // Each folder's pages lie in an output folder named with its key.
+    auto D = [&](const std::string& name) { return "zvdir" + f(name) + "_" + name.substr(0, 150) + "/"; };
+    const std::string lib = D("lib"), deep = lib + D("deep"), deeper = deep + D("deeper");
+    const std::string data = D("data");
     std::set<std::string> want = {"zvQMRes/stylesheet.css", "treeheader.htm", "default.htm", "contents.htm",
                                   "tree.htm"};
     for (const std::string& p : website::ResourcePictures()) want.insert("zvQMRes/" + p);
     // The site entry, then each file and folder page beside its row's folder.
     want.insert("zv" + root + "_siteentry.htm");
-    for (const char* folderPage : {"zvfolderindex.htm", "zvfolderindex.js"}) {
-        for (const char* folder : {"", "lib/", "lib/deep/", "lib/deep/deeper/", "old.site/", "images/",
-                                   "data/", "empty/", "onlytmp/"})
-            want.insert(std::string(folder) + folderPage);
-    }
-    for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp"}) {
+    // Every folder's script of tree lines in its own output folder.
+    for (const std::string& folder :
+         {std::string(), lib, deep, deeper, D("old.site"), D("images"), data, D("empty"), D("onlytmp"),
+          D(webtest::LongFolderName(1)), D(webtest::LongFolderName(2)), D("a_b"),
+          "zvdir" + f("a\nb") + "_a_b/"})
+        want.insert(folder + "zvfolderindex.js");
+    for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp", "a_b"}) {
         std::string stem = top;
         stem = stem.substr(0, stem.rfind('.') == std::string::npos ? stem.size() : stem.rfind('.'));
         want.insert("zv" + f(top) + "_" + stem + ".htm");
     }
+    want.insert("zv" + f("a\nb") + "_a_b.htm");
+    for (int i : {1, 2}) {
+        const std::string name = webtest::LongFolderName(i);
+        want.insert("zv" + f(name) + "_" + name.substr(0, 150) + ".htm");
+        want.insert(D(name) + "zv" + f("inlong" + std::to_string(i) + ".htm") + "_inlong" + std::to_string(i) +
+                    ".htm");
+    }
+    want.insert(D("a_b") + "zv" + f("two.htm") + "_two.htm");
+    want.insert("zvdir" + f("a\nb") + "_a_b/zv" + f("one.htm") + "_one.htm");
     want.insert("zv" + f("default.asp") + "_default.htm");
     want.insert("zv" + f("a'b\"<c>%27.asp") + "_a'b\"<c>%27.htm");
-    want.insert("lib/zv" + f("menu.inc.asp") + "_menu.inc.htm");
-    want.insert("lib/zv" + f("README") + "_README.htm");
-    want.insert("lib/zv" + f("deep") + "_deep.htm");
-    want.insert("lib/deep/zv" + f("deeper") + "_deeper.htm");
-    want.insert("lib/deep/deeper/zv" + f("leaf.htm") + "_leaf.htm");
-    want.insert("old.site/zv" + f("page.htm") + "_page.htm");
-    want.insert("images/zv" + f("logo.gif") + "_logo.htm");
-    want.insert("data/zv" + f("shop.mdb") + "_shop.htm");
+    want.insert("zv" + f(webtest::LongFileName()) + "_" + webtest::LongFileName().substr(0, 150) + ".htm");
+    want.insert(lib + "zv" + f("menu.inc.asp") + "_menu.inc.htm");
+    want.insert(lib + "zv" + f("README") + "_README.htm");
+    want.insert(lib + "zv" + f("deep") + "_deep.htm");
+    want.insert(deep + "zv" + f("deeper") + "_deeper.htm");
+    want.insert(deeper + "zv" + f("leaf.htm") + "_leaf.htm");
+    want.insert(D("old.site") + "zv" + f("page.htm") + "_page.htm");
+    want.insert(D("images") + "zv" + f("logo.gif") + "_logo.htm");
+    want.insert(data + "zv" + f("shop.mdb") + "_shop.htm");
     // Elements beside their file's page; none of the excluded file.
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "ShowCart") + "_ShowCart.htm");
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "Logout") + "_Logout.htm");
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "x_<i>y") + "_x_<i>y.htm");
-    want.insert("lib/zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
+    want.insert("zvproc" + K("FileProcedures", "ProcedureName", webtest::LongProcedureName()) + "_" +
+                webtest::LongProcedureName().substr(0, 150) + ".htm");
+    want.insert(lib + "zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
     {
         auto rs = cn_.OpenRecordset(
-            "SELECT h.PKID, f.RelationalURL FROM FileHRefs h JOIN FileStructure f ON "
+            "SELECT h.PKID, f.FileName FROM FileHRefs h JOIN FileStructure f ON "
             "h.tblFileStructureID=f.PKID WHERE h.SiteID=? AND f.FileName<>'skip.asp'",
             {siteId_});
-        for (; !rs.EOF_(); rs.MoveNext())
-            want.insert(rs.Field(1).AsText() + "zvlink" + rs.Field(0).AsText() + ".htm");
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const std::string file = rs.Field(1).AsText();
+            want.insert((file == "menu.inc.asp" ? lib : file == "leaf.htm" ? deeper : std::string()) + "zvlink" +
+                        rs.Field(0).AsText() + ".htm");
+        }
     }
     want.insert("zvredir" + K("FileRedirects", "RelationalURL", "login.asp") + ".htm");
     want.insert("zvform" + K("FilePosts", "FormName", "search") + ".htm");
-    for (const char* t : {"Customers", "Orders"})
-        want.insert("data/zvtable" + K("DatabaseTables", "TableName", t) + "_" + t + ".htm");
-    for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
-        want.insert("data/zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld + ".htm");
+    for (const std::string& t : {std::string("Customers"), std::string("Orders"), webtest::LongTableName()})
+        want.insert(data + "zvtable" + K("DatabaseTables", "TableName", t) + "_" + t.substr(0, 150) + ".htm");
+    for (const std::string& fld : {std::string("ID"), std::string("Name"), std::string("City"),
+                                   std::string("OrderID"), std::string("CustomerID"), std::string("Total"),
+                                   webtest::LongFieldName()})
+        want.insert(data + "zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld.substr(0, 150) + ".htm");
 
     const std::set<std::string> got = Files();
     std::vector<std::string> missing, extra;
@@ -182,7 +227,7 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
 TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     ASSERT_TRUE(Run().bWrote);
     struct Case {
-        std::string key, relation, folder;
+        std::string key, relation;
         long level;
     };
     const std::string f1 = "SITEID" + K("FileStructure", "FileName", "default.asp");
@@ -191,22 +236,18 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     const std::string p2 = "PROCID" + K("FileProcedures", "ProcedureName", "DrawMenu");
     const std::string root = "SITEID" + K("FileStructure", "ParentID", "0");
     const std::string fld = "FIELDID" + K("DatabaseFields", "FieldName", "Total");
-    for (const Case& c : std::vector<Case>{{root, "zvQMRes", "", 0},
-                                           {f1, "zvQMRes", "", 1},
-                                           {f2, "../zvQMRes", "lib/", 2},
-                                           {p2, "../zvQMRes", "lib/", 2},
-                                           {fld, "../zvQMRes", "data/", 2},
-                                           {f4, "../../../zvQMRes", "lib/deep/deeper/", 4}}) {
+    for (const Case& c : std::vector<Case>{{root, "zvQMRes", 1},
+                                           {f1, "zvQMRes", 1},
+                                           {f2, "../zvQMRes", 2},
+                                           {p2, "../zvQMRes", 2},
+                                           {fld, "../zvQMRes", 2},
+                                           {f4, "../../../zvQMRes", 4}}) {
         ASSERT_TRUE(renderer_.requests.count(c.key)) << c.key;
         const website::PageRequest& r = renderer_.requests[c.key];
         EXPECT_EQ(r.sRootRelation, c.relation) << c.key;
-        EXPECT_EQ(r.sPageFolder, Html() + c.folder) << c.key;
         EXPECT_EQ(r.lPageFolderLevel, c.level) << c.key;
         EXPECT_EQ(r.sTemplatesDir, templates_.Path());
     }
-    EXPECT_EQ(website::GetRootRelation(0), "");
-    EXPECT_EQ(website::GetRootRelation(1), "");
-    EXPECT_EQ(website::GetRootRelation(3), "../../");
     // Nothing is asked of an excluded file or its elements.
     EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "skip.asp")));
     EXPECT_FALSE(renderer_.requests.count("PROCID" + K("FileProcedures", "ProcedureName", "Hidden")));
@@ -336,7 +377,9 @@ TEST_F(WebsiteRun, FailedPagesAreLoggedAndSkippedAndTheOldPageStays) {
     std::string all;
     for (const std::string& c : p.calls) all += c + "\n";
     EXPECT_NE(all.find("completed with 3 errors"), std::string::npos) << all;
-    EXPECT_TRUE(boxes_.messages.empty());  // counted, not one box each
+    // One box for each step that failed: the files, the forms and the
+    // picture folder.
+    EXPECT_EQ(boxes_.messages.size(), 3u);
 }
 
 TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
@@ -360,7 +403,7 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
 
 TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
     ASSERT_TRUE(Run().bWrote);
-    for (const char* f : {"treeheader.htm", "default.htm", "contents.htm", "tree.htm", "zvfolderindex.htm"}) {
+    for (const char* f : {"treeheader.htm", "default.htm", "contents.htm", "tree.htm"}) {
         const std::string text = ReadFile(Html() + f);
         EXPECT_NE(text.find("charset=utf-8"), std::string::npos) << f;
         EXPECT_EQ(text.find("<Shop>"), std::string::npos) << f;  // the project's name as text
@@ -369,7 +412,7 @@ TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
     const std::string script = ReadFile(Html() + "zvfolderindex.js");
     EXPECT_EQ(script.find("\n"), script.size() - 1);  // one script line
     EXPECT_EQ(script.find("<"), std::string::npos);
-    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
+    const std::string root = FolderLines(Html() + "zvfolderindex.js");
     // The hostile file: its name shown as text, its link URL-escaped.
     const std::string hostile = K("FileStructure", "FileName", "a'b\"<c>%27.asp");
     EXPECT_NE(root.find("a&#39;b&quot;&lt;c&gt;%27.asp"), std::string::npos) << root;
@@ -381,8 +424,10 @@ TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
 
 TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
     ASSERT_TRUE(Run().bWrote);
-    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
-    const std::string lib = ReadFile(Html() + "lib/zvfolderindex.htm");
+    const std::string libDir = "zvdir" + K("FileStructure", "FileName", "lib") + "_lib/";
+    const std::string deepDir = libDir + "zvdir" + K("FileStructure", "FileName", "deep") + "_deep/";
+    const std::string root = FolderLines(Html() + "zvfolderindex.js");
+    const std::string lib = FolderLines(Html() + libDir + "zvfolderindex.js");
     auto lineOf = [](const std::string& text, const std::string& key) {
         const size_t at = text.find("id=\"File" + key + "\"");
         const size_t start = text.rfind("<table", at);
@@ -399,7 +444,7 @@ TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
     const std::string deepLine = lineOf(lib, K("FileStructure", "FileName", "deep"));
     EXPECT_NE(deepLine.find("plus.gif"), std::string::npos) << deepLine;
     EXPECT_EQ(deepLine.find("pluslast.gif"), std::string::npos) << deepLine;
-    const std::string deep = ReadFile(Html() + "lib/deep/zvfolderindex.htm");
+    const std::string deep = FolderLines(Html() + deepDir + "zvfolderindex.js");
     const std::string deeperLine = lineOf(deep, K("FileStructure", "FileName", "deeper"));
     EXPECT_NE(deeperLine.find("vline.gif"), std::string::npos) << deeperLine;
     EXPECT_NE(deeperLine.find("pluslast.gif"), std::string::npos) << deeperLine;

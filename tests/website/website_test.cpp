@@ -2,11 +2,18 @@
 // place of the element pages: which files it writes and where, what each
 // page is asked for, the progress it reports, failures and hostile names.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -57,6 +64,7 @@ std::string FolderLines(const std::string& path) {
 class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
+    std::map<std::string, std::vector<website::PageCopy>> copies;  // files a page asks for beside it
     std::string version = "1";
     bool RenderPage(db::Connection&, const website::PageRequest& r, website::RenderedPage& page,
                     std::string& error) override {
@@ -67,6 +75,7 @@ public:
             return false;
         }
         page.sHtml = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
+        if (auto it = copies.find(r.sNodeKey); it != copies.end()) page.copies = it->second;
         return true;
     }
     std::map<std::string, website::PageRequest> requests;
@@ -448,6 +457,160 @@ TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
     const std::string deeperLine = lineOf(deep, K("FileStructure", "FileName", "deeper"));
     EXPECT_NE(deeperLine.find("vline.gif"), std::string::npos) << deeperLine;
     EXPECT_NE(deeperLine.find("pluslast.gif"), std::string::npos) << deeperLine;
+}
+
+TEST_F(WebsiteRun, PicturesAreCopiedOnlyFromInsideTheSite) {
+    const std::string logoKey = K("FileStructure", "FileName", "logo.gif");
+    const std::string imagesDir = "zvdir" + K("FileStructure", "FileName", "images") + "_images/";
+    const std::string node = "SITEID" + logoKey;
+    const std::string copy = Html() + imagesDir + "zv_pic" + logoKey + "_logo.gif";
+    // A file outside the site, reached by a plain path, by "..", and by a
+    // link inside the site.
+    const std::string secret = temp_.Write("secret.txt", "not for the site");
+    fs::create_symlink(secret, site_ + "images/link.gif");
+    struct Case {
+        std::string source;
+        bool copied;
+    } cases[] = {{site_ + "images/logo.gif", true},
+                 {secret, false},
+                 {site_ + "images/../../secret.txt", false},
+                 {site_ + "images/link.gif", false},
+                 {"/etc/passwd", false},
+                 {site_ + "images", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove(copy);
+        renderer_.copies[node] = {{c.source, "zv_pic" + logoKey + "_logo.gif"}};
+        const website::RunResult r = Run(2);
+        EXPECT_EQ(fs::exists(copy), c.copied);
+        EXPECT_EQ(r.nErrors, c.copied ? 0 : 1);
+        if (c.copied) {
+            EXPECT_EQ(ReadFile(copy), ReadFile(site_ + "images/logo.gif"));
+        }
+    }
+    EXPECT_NE(ReadFile(modMain::GetErrorLogFileName()).find("outside the site"), std::string::npos);
+}
+
+TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClearsLeftovers) {
+    const std::string logoKey = K("FileStructure", "FileName", "logo.gif");
+    const std::string imagesDir = Html() + "zvdir" + K("FileStructure", "FileName", "images") + "_images/";
+    const std::string name = "zv_pic" + logoKey + "_logo.gif";
+    renderer_.copies["SITEID" + logoKey] = {{site_ + "images/logo.gif", name}};
+    ASSERT_TRUE(Run().bWrote);
+    const std::string before = ReadFile(imagesDir + name);
+    ASSERT_FALSE(before.empty());
+    // A larger picture now, and a run whose files may not grow past 1000
+    // bytes (a full disk): in a child process, which the limit ends with.
+    const std::string bigger(50000, 'G');
+    {
+        std::ofstream(site_ + "images/logo.gif", std::ios::binary) << bigger;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        website::RunOptions o;
+        o.nThreads = 1;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        const website::RunResult r = website::DocumentSite(cn, siteId_, doc_, p, o);
+        ::_exit(r.nErrors > 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the limited run reported no failure";
+    EXPECT_EQ(ReadFile(imagesDir + name), before);
+    // What a killed run leaves: temporary files, and the folder pages of
+    // earlier versions that nothing loads any more.
+    std::ofstream(imagesDir + ".zvtmp-" + name) << "cut";
+    std::ofstream(Html() + ".zvtmp-default.htm") << "cut";
+    std::ofstream(imagesDir + "zvfolderindex.htm") << "<base href=\"../\">";
+    ASSERT_TRUE(Run().bWrote);
+    EXPECT_EQ(ReadFile(imagesDir + name), bigger);
+    for (const std::string& f : Files()) {
+        EXPECT_EQ(f.find(".zvtmp-"), std::string::npos) << f;
+        EXPECT_EQ(f.find("zvfolderindex.htm"), std::string::npos) << f;
+    }
+}
+
+TEST_F(WebsiteRun, CraftedLevelsAndParentsEndInALoggedErrorNotACrash) {
+    const std::string leaf = K("FileStructure", "FileName", "leaf.htm");
+    const std::string menu = K("FileStructure", "FileName", "menu.inc.asp");
+    // A level no tree has, on a file and on a folder; a file whose parent
+    // is gone; two folders that are each other's parent.
+    cn_.Execute("UPDATE FileStructure SET FolderLevel=2000000000 WHERE FileName IN ('leaf.htm', 'deep')");
+    cn_.Execute("UPDATE FileStructure SET ParentID=987654 WHERE FileName='README'");
+    cn_.Execute(
+        "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='onlytmp') "
+        "WHERE FileName='empty'");
+    cn_.Execute(
+        "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='empty') "
+        "WHERE FileName='onlytmp'");
+    const website::RunResult r = Run(4);
+    EXPECT_TRUE(r.bWrote);
+    // The leaf's page where the tree puts it, its way back from the tree.
+    const std::string deeper = "zvdir" + K("FileStructure", "FileName", "lib") + "_lib/zvdir" +
+                               K("FileStructure", "FileName", "deep") + "_deep/zvdir" +
+                               K("FileStructure", "FileName", "deeper") + "_deeper/";
+    EXPECT_TRUE(fs::exists(Html() + deeper + "zv" + leaf + "_leaf.htm"));
+    EXPECT_EQ(renderer_.requests["SITEID" + leaf].sRootRelation, "../../../zvQMRes");
+    EXPECT_TRUE(renderer_.requests.count("SITEID" + menu));
+    // The lost file and the looping folders: logged and counted, no page.
+    EXPECT_GE(r.nErrors, 3);
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "README")));
+    const std::string log = ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("987654"), std::string::npos) << log;
+    EXPECT_NE(log.find("loop"), std::string::npos) << log;
+}
+
+TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {
+    // Every field page fails: each is logged, one box tells the first.
+    for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
+        renderer_.failKeys.insert("FIELDID" + K("DatabaseFields", "FieldName", fld));
+    const website::RunResult r = Run(3);
+    EXPECT_EQ(r.nErrors, 6);
+    ASSERT_EQ(boxes_.messages.size(), 1u);
+    EXPECT_NE(boxes_.messages[0].text.find("75 - "), std::string::npos) << boxes_.messages[0].text;
+    EXPECT_NE(boxes_.messages[0].text.find("no template"), std::string::npos) << boxes_.messages[0].text;
+    EXPECT_EQ(boxes_.messages[0].icon, zv::MsgIcon::Exclamation);
+}
+
+TEST_F(WebsiteRun, ADocumentationFolderReachedThroughALinkOrASecondMountIsRefused) {
+    // A link to a folder inside the site, as the documentation folder.
+    fs::create_directories(site_ + "docs");
+    const std::string viaLink = temp_.Path() + "/doclink";
+    fs::create_directory_symlink(site_ + "docs", viaLink);
+    // The site mounted a second time elsewhere: the same folder under
+    // another path, which no path comparison can tell.
+    const std::string mountPoint = temp_.Mkdir("second");
+    const bool mounted = ::mount(site_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    std::vector<std::string> refused = {viaLink + "/"};
+    if (mounted) refused.push_back(mountPoint + "/docs/");
+    for (const std::string& doc : refused) {
+        SCOPED_TRACE(doc);
+        boxes_.messages.clear();
+        website::RunOptions o;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        EXPECT_FALSE(website::DocumentSite(cn_, siteId_, doc, p, o).bWrote);
+        EXPECT_FALSE(fs::exists(site_ + "docs/HTML"));
+        EXPECT_EQ(boxes_.messages.size(), 1u);
+    }
+    EXPECT_TRUE(website::FoldersOverlap(site_ + "docs/HTML/", site_));
+    EXPECT_FALSE(website::FoldersOverlap(doc_ + "HTML/", site_));
+    if (mounted) {
+        EXPECT_TRUE(website::FoldersOverlap(mountPoint + "/lib/new/", site_));
+        ::umount(mountPoint.c_str());
+    } else {
+        std::printf("[   NOTE   ] no second mount without the privilege to mount; the link was tested\n");
+    }
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ void WriteSite(const std::string& r) {
     MakeDatabase(r + "data/shop.mdb");
     Put(r + "longnames.asp", "<%\nSub " + LongProcedureName() + "()\nEnd Sub\n%>\n");
     for (int i : {1, 2}) Put(r + LongFolderName(i) + "/inlong" + std::to_string(i) + ".htm", "<p>x</p>\n");
+    // Names in Windows-1252 bytes, as sites copied from Windows keep them.
+    Put(r + "Pr\xE4sentation.asp", "<p>slides</p>\n");
+    Put(r + "\xDCmlaut/inner.htm", "<p>inner</p>\n");
     Put(r + "a\nb/one.htm", "<p>one</p>\n");
     Put(r + "a_b/two.htm", "<p>two</p>\n");
 }

@@ -10,7 +10,8 @@ namespace webtest {
 // with a dot in a folder's name and with characters that
 // mean something in HTML and URLs, a picture, an SQLite database file with
 // three tables, an empty folder, a folder of excluded files only, files of
-// an excluded type, long names and folder names that clean alike.
+// an excluded type, long names, names in Windows-1252 bytes and folder names
+// that clean alike.
 void WriteSite(const std::string& root);
 
 // The long names of the fixture: a procedure, a table, a field and a file of

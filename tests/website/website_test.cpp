@@ -184,6 +184,12 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
                     ".htm");
     }
     want.insert(D("a_b") + "zv" + f("two.htm") + "_two.htm");
+    // Names in Windows-1252 bytes give UTF-8 output names.
+    const std::string umlaut = "zvdir" + f("\xDCmlaut") + "__mlaut/";
+    want.insert("zv" + f("Pr\xE4sentation.asp") + "_Pr_sentation.htm");
+    want.insert("zv" + f("\xDCmlaut") + "__mlaut.htm");
+    want.insert(umlaut + "zvfolderindex.js");
+    want.insert(umlaut + "zv" + f("inner.htm") + "_inner.htm");
     want.insert("zvdir" + f("a\nb") + "_a_b/zv" + f("one.htm") + "_one.htm");
     want.insert("zv" + f("default.asp") + "_default.htm");
     want.insert("zv" + f("a'b\"<c>%27.asp") + "_a'b\"<c>%27.htm");
@@ -418,6 +424,20 @@ TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
         EXPECT_EQ(text.find("<Shop>"), std::string::npos) << f;  // the project's name as text
     }
     EXPECT_NE(ReadFile(Html() + "treeheader.htm").find("Fixture &lt;Shop&gt;"), std::string::npos);
+    // The start page's label row with its pictures, and its elements block;
+    // the tree's column keeps its frame attributes.
+    const std::string contents = ReadFile(Html() + "contents.htm");
+    for (const char* part :
+         {"src=\"zvQMRes/search.gif\" width=\"16\" height=\"16\"></td>\n<td valign=\"middle\" nowrap "
+          "width=\"55\"><font color=\"#0000FF\">Search</font></td>",
+          "src=\"zvQMRes/index.gif\" width=\"16\" height=\"16\"></td>\n<td valign=\"middle\" nowrap "
+          "width=\"55\"><font color=\"#0000FF\">Index</font></td>",
+          "<dt>&nbsp;\n<p>Elements</p>\n<dd>\n"})
+        EXPECT_NE(contents.find(part), std::string::npos) << part;
+    EXPECT_NE(ReadFile(Html() + "default.htm")
+                  .find("<frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
+                        "style=\"border-right: 2 inset #ffffff\">"),
+              std::string::npos);
     const std::string script = ReadFile(Html() + "zvfolderindex.js");
     EXPECT_EQ(script.find("\n"), script.size() - 1);  // one script line
     EXPECT_EQ(script.find("<"), std::string::npos);

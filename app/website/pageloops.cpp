@@ -184,13 +184,16 @@ struct PagePool::Impl {
             work.wait(lock, [&] { return stop || next < batch.size(); });
             if (stop) return;
             const size_t i = next++;
-            const PageJob job = batch[i].job;
+            const PageJob& job = batch[i].job;  // nobody changes it until the batch is done
             lock.unlock();
             Outcome outcome;
             if (!job.sNodeKey.empty()) {
                 if (!openError.empty()) {
                     outcome.ok = false;
-                    outcome.error = job.sRelFolder + job.sPageName + ": " + openError;
+                    try {
+                        outcome.error = job.sRelFolder + job.sPageName + ": " + openError;
+                    } catch (...) {
+                    }
                 } else {
                     outcome = DoPage(run, cn, job);
                 }

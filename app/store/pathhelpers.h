@@ -12,12 +12,4 @@ std::string ReturnRelationalURL(const std::string& folder, long rootLength);
 // text after the name's last ".", or "" when there is none.
 std::string GetFileExtention(std::string& name);
 
-// Whether one folder lies inside the other or is the same, compared by
-// device and inode: each folder's chain of parents ("..") is walked from the
-// folder itself, so links, "." and ".." parts, a second mount of the same
-// folder and differences of letter case all name what they lead to. Parts
-// that do not exist yet (a folder a run will make) are read as written below
-// their nearest existing folder.
-bool FoldersOverlap(const std::string& a, const std::string& b);
-
 }  // namespace modScanning

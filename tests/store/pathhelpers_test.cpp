@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/store/pathhelpers.h"
 #include "tests/support/testsupport.h"
 
@@ -56,37 +54,4 @@ TEST(PathHelpers, FileExtentionTable) {
         EXPECT_EQ(modScanning::GetFileExtention(name), c.ext) << c.name;
         EXPECT_EQ(name, c.left) << c.name;
     }
-}
-
-// Folders compared by what they lead to: links, ".." parts and folders not
-// made yet all count where they land.
-TEST(PathHelpers, FoldersOverlapByDeviceAndInode) {
-    zvtest::TempDir d;
-    const std::string root = d.Path();
-    d.Mkdir("site/docs");
-    d.Mkdir("site/sub");
-    d.Mkdir("sitelong");
-    d.Mkdir("doc");
-    std::filesystem::create_directory_symlink(root + "site/docs", root + "linktodocs");
-    std::filesystem::create_directory_symlink(root + "site", root + "doc/linktosite");
-    struct Case {
-        std::string a, b;
-        bool overlap;
-    } cases[] = {
-        {root + "site/", root + "site", true},
-        {root + "site/docs/", root + "site/", true},
-        {root + "site/", root + "site/docs", true},        // either way round
-        {root + "doc/", root + "site/", false},
-        {root + "sitelong", root + "site", false},          // a longer name is no child
-        {root + "linktodocs/", root + "site/", true},       // a link into the site
-        {root + "doc/linktosite/sub", root + "site", true},
-        {root + "doc/linktosite/../", root + "site", true},  // the target's parent holds the site
-        {root + "site/sub/../docs", root + "site/docs", true},
-        {root + "site/new/HTML/", root + "site/", true},    // not made yet, below the site
-        {root + "doc/HTML/", root + "doc/HTML/site/", true}, // neither made yet
-        {root + "doc/HTML/", root + "doc/Word/", false},
-        {root + "nowhere/a", root + "nowhere/b", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(modScanning::FoldersOverlap(c.a, c.b), c.overlap) << c.a << " | " << c.b;
 }

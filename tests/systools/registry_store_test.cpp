@@ -391,6 +391,7 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
             holder = ::fork();
             ASSERT_GE(holder, 0);
             if (holder == 0) {
+                ::close(release[1]);
                 int fd = ::open((dir.Path() + "HKEY_USERS.lock").c_str(), O_RDWR);
                 char b = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
                 (void)!::write(ready[1], &b, 1);

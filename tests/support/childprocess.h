@@ -1,6 +1,6 @@
 #pragma once
 // Another program run by a test: started with a pipe to its standard input
-// and one from its standard output, so the test can read what it says, keep
+// and one from its standard output and error, so the test can read what it says, keep
 // it running while it holds something, and end it by closing its input or by
 // killing it. No shell is involved.
 #include <fcntl.h>
@@ -26,6 +26,7 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 2);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

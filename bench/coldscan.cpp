@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
-        const store::ProjectLock lock = store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        const store::ProjectLock lock =
+            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
             std::cerr << "coldscan: " << lock.Problem() << "\n";
             return 3;

@@ -441,8 +441,9 @@ bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
     lock = store::ProjectLock::Take(sPath);
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
-    zv::ShowMessage(lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
-                    lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    zv::ShowMessage(
+        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
     return false;
 }
 

@@ -57,18 +57,21 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)
-            return fail(Status::NoFolder, "The folder of the project " + Quoted(sProjectFile) + " does not exist.");
+            return fail(Status::NoFolder,
+                        "The folder of the project " + Quoted(sProjectFile) + " does not exist.");
         if (e == EACCES || e == EROFS)
-            return fail(Status::ReadOnly, "The folder of the project " + Quoted(sProjectFile) +
-                                              " cannot be written, so the project cannot be changed from here.");
+            return fail(Status::ReadOnly,
+                        "The folder of the project " + Quoted(sProjectFile) +
+                            " cannot be written, so the project cannot be changed from here.");
         return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be used (" +
                                         std::strerror(e) + "); remove it, then open the project again.");
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(Status::Failed, "The lock file " + Quoted(path) +
-                                        " of the project is not a file; remove it, then open the project again.");
+        return fail(Status::Failed,
+                    "The lock file " + Quoted(path) +
+                        " of the project is not a file; remove it, then open the project again.");
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
@@ -117,7 +120,8 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
 
 bool ProjectLock::Guards(const std::string& sProjectFile) const {
     if (fd_ < 0) return false;
-    struct stat mine {}, theirs {};
+    struct stat mine {
+    }, theirs{};
     if (::fstat(fd_, &mine) != 0 || ::stat(LockFileOf(sProjectFile).c_str(), &theirs) != 0) return false;
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }

@@ -22,13 +22,13 @@ namespace store {
 class ProjectLock {
 public:
     enum class Status {
-        None,       // nothing taken (default, released, or moved from)
-        Held,       // this object holds the project's lock
-        InUse,      // another window or run holds it: open nothing
-        NoFolder,   // the project's folder does not exist: there is no project to guard
-        ReadOnly,   // the folder cannot be written, so no lock file can be made; nor can
-                    // the project be written from here (its journal needs the folder)
-        Failed,     // the lock file could not be used (a folder in its place, ...)
+        None,      // nothing taken (default, released, or moved from)
+        Held,      // this object holds the project's lock
+        InUse,     // another window or run holds it: open nothing
+        NoFolder,  // the project's folder does not exist: there is no project to guard
+        ReadOnly,  // the folder cannot be written, so no lock file can be made; nor can
+                   // the project be written from here (its journal needs the folder)
+        Failed,    // the lock file could not be used (a folder in its place, ...)
     };
 
     ProjectLock() = default;
@@ -48,7 +48,9 @@ public:
     bool Held() const { return status_ == Status::Held; }
     // Whether the project may be opened: held, or no lock can exist for it
     // (read-only folder, no folder yet).
-    bool MayOpen() const { return status_ == Status::Held || status_ == Status::ReadOnly || status_ == Status::NoFolder; }
+    bool MayOpen() const {
+        return status_ == Status::Held || status_ == Status::ReadOnly || status_ == Status::NoFolder;
+    }
     const std::string& ProjectFile() const { return sProjectFile_; }
     // What stands in the way, in words for the user; empty when held.
     const std::string& Problem() const { return sProblem_; }

@@ -162,8 +162,8 @@ bool MakeStoreFolder(const std::string& folder) {
                 return false;
             }
         } else {
-            Report("The settings folder \"" + dir + "\" is not a folder (" + what +
-                   "); it was kept as \"" + target + "\" and the program goes on with default settings.");
+            Report("The settings folder \"" + dir + "\" is not a folder (" + what + "); it was kept as \"" +
+                   target + "\" and the program goes on with default settings.");
         }
     }
     return MakeFolders(folder);

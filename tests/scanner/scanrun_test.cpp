@@ -857,7 +857,10 @@ TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOth
     const std::string project = modMain::sDatabasePath;
     const long first = modMain::lCurrentSiteID;
     Describe(first);
-    auto rescan = [&] { return std::make_unique<zvtest::ChildProcess>(std::vector<std::string>{ZV_SCANBENCH, "--rescan", docFolder_}); };
+    auto rescan = [&] {
+        return std::make_unique<zvtest::ChildProcess>(
+            std::vector<std::string>{ZV_SCANBENCH, "--rescan", docFolder_});
+    };
     {
         zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
         ASSERT_EQ(holder.ReadLine(), "held");

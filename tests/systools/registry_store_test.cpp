@@ -354,7 +354,8 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
              fs::create_directories(d + "HKEY_USERS.zvreg/inner");
          },
          ERROR_SUCCESS, "it is a folder, not a file", "HKEY_USERS.zvreg.damaged-"},
-        {"folder for the lock file", [](const std::string& d) {
+        {"folder for the lock file",
+         [](const std::string& d) {
              fs::remove(d + "HKEY_USERS.lock");
              fs::create_directory(d + "HKEY_USERS.lock");
          },

@@ -15,21 +15,21 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/mainwindow/frmAbout.h"
-#include "app/mainwindow/frmDocumentationProgress.h"
-#include "app/mainwindow/frmEditHTML.h"
-#include "app/mainwindow/frmWordProgress.h"
-#include "app/mainwindow/frmCreateNewProject.h"
-#include "app/mainwindow/frmFileTypes.h"
-#include "app/mainwindow/frmOptions.h"
-#include "app/mainwindow/frmScanningProgress.h"
-#include "app/mainwindow/frmSplash.h"
-#include "app/mainwindow/modForms.h"
-#include "app/mainwindow/pageview.h"
-#include "app/mainwindow/projectdata.h"
-#include "app/mainwindow/shellopen.h"
+#include "app/mainwindow/dialogs/frmAbout.h"
+#include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/mainwindow/pageview/frmEditHTML.h"
+#include "app/mainwindow/progress/frmWordProgress.h"
+#include "app/mainwindow/dialogs/frmCreateNewProject.h"
+#include "app/mainwindow/dialogs/frmFileTypes.h"
+#include "app/mainwindow/dialogs/frmOptions.h"
+#include "app/mainwindow/progress/frmScanningProgress.h"
+#include "app/mainwindow/dialogs/frmSplash.h"
+#include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/store/projectdata.h"
+#include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/mainwindow/waitcursor.h"
+#include "app/mainwindow/widgets/waitcursor.h"
 #include "app/pages/render.h"
 #include "app/scanner/references.h"
 #include "app/store/modDBFunctions.h"
@@ -610,6 +610,13 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
+    // A row gone since the tree was read (a rescan elsewhere): the page and
+    // the help pane stay as they were.
+    if (page.status == pages::RenderStatus::NotFound) {
+        modMain::LogErrorOnly("frmMain", "ShowNodePage", zv::err::kElementNotFound,
+                              "Element not found: '" + key.toStdString() + "'");
+        return;
+    }
     ShowPage(page);
     sShownPageKey_ = key;
 }
@@ -637,9 +644,11 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-void frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
-    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+    if (!SelectNodeByKey(key)) return false;
+    trvSites_NodeClick(key);
+    return true;
 }
 
 // ---- commands -----------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/imagelists.h"
+#include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
 
@@ -75,7 +75,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }

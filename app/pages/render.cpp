@@ -561,18 +561,6 @@ bool RowExists(db::Connection& cn, const char* table, long key) {
     }
 }
 
-// The page shown for a key whose row is gone; nothing in it comes from the site.
-std::string NotFoundPage(const RenderContext& ctx) {
-    return "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-           "charset=utf-8\"><title>Zorvik Quillmark</title><link rel=\"stylesheet\" "
-           "type=\"text/css\" href=\"file://" +
-           UrlEscapePath(TemplatesDir(ctx) + "stylesheet.css") +
-           "\"></head><body><div class=\"zvpage\"><table class=\"zvtitle\"><tr><td><div "
-           "class=\"zvkind\">Zorvik Quillmark</div><h1>This element is not in the project any "
-           "more</h1></td></tr></table><p class=\"zvintro\">It may have been removed by a rescan. "
-           "Choose another element in the tree.</p></div></body></html>";
-}
-
 template <class Data, class Read, class Fill>
 RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ctx, const PageKind& kind,
                            const char* table, Read read, Fill fill) {
@@ -583,7 +571,6 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
     Data d;
     if (!read(d)) {
         r.status = RowExists(cn, table, key) ? RenderStatus::Failed : RenderStatus::NotFound;
-        if (r.status == RenderStatus::NotFound && ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
         return r;
     }
     std::unique_ptr<html::Document> doc = LoadTemplate(ctx, kind.templ);
@@ -623,7 +610,6 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             {key});
         if (rs.EOF_()) {
             r.status = RenderStatus::NotFound;
-            if (ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
             return r;
         }
         if (rs["IsFolder"].LongOrZero() != 0) {

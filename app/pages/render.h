@@ -35,8 +35,8 @@ enum class RenderStatus { Ok, NotFound, Failed };
 
 struct RenderResult {
     RenderStatus status = RenderStatus::Failed;
-    std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template, or a
-                               // "not found" page; documentation mode: the page file's text)
+    std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template;
+                               // documentation mode: the page file's text); empty unless Ok
     std::string sHelpText;     // the help pane's text for this page (normal mode)
     std::string sHelpPicture;  // the help pane's picture key ("SITE", "FOLDER", "ASP", ...)
     std::string sTemplate;     // template file name used, e.g. "filetype1.htm"

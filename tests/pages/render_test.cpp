@@ -86,10 +86,9 @@ TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {
         pages::RenderResult r = pages::RenderNode(cn, key, Normal());
         EXPECT_EQ(r.status, pages::RenderStatus::NotFound);
     }
-    // A missing row shows a page that says so, not another element's page.
+    // A missing row gives no page at all, so its shower keeps what it shows.
     pages::RenderResult r = pages::RenderNode(cn, "PROCID999", Normal());
-    EXPECT_NE(r.sHtml.find("not in the project"), std::string::npos);
-    EXPECT_EQ(r.sHtml.find("Main"), std::string::npos);
+    EXPECT_TRUE(r.sHtml.empty());
     EXPECT_TRUE(messages_.messages.empty());
     // A broken connection is a failure, reported once.
     cn.Close();

@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace html {
@@ -18,9 +17,8 @@ const char* C(const xmlChar* s) {
 constexpr int kParseOptions =
     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED;
 
-// Deeper elements lose their tags (not their text): a page of a hundred
-// thousand nested tags is no description, and every reader of the page
-// would pay for it.
+// Deeper elements lose their tags (not their text): no description needs
+// more, and every reader of the page would pay for it.
 constexpr size_t kMaxDepth = 64;
 
 std::string Lower(std::string_view s) {
@@ -218,7 +216,8 @@ std::string AttributeValue(const std::string& tag, const std::string& name, cons
         if (name == "src") return PictureAddress(raw);
         if (name == "alt") return raw;
         if (name == "width" || name == "height")
-            return AllDigits(v, 5) || (v.size() > 1 && v.back() == '%' && AllDigits(v.substr(0, v.size() - 1), 3))
+            return AllDigits(v, 5) ||
+                           (v.size() > 1 && v.back() == '%' && AllDigits(v.substr(0, v.size() - 1), 3))
                        ? v
                        : "";
         if (name == "border") return AllDigits(v, 3) ? v : "";
@@ -229,12 +228,12 @@ std::string AttributeValue(const std::string& tag, const std::string& name, cons
 // ---- elements ------------------------------------------------------------------
 
 enum class Kind {
-    Keep,     // the element with its checked attributes
-    Void,     // kept, without content or end tag (br, img)
-    Line,     // its content as a line of its own (a div)
-    Cell,     // its content followed by a space (a table cell)
-    Unwrap,   // its content only
-    Drop,     // nothing at all
+    Keep,    // the element with its checked attributes
+    Void,    // kept without an end tag (br, img); what the parser put inside follows it
+    Line,    // its content as a line of its own (a div)
+    Cell,    // its content followed by a space (a table cell)
+    Unwrap,  // its content only
+    Drop,    // nothing at all
 };
 
 // Elements a browser reads as empty but the parser may not know as such:
@@ -252,16 +251,19 @@ Kind KindOf(const std::string& tag) {
     if (tag == "br" || tag == "img") return Kind::Void;
     // Script, styles, and anything that holds, loads or asks for something
     // other than text, with all it holds.
-    if (OneOf(tag, {"script", "style", "noscript", "noembed", "noframes", "template", "title", "head", "meta",
-                    "link", "base", "iframe", "frame", "frameset", "object", "embed", "applet", "param", "svg",
-                    "math", "textarea", "select", "option", "optgroup", "datalist", "button", "input", "keygen",
-                    "audio", "video", "source", "track", "canvas", "map", "area", "xml", "xmp", "plaintext",
-                    "listing", "dialog", "portal", "slot", "hr"}))
+    if (OneOf(tag,
+              {"script",   "style",  "noscript", "noembed", "noframes", "template",  "title",   "head",
+               "meta",     "link",   "base",     "iframe",  "frame",    "frameset",  "object",  "embed",
+               "applet",   "param",  "svg",      "math",    "textarea", "select",    "option",  "optgroup",
+               "datalist", "button", "input",    "keygen",  "audio",    "video",     "source",  "track",
+               "canvas",   "map",    "area",     "xml",     "xmp",      "plaintext", "listing", "dialog",
+               "portal",   "slot",   "hr"}))
         return Kind::Drop;
     if (tag == "td" || tag == "th") return Kind::Cell;
-    if (OneOf(tag, {"h1", "h2", "h3", "h4", "h5", "h6", "pre", "address", "center", "dl", "dt", "dd", "tr",
-                    "caption", "section", "article", "header", "footer", "nav", "aside", "main", "figure",
-                    "figcaption", "form", "fieldset", "legend", "details", "summary"}))
+    if (OneOf(tag, {"h1",      "h2",         "h3",     "h4",       "h5",     "h6",      "pre",
+                    "address", "center",     "dl",     "dt",       "dd",     "tr",      "caption",
+                    "section", "article",    "header", "footer",   "nav",    "aside",   "main",
+                    "figure",  "figcaption", "form",   "fieldset", "legend", "details", "summary"}))
         return Kind::Line;
     return Kind::Unwrap;
 }
@@ -389,8 +391,8 @@ std::string SanitizeDescription(std::string_view markup) {
     std::string wrapped = "<html><body>";
     wrapped.append(markup);
     wrapped += "</body></html>";
-    xmlDoc* doc = htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
-                                 kParseOptions);
+    xmlDoc* doc =
+        htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8", kParseOptions);
     if (!doc) return {};
     Writer w;
     // The body's content, and whatever the parser put after it (text or

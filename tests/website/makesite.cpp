@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
         "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
         "[FileName]='default.asp'",
         {crafted("SHORTMARK"), crafted("FULLMARK"), id});
-    cn.Execute("UPDATE [FileProcedures] SET [ShortDescription]=? WHERE [SiteID]=? AND [ProcedureName]='ShowCart'",
-               {crafted("PROCMARK"), id});
+    cn.Execute(
+        "UPDATE [FileProcedures] SET [ShortDescription]=? WHERE [SiteID]=? AND [ProcedureName]='ShowCart'",
+        {crafted("PROCMARK"), id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

@@ -65,7 +65,8 @@ protected:
         }
         // The pages the program shows itself load; nothing a page starts
         // on its own does.
-        if (!isMainFrame || type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted) return false;
+        if (!isMainFrame || type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted)
+            return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 

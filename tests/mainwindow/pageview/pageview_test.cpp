@@ -169,8 +169,9 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
     App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString back = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=a.htm\">"
-                         "<title>b</title></head><body>b</body></html>";
+    const QString back =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=a.htm\">"
+        "<title>b</title></head><body>b</body></html>";
     QFile b(dir.filePath("b.htm"));
     ASSERT_TRUE(b.open(QIODevice::WriteOnly));
     b.write(back.toUtf8());
@@ -205,8 +206,9 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
     EXPECT_TRUE(actions.isEmpty());
 
     // Two pages refreshing to each other: the first stays, no loop.
-    const QString first = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=b.htm\">"
-                          "<title>a</title></head><body>a</body></html>";
+    const QString first =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=b.htm\">"
+        "<title>a</title></head><body>a</body></html>";
     loaded.clear();
     view.ShowPage(first, QUrl::fromLocalFile(dir.path() + "/"));
     ASSERT_TRUE(loaded.wait(30000));

@@ -303,9 +303,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         bRunsInstalled_ = true;
         bNoSite = true;
         bool bOpened = false;
+        // Another program's project is told about once the splash is gone.
+        auto closeSplash = [&splash] { splash.reset(); };
+        store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
             // The whole text is the path, quotes and blanks included.
-            if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
+            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+                // Refused and told: nothing is opened.
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
                 SetupTheDatabase({}, 0);
                 bOpened = !bNoSite;
             } else {
@@ -320,12 +325,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
-                if (!sPath.empty() && modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
+                    modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
                     SetupTheDatabase({}, 0);
                     bOpened = !bNoSite;
                 }
             }
         }
+        if (bOpened) KeepProjectLock(lock);
         if (!bOpened) EnterNoProjectState();
         modForms::FormDisplay(*this, true);
     } catch (const std::exception& e) {
@@ -344,6 +351,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
 
 void frmMain::EnterNoProjectState() {
     bNoSite = true;
+    projectLock_.Release();
     timerTreeDelay->stop();
     sPendingNodeKey_.clear();
     SetNoSite(true);
@@ -425,6 +433,22 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
         modMain::LogError("frmMain", "SetupTheDatabase", e);
     }
     SetupHelpPane();
+}
+
+bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
+                          const std::function<void()>& beforeMessage) {
+    if (projectLock_.Guards(sPath)) return true;
+    lock = store::ProjectLock::Take(sPath);
+    if (lock.MayOpen()) return true;
+    if (beforeMessage) beforeMessage();
+    zv::ShowMessage(
+        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    return false;
+}
+
+void frmMain::KeepProjectLock(store::ProjectLock& lock) {
+    if (lock.GetStatus() != store::ProjectLock::Status::None) projectLock_ = std::move(lock);
 }
 
 void frmMain::SetNoSite(bool bYes) {
@@ -674,7 +698,16 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         bTreeStepRan_ = false;
         const std::string sPreviousPath = modMain::sDatabasePath;
         const long lPreviousSiteID = modMain::lCurrentSiteID;
+        // The new project is this window's from its first byte: no other
+        // program may open it half made.
+        std::string sFolder = Documentationfolder.toStdString();
+        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        store::ProjectLock lock;
+        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
         dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
+        if (bTreeStepRan_ && !lock.Held() && !projectLock_.Guards(modMain::sDatabasePath))
+            lock = store::ProjectLock::Take(modMain::sDatabasePath);  // its folder was made by the run
+        if (bTreeStepRan_) KeepProjectLock(lock);
         if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
             // The run stopped after it had made the new database current: the
             // window still shows the previous project (or none), and so does
@@ -713,10 +746,14 @@ void frmMain::AfterScanRun(bool bRunEnded) {
 bool frmMain::OpenProjectFile(const QString& sPath) {
     const std::string sPreviousPath = modMain::sDatabasePath;
     const long lPreviousSiteID = modMain::lCurrentSiteID;
+    store::ProjectLock lock;
+    if (!LockProject(sPath.toStdString(), lock)) return false;
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
         SetupTheDatabase(sPreviousPath, lPreviousSiteID);
         Form_Resize();
-        return modMain::sDatabasePath == sPath.toStdString();
+        const bool bOpened = modMain::sDatabasePath == sPath.toStdString();
+        if (bOpened) KeepProjectLock(lock);
+        return bOpened;
     }
     zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,60 +32,75 @@ std::string HasText(const std::string& alias, bool hasShort) {
     return "(" + hasText + ")";
 }
 
-// Compares two texts byte by byte; with `fold`, as the project database
-// compares them (ASCII letters without regard to case).
-int CompareText(std::string_view a, std::string_view b, bool fold) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (fold) {
-            if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-            if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+// The keys of a row as one text that compares, byte by byte, as the keys do
+// one after another: Null is "\0" and comes before any text; a text is "\1",
+// its bytes (a zero byte as "\0\xFF") and "\0\0", so a text comes before any
+// longer one it begins.
+void AppendKey(std::string& buf, bool isNull, std::string_view text) {
+    if (isNull) {
+        buf += '\0';
+        return;
+    }
+    buf += '\x01';
+    if (text.find('\0') == std::string_view::npos) {
+        buf.append(text);
+    } else {
+        for (char ch : text) {
+            buf += ch;
+            if (ch == '\0') buf += '\xFF';
         }
-        if (x != y) return x < y ? -1 : 1;
+    }
+    buf.append(2, '\0');
+}
+
+inline unsigned char Fold(unsigned char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch + 32) : ch;
+}
+
+// Compares two encoded keys; with `fold`, as the project database compares
+// texts (ASCII letters without regard to case). Folding leaves the encoding's
+// own bytes alone, so the folded order is that of the folded keys.
+int CompareKeys(std::string_view a, std::string_view b, bool fold) {
+    const std::size_t n = std::min(a.size(), b.size());
+    if (!fold) {
+        if (int c = n ? std::memcmp(a.data(), b.data(), n) : 0) return c < 0 ? -1 : 1;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+            const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y ? -1 : 1;
+        }
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // The rows of one kind on one side (the new scan, or the earlier scans it
-// takes texts from), their keys kept in one buffer, so even the largest kind
-// costs a few dozen bytes a row.
+// takes texts from), their keys kept encoded in one buffer, so even the
+// largest kind costs a few dozen bytes a row. Each row carries a hash of its
+// keys in any case: rows are ordered by it first, so sorting and pairing
+// compare keys only where they are alike.
 class Rows {
 public:
     struct Row {
         Id id;
-        Id parent;          // the parent row's key in the row's own scan
-        std::uint32_t off;  // where the keys begin in the buffer
-        std::uint32_t len[3];
-        std::uint8_t nulls;  // bit i: key i is Null
-        bool text;           // an earlier row that carries a text
+        Id parent;           // the parent row's key in the row's own scan
+        std::uint64_t hash;  // of the keys in any case
+        std::uint32_t off;   // where the keys begin in the buffer
+        std::uint32_t len;
+        bool text;  // an earlier row that carries a text
         bool paired;
     };
 
-    // Adds the row of a recordset whose columns are: key, parent, text flag,
-    // then the keys from column `firstKey` on.
-    Row& Add(const db::Recordset& rs, int firstKey) {
-        Row r{rs.Field(firstKey - 3).AsLong(),
-              rs.Field(firstKey - 2).LongOrZero(),
-              static_cast<std::uint32_t>(buf_.size()),
-              {0, 0, 0},
-              0,
-              rs.Field(firstKey - 1).LongOrZero() != 0,
-              false};
-        for (int k = 0; k < 3; ++k) {
-            const db::Value& v = rs.Field(firstKey + k);
-            if (v.IsNull()) {
-                r.nulls = static_cast<std::uint8_t>(r.nulls | (1u << k));
-            } else if (const std::string* t = v.TextIf()) {
-                buf_ += *t;
-                r.len[k] = static_cast<std::uint32_t>(t->size());
-            } else {
-                const std::string t2 = v.AsText();
-                buf_ += t2;
-                r.len[k] = static_cast<std::uint32_t>(t2.size());
-            }
-        }
-        rows_.push_back(r);
+    // Adds a row; the recordset's columns from `firstKey` on are its three
+    // keys.
+    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey) {
+        const std::size_t off = buf_.size();
+        for (int k = 0; k < 3; ++k) AppendKey(buf_, rs.IsNullAt(firstKey + k), rs.TextAt(firstKey + k));
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+        for (std::size_t i = off; i < buf_.size(); ++i)
+            h = (h ^ Fold(static_cast<unsigned char>(buf_[i]))) * 1099511628211ull;
+        rows_.push_back({id, parent, h, static_cast<std::uint32_t>(off),
+                         static_cast<std::uint32_t>(buf_.size() - off), text, false});
         return rows_.back();
     }
     void DropLast() {
@@ -92,46 +108,27 @@ public:
         rows_.pop_back();
     }
 
-    std::string_view Key(const Row& r, int k) const {
-        std::uint32_t o = r.off;
-        for (int i = 0; i < k; ++i) o += r.len[i];
-        return std::string_view(buf_).substr(o, r.len[k]);
-    }
-    // Compares a row of this set with a row of another over the three keys,
-    // Null before any text.
+    std::string_view Key(const Row& r) const { return std::string_view(buf_).substr(r.off, r.len); }
+    // Orders a row of this set against a row of another by their keys: by
+    // the hash, then in any case, then (without `fold`) exactly. Rows alike
+    // in any case compare equal with `fold` and lie together in that order.
     int Compare(const Row& a, const Rows& other, const Row& b, bool fold) const {
-        for (int k = 0; k < 3; ++k) {
-            const bool an = a.nulls & (1u << k), bn = b.nulls & (1u << k);
-            if (an || bn) {
-                if (an != bn) return an ? -1 : 1;
-                continue;
-            }
-            if (int c = CompareText(Key(a, k), other.Key(b, k), fold)) return c;
-        }
-        return 0;
+        if (a.hash != b.hash) return a.hash < b.hash ? -1 : 1;
+        if (int c = CompareKeys(Key(a), other.Key(b), true)) return c;
+        return fold ? 0 : CompareKeys(Key(a), other.Key(b), false);
     }
-    // The keys as the project database compares them, as one text.
+    // The keys in any case, as one text.
     std::string FoldedKey(const Row& r) const {
-        std::string s;
-        for (int k = 0; k < 3; ++k) {
-            if (r.nulls & (1u << k)) {
-                s += '\x01';
-                continue;
-            }
-            s += '\x02';
-            const std::uint32_t n = r.len[k];
-            s.append(reinterpret_cast<const char*>(&n), sizeof n);
-            for (char ch : Key(r, k)) s += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
-        }
+        std::string s(Key(r));
+        for (char& ch : s) ch = static_cast<char>(Fold(static_cast<unsigned char>(ch)));
         return s;
     }
 
-    // Sorted by parent, then keys in any case, then exact keys, then the order
-    // found: alike rows of one parent lie together.
+    // Sorted by parent, then keys (Compare), then the order found: alike
+    // rows of one parent lie together.
     void Sort() {
         std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
             if (a.parent != b.parent) return a.parent < b.parent;
-            if (int c = Compare(a, *this, b, true)) return c < 0;
             if (int c = Compare(a, *this, b, false)) return c < 0;
             return a.id < b.id;
         });
@@ -288,12 +285,30 @@ void Read(db::Connection& cn, const std::string& sql, const db::Params& params, 
     }
 }
 
-// The highest key an earlier scan's row of `table` can have: the new scan's
-// rows all lie above its bound. Without a bound, every key.
-long long EarlierBelow(const modScans::ScanRows& fresh, const std::string& table) {
-    const long long after = fresh.After(table);
-    return after > 0 ? after : std::numeric_limits<long long>::max();
-}
+// Where each scan's rows of a table lie, so a reading takes the keys of one
+// scan (a range of the table) instead of walking every scan the project
+// kept. Keys only grow: the new scan's rows lie above `fresh`'s bounds, an
+// earlier scan's between its own first rows and those. A bound not known
+// reads from the first row or to the last, never less than the scan's rows.
+class KeyRanges {
+public:
+    KeyRanges(db::Connection& cn, const modScans::ScanRows& fresh) : cn_(cn), fresh_(fresh) {}
+
+    // The new scan's rows lie above this key.
+    long long NewAfter(const std::string& table) const { return fresh_.After(table); }
+    // An earlier scan's rows lie in (first, second].
+    std::pair<long long, long long> Earlier(long scan, const std::string& table) {
+        auto it = earlier_.find(scan);
+        if (it == earlier_.end()) it = earlier_.emplace(scan, modScans::ScanRows::Of(cn_, scan)).first;
+        const long long below = fresh_.After(table);
+        return {it->second.After(table), below > 0 ? below : std::numeric_limits<long long>::max()};
+    }
+
+private:
+    db::Connection& cn_;
+    const modScans::ScanRows& fresh_;
+    std::unordered_map<long, modScans::ScanRows> earlier_;
+};
 
 // One kind of element row: how it hangs below its parent and what makes two
 // rows the same element.
@@ -366,13 +381,17 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
 // Returns the file pairs (every one) and, in `sources`, the scans they came
 // from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
-                                     std::vector<long>& sources, store::IProgress& progress,
-                                     std::string& sql) {
-    const std::string cols = "SELECT SiteID, PKID, 0, " + HasText("f", true) +
+                                     KeyRanges& ranges, std::vector<long>& sources,
+                                     store::IProgress& progress, std::string& sql) {
+    const std::string cols = "SELECT PKID, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
+    auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
+        return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2);
+    };
     Rows fresh;
-    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {lNew}, progress,
-         [&](const db::Recordset& rs) { fresh.Add(rs, 4); });
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.FolderLevel>0)",
+         {lNew, ranges.NewAfter("FileStructure")}, progress,
+         [&](const db::Recordset& rs) { add(fresh, rs); });
     fresh.Sort();
 
     std::vector<Rows> scans(earlier.size());
@@ -390,8 +409,9 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                            [](const Row& r) { return !r.paired; });
     };
 
-    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {earlier[0]}, progress,
-         [&](const db::Recordset& rs) { scans[0].Add(rs, 4); });
+    const auto [first, last] = ranges.Earlier(earlier[0], "FileStructure");
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.PKID<=?) AND (f.FolderLevel>0)",
+         {earlier[0], first, last}, progress, [&](const db::Recordset& rs) { add(scans[0], rs); });
     scans[0].Sort();
     pairWith(0, kInOrder);
 
@@ -403,12 +423,15 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         std::unordered_set<std::string> wanted;
         for (const Row& r : fresh.Items())
             if (!r.paired) wanted.insert(fresh.FoldedKey(r));
-        Read(cn, sql = cols + "WHERE (f.FolderLevel>0) AND (f.SiteID<>?)", {lNew}, progress,
+        Read(cn,
+             sql = "SELECT f.SiteID, " + cols.substr(7) +
+                   "WHERE (f.FolderLevel>0) AND (f.SiteID<>?) AND (f.PKID<=?)",
+             {lNew, ranges.Earlier(earlier[0], "FileStructure").second}, progress,
              [&](const db::Recordset& rs) {
-                 auto it = index.find(static_cast<long>(rs.Field(0).LongOrZero()));
+                 auto it = index.find(static_cast<long>(rs.LongAt(0)));
                  if (it == index.end()) return;
                  Rows& into = scans[it->second];
-                 const Row& r = into.Add(rs, 4);
+                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
         for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
@@ -451,9 +474,8 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 // scan its parent came from, and copies their texts.
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
                                     const std::vector<long>& sources,
-                                    const std::unordered_map<Id, Id>& parents,
-                                    const modScans::ScanRows& newRows, store::IProgress& progress,
-                                    std::string& sql) {
+                                    const std::unordered_map<Id, Id>& parents, KeyRanges& ranges,
+                                    store::IProgress& progress, std::string& sql) {
     if (parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
@@ -465,58 +487,60 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         // Needed only when these rows or those below them carry a text.
         const ElementKind& child = kKinds[k.childKind];
         bool any = false;
-        auto described = [](const ElementKind& of, const char* below) {
-            return std::string("EXISTS (SELECT 1 FROM ") + of.table +
-                   " x WHERE (x.SiteID=?1) AND (x.PKID<=" + below + ") AND " + HasText("x", of.hasShort) +
-                   ")";
+        auto described = [](const ElementKind& of, const char* first, const char* last) {
+            return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND (x.PKID>" +
+                   first + ") AND (x.PKID<=" + last + ") AND " + HasText("x", of.hasShort) + ")";
         };
         for (long s : sources) {
-            auto rs =
-                cn.OpenRecordset(sql = "SELECT " + described(k, "?2") + " OR " + described(child, "?3"),
-                                 {s, EarlierBelow(newRows, k.table), EarlierBelow(newRows, child.table)});
-            any = any || rs.Field(0).LongOrZero() != 0;
+            const auto own = ranges.Earlier(s, k.table), below = ranges.Earlier(s, child.table);
+            auto rs = cn.OpenRecordset(
+                sql = "SELECT " + described(k, "?2", "?3") + " OR " + described(child, "?4", "?5"),
+                {s, own.first, own.second, below.first, below.second});
+            any = any || rs.LongAt(0) != 0;
         }
         if (!any) return {};
     } else {
         // Rows below nothing else need pairing only where an earlier parent
         // has a described row: usually few parents have any.
         std::unordered_set<Id> described;
-        for (long s : sources)
+        for (long s : sources) {
+            const auto [first, last] = ranges.Earlier(s, t);
             Read(cn,
-                 sql = "SELECT " + parent + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID<=?) AND " +
-                       HasText("x", k.hasShort),
-                 {s, EarlierBelow(newRows, t)}, progress, [&](const db::Recordset& rs) {
-                     const Id p = rs.Field(0).LongOrZero();
+                 sql = "SELECT " + parent + " FROM " + t +
+                       " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?) AND " + HasText("x", k.hasShort),
+                 {s, first, last}, progress, [&](const db::Recordset& rs) {
+                     const Id p = rs.LongAt(0);
                      if (earlierParents.count(p)) {
                          described.insert(p);
                          ++expected;
                      }
                  });
+        }
         if (described.empty()) return {};
         earlierParents.swap(described);
     }
-    // Both sides in one reading of the table.
+    // Each side read over its own scan's keys, the rows below parents that
+    // matter kept.
     Rows earlier, fresh;
     earlier.Reserve(expected);
     fresh.Reserve(expected + expected / 8);  // a new scan is much like the one before
-    std::string scans = "?";
-    db::Params ids{lNew};
+    const std::string cols = "SELECT x.PKID, x." + parent + ", ";
     for (long s : sources) {
-        scans += ",?";
-        ids.emplace_back(s);
+        const auto [first, last] = ranges.Earlier(s, t);
+        Read(cn,
+             sql = cols + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") + " FROM " + t +
+                   " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?)",
+             {s, first, last}, progress, [&](const db::Recordset& rs) {
+                 const Id p = rs.LongAt(1);
+                 if (earlierParents.count(p)) earlier.Add(rs.LongAt(0), p, rs.LongAt(2) != 0, rs, 3);
+             });
     }
-    Read(cn,
-         sql = "SELECT x.SiteID, x.PKID, x." + parent + ", " + HasText("x", k.hasShort) +
-               KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE x.SiteID IN (" + scans + ")",
-         ids, progress, [&](const db::Recordset& rs) {
-             if (rs.Field(0).LongOrZero() == lNew) {
-                 const Row& r = fresh.Add(rs, 4);
-                 auto it = parents.find(r.parent);
-                 if (it == parents.end() || !earlierParents.count(it->second)) fresh.DropLast();
-             } else {
-                 const Row& r = earlier.Add(rs, 4);
-                 if (!earlierParents.count(r.parent)) earlier.DropLast();
-             }
+    if (earlier.Size() == 0) return {};
+    Read(cn, sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
+         {lNew, ranges.NewAfter(t)}, progress, [&](const db::Recordset& rs) {
+             const Id p = rs.LongAt(1);
+             auto it = parents.find(p);
+             if (it != parents.end() && earlierParents.count(it->second)) fresh.Add(rs.LongAt(0), p, false, rs, 3);
          });
     earlierParents.clear();
     Pairs pairs;
@@ -614,13 +638,15 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
         cn.Execute(sql = "CREATE TEMP TABLE zv_pairs (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
 
         std::vector<long> sources;
-        const std::unordered_map<Id, Id> files = PairFiles(cn, lNewSiteID, earlier, sources, progress, sql);
+        KeyRanges ranges(cn, fresh);
+        const std::unordered_map<Id, Id> files =
+            PairFiles(cn, lNewSiteID, earlier, ranges, sources, progress, sql);
         progress.Yield();
         std::unordered_map<Id, Id> parents[std::size(kKinds)];
         for (std::size_t i = 0; i < std::size(kKinds); ++i) {
             const ElementKind& k = kKinds[i];
             const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
-            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, fresh, progress, sql);
+            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, ranges, progress, sql);
             // A parent's pairs are done with once the kind below it is paired.
             if (k.parentKind >= 0) parents[k.parentKind].clear();
         }

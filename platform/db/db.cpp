@@ -247,7 +247,12 @@ long Statement::Execute(const Params& params) {
 struct Recordset::Impl {
     std::shared_ptr<Statement::Impl> stmt;
     std::shared_ptr<const ColumnNames> columns;
-    std::vector<Value> row;
+    // The row's values, each read from the statement when first asked for:
+    // a reader that wants two columns of ten pays for two.
+    mutable std::vector<Value> row;
+    mutable std::vector<std::uint32_t> readAt;  // the row number each value was read at
+    mutable std::vector<std::string> numberTexts;  // TextAt's texts of numbers
+    std::uint32_t rowNo = 1;
     bool eof = true;
 
     // The columns are taken after the first step: a kept statement whose
@@ -268,6 +273,8 @@ struct Recordset::Impl {
         }
         columns = stmt->columns;
         row.resize(columns->names.size());
+        readAt.assign(columns->names.size(), 0);
+        numberTexts.resize(columns->names.size());
     }
     int Count() const { return columns ? static_cast<int>(columns->names.size()) : 0; }
 
@@ -275,8 +282,10 @@ struct Recordset::Impl {
         int rc = sqlite3_step(stmt->st);
         if (first && (rc == SQLITE_ROW || rc == SQLITE_DONE)) Columns();
         if (rc == SQLITE_ROW) {
-            const int n = Count();
-            for (int i = 0; i < n; ++i) ReadColumn(stmt->st, i, row[i]);
+            if (++rowNo == 0) {  // wrapped: no value may look read
+                std::fill(readAt.begin(), readAt.end(), 0);
+                rowNo = 1;
+            }
             eof = false;
         } else {
             eof = true;
@@ -340,7 +349,60 @@ const Value& Recordset::Field(int index) const {
         Raise(code::kNoSuchColumn,
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (impl_->readAt[index] != impl_->rowNo) {
+        CheckOpen(*impl_->stmt->conn);  // a closed connection has reset the statement
+        ReadColumn(impl_->stmt->st, index, impl_->row[index]);
+        impl_->readAt[index] = impl_->rowNo;
+    }
     return impl_->row[index];
+}
+
+void Recordset::CheckColumn(int index) const {
+    if (index < 0 || index >= FieldCount())
+        Raise(code::kNoSuchColumn,
+              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    CheckOpen(*impl_->stmt->conn);
+}
+
+bool Recordset::IsNullAt(int index) const {
+    CheckColumn(index);
+    return sqlite3_column_type(impl_->stmt->st, index) == SQLITE_NULL;
+}
+
+std::int64_t Recordset::LongAt(int index) const {
+    CheckColumn(index);
+    sqlite3_stmt* st = impl_->stmt->st;
+    switch (sqlite3_column_type(st, index)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(st, index);
+        case SQLITE_NULL:
+            return 0;
+        default:
+            return Field(index).LongOrZero();  // the conversions and failures of a value
+    }
+}
+
+std::string_view Recordset::TextAt(int index) const {
+    CheckColumn(index);
+    sqlite3_stmt* st = impl_->stmt->st;
+    switch (sqlite3_column_type(st, index)) {
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(st, index);
+            return p ? std::string_view(static_cast<const char*>(p),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(st, index)))
+                     : std::string_view();
+        }
+        case SQLITE_NULL:
+            return {};
+        default: {
+            // A number as its text, kept beside the row until the next read.
+            std::string& text = impl_->numberTexts[index];
+            text = Field(index).AsText();
+            return text;
+        }
+    }
 }
 
 const Value& Recordset::Field(const std::string& name) const {

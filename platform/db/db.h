@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -138,7 +139,15 @@ public:
     const Value& Field(int index) const;
     const Value& operator[](const std::string& name) const { return Field(name); }
 
+    // Direct reads of the current row for loops over many rows, without a
+    // value in between. TextAt's view holds until the next MoveNext; Null
+    // reads as "" and 0 (ask IsNullAt to tell them apart).
+    bool IsNullAt(int index) const;
+    std::int64_t LongAt(int index) const;
+    std::string_view TextAt(int index) const;
+
 private:
+    void CheckColumn(int index) const;
     friend class Statement;
     friend class Connection;
     struct Impl;

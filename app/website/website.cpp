@@ -45,7 +45,7 @@ bool PrepareDocumentationFolder(RunState& run) {
     // The site's folder itself first: without it nothing can be written.
     if (!MakeSiteFolder(run.sHtmlRoot.substr(0, run.sHtmlRoot.size() - 1 - std::string(kSubfolder).size()),
                         std::string(kSubfolder) + "/" + kResourceFolder + "/", error)) {
-        run.StepFailed(proc, zv::Error(75, error));
+        run.StepFailed(proc, zv::Error(zv::err::kPathFileAccessError, error));
         return false;
     }
     // Each file on its own: one missing picture costs only itself.
@@ -73,7 +73,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             own = NewElementPageRenderer();
             renderer = own.get();
         }
-        if (sDocFolder.empty()) throw zv::Error(76, "The project has no documentation folder.");
+        if (sDocFolder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
         RunState run(cn, progress, *renderer);
         run.lSiteID = lSiteID;
         run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
@@ -100,7 +100,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         int threads = options.nThreads;
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
-        run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
+        run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
         modDBFunctions::EnsureProjectIndexes(cn);
         // Faults the pages log while they render are counted, not shown one
         // box at a time (and never from a rendering thread).

@@ -33,6 +33,13 @@ constexpr long kPathNotFound = 76;
 constexpr long kPermissionDenied = 70;
 constexpr long kFileAlreadyExists = 58;
 constexpr long kInvalidProcedureCall = 5;
+constexpr long kObjectVariableNotSet = 91;
+constexpr long kOverflow = 6;
+constexpr long kPathFileAccessError = 75;
+constexpr long kControlArrayElementMissing = 340;
+constexpr long kInvalidPropertyValue = 380;
+// A keyed element (a picture of a list, a node of a tree) that is not there.
+constexpr long kElementNotFound = 35601;
 }  // namespace err
 
 // Number and description of any exception, for the error log.

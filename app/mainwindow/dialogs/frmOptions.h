@@ -5,16 +5,18 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/store/project.h"
+
 class QCheckBox;
 class QPlainTextEdit;
 class QTabWidget;
 
 class frmOptions : public QDialog {
 public:
-    explicit frmOptions(QWidget* parent = nullptr);
-    // Loads the options, shows page 0 modally; true only when OK saved a
-    // change (a value that differs from what was loaded).
-    static bool Launch(QWidget* parent = nullptr);
+    explicit frmOptions(const store::Project& project, QWidget* parent = nullptr);
+    // Loads the project's options, shows page 0 modally; true only when OK
+    // saved a change (a value that differs from what was loaded).
+    static bool Launch(QWidget* parent, const store::Project& project);
     // Shows page No and hides the others.
     void SetVisible(int No);
     bool Saved() const { return bResult_; }
@@ -24,6 +26,7 @@ private:
     void SaveOptions();
     void cmdFunc_Click(int index);
 
+    store::Project project_;
     QTabWidget* TabStrip1 = nullptr;
     QCheckBox* chkShowHelpPane = nullptr;
     QPlainTextEdit* txtFooterText = nullptr;

@@ -17,6 +17,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/project.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -78,23 +79,23 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
-    modMain::sDatabasePath = doc + modDBFunctions::kProjectFileName;
+    store::Project project(doc + modDBFunctions::kProjectFileName, 0);
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     {
         auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
         if (rs.EOF_()) {
             std::fprintf(stderr, "no scan in %s\n", doc.c_str());
             return 1;
         }
-        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
     }
 
     CountingProgress progress;
     std::atomic<bool> cancel{false};
     const double c0 = CpuSeconds();
     const auto t0 = Clock::now();
-    const worddoc::RunResult r = worddoc::DocumentSite(cn, modMain::lCurrentSiteID, doc, progress, cancel);
+    const worddoc::RunResult r = worddoc::DocumentSite(cn, project.SiteID(), doc, progress, cancel);
     const auto t1 = Clock::now();
     const double cpu = CpuSeconds() - c0;
     const double run = Seconds(t0, t1);

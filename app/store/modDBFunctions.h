@@ -41,8 +41,8 @@ void CopyTemplateDatabase(const std::string& sTargetPath);
 
 // Creates the project database "Qmark.qmk" in the documentation folder with
 // the whole schema and this program's Version row, then records the project
-// in the registry ("data" under its own key, "Last Project") and makes it the
-// current database. sDocumentationFolder comes back ending in "/".
+// in the registry ("data" under its own key, "Last Project"); the caller then
+// opens it. sDocumentationFolder comes back ending in "/".
 // Returns false when it stopped: a folder that already holds a project
 // database is left alone (and the user told), and any other failure is
 // reported once; in both cases nothing is recorded and no half-made file

@@ -25,11 +25,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(site);
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
-    const long id = webtest::ScanSite(site, doc);
+    const store::Project project = webtest::ScanSite(site, doc);
+    const long id = project.SiteID();
     if (id == 0) return 1;
-    modOptions::SetExtendedOption("DocumentationFooterText", "Written by <b>\"us\"</b>, it's ours");
+    modOptions::SetExtendedOption(project, "DocumentationFooterText", "Written by <b>\"us\"</b>, it's ours");
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

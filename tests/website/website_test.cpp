@@ -59,22 +59,19 @@ protected:
         program_.Write(modDBFunctions::kTemplateFileName, ReadFile(tmpl));
         zv::SetProgramFolder(program_.Path());
         ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        oldPath_ = modMain::sDatabasePath;
-        oldSite_ = modMain::lCurrentSiteID;
         // The templates: a style sheet and the forty pictures.
         templates_.Write("stylesheet.css", "body{}\n");
         for (const std::string& p : website::ResourcePictures()) templates_.Write("pics/" + p, "GIF89a" + p);
         site_ = temp_.Mkdir("site") + "/";
         doc_ = temp_.Mkdir("doc") + "/";
         webtest::WriteSite(site_);
-        siteId_ = webtest::ScanSite(site_, doc_);
+        project_ = webtest::ScanSite(site_, doc_);
+        siteId_ = project_.SiteID();
         ASSERT_GT(siteId_, 0);
-        cn_.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn_);
     }
     void TearDown() override {
         cn_.Close();
-        modMain::sDatabasePath = oldPath_;
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
@@ -109,8 +106,9 @@ protected:
     }
 
     zvtest::TempDir program_, registry_, templates_, temp_;
-    std::string site_, doc_, oldPath_;
-    long siteId_ = 0, oldSite_ = 0;
+    std::string site_, doc_;
+    store::Project project_;
+    long siteId_ = 0;
     db::Connection cn_;
     FakeRenderer renderer_;
     zvtest::MessageRecorder boxes_;
@@ -214,7 +212,7 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
 }
 
 TEST_F(WebsiteRun, FooterGoesToEveryPageAsWritten) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "<b class=\"x\">It's ours</b>"));
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", "<b class=\"x\">It's ours</b>"));
     ASSERT_TRUE(Run().bWrote);
     for (const auto& [key, r] : renderer_.requests) {
         EXPECT_NE(r.sFooterHtml.find("<b class=\"x\">It's ours</b>"), std::string::npos) << key;

@@ -17,7 +17,6 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "controls/twips.h"
 #include "app/pages/descriptions.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"

@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "app/mainwindow/progress/CAnimate.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
@@ -81,6 +80,7 @@ QString frmDocumentationProgress::RunProcedureName() const {
 }
 
 bool frmDocumentationProgress::RunWork() {
+    if (!run_) throw zv::Error(zv::err::kInvalidProcedureCall, "No website run is installed.");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     result_ = run_(*this);
     // The run ends with the finished state; a run that did not get there

@@ -19,7 +19,7 @@ public:
     // one of its own (tests).
     using WebsiteRun = std::function<website::RunResult(store::IProgress&)>;
 
-    frmDocumentationProgress(QWidget* parent, WebsiteRun run);
+    explicit frmDocumentationProgress(QWidget* parent = nullptr, WebsiteRun run = {});
 
     // Writes the documentation site of the project at its scan under a fresh
     // dialog. True when the dialog was closed with OK and the run wrote its

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"

@@ -17,6 +17,8 @@
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/pathhelpers.h"
+#include "app/store/projectlock.h"
 #include "platform/core/messages.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +78,13 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
-        const store::Project project(modDBFunctions::CreateProjectDatabase(doc), 0);
+        store::ProjectLock lock = store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        if (!lock.MayOpen()) {
+            std::cerr << "coldscan: " << lock.Problem() << "\n";
+            return 3;
+        }
+        const store::Project project =
+            store::Project(modDBFunctions::CreateProjectDatabase(doc), 0).WithLock(std::move(lock));
         store::NullProgress progress;
         std::string docFolder = doc, siteFolder = site;
         auto w0 = Clock::now();

@@ -16,6 +16,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/project.h"
 #include "app/worddoc/worddoc.h"
@@ -79,7 +80,12 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
-    store::Project project(doc + modDBFunctions::kProjectFileName, 0);
+    store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
+    if (!lock.MayOpen()) {
+        std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
+        return 3;
+    }
+    store::Project project = store::Project(doc + modDBFunctions::kProjectFileName, 0).WithLock(std::move(lock));
     db::Connection cn;
     project.Open(cn);
     {

@@ -28,6 +28,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 
@@ -148,7 +149,14 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
 }
 
 int Rescan(const std::string& doc, bool describe) {
-    store::Project project(modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName, 0);
+    const std::string path = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    // The run is the project's one writer while it lasts.
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    if (!lock.MayOpen()) {
+        std::cerr << "scanbench: " << lock.Problem() << "\n";
+        return 3;
+    }
+    store::Project project = store::Project(path, 0).WithLock(std::move(lock));
     std::string site, name;
     {
         db::Connection cn;
@@ -247,6 +255,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         fs::create_directories(doc);
+        const store::ProjectLock lock =
+            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
+        if (!lock.MayOpen()) {
+            std::cerr << "scanbench: " << lock.Problem() << "\n";
+            return 3;
+        }
         store::Project project;
         if (int rc = TimedRun(project, false, site, doc)) return rc;
         const long siteId = project.SiteID();

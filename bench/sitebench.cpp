@@ -19,6 +19,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"
 
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
             options.nThreads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--fresh"))
             fresh = true;
+    }
+    const store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
+    if (!lock.MayOpen()) {
+        std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
+        return 3;
     }
     db::Connection cn;
     cn.OpenFile(doc + "Qmark.qmk");

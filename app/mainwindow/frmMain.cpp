@@ -295,10 +295,15 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         SetupToolbar();
         bNoSite = true;
         bool bOpened = false;
+        // Another program's project is told about once the splash is gone.
+        auto closeSplash = [&splash] { splash.reset(); };
+        store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
             // The whole text is the path, quotes and blanks included.
-            if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
-                bOpened = SetupTheDatabase(store::Project(sCommandLine.toStdString(), 0));
+            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+                // Refused and told: nothing is opened.
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
+                bOpened = SetupTheDatabase(LockedProject(sCommandLine.toStdString(), lock));
             } else {
                 splash.reset();
                 zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
@@ -311,8 +316,9 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
-                if (!sPath.empty() && modDBFunctions::IsThisAValidProjectDatabase(sPath))
-                    bOpened = SetupTheDatabase(store::Project(sPath, 0));
+                if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
+                    modDBFunctions::IsThisAValidProjectDatabase(sPath))
+                    bOpened = SetupTheDatabase(LockedProject(sPath, lock));
             }
         }
         if (!bOpened) EnterNoProjectState();
@@ -333,6 +339,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
 
 void frmMain::EnterNoProjectState() {
     bNoSite = true;
+    SetProject({});  // and its lock goes
     timerTreeDelay->stop();
     sPendingNodeKey_.clear();
     SetNoSite(true);
@@ -420,6 +427,24 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
     }
     SetupHelpPane();
     return true;
+}
+
+bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
+                          const std::function<void()>& beforeMessage) {
+    if (project_.Guards(sPath)) return true;
+    lock = store::ProjectLock::Take(sPath);
+    if (lock.MayOpen()) return true;
+    if (beforeMessage) beforeMessage();
+    zv::ShowMessage(
+        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    return false;
+}
+
+store::Project frmMain::LockedProject(const std::string& sPath, store::ProjectLock& lock) const {
+    const store::Project file(sPath, 0);
+    if (lock.GetStatus() == store::ProjectLock::Status::None) return file.SharingLockOf(project_);
+    return file.WithLock(std::move(lock));
 }
 
 void frmMain::SetNoSite(bool bYes) {
@@ -519,8 +544,9 @@ void frmMain::InstallScanRuns(frmScanningProgress& dlg) {
 }
 
 void frmMain::ScanTreeStep(const store::Project& project, store::IProgress& progress) {
-    // The new scan counts: it is the open project from here on.
-    SetProject(project);
+    // The new scan counts: it is the open project from here on (a rescan's
+    // project keeps the lock this window holds on its file).
+    SetProject(project.SharingLockOf(project_));
     SetupSiteTree(project.SiteID(), 0, &progress);
     bNoSite = false;
     SetNoSite(false);
@@ -616,6 +642,13 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
+    // A row gone since the tree was read (a rescan elsewhere): the page and
+    // the help pane stay as they were.
+    if (page.status == pages::RenderStatus::NotFound) {
+        modMain::LogErrorOnly("frmMain", "ShowNodePage", zv::err::kElementNotFound,
+                              "Element not found: '" + key.toStdString() + "'");
+        return;
+    }
     ShowPage(page);
     sShownPageKey_ = key;
 }
@@ -643,9 +676,11 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-void frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
-    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+    if (!SelectNodeByKey(key)) return false;
+    trvSites_NodeClick(key);
+    return true;
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -670,8 +705,21 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         dlg.SetAviID(CAnimate::kIllustrationClip);
         InstallScanRuns(dlg);
         bTreeStepRan_ = false;
+        // The new project is this window's from its first byte: no other
+        // program may open it half made.
+        std::string sFolder = Documentationfolder.toStdString();
+        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        store::ProjectLock lock;
+        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
         dlg.Launch(Projectname, Documentationfolder, SiteRootLocation, project_);
-        if (!bTreeStepRan_ && !bNoSite && !sProjectIdentifier.empty()) {
+        if (bTreeStepRan_) {
+            // The new project keeps the lock taken for it, or takes it now
+            // when the run made its folder.
+            if (!lock.Held() && !project_.Guards(project_.DatabasePath()))
+                lock = store::ProjectLock::Take(project_.DatabasePath());
+            if (lock.GetStatus() != store::ProjectLock::Status::None)
+                SetProject(project_.WithLock(std::move(lock)));
+        } else if (!bNoSite && !sProjectIdentifier.empty()) {
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
             modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
@@ -702,8 +750,10 @@ void frmMain::AfterScanRun(bool bRunEnded) {
 }
 
 bool frmMain::OpenProjectFile(const QString& sPath) {
+    store::ProjectLock lock;
+    if (!LockProject(sPath.toStdString(), lock)) return false;
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
-        const bool bOpened = SetupTheDatabase(store::Project(sPath.toStdString(), 0));
+        const bool bOpened = SetupTheDatabase(LockedProject(sPath.toStdString(), lock));
         Form_Resize();
         return bOpened;
     }

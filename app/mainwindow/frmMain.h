@@ -17,6 +17,7 @@
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 
 namespace pages {
 class PageView;
@@ -81,7 +82,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }
@@ -158,6 +159,16 @@ private:
     long GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier);
     // The one place the open project changes (and its mirror with it).
     void SetProject(const store::Project& project);
+    // The one-writer lock for opening the project file sPath, in `lock`
+    // (left empty when this window holds it already). False when another
+    // program has the project open or its lock cannot be used: the user is
+    // told (after `beforeMessage`, which may close the splash) and nothing
+    // may be opened.
+    bool LockProject(const std::string& sPath, store::ProjectLock& lock,
+                     const std::function<void()>& beforeMessage = {});
+    // The project file sPath (at no scan yet) holding `lock`, or the lock
+    // this window holds on it when `lock` was left empty.
+    store::Project LockedProject(const std::string& sPath, store::ProjectLock& lock) const;
     void EnterNoProjectState();
     void SetCaption();
     void ShowFirstNodeNow();
@@ -184,6 +195,8 @@ private:
     bool LaunchDocumentationProgress(QString* sStartPage);
     void LaunchWordProgress();
 
+    // The open project; while it is open it holds the lock that makes this
+    // process the project's one writer.
     store::Project project_;
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;

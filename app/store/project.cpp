@@ -8,7 +8,22 @@ namespace store {
 Project::Project(std::string sDatabasePath, long lSiteID) : path_(std::move(sDatabasePath)), siteId_(lSiteID) {}
 
 Project Project::AtScan(long lSiteID) const {
-    return Project(path_, lSiteID);
+    Project p = *this;
+    p.siteId_ = lSiteID;
+    return p;
+}
+
+Project Project::WithLock(ProjectLock lock) const {
+    Project p = *this;
+    p.lock_ = std::make_shared<const ProjectLock>(std::move(lock));
+    return p;
+}
+
+Project Project::SharingLockOf(const Project& other) const {
+    if (!other.Guards(path_)) return *this;
+    Project p = *this;
+    p.lock_ = other.lock_;
+    return p;
 }
 
 std::string Project::ConnectionString() const {

@@ -1,6 +1,6 @@
 #pragma once
-// The one error type of the program's core. It carries what the original's
-// error object carried: a number callers decide by, a source and a description.
+// The one error type of the program's core: a number callers decide by, a
+// source and a description.
 #include <stdexcept>
 #include <string>
 
@@ -32,14 +32,13 @@ constexpr long kFileNotFound = 53;
 constexpr long kPathNotFound = 76;
 constexpr long kPermissionDenied = 70;
 constexpr long kFileAlreadyExists = 58;
+constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
 constexpr long kInvalidProcedureCall = 5;
 constexpr long kObjectVariableNotSet = 91;
 constexpr long kOverflow = 6;
 constexpr long kPathFileAccessError = 75;
 constexpr long kControlArrayElementMissing = 340;
 constexpr long kInvalidPropertyValue = 380;
-// A keyed element (a picture of a list, a node of a tree) that is not there.
-constexpr long kElementNotFound = 35601;
 }  // namespace err
 
 // Number and description of any exception, for the error log.

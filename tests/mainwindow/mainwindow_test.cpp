@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTreeView>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -20,8 +22,10 @@
 #include "app/store/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
+#include "app/pages/descriptions.h"
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
+#include "tests/support/childprocess.h"
 
 namespace {
 
@@ -117,19 +121,112 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
 }
 
 // A damaged settings store costs the project list and the placements: the
-// user is told, in a box after the splash and in the error log.
+// user is told, in a box after the splash and in the error log, and the
+// program starts with default settings. A named pipe or a folder in the
+// store file's place is told the same way, and never holds start-up up.
 TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
-    registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
-    frmMain w;
-    ASSERT_TRUE(w.Form_Load());
-    EXPECT_TRUE(w.bNoSite);
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("is damaged"), std::string::npos) << messages.messages[0].text;
-    EXPECT_EQ(messages.messages[0].text.rfind("1015 - ", 0), 0u) << messages.messages[0].text;
-    EXPECT_NE(
-        zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
-        std::string::npos);
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        const char* told;
+    } cases[] = {
+        {"cut off",
+         [this](const std::string&) {
+             registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+         },
+         "is damaged ("},
+        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "is damaged (it is a named pipe, not a file)"},
+        {"folder", [](const std::string& f) { fs::create_directories(f + "/x"); },
+         "is damaged (it is a folder, not a file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
+        fs::remove_all(file);
+        c.make(file);
+        messages.messages.clear();
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        EXPECT_TRUE(w.bNoSite);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string& text = messages.messages[0].text;
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_NE(text.find("the program goes on with default settings"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                      .find("ZVRegistry, LoadHive: 1015 - Registry store"),
+                  std::string::npos);
+        w.close();
+    }
 }
+
+#ifdef ZV_SCANBENCH
+// One writer per project: a project another program has open is not opened
+// (told with an information icon), at start-up or over another project; the
+// one this window opens is its own, so another program's rescan is refused
+// and an edit made afterwards lands in the newest scan, where it stays.
+TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWindowsAlone) {
+    const std::string project = MakeProject();
+    zvtest::TempDir otherDocs;
+    const std::string other = MakeProject("Other Site", &otherDocs);
+    frmMain w;
+    auto toldInUse = [&](const std::string& path, pid_t holder) {
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].caption, "Project in Use");
+        EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Information);
+        EXPECT_EQ(messages.messages[0].text.rfind("The project '" + path +
+                                                      "' is open in another Zorvik Quillmark window or run "
+                                                      "(process " +
+                                                      std::to_string(holder) + ").",
+                                                  0),
+                  0u)
+            << messages.messages[0].text;
+        messages.messages.clear();
+    };
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+        EXPECT_TRUE(w.bNoSite);
+        EXPECT_FALSE(w.Project().IsOpen());
+        toldInUse(project, holder.Pid());
+
+        ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(other)));
+        EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(project)));
+        EXPECT_EQ(w.Project().DatabasePath(), other);
+        EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Other Site]");
+        toldInUse(project, holder.Pid());
+    }
+    // The other program has gone: the project opens, and is this window's
+    // alone from now on; the project it had before is free again.
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_TRUE(messages.messages.empty());
+    {
+        zvtest::ChildProcess second({ZV_LOCK_HOLDER, project});
+        EXPECT_EQ(second.ReadLine().rfind("refused The project '" + project + "' is open in another", 0), 0u);
+        zvtest::ChildProcess previous({ZV_LOCK_HOLDER, other});
+        EXPECT_EQ(previous.ReadLine(), "held");
+    }
+    const long scan = w.Project().SiteID();
+    zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", docs.Path()});
+    const std::string said = rescan.ReadAll();
+    EXPECT_EQ(rescan.ExitCode(), 3) << said;
+    EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+
+    const long root =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
+    {
+        db::Connection cn;
+        w.Project().Open(cn);
+        pages::SaveDescriptions(cn, 0, root, {std::string("kept short"), std::string("<P>kept</P>")});
+    }
+    EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE ShortDescription = 'kept short'"), 1);
+    EXPECT_EQ(Scalar("SELECT SiteID FROM FileStructure WHERE ShortDescription = 'kept short'"), scan);
+}
+#endif
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
@@ -370,6 +467,30 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     EXPECT_FALSE(w.ClickTimerActive());
     w.findChild<QTreeView*>("trvSites")->expandAll();
     EXPECT_EQ(resets.count(), 0);
+}
+
+// A node whose row went away (a rescan in another program) leaves the page
+// and the help pane as they were; it is only logged.
+TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const QModelIndex root = w.TreeModel().index(0, 0);
+    const QString gone = w.TreeModel().index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    ASSERT_TRUE(gone.startsWith("SITEID"));
+    {
+        db::Connection cn;
+        cn.OpenFile(project);
+        cn.Execute("DELETE FROM [FileStructure] WHERE [PKID]=?", {gone.mid(6).toLong()});
+    }
+    auto* help = w.findChild<QLabel*>("lbldescription");
+    ASSERT_TRUE(help);
+    const QString shown = w.ShownPageKey(), helpText = help->text();
+    w.trvSites_NodeClick(gone);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), shown);
+    EXPECT_EQ(help->text(), helpText);
+    EXPECT_TRUE(messages.messages.empty());  // logged, no box
 }
 
 // ---- commands -------------------------------------------------------------------

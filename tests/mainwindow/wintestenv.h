@@ -64,8 +64,8 @@ protected:
     dialogtest::ProgramFolderWithClips folder;
     zvtest::TempDir registry, docs, site;
     zvtest::MessageRecorder messages;
-    // The project MakeProject made, at its newest scan (a rescan run on it
-    // moves it on).
+    // The project MakeProject made in `docs`, at its newest scan (a rescan
+    // run on it moves it on).
     store::Project made;
 
     void SetUp() override {
@@ -95,7 +95,9 @@ protected:
         store::NullProgress progress;
         std::string sDocs = (doc ? doc : &docs)->Path();
         std::string sRoot = site.Path();
-        EXPECT_TRUE(modScanRun::CreateProject(progress, made, name, sDocs, sRoot, {}));
+        store::Project project;
+        EXPECT_TRUE(modScanRun::CreateProject(progress, project, name, sDocs, sRoot, {}));
+        if (!doc) made = project;
         return sDocs + modDBFunctions::kProjectFileName;
     }
 

@@ -292,7 +292,7 @@ QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) con
     if (key.isEmpty() || !provider_) return {};
     QPixmap pm = provider_(key);
     // A key missing from the picture list is a fault of the run's own
-    // statements, as the original's image list raised it.
+    // statements: the image list raises it as Windows image lists do.
     if (pm.isNull() && bRequired) throw zv::Error(zv::err::kElementNotFound, "Element not found");
     return pm;
 }

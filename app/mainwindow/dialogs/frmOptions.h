@@ -14,12 +14,15 @@ class QTabWidget;
 class frmOptions : public QDialog {
 public:
     explicit frmOptions(const store::Project& project, QWidget* parent = nullptr);
-    // Loads the project's options, shows page 0 modally; true only when OK
-    // saved a change (a value that differs from what was loaded).
+    // Loads the project's options, shows page 0 modally; true when OK saved
+    // them after a change. Loading a shown help pane counts as a change.
     static bool Launch(QWidget* parent, const store::Project& project);
     // Shows page No and hides the others.
     void SetVisible(int No);
     bool Saved() const { return bResult_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadOptions();
@@ -30,7 +33,7 @@ private:
     QTabWidget* TabStrip1 = nullptr;
     QCheckBox* chkShowHelpPane = nullptr;
     QPlainTextEdit* txtFooterText = nullptr;
-    bool bLoadedHelpPane_ = true;
-    QString sLoadedFooter_;
+    bool bChanged_ = false;
+    bool bLoading_ = false;
     bool bResult_ = false;
 };

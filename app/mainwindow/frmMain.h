@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/imagelists.h"
+#include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
 

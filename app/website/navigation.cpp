@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
-#include "app/scanner/filepass.h"
+#include "app/store/elementcounts.h"
 #include "app/store/modGenerel.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"

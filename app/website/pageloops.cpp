@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
-#include "app/scanner/filepass.h"
+#include "app/store/elementcounts.h"
 #include "app/store/modMain.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"

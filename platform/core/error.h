@@ -1,6 +1,6 @@
 #pragma once
-// The one error type of the program's core. It carries what the original's
-// error object carried: a number callers decide by, a source and a description.
+// The one error type of the program's core: a number callers decide by, a
+// source and a description.
 #include <stdexcept>
 #include <string>
 

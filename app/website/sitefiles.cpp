@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/pages/pagenames.h"
+#include "app/store/pathhelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -39,22 +40,6 @@ const std::vector<std::string>& ResourcePictures() {
 
 namespace {
 
-fs::path Resolved(const std::string& p) {
-    std::error_code ec;
-    fs::path r = fs::weakly_canonical(fs::absolute(fs::path(p), ec), ec);
-    if (ec) r = fs::absolute(fs::path(p)).lexically_normal();
-    std::string s = r.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return fs::path(s);
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer) {
-    const std::string i = inner.string(), o = outer.string();
-    if (i == o) return true;
-    if (o == "/") return true;
-    return i.size() > o.size() && i.compare(0, o.size(), o) == 0 && i[o.size()] == '/';
-}
-
 std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
@@ -83,8 +68,7 @@ bool SameContent(const std::string& path, std::string_view text) {
 }  // namespace
 
 bool FoldersOverlap(const std::string& a, const std::string& b) {
-    const fs::path ra = Resolved(a), rb = Resolved(b);
-    return Inside(ra, rb) || Inside(rb, ra);
+    return store::FoldersOverlap(a, b);
 }
 
 bool IsPlainRelativePath(std::string_view p) {

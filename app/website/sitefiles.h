@@ -23,7 +23,8 @@ std::string OutputFolderOf(std::string_view sRelationalURL);
 const std::vector<std::string>& ResourcePictures();
 
 // Whether one folder lies inside the other (or they are the same), after
-// resolving "." , ".." and links of the parts that exist.
+// resolving "." , ".." and links of the parts that exist, and by device and
+// inode (store::FoldersOverlap).
 bool FoldersOverlap(const std::string& a, const std::string& b);
 
 // Writes the whole text to sHtmlRoot + sRelPath through a temporary file in

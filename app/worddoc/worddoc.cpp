@@ -34,8 +34,9 @@ constexpr int kRowsPerSave = 21;
 // beyond that, a save point saves once the body has doubled since the last
 // save, so all interim saves of a long document together write about twice
 // its text. Saving every 21st row writes a volume that grows with the square
-// of the length: on a 20,000-file project about 990 saves of 100 MB on
-// average, against a run of a few seconds.
+// of the length: on a generated 2,000-file project its 101 saves took 1.9 s
+// of processor time (3.7 s in all) where the whole run with this rule takes
+// 0.3 s (0.5 s), and ten times the rows would cost a hundred times that.
 
 // What a run dead by a kill or a crash left in the Word folder: the
 // document's temporary files (".zvdoc-*"), the zip library's half-written
@@ -144,8 +145,8 @@ private:
         if (outcome == Outcome::Created)
             result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
         else if (bIncompleteWritten_)
-            result_.sWhere = "What was written is in " + Quoted(sIncomplete_) + "; the last complete document " +
-                             Quoted(result_.sDocFile) + " is as it was.";
+            result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
+                             "; the last complete document is as it was.";
         if (!result_.sWhere.empty()) progress_.SetDescription(result_.sWhere);
         progress_.SetProgressDescription(result_.sEndText);
         // The step's check mark says it was done; a failed or refused run

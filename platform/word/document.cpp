@@ -707,6 +707,9 @@ void Document::SaveAs(const std::string& path, SaveKind kind) {
     PackageParts parts;
     parts.title = impl.title;
     parts.bCompress = kind == SaveKind::Final;
+    // An interim save only guards against a failed or killed run; the
+    // document a reader keeps is flushed to disk when it is final.
+    parts.bFlush = kind == SaveKind::Final;
     // The body with the contents and the index at their places, and the
     // paragraph the insertion point is in.
     std::vector<Segment>& doc = parts.document;

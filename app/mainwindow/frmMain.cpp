@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -58,6 +60,44 @@ constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 // The system's number for a damaged registry.
 constexpr long kRegistryCorrupt = 1015;
 
+// What a person can grab of the splitter: an invisible strip this wide,
+// centred on the bar, that hands the pointer to the bar. The bar itself stays
+// as it is drawn, two pixels wide.
+constexpr int kSplitterGripWidth = 8;
+
+class SplitterGrip : public QWidget {
+public:
+    SplitterGrip(ZVSplitter* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setObjectName(QStringLiteral("ZVSplitter1Grip"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+    }
+    // Follows the bar: its place, whether it shows, its pointer.
+    void Place() {
+        setGeometry(bar_->x() - (kSplitterGripWidth - bar_->width()) / 2, bar_->y(), kSplitterGripWidth,
+                    bar_->height());
+        setCursor(bar_->cursor());
+        setVisible(bar_->isVisibleTo(parentWidget()));
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Pass(e); }
+
+private:
+    void Pass(QMouseEvent* e) {
+        QMouseEvent passed(e->type(), bar_->mapFromGlobal(e->globalPosition()), e->scenePosition(),
+                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(bar_, &passed);
+        Place();
+    }
+
+    ZVSplitter* bar_;
+};
+
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -85,7 +125,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(timerTreeDelay, &QTimer::timeout, this, [this] { timerTreeDelay_Timer(); });
     SetupMenus();
     SetupPanes();
+    // F1 is the program's context help: it opens the help file start-up set.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("F1"));
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowContextHelp(); });
     resize(800, 560);
+}
+
+void frmMain::ShowContextHelp() {
+    if (sHelpFile.isEmpty()) return;
+    modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
 frmMain::~frmMain() {
@@ -185,6 +235,7 @@ void frmMain::SetupPanes() {
     ZVSplitter1->SetOffset(15);
     ZVSplitter1->setGeometry(zvcomctl::TwipsToPixels(3720), 0, kSplitterWidth, 100);
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
+    splitterGrip_ = new SplitterGrip(ZVSplitter1, client_);
 
     // The page view; its action links come back to this window.
     pageView_ = new pages::PageView(client_);
@@ -303,9 +354,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         bRunsInstalled_ = true;
         bNoSite = true;
         bool bOpened = false;
+        // Another program's project is told about once the splash is gone.
+        auto closeSplash = [&splash] { splash.reset(); };
+        store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
             // The whole text is the path, quotes and blanks included.
-            if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
+            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+                // Refused and told: nothing is opened.
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
                 SetupTheDatabase({}, 0);
                 bOpened = !bNoSite;
             } else {
@@ -320,12 +376,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
-                if (!sPath.empty() && modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
+                    modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
                     SetupTheDatabase({}, 0);
                     bOpened = !bNoSite;
                 }
             }
         }
+        if (bOpened) KeepProjectLock(lock);
         if (!bOpened) EnterNoProjectState();
         modForms::FormDisplay(*this, true);
     } catch (const std::exception& e) {
@@ -344,6 +402,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
 
 void frmMain::EnterNoProjectState() {
     bNoSite = true;
+    projectLock_.Release();
     timerTreeDelay->stop();
     sPendingNodeKey_.clear();
     SetNoSite(true);
@@ -427,10 +486,27 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
     SetupHelpPane();
 }
 
+bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
+                          const std::function<void()>& beforeMessage) {
+    if (projectLock_.Guards(sPath)) return true;
+    lock = store::ProjectLock::Take(sPath);
+    if (lock.MayOpen()) return true;
+    if (beforeMessage) beforeMessage();
+    zv::ShowMessage(
+        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    return false;
+}
+
+void frmMain::KeepProjectLock(store::ProjectLock& lock) {
+    if (lock.GetStatus() != store::ProjectLock::Status::None) projectLock_ = std::move(lock);
+}
+
 void frmMain::SetNoSite(bool bYes) {
     try {
         trvSites->setVisible(!bYes);
         ZVSplitter1->setVisible(!bYes);
+        static_cast<SplitterGrip*>(splitterGrip_)->Place();
         for (const char* name : {"mnuCreateWebSite", "mnuWorddoc", "mnuRescan", "mnuOptions", "mnuProperties",
                                  "mnuAnalyzefilesAs"})
             if (QAction* a = Command(QString::fromLatin1(name))) a->setEnabled(!bYes);
@@ -467,6 +543,8 @@ void frmMain::Form_Resize() {
     setHeight(trvSites, scaleHeight - trvSites->y());
     ZVSplitter1->move(ZVSplitter1->x(), trvSites->y());
     ZVSplitter1->resize(kSplitterWidth, trvSites->height());
+
+    static_cast<SplitterGrip*>(splitterGrip_)->Place();
 
     if (bNoSite) {
         WebBrowser1->move(trvSites->x(), trvSites->y());
@@ -610,6 +688,13 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
+    // A row gone since the tree was read (a rescan elsewhere): the page and
+    // the help pane stay as they were.
+    if (page.status == pages::RenderStatus::NotFound) {
+        modMain::LogErrorOnly("frmMain", "ShowNodePage", zv::err::kElementNotFound,
+                              "Element not found: '" + key.toStdString() + "'");
+        return;
+    }
     ShowPage(page);
     sShownPageKey_ = key;
 }
@@ -637,9 +722,11 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-void frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
-    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+    if (!SelectNodeByKey(key)) return false;
+    trvSites_NodeClick(key);
+    return true;
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -665,7 +752,16 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         bTreeStepRan_ = false;
         const std::string sPreviousPath = modMain::sDatabasePath;
         const long lPreviousSiteID = modMain::lCurrentSiteID;
+        // The new project is this window's from its first byte: no other
+        // program may open it half made.
+        std::string sFolder = Documentationfolder.toStdString();
+        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        store::ProjectLock lock;
+        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
         dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
+        if (bTreeStepRan_ && !lock.Held() && !projectLock_.Guards(modMain::sDatabasePath))
+            lock = store::ProjectLock::Take(modMain::sDatabasePath);  // its folder was made by the run
+        if (bTreeStepRan_) KeepProjectLock(lock);
         if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
             // The run stopped after it had made the new database current: the
             // window still shows the previous project (or none), and so does
@@ -686,7 +782,9 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
 void frmMain::AfterScanRun(bool bRunEnded) {
     if (!bRunEnded) return;
     // The scan's tree is in place; its name, first node and page follow,
-    // however the dialog was closed.
+    // however the dialog was closed: a page left from the previous project
+    // or scan would carry that one's keys, and its edit links would write
+    // into whichever element of the new scan has the same key.
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
@@ -698,16 +796,20 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     SetNoSite(false);
     SetupHelpPane();
     Form_Resize();
-    ShowFirstNodeNow();
+    SelectFirstNodeAndClick();
 }
 
 bool frmMain::OpenProjectFile(const QString& sPath) {
     const std::string sPreviousPath = modMain::sDatabasePath;
     const long lPreviousSiteID = modMain::lCurrentSiteID;
+    store::ProjectLock lock;
+    if (!LockProject(sPath.toStdString(), lock)) return false;
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
         SetupTheDatabase(sPreviousPath, lPreviousSiteID);
         Form_Resize();
-        return modMain::sDatabasePath == sPath.toStdString();
+        const bool bOpened = modMain::sDatabasePath == sPath.toStdString();
+        if (bOpened) KeepProjectLock(lock);
+        return bOpened;
     }
     zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
@@ -728,31 +830,9 @@ void frmMain::mnuOpen_Click() {
 }
 
 void frmMain::mnuProperties_Click() {
-    const QString selected = SelectedKey();
-    if (!frmProperties::Launch(this)) return;
-    // The open project follows its new name: caption, tree root, registry.
-    WaitCursor wait;
-    try {
-        db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
-        cn.Close();
-        if (sName.empty()) return;
-        sProjectIdentifier = sName;
-        SetCaption();
-        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
-        modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
-        const bool wasExpanded = IsExpanded(selected);
-        SetupSiteTree(modMain::lCurrentSiteID, 1);
-        if (!SelectNodeByKey(selected)) {
-            SelectFirstNodeAndClick();
-        } else {
-            Expand(selected, wasExpanded);
-            trvSites_NodeClick(selected);
-        }
-    } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuProperties_Click", e);
-    }
+    // The dialog writes the project's rows itself; caption, tree and the
+    // registry's project list take the new values at the next open.
+    frmProperties::Launch(this);
 }
 
 void frmMain::mnuExit_Click() {
@@ -846,8 +926,8 @@ void frmMain::mnuCreateWebSite_Click() {
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
-    // Back in normal mode: the selected node's page again.
-    ShowNodePage(SelectedKey());
+    // Back in normal mode: the selected node's page again, after the delay.
+    trvSites_NodeClick(SelectedKey());
 }
 
 void frmMain::mnuWorddoc_Click() {

@@ -15,6 +15,7 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
+#include "app/store/projectlock.h"
 
 namespace pages {
 class PageView;
@@ -75,7 +76,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }
@@ -113,8 +114,9 @@ public:
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The help the program opens (help/index.html beside the program), set by
-    // start-up.
+    // start-up; F1 opens it (nothing before start-up has set it).
     QString sHelpFile;
+    void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
     static QString SupportMailAddress();
@@ -147,6 +149,15 @@ private:
     void SetupPanes();
     void SetupHelpPane();
     void SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID);
+    // The one-writer lock for opening the project file sPath, in `lock`
+    // (left empty when this window holds it already). False when another
+    // program has the project open or its lock cannot be used: the user is
+    // told (after `beforeMessage`, which may close the splash) and nothing
+    // may be opened.
+    bool LockProject(const std::string& sPath, store::ProjectLock& lock,
+                     const std::function<void()>& beforeMessage = {});
+    // The lock of the project just made current replaces the one held.
+    void KeepProjectLock(store::ProjectLock& lock);
     long GetLatestSiteID(std::string& sIdentifier);
     void EnterNoProjectState();
     void SetCaption();
@@ -180,6 +191,7 @@ private:
     QTreeView* trvSites = nullptr;
     SiteTreeModel* model_ = nullptr;
     ZVSplitter* ZVSplitter1 = nullptr;
+    QWidget* splitterGrip_ = nullptr;  // the bar's wider invisible handle
     QWidget* WebBrowser1 = nullptr;
     pages::PageView* pageView_ = nullptr;
     QLabel* WebBrowserCover = nullptr;
@@ -193,4 +205,7 @@ private:
     bool bSelectingByCode_ = false;
     bool bRunsInstalled_ = false;
     FileChooser chooser_;
+    // Held while this window has its project open: makes this process the
+    // project's one writer.
+    store::ProjectLock projectLock_;
 };

@@ -13,13 +13,3 @@ std::string ReturnRelationalURL(const std::string& folder, long rootLength);
 std::string GetFileExtention(std::string& name);
 
 }  // namespace modScanning
-
-namespace store {
-
-// Whether one folder lies inside the other, or they are the same folder.
-// Folders are compared by device and inode up the other's chain of parents
-// (so a bind mount or a link of the site is caught), and by their resolved
-// paths where a folder does not exist yet.
-bool FoldersOverlap(const std::string& a, const std::string& b);
-
-}  // namespace store

@@ -16,7 +16,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
-#include "app/store/pathhelpers.h"
+#include "app/store/folderidentity.h"
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

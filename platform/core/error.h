@@ -32,6 +32,7 @@ constexpr long kFileNotFound = 53;
 constexpr long kPathNotFound = 76;
 constexpr long kPermissionDenied = 70;
 constexpr long kFileAlreadyExists = 58;
+constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
 constexpr long kInvalidProcedureCall = 5;
 }  // namespace err
 

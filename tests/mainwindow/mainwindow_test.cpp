@@ -4,11 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -20,8 +24,10 @@
 #include "app/store/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
+#include "app/pages/descriptions.h"
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
+#include "tests/support/childprocess.h"
 
 namespace {
 
@@ -117,19 +123,113 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
 }
 
 // A damaged settings store costs the project list and the placements: the
-// user is told, in a box after the splash and in the error log.
+// user is told, in a box after the splash and in the error log, and the
+// program starts with default settings. A named pipe or a folder in the
+// store file's place is told the same way, and never holds start-up up.
 TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
-    registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
-    frmMain w;
-    ASSERT_TRUE(w.Form_Load());
-    EXPECT_TRUE(w.bNoSite);
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("is damaged"), std::string::npos) << messages.messages[0].text;
-    EXPECT_EQ(messages.messages[0].text.rfind("1015 - ", 0), 0u) << messages.messages[0].text;
-    EXPECT_NE(
-        zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, LoadHive: 1015 - Registry store"),
-        std::string::npos);
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        const char* told;
+    } cases[] = {
+        {"cut off",
+         [this](const std::string&) {
+             registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+         },
+         "is damaged ("},
+        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "is damaged (it is a named pipe, not a file)"},
+        {"folder", [](const std::string& f) { fs::create_directories(f + "/x"); },
+         "is damaged (it is a folder, not a file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
+        fs::remove_all(file);
+        c.make(file);
+        messages.messages.clear();
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        EXPECT_TRUE(w.bNoSite);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string& text = messages.messages[0].text;
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_NE(text.find("the program goes on with default settings"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                      .find("ZVRegistry, LoadHive: 1015 - Registry store"),
+                  std::string::npos);
+        w.close();
+    }
 }
+
+#ifdef ZV_SCANBENCH
+// One writer per project: a project another program has open is not opened
+// (told with an information icon), at start-up or over another project; the
+// one this window opens is its own, so another program's rescan is refused
+// and an edit made afterwards lands in the newest scan, where it stays.
+TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWindowsAlone) {
+    const std::string project = MakeProject();
+    zvtest::TempDir otherDocs;
+    const std::string other = MakeProject("Other Site", &otherDocs);
+    modMain::sDatabasePath.clear();
+    frmMain w;
+    auto toldInUse = [&](const std::string& path, pid_t holder) {
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].caption, "Project in Use");
+        EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Information);
+        EXPECT_EQ(messages.messages[0].text.rfind("The project '" + path +
+                                                      "' is open in another Zorvik Quillmark window or run "
+                                                      "(process " +
+                                                      std::to_string(holder) + ").",
+                                                  0),
+                  0u)
+            << messages.messages[0].text;
+        messages.messages.clear();
+    };
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+        EXPECT_TRUE(w.bNoSite);
+        EXPECT_TRUE(modMain::sDatabasePath.empty());
+        toldInUse(project, holder.Pid());
+
+        ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(other)));
+        EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(project)));
+        EXPECT_EQ(modMain::sDatabasePath, other);
+        EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Other Site]");
+        toldInUse(project, holder.Pid());
+    }
+    // The other program has gone: the project opens, and is this window's
+    // alone from now on; the project it had before is free again.
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_TRUE(messages.messages.empty());
+    {
+        zvtest::ChildProcess second({ZV_LOCK_HOLDER, project});
+        EXPECT_EQ(second.ReadLine().rfind("refused The project '" + project + "' is open in another", 0), 0u);
+        zvtest::ChildProcess previous({ZV_LOCK_HOLDER, other});
+        EXPECT_EQ(previous.ReadLine(), "held");
+    }
+    const long scan = modMain::lCurrentSiteID;
+    zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", docs.Path()});
+    const std::string said = rescan.ReadAll();
+    EXPECT_EQ(rescan.ExitCode(), 3) << said;
+    EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+
+    const long root =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        pages::SaveDescriptions(cn, 0, root, {std::string("kept short"), std::string("<P>kept</P>")});
+    }
+    EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE ShortDescription = 'kept short'"), 1);
+    EXPECT_EQ(Scalar("SELECT SiteID FROM FileStructure WHERE ShortDescription = 'kept short'"), scan);
+}
+#endif
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
@@ -188,6 +288,50 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
     }
     EXPECT_EQ(w.Command("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     EXPECT_EQ(w.Command("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+// The splitter bar is drawn two pixels wide; a drag that starts a few
+// pixels beside it moves it all the same, and the panes follow.
+TEST_F(WindowTest, TheSplitterIsGrabbedBesideItsThinBar) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.resize(900, 600);
+    w.show();
+    auto* tree = w.findChild<QTreeView*>("trvSites");
+    auto* bar = w.findChild<ZVSplitter*>("ZVSplitter1");
+    auto* grip = w.findChild<QWidget*>("ZVSplitter1Grip");
+    auto* page = w.findChild<pages::PageView*>();
+    ASSERT_TRUE(tree && bar && grip && page);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_TRUE(grip->isVisible());
+    EXPECT_GE(grip->width(), 3 * bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    EXPECT_FALSE(grip->autoFillBackground());
+
+    const int barLeft = bar->x();
+    QSignalSpy moved(bar, &ZVSplitter::SplitterMoved);
+    auto send = [&](QEvent::Type type, QPoint atInGrip, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(atInGrip), QPointF(grip->mapTo(&w, atInGrip)),
+                      QPointF(grip->mapToGlobal(atInGrip)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    // Pressed at the grip's right edge, over the page view, not on the bar.
+    const QPoint start(grip->width() - 1, 100);
+    ASSERT_FALSE(bar->geometry().contains(grip->mapTo(grip->parentWidget(), start)));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip->mapFromGlobal(bar->mapToGlobal(QPoint(0, 100))) + QPoint(40, 0),
+         Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(bar->x(), barLeft + 40);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_EQ(tree->x() + tree->width() + 1, bar->x());  // the tree ends at the bar, less its offset
+    EXPECT_EQ(page->x(), bar->x() + bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    // Without a project there is no bar, and nothing to grab.
+    w.SetNoSite(true);
+    EXPECT_FALSE(grip->isVisible());
 }
 
 TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
@@ -374,6 +518,30 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A node whose row went away (a rescan in another program) leaves the page
+// and the help pane as they were; it is only logged.
+TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const QModelIndex root = w.TreeModel().index(0, 0);
+    const QString gone = w.TreeModel().index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    ASSERT_TRUE(gone.startsWith("SITEID"));
+    {
+        db::Connection cn;
+        cn.OpenFile(project);
+        cn.Execute("DELETE FROM [FileStructure] WHERE [PKID]=?", {gone.mid(6).toLong()});
+    }
+    auto* help = w.findChild<QLabel*>("lbldescription");
+    ASSERT_TRUE(help);
+    const QString shown = w.ShownPageKey(), helpText = help->text();
+    w.trvSites_NodeClick(gone);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), shown);
+    EXPECT_EQ(help->text(), helpText);
+    EXPECT_TRUE(messages.messages.empty());  // logged, no box
+}
+
 // ---- commands -------------------------------------------------------------------
 
 TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
@@ -428,12 +596,20 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         SCOPED_TRACE(withOK ? "OK" : "close box");
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
+        w.SelectNodeByKey(oldFirst.toStdString());
+        Wait(400);
+        ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
         w.mnuRescan_Click();
         EXPECT_EQ(modMain::lCurrentSiteID, withOK ? first + 1 : first + 2);
         const QString newFirst = w.FirstNodeKey();
         EXPECT_NE(newFirst, oldFirst);
         EXPECT_EQ(w.SelectedKey(), newFirst);
+        EXPECT_TRUE(w.IsExpanded(newFirst));
+        // The new scan's page comes through the click's delay.
+        EXPECT_TRUE(w.ClickTimerActive());
+        EXPECT_EQ(w.PendingNodeKey(), newFirst);
+        Wait(400);
         EXPECT_EQ(w.ShownPageKey(), newFirst);
         EXPECT_FALSE(w.bNoSite);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -494,9 +670,37 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
     EXPECT_FALSE(w.bInDocumentationMode);
-    EXPECT_FALSE(w.ClickTimerActive());
     EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());
+    // The selected node's page again, through the click's delay.
+    EXPECT_TRUE(w.ClickTimerActive());
+    EXPECT_EQ(w.PendingNodeKey(), w.SelectedKey());
+    Wait(400);
     EXPECT_EQ(w.ShownPageKey(), w.SelectedKey());
+}
+
+TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    {
+        frmMain w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(w.sHelpFile.isEmpty());
+        QTest::keyClick(&w, Qt::Key_F1);  // before start-up has set the help file
+        EXPECT_TRUE(opened.empty());
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.findChild<QTreeView*>("trvSites"), Qt::Key_F1);
+        w.Command("mnuContents")->trigger();
+    }
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    for (const QUrl& url : opened) {
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.toLocalFile().toStdString(), zv::ProgramFolder() + "help/index.html");
+    }
 }
 
 // ---- placement ------------------------------------------------------------------

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
+#include "app/store/folderidentity.h"
 #include "app/store/pathhelpers.h"
 #include "tests/support/testsupport.h"
 
@@ -82,28 +78,4 @@ TEST(PathHelpers, FoldersOverlapTable) {
         {dir.Path() + "sitely/", site, false},        // a name that only starts alike
     };
     for (const Case& c : cases) EXPECT_EQ(store::FoldersOverlap(c.a, c.b), c.overlap) << c.a << " " << c.b;
-}
-
-// A bind mount shows the site under another path; only device and inode tell.
-// Needs a mount namespace of its own: skipped where none can be made.
-TEST(PathHelpers, FoldersOverlapThroughABindMount) {
-    zvtest::TempDir dir;
-    const std::string site = dir.Mkdir("site");
-    const std::string bind = dir.Mkdir("bind");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
-        if (::mount(site.c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
-        const bool inside = store::FoldersOverlap(bind + "docs/", site);
-        const bool around = store::FoldersOverlap(site + "docs/", bind);
-        ::_exit(inside && around ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -506,7 +506,10 @@ public:
         calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
         return frmEditHTML::Launch(lKey, lEditType);
     }
-    void SelectNodeByKey(const std::string& sKey) override { calls.push_back("select " + sKey); }
+    bool SelectNodeByKey(const std::string& sKey) override {
+        calls.push_back("select " + sKey);
+        return true;
+    }
     void NewProject() override { calls.push_back("new"); }
     void OpenProject() override { calls.push_back("open"); }
     void RedrawPage() override { calls.push_back("redraw"); }

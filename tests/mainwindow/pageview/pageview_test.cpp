@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "app/mainwindow/pageview/pageview.h"
@@ -146,6 +147,45 @@ TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
     const QSizeF contents = view.View()->page()->contentsSize();
     EXPECT_GT(contents.height(), 0);
     EXPECT_LE(contents.width(), view.View()->width());
+}
+
+// A parameter row of a procedure page: the name wraps inside the view, the
+// "(Edit)" of the narrow last column stays on one line.
+TEST(PageView, TheEditColumnKeepsItsWordWholeBesideALongName) {
+    App();
+    pages::PageView view;
+    view.resize(520, 400);
+    view.show();
+    QFile file(ZV_TEMPLATES_DIR "/fileprocedure.htm");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString html = QString::fromUtf8(file.readAll());
+    const QString list = "<table id=\"tblProcedureParams\" class=\"zvlist\" width=\"100%\" cellspacing=\"0\" "
+                         "cellpadding=\"0\"><tbody>";
+    ASSERT_TRUE(html.contains(list));
+    const QString row = "<tr><td valign=\"Top\"><i>" + QString("sParameterName").repeated(20) +
+                        "</i></td><td>The customer's number</td><td valign=\"Top\" width=\"1%\">(<a "
+                        "href=\"zvaction:PARAMID1\">Edit</a>)</td></tr>";
+    html.replace(list, list + row);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(800);
+    // The page's own scripts are off; the measuring runs in a world of its own.
+    QVariant lines;
+    bool measured = false;
+    view.View()->page()->runJavaScript(
+        "(function() { var c = document.querySelector('#tblProcedureParams td[width=\"1%\"]');"
+        " var r = document.createRange(); r.selectNodeContents(c);"
+        " return r.getBoundingClientRect().height / parseFloat(getComputedStyle(c).lineHeight); })()",
+        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            lines = v;
+            measured = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(measured, 10000);
+    EXPECT_GT(lines.toDouble(), 0.5);
+    EXPECT_LT(lines.toDouble(), 1.5) << "the edit cell takes " << lines.toDouble() << " lines";
+    EXPECT_LE(view.View()->page()->contentsSize().width(), view.View()->width());
+    if (qEnvironmentVariableIsSet("ZV_PAGEVIEW_SHOT")) view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
 }
 
 TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {

@@ -412,6 +412,33 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
     EXPECT_EQ(h.back(), "1:Index");
     EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
+
+// Descriptions from a crafted project file: the document holds their text
+// and their web links, and no script, no link of another scheme, nothing of
+// what the filter drops.
+TEST_F(WordDoc, CraftedDescriptionsKeepOnlyWhatTheEditorStores) {
+    const std::string crafted =
+        "<p>Before<script>document.title='zvran'</script><noscript>NOSCRIPTTEXT</noscript>"
+        "<textarea>TEXTAREATEXT</textarea><svg><text>SVGTEXT</text></svg></p>"
+        "<a href=\"&#1;javascript:alert(1)\">js</a> <a href=\"file:///etc/passwd\">file</a> "
+        "<a href=\"zvaction:NOSITEIDOP\">act</a> <a href=\"http://example.com/\">web</a>"
+        "</td></tr></table><p>After</p>";
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {crafted});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription=? WHERE PKID=12", {crafted});
+    Document();
+    const std::string xml = DocumentXml();
+    for (const char* gone : {"zvran", "NOSCRIPTTEXT", "TEXTAREATEXT", "SVGTEXT", "javascript", "passwd",
+                             "zvaction", "NOSITEIDOP"})
+        EXPECT_EQ(xml.find(gone), std::string::npos) << gone;
+    const zvtest::XmlPart doc(xml);
+    const auto links = doc.Strings("//w:instrText[contains(., 'HYPERLINK')]");
+    // The page's description, the procedure's in the page's list and in its own section.
+    ASSERT_EQ(links.size(), 3u) << ::testing::PrintToString(links);
+    for (const std::string& l : links) EXPECT_NE(l.find("http://example.com/"), std::string::npos) << l;
+    const auto paras = zvtest::BodyParagraphs(xml);
+    EXPECT_GE(Find(paras, "Before"), 0);
+    EXPECT_GE(Find(paras, "js file act web"), 0);
+    EXPECT_GE(Find(paras, "After"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -113,10 +114,6 @@ TEST(PageView, ShowsARenderedPage) {
         QTest::qWait(500);
         view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
     }
-    QSignalSpy actions(&view, &pages::PageView::ActionRequested);
-    view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDCP"));
-    ASSERT_TRUE(actions.wait(20000));
-    EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
 }
 
 // A link target or a description word longer than the view (long query
@@ -204,14 +201,60 @@ TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
     EXPECT_EQ(view.CurrentHtml(), html);
 }
 
-TEST(PageView, NavigationToAnActionAddressNeverLeavesThePage) {
+// A crafted page acts on its own in the ways a page can without script: a
+// frame, a picture and a refresh aimed at actions, and a refresh to a page
+// that refreshes back. None of it sends an action or leaves the page;
+// the user's click on a link still does.
+TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
     App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString back =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=a.htm\">"
+        "<title>b</title></head><body>b</body></html>";
+    QFile b(dir.filePath("b.htm"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(back.toUtf8());
+    b.close();
+
     pages::PageView view;
-    view.resize(400, 300);
+    view.resize(800, 600);
+    view.show();
     QSignalSpy actions(&view, &pages::PageView::ActionRequested);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    const QString crafted =
+        "<html><head><title>crafted</title>"
+        "<meta http-equiv=\"refresh\" content=\"0;url=zvaction:NOSITEIDOP\"></head>"
+        "<body style=\"margin:0\"><a href=\"zvaction:FDPAGEID5\" "
+        "style=\"display:block;width:600px;height:300px;background:#eef\">(Edit)</a>"
+        "<iframe src=\"zvaction:SDPAGEID1\"></iframe><img src=\"zvaction:PROCID2\"></body></html>";
+    view.ShowPage(crafted, QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(2000);  // past the refresh's moment
+    EXPECT_TRUE(actions.isEmpty()) << actions.first().at(0).toString().toStdString();
+    EXPECT_EQ(view.View()->title().toStdString(), "crafted");
+
+    // A click on the link is the one thing that acts.
+    ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
+    for (const QList<QVariant>& a : actions) EXPECT_EQ(a.at(0).toString().toStdString(), "FDPAGEID5");
+
+    // An address set from outside the page is no click either.
+    QTest::qWait(300);
+    actions.clear();
     view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDOP"));
-    ASSERT_TRUE(actions.wait(20000));
-    EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDOP");
+    QTest::qWait(1500);
+    EXPECT_TRUE(actions.isEmpty());
+
+    // Two pages refreshing to each other: the first stays, no loop.
+    const QString first =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=b.htm\">"
+        "<title>a</title></head><body>a</body></html>";
+    loaded.clear();
+    view.ShowPage(first, QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(2000);
+    EXPECT_EQ(view.View()->title().toStdString(), "a");
+    EXPECT_LE(loaded.size(), 2);
 }
 
 }  // namespace

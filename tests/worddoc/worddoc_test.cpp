@@ -412,6 +412,7 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
     EXPECT_EQ(h.back(), "1:Index");
     EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
+}
 
 // Descriptions from a crafted project file: the document holds their text
 // and their web links, and no script, no link of another scheme, nothing of

@@ -269,6 +269,8 @@ long SectionWriter::Image(const RowData& row) {
     sel_.TypeParagraph();
     Label("Description");
     Html(img.ShortDescription);
+    // The picture stands in a paragraph of its own, not in the description's.
+    sel_.TypeParagraph();
     if (PictureFileExists(img.FullURL)) {
         // A picture that cannot be embedded is left out without a word.
         try {

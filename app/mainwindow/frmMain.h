@@ -194,7 +194,7 @@ private:
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
     bool LaunchDocumentationProgress(QString* sStartPage);
-    void LaunchWordProgress();
+    bool LaunchWordProgress(QString* sDocument);
 
     // The open project; while it is open it holds the lock that makes this
     // process the project's one writer.

@@ -23,8 +23,10 @@ public:
     explicit frmWordProgress(QWidget* parent = nullptr, const store::Project& project = {});
 
     // The main window's "As Word Document": a new dialog over the project
-    // shown modally. True when it was closed with OK, after the run ended.
-    static bool Launch(QWidget* parent, const store::Project& project);
+    // shown modally. True when it was closed with OK, after the run ended;
+    // then `sDocument` gets the document's path when this run wrote it whole
+    // (else it is emptied).
+    static bool Launch(QWidget* parent, const store::Project& project, QString* sDocument = nullptr);
 
     // Shows this dialog modally with its run; true when closed with OK.
     bool LaunchDialog();
@@ -35,6 +37,9 @@ public:
 
     bool CancelRequested() const { return bCancelWordDocumentation_; }
     const worddoc::RunResult& Result() const { return result_; }
+
+    // The place of a file in the description: it may wrap after every "/".
+    void SetDescription(const std::string& text) override;
 
 protected:
     bool RunWork() override;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/progress.h"
@@ -76,8 +77,16 @@ public:
             if (v.IsNull()) {
                 r.nulls = static_cast<std::uint8_t>(r.nulls | (1u << k));
             } else if (const std::string* t = v.TextIf()) {
-                buf_ += *t;
-                r.len[k] = static_cast<std::uint32_t>(t->size());
+                if (modFileAnalysis::IsValidUtf8(*t)) {
+                    buf_ += *t;
+                    r.len[k] = static_cast<std::uint32_t>(t->size());
+                } else {
+                    // A name stored in its Windows-1252 bytes by an earlier
+                    // version of the walk pairs with the same name decoded.
+                    const std::string shown = modFileAnalysis::DecodeName(*t);
+                    buf_ += shown;
+                    r.len[k] = static_cast<std::uint32_t>(shown.size());
+                }
             } else {
                 const std::string t2 = v.AsText();
                 buf_ += t2;

@@ -749,6 +749,56 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
     EXPECT_EQ(Tree(site_.Path()), before);
 }
 
+TEST_F(ScanRunTest, WindowsNamesAreStoredDecodedAndTheirFilesReadByTheirOwnBytes) {
+    // A folder and a page named in Windows-1252 bytes, as a site copied from
+    // Windows keeps them, and a page of that code page that includes it.
+    const std::string rawFolder = "\xDCmlaut", rawFile = "Pr\xE4sentation.asp";
+    site_.Write(rawFolder + "/" + rawFile, "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n");
+    site_.Write("windows.asp", "<!--#include file=\"" + rawFolder + "/" + rawFile + "\"-->\n");
+    ASSERT_TRUE(Create()) << Log();
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    auto text = [&](const std::string& sql, db::Params more = {}) {
+        more.insert(more.begin(), modMain::lCurrentSiteID);
+        auto rs = cn.OpenRecordset(sql, more);
+        std::vector<std::string> out;
+        for (; !rs.EOF_(); rs.MoveNext()) out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
+    // Shown as the names read; the path that opens them keeps the bytes.
+    EXPECT_EQ(text("SELECT FileName || '|' || RelationalURL || '|' || FullURL FROM FileStructure "
+                   "WHERE SiteID=? AND FileName IN (?, ?) ORDER BY PKID",
+                   {folder, file}),
+              (std::vector<std::string>{folder + "||" + site_.Path() + rawFolder + "/",
+                                        file + "|" + folder + "/|" + site_.Path() + rawFolder + "/" + rawFile}));
+    // The page was read: its procedure and parameter are there, and the
+    // include written in the same code page finds it.
+    EXPECT_EQ(text("SELECT p.ProcedureName || '(' || a.Parametername || ')' FROM FileProcedures p JOIN "
+                   "FileProcedureParams a ON a.tblFileProceduresID=p.PKID WHERE p.SiteID=? AND "
+                   "p.ProcedureName='Zeigen'"),
+              std::vector<std::string>{"Zeigen(\xC3\xA4)"});
+    EXPECT_EQ(text("SELECT t.RelationalURL || t.FileName FROM FileIncludes i JOIN FileStructure t ON "
+                   "t.PKID=i.IncludeFileID WHERE i.SiteID=?"),
+              (std::vector<std::string>{"inc/header.inc", folder + "/" + file}));
+
+    // A project whose scan kept the bytes (an earlier version of the walk):
+    // the texts of those rows come to the decoded ones at the next rescan.
+    cn.Execute("UPDATE FileStructure SET FileName=?, ShortDescription='S', Description='D' WHERE SiteID=? AND "
+               "FileName=?",
+               {rawFile, modMain::lCurrentSiteID, file});
+    cn.Execute("UPDATE FileStructure SET RelationalURL=? WHERE SiteID=? AND RelationalURL=?",
+               {rawFolder + "/", modMain::lCurrentSiteID, folder + "/"});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='F' WHERE SiteID=? AND FileName=?",
+               {rawFolder, modMain::lCurrentSiteID, folder});
+    cn.Close();
+    ASSERT_TRUE(Rescan()) << Log();
+    cn.Open(modDBFunctions::GetConnectionString());
+    EXPECT_EQ(text("SELECT RelationalURL || FileName || '|' || IFNULL(ShortDescription, '') || '|' || "
+                   "Description FROM FileStructure WHERE SiteID=? AND Description<>'' ORDER BY PKID"),
+              (std::vector<std::string>{folder + "||F", folder + "/" + file + "|S|D"}));
+}
+
 TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
     docFolder_ = site_.Path() + "doc";
     site_.Mkdir("doc");

@@ -106,6 +106,14 @@ class BrowseDocumentation(unittest.TestCase):
         self.tree()
         return url
 
+    def content_text(self):
+        """The text of the page in the content frame."""
+        self.driver.switch_to.default_content()
+        self.driver.switch_to.frame("HelpContent")
+        text = self.driver.execute_script("return document.body.innerText")
+        self.tree()
+        return text
+
     def name_link(self, text):
         """The link of a tree line whose name span reads `text`."""
         return self.driver.execute_script(
@@ -161,6 +169,17 @@ class BrowseDocumentation(unittest.TestCase):
         self.open_page("ShowCart", "_ShowCart.htm")
         self.open_page("Link: lib/menu.inc.asp", ".htm")
         self.open_page("Form: search", ".htm")
+
+        # A folder and a page named in Windows-1252 bytes: shown decoded, and
+        # their pages open from the tree, as does the page of a link to it.
+        self.toggle_of("\u00dcmlaut").click()
+        self.open_page("Pr\u00e4sentation.asp", ".htm")
+        self.assertIn("Pr\u00e4sentation.asp", self.content_text())
+        self.toggle_of("Pr\u00e4sentation.asp").click()
+        self.open_page("Zeigen", "_Zeigen.htm")
+        self.toggle_of("windows.asp").click()
+        self.open_page("Link: \u00dcmlaut/Pr\u00e4sentation.asp", ".htm")
+        self.assertNotIn("\ufffd", self.content_text())
 
         # A database file, a table, a field.
         self.toggle_of("data").click()

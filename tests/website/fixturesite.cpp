@@ -61,6 +61,12 @@ void WriteSite(const std::string& r) {
     MakeDatabase(r + "data/shop.mdb");
 }
 
+void WriteWindowsNamedFiles(const std::string& r) {
+    Put(r + "\xDCmlaut/Pr\xE4sentation.asp",
+        "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n<a href=\"../windows.asp\">zur\xFC" "ck</a>\n");
+    Put(r + "windows.asp", "<a href=\"\xDCmlaut/Pr\xE4sentation.asp\">Pr\xE4sentation</a>\n");
+}
+
 long ScanSite(const std::string& root, const std::string& doc) {
     store::NullProgress progress;
     std::string d = doc, s = root;

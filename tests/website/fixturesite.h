@@ -13,6 +13,11 @@ namespace webtest {
 // an excluded type.
 void WriteSite(const std::string& root);
 
+// Adds a folder and a page named in Windows-1252 bytes ("Ümlaut/Präsentation.asp",
+// with a procedure) and a page of that code page that links to it, as a site
+// copied from Windows holds them.
+void WriteWindowsNamedFiles(const std::string& root);
+
 // Scans the site into a new project in `doc` (ending with "/"); the project
 // becomes the current one and its scan the current site. Then marks the
 // excluded type ".tmp" and the file "skip.asp" excluded, as a user would in

@@ -1,0 +1,73 @@
+// A site copied from Windows, its names in Windows-1252 bytes, through the
+// scan, the element page and the Word document: every reader sees the names
+// decoded, never a replacement character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "app/pages/render.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/modMain.h"
+#include "app/worddoc/worddoc.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+#include "tests/website/fixturesite.h"
+#include "tests/worddoc/docxread.h"
+
+namespace {
+
+TEST(WindowsNames, ShownDecodedOnTheElementPageAndInTheDocument) {
+    zvtest::TempDir program, registry, site, doc;
+    zvtest::MessageRecorder boxes;
+    const std::string tmpl = zv::ProgramFolder() + modDBFunctions::kTemplateFileName;
+    program.Write(modDBFunctions::kTemplateFileName, zvtest::ReadFile(tmpl));
+    zv::SetProgramFolder(program.Path());
+    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    const std::string oldPath = modMain::sDatabasePath;
+    const long oldSite = modMain::lCurrentSiteID;
+
+    webtest::WriteWindowsNamedFiles(site.Path());
+    const long siteId = webtest::ScanSite(site.Path(), doc.Path());
+    ASSERT_GT(siteId, 0);
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
+    auto rs = cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {siteId, file});
+    ASSERT_FALSE(rs.EOF_());
+    const std::string key = rs.Field(0).AsText();
+
+    // The file's page names it as read, and lists its procedure.
+    pages::RenderContext ctx;
+    ctx.sTemplatesDir = ZV_TEMPLATES_DIR;
+    const pages::RenderResult page = pages::RenderNode(cn, "SITEID" + key, ctx);
+    ASSERT_EQ(page.status, pages::RenderStatus::Ok);
+    EXPECT_NE(page.sHtml.find(file), std::string::npos);
+    EXPECT_NE(page.sHtml.find("Zeigen"), std::string::npos);
+    EXPECT_EQ(page.sHtml.find("\xEF\xBF\xBD"), std::string::npos);
+
+    // The document: the folder's and the page's sections, the link to the page.
+    store::NullProgress progress;
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(worddoc::DocumentSite(cn, siteId, doc.Path(), progress, cancel).bWrote);
+    const std::string xml = zvtest::ReadPart(doc.Path() + "Word/Documentation.docx", "word/document.xml");
+    std::vector<std::string> texts;
+    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml)) texts.push_back(p.text);
+    auto has = [&](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(has("Folder: " + folder)) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has("Filename: " + file)) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(folder + "/" + file)) << ::testing::PrintToString(texts);  // windows.asp's link
+    EXPECT_EQ(xml.find("\xEF\xBF\xBD"), std::string::npos);
+
+    cn.Close();
+    modMain::sDatabasePath = oldPath;
+    modMain::lCurrentSiteID = oldSite;
+    zv::SetProgramFolder("");
+    ::unsetenv("ZV_REGISTRY_DIR");
+}
+
+}  // namespace

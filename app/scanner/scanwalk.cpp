@@ -109,9 +109,15 @@ private:
         int level;
         long parentId;
     };
+    // A name as it is stored and shown: a Windows-1252 name decoded, and
+    // control and bidirectional characters written visibly, so that no name
+    // reads as another.
+    static std::string ShownName(const std::string& raw) {
+        return modMain::EscapeControls(modFileAnalysis::DecodeName(raw));
+    }
     // The place below the root of a folder the walk starts from.
     std::string ShownRelative(const std::string& folder) const {
-        return modFileAnalysis::DecodeName(ReturnRelationalURL(folder, rootLength_));
+        return ShownName(ReturnRelationalURL(folder, rootLength_));
     }
 
     // The program's own folder (the documentation folder) is no part of the
@@ -173,9 +179,9 @@ private:
 
         for (const std::string& rawName : names) {
             // The file system's bytes open the entry; its rows hold the name
-            // as it is shown (a Windows-1252 name decoded).
+            // as it is shown.
             const std::string full = folder + rawName;
-            const std::string name = modFileAnalysis::DecodeName(rawName);
+            const std::string name = ShownName(rawName);
             const std::string shown = shownFolder + name;
             const char* const entry = rawName.c_str();
             struct stat st {};

@@ -749,12 +749,15 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
     EXPECT_EQ(Tree(site_.Path()), before);
 }
 
-TEST_F(ScanRunTest, WindowsNamesAreStoredDecodedAndTheirFilesReadByTheirOwnBytes) {
+TEST_F(ScanRunTest, NamesAreStoredAsShownAndTheirFilesReadByTheirOwnBytes) {
     // A folder and a page named in Windows-1252 bytes, as a site copied from
     // Windows keeps them, and a page of that code page that includes it.
     const std::string rawFolder = "\xDCmlaut", rawFile = "Pr\xE4sentation.asp";
     site_.Write(rawFolder + "/" + rawFile, "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n");
     site_.Write("windows.asp", "<!--#include file=\"" + rawFolder + "/" + rawFile + "\"-->\n");
+    // A right-to-left override would make this name read "rtlpsa.jpg".
+    const std::string rawRtl = "rtl\xE2\x80\xAEgpj.asp", rtl = "rtl\\u202egpj.asp";
+    site_.Write(rawRtl, "<% Sub Hidden() %>\n");
     ASSERT_TRUE(Create()) << Log();
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
@@ -767,11 +770,12 @@ TEST_F(ScanRunTest, WindowsNamesAreStoredDecodedAndTheirFilesReadByTheirOwnBytes
     };
     const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
     // Shown as the names read; the path that opens them keeps the bytes.
-    EXPECT_EQ(text("SELECT FileName || '|' || RelationalURL || '|' || FullURL FROM FileStructure "
-                   "WHERE SiteID=? AND FileName IN (?, ?) ORDER BY PKID",
-                   {folder, file}),
-              (std::vector<std::string>{folder + "||" + site_.Path() + rawFolder + "/",
-                                        file + "|" + folder + "/|" + site_.Path() + rawFolder + "/" + rawFile}));
+    EXPECT_EQ(text("SELECT FileName || '|' || IFNULL(FileExt, '') || '|' || RelationalURL || '|' || FullURL FROM "
+                   "FileStructure WHERE SiteID=? AND FileName IN (?, ?, ?) ORDER BY PKID",
+                   {folder, file, rtl}),
+              (std::vector<std::string>{
+                  rtl + "|ASP||" + site_.Path() + rawRtl, folder + "|||" + site_.Path() + rawFolder + "/",
+                  file + "|ASP|" + folder + "/|" + site_.Path() + rawFolder + "/" + rawFile}));
     // The page was read: its procedure and parameter are there, and the
     // include written in the same code page finds it.
     EXPECT_EQ(text("SELECT p.ProcedureName || '(' || a.Parametername || ')' FROM FileProcedures p JOIN "
@@ -791,12 +795,14 @@ TEST_F(ScanRunTest, WindowsNamesAreStoredDecodedAndTheirFilesReadByTheirOwnBytes
                {rawFolder + "/", modMain::lCurrentSiteID, folder + "/"});
     cn.Execute("UPDATE FileStructure SET FileName=?, Description='F' WHERE SiteID=? AND FileName=?",
                {rawFolder, modMain::lCurrentSiteID, folder});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='R' WHERE SiteID=? AND FileName=?",
+               {rawRtl, modMain::lCurrentSiteID, rtl});
     cn.Close();
     ASSERT_TRUE(Rescan()) << Log();
     cn.Open(modDBFunctions::GetConnectionString());
     EXPECT_EQ(text("SELECT RelationalURL || FileName || '|' || IFNULL(ShortDescription, '') || '|' || "
                    "Description FROM FileStructure WHERE SiteID=? AND Description<>'' ORDER BY PKID"),
-              (std::vector<std::string>{folder + "||F", folder + "/" + file + "|S|D"}));
+              (std::vector<std::string>{rtl + "||R", folder + "||F", folder + "/" + file + "|S|D"}));
 }
 
 TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {

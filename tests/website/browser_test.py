@@ -180,6 +180,11 @@ class BrowseDocumentation(unittest.TestCase):
         self.toggle_of("windows.asp").click()
         self.open_page("Link: \u00dcmlaut/Pr\u00e4sentation.asp", ".htm")
         self.assertNotIn("\ufffd", self.content_text())
+        # A right-to-left override in a name is written visibly, so the name
+        # cannot read as a picture's.
+        self.open_page("rtl\\u202egpj.asp", ".htm")
+        self.assertIn("rtl\\u202egpj.asp", self.content_text())
+        self.assertNotIn("\u202e", self.content_text())
 
         # A database file, a table, a field.
         self.toggle_of("data").click()

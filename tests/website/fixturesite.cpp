@@ -61,10 +61,11 @@ void WriteSite(const std::string& r) {
     MakeDatabase(r + "data/shop.mdb");
 }
 
-void WriteWindowsNamedFiles(const std::string& r) {
+void WriteOddNames(const std::string& r) {
     Put(r + "\xDCmlaut/Pr\xE4sentation.asp",
         "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n<a href=\"../windows.asp\">zur\xFC" "ck</a>\n");
     Put(r + "windows.asp", "<a href=\"\xDCmlaut/Pr\xE4sentation.asp\">Pr\xE4sentation</a>\n");
+    Put(r + "rtl\xE2\x80\xAEgpj.asp", "<% Sub Spoof() %>\n");
 }
 
 long ScanSite(const std::string& root, const std::string& doc) {

@@ -15,8 +15,9 @@ void WriteSite(const std::string& root);
 
 // Adds a folder and a page named in Windows-1252 bytes ("Ümlaut/Präsentation.asp",
 // with a procedure) and a page of that code page that links to it, as a site
-// copied from Windows holds them.
-void WriteWindowsNamedFiles(const std::string& root);
+// copied from Windows holds them, and a page whose name holds a right-to-left
+// override ("rtl" U+202E "gpj.asp", which would read "rtlpsa.jpg").
+void WriteOddNames(const std::string& root);
 
 // Scans the site into a new project in `doc` (ending with "/"); the project
 // becomes the current one and its scan the current site. Then marks the

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(site);
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
-    webtest::WriteWindowsNamedFiles(site);
+    webtest::WriteOddNames(site);
     const long id = webtest::ScanSite(site, doc);
     if (id == 0) return 1;
     modOptions::SetExtendedOption("DocumentationFooterText", "Written by <b>\"us\"</b>, it's ours");

@@ -1,11 +1,13 @@
-// A site copied from Windows, its names in Windows-1252 bytes, through the
-// scan, the element page and the Word document: every reader sees the names
-// decoded, never a replacement character.
+// Names of a site copied from Windows (Windows-1252 bytes) and a name with a
+// right-to-left override, through the scan, the element page and the Word
+// document: every reader sees the names decoded and the override written
+// visibly, never a replacement character or the override itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-TEST(WindowsNames, ShownDecodedOnTheElementPageAndInTheDocument) {
+TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
     const std::string tmpl = zv::ProgramFolder() + modDBFunctions::kTemplateFileName;
@@ -29,7 +31,7 @@ TEST(WindowsNames, ShownDecodedOnTheElementPageAndInTheDocument) {
     const std::string oldPath = modMain::sDatabasePath;
     const long oldSite = modMain::lCurrentSiteID;
 
-    webtest::WriteWindowsNamedFiles(site.Path());
+    webtest::WriteOddNames(site.Path());
     const long siteId = webtest::ScanSite(site.Path(), doc.Path());
     ASSERT_GT(siteId, 0);
     db::Connection cn;
@@ -39,14 +41,22 @@ TEST(WindowsNames, ShownDecodedOnTheElementPageAndInTheDocument) {
     ASSERT_FALSE(rs.EOF_());
     const std::string key = rs.Field(0).AsText();
 
-    // The file's page names it as read, and lists its procedure.
+    const std::string rtl = "rtl\\u202egpj.asp", override = "\xE2\x80\xAE", replacement = "\xEF\xBF\xBD";
+    rs = cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {siteId, rtl});
+    ASSERT_FALSE(rs.EOF_());
+    const std::string rtlKey = rs.Field(0).AsText();
+
+    // Each file's page names it as shown, and lists its procedure.
     pages::RenderContext ctx;
     ctx.sTemplatesDir = ZV_TEMPLATES_DIR;
-    const pages::RenderResult page = pages::RenderNode(cn, "SITEID" + key, ctx);
-    ASSERT_EQ(page.status, pages::RenderStatus::Ok);
-    EXPECT_NE(page.sHtml.find(file), std::string::npos);
-    EXPECT_NE(page.sHtml.find("Zeigen"), std::string::npos);
-    EXPECT_EQ(page.sHtml.find("\xEF\xBF\xBD"), std::string::npos);
+    for (const auto& [k, name, proc] : {std::tuple{key, file, "Zeigen"}, std::tuple{rtlKey, rtl, "Spoof"}}) {
+        const pages::RenderResult page = pages::RenderNode(cn, "SITEID" + k, ctx);
+        ASSERT_EQ(page.status, pages::RenderStatus::Ok);
+        EXPECT_NE(page.sHtml.find(name), std::string::npos) << name;
+        EXPECT_NE(page.sHtml.find(proc), std::string::npos) << name;
+        EXPECT_EQ(page.sHtml.find(replacement), std::string::npos) << name;
+        EXPECT_EQ(page.sHtml.find(override), std::string::npos) << name;
+    }
 
     // The document: the folder's and the page's sections, the link to the page.
     store::NullProgress progress;
@@ -61,7 +71,9 @@ TEST(WindowsNames, ShownDecodedOnTheElementPageAndInTheDocument) {
     EXPECT_TRUE(has("Folder: " + folder)) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has("Filename: " + file)) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(folder + "/" + file)) << ::testing::PrintToString(texts);  // windows.asp's link
-    EXPECT_EQ(xml.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_TRUE(has("Filename: " + rtl)) << ::testing::PrintToString(texts);
+    EXPECT_EQ(xml.find(replacement), std::string::npos);
+    EXPECT_EQ(xml.find(override), std::string::npos);
 
     cn.Close();
     modMain::sDatabasePath = oldPath;

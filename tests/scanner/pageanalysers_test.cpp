@@ -102,6 +102,9 @@ TEST(ScannerProcedures, Declarations) {
         // Keyword and name apart by tabs; one function and one sub a line.
         {"\tPublic\tSub\tTabbed (a)", {{"Tabbed", false, {"a"}}}},
         {"Function F(a) : Function G(b) : Sub S", {{"F", true, {"a"}}, {"S", false, {}}}},
+        // A page whose server code is JScript: its quotes are strings, not comments.
+        {"<%@ Language=\"JScript\" %>\n<% var s = 'x'; function serverFn(a) { s = 'Sub X()'; } %>",
+         {{"serverFn", true, {"a"}}}},
     };
     for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
     EXPECT_NE(LogText().find("CheckForProcedures (t.asp)"), std::string::npos);

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/mainwindow/frmMain.h"
-#include "app/mainwindow/pageview.h"
+#include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/startup.h"
 #include "platform/core/messages.h"
 

@@ -17,6 +17,8 @@
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/pathhelpers.h"
+#include "app/store/projectlock.h"
 #include "platform/core/messages.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +78,12 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
+        const store::ProjectLock lock =
+            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        if (!lock.MayOpen()) {
+            std::cerr << "coldscan: " << lock.Problem() << "\n";
+            return 3;
+        }
         modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(doc);
         store::NullProgress progress;
         std::string docFolder = doc, siteFolder = site;

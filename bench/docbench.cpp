@@ -16,6 +16,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "app/store/pathhelpers.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
     });
     const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
     modMain::sDatabasePath = doc + modDBFunctions::kProjectFileName;
+    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    if (!lock.MayOpen()) {
+        std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
+        return 3;
+    }
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
     {

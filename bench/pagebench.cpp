@@ -91,12 +91,9 @@ int main(int argc, char** argv) {
     cn.BeginTrans();
     pages::RenderContext ctx;
     ctx.sTemplatesDir = zv::ProgramFolder() + "templates";
-    const std::string pageFolder = (fs::temp_directory_path() / "pagebench-pictures/").string();
     if (documentation) {
         ctx.mode = pages::Mode::Documentation;
         ctx.sFooterHtml = "<p>Footer</p>";
-        fs::create_directories(pageFolder);
-        ctx.sPageFolder = pageFolder;
     }
     if (!dumpFolder.empty()) fs::create_directories(dumpFolder);
 
@@ -151,6 +148,5 @@ int main(int argc, char** argv) {
     std::printf("templates alone      %.3f s (%zu bytes)\n", baseline / 1e6, baseBytes);
     std::printf("ratio                %.2f\n", baseline > 0 ? total / baseline : 0.0);
     if (messages) std::printf("messages             %d\n", messages);
-    if (documentation) fs::remove_all(pageFolder);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 
@@ -149,6 +150,12 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
 
 int Rescan(const std::string& doc, bool describe) {
     modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    // The run is the project's one writer while it lasts.
+    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    if (!lock.MayOpen()) {
+        std::cerr << "scanbench: " << lock.Problem() << "\n";
+        return 3;
+    }
     std::string site, name;
     {
         db::Connection cn;
@@ -248,6 +255,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         fs::create_directories(doc);
+        const store::ProjectLock lock =
+            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
+        if (!lock.MayOpen()) {
+            std::cerr << "scanbench: " << lock.Problem() << "\n";
+            return 3;
+        }
         if (int rc = TimedRun(false, site, doc)) return rc;
         const long siteId = modMain::lCurrentSiteID;
         db::Connection cn;

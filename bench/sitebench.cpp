@@ -19,6 +19,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"
 
@@ -121,6 +122,11 @@ int main(int argc, char** argv) {
             fresh = true;
     }
     modMain::sDatabasePath = doc + "Qmark.qmk";
+    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    if (!lock.MayOpen()) {
+        std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
+        return 3;
+    }
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
     long site = 0;

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/mainwindow/frmMain.h"
-#include "app/mainwindow/pageview.h"
-#include "app/mainwindow/sitenodes.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/store/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"

@@ -7,6 +7,20 @@
 
 namespace zvcomctl {
 
+QString FitCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(caption) <= width) return caption;
+    const QString ellipsis(QChar(0x2026));
+    const int room = width - metrics.horizontalAdvance(ellipsis);
+    // Back from the end, the longest run of whole words that fits.
+    for (qsizetype cut = caption.lastIndexOf(QLatin1Char(' ')); cut > 0;
+         cut = caption.lastIndexOf(QLatin1Char(' '), cut - 1)) {
+        const QString head = caption.left(cut).trimmed();
+        if (!head.isEmpty() && metrics.horizontalAdvance(head) <= room) return head + ellipsis;
+    }
+    return metrics.elidedText(caption, Qt::ElideRight, width);
+}
+
+
 namespace {
 
 // One ring of an edge: top and left lines first, then bottom and right,

@@ -3,6 +3,7 @@
 // arrow buttons, the standard picture object, and the button's picture
 // drawing (plain, with a transparent colour, and the embossed disabled look),
 // all over QImage or QPainter so that no widget is needed.
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -27,6 +28,11 @@ enum EdgeBits : int {
 // Draws the edge on all four sides of rect (right and bottom exclusive, as
 // the platform's rectangles are). An outer edge takes the outermost ring, an
 // inner edge the ring inside it, or the outermost ring when it is alone.
+// A caption as it fits `width` pixels: whole, or cut after the last word that
+// still fits, with an ellipsis; a first word too long for the room is cut
+// inside it.
+ZVCOMCTL_EXPORT QString FitCaption(const QString& caption, const QFontMetrics& metrics, int width);
+
 ZVCOMCTL_EXPORT void DrawEdge(QPainter& p, const QRect& rect, int edge, const QPalette& palette);
 
 // A scroll-bar arrow button (up or down) filling rect.

@@ -9,7 +9,7 @@
 
 namespace zvcomctl {
 
-// The key code of the original platform for a Qt key (13 Enter, 32 Space,
+// The Windows virtual-key code for a Qt key (13 Enter, 32 Space,
 // 65..90 letters, ...); 0 for a key without one.
 ZVCOMCTL_EXPORT short KeyCodeOf(int qtKey);
 

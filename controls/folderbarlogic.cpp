@@ -44,8 +44,7 @@ void PaintFolderBar(QPainter& p, const FolderBarLook& look, const QPalette& pal)
     if (look.CaptionRect.width() > 0) {
         const QFont font = FolderBarCaptionFont();
         p.setFont(font);
-        const QString shown =
-            QFontMetrics(font).elidedText(look.Caption, Qt::ElideRight, look.CaptionRect.width());
+        const QString shown = FitCaption(look.Caption, QFontMetrics(font), look.CaptionRect.width());
         p.drawText(look.CaptionRect, flags, shown);
     }
     if (!look.HighLight) return;
@@ -99,10 +98,11 @@ ZVImageList* FolderBarLogic::Icons() {
 
 void FolderBarLogic::SetIcons(QObject* list) {
     auto* imageList = qobject_cast<ZVImageList*>(list);
-    if (list && !imageList) return;  // not an image list: the old one stays
-    // None removes the list, so a host can take it away again.
+    // Only an image list is taken: none, or any other control, leaves the
+    // list in use as it is.
+    if (!imageList) return;
     mImageList = imageList;
-    mImageListName = imageList ? imageList->Name() : QString();
+    mImageListName = imageList->Name();
     UpdateImageList();
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Icons"));

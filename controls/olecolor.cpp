@@ -6,7 +6,7 @@ namespace zvcomctl {
 
 namespace {
 
-// System colour indexes of the original platform, mapped to the palette role
+// Windows system colour indexes, mapped to the palette role
 // that plays the same part on this desktop.
 QColor SystemColor(uint32_t index, const QPalette& p) {
     switch (index) {
@@ -81,6 +81,10 @@ QColor ToQColor(OleColor color) {
 OleColor FromQColor(const QColor& color) {
     const QColor c = color.toRgb();
     return OleColor(c.red()) | (OleColor(c.green()) << 8) | (OleColor(c.blue()) << 16);
+}
+
+OleColor DesignedColor(const QColor& edited, OleColor current, const QPalette& palette) {
+    return ToQColor(current, palette) == edited ? current : FromQColor(edited);
 }
 
 }  // namespace zvcomctl

@@ -216,13 +216,20 @@ void SliderBarLogic::ForgetHot(const SliderItem* item) {
 
 void SliderBarLogic::PassActiveRole(const Slider* leaving, bool keepWhenAlone) {
     if (hot_) ForgetHot(hot_.get());
-    SliderPtr next;
+    SliderPtr firstVisible, firstOther;
     if (sliders_)
-        for (const auto& s : sliders_->All())
-            if (s.get() != leaving && s->Visible()) {
-                next = s;
+        for (const auto& s : sliders_->All()) {
+            if (s.get() == leaving) continue;
+            if (!firstOther) firstOther = s;
+            if (s->Visible()) {
+                firstVisible = s;
                 break;
             }
+        }
+    // A visible slider first, so a bar that shows sliders always shows one
+    // open; a hidden slider takes a hidden role only when no visible one is
+    // left.
+    SliderPtr next = firstVisible ? firstVisible : (keepWhenAlone ? firstOther : nullptr);
     if (next || !keepWhenAlone) active_ = next;
 }
 
@@ -350,11 +357,12 @@ void PaintItem(QPainter& p, const SliderBarLogic& bar, const SliderItem& item, c
     if (caption.width() <= 0 || caption.height() <= 0) return;
     p.fillRect(caption, back);
     p.setPen(ToQColor(bar.ForeColor(), pal));
-    const QString text = p.fontMetrics().elidedText(item.Caption(), Qt::ElideRight, caption.width());
+    const QString text = FitCaption(item.Caption(), p.fontMetrics(), caption.width());
     // Large icons: centred on one line under the icon; small: from the top
     // left beside it.
     const int flags = bar.Style() == 1 ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignTop);
     p.drawText(caption, flags | Qt::TextSingleLine, text);
+    bar.NoteItemCaptionDrawn();
 }
 
 }  // namespace
@@ -382,7 +390,8 @@ void PaintSliderBar(QPainter& p, const SliderBarLogic& bar, const QPalette& pal)
         if (header.height() > 0) {
             p.fillRect(header, face);
             DrawEdge(p, header, BDR_RAISEDINNER, pal);
-            p.setPen(ToQColor(kSysButtonText, pal));
+            // The surface keeps the black an item caption left behind.
+            p.setPen(bar.ItemCaptionDrawn() ? QColor(Qt::black) : ToQColor(kSysButtonText, pal));
             p.drawText(header, Qt::AlignCenter | Qt::TextSingleLine, s->Caption());
         }
         if (s != bar.ActiveSlider()) continue;

@@ -104,6 +104,9 @@ public:
     void MouseMove(short button, short shift, float x, float y);
     void MouseUp(short button, short shift, float x, float y) { MouseMove(button, shift, x, y); }
 
+    bool ItemCaptionDrawn() const { return itemCaptionDrawn_; }
+    void NoteItemCaptionDrawn() const { itemCaptionDrawn_ = true; }
+
     void InitProperties(const AmbientProperties& ambient);
     void ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient);
     void WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const;
@@ -117,7 +120,9 @@ private:
     void UpdateImageList();
     void DrawIcon(const SliderItemPtr& item, int16_t state);
     // The active slider left (removed or hidden): the first visible slider
-    // other than it takes the role, and the hot item is dropped.
+    // other than it takes the role; a hidden one leaving with no visible
+    // slider left gives it to the first other slider, if any. The hot item is
+    // dropped.
     void PassActiveRole(const Slider* leaving, bool keepWhenAlone);
     void ForgetHot(const SliderItem* item);
     // Checks an item's image against the current list; reports a missing one
@@ -148,6 +153,9 @@ private:
     int surfaceHeight_ = 0;
     int surfaceWidth_ = 0;
     SliderItemPtr hot_;
+    // The drawing surface's text colour is black once an item caption has
+    // been drawn, and stays so for the headers drawn after it.
+    mutable bool itemCaptionDrawn_ = false;
 };
 
 // Paints the whole surface from the bar's last layout: in a designer the

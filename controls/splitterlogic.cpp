@@ -4,8 +4,8 @@ namespace zvcomctl {
 
 namespace {
 
-// Thrown inside a step to end it quietly, as the steps of the original end
-// at their first failure.
+// Thrown inside a step to end it quietly: a step ends at its first failure
+// and leaves the controls as they were.
 struct StepFailed {};
 
 template <typename T>

@@ -73,7 +73,7 @@ std::optional<QCursor> CursorFor(int mousePointer, const std::optional<QCursor>&
         case 3:
             return QCursor(Qt::IBeamCursor);
         case 4:
-            return QCursor(Qt::ArrowCursor);  // icon: a small square in the original
+            return QCursor(Qt::ArrowCursor);  // icon: Windows draws a small square
         case 5:
             return QCursor(Qt::SizeAllCursor);
         case 6:

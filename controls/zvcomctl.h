@@ -76,6 +76,14 @@ ZVCOMCTL_EXPORT QColor ToQColor(OleColor color, const QPalette& palette);
 ZVCOMCTL_EXPORT QColor ToQColor(OleColor color);
 ZVCOMCTL_EXPORT OleColor FromQColor(const QColor& color);  // plain 0x00BBGGRR
 
+// A colour property as a form designer edits it: shown as the colour it
+// draws in; written back unchanged, it keeps a system colour as it was, so a
+// saved form stores a plain colour only where one was chosen.
+ZVCOMCTL_EXPORT OleColor DesignedColor(const QColor& edited, OleColor current, const QPalette& palette);
+#define ZV_DESIGNED_COLOR(Name)                                                                         \
+    QColor Name##Designed() const { return zvcomctl::ToQColor(Name(), palette()); }                     \
+    void Set##Name##Designed(const QColor& c) { Set##Name(zvcomctl::DesignedColor(c, Name(), palette())); }
+
 // ---- Screen units ----------------------------------------------------------
 // Twips and pixels: controls/twips.h.
 
@@ -96,8 +104,8 @@ enum class Axis { Horizontal, Vertical };
 // (or an unknown mode) cannot be converted: nullopt.
 ZVCOMCTL_EXPORT std::optional<double> ConvertScale(double value, int fromMode, int toMode, Axis axis);
 
-// To the nearest integer, halves to even (how the original's integer
-// conversions round).
+// To the nearest integer, halves to even (banker's rounding, as stored
+// forms and their callers expect).
 ZVCOMCTL_EXPORT long RoundHalfEven(double value);
 
 // ---- Mouse pointers ---------------------------------------------------------

@@ -14,6 +14,7 @@ class ZVCOMCTL_EXPORT ZVFolderBar : public QWidget, private zvcomctl::FolderBarH
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(bool HighLight READ HighLight WRITE SetHighLight)
     Q_PROPERTY(QString IconCaption READ IconCaption WRITE SetIconCaption)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
     // A new instance, as freshly placed: its object name is its caption, also

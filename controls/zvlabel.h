@@ -12,6 +12,20 @@ class QShortcut;
 
 class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::EventRelay<ZVLabel, zvcomctl::LabelHost> {
     Q_OBJECT
+    // What a form designer sets and a saved form keeps: the persisted
+    // properties, through the same setters that loading a form uses.
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString URL READ URL WRITE SetURL)
+    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(QFont Font READ Font WRITE SetFont)
+    Q_PROPERTY(QFont HoverFont READ HoverFont WRITE SetHoverFont)
+    Q_PROPERTY(QColor BackColor READ BackColorDesigned WRITE SetBackColorDesigned)
+    Q_PROPERTY(QColor ForeColor READ ForeColorDesigned WRITE SetForeColorDesigned)
+    Q_PROPERTY(QColor HoverBackColor READ HoverBackColorDesigned WRITE SetHoverBackColorDesigned)
+    Q_PROPERTY(QColor HoverForeColor READ HoverForeColorDesigned WRITE SetHoverForeColorDesigned)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
     // A new instance: its properties start as on a freshly placed label, with
@@ -44,6 +58,10 @@ public:
     void SetMousePointer(long value) { logic_.SetMousePointer(value); }
     QString URL() const { return logic_.URL(); }
     void SetURL(const QString& NewURL) { logic_.SetURL(NewURL); }
+    ZV_DESIGNED_COLOR(BackColor)
+    ZV_DESIGNED_COLOR(ForeColor)
+    ZV_DESIGNED_COLOR(HoverBackColor)
+    ZV_DESIGNED_COLOR(HoverForeColor)
     QString AccessKey() const { return logic_.AccessKey(); }
     bool Hovering() const { return logic_.Hovering(); }
 

@@ -29,6 +29,14 @@ ZVCOMCTL_EXPORT void PaintPanel(QPainter& painter, const QSize& size, const Pane
 
 class ZVCOMCTL_EXPORT ZVPanel : public QWidget {
     Q_OBJECT
+    // What a form designer sets and a saved form keeps.
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(int Style READ Style WRITE SetStyle)
+    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(QFont Font READ Font WRITE SetFont)
+    Q_PROPERTY(QColor BackColor READ BackColorDesigned WRITE SetBackColorDesigned)
+    Q_PROPERTY(QColor ForeColor READ ForeColorDesigned WRITE SetForeColorDesigned)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
     // A new instance: its properties start as on a freshly placed panel, with
@@ -53,6 +61,8 @@ public:
 
     zvcomctl::OleColor ForeColor() const { return mForeColor; }
     void SetForeColor(zvcomctl::OleColor NewForeColor);
+    ZV_DESIGNED_COLOR(BackColor)
+    ZV_DESIGNED_COLOR(ForeColor)
 
     std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
     void SetMouseIcon(const std::optional<QCursor>& NewMouseIcon);

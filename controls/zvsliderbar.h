@@ -20,6 +20,12 @@ class ZVCOMCTL_EXPORT ZVSliderBar : public QWidget,
     Q_PROPERTY(QString SmallIcons READ SmallIconsName WRITE SetSmallIconsName)
     Q_PROPERTY(int Style READ StyleValue WRITE SetStyleValue)
     Q_PROPERTY(int SliderHeight READ SliderHeightValue WRITE SetSliderHeightValue)
+    Q_PROPERTY(QColor BackColor READ BackColorDesigned WRITE SetBackColorDesigned)
+    Q_PROPERTY(QColor ForeColor READ ForeColorDesigned WRITE SetForeColorDesigned)
+    Q_PROPERTY(int BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(QFont Font READ Font WRITE SetFont)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
     explicit ZVSliderBar(QWidget* parent = nullptr);
@@ -31,6 +37,8 @@ public:
     void SetBackColor(zvcomctl::OleColor c) { logic_->SetBackColor(c); }
     zvcomctl::OleColor ForeColor() const { return logic_->ForeColor(); }
     void SetForeColor(zvcomctl::OleColor c) { logic_->SetForeColor(c); }
+    ZV_DESIGNED_COLOR(BackColor)
+    ZV_DESIGNED_COLOR(ForeColor)
     int16_t BorderStyle() const { return logic_->BorderStyle(); }
     void SetBorderStyle(long s) { logic_->SetBorderStyle(s); }
     bool Enabled() const { return logic_->Enabled(); }

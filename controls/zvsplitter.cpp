@@ -161,7 +161,7 @@ bool ZVSplitter::SetControlTop(const QString& name, double value) {
 bool ZVSplitter::SetControlWidth(const QString& name, double value) {
     QWidget* w = FindControl(name);
     const auto px = ToPixels(value, Axis::Horizontal);
-    // A negative extent is refused, as the original's controls refused it.
+    // A negative extent is refused: a control cannot be narrower than nothing.
     if (!w || !px || value < 0) return false;
     w->resize(*px, w->height());
     return true;

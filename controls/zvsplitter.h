@@ -15,12 +15,20 @@
 
 class ZVCOMCTL_EXPORT ZVSplitter : public QWidget, private zvcomctl::SplitterHost {
     Q_OBJECT
+    // What a form designer sets and a saved form keeps.
+    Q_PROPERTY(QString Control1 READ Control1 WRITE SetControl1)
+    Q_PROPERTY(QString Control2 READ Control2 WRITE SetControl2)
+    Q_PROPERTY(int Offset READ Offset WRITE SetOffset)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(QColor BackColor READ BackColorDesigned WRITE SetBackColorDesigned)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
     explicit ZVSplitter(QWidget* parent = nullptr);
 
     zvcomctl::OleColor BackColor() const { return logic_.BackColor(); }
     void SetBackColor(zvcomctl::OleColor NewValue) { logic_.SetBackColor(NewValue); }
+    ZV_DESIGNED_COLOR(BackColor)
     QString Control1() const { return logic_.Control1(); }
     void SetControl1(const QString& sNewValue) { logic_.SetControl1(sNewValue); }
     QString Control2() const { return logic_.Control2(); }

@@ -33,6 +33,11 @@ std::string RegistryReason(long code) {
             return "Invalid Parameters";
         case 259:
             return "No More Items";
+        // The store's own failures, in words rather than "Unknown".
+        case 33:
+            return "Settings Store Locked by Another Process";
+        case 1016:
+            return "Settings Store Cannot Be Read or Written";
         default:
             return "Unknown";
     }

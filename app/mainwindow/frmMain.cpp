@@ -15,21 +15,21 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/mainwindow/frmAbout.h"
-#include "app/mainwindow/frmDocumentationProgress.h"
-#include "app/mainwindow/frmEditHTML.h"
-#include "app/mainwindow/frmWordProgress.h"
-#include "app/mainwindow/frmCreateNewProject.h"
-#include "app/mainwindow/frmFileTypes.h"
-#include "app/mainwindow/frmOptions.h"
-#include "app/mainwindow/frmScanningProgress.h"
-#include "app/mainwindow/frmSplash.h"
-#include "app/mainwindow/modForms.h"
-#include "app/mainwindow/pageview.h"
-#include "app/mainwindow/projectdata.h"
-#include "app/mainwindow/shellopen.h"
+#include "app/mainwindow/dialogs/frmAbout.h"
+#include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/mainwindow/pageview/frmEditHTML.h"
+#include "app/mainwindow/progress/frmWordProgress.h"
+#include "app/mainwindow/dialogs/frmCreateNewProject.h"
+#include "app/mainwindow/dialogs/frmFileTypes.h"
+#include "app/mainwindow/dialogs/frmOptions.h"
+#include "app/mainwindow/progress/frmScanningProgress.h"
+#include "app/mainwindow/dialogs/frmSplash.h"
+#include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/store/projectdata.h"
+#include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/mainwindow/waitcursor.h"
+#include "app/mainwindow/widgets/waitcursor.h"
 #include "app/pages/render.h"
 #include "app/scanner/references.h"
 #include "app/store/modDBFunctions.h"
@@ -303,9 +303,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         bRunsInstalled_ = true;
         bNoSite = true;
         bool bOpened = false;
+        // Another program's project is told about once the splash is gone.
+        auto closeSplash = [&splash] { splash.reset(); };
+        store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
             // The whole text is the path, quotes and blanks included.
-            if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
+            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+                // Refused and told: nothing is opened.
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
                 SetupTheDatabase({}, 0);
                 bOpened = !bNoSite;
             } else {
@@ -320,12 +325,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
-                if (!sPath.empty() && modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
+                    modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
                     SetupTheDatabase({}, 0);
                     bOpened = !bNoSite;
                 }
             }
         }
+        if (bOpened) KeepProjectLock(lock);
         if (!bOpened) EnterNoProjectState();
         modForms::FormDisplay(*this, true);
     } catch (const std::exception& e) {
@@ -344,6 +351,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
 
 void frmMain::EnterNoProjectState() {
     bNoSite = true;
+    projectLock_.Release();
     timerTreeDelay->stop();
     sPendingNodeKey_.clear();
     SetNoSite(true);
@@ -425,6 +433,22 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
         modMain::LogError("frmMain", "SetupTheDatabase", e);
     }
     SetupHelpPane();
+}
+
+bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
+                          const std::function<void()>& beforeMessage) {
+    if (projectLock_.Guards(sPath)) return true;
+    lock = store::ProjectLock::Take(sPath);
+    if (lock.MayOpen()) return true;
+    if (beforeMessage) beforeMessage();
+    zv::ShowMessage(
+        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    return false;
+}
+
+void frmMain::KeepProjectLock(store::ProjectLock& lock) {
+    if (lock.GetStatus() != store::ProjectLock::Status::None) projectLock_ = std::move(lock);
 }
 
 void frmMain::SetNoSite(bool bYes) {
@@ -610,6 +634,13 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
     }
+    // A row gone since the tree was read (a rescan elsewhere): the page and
+    // the help pane stay as they were.
+    if (page.status == pages::RenderStatus::NotFound) {
+        modMain::LogErrorOnly("frmMain", "ShowNodePage", zv::err::kElementNotFound,
+                              "Element not found: '" + key.toStdString() + "'");
+        return;
+    }
     ShowPage(page);
     sShownPageKey_ = key;
 }
@@ -637,9 +668,11 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-void frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::SelectNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
-    if (SelectNodeByKey(key)) trvSites_NodeClick(key);
+    if (!SelectNodeByKey(key)) return false;
+    trvSites_NodeClick(key);
+    return true;
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -665,7 +698,16 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         bTreeStepRan_ = false;
         const std::string sPreviousPath = modMain::sDatabasePath;
         const long lPreviousSiteID = modMain::lCurrentSiteID;
+        // The new project is this window's from its first byte: no other
+        // program may open it half made.
+        std::string sFolder = Documentationfolder.toStdString();
+        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        store::ProjectLock lock;
+        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
         dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
+        if (bTreeStepRan_ && !lock.Held() && !projectLock_.Guards(modMain::sDatabasePath))
+            lock = store::ProjectLock::Take(modMain::sDatabasePath);  // its folder was made by the run
+        if (bTreeStepRan_) KeepProjectLock(lock);
         if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
             // The run stopped after it had made the new database current: the
             // window still shows the previous project (or none), and so does
@@ -704,10 +746,14 @@ void frmMain::AfterScanRun(bool bRunEnded) {
 bool frmMain::OpenProjectFile(const QString& sPath) {
     const std::string sPreviousPath = modMain::sDatabasePath;
     const long lPreviousSiteID = modMain::lCurrentSiteID;
+    store::ProjectLock lock;
+    if (!LockProject(sPath.toStdString(), lock)) return false;
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
         SetupTheDatabase(sPreviousPath, lPreviousSiteID);
         Form_Resize();
-        return modMain::sDatabasePath == sPath.toStdString();
+        const bool bOpened = modMain::sDatabasePath == sPath.toStdString();
+        if (bOpened) KeepProjectLock(lock);
+        return bOpened;
     }
     zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");

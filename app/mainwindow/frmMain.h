@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/imagelists.h"
+#include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
+#include "app/store/projectlock.h"
 
 namespace pages {
 class PageView;
@@ -75,7 +76,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    void SelectNodeByKey(const std::string& sKey) override;  // and its page follows
+    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }
@@ -147,6 +148,15 @@ private:
     void SetupPanes();
     void SetupHelpPane();
     void SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID);
+    // The one-writer lock for opening the project file sPath, in `lock`
+    // (left empty when this window holds it already). False when another
+    // program has the project open or its lock cannot be used: the user is
+    // told (after `beforeMessage`, which may close the splash) and nothing
+    // may be opened.
+    bool LockProject(const std::string& sPath, store::ProjectLock& lock,
+                     const std::function<void()>& beforeMessage = {});
+    // The lock of the project just made current replaces the one held.
+    void KeepProjectLock(store::ProjectLock& lock);
     long GetLatestSiteID(std::string& sIdentifier);
     void EnterNoProjectState();
     void SetCaption();
@@ -193,4 +203,7 @@ private:
     bool bSelectingByCode_ = false;
     bool bRunsInstalled_ = false;
     FileChooser chooser_;
+    // Held while this window has its project open: makes this process the
+    // project's one writer.
+    store::ProjectLock projectLock_;
 };

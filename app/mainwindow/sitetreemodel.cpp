@@ -1,6 +1,6 @@
 #include "app/mainwindow/sitetreemodel.h"
 
-#include "app/mainwindow/imagelists.h"
+#include "app/mainwindow/widgets/imagelists.h"
 
 SiteTreeModel::SiteTreeModel(QObject* parent)
     : QAbstractItemModel(parent), nodes_(std::make_unique<sitetree::SiteNodes>()) {}

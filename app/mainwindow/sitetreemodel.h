@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/mainwindow/sitenodes.h"
+#include "app/store/sitenodes.h"
 
 class SiteTreeModel : public QAbstractItemModel {
 public:

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/mainwindow/frmJetNotInstalled.h"
-#include "app/mainwindow/messagebox.h"
+#include "app/mainwindow/dialogs/frmJetNotInstalled.h"
+#include "app/mainwindow/widgets/messagebox.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/messages.h"
 

@@ -53,10 +53,15 @@ void ResolveAction(const std::string& sActionId, IPageHost& host) {
                 if (host.EditDescription(key, a.editType)) host.RedrawPage();
                 return;
             }
-            case Kind::Jump:
+            case Kind::Jump: {
                 if (rest.empty()) return;
-                host.SelectNodeByKey(a.target + rest);
+                // A target the tree does not hold: said, and nothing changes.
+                const std::string node = a.target + rest;
+                if (!host.SelectNodeByKey(node))
+                    modMain::LogError("frmMain", "ResolveAction", zv::err::kElementNotFound,
+                                      "Element not found: '" + node + "'");
                 return;
+            }
             case Kind::New:
                 if (rest.empty()) host.NewProject();
                 return;

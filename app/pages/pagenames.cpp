@@ -1,31 +1,54 @@
 #include "app/pages/pagenames.h"
 
+#include <unordered_set>
 #include <vector>
+
+#include "platform/db/db.h"
 
 namespace pages {
 
 namespace {
 
 constexpr size_t kMaxPartBytes = 150;
+// Far deeper than a path the system takes ("zvdir1_x/" is 9 bytes, a path at
+// most 4096): a chain of parents longer than this is a loop or a crafted row.
+constexpr size_t kMaxFolderDepth = 1024;
 
 // An empty name part stays empty inside a page name ("zvproc7_.htm").
 std::string Part(std::string_view name) {
     return name.empty() ? std::string() : CleanNamePart(name);
 }
 
-std::vector<std::string> SplitFolder(std::string_view rel) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : rel) {
-        if (c == '/' || c == '\\') {
-            if (!cur.empty()) parts.push_back(CleanNamePart(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
+// The length of the well-formed UTF-8 character at s[i], 0 when none starts there.
+size_t Utf8Length(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    unsigned min = 0;
+    unsigned cp = 0;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
     }
-    if (!cur.empty()) parts.push_back(CleanNamePart(cur));
-    return parts;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
 }
 
 }  // namespace
@@ -33,12 +56,16 @@ std::vector<std::string> SplitFolder(std::string_view rel) {
 std::string CleanNamePart(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    for (char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const size_t n = Utf8Length(name, i);
+        if (n == 0 || c == '/' || c == '\\' || c < 0x20 || c == 0x7f) {
             out += '_';
-        else
-            out += ch;
+            ++i;
+        } else {
+            out.append(name.substr(i, n));
+            i += n;
+        }
     }
     if (out.size() > kMaxPartBytes) {
         size_t cut = kMaxPartBytes;
@@ -82,14 +109,16 @@ std::string FieldPageName(long lKey, std::string_view name) {
     return "zvfield" + std::to_string(lKey) + "_" + Part(name) + ".htm";
 }
 
-std::string FolderIndexPageName() {
-    return "zvfolderindex.htm";
+std::string PictureCopyName(long lKey, std::string_view name) {
+    return "zv_pic" + std::to_string(lKey) + "_" + CleanNamePart(name);
 }
 
-std::string CleanRelFolder(std::string_view relFolder) {
-    std::string out;
-    for (const std::string& p : SplitFolder(relFolder)) out += p + "/";
-    return out;
+std::string FolderScriptName() {
+    return "zvfolderindex.js";
+}
+
+std::string FolderOutputName(long lKey, std::string_view name) {
+    return "zvdir" + std::to_string(lKey) + "_" + CleanNamePart(name);
 }
 
 std::string UrlEscapePath(std::string_view path) {
@@ -123,17 +152,110 @@ bool ParseRowKey(std::string_view s, long& key) {
     return true;
 }
 
-std::string RelativePageHref(std::string_view fromRelFolder, std::string_view toRelFolder,
-                             std::string_view pageName) {
-    const std::vector<std::string> from = SplitFolder(fromRelFolder);
-    const std::vector<std::string> to = SplitFolder(toRelFolder);
+namespace {
+
+std::vector<std::string_view> SplitFolder(std::string_view rel) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start < rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string_view::npos) end = rel.size();
+        if (end > start) parts.push_back(rel.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string RelativePageHref(std::string_view fromFolder, std::string_view toFolder, std::string_view pageName) {
+    const std::vector<std::string_view> from = SplitFolder(fromFolder);
+    const std::vector<std::string_view> to = SplitFolder(toFolder);
     size_t common = 0;
     while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
     std::string rel;
     for (size_t i = common; i < from.size(); ++i) rel += "../";
-    for (size_t i = common; i < to.size(); ++i) rel += to[i] + "/";
-    // A page name never holds "/" of its own; clean it as a part.
-    return UrlEscapePath(rel + CleanNamePart(pageName));
+    for (size_t i = common; i < to.size(); ++i) rel += std::string(to[i]) + "/";
+    return UrlEscapePath(rel + std::string(pageName));
+}
+
+std::string UpFromFolder(std::string_view outputFolder) {
+    std::string up;
+    for (size_t i = 0; i < SplitFolder(outputFolder).size(); ++i) up += "../";
+    return up;
+}
+
+// ---- OutputFolders ---------------------------------------------------------
+
+OutputFolders::OutputFolders(db::Connection& cn) : cn_(cn) {}
+OutputFolders::~OutputFolders() = default;
+
+bool OutputFolders::ReadRow(long key, Row& row) {
+    if (!read_)
+        read_ = std::make_unique<db::Statement>(
+            cn_.Prepare("SELECT [ParentID], [FileName] FROM [FileStructure] WHERE ([PKID]=?)"));
+    db::Recordset rs = read_->Query({key});
+    if (rs.EOF_()) return false;
+    row.parent = long(rs["ParentID"].LongOrZero());
+    row.name = rs["FileName"].TextOrEmpty();
+    return true;
+}
+
+bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sError) {
+    if (auto it = folders_.find(lFolderKey); it != folders_.end()) {
+        sOut = it->second;
+        return true;
+    }
+    // Up the chain to a root or to a folder already known, then down again.
+    std::vector<std::pair<long, std::string>> chain;  // key, its own name part
+    std::unordered_set<long> seen;
+    std::string base;
+    long key = lFolderKey;
+    while (true) {
+        if (auto it = folders_.find(key); it != folders_.end()) {
+            base = it->second;
+            break;
+        }
+        if (!seen.insert(key).second || chain.size() >= kMaxFolderDepth) {
+            sError = "The folder row " + std::to_string(lFolderKey) +
+                     " has no way up to the site's root folder (its parents form a loop or lie too deep).";
+            return false;
+        }
+        Row row;
+        if (!ReadRow(key, row)) {
+            sError = "The folder row " + std::to_string(key) + " is missing from the project.";
+            return false;
+        }
+        if (row.parent == 0) {
+            folders_[key] = std::string();
+            break;
+        }
+        chain.emplace_back(key, FolderOutputName(key, row.name) + "/");
+        key = row.parent;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        base += it->second;
+        folders_[it->first] = base;
+    }
+    sOut = folders_[lFolderKey];
+    return true;
+}
+
+bool OutputFolders::PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError) {
+    if (lParentKey == 0) {
+        sOut.clear();
+        return true;
+    }
+    return FolderOf(lParentKey, sOut, sError);
+}
+
+bool OutputFolders::PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError) {
+    Row row;
+    if (!ReadRow(lRowKey, row)) {
+        sError = "The row " + std::to_string(lRowKey) + " is missing from the project.";
+        return false;
+    }
+    return PageFolderOfParent(row.parent, sOut, sError);
 }
 
 }  // namespace pages

@@ -1,16 +1,27 @@
 #pragma once
-// The names of the generated documentation pages and the links between them.
-// Every page writer and every page link uses these, so a link always names
-// the file its page was written to, and no name from the site can lead a
-// file out of its folder.
+// The names of the generated documentation pages and folders and the links
+// between them. Every page writer and every page link uses these, so a link
+// always names the file its page was written to, and no name from the site
+// can lead a file out of its folder. Every page and folder name holds its
+// row's key, so two elements never share an output name, whatever their
+// names clean to, and no name grows past what a file system takes.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+namespace db {
+class Connection;
+class Statement;
+}  // namespace db
 
 namespace pages {
 
 // A name part cleaned for a file name: "/", "\\", NUL and control characters
-// become "_"; a part of dots only (".", "..") becomes underscores; never
-// empty ("_" instead); cut to 150 bytes at a character boundary.
+// become "_", and so does every byte that is not part of well-formed UTF-8
+// (an address must name the file in every reader); a part of dots only
+// (".", "..") becomes underscores; never empty ("_" instead); cut to 150
+// bytes at a character boundary.
 std::string CleanNamePart(std::string_view name);
 
 // "zv" + key + "_" + stem + ".htm" for a file or folder row (stem = FileName
@@ -24,11 +35,12 @@ std::string FormPageName(long lKey);                              // "zvform<key
 std::string LinkPageName(long lKey);                              // "zvlink<key>.htm"
 std::string TablePageName(long lKey, std::string_view name);      // "zvtable<key>_<name>.htm"
 std::string FieldPageName(long lKey, std::string_view name);      // "zvfield<key>_<name>.htm"
-std::string FolderIndexPageName();                                // "zvfolderindex.htm"
-
-// A relative folder ("" or "a/b/", "\\" read as "/") cleaned part by part
-// with CleanNamePart, ending in "/" unless empty.
-std::string CleanRelFolder(std::string_view relFolder);
+std::string PictureCopyName(long lKey, std::string_view name);    // "zv_pic<key>_<name>"
+// The script file of a folder's tree lines, in the folder's output folder.
+std::string FolderScriptName();  // "zvfolderindex.js"
+// The output folder of a folder row below its parent's: "zvdir" + key + "_"
+// + the cleaned name (no "/").
+std::string FolderOutputName(long lKey, std::string_view name);
 
 // Escapes a relative address for an href: every byte outside the unreserved
 // set and "/" is percent-encoded.
@@ -38,9 +50,47 @@ std::string UrlEscapePath(std::string_view path);
 // fitting a signed 32-bit number. False for anything else.
 bool ParseRowKey(std::string_view s, long& key);
 
-// A page link's href from a page in folder `fromRelFolder` to a page in
-// `toRelFolder` (both RelationalURL-style: "" or "a/b/"), URL-escaped.
-std::string RelativePageHref(std::string_view fromRelFolder, std::string_view toRelFolder,
+// A page link's href from a page in output folder `fromFolder` to a page in
+// output folder `toFolder` (both "" or "a/b/", as OutputFolders gives them),
+// URL-escaped. The page name is taken whole, as its naming function made it.
+std::string RelativePageHref(std::string_view fromFolder, std::string_view toFolder,
                              std::string_view pageName);
+
+// From a page in an output folder back to the site's top folder: "../" once
+// for each folder level of the output folder ("" at the top).
+std::string UpFromFolder(std::string_view outputFolder);
+
+// Where the pages of a scan go below the site's top output folder, derived
+// from the tree (each row's ParentID), never from a stored path or level: a
+// folder row's own output folder is its parent's followed by its
+// FolderOutputName and "/"; a root row (ParentID 0) is the top folder ("").
+// Rows are read as they are asked for and kept. One instance per thread.
+class OutputFolders {
+public:
+    explicit OutputFolders(db::Connection& cn);
+    ~OutputFolders();
+    OutputFolders(const OutputFolders&) = delete;
+    OutputFolders& operator=(const OutputFolders&) = delete;
+
+    // A folder row's own output folder. False (with the reason) when the row
+    // is missing or its chain of parents does not end at a root (a loop, a
+    // missing parent, or deeper than any file system would take).
+    bool FolderOf(long lFolderKey, std::string& sOut, std::string& sError);
+    // The output folder that holds the page of a row whose parent is
+    // lParentKey: the parent's own output folder ("" for a root row).
+    bool PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError);
+    // The same for a row known only by its key.
+    bool PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError);
+
+private:
+    struct Row {
+        long parent = 0;
+        std::string name;
+    };
+    bool ReadRow(long key, Row& row);
+    db::Connection& cn_;
+    std::unique_ptr<db::Statement> read_;
+    std::unordered_map<long, std::string> folders_;
+};
 
 }  // namespace pages

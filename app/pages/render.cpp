@@ -1,8 +1,8 @@
 #include "app/pages/render.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,8 +76,8 @@ std::string FileNamePart(const std::string& src) {
 
 class Filler {
 public:
-    Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx)
-        : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation) {
+    Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx, db::Connection* cn = nullptr)
+        : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation), cn_(cn) {
         for (const html::Element& img : doc_->Images()) templatePictures_.push_back(img);
         if (doc_mode_)
             root_ =
@@ -223,10 +223,30 @@ public:
     html::Document& Document() { return *doc_; }
     const RenderContext& Ctx() const { return ctx_; }
 
+    // Documentation mode: the address of a page that lies beside the page
+    // of the row lTo, seen from the page of the row lFrom. Both folders come
+    // from the tree; "" when either has none (the link is then left out).
+    std::string HrefBetweenRows(long lFrom, long lTo, const std::string& pageName) {
+        if (!cn_) return {};
+        if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_);
+        std::string from, to, error;
+        if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
+            modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound, error);
+            return {};
+        }
+        return RelativePageHref(from, to, pageName);
+    }
+
+    void Attach(const std::string& source, const std::string& name) { attachments_.push_back({source, name}); }
+    std::vector<PageAttachment> TakeAttachments() { return std::move(attachments_); }
+
 private:
     std::unique_ptr<html::Document> doc_;
     const RenderContext& ctx_;
     bool doc_mode_;
+    db::Connection* cn_;
+    std::unique_ptr<OutputFolders> folders_;
+    std::vector<PageAttachment> attachments_;
     std::string root_;
     std::vector<html::Element> templatePictures_;
 };
@@ -251,7 +271,6 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
-    const std::string& here = d.RelationalURL;
 
     f.ListBlock(
         "tblProceduresHeader", "NoOfProcedures", "tblProcedures", d.Procedures->Count(), 3,
@@ -261,7 +280,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                 row,
                 [&](html::Element cell) {
                     f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
-                           RelativePageHref(here, here, ProcedurePageName(p->PKID(), p->ProcedureName())),
+                           UrlEscapePath(ProcedurePageName(p->PKID(), p->ProcedureName())),
                            p->ProcedureType() + kNbsp + p->ProcedureName());
                 },
                 p->ShortDescription());
@@ -273,7 +292,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         row,
                         [&](html::Element cell) {
                             f.Link(cell, "REDIRECTID" + LongText(r->PKID()),
-                                   RelativePageHref(here, here, RedirectPageName(r->PKID())),
+                                   UrlEscapePath(RedirectPageName(r->PKID())),
                                    r->RelationalURL());
                         },
                         r->ShortDescription());
@@ -285,7 +304,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         row,
                         [&](html::Element cell) {
                             f.Link(cell, "POSTID" + LongText(p->PKID()),
-                                   RelativePageHref(here, here, FormPageName(p->PKID())), p->FormName());
+                                   UrlEscapePath(FormPageName(p->PKID())), p->FormName());
                         },
                         p->ShortDescription());
                 });
@@ -303,12 +322,20 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                                 cell.AppendText(inc->RelationalURL());
                                 return;
                             }
-                            // The included file's page, named from its own row.
-                            f.Link(
-                                cell, "INCLUDEID" + LongText(inc->IncludeFileID()),
-                                RelativePageHref(here, inc->IncludedFileRelURL(),
-                                                 FilePageName(inc->IncludeFileID(), inc->IncludedFilename())),
-                                inc->RelationalURL());
+                            // The included file's page, named from its own row, in
+                            // its own folder of the tree.
+                            std::string href;
+                            if (f.Doc()) {
+                                href = f.HrefBetweenRows(
+                                    d.PKID, inc->IncludeFileID(),
+                                    FilePageName(inc->IncludeFileID(), inc->IncludedFilename()));
+                                if (href.empty()) {
+                                    cell.AppendText(inc->RelationalURL());
+                                    return;
+                                }
+                            }
+                            f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()), href,
+                                   inc->RelationalURL());
                         },
                         excluded ? modHTML::HTMLEncode(description) : description);
                 });
@@ -319,7 +346,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                 row,
                 [&](html::Element cell) {
                     f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
-                           RelativePageHref(here, here, LinkPageName(h->sHREFPKID())), h->sHrefHREF());
+                           UrlEscapePath(LinkPageName(h->sHREFPKID())), h->sHrefHREF());
                 },
                 h->sHREFShortDescription());
         });
@@ -341,14 +368,9 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d) {
             img.SetAttribute("border", "0");
             img.SetAttribute("name", "DONOTREPLACEPATH");
         } else {
-            // A copy of the picture beside the page.
-            const std::string copy = "zv_pic" + LongText(d.PKID) + "_" + CleanNamePart(d.FileName);
-            std::error_code ec;
-            const std::filesystem::path target = f.Ctx().sPageFolder + copy;
-            std::filesystem::remove(target, ec);
-            if (!std::filesystem::copy_file(d.FullURL, target, ec))
-                modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound,
-                                  "The picture '" + d.FullURL + "' could not be copied: " + ec.message());
+            // A copy of the picture beside the page; the writer copies it.
+            const std::string copy = PictureCopyName(d.PKID, d.FileName);
+            f.Attach(d.FullURL, copy);
             img.SetAttribute("src", UrlEscapePath(copy));
             img.SetAttribute("border", "0");
             img.SetAttribute("name", "CorrectMyPath");
@@ -548,18 +570,6 @@ bool RowExists(db::Connection& cn, const char* table, long key) {
     }
 }
 
-// The page shown for a key whose row is gone; nothing in it comes from the site.
-std::string NotFoundPage(const RenderContext& ctx) {
-    return "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-           "charset=utf-8\"><title>Zorvik Quillmark</title><link rel=\"stylesheet\" "
-           "type=\"text/css\" href=\"file://" +
-           UrlEscapePath(TemplatesDir(ctx) + "stylesheet.css") +
-           "\"></head><body><div class=\"zvpage\"><table class=\"zvtitle\"><tr><td><div "
-           "class=\"zvkind\">Zorvik Quillmark</div><h1>This element is not in the project any "
-           "more</h1></td></tr></table><p class=\"zvintro\">It may have been removed by a rescan. "
-           "Choose another element in the tree.</p></div></body></html>";
-}
-
 template <class Data, class Read, class Fill>
 RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ctx, const PageKind& kind,
                            const char* table, Read read, Fill fill) {
@@ -570,7 +580,6 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
     Data d;
     if (!read(d)) {
         r.status = RowExists(cn, table, key) ? RenderStatus::Failed : RenderStatus::NotFound;
-        if (r.status == RenderStatus::NotFound && ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
         return r;
     }
     std::unique_ptr<html::Document> doc = LoadTemplate(ctx, kind.templ);
@@ -579,9 +588,10 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
                           "File not found: the page template '" + TemplatesDir(ctx) + kind.templ + "'");
         return r;
     }
-    Filler f(std::move(doc), ctx);
+    Filler f(std::move(doc), ctx, &cn);
     fill(f, d);
     r.sHtml = f.Finish();
+    r.attachments = f.TakeAttachments();
     r.status = RenderStatus::Ok;
     return r;
 }
@@ -610,7 +620,6 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             {key});
         if (rs.EOF_()) {
             r.status = RenderStatus::NotFound;
-            if (ctx.mode == Mode::Normal) r.sHtml = NotFoundPage(ctx);
             return r;
         }
         if (rs["IsFolder"].LongOrZero() != 0) {
@@ -685,8 +694,10 @@ std::string ActionIdOf(std::string_view sHref) {
 }
 
 std::string RootRelationForLevel(long lFolderLevel) {
+    // No path holds more levels than this; a larger stored level is no tree's.
+    constexpr long kDeepest = 2048;
     std::string s;
-    for (long i = 2; i <= lFolderLevel; ++i) s += "../";
+    for (long i = 2; i <= std::min(lFolderLevel, kDeepest); ++i) s += "../";
     return s + "zvQMRes";
 }
 

@@ -6,6 +6,7 @@
 // alone; nothing is kept between calls but the parsed templates.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -21,8 +22,6 @@ struct RenderContext {
     // Documentation mode only:
     std::string sRootRelation;  // from the page's folder to the site's picture folder, e.g.
                                 // "zvQMRes", "../../zvQMRes"; "" = from lPageFolderLevel
-    std::string sPageFolder;    // absolute output folder of this page (ends with "/"); the image
-                                // page copies its picture here
     std::string sFooterHtml;    // GetFooterText(true) of the project, inserted as written
     long lPageFolderLevel = 1;  // FolderLevel of the row whose folder the page lies in
     // The scan whose file types decide a file's page; 0 = modMain::lCurrentSiteID
@@ -32,13 +31,21 @@ struct RenderContext {
 
 enum class RenderStatus { Ok, NotFound, Failed };
 
+// A file a documentation page needs beside it (the image page's picture):
+// the writer copies it, from inside the site only, next to the page.
+struct PageAttachment {
+    std::string sSourcePath;  // the file on the site, as the row stores it
+    std::string sName;        // its name beside the page
+};
+
 struct RenderResult {
     RenderStatus status = RenderStatus::Failed;
-    std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template, or a
-                               // "not found" page; documentation mode: the page file's text)
+    std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template;
+                               // documentation mode: the page file's text); empty unless Ok
     std::string sHelpText;     // the help pane's text for this page (normal mode)
     std::string sHelpPicture;  // the help pane's picture key ("SITE", "FOLDER", "ASP", ...)
     std::string sTemplate;     // template file name used, e.g. "filetype1.htm"
+    std::vector<PageAttachment> attachments;  // documentation mode: files to copy beside the page
 };
 
 // Node keys as the tree writes them: "SITEID12", "PROCID7", "PARAMID5-7",
@@ -55,7 +62,8 @@ std::string ActionHref(std::string_view sActionId);
 std::string ActionIdOf(std::string_view sHref);
 
 // "../" for each level above 1, then "zvQMRes": the picture folder seen from
-// a page of a row of that folder level.
+// a page of a row of that folder level (a level beyond any real tree counts
+// as the deepest one a path can hold).
 std::string RootRelationForLevel(long lFolderLevel);
 
 // Forgets the parsed templates (they are read once per folder and name).

@@ -1,36 +1,19 @@
 #pragma once
 // The file pass body: every file of a scan, level by level, analysed by its
 // file type (pages by the five analysers over one reading, images by their
-// header), and the element counts of a scan.
+// header).
 #include <string>
 #include <unordered_map>
 
 #include "app/scanner/elementwriter.h"
 #include "app/scanner/imagesize.h"
 #include "app/scanner/pageanalysers.h"
+#include "app/store/elementcounts.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
-
-// Element count codes.
-enum ElementCount : long {
-    kCountFiles = 0,
-    kCountFolders = 1,
-    kCountAllRows = 2,
-    kCountScriptLinks = 3,
-    kCountIncludes = 4,
-    kCountProcedures = 5,
-    kCountRedirects = 6,
-    kCountLinks = 7,
-    kCountPosts = 8,
-    kCountTables = 9,
-    kCountFields = 10,
-};
-// The number of rows of one kind (code 0 to 10) of a scan; 0 when there are
-// none or the count fails (logged).
-long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
 
 // One file pass over a scan: the prepared statements and the scan's file
 // types, kept for all its files.

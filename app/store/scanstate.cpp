@@ -167,17 +167,22 @@ bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char*
 }
 
 bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
-    std::vector<long> partial;
     try {
         if (cn.IsReadOnly() || !HasScanState(cn)) return true;
+        // The list is read inside the transaction that deletes: no other
+        // connection can complete or add a scan between the two.
+        db::Transaction tr(cn);
+        std::vector<long> partial;
         for (auto rs = cn.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([ScanComplete]=0)"); !rs.EOF_();
              rs.MoveNext())
             partial.push_back(static_cast<long>(rs.Field(0).AsLong()));
+        for (long site : partial) DeleteScanRows(cn, site);
+        tr.Commit();
+        return true;
     } catch (const std::exception& e) {
         modMain::LogError(sModule, "RemoveIncompleteScans", e);
         return false;
     }
-    return RemoveScans(cn, partial, sModule);
 }
 
 }  // namespace modScans

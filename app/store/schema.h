@@ -47,7 +47,7 @@ const std::vector<const char*>& RetiredIndexes();
 std::string CreateIndexSql(const IndexDef& index);
 
 // "CREATE TABLE Name ([PKID] INTEGER PRIMARY KEY AUTOINCREMENT, ...)": keys
-// are never reused, as the original engine's counters never were; text
+// are never reused, as earlier project files' counters never were; text
 // compares without regard to case.
 std::string CreateTableSql(const TableDef& table);
 

@@ -9,13 +9,12 @@ namespace {
 
 class ElementPageRenderer : public IPageRenderer {
 public:
-    bool RenderPage(db::Connection& cn, const PageRequest& r, std::string& sHtml,
+    bool RenderPage(db::Connection& cn, const PageRequest& r, RenderedPage& page,
                     std::string& sError) override {
         pages::RenderContext ctx;
         ctx.mode = pages::Mode::Documentation;
         ctx.sTemplatesDir = r.sTemplatesDir;
         ctx.sRootRelation = r.sRootRelation;
-        ctx.sPageFolder = r.sPageFolder;
         ctx.sFooterHtml = r.sFooterHtml;
         ctx.lPageFolderLevel = r.lPageFolderLevel;
         ctx.lSiteID = r.lSiteID;
@@ -26,7 +25,9 @@ public:
                          : "The page of " + r.sNodeKey + " could not be rendered.";
             return false;
         }
-        sHtml = std::move(res.sHtml);
+        page.sHtml = std::move(res.sHtml);
+        for (pages::PageAttachment& a : res.attachments)
+            page.copies.push_back({std::move(a.sSourcePath), std::move(a.sName)});
         return true;
     }
 };

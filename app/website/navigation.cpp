@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
-#include "app/scanner/filepass.h"
+#include "app/store/elementcounts.h"
 #include "app/store/modGenerel.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"
@@ -34,7 +34,6 @@ constexpr const char* kSpace16 =
 constexpr const char* kVLine =
     "<img src=\"zvQMRes/vline.gif\" align=\"absmiddle\" border=0 width=16 height=16>";
 constexpr const char* kLoading = "&nbsp;&nbsp;Loading...<br>";
-constexpr const char* kFolderScript = "zvfolderindex.js";
 
 // The tree page's script: expanding and collapsing, loading a folder's
 // lines, and the highlight of the name last opened.
@@ -252,19 +251,14 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
 struct FolderRow {
     long key = 0;
     long parent = 0;
-    long level = 0;
     std::string name, rel;
 };
-
-// The folder below HTML/ that holds a folder's own page files.
-std::string FolderOwnOutput(const FolderRow& f) {
-    return OutputFolderOf(f.rel) + (f.parent == 0 ? std::string() : pages::CleanNamePart(f.name) + "/");
-}
 
 }  // namespace
 
 bool WriteIndexPageForDocumentation(RunState& run) {
     const char* proc = "WriteIndexPageForDocumentation";
+    run.NewStep();
     try {
         std::string site, description;
         {
@@ -276,20 +270,21 @@ bool WriteIndexPageForDocumentation(RunState& run) {
             }
         }
         const std::string S = HtmlText(site);
+        // The root rows: their pages and folder scripts lie at the top.
         struct Root {
             long key;
             bool folder;
-            std::string name, rel;
+            std::string name;
         };
         std::vector<Root> roots;
         {
             db::Recordset rs = run.cn.OpenRecordset(
-                "SELECT [PKID], [IsFolder], [FileName], [RelationalURL] FROM [FileStructure] "
+                "SELECT [PKID], [IsFolder], [FileName] FROM [FileStructure] "
                 "WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 roots.push_back({long(rs["PKID"].LongOrZero()), rs["IsFolder"].LongOrZero() != 0,
-                                 rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
+                                 rs["FileName"].TextOrEmpty()});
         }
         std::string error;
         auto write = [&](const char* name, const std::string& text) {
@@ -308,16 +303,16 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                   "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" +
                   kBandStyle + ">" + S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
-        const std::string start = roots.empty() ? std::string("contents.htm")
-                                                : Href(OutputFolderOf(roots.front().rel),
-                                                       pages::SiteEntryPageName(roots.front().key));
+        const std::string start =
+            roots.empty() ? std::string("contents.htm") : Href("", pages::SiteEntryPageName(roots.front().key));
         const bool wroteDefault =
             write("default.htm",
                   std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
                       " - Documentation</TITLE>\n</HEAD>\n"
-                      "<frameset cols=\"30%,*\" frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
-                      "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0>\n"
-                      "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\" border=0 "
+                      "<frameset cols=\"30%,*\"  frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
+                      "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
+                      "style=\"border-right: 2 inset #ffffff\">\n"
+                      "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\"  border=0 "
                       "scrolling=no>\n"
                       "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
                       "  </frameset>\n"
@@ -335,12 +330,21 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                 kBandStyle +
                 ">Home</td>\n"
                 "</tr>\n</table>\n"
+                "<table border=\"0\" cellpadding=\"2\" cellspacing=\"0\">\n<tr valign=\"center\">\n"
+                "<td valign=\"middle\" nowrap>&nbsp;&nbsp;&nbsp;&nbsp;<img border=\"0\" "
+                "src=\"zvQMRes/search.gif\" width=\"16\" height=\"16\"></td>\n"
+                "<td valign=\"middle\" nowrap width=\"55\"><font color=\"#0000FF\">Search</font></td>\n"
+                "<td valign=\"middle\" nowrap>&nbsp;&nbsp;&nbsp;&nbsp;<img border=\"0\" "
+                "src=\"zvQMRes/index.gif\" width=\"16\" height=\"16\"></td>\n"
+                "<td valign=\"middle\" nowrap width=\"55\"><font color=\"#0000FF\">Index</font></td>\n"
+                "</tr>\n</table>\n"
                 "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n<tr>\n"
                 "<td height=\"1\" bgcolor=\"silver\"><img border=\"0\" src=\"zvQMRes/space.gif\" width=\"1\" "
                 "height=\"1\"></td>\n</tr>\n<tr>\n<td>&nbsp;</td>\n</tr>\n</table>\n"
                 "<table border=\"0\" width=\"100%\" cellpadding=\"6\" cellspacing=\"0\">\n<tr>\n"
                 "<td width=\"100%\">\n<dl>\n<dt>Description\n<dd>\n<p>" +
-                description + "</p>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
+                description +
+                "</p>\n<dt>&nbsp;\n<p>Elements</p>\n<dd>\n</dl>\n</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
         std::string tree = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + "</TITLE>\n" + kStyle +
                            kTreeScript +
@@ -349,9 +353,9 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         for (const Root& r : roots) {
             if (!r.folder) continue;
             const std::string n = std::to_string(r.key);
-            const std::string rel = OutputFolderOf(r.rel);
+            const std::string rel;
             tree += "<div style=\"white-space: nowrap\">" +
-                    Toggle("divid" + n, "tn" + n, {}, 1, true, Href(rel, kFolderScript), "zvroot" + n) +
+                    Toggle("divid" + n, "tn" + n, {}, 1, true, Href(rel, pages::FolderScriptName()), "zvroot" + n) +
                     "<img src=\"zvQMRes/minuslast.gif\" align=\"absmiddle\" id=\"tn" + n +
                     "\" border=0></a>" + "<a href=\"" + Href(rel, pages::SiteEntryPageName(r.key)) +
                     "\" target=\"HelpContent\"><img src=\"zvQMRes/site.gif\" align=\"absmiddle\" id=\"img" +
@@ -377,14 +381,13 @@ void WriteFolderPages(RunState& run) {
         std::vector<FolderRow> folders;
         {
             db::Recordset rs = run.cn.OpenRecordset(
-                "SELECT [PKID], [ParentID], [FolderLevel], [RelationalURL], [FileName] FROM [FileStructure] "
+                "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
                 "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FolderLevel], [IsFolder], [FileName], "
                 "[PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
-                                   long(rs["FolderLevel"].LongOrZero()), rs["FileName"].TextOrEmpty(),
-                                   rs["RelationalURL"].TextOrEmpty()});
+                                   rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
         }
         // A folder's indent: its parent's, then a line while siblings follow
         // it in its parent's list, else a space.
@@ -401,13 +404,22 @@ void WriteFolderPages(RunState& run) {
             store::StepProgress(run.progress);
             run.progress.Yield();
             try {
+                // The folder's own output folder: its children's pages and
+                // its script lie there.
+                std::string own, error;
+                if (!run.folders->FolderOf(folder.key, own, error)) {
+                    run.PageFailed(proc, folder.rel + folder.name + ": " + error);
+                    continue;
+                }
                 std::string P;
                 if (folder.parent == 0) {
                     P = kSpace16;
                 } else if (auto it = treePath.find(folder.key); it != treePath.end()) {
                     P = it->second;
                 } else {
-                    for (long i = 0; i <= folder.level; ++i) P += kSpace16;
+                    // Not reached from its parent's lines: as deep as it
+                    // lies in the tree.
+                    for (size_t i = 0; i <= pages::UpFromFolder(own).size() / 3; ++i) P += kSpace16;
                 }
                 struct Child {
                     long key;
@@ -428,7 +440,7 @@ void WriteFolderPages(RunState& run) {
                     const Child& c = list[i];
                     const bool last = i + 1 == list.size();
                     const std::string n = std::to_string(c.key);
-                    const std::string rel = OutputFolderOf(c.rel);
+                    const std::string& rel = own;
                     const std::string page = Href(rel, pages::FilePageName(c.key, c.name));
                     lines += "<table cellpadding=0 cellspacing=0><tr><td nowrap>" + P;
                     if (c.folder) {
@@ -440,7 +452,8 @@ void WriteFolderPages(RunState& run) {
                         }
                         if (any) {
                             lines += Toggle("divid" + n, "tn" + n, "img" + n, 0, last,
-                                            Href(rel + pages::CleanNamePart(c.name) + "/", kFolderScript)) +
+                                            Href(rel + pages::FolderOutputName(c.key, c.name) + "/",
+                                                 pages::FolderScriptName())) +
                                      "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
                                      "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
                                      PageLink(page, "closedfolder.gif", "img" + n, "File" + n, c.name) +
@@ -472,23 +485,9 @@ void WriteFolderPages(RunState& run) {
                     }
                     lines += "</td></tr></table>\n";
                 }
-                const std::string own = FolderOwnOutput(folder);
                 const std::string divId = "divid" + std::to_string(folder.key);
-                std::string error;
-                if (!WriteSiteFile(run.sHtmlRoot, own + kFolderScript,
+                if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderScriptName(),
                                    "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\");\n", error))
-                    run.PageFailed(proc, error);
-                // The same lines as a page of their own; its addresses are
-                // those of the tree page at the site's root.
-                std::string base;
-                for (size_t i = 0; i < own.size(); ++i)
-                    if (own[i] == '/') base += "../";
-                const std::string page =
-                    std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + HtmlText(folder.name) +
-                    "</TITLE>\n<base href=\"" + (base.empty() ? "./" : base) + "\">\n" + kStyle +
-                    "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n<span id=\"nodeSection\">\n" + lines +
-                    "</span>\n</BODY>\n</HTML>\n";
-                if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderIndexPageName(), page, error))
                     run.PageFailed(proc, error);
             } catch (const std::exception& e) {
                 run.PageFailed(proc, folder.rel + folder.name + ": " + zv::ErrorDescription(e));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
-#include "app/scanner/filepass.h"
+#include "app/store/elementcounts.h"
 #include "app/store/modMain.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -23,22 +23,39 @@ RunState::RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r)
     : cn(c), progress(p), renderer(r) {}
 RunState::~RunState() = default;
 
-void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription) {
+void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription,
+                          const std::string& sShown) {
     ++nErrors;
     // An empty reason: the page's own render has logged why already.
     if (!sDescription.empty()) modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
+    if (nShownStep == nStep) return;
+    nShownStep = nStep;
+    const std::string text = !sShown.empty() ? sShown : "75 - " + sDescription;
+    try {
+        zv::ShowMessage(text, zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
+}
+
+bool RunState::EnsureFolder(const std::string& sRelFolder, std::string& sError) {
+    if (sRelFolder.empty() || madeFolders_.count(sRelFolder)) return true;
+    if (!MakeSiteFolder(sHtmlRoot, sRelFolder, sError)) return false;
+    madeFolders_.insert(sRelFolder);
+    return true;
 }
 
 namespace {
-// Messages the element pages raise while one page renders, on this thread.
+// Messages the element pages raise while one page renders, on this thread,
+// and the first of them (what the run shows for the page).
 thread_local bool tl_inPage = false;
 thread_local int tl_pageMessages = 0;
+thread_local std::string tl_firstMessage;
 }  // namespace
 
 PageMessageDiversion::PageMessageDiversion() : previous_(zv::GetMessageSink()) {
     zv::SetMessageSink([prev = previous_](const zv::Message& m) {
         if (tl_inPage) {
-            ++tl_pageMessages;
+            if (tl_pageMessages++ == 0) tl_firstMessage = m.text;
             return zv::MsgResult::Ok;
         }
         if (prev) return prev(m);
@@ -58,44 +75,79 @@ void RunState::StepFailed(const std::string& sProcedure, const std::exception& e
 
 namespace {
 
-// Renders one page and writes it; false with the reason.
-bool DoPage(RunState& run, db::Connection& cn, const PageJob& job, std::string& sError) {
-    PageRequest req;
-    req.sNodeKey = job.sNodeKey;
-    req.sTemplatesDir = run.sTemplatesDir;
-    req.sRootRelation = GetRootRelation(job.lFolderLevel) + kResourceFolder;
-    req.sPageFolder = run.sHtmlRoot + job.sRelFolder;
-    req.sFooterHtml = run.sFooterHtml;
-    req.lPageFolderLevel = job.lFolderLevel;
-    req.lSiteID = run.lSiteID;
-    std::string html;
+// What became of one page: written whole, or failed with the text for the
+// log (empty: the render has logged it) and for the box.
+struct Outcome {
+    bool ok = true;
+    std::string error;
+    std::string shown;
+};
+
+// Renders one page, writes it and copies the files it needs beside it.
+// Nothing it meets leaves it as an exception: it runs on the rendering
+// threads, where nobody would catch one.
+Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
+    Outcome out;
+    const std::string page = job.sRelFolder + job.sPageName;
+    auto fail = [&](std::string error) {
+        out.ok = false;
+        out.error = std::move(error);
+        return out;
+    };
     try {
+        PageRequest req;
+        req.sNodeKey = job.sNodeKey;
+        req.sTemplatesDir = run.sTemplatesDir;
+        const std::string up = pages::UpFromFolder(job.sRelFolder);
+        req.sRootRelation = up + kResourceFolder;
+        req.sFooterHtml = run.sFooterHtml;
+        req.lPageFolderLevel = long(up.size() / 3) + 1;
+        req.lSiteID = run.lSiteID;
+        RenderedPage rendered;
+        std::string error;
         tl_inPage = true;
         const int before = tl_pageMessages;
-        const bool rendered = run.renderer.RenderPage(cn, req, html, sError);
+        tl_firstMessage.clear();
+        bool ok = false;
+        try {
+            ok = run.renderer.RenderPage(cn, req, rendered, error);
+        } catch (...) {
+            tl_inPage = false;
+            throw;
+        }
         tl_inPage = false;
+        const bool raised = tl_pageMessages != before;
+        if (!ok) {
+            if (raised) {
+                out.shown = tl_firstMessage;
+                return fail({});
+            }
+            return fail(page + ": " + (error.empty() ? std::string("The page could not be rendered.") : error));
+        }
         // The render has logged a fault of its own: the page is written as
         // far as it got and counts as an error (already in the log).
-        if (rendered && tl_pageMessages != before) {
-            if (!WriteSiteFile(run.sHtmlRoot, job.sRelFolder + job.sPageName, html, sError)) return false;
-            sError.clear();
-            return false;
+        if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
+        for (const PageCopy& copy : rendered.copies)
+            if (!CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
+                              error))
+                return fail(page + ": " + error);
+        if (raised) {
+            out.shown = tl_firstMessage;
+            return fail({});
         }
-        if (!rendered) {
-            if (tl_pageMessages != before) {
-                sError.clear();
-                return false;
-            }
-            if (sError.empty()) sError = "The page could not be rendered.";
-            sError = job.sRelFolder + job.sPageName + ": " + sError;
-            return false;
-        }
+        return out;
     } catch (const std::exception& e) {
         tl_inPage = false;
-        sError = job.sRelFolder + job.sPageName + ": " + zv::ErrorDescription(e);
-        return false;
+        std::string why;
+        try {
+            why = zv::ErrorDescription(e);
+        } catch (...) {
+        }
+        return fail(page + ": " + why);
+    } catch (...) {
+        tl_inPage = false;
+        return fail(page + ": the page could not be written.");
     }
-    return WriteSiteFile(run.sHtmlRoot, job.sRelFolder + job.sPageName, html, sError);
 }
 
 // Rows handed to the threads at a time; bounds the memory of a run.
@@ -108,8 +160,7 @@ struct PagePool::Impl {
     struct Slot {
         PageJob job;
         bool done = false;
-        bool ok = true;
-        std::string error;
+        Outcome outcome;
     };
     std::vector<Slot> batch;
     size_t next = 0;
@@ -133,21 +184,22 @@ struct PagePool::Impl {
             work.wait(lock, [&] { return stop || next < batch.size(); });
             if (stop) return;
             const size_t i = next++;
-            const PageJob job = batch[i].job;
+            const PageJob& job = batch[i].job;  // nobody changes it until the batch is done
             lock.unlock();
-            std::string error;
-            bool ok = true;
+            Outcome outcome;
             if (!job.sNodeKey.empty()) {
                 if (!openError.empty()) {
-                    ok = false;
-                    error = job.sRelFolder + job.sPageName + ": " + openError;
+                    outcome.ok = false;
+                    try {
+                        outcome.error = job.sRelFolder + job.sPageName + ": " + openError;
+                    } catch (...) {
+                    }
                 } else {
-                    ok = DoPage(run, cn, job, error);
+                    outcome = DoPage(run, cn, job);
                 }
             }
             lock.lock();
-            batch[i].ok = ok;
-            batch[i].error = std::move(error);
+            batch[i].outcome = std::move(outcome);
             batch[i].done = true;
             done.notify_all();
         }
@@ -181,8 +233,10 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
         PageJob job;
         while (next(job)) {
             report(job);
-            std::string error;
-            if (!job.sNodeKey.empty() && !DoPage(run, run.cn, job, error)) run.PageFailed(sProcedure, error);
+            if (!job.sNodeKey.empty()) {
+                const Outcome o = DoPage(run, run.cn, job);
+                if (!o.ok) run.PageFailed(sProcedure, o.error, o.shown);
+            }
             job = PageJob{};
         }
         return;
@@ -197,7 +251,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
                 more = false;
                 break;
             }
-            fresh.push_back({std::move(job), false, true, {}});
+            fresh.push_back({std::move(job), false, {}});
         }
         if (fresh.empty()) break;
         {
@@ -210,10 +264,10 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             report(d.batch[i].job);
             std::unique_lock<std::mutex> lock(d.m);
             d.done.wait(lock, [&] { return d.batch[i].done; });
-            if (!d.batch[i].ok) {
-                const std::string error = d.batch[i].error;
+            if (!d.batch[i].outcome.ok) {
+                const Outcome o = d.batch[i].outcome;
                 lock.unlock();
-                run.PageFailed(sProcedure, error);
+                run.PageFailed(sProcedure, o.error, o.shown);
             }
         }
     }
@@ -222,8 +276,19 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
     d.next = 0;
 }
 
+bool PlaceJob(RunState& run, const char* sProcedure, long lParentKey, PageJob& job) {
+    std::string error;
+    if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error) ||
+        !run.EnsureFolder(job.sRelFolder, error)) {
+        run.PageFailed(sProcedure, job.sPageName + ": " + error);
+        return false;
+    }
+    return true;
+}
+
 void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture, const char* description) {
     const long count = modFileAnalysis::GetNumberOfElementsInSite(run.cn, run.lSiteID, lCountCode);
+    run.NewStep();
     run.progress.SetProgressMax(store::CappedProgressMax(count));
     run.progress.SetProgressValue(0);
     run.progress.BeginStep(row, picture);
@@ -247,7 +312,7 @@ struct ElementLoop {
     int row;
     const char* picture;
     const char* description;
-    const char* sql;  // PKID, Name, Extra, RelationalURL, FolderLevel; one parameter: the site
+    const char* sql;  // PKID, the holding file's [FileParent], the texts; one parameter: the site
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
     std::string (*pageName)(long, const db::Recordset&);
@@ -265,11 +330,11 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
             first = false;
             if (rs.EOF_()) return false;
             const long key = long(rs["PKID"].LongOrZero());
-            job.sNodeKey = loop.nodeKey(key);
-            job.sRelFolder = OutputFolderOf(rs["RelationalURL"].TextOrEmpty());
             job.sPageName = loop.pageName(key, rs);
-            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
             job.sProgressText = loop.progressText(rs);
+            // Beside the page of the file that holds the element.
+            if (PlaceJob(run, loop.procedure, long(rs["FileParent"].LongOrZero()), job))
+                job.sNodeKey = loop.nodeKey(key);
             return true;
         });
         rs.Close();
@@ -291,7 +356,7 @@ void CreateMainDocumentation(RunState& run) {
             run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
         db::Recordset rs = run.cn.OpenRecordset(
-            "SELECT [PKID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType], [FolderLevel] "
+            "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
             "FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) "
             "ORDER BY [FolderLevel], [IsFolder], [FileName], [PKID]",
             {run.lSiteID});
@@ -301,17 +366,15 @@ void CreateMainDocumentation(RunState& run) {
             first = false;
             if (rs.EOF_()) return false;
             const long key = long(rs["PKID"].LongOrZero());
-            const std::string name = Text(rs, "FileName"), rel = Text(rs, "RelationalURL");
+            const std::string name = Text(rs, "FileName");
             const bool folder = rs["IsFolder"].LongOrZero() != 0;
-            job.sRelFolder = OutputFolderOf(rel);
-            job.sProgressText = "Documenting: " + rel + name;
-            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
+            job.sProgressText = "Documenting: " + Text(rs, "RelationalURL") + name;
             job.sPageName = pages::FilePageName(key, name);
-            // Rows come level by level, so a folder is made before any page
-            // inside it is requested.
+            if (!PlaceJob(run, "CreateMainDocumentation", long(rs["ParentID"].LongOrZero()), job)) return true;
+            // A folder's own output folder, for the pages inside it.
             if (folder) {
-                std::string error;
-                if (!MakeSiteFolder(run.sHtmlRoot, job.sRelFolder + pages::CleanNamePart(name) + "/", error))
+                std::string own, error;
+                if (!run.folders->FolderOf(key, own, error) || !run.EnsureFolder(own, error))
                     run.PageFailed("CreateMainDocumentation", error);
             }
             const db::Value& type = rs["AnalyzeAsType"];
@@ -329,19 +392,19 @@ void CreateMainDocumentation(RunState& run) {
 void CreateMainSiteDocumentation(RunState& run) {
     try {
         db::Recordset rs = run.cn.OpenRecordset(
-            "SELECT [PKID], [RelationalURL], [FolderLevel] FROM [FileStructure] "
-            "WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
+            "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
             {run.lSiteID});
+        run.NewStep();
         bool first = true;
         run.pool->Run("CreateMainSiteDocumentation", false, [&](PageJob& job) {
             if (!first) rs.MoveNext();
             first = false;
             if (rs.EOF_()) return false;
             const long key = long(rs["PKID"].LongOrZero());
+            // A root row's pages lie at the top of the site.
             job.sNodeKey = "SITEID" + std::to_string(key);
-            job.sRelFolder = OutputFolderOf(Text(rs, "RelationalURL"));
+            job.sRelFolder.clear();
             job.sPageName = pages::SiteEntryPageName(key);
-            job.lFolderLevel = long(rs["FolderLevel"].LongOrZero());
             return true;
         });
         rs.Close();
@@ -355,7 +418,7 @@ void CreateProceduresDocumentation(RunState& run) {
         run,
         {"CreateProceduresDocumentation", modFileAnalysis::kCountProcedures, kRowProcedures, "FUNCTION",
          "Please wait while documentation is being created for the procedures in the project.",
-         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[RelationalURL], f.[FolderLevel] "
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent] "
          "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
          "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
          [](const db::Recordset& rs) {
@@ -373,7 +436,7 @@ void CreateRedirectDocumentation(RunState& run) {
         run,
         {"CreateRedirectDocumentation", modFileAnalysis::kCountRedirects, kRowRedirects, "REDIRECT",
          "Please wait while documentation is being created for the redirects in the project.",
-         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[RelationalURL], f.[FolderLevel] "
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent] "
          "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
          "WHERE ((r.[SiteID]=?) AND (r.[AnalyzeContainerFileAs]<>-1)) ORDER BY r.[PKID]",
          [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
@@ -386,7 +449,7 @@ void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateLinksDocumentation", modFileAnalysis::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
-              "SELECT h.[PKID], h.[HRef], f.[RelationalURL], f.[FolderLevel] "
+              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent] "
               "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
               "WHERE ((h.[SiteID]=?) AND (h.[AnalyzeContainerFileAs]<>-1)) ORDER BY h.[PKID]",
               [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
@@ -399,7 +462,7 @@ void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateFormsDocumentation", modFileAnalysis::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
-              "SELECT p.[PKID], p.[FormName], f.[RelationalURL], f.[FolderLevel] "
+              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent] "
               "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
               "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
               [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
@@ -413,7 +476,7 @@ void CreateTablesDocumentation(RunState& run) {
         run,
         {"CreateTablesDocumentation", modFileAnalysis::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
-         "SELECT t.[PKID], t.[TableName], f.[RelationalURL], f.[FolderLevel] "
+         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE ((t.[SiteID]=?) AND (t.[AnalyzeContainerFileAs]<>-1)) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
@@ -428,7 +491,7 @@ void CreateFieldsDocumentation(RunState& run) {
         {"CreateFieldsDocumentation", modFileAnalysis::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
-         "SELECT d.[PKID], d.[FieldName], f.[RelationalURL], f.[FolderLevel] "
+         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
          "INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE ((d.[SiteID]=?) AND (d.[AnalyzeContainerFileAs]<>-1)) ORDER BY d.[PKID]",

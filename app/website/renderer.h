@@ -4,6 +4,7 @@
 // default is the element pages' own render; tests pass their own.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -15,19 +16,29 @@ struct PageRequest {
     std::string sNodeKey;       // "SITEID12", "PROCID7", ...
     std::string sTemplatesDir;  // the page templates' folder
     std::string sRootRelation;  // from the page's folder to the picture folder ("zvQMRes", "../zvQMRes")
-    std::string sPageFolder;    // absolute output folder of the page, ending with "/"
     std::string sFooterHtml;    // the project's footer, inserted as written
-    long lPageFolderLevel = 1;  // folder level of the row whose folder the page lies in
+    long lPageFolderLevel = 1;  // folder level of the page's folder (1 at the top), from the tree
     long lSiteID = 0;           // the scan being documented
+};
+
+// A file the page needs beside it: the run copies it from the site.
+struct PageCopy {
+    std::string sSourcePath;  // where the site holds it
+    std::string sName;        // its name beside the page
+};
+
+struct RenderedPage {
+    std::string sHtml;  // the page file's text (UTF-8)
+    std::vector<PageCopy> copies;
 };
 
 class IPageRenderer {
 public:
     virtual ~IPageRenderer() = default;
-    // The page file's text (UTF-8). false with a reason when there is no page
-    // (no row, a template or loader failure). Called from several threads at
-    // once, each with its own connection.
-    virtual bool RenderPage(db::Connection& cn, const PageRequest& request, std::string& sHtml,
+    // The page file's text and the files it needs beside it. false with a
+    // reason when there is no page (no row, a template or loader failure).
+    // Called from several threads at once, each with its own connection.
+    virtual bool RenderPage(db::Connection& cn, const PageRequest& request, RenderedPage& page,
                             std::string& sError) = 0;
 };
 

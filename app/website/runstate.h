@@ -3,8 +3,10 @@
 // output folder, the progress surface, the renderer and the error count.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "app/pages/pagenames.h"
 #include "app/store/progress.h"
 #include "platform/core/messages.h"
 #include "app/website/renderer.h"
@@ -22,6 +24,7 @@ struct RunState {
     db::Connection& cn;
     long lSiteID = 0;
     std::string sHtmlRoot;  // the documentation folder's "HTML/", absolute, ending with "/"
+    std::string sSiteRealRoot;  // the site's folder, resolved, ending with "/": files are read only below it
     store::IProgress& progress;
     IPageRenderer& renderer;
     std::string sTemplatesDir;
@@ -29,15 +32,29 @@ struct RunState {
     int nThreads = 1;
     int nErrors = 0;
     std::unique_ptr<PagePool> pool;
+    // Where each row's pages go, from the tree (main thread only).
+    std::unique_ptr<pages::OutputFolders> folders;
 
     RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r);
     ~RunState();
 
-    // A page or file that could not be written: logged without a message
-    // box (the run reports the count once at its end) and counted.
-    void PageFailed(const std::string& sProcedure, const std::string& sDescription);
+    // A step of the run begins: its first failure will be shown again.
+    void NewStep() { ++nStep; }
+    // A page or file that could not be written: logged and counted. The
+    // first failure of a step is also shown (sShown: the box its render
+    // raised, else the log line's number and text); the others of that step
+    // are only logged, and the run tells the count at its end.
+    void PageFailed(const std::string& sProcedure, const std::string& sDescription,
+                    const std::string& sShown = {});
     // A step that failed as a whole: logged and shown, counted.
     void StepFailed(const std::string& sProcedure, const std::exception& e);
+    // Makes an output folder ("" or "a/b/") once per run; false with the reason.
+    bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
+
+private:
+    int nStep = 0;
+    int nShownStep = -1;
+    std::set<std::string> madeFolders_;
 };
 
 // While it lives, a message the element pages raise while rendering a page
@@ -61,7 +78,6 @@ struct PageJob {
     std::string sNodeKey;
     std::string sRelFolder;  // output folder below HTML/: "" or "a/b/"
     std::string sPageName;
-    long lFolderLevel = 1;  // level of the row whose folder the page lies in
     std::string sProgressText;
 };
 
@@ -80,6 +96,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Puts a job's page into the output folder of the row lParentKey (the
+// folder that holds the page's row, or the file that holds its element's)
+// and makes that folder. false (logged, counted) when the tree gives none.
+bool PlaceJob(RunState& run, const char* sProcedure, long lParentKey, PageJob& job);
 
 // The steps, in run order.
 bool PrepareDocumentationFolder(RunState& run);

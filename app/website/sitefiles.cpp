@@ -5,24 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "app/pages/pagenames.h"
+#include "app/store/folderidentity.h"
 
 namespace fs = std::filesystem;
 
 namespace website {
-
-std::string GetRootRelation(long lFolderLevel) {
-    std::string out;
-    for (long i = 2; i <= lFolderLevel; ++i) out += "../";
-    return out;
-}
-
-std::string OutputFolderOf(std::string_view sRelationalURL) {
-    return pages::CleanRelFolder(sRelationalURL);
-}
 
 const std::vector<std::string>& ResourcePictures() {
     static const std::vector<std::string> pics = {
@@ -38,22 +29,6 @@ const std::vector<std::string>& ResourcePictures() {
 }
 
 namespace {
-
-fs::path Resolved(const std::string& p) {
-    std::error_code ec;
-    fs::path r = fs::weakly_canonical(fs::absolute(fs::path(p), ec), ec);
-    if (ec) r = fs::absolute(fs::path(p)).lexically_normal();
-    std::string s = r.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return fs::path(s);
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer) {
-    const std::string i = inner.string(), o = outer.string();
-    if (i == o) return true;
-    if (o == "/") return true;
-    return i.size() > o.size() && i.compare(0, o.size(), o) == 0 && i[o.size()] == '/';
-}
 
 std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -83,8 +58,7 @@ bool SameContent(const std::string& path, std::string_view text) {
 }  // namespace
 
 bool FoldersOverlap(const std::string& a, const std::string& b) {
-    const fs::path ra = Resolved(a), rb = Resolved(b);
-    return Inside(ra, rb) || Inside(rb, ra);
+    return store::FoldersOverlap(a, b);
 }
 
 bool IsPlainRelativePath(std::string_view p) {
@@ -101,6 +75,68 @@ bool IsPlainRelativePath(std::string_view p) {
     return true;
 }
 
+namespace {
+
+bool WriteAllText(int fd, std::string_view text, std::string& sError, const std::string& target) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            sError = ErrnoText("Cannot write", target);
+            return false;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool CopyAll(int to, int from, std::string& sError, const std::string& target, const std::string& source) {
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            sError = ErrnoText("Cannot read", source);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAllText(to, std::string_view(buf, size_t(n)), sError, target)) return false;
+    }
+}
+
+bool CloseChecked(int fd, bool ok, std::string& sError, const std::string& target) {
+    if (::close(fd) != 0 && ok) {
+        sError = ErrnoText("Cannot write", target);
+        return false;
+    }
+    return ok;
+}
+
+// Writes the target through ".zvtmp-" + its name beside it, renamed over it;
+// the temporary file is gone again whatever failed.
+template <class Write>
+bool ReplaceThroughTemporary(const std::string& target, std::string& sError, Write write) {
+    const size_t slash = target.rfind('/');
+    const std::string temp = target.substr(0, slash + 1) + ".zvtmp-" + target.substr(slash + 1);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        sError = ErrnoText("Cannot write", target);
+        return false;
+    }
+    bool ok = CloseChecked(fd, write(fd), sError, target);
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        sError = ErrnoText("Cannot replace", target);
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
 bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, std::string_view text,
                    std::string& sError) {
     if (!IsPlainRelativePath(sRelPath)) {
@@ -108,32 +144,11 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
         return false;
     }
     const std::string target = sHtmlRoot + sRelPath;
-    auto writeAll = [&](int fd, const std::string& path) {
-        const char* data = text.data();
-        size_t left = text.size();
-        bool ok = true;
-        while (left > 0) {
-            const ssize_t n = ::write(fd, data, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            data += n;
-            left -= size_t(n);
-        }
-        if (!ok) sError = ErrnoText("Cannot write", path);
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            sError = ErrnoText("Cannot write", path);
-        }
-        return ok;
-    };
     // A page that is not there yet is written in place: there is no old
     // page to keep, and a failed write leaves nothing behind.
     const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (direct >= 0) {
-        if (writeAll(direct, target)) return true;
+        if (CloseChecked(direct, WriteAllText(direct, text, sError, target), sError, target)) return true;
         ::unlink(target.c_str());
         return false;
     }
@@ -146,20 +161,74 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
     if (SameContent(target, text)) return true;
     // An old page: the new one goes to a temporary name beside it and
     // replaces it whole, so a failed write keeps the old page.
-    const size_t slash = target.rfind('/');
-    const std::string temp = target.substr(0, slash + 1) + ".zvtmp-" + target.substr(slash + 1);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        sError = ErrnoText("Cannot write", target);
+    return ReplaceThroughTemporary(target, sError,
+                                   [&](int fd) { return WriteAllText(fd, text, sError, target); });
+}
+
+std::string ResolvedFolder(const std::string& sFolder) {
+    if (sFolder.empty()) return {};
+    char* real = ::realpath(sFolder.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, const std::string& sSource,
+                  const std::string& sSiteRealRoot, std::string& sError) {
+    if (!IsPlainRelativePath(sRelPath)) {
+        sError = "The file name " + sRelPath + " would lie outside the documentation site.";
         return false;
     }
-    bool ok = writeAll(fd, target);
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        sError = ErrnoText("Cannot replace", target);
+    // Only a file of the site: the stored path is resolved first, so neither
+    // "..", nor a link, nor a path of another folder reaches past it.
+    std::string real;
+    if (char* r = sSource.empty() ? nullptr : ::realpath(sSource.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
     }
-    if (!ok) ::unlink(temp.c_str());
+    if (real.empty()) {
+        sError = ErrnoText("Cannot read", sSource);
+        return false;
+    }
+    if (sSiteRealRoot.empty() || real.compare(0, sSiteRealRoot.size(), sSiteRealRoot) != 0) {
+        sError = "The file " + sSource + " lies outside the site's folder " + sSiteRealRoot +
+                 " and is not copied.";
+        return false;
+    }
+    const int from = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (from < 0) {
+        sError = ErrnoText("Cannot read", sSource);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(from);
+        sError = "The file " + sSource + " is not a regular file and is not copied.";
+        return false;
+    }
+    const std::string target = sHtmlRoot + sRelPath;
+    const bool ok = ReplaceThroughTemporary(
+        target, sError, [&](int fd) { return CopyAll(fd, from, sError, target, sSource); });
+    ::close(from);
     return ok;
+}
+
+long RemoveLeftovers(const std::string& sHtmlRoot) {
+    long removed = 0;
+    std::error_code ec;
+    // Links to folders are not followed (the iterator's default).
+    fs::recursive_directory_iterator it(sHtmlRoot, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(".zvtmp-", 0) != 0 && name != "zvfolderindex.htm") continue;
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
 }
 
 bool MakeSiteFolder(const std::string& sHtmlRoot, const std::string& sRelFolder, std::string& sError) {

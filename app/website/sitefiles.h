@@ -12,18 +12,12 @@ namespace website {
 inline constexpr const char* kSubfolder = "HTML";
 inline constexpr const char* kResourceFolder = "zvQMRes";
 
-// "../" once for each folder level above 1; "" for levels 0 and 1.
-std::string GetRootRelation(long lFolderLevel);
-// The output folder ("" or "a/b/") of a stored RelationalURL, each part
-// cleaned by the one naming function.
-std::string OutputFolderOf(std::string_view sRelationalURL);
-
 // The style sheet and the forty pictures of the picture folder, in the order
 // they are copied.
 const std::vector<std::string>& ResourcePictures();
 
-// Whether one folder lies inside the other (or they are the same), after
-// resolving "." , ".." and links of the parts that exist.
+// Whether one folder lies inside the other (or they are the same), told by
+// device and inode, so links and second mounts of a folder count too.
 bool FoldersOverlap(const std::string& a, const std::string& b);
 
 // Writes the whole text to sHtmlRoot + sRelPath through a temporary file in
@@ -32,6 +26,21 @@ bool FoldersOverlap(const std::string& a, const std::string& b);
 // is refused. false with the reason in sError when nothing was replaced.
 bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, std::string_view text,
                    std::string& sError);
+// Copies the file sSource to sHtmlRoot + sRelPath, through a temporary file
+// renamed over the old one, as WriteSiteFile writes. The source is read only
+// when it resolves (links and ".." followed) to a regular file below
+// sSiteRealRoot (a resolved folder ending with "/"); anything else is
+// refused and copies nothing. false with the reason in sError.
+bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, const std::string& sSource,
+                  const std::string& sSiteRealRoot, std::string& sError);
+// The resolved form of a folder, ending with "/"; "" when it cannot be resolved.
+std::string ResolvedFolder(const std::string& sFolder);
+// Removes what earlier runs left that no page uses: the temporary files of
+// runs that were stopped before they renamed them (".zvtmp-*"), and the
+// folder pages ("zvfolderindex.htm") that the tree no longer loads. Links
+// are not followed. Returns the number of files removed.
+long RemoveLeftovers(const std::string& sHtmlRoot);
+
 // Makes sHtmlRoot + sRelFolder ("a/b/"), parents included. A folder that
 // exists is fine; a link in its place is refused.
 bool MakeSiteFolder(const std::string& sHtmlRoot, const std::string& sRelFolder, std::string& sError);

@@ -41,6 +41,7 @@ bool ReadWhole(const std::string& path, std::string& out) {
 
 bool PrepareDocumentationFolder(RunState& run) {
     const char* proc = "PrepareDocumentationFolder";
+    run.NewStep();
     std::string error;
     // The site's folder itself first: without it nothing can be written.
     if (!MakeSiteFolder(run.sHtmlRoot.substr(0, run.sHtmlRoot.size() - 1 - std::string(kSubfolder).size()),
@@ -48,6 +49,8 @@ bool PrepareDocumentationFolder(RunState& run) {
         run.StepFailed(proc, zv::Error(75, error));
         return false;
     }
+    // What stopped runs left behind goes before this run writes anew.
+    RemoveLeftovers(run.sHtmlRoot);
     // Each file on its own: one missing picture costs only itself.
     auto copy = [&](const std::string& from, const std::string& name) {
         std::string bytes;
@@ -101,6 +104,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
+        run.sSiteRealRoot = ResolvedFolder(siteRoot);
+        run.folders = std::make_unique<pages::OutputFolders>(cn);
         modDBFunctions::EnsureProjectIndexes(cn);
         // Faults the pages log while they render are counted, not shown one
         // box at a time (and never from a rendering thread).

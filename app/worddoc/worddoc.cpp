@@ -8,7 +8,7 @@
 #include <exception>
 #include <map>
 
-#include "app/scanner/filepass.h"
+#include "app/store/elementcounts.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QImage;
 class QDesignerFormEditorInterface;
 class ZVSliderBar;
 
@@ -38,6 +39,9 @@ public:
 protected:
     QObject* createExtension(QObject* object, const QString& iid, QObject* parent) const override;
 };
+
+// The 16 by 15 toolbox image of a control of the library, by class name.
+QImage ToolboxImage(const QString& className);
 
 class ZVWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
-// The one error type of the program's core. It carries what the original's
-// error object carried: a number callers decide by, a source and a description.
+// The one error type of the program's core: a number callers decide by, a
+// source and a description.
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +32,7 @@ constexpr long kFileNotFound = 53;
 constexpr long kPathNotFound = 76;
 constexpr long kPermissionDenied = 70;
 constexpr long kFileAlreadyExists = 58;
+constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
 constexpr long kInvalidProcedureCall = 5;
 }  // namespace err
 

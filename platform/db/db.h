@@ -50,10 +50,10 @@ public:
     Type GetType() const { return static_cast<Type>(v_.index()); }
     bool IsNull() const { return v_.index() == 0; }
 
-    // Text of the value as the original formatted it: Null gives "",
+    // Text of the value as project files and pages show it: Null gives "",
     // numbers their shortest decimal form.
     std::string AsText() const;
-    // Conversions that fail as the original did: Null raises 94 (invalid use
+    // Conversions that fail with the numbers callers test: Null raises 94 (invalid use
     // of Null), text that is not a number raises 13 (type mismatch).
     std::int64_t AsLong() const;
     double AsDouble() const;

@@ -10,6 +10,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,13 @@ namespace {
 std::mutex gMutex;  // guards the handle table and the reporter
 ProblemReporter gReporter;
 std::atomic<bool> gFailBeforeRename{false};
+// How long a change waits for a hive's lock held by another process: a fixed
+// number of tries a fixed pause apart, so start-up never hangs on it.
+std::atomic<int> gLockTries{100};
+constexpr int kLockPauseMs = 50;
+// Set once a wait for a lock has run out: later changes try only once each,
+// so a lock held for long costs one wait, not one per setting.
+std::atomic<bool> gLockBusy{false};
 
 LONG CodeOfErrno(int e) {
     switch (e) {
@@ -63,11 +71,31 @@ std::string HivePath(int hive) {
     return StoreFolder() + kHiveNames[hive] + ".zvreg";
 }
 
-// Reads a whole file; false with errno set on failure (ENOENT included).
-bool ReadWhole(const std::string& path, std::string& out) {
+// What stands where a store file should be, in plain words; empty for a
+// regular file.
+std::string NotAFile(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    return "it is a device, not a file";
+}
+
+// Reads a whole store file. Opened without blocking, so a named pipe in its
+// place cannot hold the program up; anything but a regular file sets `notFile`
+// (in words) and returns true with nothing read. False with errno set on a
+// failure (ENOENT included).
+bool ReadWhole(const std::string& path, std::string& out, std::string& notFile) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    notFile.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        notFile = NotAFile(st.st_mode);
+        ::close(fd);
+        return true;
+    }
     char buf[65536];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -96,47 +124,134 @@ bool MakeFolders(const std::string& folder) {
     return true;
 }
 
-// Keeps a damaged store file for the user under a new name and reports it.
-// False when it could not be moved: then it must not be written over.
-bool SetAside(const std::string& path, const std::string& why) {
+std::string Stamp() {
     char stamp[32];
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&t, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+    return stamp;
+}
+
+// Renames `path` to a free "<path>.damaged-<time>" name; the new name, or ""
+// with errno set.
+std::string MoveAside(const std::string& path) {
+    const std::string stamp = Stamp();
     std::string target = path + ".damaged-" + stamp;
     for (int n = 1; ::access(target.c_str(), F_OK) == 0; ++n)
         target = path + ".damaged-" + stamp + "-" + std::to_string(n);
-    if (::rename(path.c_str(), target.c_str()) == 0) {
+    return ::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
+}
+
+// Makes the store folder. Something else in its place (a file) is kept
+// aside under a new name and the folder made fresh, so the program works on
+// with default settings.
+bool MakeStoreFolder(const std::string& folder) {
+    std::string dir = folder;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        const std::string what = S_ISREG(st.st_mode) ? "it is a file" : NotAFile(st.st_mode);
+        const std::string target = MoveAside(dir);
+        if (target.empty()) {
+            if (errno != ENOENT) {  // ENOENT: another process moved it first
+                Report("The settings folder \"" + dir + "\" is not a folder (" + what +
+                       ") and could not be moved aside (" + std::strerror(errno) +
+                       "); the program goes on with default settings and keeps none.");
+                errno = ENOTDIR;
+                return false;
+            }
+        } else {
+            Report("The settings folder \"" + dir + "\" is not a folder (" + what + "); it was kept as \"" +
+                   target + "\" and the program goes on with default settings.");
+        }
+    }
+    return MakeFolders(folder);
+}
+
+// Keeps a damaged store file for the user under a new name and reports it.
+// False when it could not be moved: then it must not be written over.
+bool SetAside(const std::string& path, const std::string& why) {
+    const std::string target = MoveAside(path);
+    if (!target.empty()) {
         Report("Registry store \"" + path + "\" is damaged (" + why + "); it was kept as \"" + target +
-               "\" and the hive starts empty.");
+               "\" and the program goes on with default settings in its place.");
         return true;
     }
     Report("Registry store \"" + path + "\" is damaged (" + why + ") and could not be set aside (" +
-           std::strerror(errno) + "); it is left unchanged.");
+           std::strerror(errno) + "); it is left unchanged and its settings are not read.");
     return false;
+}
+
+// Opens a hive's lock file: a regular file, opened without blocking. Anything
+// else in its place (a folder, a named pipe) is kept aside and a new lock file
+// made. -1 with errno set on failure.
+int OpenLockFile(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        int e = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            e = EISDIR;
+        } else if (e != EISDIR || ::stat(path.c_str(), &st) != 0) {
+            return -1;
+        }
+        if (attempt == 1) break;
+        const std::string target = MoveAside(path);
+        if (target.empty() && errno != ENOENT) {
+            Report("The settings lock file \"" + path + "\" is not a file (" + NotAFile(st.st_mode) +
+                   ") and could not be moved aside (" + std::strerror(errno) +
+                   "); settings cannot be saved until it is removed.");
+            errno = e;
+            return -1;
+        }
+        if (!target.empty())
+            Report("The settings lock file \"" + path + "\" was not a file (" + NotAFile(st.st_mode) +
+                   "); it was kept as \"" + target + "\" and a new one made.");
+    }
+    errno = EISDIR;
+    return -1;
+}
+
+std::string Duration(int ms) {
+    return ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 
 class HiveLock {
 public:
     explicit HiveLock(int hive) {
         std::string folder = StoreFolder();
-        if (!MakeFolders(folder)) {
+        if (!MakeStoreFolder(folder)) {
             code_ = CodeOfErrno(errno);
             return;
         }
         std::string path = folder + kHiveNames[hive] + ".lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = OpenLockFile(path);
         if (fd_ < 0) {
             code_ = CodeOfErrno(errno);
             return;
         }
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        // Waits a bounded time, never for ever: a fixed number of tries.
+        const int tries = gLockBusy.load() ? 1 : std::max(1, gLockTries.load());
+        for (int i = 0; i < tries; ++i) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                gLockBusy = false;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
                 code_ = CodeOfErrno(errno);
                 return;
             }
+            if (i + 1 < tries) ::usleep(kLockPauseMs * 1000);
         }
+        code_ = ERROR_LOCK_VIOLATION;
+        if (!gLockBusy.exchange(true))
+            Report("The settings store \"" + folder + "\" is locked by another process (\"" + path +
+                   "\" is held); after waiting " + Duration(tries * kLockPauseMs) +
+                   " the program goes on without saving settings while it stays locked.");
     }
     ~HiveLock() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
@@ -160,15 +275,25 @@ LONG LoadHive(int hive, Hive& h, bool locked) {
     std::string text;
     h.clear();
     h.emplace("", Key{});
-    if (!ReadWhole(path, text)) return errno == ENOENT ? ERROR_SUCCESS : CodeOfErrno(errno);
     std::string why;
-    if (ParseHive(text, h, why)) return ERROR_SUCCESS;
+    if (!ReadWhole(path, text, why)) {
+        if (errno == ENOENT) return ERROR_SUCCESS;
+        // A file in the store folder's place: it is set aside when the lock
+        // is taken, and the hive reads as empty.
+        if (errno == ENOTDIR && !locked) {
+            HiveLock lock(hive);
+            return ERROR_SUCCESS;
+        }
+        return CodeOfErrno(errno);
+    }
+    if (why.empty() && ParseHive(text, h, why)) return ERROR_SUCCESS;
     h.clear();
     h.emplace("", Key{});
     if (locked) return SetAside(path, why) ? ERROR_SUCCESS : kDamagedKept;
     HiveLock lock(hive);
     if (lock.Code() != ERROR_SUCCESS) {
-        Report("Registry store \"" + path + "\" is damaged (" + why + ") and is read as empty.");
+        Report("Registry store \"" + path + "\" is damaged (" + why +
+               ") and the program goes on with default settings in its place.");
         return ERROR_SUCCESS;
     }
     // Look again under the lock: another process may have replaced it meanwhile.
@@ -331,6 +456,10 @@ void SetProblemReporter(ProblemReporter reporter) {
 namespace test_hooks {
 void SetFailBeforeRename(bool fail) {
     gFailBeforeRename = fail;
+}
+void SetLockTries(int tries) {
+    gLockTries = tries;
+    gLockBusy = false;
 }
 }  // namespace test_hooks
 

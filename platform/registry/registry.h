@@ -10,9 +10,15 @@
 // processes never lose each other's values. Key names are data inside the
 // file and never become file paths.
 //
-// A store file that cannot be parsed is renamed to "<file>.damaged-<time>"
-// (kept for the user), reported through the problem reporter (syslog and
-// standard error unless replaced), and the hive starts again empty.
+// A store file that cannot be parsed, or anything but a regular file in its
+// place (a folder, a named pipe: opened without blocking), is renamed to
+// "<file>.damaged-<time>" (kept for the user), reported through the problem
+// reporter (syslog and standard error unless replaced), and the hive starts
+// again empty, so the program goes on with default settings. A file in the
+// store folder's place, or a lock file that is not a file, is set aside the
+// same way. A change waits for a lock held by another process a bounded time
+// (about five seconds), then gives up with ERROR_LOCK_VIOLATION and a report;
+// reads never wait, as every write replaces a store file whole.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +41,7 @@ inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_LOCK_VIOLATION = 33;
 inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_MORE_DATA = 234;
@@ -112,6 +119,9 @@ namespace test_hooks {
 // When set, every store rewrite fails after its temporary file is written and
 // before it replaces the store file (the temporary file is removed).
 void SetFailBeforeRename(bool fail);
+// The number of tries (50 ms apart) a change makes for a hive's lock held by
+// another process before it gives up with ERROR_LOCK_VIOLATION; 100 unless set.
+void SetLockTries(int tries);
 }  // namespace test_hooks
 
 }  // namespace zv::reg

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "controls/drawing.h"
 #include "controls/zvfolderbar.h"
 #include "tests/controls/controlstest.h"
 
@@ -136,20 +137,45 @@ TEST(FolderBar, ImageListsByObjectAndByName) {
     EXPECT_EQ(b.logic.IconsName(), QString("imlA"));
     b.logic.SetIcons(&other);  // not an image list: ignored
     EXPECT_EQ(b.logic.Icons(), &list);
-    b.logic.SetIcons(nullptr);  // none takes the list away
-    EXPECT_EQ(b.logic.Icons(), nullptr);
-    EXPECT_TRUE(b.logic.IconsName().isEmpty());
+    b.logic.SetIcons(nullptr);  // none: ignored as well
+    EXPECT_EQ(b.logic.Icons(), &list);
+    EXPECT_EQ(b.logic.IconsName(), QString("imlA"));
 
     // A loaded bar holds only the name and finds the list when first asked.
+    Bar loaded;
     PropertyBag bag;
     bag.WriteString("Icons", "imlA", "");
-    b.logic.ReadProperties(bag, AmbientProperties{true, "Folders", QFont()});
-    EXPECT_EQ(b.logic.Icons(), nullptr);
-    b.host.lists["imlA"] = &list;
-    EXPECT_EQ(b.logic.Icons(), &list);
+    loaded.logic.ReadProperties(bag, AmbientProperties{true, "Folders", QFont()});
+    EXPECT_EQ(loaded.logic.Icons(), nullptr);
+    loaded.host.lists["imlA"] = &list;
+    EXPECT_EQ(loaded.logic.Icons(), &list);
     PropertyBag out;
-    b.logic.WriteProperties(out, AmbientProperties{true, "Folders", QFont()});
+    loaded.logic.WriteProperties(out, AmbientProperties{true, "Folders", QFont()});
     EXPECT_EQ(out.Values(), (QVariantMap{{"Icons", "imlA"}}));
+}
+
+TEST(FolderBar, ALongCaptionIsCutAfterItsLastWholeWordThatFits) {
+    zvtest::EnsureApp();
+    const QFontMetrics m(FolderBarCaptionFont());
+    const QString e(QChar(0x2026));
+    const auto width = [&](const QString& t) { return m.horizontalAdvance(t); };
+    struct Case {
+        QString caption;
+        int width;
+        QString shown;
+    } cases[] = {
+        {"Site files", width("Site files"), "Site files"},                        // fits: whole
+        {"Site files and folders", width("Site files" + e), "Site files" + e},    // after a word
+        {"Site files and folders", width("Site files" + e) - 1, "Site" + e},      // one word less
+        {"Site files and folders", width("Site fi" + e) + 1, "Site" + e},         // never inside a word
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitCaption(c.caption, m, c.width), c.shown) << c.width;
+    // One word longer than the room: cut inside it, as no boundary exists.
+    const QString word = "Documentationfolder";
+    const QString cut = FitCaption(word, m, width(word) / 2);
+    EXPECT_TRUE(cut.endsWith(e));
+    EXPECT_TRUE(word.startsWith(cut.chopped(1)));
+    EXPECT_LE(width(cut), width(word) / 2);
 }
 
 TEST(FolderBar, FindsTheFirstListOfTheNameOnItsForm) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -378,8 +379,8 @@ TEST(SliderInteraction, RemovingOrHidingTheActiveSliderPassesTheRole) {
     two->SetVisible(true);
     three->SetVisible(false);
     EXPECT_EQ(b.logic->ActiveSlider(), two);
-    two->SetVisible(false);  // no other visible slider: the role stays
-    EXPECT_EQ(b.logic->ActiveSlider(), two);
+    two->SetVisible(false);  // no other visible slider: the first other one
+    EXPECT_EQ(b.logic->ActiveSlider(), three);
     b.logic->Sliders()->Remove("two");
     b.logic->Sliders()->Remove("three");
     EXPECT_FALSE(b.logic->ActiveSlider());
@@ -568,6 +569,34 @@ TEST(SliderBarWidget, LooksRightAndAnswersTheMouse) {
 }  // namespace
 
 namespace {
+
+TEST(SliderBarWidget, HeadersTakeTheSurfacesTextColourUntilAnItemCaptionTurnsItBlack) {
+    Form f;
+    auto* surface = f.bar->findChild<QWidget*>("picBorder");
+    ASSERT_TRUE(surface);
+    QPalette pal = f.bar->palette();
+    pal.setColor(QPalette::ButtonText, QColor(200, 0, 0));
+    f.bar->setPalette(pal);
+    f.bar->SetIcons(f.a);
+    auto sliders = f.bar->Sliders();
+    auto one = sliders->Add(0, "one", "Mail");
+    sliders->Add(0, "two", "Notes");
+    f.form.show();
+    // Colours in the text of a header strip (18 high, inside the border).
+    const auto inks = [&](int top) {
+        const QImage img = zvtest::Grab(*f.bar);
+        QSet<QRgb> seen;
+        for (int y = top + 3; y < top + 15; ++y)
+            for (int x = 10; x < 110; ++x) seen.insert(img.pixel(x, y));
+        return seen;
+    };
+    EXPECT_TRUE(inks(2).contains(qRgb(200, 0, 0)));
+    EXPECT_FALSE(inks(2).contains(qRgb(0, 0, 0)));
+    one->SliderItems()->Add(0, "m1", "Inbox", "a");
+    zvtest::Grab(*f.bar);  // draws the item's caption after the header
+    EXPECT_TRUE(inks(2).contains(qRgb(0, 0, 0)));
+    EXPECT_FALSE(inks(2).contains(qRgb(200, 0, 0)));
+}
 
 TEST(SliderModel, HeldObjectsDoNotKeepTheBarAliveAndStaySafeToUse) {
     SliderPtr slider;

@@ -73,8 +73,15 @@ TEST(PageActions, CancelledEditKeepsThePageAndBadKeysAreReported) {
         pages::ResolveAction(bad, host);
     }
     EXPECT_TRUE(host.calls.empty());
-    zv::SetProgramFolder("");
     EXPECT_EQ(messages.messages.size(), 3u);
+
+    // A jump to a node the tree does not hold shows the error message.
+    host.nodeExists = false;
+    pages::ResolveAction("FUNCTIONID7", host);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"select PROCID7"});
+    ASSERT_EQ(messages.messages.size(), 4u);
+    EXPECT_NE(messages.messages.back().text.find("PROCID7"), std::string::npos);
+    zv::SetProgramFolder("");
 }
 
 }  // namespace

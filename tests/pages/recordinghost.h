@@ -15,7 +15,11 @@ public:
         calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
         return saves;
     }
-    void SelectNodeByKey(const std::string& sKey) override { calls.push_back("select " + sKey); }
+    bool nodeExists = true;  // what the tree answers a jump
+    bool SelectNodeByKey(const std::string& sKey) override {
+        calls.push_back("select " + sKey);
+        return nodeExists;
+    }
     void NewProject() override { calls.push_back("new"); }
     void OpenProject() override { calls.push_back("open"); }
     void RedrawPage() override { calls.push_back("redraw"); }

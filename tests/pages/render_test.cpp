@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/pages/pagenames.h"
 #include "app/pages/render.h"
 #include "platform/html/html.h"
 #include "tests/pages/pagesfixture.h"
@@ -22,7 +23,6 @@ protected:
         pages::RenderContext c = Normal();
         c.mode = pages::Mode::Documentation;
         c.lPageFolderLevel = level;
-        c.sPageFolder = out_.Path();
         c.sFooterHtml = footer;
         return c;
     }
@@ -86,10 +86,9 @@ TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {
         pages::RenderResult r = pages::RenderNode(cn, key, Normal());
         EXPECT_EQ(r.status, pages::RenderStatus::NotFound);
     }
-    // A missing row shows a page that says so, not another element's page.
+    // A missing row gives no page at all, so its shower keeps what it shows.
     pages::RenderResult r = pages::RenderNode(cn, "PROCID999", Normal());
-    EXPECT_NE(r.sHtml.find("not in the project"), std::string::npos);
-    EXPECT_EQ(r.sHtml.find("Main"), std::string::npos);
+    EXPECT_TRUE(r.sHtml.empty());
     EXPECT_TRUE(messages_.messages.empty());
     // A broken connection is a failure, reported once.
     cn.Close();
@@ -153,7 +152,7 @@ TEST_F(RenderTest, IncludeRowsResolvedUnresolvedAndExcluded) {
         // Resolved: a jump to the included file's node, or a link to its page
         // in its own folder, named from its own row.
         EXPECT_EQ(rows[0].Cells()[0].InnerHtml(), documentation
-                                                      ? "<a href=\"inc/zv4_header.htm\">inc/header.inc</a>"
+                                                      ? "<a href=\"zvdir2_inc/zv4_header.htm\">inc/header.inc</a>"
                                                       : "<a href=\"zvaction:INCLUDEID4\">inc/header.inc</a>");
         EXPECT_EQ(rows[0].Cells()[1].Text(), "Header");
         // Unresolved: the path as text.
@@ -299,13 +298,15 @@ TEST_F(RenderTest, DocumentationModePageFile) {
     EXPECT_EQ(Text(*site, "LastScanned"), "3/5-2024 9:15");
 }
 
-TEST_F(RenderTest, DocumentationImageCopiesItsPicture) {
-    zvtest::TempDir site;
-    const std::string picture = site.Write("logo.gif", "GIF89a-bytes");
-    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {picture});
+TEST_F(RenderTest, DocumentationImageAsksForItsPictureBesideThePage) {
+    // The render only names the copy; the site writer makes it, from inside
+    // the site only (tests/website).
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {std::string("/site/images/logo.gif")});
     pages::RenderResult r = pages::RenderNode(cn, "SITEID6", Documentation(1));
     ASSERT_EQ(r.status, pages::RenderStatus::Ok);
-    EXPECT_EQ(zvtest::ReadFile(out_.Path() + "zv_pic6_logo.gif"), "GIF89a-bytes");
+    ASSERT_EQ(r.attachments.size(), 1u);
+    EXPECT_EQ(r.attachments[0].sSourcePath, "/site/images/logo.gif");
+    EXPECT_EQ(r.attachments[0].sName, "zv_pic6_logo.gif");
     auto doc = html::Document::Parse(r.sHtml);
     bool found = false;
     for (auto& i : doc->Images())
@@ -314,10 +315,48 @@ TEST_F(RenderTest, DocumentationImageCopiesItsPicture) {
             found = true;
         }
     EXPECT_TRUE(found);
-    // A picture gone from the site: reported, the page still written.
-    std::filesystem::remove(picture);
-    EXPECT_EQ(pages::RenderNode(cn, "SITEID6", Documentation(1)).status, pages::RenderStatus::Ok);
-    EXPECT_EQ(messages_.messages.size(), 1u);
+    // The page view shows the site's own file and copies nothing.
+    EXPECT_TRUE(pages::RenderNode(cn, "SITEID6", Normal()).attachments.empty());
+}
+
+TEST_F(RenderTest, OutputFoldersComeFromTheTreeNotFromStoredPathsOrLevels) {
+    // "sub" below "inc" with a crafted level and path; a file in it; two
+    // folders whose parents point at each other; a row whose parent is gone.
+    cn.Execute(
+        "INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, FileExt, "
+        "RelationalURL) VALUES (20, 1, 2, -1, 2000000000, 'sub', '', '../../x/'), "
+        "(21, 1, 20, 0, 3, 'deep.asp', 'ASP', 'inc/sub/'), (30, 1, 31, -1, 5, 'a', '', ''), "
+        "(31, 1, 30, -1, 5, 'b', '', ''), (40, 1, 99, 0, 1, 'lost.asp', 'ASP', '')");
+    pages::OutputFolders folders(cn);
+    std::string out, error;
+    struct Case {
+        long key;
+        bool ownFolder;
+        const char* want;
+    } cases[] = {{1, true, ""},
+                 {2, true, "zvdir2_inc/"},
+                 {20, true, "zvdir2_inc/zvdir20_sub/"},
+                 {21, false, "zvdir2_inc/zvdir20_sub/"},
+                 {3, false, ""},
+                 {4, false, "zvdir2_inc/"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.ownFolder ? folders.FolderOf(c.key, out, error) : folders.PageFolderOfRow(c.key, out, error))
+            << c.key << error;
+        EXPECT_EQ(out, c.want) << c.key;
+    }
+    EXPECT_FALSE(folders.FolderOf(30, out, error));
+    EXPECT_NE(error.find("loop"), std::string::npos) << error;
+    EXPECT_FALSE(folders.PageFolderOfRow(40, out, error));
+    EXPECT_NE(error.find("99"), std::string::npos) << error;
+    // A page two folders down links to an include one folder up by the tree.
+    cn.Execute(
+        "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+        "AnalyzeRelationalFileAs) VALUES (10, 1, 21, 4, '../header.inc', 1)");
+    auto doc = Page("SITEID21", Documentation(3));
+    EXPECT_EQ(doc->FindById("tblIncludes").Rows()[0].Cells()[0].InnerHtml(),
+              "<a href=\"../zv4_header.htm\">../header.inc</a>");
+    // A level no tree has gives a bounded relation, not gigabytes of "../".
+    EXPECT_LE(pages::RootRelationForLevel(2000000000).size(), 3u * 2048 + 8);
 }
 
 TEST_F(RenderTest, NoProjectPageAndActionAddresses) {

@@ -44,7 +44,7 @@ long ErrorOf(const std::function<void()>& f) {
 }  // namespace
 
 // Connection strings are read for their Data Source, also when the path holds
-// a ";" (which the original could not open).
+// a ";" (which a naive split at ";" would cut).
 TEST(DbConnectionString, DataSourceTable) {
     struct Case {
         std::string cs, path;

@@ -21,6 +21,7 @@
 #include "bench/sitegenlib.h"
 #endif
 #include "tests/scanner/projectfixture.h"
+#include "tests/support/childprocess.h"
 
 namespace {
 
@@ -901,5 +902,58 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);      // across a gap in the keys
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
 }
+
+#ifdef ZV_SCANBENCH
+// Two programs on one project: a rescan run by another program while this
+// project is held is refused and changes nothing; two rescans started at
+// once never take each other's scan away, whichever runs and whichever is
+// refused, and every description comes through.
+TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOthersScan) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string project = modMain::sDatabasePath;
+    const long first = modMain::lCurrentSiteID;
+    Describe(first);
+    auto rescan = [&] {
+        return std::make_unique<zvtest::ChildProcess>(
+            std::vector<std::string>{ZV_SCANBENCH, "--rescan", docFolder_});
+    };
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        auto refused = rescan();
+        const std::string said = refused->ReadAll();
+        EXPECT_EQ(refused->ExitCode(), 3) << said;
+        EXPECT_NE(said.find("scanbench: The project '" + project + "' is open in another Zorvik Quillmark"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
+    }
+    int ran = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto a = rescan();
+        auto b = rescan();
+        for (auto* run : {a.get(), b.get()}) {
+            const std::string said = run->ReadAll();
+            const int code = run->ExitCode();
+            EXPECT_TRUE(code == 0 || code == 3) << said;
+            if (code == 3) {
+                EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+            }
+            ran += code == 0;
+        }
+    }
+    EXPECT_GE(ran, 3);
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1 + ran) << "no scan was deleted by another run";
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
+    const long newest = static_cast<long>(Value("SELECT Max(PKID) FROM Sites"));
+    for (const auto& k : kKinds) {
+        // The root is named after the run ("scanbench") and keeps its texts under that name.
+        const std::string extra = std::string(k.table) == "FileStructure" ? "FolderLevel>0" : "1=1";
+        const Tally t = Count(k, newest, extra);
+        EXPECT_EQ(t.described, t.rows) << k.table;
+        EXPECT_EQ(t.rows, Count(k, first, extra).rows) << k.table;
+    }
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "platform/registry/registry.h"
 #include "systools/zvregistry.h"
 #include "tests/store/storetest.h"
 
@@ -286,12 +287,12 @@ TEST_F(CreateTest, ProjectFileIsWritableEvenWhenTheTemplateIsNot) {
 }
 
 TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
-    // A file where the registry's folder should be: every write fails.
-    const std::string blocker = dir_.Write("blocker", "x");
-    ::setenv("ZV_REGISTRY_DIR", blocker.c_str(), 1);
+    // Every write of the settings store fails.
+    zv::reg::test_hooks::SetFailBeforeRename(true);
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Mkdir("docs");
     EXPECT_FALSE(PopulateDefaultDatabase("Unrecorded", folder, "", progress));
+    zv::reg::test_hooks::SetFailBeforeRename(false);
     EXPECT_EQ(messages_.messages.size(), 1u);
     EXPECT_TRUE(FilesIn(folder).empty());
     EXPECT_TRUE(modMain::sDatabasePath.empty());

@@ -4,7 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -321,5 +327,119 @@ TEST(RegistryStore, AKeyWithSubkeysIsRefusedWhateverNamesSortBetween) {
         EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, sibling), 0);
         HKEY h = 0;
         EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "A", KEY_QUERY_VALUE, &h), ERROR_FILE_NOT_FOUND) << sibling;
+    }
+}
+
+// Whatever stands in the settings store's place, a change or a read ends
+// within a bounded time (no step waits for ever: the lock is tried a fixed
+// number of times, files are opened without blocking) with a report in plain
+// words, and the program goes on with default settings, the odd thing kept.
+TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;  // breaks the store in `dir`
+        LONG firstWrite;                                   // result of the first change
+        const char* told;                                  // found in the report
+        const char* keptAs;                                // what is kept aside, "" for nothing
+    } cases[] = {
+        {"named pipe for a store file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.zvreg");
+             ASSERT_EQ(::mkfifo((d + "HKEY_USERS.zvreg").c_str(), 0600), 0);
+         },
+         ERROR_SUCCESS, "it is a named pipe, not a file", "HKEY_USERS.zvreg.damaged-"},
+        {"folder for a store file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.zvreg");
+             fs::create_directories(d + "HKEY_USERS.zvreg/inner");
+         },
+         ERROR_SUCCESS, "it is a folder, not a file", "HKEY_USERS.zvreg.damaged-"},
+        {"folder for the lock file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.lock");
+             fs::create_directory(d + "HKEY_USERS.lock");
+         },
+         ERROR_SUCCESS, "was not a file (it is a folder, not a file)", "HKEY_USERS.lock.damaged-"},
+        {"named pipe for the lock file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.lock");
+             ASSERT_EQ(::mkfifo((d + "HKEY_USERS.lock").c_str(), 0600), 0);
+         },
+         ERROR_SUCCESS, "it is a named pipe, not a file", "HKEY_USERS.lock.damaged-"},
+        {"file for the store folder",
+         [](const std::string& d) {
+             std::ofstream(d + "store") << "not a folder";
+             ::setenv("ZV_REGISTRY_DIR", (d + "store").c_str(), 1);
+         },
+         ERROR_SUCCESS, "is not a folder (it is a file", "store.damaged-"},
+        {"lock held by another process", [](const std::string&) {}, ERROR_LOCK_VIOLATION,
+         "is locked by another process", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::RegistryDir dir;
+        ASSERT_EQ(Set(HKEY_USERS, "Before", "v", REG_SZ, Bytes("1\0", 2)), 0);
+        const bool held = std::string(c.what) == "lock held by another process";
+        const bool storeLost = std::string(c.keptAs).find(".lock.") == std::string::npos;
+        c.make(dir.Path());
+        // The holder is another process: it keeps the lock until told to go.
+        int release[2] = {-1, -1};
+        pid_t holder = -1;
+        if (held) {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            ASSERT_EQ(::pipe(release), 0);
+            holder = ::fork();
+            ASSERT_GE(holder, 0);
+            if (holder == 0) {
+                ::close(release[1]);
+                int fd = ::open((dir.Path() + "HKEY_USERS.lock").c_str(), O_RDWR);
+                char b = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+                (void)!::write(ready[1], &b, 1);
+                (void)!::read(release[0], &b, 1);  // until the parent closes its end
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            ::close(release[0]);
+            char b = 0;
+            ASSERT_EQ(::read(ready[0], &b, 1), 1);
+            ASSERT_EQ(b, 'y');
+            ::close(ready[0]);
+            test_hooks::SetLockTries(3);
+        }
+        std::vector<std::string> reports;
+        SetProblemReporter([&](const std::string& t) { reports.push_back(t); });
+        DWORD type;
+        std::string data;
+        const LONG read = Get(HKEY_USERS, "Before", "v", type, data);
+        EXPECT_EQ(Set(HKEY_USERS, "After", "v", REG_SZ, Bytes("2\0", 2)), c.firstWrite);
+        EXPECT_EQ(Set(HKEY_USERS, "After", "w", REG_SZ, Bytes("3\0", 2)), c.firstWrite);
+        SetProblemReporter(nullptr);
+        ASSERT_EQ(reports.size(), 1u) << "told once";
+        EXPECT_NE(reports[0].find(c.told), std::string::npos) << reports[0];
+        if (held || !storeLost) {
+            EXPECT_EQ(read, ERROR_SUCCESS) << "the store itself is whole";
+            EXPECT_EQ(data, Bytes("1\0", 2));
+        }
+        if (held) {
+            EXPECT_NE(reports[0].find("goes on without saving settings"), std::string::npos) << reports[0];
+            ::close(release[1]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+            test_hooks::SetLockTries(100);
+            EXPECT_EQ(Set(HKEY_USERS, "After", "v", REG_SZ, Bytes("2\0", 2)), ERROR_SUCCESS)
+                << "saved again once the lock is free";
+        } else {
+            if (storeLost) {
+                EXPECT_NE(reports[0].find("default settings"), std::string::npos) << reports[0];
+                EXPECT_NE(read, ERROR_SUCCESS) << "the settings start from their defaults";
+            }
+            std::string aside;
+            for (const auto& n : FilesIn(dir.Path()))
+                if (n.rfind(c.keptAs, 0) == 0) aside = n;
+            EXPECT_FALSE(aside.empty()) << "the odd thing is kept aside";
+        }
+        EXPECT_EQ(Get(HKEY_USERS, "After", "v", type, data), ERROR_SUCCESS);
+        EXPECT_EQ(data, Bytes("2\0", 2));
     }
 }

@@ -57,10 +57,19 @@ TEST(ZVRegistry, ErrorNumbersOfTheLibrary) {
     struct Reasons {
         long code;
         const char* text;
-    } reasons[] = {
-        {1, "Bad Registry Database"}, {2, "Bad Key"},         {3, "Can't Open"},        {4, "Can't Read"},
-        {5, "Can't Write"},           {6, "Out of Memory"},   {7, "Invalid Parameter"}, {8, "Access Denied"},
-        {87, "Invalid Parameters"},   {259, "No More Items"}, {0, "Unknown"},           {1016, "Unknown"}};
+    } reasons[] = {{1, "Bad Registry Database"},
+                   {2, "Bad Key"},
+                   {3, "Can't Open"},
+                   {4, "Can't Read"},
+                   {5, "Can't Write"},
+                   {6, "Out of Memory"},
+                   {7, "Invalid Parameter"},
+                   {8, "Access Denied"},
+                   {87, "Invalid Parameters"},
+                   {259, "No More Items"},
+                   {0, "Unknown"},
+                   {33, "Settings Store Locked by Another Process"},
+                   {1016, "Settings Store Cannot Be Read or Written"}};
     for (const auto& r : reasons) EXPECT_EQ(zvsys::RegistryReason(r.code), r.text) << r.code;
 }
 

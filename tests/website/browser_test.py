@@ -122,12 +122,31 @@ class BrowseDocumentation(unittest.TestCase):
             "  if (s[i].textContent == arguments[0] && s[i].offsetParent) return s[i].parentNode;"
             "return null;", text)
 
+    def name_link_like(self, start, end, exclude=None):
+        """The link of a visible tree line whose name starts and ends so
+        (names whose bytes or control characters are shown in some form)."""
+        return self.driver.execute_script(
+            "var s = document.querySelectorAll('a[target=HelpContent] span');"
+            "for (var i = 0; i < s.length; i++) {"
+            "  var t = s[i].textContent;"
+            "  if (t.startsWith(arguments[0]) && t.endsWith(arguments[1]) && t != arguments[2]"
+            "      && t.length < arguments[0].length + arguments[1].length + 8 && s[i].offsetParent)"
+            "    return s[i].parentNode; }"
+            "return null;", start, end, exclude or "")
+
+    def expand_and_open(self, link, child, ending):
+        """Expands the folder line `link` and opens its child `child`."""
+        link.find_element(By.XPATH, "preceding-sibling::a[@class='zvx'][1]").click()
+        self.wait(lambda: self.name_link(child))
+        self.open_page(child, ending)
+
     def toggle_of(self, text):
         link = self.wait(lambda: self.name_link(text))
         return link.find_element(By.XPATH, "preceding-sibling::a[@class='zvx'][1]")
 
     def open_page(self, text, ending):
-        link = self.wait(lambda: self.name_link(text))
+        """Opens the page of a tree line (its name, or its link) in the content frame."""
+        link = self.wait(lambda: self.name_link(text)) if isinstance(text, str) else text
         link.click()
         url = self.wait(lambda: (lambda u: u if u.endswith(ending) else False)(self.content_url()))
         path = urllib.parse.unquote(urllib.parse.urlparse(url).path)
@@ -170,22 +189,6 @@ class BrowseDocumentation(unittest.TestCase):
         self.open_page("Link: lib/menu.inc.asp", ".htm")
         self.open_page("Form: search", ".htm")
 
-        # A folder and a page named in Windows-1252 bytes: shown decoded, and
-        # their pages open from the tree, as does the page of a link to it.
-        self.toggle_of("\u00dcmlaut").click()
-        self.open_page("Pr\u00e4sentation.asp", ".htm")
-        self.assertIn("Pr\u00e4sentation.asp", self.content_text())
-        self.toggle_of("Pr\u00e4sentation.asp").click()
-        self.open_page("Zeigen", "_Zeigen.htm")
-        self.toggle_of("windows.asp").click()
-        self.open_page("Link: \u00dcmlaut/Pr\u00e4sentation.asp", ".htm")
-        self.assertNotIn("\ufffd", self.content_text())
-        # A right-to-left override in a name is written visibly, so the name
-        # cannot read as a picture's.
-        self.open_page("rtl\\u202egpj.asp", ".htm")
-        self.assertIn("rtl\\u202egpj.asp", self.content_text())
-        self.assertNotIn("\u202e", self.content_text())
-
         # A database file, a table, a field.
         self.toggle_of("data").click()
         self.toggle_of("shop.mdb").click()
@@ -198,6 +201,43 @@ class BrowseDocumentation(unittest.TestCase):
         self.wait(lambda: self.name_link("menu.inc.asp") is None)
         self.toggle_of("lib").click()
         self.open_page("menu.inc.asp", "_menu.inc.htm")
+
+        # Names of 300 characters: a file, a procedure, a table and a field.
+        long_file = "LongFile" + "n" * 288 + ".asp"
+        long_proc = "LongProc" + "p" * 292
+        long_table = "LongTable" + "t" * 291
+        long_field = "LongField" + "f" * 291
+        self.toggle_of(long_file).click()
+        self.open_page(long_file, ".htm")
+        self.open_page(long_proc, ".htm")
+        self.open_page(long_table, ".htm")
+        self.toggle_of(long_table).click()
+        self.open_page(long_field, ".htm")
+
+        # Folders whose names clean alike or share their first 160 bytes:
+        # each loads its own lines.
+        for folder, child in (("L" * 160 + "1", "inlong1.htm"), ("L" * 160 + "2", "inlong2.htm")):
+            self.expand_and_open(self.wait(lambda: self.name_link(folder)), child, "_" + child)
+        self.expand_and_open(self.wait(lambda: self.name_link("a_b")), "two.htm", "_two.htm")
+        self.expand_and_open(self.wait(lambda: self.name_link_like("a", "b", "a_b")), "one.htm", "_one.htm")
+
+        # Names kept in Windows-1252 bytes are shown decoded, and their pages
+        # open from the tree, as does the page of a link to one of them.
+        self.open_page("Pr\u00e4sentation.asp", ".htm")
+        self.assertIn("Pr\u00e4sentation.asp", self.content_text())
+        self.expand_and_open(self.wait(lambda: self.name_link("\u00dcmlaut")), "inner.htm", "_inner.htm")
+        self.open_page("B\u00fchne.asp", ".htm")
+        self.assertIn("B\u00fchne.asp", self.content_text())
+        self.toggle_of("B\u00fchne.asp").click()
+        self.open_page("Zeigen", "_Zeigen.htm")
+        self.toggle_of("windows.asp").click()
+        self.open_page("Link: \u00dcmlaut/B\u00fchne.asp", ".htm")
+        self.assertNotIn("\ufffd", self.content_text())
+        # A right-to-left override in a name is written visibly, so the name
+        # cannot read as a picture's.
+        self.open_page("rtl\\u202egpj.asp", ".htm")
+        self.assertIn("rtl\\u202egpj.asp", self.content_text())
+        self.assertNotIn("\u202e", self.content_text())
 
         # A hostile name is shown as written, its page opens, nothing runs.
         self.open_page("a'b\"<c>%27.asp", ".htm")
@@ -218,7 +258,8 @@ class BrowseDocumentation(unittest.TestCase):
             for name in files:
                 path = os.path.join(folder, name)
                 if name.endswith(".js"):
-                    text, base = js_text(open(path, encoding="utf-8").read()), self.html
+                    text = js_text(open(path, encoding="utf-8", errors="replace").read())
+                    base = self.html
                 elif name.endswith(".htm"):
                     text, base = open(path, encoding="utf-8", errors="replace").read(), folder
                 else:

@@ -9,11 +9,24 @@ namespace webtest {
 // procedures, a redirect, links and a form, an include, names without a dot,
 // with a dot in a folder's name and with characters that
 // mean something in HTML and URLs, a picture, an SQLite database file with
-// two tables, an empty folder, a folder of excluded files only and files of
-// an excluded type.
+// three tables, an empty folder, a folder of excluded files only, files of
+// an excluded type, long names, names in Windows-1252 bytes and folder names
+// that clean alike.
 void WriteSite(const std::string& root);
 
-// Adds a folder and a page named in Windows-1252 bytes ("Ümlaut/Präsentation.asp",
+// The long names of the fixture: a procedure, a table, a field and a file of
+// 300 characters. The site holds shorter ones (no file system holds such a
+// file name, and the scan keeps 255 characters); the rows get these after
+// the scan, as a project file may carry them.
+std::string LongProcedureName();
+std::string LongTableName();
+std::string LongFieldName();
+std::string LongFileName();
+// Two folder names of 161 bytes with a common start of 160, and two that
+// clean to the same output name ("a\nb", "a_b"); each holds one file.
+std::string LongFolderName(int which);  // 1 or 2
+
+// Adds a folder and a page named in Windows-1252 bytes ("Ümlaut/Bühne.asp",
 // with a procedure) and a page of that code page that links to it, as a site
 // copied from Windows holds them, and a page whose name holds a right-to-left
 // override ("rtl" U+202E "gpj.asp", which would read "rtlpsa.jpg").

@@ -2,11 +2,18 @@
 // place of the element pages: which files it writes and where, what each
 // page is asked for, the progress it reports, failures and hostile names.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,13 +36,37 @@ using zvtest::ReadFile;
 
 namespace {
 
+// The tree lines of a folder's script: the text its zvFill call puts in.
+std::string FolderLines(const std::string& path) {
+    const std::string js = ReadFile(path);
+    const size_t start = js.find("\", \"");
+    const size_t end = js.rfind("\");");
+    if (start == std::string::npos || end == std::string::npos || end < start + 4) return {};
+    std::string out;
+    for (size_t i = start + 4; i < end; ++i) {
+        if (js[i] != '\\' || i + 1 >= end) {
+            out += js[i];
+            continue;
+        }
+        const char c = js[++i];
+        if (c == 'u' && i + 4 < end) {
+            out += char(std::stoi(js.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+        } else {
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+    }
+    return out;
+}
+
 // Answers every request with a page naming it, records what it was asked,
 // and fails the keys it is told to.
 class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
+    std::map<std::string, std::vector<website::PageCopy>> copies;  // files a page asks for beside it
     std::string version = "1";
-    bool RenderPage(db::Connection&, const website::PageRequest& r, std::string& html,
+    bool RenderPage(db::Connection&, const website::PageRequest& r, website::RenderedPage& page,
                     std::string& error) override {
         std::lock_guard<std::mutex> lock(m_);
         requests[r.sNodeKey] = r;
@@ -43,7 +74,8 @@ public:
             error = "no template";
             return false;
         }
-        html = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
+        page.sHtml = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
+        if (auto it = copies.find(r.sNodeKey); it != copies.end()) page.copies = it->second;
         return true;
     }
     std::map<std::string, website::PageRequest> requests;
@@ -124,50 +156,78 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
 
     const std::string root = K("FileStructure", "ParentID", "0");
     auto f = [&](const std::string& name) { return K("FileStructure", "FileName", name); };
+    // Each folder's pages lie in an output folder named with its key.
+    auto D = [&](const std::string& name) { return "zvdir" + f(name) + "_" + name.substr(0, 150) + "/"; };
+    const std::string lib = D("lib"), deep = lib + D("deep"), deeper = deep + D("deeper");
+    const std::string data = D("data");
     std::set<std::string> want = {"zvQMRes/stylesheet.css", "treeheader.htm", "default.htm", "contents.htm",
                                   "tree.htm"};
     for (const std::string& p : website::ResourcePictures()) want.insert("zvQMRes/" + p);
     // The site entry, then each file and folder page beside its row's folder.
     want.insert("zv" + root + "_siteentry.htm");
-    for (const char* folderPage : {"zvfolderindex.htm", "zvfolderindex.js"}) {
-        for (const char* folder : {"", "lib/", "lib/deep/", "lib/deep/deeper/", "old.site/", "images/",
-                                   "data/", "empty/", "onlytmp/"})
-            want.insert(std::string(folder) + folderPage);
-    }
-    for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp"}) {
+    // Every folder's script of tree lines in its own output folder.
+    for (const std::string& folder :
+         {std::string(), lib, deep, deeper, D("old.site"), D("images"), data, D("empty"), D("onlytmp"),
+          D(webtest::LongFolderName(1)), D(webtest::LongFolderName(2)), D("a_b"),
+          "zvdir" + f("a\nb") + "_a_b/"})
+        want.insert(folder + "zvfolderindex.js");
+    for (const char* top : {"lib", "old.site", "images", "data", "empty", "onlytmp", "a_b"}) {
         std::string stem = top;
         stem = stem.substr(0, stem.rfind('.') == std::string::npos ? stem.size() : stem.rfind('.'));
         want.insert("zv" + f(top) + "_" + stem + ".htm");
     }
+    want.insert("zv" + f("a\nb") + "_a_b.htm");
+    for (int i : {1, 2}) {
+        const std::string name = webtest::LongFolderName(i);
+        want.insert("zv" + f(name) + "_" + name.substr(0, 150) + ".htm");
+        want.insert(D(name) + "zv" + f("inlong" + std::to_string(i) + ".htm") + "_inlong" + std::to_string(i) +
+                    ".htm");
+    }
+    want.insert(D("a_b") + "zv" + f("two.htm") + "_two.htm");
+    // Names in Windows-1252 bytes are stored decoded and give UTF-8 output names.
+    const std::string umlaut = "zvdir" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut/";
+    want.insert("zv" + f("Pr\xC3\xA4sentation.asp") + "_Pr\xC3\xA4sentation.htm");
+    want.insert("zv" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut.htm");
+    want.insert(umlaut + "zvfolderindex.js");
+    want.insert(umlaut + "zv" + f("inner.htm") + "_inner.htm");
+    want.insert("zvdir" + f("a\nb") + "_a_b/zv" + f("one.htm") + "_one.htm");
     want.insert("zv" + f("default.asp") + "_default.htm");
     want.insert("zv" + f("a'b\"<c>%27.asp") + "_a'b\"<c>%27.htm");
-    want.insert("lib/zv" + f("menu.inc.asp") + "_menu.inc.htm");
-    want.insert("lib/zv" + f("README") + "_README.htm");
-    want.insert("lib/zv" + f("deep") + "_deep.htm");
-    want.insert("lib/deep/zv" + f("deeper") + "_deeper.htm");
-    want.insert("lib/deep/deeper/zv" + f("leaf.htm") + "_leaf.htm");
-    want.insert("old.site/zv" + f("page.htm") + "_page.htm");
-    want.insert("images/zv" + f("logo.gif") + "_logo.htm");
-    want.insert("data/zv" + f("shop.mdb") + "_shop.htm");
+    want.insert("zv" + f(webtest::LongFileName()) + "_" + webtest::LongFileName().substr(0, 150) + ".htm");
+    want.insert(lib + "zv" + f("menu.inc.asp") + "_menu.inc.htm");
+    want.insert(lib + "zv" + f("README") + "_README.htm");
+    want.insert(lib + "zv" + f("deep") + "_deep.htm");
+    want.insert(deep + "zv" + f("deeper") + "_deeper.htm");
+    want.insert(deeper + "zv" + f("leaf.htm") + "_leaf.htm");
+    want.insert(D("old.site") + "zv" + f("page.htm") + "_page.htm");
+    want.insert(D("images") + "zv" + f("logo.gif") + "_logo.htm");
+    want.insert(data + "zv" + f("shop.mdb") + "_shop.htm");
     // Elements beside their file's page; none of the excluded file.
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "ShowCart") + "_ShowCart.htm");
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "Logout") + "_Logout.htm");
     want.insert("zvproc" + K("FileProcedures", "ProcedureName", "x_<i>y") + "_x_<i>y.htm");
-    want.insert("lib/zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
+    want.insert("zvproc" + K("FileProcedures", "ProcedureName", webtest::LongProcedureName()) + "_" +
+                webtest::LongProcedureName().substr(0, 150) + ".htm");
+    want.insert(lib + "zvproc" + K("FileProcedures", "ProcedureName", "DrawMenu") + "_DrawMenu.htm");
     {
         auto rs = cn_.OpenRecordset(
-            "SELECT h.PKID, f.RelationalURL FROM FileHRefs h JOIN FileStructure f ON "
+            "SELECT h.PKID, f.FileName FROM FileHRefs h JOIN FileStructure f ON "
             "h.tblFileStructureID=f.PKID WHERE h.SiteID=? AND f.FileName<>'skip.asp'",
             {siteId_});
-        for (; !rs.EOF_(); rs.MoveNext())
-            want.insert(rs.Field(1).AsText() + "zvlink" + rs.Field(0).AsText() + ".htm");
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const std::string file = rs.Field(1).AsText();
+            want.insert((file == "menu.inc.asp" ? lib : file == "leaf.htm" ? deeper : std::string()) + "zvlink" +
+                        rs.Field(0).AsText() + ".htm");
+        }
     }
     want.insert("zvredir" + K("FileRedirects", "RelationalURL", "login.asp") + ".htm");
     want.insert("zvform" + K("FilePosts", "FormName", "search") + ".htm");
-    for (const char* t : {"Customers", "Orders"})
-        want.insert("data/zvtable" + K("DatabaseTables", "TableName", t) + "_" + t + ".htm");
-    for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
-        want.insert("data/zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld + ".htm");
+    for (const std::string& t : {std::string("Customers"), std::string("Orders"), webtest::LongTableName()})
+        want.insert(data + "zvtable" + K("DatabaseTables", "TableName", t) + "_" + t.substr(0, 150) + ".htm");
+    for (const std::string& fld : {std::string("ID"), std::string("Name"), std::string("City"),
+                                   std::string("OrderID"), std::string("CustomerID"), std::string("Total"),
+                                   webtest::LongFieldName()})
+        want.insert(data + "zvfield" + K("DatabaseFields", "FieldName", fld) + "_" + fld.substr(0, 150) + ".htm");
 
     const std::set<std::string> got = Files();
     std::vector<std::string> missing, extra;
@@ -182,7 +242,7 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
 TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     ASSERT_TRUE(Run().bWrote);
     struct Case {
-        std::string key, relation, folder;
+        std::string key, relation;
         long level;
     };
     const std::string f1 = "SITEID" + K("FileStructure", "FileName", "default.asp");
@@ -191,22 +251,18 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     const std::string p2 = "PROCID" + K("FileProcedures", "ProcedureName", "DrawMenu");
     const std::string root = "SITEID" + K("FileStructure", "ParentID", "0");
     const std::string fld = "FIELDID" + K("DatabaseFields", "FieldName", "Total");
-    for (const Case& c : std::vector<Case>{{root, "zvQMRes", "", 0},
-                                           {f1, "zvQMRes", "", 1},
-                                           {f2, "../zvQMRes", "lib/", 2},
-                                           {p2, "../zvQMRes", "lib/", 2},
-                                           {fld, "../zvQMRes", "data/", 2},
-                                           {f4, "../../../zvQMRes", "lib/deep/deeper/", 4}}) {
+    for (const Case& c : std::vector<Case>{{root, "zvQMRes", 1},
+                                           {f1, "zvQMRes", 1},
+                                           {f2, "../zvQMRes", 2},
+                                           {p2, "../zvQMRes", 2},
+                                           {fld, "../zvQMRes", 2},
+                                           {f4, "../../../zvQMRes", 4}}) {
         ASSERT_TRUE(renderer_.requests.count(c.key)) << c.key;
         const website::PageRequest& r = renderer_.requests[c.key];
         EXPECT_EQ(r.sRootRelation, c.relation) << c.key;
-        EXPECT_EQ(r.sPageFolder, Html() + c.folder) << c.key;
         EXPECT_EQ(r.lPageFolderLevel, c.level) << c.key;
         EXPECT_EQ(r.sTemplatesDir, templates_.Path());
     }
-    EXPECT_EQ(website::GetRootRelation(0), "");
-    EXPECT_EQ(website::GetRootRelation(1), "");
-    EXPECT_EQ(website::GetRootRelation(3), "../../");
     // Nothing is asked of an excluded file or its elements.
     EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "skip.asp")));
     EXPECT_FALSE(renderer_.requests.count("PROCID" + K("FileProcedures", "ProcedureName", "Hidden")));
@@ -336,7 +392,9 @@ TEST_F(WebsiteRun, FailedPagesAreLoggedAndSkippedAndTheOldPageStays) {
     std::string all;
     for (const std::string& c : p.calls) all += c + "\n";
     EXPECT_NE(all.find("completed with 3 errors"), std::string::npos) << all;
-    EXPECT_TRUE(boxes_.messages.empty());  // counted, not one box each
+    // One box for each step that failed: the files, the forms and the
+    // picture folder.
+    EXPECT_EQ(boxes_.messages.size(), 3u);
 }
 
 TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
@@ -360,16 +418,30 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
 
 TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
     ASSERT_TRUE(Run().bWrote);
-    for (const char* f : {"treeheader.htm", "default.htm", "contents.htm", "tree.htm", "zvfolderindex.htm"}) {
+    for (const char* f : {"treeheader.htm", "default.htm", "contents.htm", "tree.htm"}) {
         const std::string text = ReadFile(Html() + f);
         EXPECT_NE(text.find("charset=utf-8"), std::string::npos) << f;
         EXPECT_EQ(text.find("<Shop>"), std::string::npos) << f;  // the project's name as text
     }
     EXPECT_NE(ReadFile(Html() + "treeheader.htm").find("Fixture &lt;Shop&gt;"), std::string::npos);
+    // The start page's label row with its pictures, and its elements block;
+    // the tree's column keeps its frame attributes.
+    const std::string contents = ReadFile(Html() + "contents.htm");
+    for (const char* part :
+         {"src=\"zvQMRes/search.gif\" width=\"16\" height=\"16\"></td>\n<td valign=\"middle\" nowrap "
+          "width=\"55\"><font color=\"#0000FF\">Search</font></td>",
+          "src=\"zvQMRes/index.gif\" width=\"16\" height=\"16\"></td>\n<td valign=\"middle\" nowrap "
+          "width=\"55\"><font color=\"#0000FF\">Index</font></td>",
+          "<dt>&nbsp;\n<p>Elements</p>\n<dd>\n"})
+        EXPECT_NE(contents.find(part), std::string::npos) << part;
+    EXPECT_NE(ReadFile(Html() + "default.htm")
+                  .find("<frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
+                        "style=\"border-right: 2 inset #ffffff\">"),
+              std::string::npos);
     const std::string script = ReadFile(Html() + "zvfolderindex.js");
     EXPECT_EQ(script.find("\n"), script.size() - 1);  // one script line
     EXPECT_EQ(script.find("<"), std::string::npos);
-    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
+    const std::string root = FolderLines(Html() + "zvfolderindex.js");
     // The hostile file: its name shown as text, its link URL-escaped.
     const std::string hostile = K("FileStructure", "FileName", "a'b\"<c>%27.asp");
     EXPECT_NE(root.find("a&#39;b&quot;&lt;c&gt;%27.asp"), std::string::npos) << root;
@@ -381,8 +453,10 @@ TEST_F(WebsiteRun, NavigationFilesEscapeNamesAndSayUtf8) {
 
 TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
     ASSERT_TRUE(Run().bWrote);
-    const std::string root = ReadFile(Html() + "zvfolderindex.htm");
-    const std::string lib = ReadFile(Html() + "lib/zvfolderindex.htm");
+    const std::string libDir = "zvdir" + K("FileStructure", "FileName", "lib") + "_lib/";
+    const std::string deepDir = libDir + "zvdir" + K("FileStructure", "FileName", "deep") + "_deep/";
+    const std::string root = FolderLines(Html() + "zvfolderindex.js");
+    const std::string lib = FolderLines(Html() + libDir + "zvfolderindex.js");
     auto lineOf = [](const std::string& text, const std::string& key) {
         const size_t at = text.find("id=\"File" + key + "\"");
         const size_t start = text.rfind("<table", at);
@@ -399,10 +473,164 @@ TEST_F(WebsiteRun, TreeConnectorsComeFromEachFoldersOwnParent) {
     const std::string deepLine = lineOf(lib, K("FileStructure", "FileName", "deep"));
     EXPECT_NE(deepLine.find("plus.gif"), std::string::npos) << deepLine;
     EXPECT_EQ(deepLine.find("pluslast.gif"), std::string::npos) << deepLine;
-    const std::string deep = ReadFile(Html() + "lib/deep/zvfolderindex.htm");
+    const std::string deep = FolderLines(Html() + deepDir + "zvfolderindex.js");
     const std::string deeperLine = lineOf(deep, K("FileStructure", "FileName", "deeper"));
     EXPECT_NE(deeperLine.find("vline.gif"), std::string::npos) << deeperLine;
     EXPECT_NE(deeperLine.find("pluslast.gif"), std::string::npos) << deeperLine;
+}
+
+TEST_F(WebsiteRun, PicturesAreCopiedOnlyFromInsideTheSite) {
+    const std::string logoKey = K("FileStructure", "FileName", "logo.gif");
+    const std::string imagesDir = "zvdir" + K("FileStructure", "FileName", "images") + "_images/";
+    const std::string node = "SITEID" + logoKey;
+    const std::string copy = Html() + imagesDir + "zv_pic" + logoKey + "_logo.gif";
+    // A file outside the site, reached by a plain path, by "..", and by a
+    // link inside the site.
+    const std::string secret = temp_.Write("secret.txt", "not for the site");
+    fs::create_symlink(secret, site_ + "images/link.gif");
+    struct Case {
+        std::string source;
+        bool copied;
+    } cases[] = {{site_ + "images/logo.gif", true},
+                 {secret, false},
+                 {site_ + "images/../../secret.txt", false},
+                 {site_ + "images/link.gif", false},
+                 {"/etc/passwd", false},
+                 {site_ + "images", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove(copy);
+        renderer_.copies[node] = {{c.source, "zv_pic" + logoKey + "_logo.gif"}};
+        const website::RunResult r = Run(2);
+        EXPECT_EQ(fs::exists(copy), c.copied);
+        EXPECT_EQ(r.nErrors, c.copied ? 0 : 1);
+        if (c.copied) {
+            EXPECT_EQ(ReadFile(copy), ReadFile(site_ + "images/logo.gif"));
+        }
+    }
+    EXPECT_NE(ReadFile(modMain::GetErrorLogFileName()).find("outside the site"), std::string::npos);
+}
+
+TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClearsLeftovers) {
+    const std::string logoKey = K("FileStructure", "FileName", "logo.gif");
+    const std::string imagesDir = Html() + "zvdir" + K("FileStructure", "FileName", "images") + "_images/";
+    const std::string name = "zv_pic" + logoKey + "_logo.gif";
+    renderer_.copies["SITEID" + logoKey] = {{site_ + "images/logo.gif", name}};
+    ASSERT_TRUE(Run().bWrote);
+    const std::string before = ReadFile(imagesDir + name);
+    ASSERT_FALSE(before.empty());
+    // A larger picture now, and a run whose files may not grow past 1000
+    // bytes (a full disk): in a child process, which the limit ends with.
+    const std::string bigger(50000, 'G');
+    {
+        std::ofstream(site_ + "images/logo.gif", std::ios::binary) << bigger;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        website::RunOptions o;
+        o.nThreads = 1;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        const website::RunResult r = website::DocumentSite(cn, siteId_, doc_, p, o);
+        ::_exit(r.nErrors > 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the limited run reported no failure";
+    EXPECT_EQ(ReadFile(imagesDir + name), before);
+    // What a killed run leaves: temporary files, and the folder pages of
+    // earlier versions that nothing loads any more.
+    std::ofstream(imagesDir + ".zvtmp-" + name) << "cut";
+    std::ofstream(Html() + ".zvtmp-default.htm") << "cut";
+    std::ofstream(imagesDir + "zvfolderindex.htm") << "<base href=\"../\">";
+    ASSERT_TRUE(Run().bWrote);
+    EXPECT_EQ(ReadFile(imagesDir + name), bigger);
+    for (const std::string& f : Files()) {
+        EXPECT_EQ(f.find(".zvtmp-"), std::string::npos) << f;
+        EXPECT_EQ(f.find("zvfolderindex.htm"), std::string::npos) << f;
+    }
+}
+
+TEST_F(WebsiteRun, CraftedLevelsAndParentsEndInALoggedErrorNotACrash) {
+    const std::string leaf = K("FileStructure", "FileName", "leaf.htm");
+    const std::string menu = K("FileStructure", "FileName", "menu.inc.asp");
+    // A level no tree has, on a file and on a folder; a file whose parent
+    // is gone; two folders that are each other's parent.
+    cn_.Execute("UPDATE FileStructure SET FolderLevel=2000000000 WHERE FileName IN ('leaf.htm', 'deep')");
+    cn_.Execute("UPDATE FileStructure SET ParentID=987654 WHERE FileName='README'");
+    cn_.Execute(
+        "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='onlytmp') "
+        "WHERE FileName='empty'");
+    cn_.Execute(
+        "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='empty') "
+        "WHERE FileName='onlytmp'");
+    const website::RunResult r = Run(4);
+    EXPECT_TRUE(r.bWrote);
+    // The leaf's page where the tree puts it, its way back from the tree.
+    const std::string deeper = "zvdir" + K("FileStructure", "FileName", "lib") + "_lib/zvdir" +
+                               K("FileStructure", "FileName", "deep") + "_deep/zvdir" +
+                               K("FileStructure", "FileName", "deeper") + "_deeper/";
+    EXPECT_TRUE(fs::exists(Html() + deeper + "zv" + leaf + "_leaf.htm"));
+    EXPECT_EQ(renderer_.requests["SITEID" + leaf].sRootRelation, "../../../zvQMRes");
+    EXPECT_TRUE(renderer_.requests.count("SITEID" + menu));
+    // The lost file and the looping folders: logged and counted, no page.
+    EXPECT_GE(r.nErrors, 3);
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "README")));
+    const std::string log = ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("987654"), std::string::npos) << log;
+    EXPECT_NE(log.find("loop"), std::string::npos) << log;
+}
+
+TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {
+    // Every field page fails: each is logged, one box tells the first.
+    for (const char* fld : {"ID", "Name", "City", "OrderID", "CustomerID", "Total"})
+        renderer_.failKeys.insert("FIELDID" + K("DatabaseFields", "FieldName", fld));
+    const website::RunResult r = Run(3);
+    EXPECT_EQ(r.nErrors, 6);
+    ASSERT_EQ(boxes_.messages.size(), 1u);
+    EXPECT_NE(boxes_.messages[0].text.find("75 - "), std::string::npos) << boxes_.messages[0].text;
+    EXPECT_NE(boxes_.messages[0].text.find("no template"), std::string::npos) << boxes_.messages[0].text;
+    EXPECT_EQ(boxes_.messages[0].icon, zv::MsgIcon::Exclamation);
+}
+
+TEST_F(WebsiteRun, ADocumentationFolderReachedThroughALinkOrASecondMountIsRefused) {
+    // A link to a folder inside the site, as the documentation folder.
+    fs::create_directories(site_ + "docs");
+    const std::string viaLink = temp_.Path() + "/doclink";
+    fs::create_directory_symlink(site_ + "docs", viaLink);
+    // The site mounted a second time elsewhere: the same folder under
+    // another path, which no path comparison can tell.
+    const std::string mountPoint = temp_.Mkdir("second");
+    const bool mounted = ::mount(site_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    std::vector<std::string> refused = {viaLink + "/"};
+    if (mounted) refused.push_back(mountPoint + "/docs/");
+    for (const std::string& doc : refused) {
+        SCOPED_TRACE(doc);
+        boxes_.messages.clear();
+        website::RunOptions o;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        EXPECT_FALSE(website::DocumentSite(cn_, siteId_, doc, p, o).bWrote);
+        EXPECT_FALSE(fs::exists(site_ + "docs/HTML"));
+        EXPECT_EQ(boxes_.messages.size(), 1u);
+    }
+    EXPECT_TRUE(website::FoldersOverlap(site_ + "docs/HTML/", site_));
+    EXPECT_FALSE(website::FoldersOverlap(doc_ + "HTML/", site_));
+    if (mounted) {
+        EXPECT_TRUE(website::FoldersOverlap(mountPoint + "/lib/new/", site_));
+        ::umount(mountPoint.c_str());
+    } else {
+        std::printf("[   NOTE   ] no second mount without the privilege to mount; the link was tested\n");
+    }
 }
 
 }  // namespace

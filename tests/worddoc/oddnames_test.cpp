@@ -36,7 +36,7 @@ TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
     ASSERT_GT(siteId, 0);
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
-    const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
+    const std::string folder = "\xC3\x9Cmlaut", file = "B\xC3\xBChne.asp";
     auto rs = cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {siteId, file});
     ASSERT_FALSE(rs.EOF_());
     const std::string key = rs.Field(0).AsText();

@@ -1,0 +1,45 @@
+#pragma once
+// The modal dialog under which the website documentation is written. Its
+// timer starts the run once the dialog shows; the run reports on its seven
+// step rows, its bar and its texts; the dialog refuses to close until the
+// run has ended, and always ends closable.
+//
+// Every run uses a new dialog object, so nothing carries over from an
+// earlier one.
+#include <QString>
+#include <functional>
+
+#include "app/mainwindow/progress/progressdialog.h"
+#include "app/website/website.h"
+
+class frmDocumentationProgress : public ProgressDialogBase {
+public:
+    // The work under the dialog; by default the run on the open project
+    // (DocumentProject).
+    using WebsiteRun = std::function<website::RunResult(store::IProgress&)>;
+
+    explicit frmDocumentationProgress(QWidget* parent = nullptr, WebsiteRun run = {});
+
+    // Writes the documentation site of the open project (modMain's database
+    // path and current site) under a fresh dialog. True when the dialog was
+    // closed with OK and the run wrote its start page; the caller then opens
+    // the documentation folder's "HTML/default.htm" (also handed back in
+    // sStartPage when given).
+    static bool Launch(QWidget* parent = nullptr, QString* sStartPage = nullptr);
+
+    // Shows this dialog modally until it is closed; the same result.
+    bool Exec();
+    const website::RunResult& Result() const { return result_; }
+
+    // The run on the open project: its own connection, the documentation
+    // folder of the current site, the website run.
+    static website::RunResult DocumentProject(store::IProgress& progress);
+
+protected:
+    bool RunWork() override;
+    QString RunProcedureName() const override;
+
+private:
+    WebsiteRun run_;
+    website::RunResult result_;
+};

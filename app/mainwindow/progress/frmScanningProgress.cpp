@@ -1,0 +1,82 @@
+#include "app/mainwindow/progress/frmScanningProgress.h"
+
+#include <exception>
+
+#include "platform/core/error.h"
+
+namespace {
+
+struct DefaultRuns {
+    ScanRun newProject;
+    ScanRun rescan;
+};
+
+DefaultRuns& Defaults() {
+    static DefaultRuns runs{frmScanningProgress::ScannerRun(false, {}),
+                            frmScanningProgress::ScannerRun(true, {})};
+    return runs;
+}
+
+ProgressDialogBase::Layout ScanLayout() {
+    ProgressDialogBase::Layout l;
+    l.sWindowName = QStringLiteral("frmScanningProgress");
+    l.sCaption = QStringLiteral("Creating New Documentation Project");
+    l.sHeaderPicture = QStringLiteral("NEWDOCPROJ");
+    l.stepTexts = {QStringLiteral("Creating projectdatabase."), QStringLiteral("Scanning Website files."),
+                   QStringLiteral("Analysing Website files."), QStringLiteral("Resolving references."),
+                   QStringLiteral("Optimizing sitestructure for display.")};
+    l.sProgressDescription = QStringLiteral("Creating Projectdatabase...");
+    l.sDescription = QStringLiteral("Please wait while your site is being scanned.");
+    l.sRefusalText = QStringLiteral(
+        "It is not possible to cancel the scan in progress.\n\n"
+        "Please wait until the site has been scanned.");
+    l.sRefusalCaption = QStringLiteral("Scan in Progress");
+    return l;
+}
+
+}  // namespace
+
+ScanRun frmScanningProgress::ScannerRun(bool bRescan, modScanRun::TreeStep buildTree) {
+    return [bRescan, buildTree = std::move(buildTree)](store::IProgress& progress, const ScanTexts& t) {
+        // The run hands the folders back in their stored form; the dialog's
+        // copies stay as the caller gave them.
+        std::string sDocumentationFolder = t.sDocumentationfolder;
+        std::string sRootFolder = t.sSiteRootLocation;
+        return bRescan ? modScanRun::RescanProject(progress, t.sProjectname, sDocumentationFolder,
+                                                   sRootFolder, buildTree)
+                       : modScanRun::CreateProject(progress, t.sProjectname, sDocumentationFolder,
+                                                   sRootFolder, buildTree);
+    };
+}
+
+void frmScanningProgress::SetDefaultRuns(ScanRun newProject, ScanRun rescan) {
+    Defaults() = {newProject ? std::move(newProject) : ScannerRun(false, {}),
+                  rescan ? std::move(rescan) : ScannerRun(true, {})};
+}
+
+frmScanningProgress::frmScanningProgress(QWidget* parent)
+    : ProgressDialogBase(ScanLayout(), parent),
+      newProjectRun_(Defaults().newProject),
+      rescanRun_(Defaults().rescan) {}
+
+void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
+    newProjectRun_ = std::move(newProject);
+    rescanRun_ = std::move(rescan);
+}
+
+bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
+                                 const QString& sSiteRootLocation) {
+    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
+              sSiteRootLocation.toStdString()};
+    return LaunchModal();
+}
+
+QString frmScanningProgress::RunProcedureName() const {
+    return bInRescanMode ? QStringLiteral("RescanProject") : QStringLiteral("CreateProject");
+}
+
+bool frmScanningProgress::RunWork() {
+    const ScanRun& run = bInRescanMode ? rescanRun_ : newProjectRun_;
+    if (!run) throw zv::Error(zv::err::kInvalidProcedureCall, "No scan run is installed.");
+    return run(*this, texts_);
+}

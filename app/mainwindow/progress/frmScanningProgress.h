@@ -1,0 +1,58 @@
+#pragma once
+// The modal dialog under which a new project is created and scanned or the
+// open project is rescanned. Its timer starts the run once the dialog shows;
+// every step of the run reports on it through the progress surface.
+//
+// Every opening uses a new dialog object, so nothing carries over from an
+// earlier scan.
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "app/mainwindow/progress/progressdialog.h"
+#include "app/scanner/scanrun.h"
+
+// What Launch stores for the run: the project's name, its documentation
+// folder and the site's root folder.
+struct ScanTexts {
+    std::string sProjectname;
+    std::string sDocumentationfolder;
+    std::string sSiteRootLocation;
+};
+
+// A run on the dialog; false (or an exception) when it could not finish.
+using ScanRun = std::function<bool(store::IProgress&, const ScanTexts&)>;
+
+class frmScanningProgress : public ProgressDialogBase {
+public:
+    explicit frmScanningProgress(QWidget* parent = nullptr);
+
+    // True makes the timer run the rescan instead of the new-project run.
+    bool bInRescanMode = false;
+
+    // Stores the texts, shows the dialog modally and returns true when it was
+    // closed with OK.
+    bool Launch(const QString& sProjectname, const QString& sDocumentationfolder,
+                const QString& sSiteRootLocation);
+
+    // The scanner's new-project or rescan run on this dialog; buildTree is the
+    // main window's tree rebuild at its end (may be empty).
+    static ScanRun ScannerRun(bool bRescan, modScanRun::TreeStep buildTree);
+
+    // The two runs every new dialog starts with: the program installs the
+    // scanner's runs with its tree rebuild; an empty run puts back the
+    // scanner's run without a tree. A dialog may get its own.
+    static void SetDefaultRuns(ScanRun newProject, ScanRun rescan);
+    void SetRuns(ScanRun newProject, ScanRun rescan);
+
+    const ScanTexts& Texts() const { return texts_; }
+
+protected:
+    bool RunWork() override;
+    QString RunProcedureName() const override;
+
+private:
+    ScanTexts texts_;
+    ScanRun newProjectRun_;
+    ScanRun rescanRun_;
+};

@@ -1,0 +1,105 @@
+#include "app/mainwindow/progress/frmWordProgress.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/modGenerel.h"
+#include "app/store/modMain.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/db/db.h"
+
+namespace {
+
+ProgressDialogBase::Layout WordLayout() {
+    ProgressDialogBase::Layout l;
+    l.sWindowName = QStringLiteral("frmWordProgress");
+    l.sCaption = QStringLiteral("Documentation in progress...");
+    l.sHeaderPicture = QStringLiteral("WRITEINDEX");
+    l.stepTexts = {QStringLiteral("Documenting file and folders")};
+    l.sProgressDescription = QStringLiteral("Creating Projectdatabase...");
+    l.sDescription = QStringLiteral(
+        "Please wait while a Microsoft Word document is being created with your documentation.");
+    l.sRefusalText = QStringLiteral(
+        "It is not possible to cancel the documentation process.\n\n"
+        "Please wait until the site has been documented.");
+    l.sRefusalCaption = QStringLiteral("Documentation in Progress");
+    return l;
+}
+
+}  // namespace
+
+frmWordProgress::frmWordProgress(QWidget* parent)
+    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
+    SetHeaderText(QStringLiteral("Creating Documentation"));
+    IllustrationPicture().setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
+}
+
+WordRun frmWordProgress::ProjectRun() {
+    return [](store::IProgress& progress, const std::atomic<bool>& cancel) {
+        // A connection of the run's own, closed when it ends.
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        const std::string folder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
+        return worddoc::DocumentSite(cn, modMain::lCurrentSiteID, folder, progress, cancel);
+    };
+}
+
+bool frmWordProgress::Launch(QWidget* parent) {
+    frmWordProgress dlg(parent);
+    return dlg.LaunchDialog();
+}
+
+bool frmWordProgress::LaunchDialog() {
+    return LaunchModal();
+}
+
+bool frmWordProgress::RunWork() {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    bCancelWordDocumentation_ = false;
+    FuncButton().setText(QStringLiteral("Cancel"));
+    FuncButton().setEnabled(true);
+    if (!run_) throw zv::Error(zv::err::kInvalidProcedureCall, "No document run is installed.");
+    try {
+        result_ = run_(*this, bCancelWordDocumentation_);
+    } catch (...) {
+        // Reported by the dialog's timer; the dialog still ends closable.
+        FuncButton().setText(QStringLiteral("OK"));
+        SetProgressDescription(worddoc::kFailedText);
+        throw;
+    }
+    // The finished state: closable, "OK", and the finished picture only
+    // when a document was made (no check marks over a failure).
+    FuncButton().setText(QStringLiteral("OK"));
+    if (result_.outcome == worddoc::Outcome::Failed)
+        EndClosable();
+    else
+        FinishRun();
+    return true;
+}
+
+void frmWordProgress::cmdFunc_Click() {
+    try {
+        if (!StillWorking()) {
+            ProgressDialogBase::cmdFunc_Click();
+            return;
+        }
+        if (bCancelWordDocumentation_) return;
+        const zv::MsgResult answer = zv::ShowMessage(
+            "This will cancel the creation of the Word document.\n"
+            "Are you sure you wish to cancel the documentation process?",
+            zv::MsgIcon::Question, zv::MsgButtons::YesNo, "Cancel Documentation?");
+        // The run may have ended while the question was open.
+        if (answer != zv::MsgResult::Yes || !StillWorking()) return;
+        bCancelWordDocumentation_ = true;
+        SetProgressDescription("Please wait while the documentation progress is being cancelled...");
+        QCoreApplication::processEvents();
+        FuncButton().setEnabled(false);
+    } catch (const std::exception& e) {
+        modMain::LogError("frmWordProgress", "cmdFunc_Click", e);
+    }
+}

@@ -1,0 +1,482 @@
+#include "app/mainwindow/progress/progressdialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/mainwindow/widgets/imagelists.h"
+#include "app/store/modMain.h"
+#include "controls/twips.h"
+#include "controls/zvpanel.h"
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+
+namespace {
+
+using zvcomctl::PixelsToTwips;
+using zvcomctl::TwipsToPixels;
+
+// Step rows: marks at the left, texts beside them, 300 twips apart.
+constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
+// The rows the layout has room for.
+constexpr int kDesignedRows = 5;
+
+// The main window's large pictures, by key.
+QPixmap IconsPicture(const QString& key) {
+    return modImageLists::imlIcons().Picture(key);
+}
+
+ProgressDialogBase::PictureProvider& DefaultProvider() {
+    static ProgressDialogBase::PictureProvider provider = IconsPicture;
+    return provider;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
+    auto* label = new QLabel(text, parent);
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
+    label->adjustSize();
+    return label;
+}
+
+// A separator line: an inset panel 30 twips high.
+ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
+    auto* line = new ZVPanel(parent);
+    line->SetCaption(QString());
+    line->SetStyle(zvInset);
+    line->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(30));
+    return line;
+}
+
+// The decoration on the left: a few pages hanging from a folder tree.
+QPixmap DrawScanIllustration(QSize size) {
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor line(150, 170, 200), paper(245, 248, 255), ink(90, 110, 150);
+    p.setPen(QPen(line, 2));
+    const int x0 = 24, y0 = 14, pitch = 24;
+    p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
+    for (int i = 0; i < 3; ++i) {
+        const int y = y0 + 24 + i * pitch;
+        p.drawLine(x0, y, x0 + 30 + i * 8, y);
+        const QRectF page(x0 + 30 + i * 8, y - 12, 22, 26);
+        QPainterPath path;
+        path.moveTo(page.topLeft());
+        path.lineTo(page.right() - 6, page.top());
+        path.lineTo(page.right(), page.top() + 6);
+        path.lineTo(page.bottomRight());
+        path.lineTo(page.bottomLeft());
+        path.closeSubpath();
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(paper);
+        p.drawPath(path);
+        for (int k = 0; k < 3; ++k)
+            p.drawLine(QPointF(page.left() + 4, page.top() + 8 + k * 5),
+                       QPointF(page.right() - 4, page.top() + 8 + k * 5));
+        p.setPen(QPen(line, 2));
+    }
+    p.setBrush(QColor(240, 200, 90));
+    p.setPen(QPen(QColor(170, 130, 40), 1.2));
+    p.drawRoundedRect(QRectF(x0 - 12, y0 - 4, 26, 16), 2, 2);
+    return pm;
+}
+
+}  // namespace
+
+void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
+    DefaultProvider() = provider ? std::move(provider) : PictureProvider(IconsPicture);
+}
+
+QPixmap ProgressDialogBase::CheckmarkPicture() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 140, 40), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return pm;
+}
+
+ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
+    : QDialog(parent), layout_(layout), provider_(DefaultProvider()) {
+    setObjectName(layout.sWindowName);
+    // A fixed tool window: no minimise or maximise box, not in the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(layout.sCaption);
+    setFixedSize(TwipsToPixels(7005), TwipsToPixels(3885));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+    // The header band in the workspace colour, with the header text and icon.
+    ZVPanel3 = new ZVPanel(this);
+    ZVPanel3->SetCaption(QString());
+    ZVPanel3->SetBackColor(zvcomctl::kSysAppWorkspace);
+    ZVPanel3->setGeometry(0, 0, TwipsToPixels(7200), TwipsToPixels(555));
+    lblHeader = NewLabel(ZVPanel3, layout.sCaption, 780, 120);
+    QFont headerFont = lblHeader->font();
+    headerFont.setPointSizeF(13.5);
+    lblHeader->setFont(headerFont);
+    QPalette headerPal = lblHeader->palette();
+    headerPal.setColor(QPalette::WindowText, Qt::white);
+    lblHeader->setPalette(headerPal);
+    // Callers put their own header text in; the label spans the band so a
+    // longer one is not cut at the design text's width.
+    lblHeader->resize(TwipsToPixels(7005) - TwipsToPixels(780) - 4, lblHeader->sizeHint().height());
+    Image1 = new QLabel(ZVPanel3);
+    Image1->setGeometry(TwipsToPixels(120), TwipsToPixels(60), TwipsToPixels(480), TwipsToPixels(480));
+    Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));
+
+    Image2 = new QLabel(this);
+    Image2->setGeometry(TwipsToPixels(30), TwipsToPixels(570), TwipsToPixels(2910), TwipsToPixels(1665));
+    Image2->setPixmap(DrawScanIllustration(Image2->size()));
+
+    for (int i = 0; i < layout.stepTexts.size(); ++i) {
+        const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;
+        const long top = kFirstRowTop + place * kRowPitch;
+        auto* mark = new QLabel(this);
+        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240),
+                          TwipsToPixels(240));
+        imgNewProjImg.push_back(mark);
+        lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], kTextLeft, top));
+    }
+
+    ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
+    lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535),
+                             TwipsToPixels(315));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+
+    lblSearchIn = NewLabel(this, QStringLiteral("Searching in:"), 150, 2370);
+    lblSearchInFolder = NewLabel(this, QStringLiteral("Foldername"), 1350, 2370);
+    lblFile = NewLabel(this, QStringLiteral("Found file:"), 150, 2610);
+    lblFileName = NewLabel(this, QStringLiteral("Foldername"), 1350, 2610);
+    for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->hide();
+
+    cmdFunc = new QPushButton(QStringLiteral("OK"), this);
+    cmdFunc->setGeometry(TwipsToPixels(5850), TwipsToPixels(2610), TwipsToPixels(975), TwipsToPixels(315));
+    cmdFunc->setDefault(true);
+    connect(cmdFunc, &QPushButton::clicked, this, [this] { cmdFunc_Click(); });
+
+    ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
+    imgIllustration = new QLabel(this);
+    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480),
+                                 TwipsToPixels(480));
+    lbldescr = new QLabel(layout.sDescription, this);
+    lbldescr->setGeometry(TwipsToPixels(780), TwipsToPixels(3180), TwipsToPixels(5835), TwipsToPixels(555));
+    lbldescr->setWordWrap(true);
+    lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    FitStepRows();
+
+    const std::pair<QObject*, const char*> named[] = {{Timer1, "Timer1"},
+                                                      {ZVPanel3, "ZVPanel3"},
+                                                      {lblHeader, "lblHeader"},
+                                                      {Image1, "Image1"},
+                                                      {Image2, "Image2"},
+                                                      {ZVPanel1, "ZVPanel1"},
+                                                      {lblProgressDescription, "lblProgressDescription"},
+                                                      {ProgressBar, "ProgressBar"},
+                                                      {lblSearchIn, "lblSearchIn"},
+                                                      {lblSearchInFolder, "lblSearchInFolder"},
+                                                      {lblFile, "lblFile"},
+                                                      {lblFileName, "lblFileName"},
+                                                      {cmdFunc, "cmdFunc"},
+                                                      {ZVPanel2, "ZVPanel2"},
+                                                      {imgIllustration, "imgIllustration"},
+                                                      {lbldescr, "lbldescr"}};
+    for (const auto& [object, name] : named) object->setObjectName(QLatin1String(name));
+    for (size_t i = 0; i < imgNewProjImg.size(); ++i) {
+        imgNewProjImg[i]->setObjectName(QStringLiteral("imgNewProjImg%1").arg(i));
+        lblNewProjCheck[i]->setObjectName(QStringLiteral("lblNewProjCheck%1").arg(i));
+    }
+
+    Form_Load();
+}
+
+ProgressDialogBase::~ProgressDialogBase() = default;
+
+void ProgressDialogBase::FitStepRows() {
+    // Rows beyond five push what lies below them down by the row pitch; the
+    // picture beside the rows grows with them.
+    const int rows = int(lblNewProjCheck.size());
+    const int dy = TwipsToPixels(std::max(0, rows - kDesignedRows) * kRowPitch);
+    if (dy > 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn, lblSearchInFolder, lblFile,
+                 lblFileName, cmdFunc, ZVPanel2, imgIllustration, lbldescr})
+            w->move(w->x(), w->y() + dy);
+        setFixedSize(width(), height() + dy);
+        Image2->resize(Image2->width(), Image2->height() + dy);
+        Image2->setAlignment(Qt::AlignCenter);
+    }
+    // A row text wider than the dialog widens it, and the lines, the bar and
+    // the texts that span it, with the OK button kept at the right.
+    int right = 0;
+    for (const QLabel* text : lblNewProjCheck) right = std::max(right, text->geometry().right());
+    const int dx = right + 16 - width();
+    if (dx > 0) {
+        setFixedSize(width() + dx, height());
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
+            w->resize(w->width() + dx, w->height());
+        cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
+    }
+}
+
+std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips, long lResourceID) {
+    auto anim = std::make_unique<CAnimate>();
+    anim->SetParent(this);
+    anim->SetLeft(TwipsToPixels(leftTwips));
+    anim->SetTop(TwipsToPixels(topTwips));
+    anim->SetAutoPlay(true);
+    anim->SetCenter(false);
+    anim->SetTransparent(true);
+    anim->SetResourceID(lResourceID);
+    return anim;
+}
+
+void ProgressDialogBase::Form_Load() {
+    try {
+        zvcomctl::CentreOnScreen(*this);
+        illustration_ = NewAnimation(180, 3180, lAviID_);
+        stepAnimation_ = NewAnimation(kMarkLeft, kFirstRowTop, lProgressAviID_);
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", e);
+    }
+    if (!illustration_) illustration_ = std::make_unique<CAnimate>();
+    if (!stepAnimation_) stepAnimation_ = std::make_unique<CAnimate>();
+}
+
+void ProgressDialogBase::SetAviID(long lAviID) {
+    try {
+        lAviID_ = lAviID;
+        illustration_ = std::make_unique<CAnimate>();
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "AviID", e);
+    }
+}
+
+void ProgressDialogBase::SetProgressAviID(long lAviID) {
+    try {
+        lProgressAviID_ = lAviID;
+        stepAnimation_ = NewAnimation(lProgressLeft_, lProgressTop_, lAviID);
+        update();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), "ProgressAviID", e);
+    }
+}
+
+QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) const {
+    if (key.isEmpty() || !provider_) return {};
+    QPixmap pm = provider_(key);
+    // A key missing from the picture list is a fault of the run's own
+    // statements: the image list raises it as Windows image lists do.
+    if (pm.isNull() && bRequired) throw zv::Error(35601, "Element not found");
+    return pm;
+}
+
+QLabel* ProgressDialogBase::StepMark(int step) const {
+    if (step < 0 || step >= int(imgNewProjImg.size()))
+        throw zv::Error(340, "Control array element '" + std::to_string(step) + "' doesn't exist");
+    return imgNewProjImg[size_t(step)];
+}
+
+void ProgressDialogBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The run starts once the dialog has shown, never while the caller still
+    // prepares it, so the timer counts from the first show.
+    if (!bTimerStarted_) {
+        bTimerStarted_ = true;
+        Timer1->start();
+    }
+}
+
+bool ProgressDialogBase::LaunchModal() {
+    try {
+        // The timer starts the run once per object: a dialog shown again would
+        // wait for a run that never comes and refuse to close for good.
+        if (bTimerStarted_)
+            throw zv::Error(zv::err::kInvalidProcedureCall,
+                            "This progress dialog has been shown already; open a new one.");
+        PlaceStepAnimation(0);
+        // Closing is refused from the moment the dialog shows, whatever the
+        // caller prepared.
+        bStillScanning_ = true;
+        cmdFunc->setEnabled(false);
+        bOK_ = false;
+        exec();
+        return bOK_;
+    } catch (const std::exception& e) {
+        bStillScanning_ = false;
+        modMain::LogError(layout_.sWindowName.toStdString(), "Launch", e);
+        return false;
+    }
+}
+
+void ProgressDialogBase::SetHeaderText(const QString& text) {
+    lblHeader->setText(text);
+}
+
+void ProgressDialogBase::Timer1_Timer() {
+    Timer1->stop();
+    bStillScanning_ = true;
+    cmdFunc->setEnabled(false);
+    bool ok = false;
+    try {
+        // A false result comes from a run that has already told the user why
+        // it stopped; a second box would only repeat it.
+        ok = RunWork();
+    } catch (const std::exception& e) {
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
+    } catch (...) {
+        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), 0,
+                          "Unknown error.");
+    }
+    if (!ok || bStillScanning_) EndClosable();
+}
+
+void ProgressDialogBase::EndClosable() {
+    stepAnimation_->AniStop();
+    stepAnimation_->SetVisible(false);
+    illustration_->AniStop();
+    illustration_->SetVisible(false);
+    bStillScanning_ = false;
+    cmdFunc->setEnabled(true);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void ProgressDialogBase::cmdFunc_Click() {
+    if (bStillScanning_) return;
+    bOK_ = true;
+    accept();
+}
+
+void ProgressDialogBase::done(int result) {
+    if (bStillScanning_) {
+        zv::ShowMessage(layout_.sRefusalText.toStdString(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+                        layout_.sRefusalCaption.toStdString());
+        return;
+    }
+    if (result != QDialog::Accepted) bOK_ = false;
+    QDialog::done(result);
+}
+
+// --- the progress surface ---------------------------------------------------
+
+void ProgressDialogBase::SetProgressMax(double max) {
+    dMax_ = max;
+    // The bar counts in whole steps and needs a positive range.
+    ProgressBar->setMaximum(std::max(1, int(std::min(max, 2.0e9))));
+    ProgressBar->setValue(std::clamp(int(std::min(dValue_, 2.0e9)), 0, ProgressBar->maximum()));
+}
+
+void ProgressDialogBase::SetProgressValue(double value) {
+    dValue_ = value;
+    ProgressBar->setValue(std::clamp(int(std::clamp(value, 0.0, 2.0e9)), 0, ProgressBar->maximum()));
+}
+
+void ProgressDialogBase::SetProgressVisible(bool visible) {
+    ProgressBar->setVisible(visible);
+}
+
+void ProgressDialogBase::SetProgressDescription(const std::string& text) {
+    lblProgressDescription->setText(QString::fromStdString(text));
+    TextChanged(lblProgressDescription);
+}
+
+void ProgressDialogBase::SetProgressDescriptionVisible(bool visible) {
+    lblProgressDescription->setVisible(visible);
+}
+
+void ProgressDialogBase::SetDescription(const std::string& text) {
+    lbldescr->setText(QString::fromStdString(text));
+}
+
+void ProgressDialogBase::SetWalkLabelsVisible(bool visible) {
+    for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->setVisible(visible);
+}
+
+void ProgressDialogBase::SetSearchInFolder(const std::string& folder) {
+    lblSearchInFolder->setText(QString::fromStdString(folder));
+    TextChanged(lblSearchInFolder);
+}
+
+void ProgressDialogBase::SetFoundFile(const std::string& name) {
+    lblFileName->setText(QString::fromStdString(name));
+    TextChanged(lblFileName);
+}
+
+namespace {
+constexpr qint64 kDrawEveryMs = 30;
+}
+
+void ProgressDialogBase::TextChanged(QLabel* label) {
+    if (std::find(changed_.begin(), changed_.end(), label) == changed_.end()) changed_.push_back(label);
+    if (!drawn_.isValid() || drawn_.elapsed() >= kDrawEveryMs) FitChangedLabels();
+}
+
+void ProgressDialogBase::FitChangedLabels() {
+    for (QLabel* label : changed_) label->adjustSize();
+    changed_.clear();
+}
+
+void ProgressDialogBase::SetStepText(int step, const std::string& text) {
+    StepMark(step);  // checks the row exists
+    QLabel* label = lblNewProjCheck[size_t(step)];
+    label->setText(QString::fromStdString(text));
+    label->adjustSize();
+}
+
+void ProgressDialogBase::PlaceStepAnimation(int step) {
+    const QLabel* mark = StepMark(step);
+    lProgressLeft_ = PixelsToTwips(mark->x());
+    lProgressTop_ = PixelsToTwips(mark->y());
+    SetProgressAviID(CAnimate::kWorkingClip);
+}
+
+void ProgressDialogBase::BeginStep(int step, const std::string& phasePicture) {
+    PlaceStepAnimation(step);
+    if (!phasePicture.empty())
+        imgIllustration->setPixmap(PhasePicture(QString::fromStdString(phasePicture), true));
+}
+
+void ProgressDialogBase::EndStep(int step) {
+    FitChangedLabels();
+    StepMark(step)->setPixmap(CheckmarkPicture());
+}
+
+void ProgressDialogBase::FinishRun() {
+    FitChangedLabels();
+    // Closable first: a missing picture must not keep the dialog open.
+    EndClosable();
+    imgIllustration->setPixmap(PhasePicture(QStringLiteral("FINISHED"), true));
+}
+
+void ProgressDialogBase::Yield() {
+    if (drawn_.isValid() && drawn_.elapsed() < kDrawEveryMs) return;
+    FitChangedLabels();
+    QCoreApplication::processEvents();
+    drawn_.start();
+}

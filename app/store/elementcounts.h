@@ -1,0 +1,27 @@
+#pragma once
+// The element counts of a scan: how many rows of one kind it holds. The tree,
+// the scan, the website and the word-processor document size their progress
+// by them.
+#include "platform/db/db.h"
+
+namespace modFileAnalysis {
+
+// Element count codes.
+enum ElementCount : long {
+    kCountFiles = 0,
+    kCountFolders = 1,
+    kCountAllRows = 2,
+    kCountScriptLinks = 3,
+    kCountIncludes = 4,
+    kCountProcedures = 5,
+    kCountRedirects = 6,
+    kCountLinks = 7,
+    kCountPosts = 8,
+    kCountTables = 9,
+    kCountFields = 10,
+};
+// The number of rows of one kind (code 0 to 10) of a scan; 0 when there are
+// none or the count fails (logged).
+long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
+
+}  // namespace modFileAnalysis

@@ -1,0 +1,331 @@
+// The project dialogs: new project, properties, file types and options, each
+// driven as a user would, on a real project.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/mainwindow/dialogs/frmCreateNewProject.h"
+#include "app/mainwindow/dialogs/frmFileTypes.h"
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/dialogs/frmOptions.h"
+#include "app/mainwindow/sitetreemodel.h"
+#include "app/store/modOptions.h"
+#include "picker/zvadvanceddialog.h"
+#include "tests/mainwindow/wintestenv.h"
+
+namespace {
+
+using wintest::OnModal;
+using wintest::WindowTest;
+
+QLineEdit* Field(QWidget& dlg, const char* name) {
+    return dlg.findChild<QLineEdit*>(name);
+}
+void Click(QWidget& dlg, const char* name) {
+    dlg.findChild<QPushButton*>(name)->click();
+}
+
+void Fill(QWidget& dlg, const QString& name, const QString& docs, const QString& root) {
+    Field(dlg, "txtNameOfProject")->setText(name);
+    Field(dlg, "txtDocumentationFolder")->setText(docs);
+    Field(dlg, "txtRootLocation")->setText(root);
+}
+
+// ---- new project and properties -------------------------------------------------
+
+TEST_F(WindowTest, ProjectChecksStopAtTheFirstFailureWithItsMessageAndFocus) {
+    const QString folder = QString::fromStdString(docs.Path());
+    const QString file = QString::fromStdString(site.Path() + "notes.txt");
+    const QString missing = QString::fromStdString(site.Path() + "nowhere");
+    struct Case {
+        QString name, docs, root;
+        const char* title;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"", "", "", "Missing Projectname!", "txtNameOfProject"},
+        {"   ", folder, folder, "Missing Projectname!", "txtNameOfProject"},
+        {"Mine\\Yours", folder, folder, "Invalid Projectname!", "txtNameOfProject"},
+        {"Site", "  ", folder, "Missing Documentationfolder!", "txtDocumentationFolder"},
+        {"Site", file, folder, "Folder Does Not Exist!", "txtDocumentationFolder"},
+        {"Site", folder, "", "Missing Website!", "txtRootLocation"},
+        {"Site", folder, missing, "Folder Does Not Exist!", "txtRootLocation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        messages.messages.clear();
+        frmCreateNewProject dlg;
+        dlg.show();
+        Fill(dlg, c.name, c.docs, c.root);
+        Click(dlg, "cmdNav0");
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].caption, c.title);
+        EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Information);
+        EXPECT_EQ(dlg.focusWidget(), Field(dlg, c.focus));
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    messages.messages.clear();
+    frmCreateNewProject dlg;
+    dlg.show();
+    Fill(dlg, "", file, "");
+    Click(dlg, "cmdNav0");
+    EXPECT_EQ(messages.messages[0].text, "Please enter a name for this project.");
+    Fill(dlg, "Site", file, "");
+    Click(dlg, "cmdNav0");
+    EXPECT_EQ(messages.messages[1].text,
+              "The path to the folder which you wish to contain your documentation does not exist!\n\n"
+              "This folder must exist.\n\nPlease create the folder, or select an existing one.");
+    // A cancelled folder picker keeps what the field held.
+    dlg.findChild<ZVAdvancedDialog*>("ZVAdvancedDialog1")->SetDialogHook([](QDialog& d) {
+        QTimer::singleShot(0, &d, [&d] { d.reject(); });
+    });
+    Click(dlg, "cmdBrowse0");
+    EXPECT_EQ(Field(dlg, "txtDocumentationFolder")->text(), file);
+    EXPECT_EQ(Field(dlg, "txtNameOfProject")->maxLength(), 255);
+}
+
+TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched) {
+    const std::string project = MakeProject("Existing");
+    const auto size = std::filesystem::file_size(project);
+    const auto written = std::filesystem::last_write_time(project);
+    modMain::sDatabasePath.clear();
+
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    std::vector<zv::Message> asked;
+    OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
+        Fill(dlg, "Another", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+        dlg.SetAsker([&](const zv::Message& m) {
+            asked.push_back(m);
+            return asked.size() == 1 ? zv::MsgResult::No : zv::MsgResult::Yes;
+        });
+        Click(dlg, "cmdNav0");
+        EXPECT_TRUE(dlg.isVisible());  // No: back to the dialog
+        Click(dlg, "cmdNav0");
+    });
+    w.mnuNew_Click();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].icon, zv::MsgIcon::Question);
+    EXPECT_EQ(asked[0].buttons, zv::MsgButtons::YesNo);
+    EXPECT_NE(asked[0].text.find(project), std::string::npos);
+    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Existing]");
+    EXPECT_EQ(std::filesystem::file_size(project), size);
+    EXPECT_EQ(std::filesystem::last_write_time(project), written);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM Sites"), 1);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_TRUE(w.bNoSite);
+    OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
+        Fill(dlg, "  New One ", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+        Click(dlg, "cmdNav0");
+    });
+    wintest::FinishScanDialog(true);
+    w.mnuNew_Click();
+    EXPECT_FALSE(w.bNoSite);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [New One]");
+    EXPECT_EQ(modMain::sDatabasePath, docs.Path() + "Qmark.qmk");
+    const QString first = w.FirstNodeKey();
+    EXPECT_TRUE(first.startsWith("SITEID"));
+    EXPECT_EQ(w.TreeModel().FindKey(first).data().toString(), "New One");
+    EXPECT_EQ(w.SelectedKey(), first);
+    EXPECT_EQ(w.ShownPageKey(), first);
+    EXPECT_TRUE(w.findChild<QTreeView*>("trvSites")->isVisibleTo(&w));
+    EXPECT_TRUE(w.Command("mnuProperties")->isEnabled());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long siteID = modMain::lCurrentSiteID;
+    zvtest::TempDir otherDocs;
+    wintest::FinishScanDialog(true);
+    w.CreateNewProject("Other", QString::fromStdString(otherDocs.Path()),
+                       QString::fromStdString(site.Path() + "vanished/"));
+    EXPECT_FALSE(messages.messages.empty());  // the scan said why
+    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(modMain::lCurrentSiteID, siteID);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFollows) {
+    const std::string project = MakeProject();
+    std::string sDocs = docs.Path(), sRoot = site.Path();
+    store::NullProgress progress;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long current = modMain::lCurrentSiteID;
+    const std::string docsNoSlash = docs.Path().substr(0, docs.Path().size() - 1);
+
+    QString loadedName, loadedDocs;
+    OnModal<frmProperties>([&](frmProperties& dlg) {
+        loadedName = Field(dlg, "txtNameOfProject")->text();
+        loadedDocs = Field(dlg, "txtDocumentationFolder")->text();
+        Field(dlg, "txtNameOfProject")->setText("O'Hara");
+        Field(dlg, "txtDocumentationFolder")->setText(QString::fromStdString(docsNoSlash));
+        Click(dlg, "cmdNav0");
+    });
+    w.mnuProperties_Click();
+    EXPECT_EQ(loadedName, "Fixture Site");
+    EXPECT_EQ(loadedDocs.toStdString(), docs.Path());
+
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    auto rs = cn.OpenRecordset(
+        "SELECT PKID, SiteIdentifier, DocumentationFolder, SiteFolder FROM Sites ORDER BY PKID");
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Field(1).AsText(), "Fixture Site");  // the earlier scan keeps its values
+    rs.MoveNext();
+    ASSERT_EQ(rs.Field(0).AsLong(), current);
+    EXPECT_EQ(rs.Field(1).AsText(), "O'Hara");
+    EXPECT_EQ(rs.Field(2).AsText(), docs.Path());
+    EXPECT_EQ(rs.Field(3).AsText(), site.Path());
+    rs.Close();
+    auto roots =
+        cn.OpenRecordset("SELECT SiteID, FileName FROM FileStructure WHERE ParentID = 0 ORDER BY SiteID");
+    EXPECT_EQ(roots.Field(1).AsText(), "Fixture Site");
+    roots.MoveNext();
+    EXPECT_EQ(roots.Field(1).AsText(), "O'Hara");
+
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [O'Hara]");
+    EXPECT_EQ(w.TreeModel().index(0, 0).data().toString(), "O'Hara");
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "O'Hara");
+    EXPECT_EQ(Registry(wintest::kBaseKey + "O'Hara", "data"), project);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// ---- file types -----------------------------------------------------------------
+
+TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long siteID = modMain::lCurrentSiteID;
+
+    // Nothing changed: OK gives false, also after choosing the same type.
+    OnModal<frmTypes>([](frmTypes& dlg) { Click(dlg, "cmdFunc1"); });
+    bool sawBlank = false;
+    OnModal<frmFileTypes>([&](frmFileTypes& dlg) {
+        auto* list = dlg.findChild<QTreeWidget*>("lvwFileTypes");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            sawBlank |= list->topLevelItem(i)->text(0) == "(Blank)";
+            if (list->topLevelItem(i)->text(0) == "ASP") list->setCurrentItem(list->topLevelItem(i));
+        }
+        dlg.Command2_Click();
+        Click(dlg, "cmdFunc");
+    });
+    EXPECT_FALSE(frmFileTypes::Launch(&w));
+    EXPECT_TRUE(sawBlank);
+
+    // Excluding the type of the selected file: FileExt, the tree and the
+    // selection (the first node) follow.
+    const long notes =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'notes.txt' AND SiteID = ?", {siteID}));
+    const QString notesKey = QStringLiteral("SITEID%1").arg(notes);
+    ASSERT_TRUE(w.SelectNodeByKey(notesKey));
+    QString prompt, analyzedAs;
+    OnModal<frmTypes>([&](frmTypes& dlg) {
+        prompt = dlg.findChild<QLabel*>("Label1")->text();
+        auto* list = dlg.findChild<QTreeWidget*>("lvwTypes");
+        list->setCurrentItem(list->topLevelItem(0));  // "Excluded"
+        Click(dlg, "cmdFunc1");
+    });
+    OnModal<frmFileTypes>([&](frmFileTypes& dlg) {
+        auto* list = dlg.findChild<QTreeWidget*>("lvwFileTypes");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == "TXT") list->setCurrentItem(list->topLevelItem(i));
+        dlg.Command2_Click();
+        analyzedAs =
+            list->currentItem() ? list->currentItem()->text(0) + "=" + list->currentItem()->text(1) : "";
+        Click(dlg, "cmdFunc");
+    });
+    w.mnuAnalyzefilesAs_Click();
+    EXPECT_EQ(prompt, "Click the file type you want to use when analyzing *.txt files.");
+    EXPECT_EQ(analyzedAs, "TXT=Excluded");
+    EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileExt WHERE FileExt = 'TXT' AND SiteID = ?", {siteID}), -1);
+    EXPECT_FALSE(w.TreeModel().FindKey(notesKey).isValid());
+    EXPECT_EQ(w.SelectedKey(), w.FirstNodeKey());
+    EXPECT_TRUE(w.IsExpanded(w.FirstNodeKey()));
+    EXPECT_EQ(w.PendingNodeKey(), w.FirstNodeKey());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// ---- options ---------------------------------------------------------------------
+
+TEST_F(WindowTest, OptionsSaveOnlyWhatDiffersFromWhatWasLoadedAndOnlyWithOK) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.show();
+    struct Case {
+        const char* name;
+        std::function<void(frmOptions&)> act;
+        bool saved;
+        std::string help, footer;  // the stored values afterwards
+    };
+    const Case cases[] = {
+        {"never saved, OK",
+         [](frmOptions& d) {
+             EXPECT_TRUE(d.findChild<QCheckBox*>("chkShowHelpPane")->isChecked());
+             EXPECT_TRUE(d.findChild<QPlainTextEdit*>("txtFooterText")->toPlainText().isEmpty());
+             Click(d, "cmdFunc0");
+         },
+         false, "", ""},
+        {"pasted footer, Cancel",
+         [](frmOptions& d) {
+             d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("Pasted");
+             Click(d, "cmdFunc1");
+         },
+         false, "", ""},
+        {"pasted footer, OK",
+         [](frmOptions& d) {
+             d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("(c) Pasted footer");
+             Click(d, "cmdFunc0");
+         },
+         true, "TRUE", "(c) Pasted footer"},
+        {"unchanged, OK", [](frmOptions& d) { Click(d, "cmdFunc0"); }, false, "TRUE", "(c) Pasted footer"},
+        {"help pane off, close box",
+         [](frmOptions& d) {
+             d.findChild<QCheckBox*>("chkShowHelpPane")->setChecked(false);
+             d.reject();
+         },
+         false, "TRUE", "(c) Pasted footer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnModal<frmOptions>(c.act);
+        EXPECT_EQ(frmOptions::Launch(&w), c.saved);
+        EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), c.help);
+        EXPECT_EQ(modOptions::GetExtendedOption("DocumentationFooterText"), c.footer);
+    }
+    // Through the command: the help pane goes at once; tabs show their page.
+    ASSERT_TRUE(w.findChild<QWidget*>("picDescription")->isVisible());
+    OnModal<frmOptions>([](frmOptions& d) {
+        auto* tabs = d.findChild<QTabWidget*>("TabStrip1");
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        d.SetVisible(1);
+        EXPECT_TRUE(d.findChild<QWidget*>("picFrame1")->isVisible());
+        EXPECT_FALSE(d.findChild<QWidget*>("picFrame0")->isVisible());
+        d.findChild<QCheckBox*>("chkShowHelpPane")->setChecked(false);
+        Click(d, "cmdFunc0");
+    });
+    w.mnuOptions_Click();
+    EXPECT_FALSE(w.findChild<QWidget*>("picDescription")->isVisible());
+    EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), "FALSE");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+}  // namespace

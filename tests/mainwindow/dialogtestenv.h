@@ -1,0 +1,107 @@
+#pragma once
+// What the window tests of the progress dialogs share: one QApplication, a
+// program folder that holds the clips, and a guard that ends a modal dialog
+// should a test fail to.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/programfolder.h"
+#include "tests/mainwindow/apptestenv.h"
+#include "tests/support/testsupport.h"
+
+namespace dialogtest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "zv-dialog-tests";
+    static char* argv[] = {name, nullptr};
+    return apptest::App([] { return new QApplication(argc, argv); });
+}
+
+// Points the program folder at a temporary one holding templates/pics with
+// the clips of the source tree and the template database of the build (so the error log lands there too).
+class ProgramFolderWithClips {
+public:
+    explicit ProgramFolderWithClips(bool withClips = true) {
+        App();
+        namespace fs = std::filesystem;
+        // The empty template database of the build goes along, for scans.
+        const fs::path tmpl = fs::path(zv::ProgramFolder()) / "quillmark.dat";
+        if (fs::exists(tmpl)) fs::copy_file(tmpl, fs::path(dir.Path()) / "quillmark.dat");
+        const fs::path pics = fs::path(dir.Path()) / "templates" / "pics";
+        fs::create_directories(pics);
+        if (withClips) {
+            for (const char* f : {"working.gif", "newproject.gif"})
+                fs::copy_file(fs::path(ZV_SOURCE_DIR) / "templates" / "pics" / f, pics / f);
+        }
+        zv::SetProgramFolder(dir.Path());
+    }
+    ~ProgramFolderWithClips() { zv::SetProgramFolder(""); }
+    zvtest::TempDir dir;
+};
+
+// Ends a modal loop after `ms` even when the dialog still refuses to close,
+// so a failing test fails instead of hanging.
+template <class Dialog>
+void Watchdog(Dialog* dlg, int ms = 20000) {
+    QPointer<Dialog> p(dlg);
+    QTimer::singleShot(ms, [p] {
+        if (!p || !p->isVisible()) return;
+        ADD_FAILURE() << "watchdog closed the dialog";
+        p->QDialog::done(QDialog::Rejected);  // past the dialog's refusal
+    });
+}
+
+// Runs `action` once the dialog shows and its run has ended (or failed), so
+// no test depends on how fast the run's timer comes round.
+template <class Dialog, class Action>
+void WhenRunEnded(Dialog* dlg, Action action) {
+    auto* poll = new QTimer(dlg);
+    QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, action] {
+        if (!dlg->isVisible() || dlg->StillWorking()) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(20);
+}
+
+// A control of a window by its object name; a missing one fails the test.
+template <class T = QWidget>
+T& Control(const QObject& window, const QString& name) {
+    T* control = window.findChild<T*>(name);
+    if (!control) throw std::runtime_error("no control named " + name.toStdString());
+    return *control;
+}
+// The progress dialogs' controls by name.
+inline QPushButton& FuncButton(const QObject& dlg) {
+    return Control<QPushButton>(dlg, "cmdFunc");
+}
+inline QProgressBar& Bar(const QObject& dlg) {
+    return Control<QProgressBar>(dlg, "ProgressBar");
+}
+inline QLabel& Label(const QObject& dlg, const char* name) {
+    return Control<QLabel>(dlg, name);
+}
+// Step row i: its mark and its text.
+inline QLabel& StepMark(const QObject& dlg, int i) {
+    return Control<QLabel>(dlg, QStringLiteral("imgNewProjImg%1").arg(i));
+}
+inline QLabel& StepText(const QObject& dlg, int i) {
+    return Control<QLabel>(dlg, QStringLiteral("lblNewProjCheck%1").arg(i));
+}
+inline int StepRows(const QObject& dlg) {
+    int n = 0;
+    while (dlg.findChild<QLabel*>(QStringLiteral("lblNewProjCheck%1").arg(n))) ++n;
+    return n;
+}
+
+}  // namespace dialogtest

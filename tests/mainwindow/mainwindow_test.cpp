@@ -1,0 +1,666 @@
+// The main window on a real project: start-up, opening, the two states, the
+// project tree, the delayed page of a click, rescans and window placement.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <map>
+
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/mainwindow/widgets/shellopen.h"
+#include "app/store/sitenodes.h"
+#include "app/mainwindow/sitetreemodel.h"
+#include "app/scanner/references.h"
+#include "app/pages/descriptions.h"
+#include "controls/zvsplitter.h"
+#include "tests/mainwindow/wintestenv.h"
+#include "tests/support/childprocess.h"
+
+namespace {
+
+using wintest::WindowTest;
+
+// Every node as "key|text|picture|parent key", in tree order.
+std::vector<std::string> Dump(const sitetree::SiteNodes& n) {
+    std::vector<std::string> out;
+    std::function<void(int)> walk = [&](int parent) {
+        for (int r = 0; r < n.ChildCount(parent); ++r) {
+            const int c = n.Child(parent, r);
+            out.push_back(n.Key(c) + "|" + n.Text(c) + "|" + n.Picture(c) + "|" +
+                          (parent < 0 ? std::string() : n.Key(parent)));
+            walk(c);
+        }
+    };
+    walk(sitetree::SiteNodes::kNoParent);
+    return out;
+}
+
+sitetree::SiteNodes ReadTree(long lSiteID) {
+    db::Connection cn;
+    cn.Open(modDBFunctions::GetConnectionString());
+    return sitetree::SiteNodes::Read(cn, lSiteID);
+}
+
+std::vector<std::string> ChildTexts(const sitetree::SiteNodes& n, int parent) {
+    std::vector<std::string> out;
+    for (int r = 0; r < n.ChildCount(parent); ++r) out.push_back(n.Text(n.Child(parent, r)));
+    return out;
+}
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// ---- start-up -------------------------------------------------------------------
+
+TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) {
+    const std::string project = MakeProject();
+    const std::string damaged =
+        docs.Write("damaged/Qmark.qmk", std::string("SQLite format 3") + std::string(3000, 'x'));
+    struct Case {
+        const char* name;
+        QString commandLine;
+        std::string lastProjectPath;  // "" leaves the registry's project list empty
+        bool opens;
+        const char* message;  // the one message box, or nullptr
+    };
+    const Case cases[] = {
+        {"valid command line", QString::fromStdString(project), "", true, nullptr},
+        {"invalid command line", QString::fromStdString(site.Path() + "notes.txt"), "", false,
+         "is not a valid Quillmark database."},
+        {"valid last project", {}, project, true, nullptr},
+        {"damaged last project", {}, damaged, false, nullptr},
+        {"missing last project", {}, docs.Path() + "gone/Qmark.qmk", false, nullptr},
+        {"no last project", {}, "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVRegistry reg;
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project",
+                        ZVVariant(c.lastProjectPath.empty() ? "" : "Fixture Site"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data",
+                        ZVVariant(c.lastProjectPath));
+        modMain::sDatabasePath.clear();
+        messages.messages.clear();
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load(c.commandLine));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(w.bNoSite, !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+            EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+            EXPECT_TRUE(w.Command("mnuRescan")->isEnabled());
+        } else {
+            EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark");
+            EXPECT_TRUE(w.ShownPageKey().isEmpty());
+            EXPECT_FALSE(w.Command("mnuRescan")->isEnabled());
+        }
+        if (c.message) {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
+            EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Critical);
+            EXPECT_EQ(messages.messages[0].text, "The selected file: '" + c.commandLine.toStdString() +
+                                                     "' is not a valid Quillmark database.");
+        } else {
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+        }
+    }
+}
+
+// A damaged settings store costs the project list and the placements: the
+// user is told, in a box after the splash and in the error log, and the
+// program starts with default settings. A named pipe or a folder in the
+// store file's place is told the same way, and never holds start-up up.
+TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        const char* told;
+    } cases[] = {
+        {"cut off",
+         [this](const std::string&) {
+             registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+         },
+         "is damaged ("},
+        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "is damaged (it is a named pipe, not a file)"},
+        {"folder", [](const std::string& f) { fs::create_directories(f + "/x"); },
+         "is damaged (it is a folder, not a file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
+        fs::remove_all(file);
+        c.make(file);
+        messages.messages.clear();
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        EXPECT_TRUE(w.bNoSite);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string& text = messages.messages[0].text;
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_NE(text.find("the program goes on with default settings"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                      .find("ZVRegistry, LoadHive: 1015 - Registry store"),
+                  std::string::npos);
+        w.close();
+    }
+}
+
+#ifdef ZV_SCANBENCH
+// One writer per project: a project another program has open is not opened
+// (told with an information icon), at start-up or over another project; the
+// one this window opens is its own, so another program's rescan is refused
+// and an edit made afterwards lands in the newest scan, where it stays.
+TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWindowsAlone) {
+    const std::string project = MakeProject();
+    zvtest::TempDir otherDocs;
+    const std::string other = MakeProject("Other Site", &otherDocs);
+    modMain::sDatabasePath.clear();
+    frmMain w;
+    auto toldInUse = [&](const std::string& path, pid_t holder) {
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].caption, "Project in Use");
+        EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Information);
+        EXPECT_EQ(messages.messages[0].text.rfind("The project '" + path +
+                                                      "' is open in another Zorvik Quillmark window or run "
+                                                      "(process " +
+                                                      std::to_string(holder) + ").",
+                                                  0),
+                  0u)
+            << messages.messages[0].text;
+        messages.messages.clear();
+    };
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+        EXPECT_TRUE(w.bNoSite);
+        EXPECT_TRUE(modMain::sDatabasePath.empty());
+        toldInUse(project, holder.Pid());
+
+        ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(other)));
+        EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(project)));
+        EXPECT_EQ(modMain::sDatabasePath, other);
+        EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Other Site]");
+        toldInUse(project, holder.Pid());
+    }
+    // The other program has gone: the project opens, and is this window's
+    // alone from now on; the project it had before is free again.
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_TRUE(messages.messages.empty());
+    {
+        zvtest::ChildProcess second({ZV_LOCK_HOLDER, project});
+        EXPECT_EQ(second.ReadLine().rfind("refused The project '" + project + "' is open in another", 0), 0u);
+        zvtest::ChildProcess previous({ZV_LOCK_HOLDER, other});
+        EXPECT_EQ(previous.ReadLine(), "held");
+    }
+    const long scan = modMain::lCurrentSiteID;
+    zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", docs.Path()});
+    const std::string said = rescan.ReadAll();
+    EXPECT_EQ(rescan.ExitCode(), 3) << said;
+    EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+
+    const long root =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        pages::SaveDescriptions(cn, 0, root, {std::string("kept short"), std::string("<P>kept</P>")});
+    }
+    EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE ShortDescription = 'kept short'"), 1);
+    EXPECT_EQ(Scalar("SELECT SiteID FROM FileStructure WHERE ShortDescription = 'kept short'"), scan);
+}
+#endif
+
+TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
+    const std::string project = MakeProject();
+    std::string sDocs = docs.Path(), sRoot = site.Path();
+    store::NullProgress progress;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
+    const long newest = modMain::lCurrentSiteID;
+    Execute("UPDATE Sites SET SiteIdentifier = 'Renamed' WHERE PKID = ?", {newest});
+    modMain::lCurrentSiteID = 0;
+
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
+    w.mnuOpen_Click();
+    EXPECT_EQ(modMain::lCurrentSiteID, newest);
+    EXPECT_EQ(w.sProjectIdentifier, "Renamed");
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Renamed]");
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Renamed");
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Renamed", "data"), project);
+    // The root of the newest scan, selected, expanded and shown at once.
+    const long root =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {newest}));
+    const QString rootKey = QStringLiteral("SITEID%1").arg(root);
+    EXPECT_EQ(w.FirstNodeKey(), rootKey);
+    EXPECT_EQ(w.SelectedKey(), rootKey);
+    EXPECT_TRUE(w.IsExpanded(rootKey));
+    EXPECT_EQ(w.ShownPageKey(), rootKey);
+    EXPECT_FALSE(w.ClickTimerActive());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    auto* tree = w.findChild<QTreeView*>("trvSites");
+    auto* splitter = w.findChild<ZVSplitter*>("ZVSplitter1");
+    ASSERT_TRUE(tree && splitter);
+    const char* projectCommands[] = {"mnuCreateWebSite", "mnuWorddoc",    "mnuRescan",
+                                     "mnuOptions",       "mnuProperties", "mnuAnalyzefilesAs"};
+    const char* alwaysCommands[] = {"mnuNew",   "mnuOpen", "mnuExit", "mnuContents",
+                                    "mnuVisit", "mnuMail", "mnuAbout"};
+    for (bool noSite : {false, true}) {
+        SCOPED_TRACE(noSite ? "no project" : "project");
+        w.SetNoSite(noSite);
+        EXPECT_EQ(tree->isVisible(), !noSite);
+        EXPECT_EQ(splitter->isVisible(), !noSite);
+        for (const char* name : projectCommands) EXPECT_EQ(w.Command(name)->isEnabled(), !noSite) << name;
+        for (const char* name : alwaysCommands) EXPECT_TRUE(w.Command(name)->isEnabled()) << name;
+        for (const char* key : {"Rescan", "New Website", "New Worddoc"})
+            EXPECT_EQ(w.Button(key)->isEnabled(), !noSite);
+        EXPECT_EQ(w.Button("Sep1")->isVisible(), !noSite);
+        // Menu item and toolbar button are one action.
+        EXPECT_EQ(w.Button("Rescan"), w.Command("mnuRescan"));
+        EXPECT_EQ(w.Button("New Website"), w.Command("mnuCreateWebSite"));
+    }
+    EXPECT_EQ(w.Command("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(w.Command("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
+    const std::string project = MakeProject();
+    ZVRegistry().SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(""));
+    modMain::sDatabasePath.clear();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_TRUE(w.bNoSite);
+    w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
+    auto* view = w.findChild<pages::PageView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->CurrentHtml().contains("No project is open"));
+    emit view->ActionRequested(QStringLiteral("NOSITEIDOP"));
+    EXPECT_FALSE(w.bNoSite);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+    EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+}
+
+// ---- the tree -------------------------------------------------------------------
+
+TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
+    MakeProject();
+    const long siteID = modMain::lCurrentSiteID;
+    // The text file's type is excluded: it leaves the tree.
+    Execute("UPDATE FileExt SET AnalyzeAsType = -1 WHERE SiteID = ? AND FileExt = 'TXT'", {siteID});
+    ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(siteID));
+
+    const sitetree::SiteNodes n = ReadTree(siteID);
+    ASSERT_TRUE(n.LevelWalkComplete());
+    ASSERT_EQ(n.ChildCount(sitetree::SiteNodes::kNoParent), 1);
+    const int root = n.Child(sitetree::SiteNodes::kNoParent, 0);
+    EXPECT_EQ(n.Text(root), "Fixture Site");
+    EXPECT_EQ(n.Picture(root), "SITE");
+    EXPECT_EQ(
+        n.Key(root),
+        "SITEID" + std::to_string(Scalar(
+                       "SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {siteID})));
+    // Folders before files, each by name; the excluded file is absent.
+    EXPECT_EQ(ChildTexts(n, root),
+              (std::vector<std::string>{"zeta", "alpha.asp", "data.mdb", "default.htm", "logo.gif"}));
+
+    std::map<std::string, std::string> byKey;  // key -> text|picture|parent
+    for (const std::string& line : Dump(n))
+        byKey[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
+    const long greet = long(
+        Scalar("SELECT PKID FROM FileProcedures WHERE ProcedureName = 'Greet' AND SiteID = ?", {siteID}));
+    const long alpha =
+        long(Scalar("SELECT PKID FROM FileStructure WHERE FileName = 'alpha.asp' AND SiteID = ?", {siteID}));
+    const long sName = long(Scalar(
+        "SELECT PKID FROM FileProcedureParams WHERE Parametername = 'sName' AND SiteID = ?", {siteID}));
+    EXPECT_EQ(byKey["PROCID" + std::to_string(greet)],
+              "Function Greet|FUNCTION|SITEID" + std::to_string(alpha));
+    EXPECT_EQ(byKey["PARAMID" + std::to_string(sName) + "-" + std::to_string(greet)],
+              "sName|PROPERTY|PROCID" + std::to_string(greet));
+    // Under the file: procedures, redirects, forms, links, in that order.
+    std::vector<std::string> pictures;
+    const int alphaNode = n.Find("SITEID" + std::to_string(alpha));
+    ASSERT_GE(alphaNode, 0);
+    for (int r = 0; r < n.ChildCount(alphaNode); ++r) pictures.push_back(n.Picture(n.Child(alphaNode, r)));
+    EXPECT_EQ(pictures, (std::vector<std::string>{"FUNCTION", "SUB", "REDIRECT", "FORM", "LINK"}));
+    // The database file's table and its fields by name.
+    const int data =
+        n.Find("SITEID" +
+               std::to_string(Scalar(
+                   "SELECT PKID FROM FileStructure WHERE FileName = 'data.mdb' AND SiteID = ?", {siteID})));
+    ASSERT_EQ(ChildTexts(n, data), std::vector<std::string>{"Table: Customers"});
+    EXPECT_EQ(ChildTexts(n, n.Child(data, 0)), (std::vector<std::string>{"Field: aid", "Field: zname"}));
+    // Keys are found whole only.
+    EXPECT_EQ(n.Find("PROCID0" + std::to_string(greet)), -1);
+    EXPECT_EQ(n.Find("PARAMID" + std::to_string(sName) + "-999"), -1);
+    EXPECT_EQ(n.Find("SITEID"), -1);
+
+    EXPECT_EQ(Dump(ReadTree(siteID)), Dump(n));
+    // In progress mode the same tree, with the bar ending at its maximum:
+    // every row of the scan (the excluded file too) plus one.
+    zvtest::RecordingProgress progress;
+    {
+        db::Connection cn;
+        cn.Open(modDBFunctions::GetConnectionString());
+        EXPECT_EQ(Dump(sitetree::SiteNodes::Read(cn, siteID, &progress)), Dump(n));
+    }
+    const long long rows = Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID = ?", {siteID});
+    EXPECT_EQ(progress.max, double(rows + 1));
+    EXPECT_EQ(progress.value, progress.max);
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: Finished."),
+              progress.calls.end());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
+                        "descr: Please wait while the SiteStructure is being optimized for displaying."),
+              progress.calls.end());
+    EXPECT_GE(progress.yields, int(rows) + 2);
+
+    SiteTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.SetNodes(ReadTree(siteID));
+    model.SetNodes(ReadTree(siteID));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(
+        model.FindKey(QString::fromStdString("PROCID" + std::to_string(greet))).parent().data().toString(),
+        "alpha.asp");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The tree reads only the rows of the scan it shows: every scan of a project
+// with three, the oldest included, gives the same tree (its keys aside).
+TEST_F(WindowTest, EveryScanOfAProjectWithSeveralGivesItsOwnWholeTree) {
+    MakeProject();
+    std::vector<long> scans{modMain::lCurrentSiteID};
+    std::string sDocs = docs.Path(), sRoot = site.Path();
+    store::NullProgress progress;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
+        scans.push_back(modMain::lCurrentSiteID);
+    }
+    // Texts, pictures and depth: the keys differ from scan to scan.
+    auto shape = [](const sitetree::SiteNodes& n) {
+        std::vector<std::string> out;
+        std::function<void(int, int)> walk = [&](int parent, int depth) {
+            for (int r = 0; r < n.ChildCount(parent); ++r) {
+                const int c = n.Child(parent, r);
+                out.push_back(std::to_string(depth) + "|" + n.Text(c) + "|" + n.Picture(c));
+                walk(c, depth + 1);
+            }
+        };
+        walk(sitetree::SiteNodes::kNoParent, 0);
+        return out;
+    };
+    const std::vector<std::string> first = shape(ReadTree(scans[0]));
+    EXPECT_GT(first.size(), 10u);
+    for (long scan : scans) {
+        const sitetree::SiteNodes n = ReadTree(scan);
+        EXPECT_EQ(shape(n), first) << "scan " << scan;
+        const long root =
+            long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
+        EXPECT_GE(n.Find("SITEID" + std::to_string(root)), 0) << "scan " << scan;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStays) {
+    MakeProject();
+    const long siteID = modMain::lCurrentSiteID;
+    Execute(
+        "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+        "AnalyzeContainerFileAs) "
+        "VALUES (?, 999999, 'Orphan', 'Sub', 1)",
+        {siteID});
+    const sitetree::SiteNodes n = ReadTree(siteID);
+    int procedures = 0;
+    for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
+    EXPECT_EQ(procedures, 2);  // Greet and Hello
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("FileProcedures"), std::string::npos);
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("PopulateFileProcedures"),
+              std::string::npos);
+    // The parameters of the procedures that are there still come.
+    int parameters = 0;
+    for (int i = 0; i < n.Count(); ++i) parameters += n.Kind(i) == sitetree::NodeKind::Parameter;
+    EXPECT_EQ(parameters, 2);
+}
+
+TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverRebuilds) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    QSignalSpy resets(&w.TreeModel(), &QAbstractItemModel::modelReset);
+    const QModelIndex root = w.TreeModel().index(0, 0);
+    std::vector<QString> keys;
+    for (int r = 0; r < 3; ++r)
+        keys.push_back(w.TreeModel().index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
+    const QString before = w.ShownPageKey();
+    for (const QString& key : keys) {
+        ASSERT_TRUE(w.SelectNodeByKey(key));
+        w.trvSites_NodeClick(key);
+    }
+    EXPECT_EQ(w.PendingNodeKey(), keys.back());
+    EXPECT_EQ(w.ShownPageKey(), before);  // nothing shown yet
+    Wait(150);
+    EXPECT_EQ(w.ShownPageKey(), before);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), keys.back());
+    EXPECT_FALSE(w.ClickTimerActive());
+    w.findChild<QTreeView*>("trvSites")->expandAll();
+    EXPECT_EQ(resets.count(), 0);
+}
+
+// A node whose row went away (a rescan in another program) leaves the page
+// and the help pane as they were; it is only logged.
+TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const QModelIndex root = w.TreeModel().index(0, 0);
+    const QString gone = w.TreeModel().index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    ASSERT_TRUE(gone.startsWith("SITEID"));
+    {
+        db::Connection cn;
+        cn.OpenFile(project);
+        cn.Execute("DELETE FROM [FileStructure] WHERE [PKID]=?", {gone.mid(6).toLong()});
+    }
+    auto* help = w.findChild<QLabel*>("lbldescription");
+    ASSERT_TRUE(help);
+    const QString shown = w.ShownPageKey(), helpText = help->text();
+    w.trvSites_NodeClick(gone);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), shown);
+    EXPECT_EQ(help->text(), helpText);
+    EXPECT_TRUE(messages.messages.empty());  // logged, no box
+}
+
+// ---- commands -------------------------------------------------------------------
+
+TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long siteID = modMain::lCurrentSiteID;
+    const QString first = w.FirstNodeKey();
+    const std::string invalid = docs.Write("other/notes.qmk", "no database at all");
+    for (const std::string& chosen : {std::string(), invalid}) {
+        SCOPED_TRACE(chosen.empty() ? "cancelled" : "invalid");
+        messages.messages.clear();
+        w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(chosen); });
+        w.mnuOpen_Click();
+        if (chosen.empty()) {
+            EXPECT_TRUE(messages.messages.empty());
+        } else {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
+        }
+        EXPECT_EQ(modMain::sDatabasePath, project);
+        EXPECT_EQ(modMain::lCurrentSiteID, siteID);
+        EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+        EXPECT_EQ(w.FirstNodeKey(), first);
+        EXPECT_FALSE(w.bNoSite);
+    }
+}
+
+TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverClosesTheDialog) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const long first = modMain::lCurrentSiteID;
+
+    // The root folder gone: the message names it as stored; no scan is added.
+    const std::string moved = site.Path().substr(0, site.Path().size() - 1) + "-moved";
+    std::filesystem::rename(site.Path(), moved);
+    w.mnuRescan_Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Root Location Missing!");
+    EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Critical);
+    EXPECT_EQ(messages.messages[0].text, "The path to the root location \"" + site.Path() +
+                                             "\" does not exist or is not accessible at the moment!\n\n"
+                                             "Rescanning only works when this folder is available.\n\n"
+                                             "Please make this folder available again.");
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM Sites"), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    std::filesystem::rename(moved, site.Path());
+    messages.messages.clear();
+
+    for (bool withOK : {true, false}) {
+        SCOPED_TRACE(withOK ? "OK" : "close box");
+        // A page of the old scan is on screen before the rescan.
+        const QString oldFirst = w.FirstNodeKey();
+        wintest::FinishScanDialog(withOK);
+        w.mnuRescan_Click();
+        EXPECT_EQ(modMain::lCurrentSiteID, withOK ? first + 1 : first + 2);
+        const QString newFirst = w.FirstNodeKey();
+        EXPECT_NE(newFirst, oldFirst);
+        EXPECT_EQ(w.SelectedKey(), newFirst);
+        EXPECT_EQ(w.ShownPageKey(), newFirst);
+        EXPECT_FALSE(w.bNoSite);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.show();
+    w.trvSites_NodeClick(w.FirstNodeKey());  // a click still pending
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    // The website dialog runs for real; OK is clicked once the run let it close.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+        if (ok && ok->isEnabled()) ok->click();
+    });
+    closer.start(100);
+    w.mnuCreateWebSite_Click();
+    closer.stop();
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
+    EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
+    EXPECT_FALSE(w.bInDocumentationMode);
+    EXPECT_FALSE(w.ClickTimerActive());
+    EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());
+    EXPECT_EQ(w.ShownPageKey(), w.SelectedKey());
+}
+
+// ---- placement ------------------------------------------------------------------
+
+TEST_F(WindowTest, PlacementRestoresWhereTheWindowWasAndKeepsItOnAScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const std::string key = wintest::kBaseKey + "Screen Settings\\frmMain";
+    {
+        // First start: top left, as wide as the screen, 30 pixels less high.
+        frmMain w;
+        modForms::FormDisplay(w, true);
+        EXPECT_EQ(w.geometry(), QRect(screen.left(), screen.top(), screen.width(), screen.height() - 30));
+    }
+    {
+        frmMain w;
+        w.setGeometry(40, 50, 600, 400);
+        modForms::FormDisplay(w, false);
+        EXPECT_EQ(Registry(key, "Maximized"), "No");
+        EXPECT_EQ(Registry(key, "Left"), std::to_string(w.x() * 15));
+        EXPECT_EQ(Registry(key, "Width"), "9000");
+        frmMain again;
+        modForms::FormDisplay(again, true);
+        EXPECT_EQ(again.pos(), w.pos());
+        EXPECT_EQ(again.size(), QSize(600, 400));
+    }
+    {
+        // Closed minimised: nothing is written.
+        frmMain w;
+        w.setWindowState(Qt::WindowMinimized);
+        modForms::FormDisplay(w, false);
+        EXPECT_EQ(Registry(key, "Maximized"), "No");
+    }
+    {
+        // Closed maximised: only the state; the next start is maximised.
+        frmMain w;
+        w.setWindowState(Qt::WindowMaximized);
+        modForms::FormDisplay(w, false);
+        EXPECT_EQ(Registry(key, "Maximized"), "Yes");
+        EXPECT_EQ(Registry(key, "Width"), "9000");
+        frmMain again;
+        modForms::FormDisplay(again, true);
+        EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+    }
+    {
+        // A placement on a screen that is no longer there comes back onto the primary one.
+        ZVRegistry reg;
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Maximized", ZVVariant("No"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(-60000), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(90000), zvLong);
+        frmMain w;
+        modForms::FormDisplay(w, true);
+        EXPECT_TRUE(screen.intersects(QRect(w.pos(), w.size())));
+        EXPECT_EQ(w.pos(), screen.topLeft());
+    }
+    {
+        // A placement whose title bar lies above the screen (saved by a window
+        // whose client area, not frame, was put at the corner) comes down so
+        // the title bar can be reached; left and size stay.
+        ZVRegistry reg;
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Maximized", ZVVariant("No"));
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Left", ZVVariant(-15), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Top", ZVVariant(-300), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(9000), zvLong);
+        reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(6000), zvLong);
+        frmMain w;
+        modForms::FormDisplay(w, true);
+        EXPECT_EQ(w.pos(), QPoint(-1, screen.top()));
+        EXPECT_EQ(w.size(), QSize(600, 400));
+        // A window lower on the screen is left where it was.
+        EXPECT_EQ(modForms::KeepOnScreen(QRect(-1, 20, 600, 400)), QRect(-1, 20, 600, 400));
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The website progress dialog: its seven step rows, the refusal to close
+// while the run works, OK only after it and a true result only when the run
+// wrote its start page, and a real run over a scanned project.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/store/modDBFunctions.h"
+#include "controls/zvpanel.h"
+#include "platform/core/error.h"
+#include "app/store/modMain.h"
+#include "tests/mainwindow/dialogtestenv.h"
+#include "tests/website/fixturesite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dialogtest;
+
+bool Marked(const QLabel* mark) {
+    return !mark->pixmap().isNull() &&
+           mark->pixmap().toImage() == ProgressDialogBase::CheckmarkPicture().toImage();
+}
+
+class DocDialogTest : public ::testing::Test {
+protected:
+    dialogtest::ProgramFolderWithClips program;
+    zvtest::MessageRecorder boxes;
+};
+
+TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
+    frmDocumentationProgress dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Documentation in progress...");
+    EXPECT_EQ(Label(dlg, "lblHeader").text(), "Creating Documentation");
+    ASSERT_EQ(StepRows(dlg), 7);
+    const char* texts[] = {"Creating file and folder documentation.",
+                           "Documenting procedures.",
+                           "Documenting redirects.",
+                           "Documenting links.",
+                           "Documenting forms.",
+                           "Creating index and navigational files.",
+                           "Documenting other items."};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(StepText(dlg, i).text(), texts[i]);
+    // Top to bottom: 0, 1, 2, 3, 4, 6, 5; all above the separator.
+    const int order[] = {0, 1, 2, 3, 4, 6, 5};
+    for (int i = 1; i < 7; ++i) EXPECT_LT(StepMark(dlg, order[i - 1]).y(), StepMark(dlg, order[i]).y());
+    EXPECT_LT(StepText(dlg, 5).geometry().bottom(), Control(dlg, "ZVPanel1").y());
+    EXPECT_LT(FuncButton(dlg).geometry().bottom(), Control(dlg, "ZVPanel2").y());
+    EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
+}
+
+TEST_F(DocDialogTest, RefusesToCloseWhileRunningAndIsTrueOnlyForAWrittenSite) {
+    for (bool wrote : {true, false}) {
+        boxes.messages.clear();
+        frmDocumentationProgress* self = nullptr;
+        frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) {
+            self->reject();  // the close box during the run
+            p.BeginStep(0, "");
+            p.EndStep(0);
+            p.FinishRun();
+            website::RunResult r;
+            r.bWrote = wrote;
+            return r;
+        });
+        self = &dlg;
+        dialogtest::Watchdog(&dlg);
+        dialogtest::WhenRunEnded(&dlg, [&] {
+            EXPECT_TRUE(FuncButton(dlg).isEnabled());
+            EXPECT_TRUE(Marked(&StepMark(dlg, 0)));
+            FuncButton(dlg).click();
+        });
+        EXPECT_EQ(dlg.Exec(), wrote);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].caption, "Documentation in Progress");
+        EXPECT_EQ(boxes.messages[0].text,
+                  "It is not possible to cancel the documentation process.\n\n"
+                  "Please wait until the site has been documented.");
+    }
+}
+
+TEST_F(DocDialogTest, AFailingRunEndsClosable) {
+    frmDocumentationProgress dlg(nullptr, [](store::IProgress&) -> website::RunResult {
+        throw zv::Error(3024, "Could not find file");
+    });
+    dialogtest::Watchdog(&dlg);
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_FALSE(dlg.Exec());
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].text.find("3024"), std::string::npos);
+}
+
+TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
+    // The templates and pictures beside the program, a scanned project.
+    fs::copy(fs::path(ZV_SOURCE_DIR) / "templates", fs::path(program.dir.Path()) / "templates",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    zvtest::TempDir registry, work;
+    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    const std::string oldPath = modMain::sDatabasePath;
+    const long oldSite = modMain::lCurrentSiteID;
+    const std::string site = work.Mkdir("site") + "/", doc = work.Mkdir("doc") + "/";
+    webtest::WriteSite(site);
+    ASSERT_GT(webtest::ScanSite(site, doc), 0);
+
+    frmDocumentationProgress* shown = nullptr;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<frmDocumentationProgress*>(w);
+                d && d->isVisible() && !d->StillWorking()) {
+                shown = d;
+                for (int row = 0; row < 7; ++row) EXPECT_TRUE(Marked(&StepMark(*d, row))) << row;
+                EXPECT_EQ(Bar(*d).value(), Bar(*d).maximum());
+                EXPECT_EQ(Label(*d, "lbldescr").text(), "The documentation has now been generated.");
+                if (const char* shot = std::getenv("ZV_SCREENSHOT")) d->grab().save(shot);
+                FuncButton(*d).click();
+            }
+    });
+    poll->start(50);
+    QString start;
+    EXPECT_TRUE(frmDocumentationProgress::Launch(nullptr, &start));
+    delete poll;
+    EXPECT_EQ(start.toStdString(), doc + "HTML/default.htm");
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(fs::exists(doc + "HTML/default.htm"));
+    EXPECT_TRUE(fs::exists(doc + "HTML/zvQMRes/plus.gif"));
+    EXPECT_TRUE(boxes.messages.empty());
+    modMain::sDatabasePath = oldPath;
+    modMain::lCurrentSiteID = oldSite;
+    ::unsetenv("ZV_REGISTRY_DIR");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The word-processor document's progress dialog: its waiting and running
+// states, the cancel question (No leaves the run alone, Yes stops it after
+// the row), the refused close while running, OK and the close box at the
+// end, a failing run, and the real run on a small project.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/mainwindow/progress/frmWordProgress.h"
+#include "tests/mainwindow/dialogtestenv.h"
+#include "tests/worddoc/wordfixture.h"
+
+namespace {
+
+using namespace dialogtest;
+
+QPixmap Picture(const QString&) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::gray);
+    return pm;
+}
+
+struct WordProgressTest : ::testing::Test {
+    dialogtest::ProgramFolderWithClips folder;
+    zvtest::MessageRecorder recorder;
+    void SetUp() override { ProgressDialogBase::SetDefaultPictureProvider(Picture); }
+    void TearDown() override { ProgressDialogBase::SetDefaultPictureProvider({}); }
+};
+
+// A run of `rows` rows that calls `onRow` with the row number between rows
+// and stops after the row in which the cancel flag was set.
+WordRun FakeRun(int rows, std::function<void(int)> onRow) {
+    return [rows, onRow](store::IProgress& p, const std::atomic<bool>& cancel) {
+        worddoc::RunResult r;
+        p.SetProgressMax(rows + 1);
+        p.SetProgressValue(0);
+        for (int i = 1; i <= rows; ++i) {
+            if (!cancel) p.SetProgressDescription("Documenting: row" + std::to_string(i));
+            p.SetProgressValue(i);
+            p.Yield();
+            onRow(i);
+            ++r.nRows;
+            if (cancel) break;
+        }
+        r.outcome = cancel ? worddoc::Outcome::Cancelled : worddoc::Outcome::Created;
+        r.sEndText = cancel ? worddoc::kCancelledText : worddoc::kCreatedText;
+        p.SetProgressValue(rows + 1);
+        p.SetProgressDescription(r.sEndText);
+        p.EndStep(0);
+        return r;
+    };
+}
+
+TEST_F(WordProgressTest, WaitsThenRunsWithCancelThenEndsWithOK) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    EXPECT_EQ(dlg.windowTitle(), "Documentation in progress...");
+    EXPECT_EQ(Label(dlg, "lblHeader").text(), "Creating Documentation");
+    EXPECT_EQ(StepRows(dlg), 1);
+    EXPECT_EQ(StepText(dlg, 0).text(), "Documenting file and folders");
+    std::vector<std::string> seen;
+    dlg.SetRun(FakeRun(3, [&](int row) {
+        QPushButton* button = &FuncButton(dlg);
+        if (row == 1) {
+            seen.push_back(button->text().toStdString() + (button->isEnabled() ? " enabled" : " disabled"));
+            // A close request while running is refused with a message.
+            dlg.close();
+            seen.push_back(dlg.isVisible() ? "still open" : "closed");
+        }
+    }));
+    // Before the run starts: "OK", disabled.
+    QTimer::singleShot(100, &dlg, [&] {
+        seen.push_back("waiting: " + FuncButton(dlg).text().toStdString() +
+                       (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] {
+        seen.push_back("end: " + FuncButton(dlg).text().toStdString() +
+                       (FuncButton(dlg).isEnabled() ? " enabled" : " disabled"));
+        FuncButton(dlg).click();
+    });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    const std::vector<std::string> expected = {"waiting: OK disabled", "Cancel enabled", "still open",
+                                               "end: OK enabled"};
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].caption, "Documentation in Progress");
+    EXPECT_EQ(recorder.messages[0].text,
+              "It is not possible to cancel the documentation process.\n\n"
+              "Please wait until the site has been documented.");
+    EXPECT_EQ(dlg.Result().nRows, 3);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
+    EXPECT_EQ(Bar(dlg).value(), Bar(dlg).maximum());
+    EXPECT_FALSE(StepMark(dlg, 0).pixmap().isNull());
+}
+
+TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    std::vector<std::string> seen;
+    dlg.SetRun(FakeRun(10, [&](int row) {
+        if (row == 2) {
+            recorder.answer = zv::MsgResult::No;
+            FuncButton(dlg).click();
+            seen.push_back(std::string(dlg.CancelRequested() ? "flag" : "no flag") + ", " +
+                           Label(dlg, "lblProgressDescription").text().toStdString());
+        }
+        if (row == 4) {
+            recorder.answer = zv::MsgResult::Yes;
+            FuncButton(dlg).click();
+            seen.push_back(std::string(dlg.CancelRequested() ? "flag" : "no flag") + ", " +
+                           Label(dlg, "lblProgressDescription").text().toStdString() +
+                           (FuncButton(dlg).isEnabled() ? ", enabled" : ", disabled"));
+        }
+    }));
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    const std::vector<std::string> expected = {
+        "no flag, Documenting: row2",
+        "flag, Please wait while the documentation progress is being cancelled..., disabled"};
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[0].caption, "Cancel Documentation?");
+    EXPECT_EQ(recorder.messages[0].text,
+              "This will cancel the creation of the Word document.\n"
+              "Are you sure you wish to cancel the documentation process?");
+    EXPECT_EQ(recorder.messages[0].icon, zv::MsgIcon::Question);
+    EXPECT_EQ(recorder.messages[0].buttons, zv::MsgButtons::YesNo);
+    EXPECT_EQ(dlg.Result().nRows, 4);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCancelledText);
+    EXPECT_TRUE(FuncButton(dlg).isEnabled());
+    EXPECT_EQ(FuncButton(dlg).text(), "OK");
+}
+
+TEST_F(WordProgressTest, CloseBoxAtTheEndReturnsFalse) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRun(FakeRun(1, [](int) {}));
+    dialogtest::WhenRunEnded(&dlg, [&] { dlg.close(); });
+    EXPECT_FALSE(dlg.LaunchDialog());
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRun([](store::IProgress&, const std::atomic<bool>&) -> worddoc::RunResult {
+        throw zv::Error(3024, "Could not find file");
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    ASSERT_EQ(recorder.messages.size(), 1u);  // the error log's box
+    EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
+}
+
+// A run that fails without throwing (a missing or unwritable folder) ends
+// closable with its text, but with no check mark and no finished picture.
+TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    std::vector<QString> asked;
+    dlg.SetPictureProvider([&](const QString& key) {
+        asked.push_back(key);
+        return Picture(key);
+    });
+    dlg.SetRun([](store::IProgress& p, const std::atomic<bool>&) {
+        worddoc::RunResult r;
+        r.outcome = worddoc::Outcome::Failed;
+        r.sEndText = worddoc::kFailedText;
+        p.SetProgressDescription(r.sEndText);
+        return r;
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(FuncButton(dlg).text(), "OK");
+    EXPECT_TRUE(dialogtest::StepMark(dlg, 0).pixmap().isNull());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
+}
+
+// The real run of the open project, on the dialog.
+struct WordProgressProject : zvtest::WordProject {
+    void SetUp() override {
+        zvtest::WordProject::SetUp();
+        dialogtest::App();
+        ProgressDialogBase::SetDefaultPictureProvider(Picture);
+    }
+    void TearDown() override {
+        ProgressDialogBase::SetDefaultPictureProvider({});
+        zvtest::WordProject::TearDown();
+    }
+};
+
+TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
+    EXPECT_TRUE(std::filesystem::exists(docFolder + "Word/Documentation.docx"));
+    EXPECT_EQ(Bar(dlg).maximum(), 13);
+    EXPECT_EQ(Bar(dlg).value(), 13);
+}
+
+}  // namespace

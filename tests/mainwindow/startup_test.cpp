@@ -1,0 +1,354 @@
+// Start-up of the program under the offscreen platform: the engine test and
+// its window, the splash and about windows, the picture lists, the toolbar,
+// the message boxes and the program itself.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/mainwindow/dialogs/frmAbout.h"
+#include "app/mainwindow/dialogs/frmJetNotInstalled.h"
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/dialogs/frmSplash.h"
+#include "app/mainwindow/widgets/imagelists.h"
+#include "app/mainwindow/widgets/messagebox.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/mainwindow/widgets/shellopen.h"
+#include "app/store/modDBFunctions.h"
+#include "platform/core/programfolder.h"
+#include "tests/mainwindow/apptestenv.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "zv-startup-tests";
+    static char* argv[] = {name, nullptr};
+    return apptest::App([] {
+        // The main window holds the page view: its engine first.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        pages::PrepareWebEngine();
+        return new QApplication(argc, argv);
+    });
+}
+
+// Sends a key to the dialog once its modal loop runs, then checks and closes.
+void PressLater(QDialog& d, int key, std::function<void(QDialog&)> after = {}) {
+    QPointer<QDialog> p(&d);
+    QTimer::singleShot(0, &d, [p, key, after] {
+        if (!p) return;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(p, &press);
+        if (after && p) after(*p);
+    });
+    QTimer::singleShot(10000, &d, [p] {
+        if (p && p->isVisible()) {
+            ADD_FAILURE() << "the dialog was still open";
+            p->done(QDialog::Rejected);
+        }
+    });
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    // Start-up reads the last project from the registry: a registry of its own.
+    void SetUp() override {
+        App();
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZV_REGISTRY_DIR");
+        zv::SetProgramFolder("");
+        modDBFunctions::SetEngineMissingWindow({});
+        modShell::SetUrlOpener({});
+    }
+    zvtest::TempDir registry;
+    zvtest::MessageRecorder messages;
+};
+
+// ---- engine test ------------------------------------------------------------
+
+TEST_F(StartupTest, MissingOrDamagedTemplateShowsTheEngineWindowAndEndsStartUp) {
+    struct Case {
+        const char* name;
+        const char* bytes;  // nullptr: no file at all
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"empty file", ""},
+        {"not a database", "Standard Jet DB, or so it says"},
+        {"damaged database", "SQLite format 3\0garbage garbage garbage garbage garbage garbage"},
+    };
+    for (const Case& c : cases) {
+        zvtest::TempDir dir;
+        if (c.bytes) {
+            const std::string bytes = std::string(c.name) == "damaged database"
+                                          ? std::string(c.bytes, 16) + std::string(4080, '\x5a')
+                                          : std::string(c.bytes);
+            dir.Write("quillmark.dat", bytes);
+        }
+        zv::SetProgramFolder(dir.Path());
+        int shown = 0;
+        modDBFunctions::SetEngineMissingWindow([&] { ++shown; });
+        frmMain w;
+        EXPECT_FALSE(w.Form_Load()) << c.name;
+        EXPECT_EQ(shown, 1) << c.name;
+        // Nothing else of start-up ran: no toolbar, no splash left behind.
+        EXPECT_TRUE(w.Buttons().empty()) << c.name;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_EQ(dynamic_cast<frmSplash*>(top), nullptr) << c.name;
+    }
+}
+
+TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectState) {
+    // The test runs beside the program, where the build put quillmark.dat.
+    ASSERT_TRUE(std::filesystem::exists(zv::ProgramFolder() + "quillmark.dat"));
+    int shown = 0;
+    modDBFunctions::SetEngineMissingWindow([&] { ++shown; });
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(w.bNoSite);
+    EXPECT_FALSE(w.bInDocumentationMode);
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark");
+    EXPECT_TRUE(w.sHelpFile.endsWith("/help/index.html"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the splash has gone
+
+    struct Entry {
+        QString key;
+        bool separator;
+        QString tooltip;
+        bool enabledWithoutProject;
+    };
+    const Entry expected[] = {
+        {"", true, "", true},
+        {"New", false, "Create New Project", true},
+        {"Open", false, "Open Project", true},
+        {"", true, "", true},
+        {"Rescan", false, "Rescan the Project", false},
+        {"Sep1", true, "", true},
+        {"New Website", false, "Create Documentation as Website", false},
+        {"New Worddoc", false, "Create Documentation as Word document", false},
+    };
+    ASSERT_EQ(w.Buttons().size(), std::size(expected));
+    ASSERT_EQ(w.TB1->actions().size(), static_cast<int>(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& [key, action] = w.Buttons()[i];
+        EXPECT_EQ(key, expected[i].key) << i;
+        EXPECT_EQ(w.TB1->actions()[static_cast<int>(i)], action) << i;
+        EXPECT_EQ(action->isSeparator(), expected[i].separator) << i;
+        if (!expected[i].separator) {
+            EXPECT_EQ(action->toolTip(), expected[i].tooltip);
+            // The button is its menu command's own action.
+            EXPECT_FALSE(action->text().isEmpty());
+            EXPECT_FALSE(action->icon().isNull()) << key.toStdString();
+            EXPECT_EQ(action->isEnabled(), expected[i].enabledWithoutProject) << key.toStdString();
+        }
+    }
+    EXPECT_FALSE(w.Button("Sep1")->isVisible());
+
+    w.SetNoSite(false);
+    for (const char* key : {"New", "Open", "Rescan", "New Website", "New Worddoc"})
+        EXPECT_TRUE(w.Button(key)->isEnabled()) << key;
+    EXPECT_TRUE(w.Button("Sep1")->isVisible());
+    w.SetNoSite(true);
+    EXPECT_FALSE(w.Button("Rescan")->isEnabled());
+    EXPECT_FALSE(w.Button("Sep1")->isVisible());
+    EXPECT_EQ(w.Button("Nothing"), nullptr);
+}
+
+// ---- picture lists ----------------------------------------------------------
+
+TEST_F(StartupTest, ToolbarListsAreFilledOnceWithMagentaTransparent) {
+    ASSERT_TRUE(modImageLists::SetupImageLists());
+    ASSERT_TRUE(modImageLists::SetupImageLists());  // a second call adds nothing
+    auto& tb = modImageLists::imlTB();
+    auto& hot = modImageLists::imlTBHot();
+    auto& dis = modImageLists::imlTBDis();
+    const QStringList keys = {"Save",    "Bold",    "Italic",      "Underline",   "Color",  "Numbers",
+                              "Bullets", "Outdent", "Indent",      "Leftjustify", "Center", "Rightjustify",
+                              "New",     "Open",    "New Website", "New Worddoc", "Rescan"};
+    EXPECT_EQ(tb.Keys(), keys);
+    EXPECT_EQ(hot.Keys(), keys);
+    EXPECT_EQ(dis.Keys(), QStringList{"New Website"});
+    for (const QString& k : keys) {
+        const QImage normal = tb.Picture(k).toImage();
+        const QImage hover = hot.Picture(k).toImage();
+        EXPECT_EQ(normal.size(), QSize(21, 20)) << k.toStdString();
+        // The magenta background is transparent; the corners are background.
+        EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0) << k.toStdString();
+        EXPECT_EQ(hover.pixelColor(20, 19).alpha(), 0) << k.toStdString();
+        const bool same = k == "Open" || k == "New Website" || k == "New Worddoc" || k == "Rescan";
+        EXPECT_EQ(normal == hover, same) << k.toStdString();
+    }
+}
+
+TEST_F(StartupTest, DialogAndTreePicturesComeWithTheirKeysAndSizes) {
+    auto& icons = modImageLists::imlIcons();
+    EXPECT_EQ(icons.Count(), 23);
+    EXPECT_EQ(icons.Keys().first(), "ASP");
+    EXPECT_EQ(icons.Keys().last(), "TABLE");
+    for (const char* key : {"NEWDATABASE", "SCANNING", "ANALYZING", "LINK", "SITESTRUCTURE", "FINISHED",
+                            "NEWDOCPROJ", "WRITEINDEX", "FIELD"}) {
+        EXPECT_EQ(icons.Picture(key).size(), QSize(32, 32)) << key;
+    }
+    EXPECT_FALSE(icons.Picture("finished").isNull());  // keys regardless of case
+    EXPECT_TRUE(icons.Picture("CHECKMARK").isNull());
+    auto& tree = modImageLists::imlTreeview();
+    EXPECT_EQ(tree.Count(), 21);
+    EXPECT_EQ(tree.Keys().mid(0, 5), (QStringList{"FOLDER", "ASP", "HTML", "IMAGE", "UNKNOWN"}));
+    EXPECT_EQ(tree.Picture("FIELD").size(), QSize(16, 16));
+    // Looking again does not fill again.
+    EXPECT_EQ(modImageLists::imlIcons().Count(), 23);
+}
+
+TEST(ImageListTest, KeysAreUniqueWithoutRegardToCase) {
+    App();
+    ImageList list(QSize(8, 8));
+    QPixmap pm(4, 4);
+    pm.fill(Qt::red);
+    EXPECT_TRUE(list.Add("One", pm));
+    EXPECT_FALSE(list.Add("ONE", pm));
+    EXPECT_FALSE(list.Add("", pm));
+    EXPECT_FALSE(list.Add("Two", QPixmap()));
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Picture("one").size(), QSize(8, 8));  // scaled to the list's size
+}
+
+// ---- splash and about ----------------------------------------------------------
+
+TEST_F(StartupTest, SplashShowsTheShortVersionAndAlwaysLeavesTheDefaultPointer) {
+    {
+        frmSplash splash;
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(splash.Launch());
+        EXPECT_FALSE(splash.Launch());
+        EXPECT_TRUE(splash.isVisible());
+        EXPECT_TRUE(splash.lbltitle->isVisible());
+        EXPECT_EQ(splash.lbltitle->text(), "Zorvik Quillmark");
+        EXPECT_EQ(splash.lblVersion->text(), "Version 1.0");
+        // Other start-up steps may push pointers of their own meanwhile.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(StartupTest, AboutBoxShowsTheFullVersionAndClosesWithEscapeOrEnter) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        ZVQuill::frmAbout box;
+        EXPECT_EQ(box.windowTitle(), "About Zorvik Quillmark");
+        EXPECT_EQ(box.lblTitle->text(), "Zorvik Quillmark");
+        EXPECT_EQ(box.lblVersion->text(), "Version 1.0.7");
+        EXPECT_FALSE(box.lblCopyright->text().isEmpty());
+        EXPECT_FALSE(box.lblDisclaimer->text().isEmpty());
+        EXPECT_FALSE(box.picIcon->pixmap().isNull());
+        PressLater(box, key);
+        const int result = box.exec();
+        EXPECT_EQ(result, key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+// ---- engine-missing window -------------------------------------------------------
+
+TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
+    frmJetNotInstalled window;
+    const QStringList parts = window.Label1->text().split("\n\n");
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_FALSE(parts[0].contains('\n'));
+    EXPECT_FALSE(parts[1].contains('\n'));
+    EXPECT_EQ(parts[0],
+              "Zorvik Quillmark has detected that the database engine is not installed on this system.");
+    EXPECT_EQ(parts[1], "In order for Zorvik Quillmark to function the database engine must be installed.");
+    EXPECT_EQ(window.Label2->text(), "Please click the link below to:");
+    EXPECT_EQ(window.Label3->text(), "If you keep having problems please contact us at:");
+    EXPECT_EQ(window.Command1->text(), "OK");
+    EXPECT_TRUE(window.lblDetail->text().contains("quillmark.dat"));
+    bool openAfterEscape = false;
+    PressLater(window, Qt::Key_Escape, [&](QDialog& d) {
+        openAfterEscape = d.isVisible();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&d, &enter);  // OK is the default button
+    });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_TRUE(openAfterEscape);
+}
+
+TEST_F(StartupTest, EngineWindowLinksOpenTheHelpAndTheMailAddressAndStayOpen) {
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& u) { opened.push_back(u); });
+    frmJetNotInstalled window;
+    window.show();
+    emit window.ZVLabel1->linkActivated(QStringLiteral("ignored"));
+    emit window.ZVLabel2->linkActivated(QStringLiteral("ignored"));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/help/index.html"));
+    EXPECT_EQ(opened[0].fragment(), "engine");
+    EXPECT_EQ(opened[1].toString(), "mailto:" + frmJetNotInstalled::SupportAddress());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// ---- message boxes ---------------------------------------------------------------
+
+TEST_F(StartupTest, MessagesBecomeMessageBoxesWithTheirIconAndButtons) {
+    struct Case {
+        zv::MsgIcon icon;
+        zv::MsgButtons buttons;
+        QMessageBox::Icon qicon;
+        QMessageBox::StandardButtons qbuttons;
+    };
+    const Case cases[] = {
+        {zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, QMessageBox::Warning, QMessageBox::Ok},
+        {zv::MsgIcon::Critical, zv::MsgButtons::Ok, QMessageBox::Critical, QMessageBox::Ok},
+        {zv::MsgIcon::Information, zv::MsgButtons::OkCancel, QMessageBox::Information,
+         QMessageBox::Ok | QMessageBox::Cancel},
+        {zv::MsgIcon::Question, zv::MsgButtons::YesNo, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No},
+        {zv::MsgIcon::None, zv::MsgButtons::YesNoCancel, QMessageBox::NoIcon,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        QMessageBox box;
+        modMessageBox::Fill(box, zv::Message{"53 - <b>not</b> found", "Zorvik Quillmark", c.icon, c.buttons});
+        EXPECT_EQ(box.icon(), c.qicon);
+        EXPECT_EQ(box.standardButtons(), c.qbuttons);
+        EXPECT_EQ(box.windowTitle(), "Zorvik Quillmark");
+        EXPECT_EQ(box.text(), "53 - <b>not</b> found");
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(modMessageBox::ResultOf(QMessageBox::Yes), zv::MsgResult::Yes);
+    EXPECT_EQ(modMessageBox::ResultOf(QMessageBox::No), zv::MsgResult::No);
+    EXPECT_EQ(modMessageBox::ResultOf(QMessageBox::Ok), zv::MsgResult::Ok);
+    EXPECT_EQ(modMessageBox::ResultOf(QMessageBox::Cancel), zv::MsgResult::Cancel);
+    EXPECT_EQ(modMessageBox::ResultOf(QMessageBox::Escape), zv::MsgResult::Cancel);
+}
+
+// ---- the program -------------------------------------------------------------------
+
+TEST(ProgramTest, ZvquillStartsAndEndsCleanly) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZV_QUIT_AFTER_STARTUP", "1");
+    zvtest::TempDir config;
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZV_BIN_DIR "/zvquill"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000)) << "zvquill did not end after start-up";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// One writer per project: the lock beside the project file, taken by this
+// process and by another program (zvstore_lock_holder).
+#include "app/store/projectlock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/core/programfolder.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using store::ProjectLock;
+
+namespace {
+
+std::string HolderProgram() {
+    return zv::ProgramFolder() + "zvstore_lock_holder";
+}
+
+TEST(ProjectLock, OneHolderAtATimeWhateverThePathAndFreeOnceItsProcessDies) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Mkdir("docs") + "Qmark.qmk";
+    fs::create_directory_symlink(dir.Path() + "docs", dir.Path() + "link");
+    const std::string otherSpellings[] = {dir.Path() + "docs/./Qmark.qmk", dir.Path() + "link/Qmark.qmk"};
+
+    zvtest::ChildProcess holder({HolderProgram(), project});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    const pid_t holderPid = holder.Pid();
+    for (const std::string& path : {project, otherSpellings[0], otherSpellings[1]}) {
+        const ProjectLock refused = ProjectLock::Take(path);
+        EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse) << path;
+        EXPECT_FALSE(refused.MayOpen());
+        EXPECT_EQ(refused.Holder(), holderPid);
+        EXPECT_EQ(refused.Problem(), "The project '" + path +
+                                         "' is open in another Zorvik Quillmark window or run (process " +
+                                         std::to_string(holderPid) +
+                                         "). Only one program at a time can work on a project, so it is not "
+                                         "opened here; close it there first.");
+    }
+    {
+        zvtest::ChildProcess second({HolderProgram(), project});
+        EXPECT_EQ(second.ReadLine().rfind("refused The project '" + project + "' is open in another", 0), 0u);
+        second.CloseInput();
+        EXPECT_EQ(second.ExitCode(), 1);
+    }
+
+    // Killed, it leaves nothing that blocks: the kernel dropped its lock.
+    holder.Kill();
+    holder.Wait();
+    ProjectLock mine = ProjectLock::Take(project);
+    ASSERT_TRUE(mine.Held()) << mine.Problem();
+    EXPECT_EQ(zvtest::ReadFile(ProjectLock::LockFileOf(project)), std::to_string(::getpid()) + "\n");
+    EXPECT_TRUE(mine.Guards(project));
+    EXPECT_TRUE(mine.Guards(otherSpellings[1]));
+    EXPECT_FALSE(mine.Guards(dir.Mkdir("other") + "Qmark.qmk"));
+
+    // A second take in this same process is refused as well, until released.
+    EXPECT_EQ(ProjectLock::Take(project).GetStatus(), ProjectLock::Status::InUse);
+    {
+        ProjectLock moved = std::move(mine);
+        EXPECT_FALSE(mine.Held());
+        EXPECT_TRUE(moved.Held());
+        zvtest::ChildProcess waiting({HolderProgram(), project});
+        EXPECT_EQ(waiting.ReadLine().rfind("refused", 0), 0u);
+    }
+    zvtest::ChildProcess next({HolderProgram(), project});
+    EXPECT_EQ(next.ReadLine(), "held") << "released with its last owner";
+}
+
+// Whatever lies where the lock file belongs, taking it ends at once with a
+// reason in words; nothing outside the project's folder is touched.
+TEST(ProjectLock, AnUnusableLockFileIsRefusedInWordsWithoutWaiting) {
+    zvtest::TempDir dir;
+    const std::string outside = dir.Write("outside.txt", "kept");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lockFile)> make;
+        ProjectLock::Status status;
+        const char* told;
+    } cases[] = {
+        {"a folder", [](const std::string& f) { fs::create_directory(f); }, ProjectLock::Status::Failed,
+         "Is a directory"},
+        {"a named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         ProjectLock::Status::Failed, "is not a file; remove it"},
+        {"a link to another file", [&](const std::string& f) { fs::create_symlink(outside, f); },
+         ProjectLock::Status::Failed, "cannot be used"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string project = dir.Mkdir("p" + std::to_string(n++)) + "Qmark.qmk";
+        c.make(ProjectLock::LockFileOf(project));
+        const ProjectLock lock = ProjectLock::Take(project);
+        EXPECT_EQ(lock.GetStatus(), c.status);
+        EXPECT_FALSE(lock.MayOpen());
+        EXPECT_NE(lock.Problem().find(ProjectLock::LockFileOf(project)), std::string::npos) << lock.Problem();
+        EXPECT_NE(lock.Problem().find(c.told), std::string::npos) << lock.Problem();
+    }
+    EXPECT_EQ(zvtest::ReadFile(outside), "kept");
+
+    // No folder, no project to guard: a new project may go there.
+    const ProjectLock none = ProjectLock::Take(dir.Path() + "missing/Qmark.qmk");
+    EXPECT_EQ(none.GetStatus(), ProjectLock::Status::NoFolder);
+    EXPECT_TRUE(none.MayOpen());
+    EXPECT_FALSE(fs::exists(dir.Path() + "missing"));
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -58,6 +60,44 @@ constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 // The system's number for a damaged registry.
 constexpr long kRegistryCorrupt = 1015;
 
+// What a person can grab of the splitter: an invisible strip this wide,
+// centred on the bar, that hands the pointer to the bar. The bar itself stays
+// as it is drawn, two pixels wide.
+constexpr int kSplitterGripWidth = 8;
+
+class SplitterGrip : public QWidget {
+public:
+    SplitterGrip(ZVSplitter* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setObjectName(QStringLiteral("ZVSplitter1Grip"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+    }
+    // Follows the bar: its place, whether it shows, its pointer.
+    void Place() {
+        setGeometry(bar_->x() - (kSplitterGripWidth - bar_->width()) / 2, bar_->y(), kSplitterGripWidth,
+                    bar_->height());
+        setCursor(bar_->cursor());
+        setVisible(bar_->isVisibleTo(parentWidget()));
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Pass(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Pass(e); }
+
+private:
+    void Pass(QMouseEvent* e) {
+        QMouseEvent passed(e->type(), bar_->mapFromGlobal(e->globalPosition()), e->scenePosition(),
+                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(bar_, &passed);
+        Place();
+    }
+
+    ZVSplitter* bar_;
+};
+
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -85,7 +125,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(timerTreeDelay, &QTimer::timeout, this, [this] { timerTreeDelay_Timer(); });
     SetupMenus();
     SetupPanes();
+    // F1 is the program's context help: it opens the help file start-up set.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("F1"));
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowContextHelp(); });
     resize(800, 560);
+}
+
+void frmMain::ShowContextHelp() {
+    if (sHelpFile.isEmpty()) return;
+    modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
 frmMain::~frmMain() {
@@ -185,6 +235,7 @@ void frmMain::SetupPanes() {
     ZVSplitter1->SetOffset(15);
     ZVSplitter1->setGeometry(zvcomctl::TwipsToPixels(3720), 0, kSplitterWidth, 100);
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
+    splitterGrip_ = new SplitterGrip(ZVSplitter1, client_);
 
     // The page view; its action links come back to this window.
     pageView_ = new pages::PageView(client_);
@@ -455,6 +506,7 @@ void frmMain::SetNoSite(bool bYes) {
     try {
         trvSites->setVisible(!bYes);
         ZVSplitter1->setVisible(!bYes);
+        static_cast<SplitterGrip*>(splitterGrip_)->Place();
         for (const char* name : {"mnuCreateWebSite", "mnuWorddoc", "mnuRescan", "mnuOptions", "mnuProperties",
                                  "mnuAnalyzefilesAs"})
             if (QAction* a = Command(QString::fromLatin1(name))) a->setEnabled(!bYes);
@@ -491,6 +543,8 @@ void frmMain::Form_Resize() {
     setHeight(trvSites, scaleHeight - trvSites->y());
     ZVSplitter1->move(ZVSplitter1->x(), trvSites->y());
     ZVSplitter1->resize(kSplitterWidth, trvSites->height());
+
+    static_cast<SplitterGrip*>(splitterGrip_)->Place();
 
     if (bNoSite) {
         WebBrowser1->move(trvSites->x(), trvSites->y());
@@ -728,7 +782,9 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
 void frmMain::AfterScanRun(bool bRunEnded) {
     if (!bRunEnded) return;
     // The scan's tree is in place; its name, first node and page follow,
-    // however the dialog was closed.
+    // however the dialog was closed: a page left from the previous project
+    // or scan would carry that one's keys, and its edit links would write
+    // into whichever element of the new scan has the same key.
     try {
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
@@ -740,7 +796,7 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     SetNoSite(false);
     SetupHelpPane();
     Form_Resize();
-    ShowFirstNodeNow();
+    SelectFirstNodeAndClick();
 }
 
 bool frmMain::OpenProjectFile(const QString& sPath) {
@@ -774,31 +830,9 @@ void frmMain::mnuOpen_Click() {
 }
 
 void frmMain::mnuProperties_Click() {
-    const QString selected = SelectedKey();
-    if (!frmProperties::Launch(this)) return;
-    // The open project follows its new name: caption, tree root, registry.
-    WaitCursor wait;
-    try {
-        db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
-        cn.Close();
-        if (sName.empty()) return;
-        sProjectIdentifier = sName;
-        SetCaption();
-        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
-        modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
-        const bool wasExpanded = IsExpanded(selected);
-        SetupSiteTree(modMain::lCurrentSiteID, 1);
-        if (!SelectNodeByKey(selected)) {
-            SelectFirstNodeAndClick();
-        } else {
-            Expand(selected, wasExpanded);
-            trvSites_NodeClick(selected);
-        }
-    } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuProperties_Click", e);
-    }
+    // The dialog writes the project's rows itself; caption, tree and the
+    // registry's project list take the new values at the next open.
+    frmProperties::Launch(this);
 }
 
 void frmMain::mnuExit_Click() {
@@ -892,8 +926,8 @@ void frmMain::mnuCreateWebSite_Click() {
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
-    // Back in normal mode: the selected node's page again.
-    ShowNodePage(SelectedKey());
+    // Back in normal mode: the selected node's page again, after the delay.
+    trvSites_NodeClick(SelectedKey());
 }
 
 void frmMain::mnuWorddoc_Click() {

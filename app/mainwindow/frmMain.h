@@ -114,8 +114,9 @@ public:
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // The help the program opens (help/index.html beside the program), set by
-    // start-up.
+    // start-up; F1 opens it (nothing before start-up has set it).
     QString sHelpFile;
+    void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
     static QString SupportMailAddress();
@@ -190,6 +191,7 @@ private:
     QTreeView* trvSites = nullptr;
     SiteTreeModel* model_ = nullptr;
     ZVSplitter* ZVSplitter1 = nullptr;
+    QWidget* splitterGrip_ = nullptr;  // the bar's wider invisible handle
     QWidget* WebBrowser1 = nullptr;
     pages::PageView* pageView_ = nullptr;
     QLabel* WebBrowserCover = nullptr;

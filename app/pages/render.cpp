@@ -17,6 +17,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
+#include "platform/html/sanitize.h"
 
 namespace pages {
 
@@ -99,9 +100,16 @@ public:
     void Text(const char* id, const std::string& text) {
         if (html::Element e = Need(id)) e.SetText(text);
     }
-    // Markup of our own or a description the user wrote.
+    // Markup of our own.
     void Html(const char* id, const std::string& markup) {
         if (html::Element e = Need(id)) e.SetInnerHtml(markup);
+    }
+    // A description from the project file: only what the editor stores.
+    void Description(const char* id, const std::string& markup) {
+        if (html::Element e = Need(id)) SetDescription(e, markup);
+    }
+    static void SetDescription(html::Element e, const std::string& markup) {
+        e.SetInnerHtml(html::SanitizeDescription(markup));
     }
     // "(Edit)" with Edit as the action link; normal mode only.
     void EditLink(const char* id, const std::string& action, long key) {
@@ -117,7 +125,11 @@ public:
     }
     // The full description; in documentation mode the footer follows it.
     void FullDescription(const std::string& description) {
-        Html("FullDescription", doc_mode_ ? description + ctx_.sFooterHtml : description);
+        // The footer was filtered where it was made; its frame is ours.
+        if (html::Element e = Need("FullDescription")) {
+            SetDescription(e, description);
+            if (doc_mode_) e.AppendHtml(ctx_.sFooterHtml);
+        }
     }
 
     // A link in a list cell: a jump to a tree node in normal mode, the
@@ -172,7 +184,7 @@ public:
     void ItemRow(html::Element row, const std::function<void(html::Element)>& fillLink,
                  const std::string& shortDescription) {
         fillLink(Cell(row, "Top", "49%"));
-        Cell(row, nullptr, "49%").SetInnerHtml(shortDescription);
+        SetDescription(Cell(row, nullptr, "49%"), shortDescription);
         Cell(row, "Top", "1%");
     }
 
@@ -212,7 +224,8 @@ public:
         }
         // The page file: a head of its own, the filled body, the end tag.
         std::string out =
-            "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+            "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" +
+            std::string(kSitePagePolicy) +
             "<TITLE>Zorvik Quillmark</TITLE><link rel=\"stylesheet\" type=\"text/css\" href=\"" +
             modHTML::HTMLEncode(root_) + "/stylesheet.css\"></HEAD>\r\n";
         out += doc_->Body().OuterHtml();
@@ -267,7 +280,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
     f.Text("FileSize", d.FileSize);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
@@ -356,7 +369,7 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
     f.Text("FileSize", d.FileSize);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
     f.FullDescription(d.FullDescription);
@@ -383,7 +396,7 @@ void FillFolderPage(Filler& f, const modHTML::FolderData& d, bool site) {
     f.Text("Foldername", d.Name);
     f.Text("Foldername1", d.Name);
     f.Text("FolderSize", d.Size);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     if (site) f.Text("LastScanned", d.LastScanned);
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
@@ -394,7 +407,7 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
     f.Text("ProcedureName", d.Name);
     f.Text("ProcedureName1", d.Name);
     f.Text("Proceduretype", d.Type);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDProcID", "SDPROCID", d.PKID);
     f.EditLink("FDProcID", "FDPROCID", d.PKID);
@@ -404,7 +417,7 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
                     auto p = d.Parameters->Item(i);
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
-                    description.SetInnerHtml(p->Description());
+                    Filler::SetDescription(description, p->Description());
                     if (f.Doc()) {
                         description.SetAttribute("colspan", "2");
                     } else {
@@ -418,7 +431,7 @@ void FillRedirectPage(Filler& f, const modHTML::RedirectData& d) {
     f.Text("RedirTo", d.RelationalURL);
     f.Text("RedirTo1", d.RelationalURL);
     f.Text("RedirSyntax", WithParams(d.RelationalURL, d.Params));
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDRedirID", "SDREDIRID", d.PKID);
     f.EditLink("FDRedirID", "FDREDIRID", d.PKID);
@@ -430,7 +443,7 @@ void FillFormPage(Filler& f, const modHTML::PostData& d) {
     f.Text("FormID", d.FormID);
     f.Text("FormMethod", d.FormMethod);
     f.Text("Syntax", WithParams(d.RelationalURL, d.Params));
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDFORMID", "SDFORMID", d.PKID);
     f.EditLink("FDFORMID", "FDFORMID", d.PKID);
@@ -440,7 +453,7 @@ void FillLinkPage(Filler& f, const modHTML::HrefData& d) {
     f.Text("Linkname", d.HREF);
     f.Text("Linkname1", d.HREF);
     f.Text("LinksTo", d.Type == 0 ? "URL" : "Javascript Function");
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.Text("Syntax", WithParams(d.HREF, d.Params));
     f.FullDescription(d.FullDescription);
     f.EditLink("SDHREFID", "SDHREFID", d.PKID);
@@ -451,7 +464,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
     f.Text("FileSize", d.FileSize);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDPAGEID", "SDPAGEID", d.PKID);
     f.EditLink("FDPAGEID", "FDPAGEID", d.PKID);
@@ -471,7 +484,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
 void FillTablePage(Filler& f, const modHTML::TableData& d) {
     f.Text("Tablename", d.Name);
     f.Text("Tablename1", d.Name);
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDTABLEID", "SDTABLEID", d.PKID);
     f.EditLink("FDTABLEID", "FDTABLEID", d.PKID);
@@ -481,7 +494,7 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
             f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
                    UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
             Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
-            Filler::Cell(row, nullptr, "53%").SetInnerHtml(fl->ShortDescription());
+            Filler::SetDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription());
             Filler::Cell(row, "Top", "1%");
         });
 }
@@ -490,7 +503,7 @@ void FillFieldPage(Filler& f, const modHTML::FieldData& d) {
     f.Text("Fieldname", d.Name);
     f.Text("Fieldname1", d.Name);
     f.Text("Fieldtype", FieldTypeText(d.Type, d.Size));
-    f.Html("ShortDescription", d.ShortDescription);
+    f.Description("ShortDescription", d.ShortDescription);
     f.FullDescription(d.FullDescription);
     f.EditLink("SDFIELDID", "SDFIELDID", d.PKID);
     f.EditLink("FDFIELDID", "FDFIELDID", d.PKID);

@@ -22,7 +22,8 @@ struct RenderContext {
     // Documentation mode only:
     std::string sRootRelation;  // from the page's folder to the site's picture folder, e.g.
                                 // "zvQMRes", "../../zvQMRes"; "" = from lPageFolderLevel
-    std::string sFooterHtml;    // GetFooterText(true) of the project, inserted as written
+    std::string sFooterHtml;    // GetFooterText(true) of the project (already filtered), inserted
+                                // after the full description
     long lPageFolderLevel = 1;  // FolderLevel of the row whose folder the page lies in
     // The scan whose file types decide a file's page; 0 = modMain::lCurrentSiteID
     // (and, when that is 0 too, the row's own scan).
@@ -60,6 +61,15 @@ inline constexpr std::string_view kActionScheme = "zvaction";
 std::string ActionHref(std::string_view sActionId);
 // The action id of such an address; "" for any other address.
 std::string ActionIdOf(std::string_view sHref);
+
+// The head line of every generated page that shows descriptions, a second
+// wall behind their filter: scripts only from the site's own files, no
+// plug-ins, frames, forms or base address; pictures from anywhere, styles
+// from the site and the pages' own style attributes.
+inline constexpr std::string_view kSitePagePolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; script-src 'self'; "
+    "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'; img-src * data:; "
+    "style-src 'self' 'unsafe-inline'\">";
 
 // "../" for each level above 1, then "zvQMRes": the picture folder seen from
 // a page of a row of that folder level (a level beyond any real tree counts

@@ -63,18 +63,6 @@ VersionTriple RunningVersion() {
     return {zv::kVersionMajor, zv::kVersionMinor, zv::kVersionRevision};
 }
 
-std::string VersionText(const VersionTriple& v) {
-    return std::to_string(std::get<0>(v)) + "." + std::to_string(std::get<1>(v)) + "." +
-           std::to_string(std::get<2>(v));
-}
-
-void TellNewerVersion(const std::string& path, const VersionTriple& v) {
-    zv::ShowMessage("The project database \"" + path + "\" was written by version " + VersionText(v) +
-                        " of " + zv::kProgramTitle + ".\n\nThis is version " + VersionText(RunningVersion()) +
-                        ", which cannot open it without risk to its data.",
-                    zv::MsgIcon::Information);
-}
-
 // Moves the finished file into place, never over a file that is there.
 void MoveIntoPlace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -415,15 +403,12 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
                                        static_cast<long>(rs["Minor"].AsLong()),
                                        static_cast<long>(rs["Revision"].AsLong())};
             rs.Close();
-            if (stored > RunningVersion()) {
-                TellNewerVersion(sPath, stored);
-                return false;
-            }
-            // A file that cannot be upgraded (read-only) is still opened, as
-            // it was: ReviseDatabase has told the user. A file of this version
-            // written before scans recorded their completion, or before the
-            // project held its indexes, gets them too.
-            if (stored < RunningVersion() ||
+            // A file of another version, older or newer, gets this version's
+            // row. A file that cannot be upgraded (read-only) is still opened,
+            // as it was: ReviseDatabase has told the user. A file of this
+            // version written before scans recorded their completion, or
+            // before the project held its indexes, gets them too.
+            if (stored != RunningVersion() ||
                 (!cn.IsReadOnly() && (!modScans::HasScanState(cn) || !HasProjectIndexes(cn))))
                 ReviseDatabase(cn);
             // Scans left half-made by a run that did not end go now, so
@@ -446,22 +431,6 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
 bool ReviseDatabase(db::Connection& cn) {
     try {
         db::Transaction trans(cn);
-        {
-            db::Recordset rs = cn.OpenRecordset(
-                "SELECT [Major], [Minor], [Revision] FROM [Version] WHERE "
-                "[Application]=?",
-                {zv::kProgramFileName});
-            if (!rs.EOF_()) {
-                const VersionTriple stored{static_cast<long>(rs["Major"].LongOrZero()),
-                                           static_cast<long>(rs["Minor"].LongOrZero()),
-                                           static_cast<long>(rs["Revision"].LongOrZero())};
-                if (stored > RunningVersion()) {
-                    rs.Close();
-                    TellNewerVersion(cn.Path(), stored);
-                    return false;
-                }
-            }
-        }
         cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) + "'");
         cn.Execute(VersionInsertSql());
         // The option tables came with a later version; older files get them.

@@ -79,20 +79,18 @@ bool IsJetInstalled();
 // it. Without one, a critical message goes through the message sink.
 void SetEngineMissingWindow(std::function<void()> show);
 
-// True when sPath is a project database of this program (upgraded to this
-// version when it is older, and rid of scans whose run did not end); it then
-// becomes modMain::sDatabasePath. The current scan of the opened project is
-// modScans::LatestCompleteSiteID. False
-// leaves modMain::sDatabasePath as it was. A file written by a newer version
-// is refused with a message; other refusals are silent except a database
-// without a Version table, which is logged.
+// True when sPath is a project database of this program (its Version row
+// rewritten to this version when it names another, older or newer, and rid
+// of scans whose run did not end); it then becomes modMain::sDatabasePath.
+// The current scan of the opened project is modScans::LatestCompleteSiteID.
+// False leaves modMain::sDatabasePath as it was. Refusals are silent except
+// a database without a Version table, which is logged.
 bool IsThisAValidProjectDatabase(const std::string& sPath);
 
 // Writes this program's Version row and adds the option tables, the scans'
 // completion column (see scanstate.h) and the indexes when they are missing,
-// all in one transaction on the open connection. Refuses (with a message) a
-// file whose row is newer than this program. Returns true when the file is
-// at this version afterwards.
+// all in one transaction on the open connection, whatever version the row
+// named before. Returns true when the file is at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);
 
 // Whether the file holds every index of store::ProjectIndexes() and none of

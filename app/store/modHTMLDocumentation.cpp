@@ -5,6 +5,7 @@
 #include "app/store/modOptions.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
+#include "platform/html/sanitize.h"
 
 namespace modHTMLDocumentation {
 
@@ -12,7 +13,8 @@ std::string GetFooterText(bool bAsHTML) {
     try {
         std::string sText = modOptions::GetExtendedOption("DocumentationFooterText");
         if (sText.empty() || !bAsHTML) return sText;
-        // The text is the user's own HTML and goes in as written.
+        // The text is the user's own HTML, but it comes from the project
+        // file: only what a description may hold goes into the frame.
         const std::string table =
             "<TABLE align=center border=0 cellPadding=0 cellSpacing=0 width=\"100%\" "
             "valign=bottom>\r\n";
@@ -25,7 +27,7 @@ std::string GetFooterText(bool bAsHTML) {
             "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
         out += table;
         out += "<tr>\r\n";
-        out += "<td align=center>" + sText + "</td>\r\n";
+        out += "<td align=center>" + html::SanitizeDescription(sText) + "</td>\r\n";
         out += "</tr>\r\n";
         out += "</table>\r\n";
         out += "</td>\r\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
+#include "app/pages/render.h"
 #include "app/store/elementcounts.h"
 #include "app/store/modGenerel.h"
 #include "app/website/htmltext.h"
@@ -18,6 +19,7 @@
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
+#include "platform/html/sanitize.h"
 
 namespace website {
 
@@ -266,7 +268,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                 "SELECT [SiteIdentifier], [Description] FROM [Sites] WHERE ([PKID]=?)", {run.lSiteID});
             if (!rs.EOF_()) {
                 site = rs["SiteIdentifier"].TextOrEmpty();
-                description = rs["Description"].TextOrEmpty();
+                description = html::SanitizeDescription(rs["Description"].TextOrEmpty());
             }
         }
         const std::string S = HtmlText(site);
@@ -323,7 +325,8 @@ bool WriteIndexPageForDocumentation(RunState& run) {
 
         write(
             "contents.htm",
-            std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S + " - Documentation</TITLE>\n" + kStyle +
+            std::string("<HTML>\n<HEAD>\n") + kHead + std::string(pages::kSitePagePolicy) + "\n<TITLE>" + S +
+                " - Documentation</TITLE>\n" + kStyle +
                 "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\">\n"
                 "<table border=\"0\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">\n<tr>\n"
                 "<td class=\"PageHeader\" valign=\"middle\" width=\"100%\" bgcolor=\"#808080\"" +

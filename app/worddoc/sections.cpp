@@ -9,6 +9,7 @@
 
 #include "app/pages/modHTML.h"
 #include "app/store/modGenerel.h"
+#include "platform/html/sanitize.h"
 
 namespace worddoc {
 
@@ -59,8 +60,9 @@ void SectionWriter::Label(const std::string& text) {
     sel_.Font.Bold = false;
 }
 
-void SectionWriter::Html(const std::string& html) {
-    if (!html.empty()) sel_.InsertHtml(html);
+// A description from the project file: only what the editor stores.
+void SectionWriter::Html(const std::string& markup) {
+    if (!markup.empty()) sel_.InsertHtml(html::SanitizeDescription(markup));
 }
 
 void SectionWriter::RowHtml(const std::string& html) {
@@ -267,6 +269,8 @@ long SectionWriter::Image(const RowData& row) {
     sel_.TypeParagraph();
     Label("Description");
     Html(img.ShortDescription);
+    // The picture stands in a paragraph of its own, not in the description's.
+    sel_.TypeParagraph();
     if (PictureFileExists(img.FullURL)) {
         // A picture that cannot be embedded is left out without a word.
         try {

@@ -195,21 +195,27 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         int sinceSave = 0;
         bool bFailed = false;
         for (; !rs.EOF_(); rs.MoveNext()) {
-            const RowData row = ReadRow(rs);
-            if (!cancel_)
-                progress_.SetProgressDescription("Documenting: " + row.RelationalURL + row.FileName);
+            // The row's names are read as text, which never fails; a value of
+            // the wrong type in another column fails this row only.
+            const std::string sName = rs["RelationalURL"].TextOrEmpty() + rs["FileName"].TextOrEmpty();
+            if (!cancel_) progress_.SetProgressDescription("Documenting: " + sName);
             Step();
             progress_.Yield();
             ++sinceSave;
             ++result_.nRows;
+            bool bRead = false;
             try {
+                const RowData row = ReadRow(rs);
+                bRead = true;
                 const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
                 // The row's failure stays the row's: the run goes on.
                 modMain::LogError(kModule, kProcedure, e);
                 ++result_.nUnreadable;
-                sections.Unreadable("", 2, row.RelationalURL + row.FileName);
+                // A row that could not be read gets its heading from its name,
+                // as an element that could not be loaded does.
+                sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sName);
             }
             if (sinceSave >= kRowsPerSave && SaveDue(doc)) {
                 if (!Save(doc, word::Document::SaveKind::Interim)) {

@@ -26,6 +26,7 @@ namespace {
 
 constexpr long kErrFileAccess = 75;
 constexpr long kErrBadPicture = 481;
+constexpr int kRowExtra = 66;
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
     throw zv::Error(kErrFileAccess,
@@ -109,12 +110,21 @@ struct Picture {
     std::string ext;
 };
 
-// An index entry's pages as estimated when it was marked.
+// An index entry's marks: the bookmark around each and its page as
+// estimated when it was marked.
 struct IndexEntry {
     std::string text;
-    std::vector<std::uint32_t> pages;  // estimated, before the contents' own pages
-    std::vector<bool> afterContents;
+    struct Mark {
+        std::uint32_t page;  // estimated, before the contents' own pages
+        bool afterContents;
+        long bookmark;
+    };
+    std::vector<Mark> marks;
 };
+
+std::string IndexBookmark(long id) {
+    return "_Idx" + std::to_string(id);
+}
 
 struct OpenParagraph {
     std::string runs;
@@ -147,7 +157,7 @@ struct Table::CellData {
     std::string xml;  // closed paragraphs and tables put in through the selection
     int height = 0;
     std::string marks;  // index entry fields
-    std::vector<std::string> entries;
+    std::vector<std::pair<std::string, long>> entries;  // text and bookmark
 };
 
 struct Document::Impl {
@@ -186,18 +196,42 @@ struct Document::Impl {
     OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
 
     // Places a block of `height` twips on the body's pages; returns the page
-    // it starts on.
+    // it starts on. A block kept whole (a table row) goes to the next page
+    // when it does not fit; a longer one flows on.
     std::uint32_t Place(int height, bool keepWhole) {
-        if (keepWhole && y > 0 && y + height > kTextHeight) {
-            ++page;
-            y = 0;
-        }
+        if (keepWhole && y > 0 && y + height > kTextHeight) NextPage();
         const std::uint32_t start = page;
         y += height;
         while (y > kTextHeight) {
             ++page;
             y -= kTextHeight;
         }
+        return start;
+    }
+    void NextPage() {
+        ++page;
+        y = 0;
+    }
+    // Places a paragraph line by line, as a reader breaks pages between
+    // lines: a line that does not fit starts the next page, and the room
+    // left at the foot of the page stays empty. `keepWithNext` is the room
+    // that must follow the paragraph's first line on its page (a heading
+    // stays with the line after it). Returns the page of the first line.
+    std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after, int keepWithNext) {
+        if (y > 0 && y + before + lineTwips + keepWithNext > kTextHeight) NextPage();
+        y += before;
+        const std::uint32_t start = page;
+        for (int i = 0; i < lines; ++i) {
+            const int h = lineTwips + (i == 0 ? extraTwips : 0);
+            if (y > 0 && y + h > kTextHeight) NextPage();
+            y += h;
+            while (y > kTextHeight) {  // a picture taller than a page
+                ++page;
+                y -= kTextHeight;
+            }
+        }
+        // Space after the last line of a page is not carried over.
+        y = std::min(y + after, kTextHeight);
         return start;
     }
 
@@ -216,27 +250,27 @@ struct Document::Impl {
         std::string pPr;
         if (m.id) pPr += std::string("<w:pStyle w:val=\"") + m.id + "\"/>";
         pPr += p.pPr;
-        if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter) pPr += "<w:jc w:val=\"center\"/>";
+        // A converted paragraph's own alignment stands before the selection's.
+        if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter && p.pPr.find("<w:jc ") == std::string::npos)
+            pPr += "<w:jc w:val=\"center\"/>";
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
         if (!cell)
-            for (int i = 0; i < p.leadingPageBreaks; ++i) {
-                ++page;
-                y = 0;
-            }
+            for (int i = 0; i < p.leadingPageBreaks; ++i) NextPage();
         const int width = cell ? cellWidth : kTextWidth;
-        const int height =
-            ParagraphHeight(p.chars, p.lineBreaks, width, std::max(m.size, p.maxSize), m.before, m.after) +
-            p.pictureTwips;
+        const double size = std::max(m.size, p.maxSize);
+        const int lines = ParagraphLines(p.chars, p.lineBreaks, width, size);
+        const int height = m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
             xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
                    "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
-            const std::uint32_t start = Place(height, true);
+            const std::uint32_t start =
+                PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, LineTwips(0) + 120);
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
-            if (!cell) Place(height, false);
+            if (!cell) PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, 0);
         }
         xml += "</w:p>";
         if (cell) {
@@ -244,10 +278,7 @@ struct Document::Impl {
             cell->height += height;
         } else {
             WriteBody(xml);
-            for (int i = 0; i < p.pageBreaks; ++i) {
-                ++page;
-                y = 0;
-            }
+            for (int i = 0; i < p.pageBreaks; ++i) NextPage();
         }
         p = OpenParagraph{};
         // A heading's next paragraph is Normal; the alignment carries on.
@@ -299,6 +330,7 @@ struct Document::Impl {
         const int colWidth = kTextWidth / t->Columns();
         std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(t->Rows()));
         bool headerBold = true;
+        int headerHeight = 0;
         for (int r = 1; r <= t->Rows(); ++r) {
             int rowHeight = ParagraphHeight(0, 0, colWidth, 0, 0, 0);
             for (int c = 1; c <= t->Columns(); ++c) {
@@ -320,14 +352,22 @@ struct Document::Impl {
                 rows[static_cast<std::size_t>(r - 1)].push_back(std::move(xml));
                 if (r == 1 && !d.bold) headerBold = false;
             }
-            const std::uint32_t rowPage = Place(rowHeight + 60, true);
+            const std::uint32_t pageBefore = page;
+            // A row: its tallest cell, the cells' spacing above and below
+            // their text (single-spaced there) and a border.
+            const std::uint32_t rowPage = Place(rowHeight + kRowExtra, true);
+            // The header row is repeated at the top of every page the table
+            // goes on to.
+            if (r == 1 && headerBold && t->Rows() > 1) headerHeight = rowHeight + kRowExtra;
+            if (r > 1 && rowPage != pageBefore) y += headerHeight;
             for (int c = 1; c <= t->Columns(); ++c)
-                for (const std::string& e : TableAccess::At(*t, r, c).entries) AddIndexPage(e, rowPage);
+                for (const auto& [text, bookmark] : TableAccess::At(*t, r, c).entries)
+                    AddIndexPage(text, rowPage, bookmark);
         }
         body.Write(TableXml(rows, kTextWidth, headerBold && t->Rows() > 1));
     }
 
-    void AddIndexPage(const std::string& text, std::uint32_t estPage) {
+    void AddIndexPage(const std::string& text, std::uint32_t estPage, long bookmark) {
         std::string key;
         key.reserve(text.size() + 1 + text.size());
         for (char c : text) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -335,8 +375,7 @@ struct Document::Impl {
         key += text;
         IndexEntry& e = index[key];
         if (e.text.empty()) e.text = text;
-        e.pages.push_back(estPage);
-        e.afterContents.push_back(bContents);
+        e.marks.push_back({estPage, bContents, bookmark});
     }
 
     // Pages the contents take in front of what follows them.
@@ -530,6 +569,7 @@ void Selection::InsertHtml(std::string_view html) {
         p.runs += b.runs;
         p.chars += b.chars;
         p.lineBreaks += b.lineBreaks;
+        p.maxSize = std::max(p.maxSize, b.maxSize);
         // The last paragraph stays open for what the caller types next.
         if (i + 1 < blocks.size()) impl.CloseParagraph(*this);
     }
@@ -573,9 +613,13 @@ void Document::UpdateTableOfContents() {
 
 void Document::MarkIndexEntry(CellRange cell, std::string_view entry) {
     Table::CellData& d = TableAccess::At(cell);
+    // The bookmark gives the index its page of the mark.
+    const long id = ++impl_->bookmarkId;
+    d.marks += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + IndexBookmark(id) + "\"/>";
     AppendFieldBegin(d.marks, "XE " + FieldArgument(entry));
     AppendFieldEnd(d.marks);
-    d.entries.emplace_back(entry);
+    d.marks += "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
+    d.entries.emplace_back(std::string(entry), id);
     ++impl_->indexMarks;
 }
 
@@ -675,37 +719,45 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
     std::string out;
     // The text before the index keeps one column: a section ends here.
     out += "<w:p><w:pPr><w:sectPr>" + SectionProperties(1, false) + "</w:sectPr></w:pPr></w:p>";
-    out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
-    AppendFieldBegin(out,
-                     "INDEX \\e \"\t\" \\h \"A\" \\c \"" + std::to_string(indexColumns) + "\" \\z \"1033\"");
-    AppendFieldSeparate(out);
-    bool open = true;  // the field's first paragraph is still open
+    // The entries are paragraphs of our own, each page number a reference to
+    // the bookmark of its mark, so an update of the fields makes the numbers
+    // exact and leaves the layout as it is: readers that rebuild an index
+    // field from its marks lay it out in their own way (LibreOffice puts the
+    // page numbers on a line of their own past the column).
     std::string letter;
     for (const auto& [key, e] : index) {
         const std::string l = IndexLetter(e.text);
         if (l != letter) {
             letter = l;
-            if (!open) out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
+            out += "<w:p><w:pPr><w:pStyle w:val=\"IndexHeading\"/></w:pPr>";
             AppendRuns(out, letter, RunFormat{});
             out += "</w:p>";
-            open = false;
         }
-        std::vector<std::uint32_t> pages;
-        for (std::size_t i = 0; i < e.pages.size(); ++i)
-            pages.push_back(ShownPage(e.pages[i], e.afterContents[i], shift));
-        std::sort(pages.begin(), pages.end());
-        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-        std::string numbers;
-        for (std::uint32_t p : pages) numbers += (numbers.empty() ? "" : ", ") + std::to_string(p);
+        // One reference for each page the marks are estimated on.
+        std::vector<std::pair<std::uint32_t, long>> pages;
+        for (const IndexEntry::Mark& m : e.marks)
+            pages.emplace_back(ShownPage(m.page, m.afterContents, shift), m.bookmark);
+        std::stable_sort(pages.begin(), pages.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/></w:pPr>";
-        AppendRuns(out, e.text + "\t" + numbers, RunFormat{});
+        AppendRuns(out, e.text + "\t", RunFormat{});
+        std::uint32_t last = 0;
+        for (const auto& [page, bookmark] : pages) {
+            if (page == last) continue;
+            if (last != 0) out += "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r>";
+            last = page;
+            AppendFieldBegin(out, "PAGEREF " + IndexBookmark(bookmark) + " \\h");
+            AppendFieldSeparate(out);
+            out += "<w:r><w:t>" + std::to_string(page) + "</w:t></w:r>";
+            AppendFieldEnd(out);
+        }
         out += "</w:p>";
         if (out.size() > (1 << 16)) {
             indexPart.Write(out);
             out.clear();
         }
     }
-    EndListField(out, open, "No index entries found.");
+    if (index.empty()) out += "<w:p><w:r><w:t>No index entries found.</w:t></w:r></w:p>";
     indexPart.Write(out);
     indexPart.Flush();
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,8 +17,18 @@ namespace word::detail {
 
 namespace {
 
+// Character formatting inherited down the tree.
 struct Format {
-    bool bold = false, italic = false, underline = false;
+    bool bold = false, italic = false, underline = false, strike = false;
+    RunFormat::Vertical vertical = RunFormat::Vertical::Baseline;
+    double size = 0;
+    std::string color, family;
+};
+
+// Paragraph formatting inherited by the blocks inside a block.
+struct BlockFormat {
+    const char* align = nullptr;  // w:jc value, none for the style's
+    int indent = 0;               // left indent in twips
 };
 
 struct ListLevel {
@@ -51,25 +64,194 @@ bool SafeHref(const std::string& href) {
            lower.rfind("data:", 0) != 0;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+// The value of one declaration of an inline style ("color: red; ..."); empty
+// when the style does not set it.
+std::string StyleValue(const std::string& style, const char* property) {
+    std::size_t pos = 0;
+    while (pos < style.size()) {
+        std::size_t end = style.find(';', pos);
+        if (end == std::string::npos) end = style.size();
+        const std::string decl = style.substr(pos, end - pos);
+        const std::size_t colon = decl.find(':');
+        if (colon != std::string::npos && Lower(Trim(decl.substr(0, colon))) == property) {
+            std::string v = Trim(decl.substr(colon + 1));
+            const std::size_t important = Lower(v).find("!important");
+            if (important != std::string::npos) v = Trim(v.substr(0, important));
+            return v;
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+// A colour as "RRGGBB": #RGB, #RRGGBB, rgb(r, g, b) or one of the sixteen
+// names every browser knows. Empty for anything else.
+std::string ColorValue(std::string v) {
+    v = Lower(Trim(v));
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    if (!v.empty() && v[0] == '#') v.erase(0, 1);
+    if (v.size() == 6 && std::all_of(v.begin(), v.end(), hex)) {
+        out = v;
+    } else if (v.size() == 3 && std::all_of(v.begin(), v.end(), hex)) {
+        out = {v[0], v[0], v[1], v[1], v[2], v[2]};
+    } else if (v.rfind("rgb(", 0) == 0 && v.back() == ')') {
+        int rgb[3] = {0, 0, 0}, n = 0;
+        std::size_t pos = 4;
+        while (n < 3 && pos < v.size()) {
+            std::size_t used = 0;
+            int value = 0;
+            try {
+                value = std::stoi(v.substr(pos), &used);
+            } catch (const std::exception&) {
+                return {};
+            }
+            pos += used;
+            if (pos < v.size() && v[pos] == '%') {
+                value = value * 255 / 100;
+                ++pos;
+            }
+            rgb[n++] = std::clamp(value, 0, 255);
+            while (pos < v.size() && (v[pos] == ',' || v[pos] == ' ')) ++pos;
+        }
+        if (n != 3) return {};
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+        out = buf;
+    } else {
+        static const std::pair<const char*, const char*> kNames[] = {
+            {"black", "000000"},  {"silver", "c0c0c0"}, {"gray", "808080"},   {"grey", "808080"},
+            {"white", "ffffff"},  {"maroon", "800000"}, {"red", "ff0000"},    {"purple", "800080"},
+            {"fuchsia", "ff00ff"}, {"green", "008000"}, {"lime", "00ff00"},   {"olive", "808000"},
+            {"yellow", "ffff00"}, {"navy", "000080"},   {"blue", "0000ff"},   {"teal", "008080"},
+            {"aqua", "00ffff"},   {"orange", "ffa500"}};
+        for (const auto& [name, rgb] : kNames)
+            if (v == name) out = rgb;
+    }
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The point size of a font size 1 to 7 ("+1" and "-2" count from 3), as the
+// description editor scales it from the normal text size.
+double FontSizePoints(const std::string& value) {
+    const std::string v = Trim(value);
+    if (v.empty()) return 0;
+    int n = 0;
+    try {
+        n = std::stoi(v);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (v[0] == '+' || v[0] == '-') n += 3;
+    static const double kScale[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0};
+    const double pt = kNormalSize * kScale[std::clamp(n, 1, 7) - 1];
+    return std::round(pt * 2) / 2;  // whole half points
+}
+
+// A CSS length in twips (px at 96 an inch); 0 for none or a negative one.
+int LengthTwips(const std::string& value) {
+    const std::string v = Lower(Trim(value));
+    double n = 0;
+    std::size_t used = 0;
+    try {
+        n = std::stod(v, &used);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    const std::string unit = Trim(v.substr(used));
+    double twips = n * 15;  // px, and a bare number
+    if (unit == "pt")
+        twips = n * 20;
+    else if (unit == "em" || unit == "rem")
+        twips = n * kNormalSize * 20;
+    else if (unit == "in")
+        twips = n * 1440;
+    else if (unit == "cm")
+        twips = n * 1440 / 2.54;
+    else if (unit == "mm")
+        twips = n * 144 / 2.54;
+    if (!(twips > 0)) return 0;
+    return static_cast<int>(std::min(twips, 20000.0));
+}
+
+// A CSS font size in points: keywords, px, pt, em and percent.
+double CssFontSizePoints(const std::string& v) {
+    static const std::pair<const char*, int> kKeywords[] = {{"xx-small", 1}, {"x-small", 1}, {"small", 2},
+                                                            {"medium", 3},   {"large", 4},   {"x-large", 5},
+                                                            {"xx-large", 6}, {"xxx-large", 7}};
+    for (const auto& [name, n] : kKeywords)
+        if (v == name) return FontSizePoints(std::to_string(n));
+    double n = 0;
+    std::size_t used = 0;
+    try {
+        n = std::stod(v, &used);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    const std::string unit = Trim(v.substr(used));
+    double pt = 0;
+    if (unit == "pt")
+        pt = n;
+    else if (unit == "px")
+        pt = n * 0.75;
+    else if (unit == "em" || unit == "rem")
+        pt = n * kNormalSize;
+    else if (unit == "%")
+        pt = n * kNormalSize / 100;
+    if (!(pt > 0)) return 0;
+    return std::round(std::clamp(pt, 1.0, 1638.0) * 2) / 2;
+}
+
+// The first family of a font list, without quotes.
+std::string FirstFamily(const std::string& faces) {
+    std::string f = Trim(faces.substr(0, faces.find(',')));
+    if (f.size() >= 2 && (f.front() == '"' || f.front() == '\'') && f.back() == f.front())
+        f = f.substr(1, f.size() - 2);
+    return Trim(f);
+}
+
+const char* AlignValue(const std::string& v) {
+    const std::string a = Lower(Trim(v));
+    if (a == "center" || a == "middle") return "center";
+    if (a == "right") return "right";
+    if (a == "justify") return "both";
+    if (a == "left") return "left";
+    return nullptr;
+}
+
 class Converter {
 public:
     explicit Converter(int width) : width_(width) {}
 
     std::vector<Block> Convert(xmlNode* first) {
-        for (xmlNode* n = first; n; n = n->next) Walk(n, Format{}, false);
+        for (xmlNode* n = first; n; n = n->next) Walk(n, Format{}, BlockFormat{}, false);
         EndParagraph();
         return std::move(blocks_);
     }
 
 private:
-    void Walk(xmlNode* n, Format fmt, bool pre) {
+    void Walk(xmlNode* n, Format fmt, BlockFormat bf, bool pre) {
         if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-            if (n->content) Text(reinterpret_cast<const char*>(n->content), fmt, pre);
+            if (n->content) Text(reinterpret_cast<const char*>(n->content), fmt, bf, pre);
             return;
         }
         if (n->type != XML_ELEMENT_NODE) return;
         if (IsAnyOf(n, {"script", "style", "head", "title", "meta", "link", "object", "iframe"})) return;
         if (Is(n, "br")) {
+            Begin(bf);
             cur_.lineBreaks += AppendRuns(cur_.runs, "\n", Run(fmt));
             hasContent_ = true;
             lastSpace_ = true;
@@ -79,36 +261,37 @@ private:
             Table(n);
             return;
         }
-        if (Is(n, "ul") || Is(n, "ol")) {
+        CharacterFormat(n, fmt);
+        const bool heading = IsAnyOf(n, {"h1", "h2", "h3", "h4", "h5", "h6"});
+        if (heading) fmt.bold = true;
+        const bool list = Is(n, "ul") || Is(n, "ol");
+        const bool block = heading || list || IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center",
+                                                           "dl", "dt", "dd", "hr", "form", "fieldset", "body", "li"});
+        if (block) ParagraphFormat(n, bf);
+        if (list) {
             EndParagraph();
             lists_.push_back({Is(n, "ol"), 0});
-            Children(n, fmt, pre);
+            Children(n, fmt, bf, pre);
             lists_.pop_back();
             EndParagraph();
             return;
         }
         if (Is(n, "li")) {
             EndParagraph();
-            ListItemStart();
-            Children(n, fmt, pre);
+            ListItemStart(bf);
+            Children(n, fmt, bf, pre);
             EndParagraph();
             return;
         }
-        if (IsAnyOf(n, {"b", "strong", "th"})) fmt.bold = true;
-        if (IsAnyOf(n, {"i", "em", "cite", "var", "dfn"})) fmt.italic = true;
-        if (Is(n, "u") || Is(n, "ins")) fmt.underline = true;
-        const bool heading = IsAnyOf(n, {"h1", "h2", "h3", "h4", "h5", "h6"});
-        if (heading) fmt.bold = true;
-        const bool block = heading || IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center", "dl",
-                                                  "dt", "dd", "hr", "form", "fieldset", "body"});
         if (Is(n, "a")) {
             const std::string href = Attribute(n, "href");
             if (SafeHref(href)) {
+                Begin(bf);
                 AppendFieldBegin(cur_.runs, "HYPERLINK " + FieldArgument(href));
                 AppendFieldSeparate(cur_.runs);
                 const bool saved = inLink_;
                 inLink_ = true;
-                Children(n, fmt, pre);
+                Children(n, fmt, bf, pre);
                 inLink_ = saved;
                 AppendFieldEnd(cur_.runs);
                 return;
@@ -116,16 +299,76 @@ private:
         }
         if (Is(n, "img")) {
             const std::string alt = Attribute(n, "alt");
-            if (!alt.empty()) Text("[" + alt + "]", fmt, true);
+            if (!alt.empty()) Text("[" + alt + "]", fmt, bf, true);
             return;
         }
         if (block) EndParagraph();
-        Children(n, fmt, pre || Is(n, "pre"));
+        Children(n, fmt, bf, pre || Is(n, "pre"));
         if (block) EndParagraph();
     }
 
-    void Children(xmlNode* n, Format fmt, bool pre) {
-        for (xmlNode* c = n->children; c; c = c->next) Walk(c, fmt, pre);
+    // What an element adds to the character formatting: its tag, a font's
+    // face, size and colour, and an inline style.
+    static void CharacterFormat(const xmlNode* n, Format& fmt) {
+        if (IsAnyOf(n, {"b", "strong", "th"})) fmt.bold = true;
+        if (IsAnyOf(n, {"i", "em", "cite", "var", "dfn"})) fmt.italic = true;
+        if (Is(n, "u") || Is(n, "ins")) fmt.underline = true;
+        if (IsAnyOf(n, {"s", "strike", "del"})) fmt.strike = true;
+        if (Is(n, "sup")) fmt.vertical = RunFormat::Vertical::Superscript;
+        if (Is(n, "sub")) fmt.vertical = RunFormat::Vertical::Subscript;
+        if (Is(n, "font")) {
+            const std::string color = ColorValue(Attribute(n, "color"));
+            if (!color.empty()) fmt.color = color;
+            const std::string face = FirstFamily(Attribute(n, "face"));
+            if (!face.empty()) fmt.family = face;
+            const double size = FontSizePoints(Attribute(n, "size"));
+            if (size > 0) fmt.size = size;
+        }
+        const std::string style = Attribute(n, "style");
+        if (style.empty()) return;
+        const std::string color = ColorValue(StyleValue(style, "color"));
+        if (!color.empty()) fmt.color = color;
+        const std::string face = FirstFamily(StyleValue(style, "font-family"));
+        if (!face.empty()) fmt.family = face;
+        const double size = CssFontSizePoints(Lower(StyleValue(style, "font-size")));
+        if (size > 0) fmt.size = size;
+        const std::string weight = Lower(StyleValue(style, "font-weight"));
+        if (weight == "bold" || weight == "bolder" || std::atoi(weight.c_str()) >= 600) fmt.bold = true;
+        if (weight == "normal" || weight == "lighter" || (std::isdigit(static_cast<unsigned char>(weight[0])) &&
+                                                            std::atoi(weight.c_str()) < 600))
+            fmt.bold = false;
+        const std::string fontStyle = Lower(StyleValue(style, "font-style"));
+        if (fontStyle == "italic" || fontStyle == "oblique") fmt.italic = true;
+        if (fontStyle == "normal") fmt.italic = false;
+        const std::string decoration =
+            Lower(StyleValue(style, "text-decoration") + StyleValue(style, "text-decoration-line"));
+        if (decoration.find("underline") != std::string::npos) fmt.underline = true;
+        if (decoration.find("line-through") != std::string::npos) fmt.strike = true;
+    }
+
+    // What a block element adds to the paragraph formatting: its alignment
+    // and its indent (a block quote's, a left margin's or padding's).
+    static void ParagraphFormat(const xmlNode* n, BlockFormat& bf) {
+        if (Is(n, "center")) bf.align = "center";
+        if (const char* a = AlignValue(Attribute(n, "align"))) bf.align = a;
+        if (Is(n, "blockquote")) bf.indent += 720;
+        const std::string style = Attribute(n, "style");
+        if (style.empty()) return;
+        if (const char* a = AlignValue(StyleValue(style, "text-align"))) bf.align = a;
+        if (Is(n, "blockquote") && !StyleValue(style, "margin-left").empty()) bf.indent -= 720;
+        bf.indent += LengthTwips(StyleValue(style, "margin-left")) + LengthTwips(StyleValue(style, "padding-left"));
+    }
+
+    void Children(xmlNode* n, const Format& fmt, const BlockFormat& bf, bool pre) {
+        for (xmlNode* c = n->children; c; c = c->next) Walk(c, fmt, bf, pre);
+    }
+
+    // The paragraph's own properties, set by its first content.
+    void Begin(const BlockFormat& bf) {
+        if (hasContent_ || begun_) return;
+        begun_ = true;
+        if (bf.indent > 0) cur_.pPr += "<w:ind w:left=\"" + std::to_string(bf.indent) + "\"/>";
+        if (bf.align) cur_.pPr += std::string("<w:jc w:val=\"") + bf.align + "\"/>";
     }
 
     RunFormat Run(const Format& fmt) const {
@@ -133,12 +376,17 @@ private:
         r.bold = fmt.bold;
         r.italic = fmt.italic;
         r.underline = fmt.underline;
+        r.strike = fmt.strike;
+        r.vertical = fmt.vertical;
+        r.size = fmt.size;
+        r.color = fmt.color;
+        r.family = fmt.family;
         r.hyperlink = inLink_;
         return r;
     }
 
     // HTML's white space: runs of it are one blank, none at a line's start.
-    void Text(const std::string& raw, const Format& fmt, bool pre) {
+    void Text(const std::string& raw, const Format& fmt, const BlockFormat& bf, bool pre) {
         std::string text;
         if (pre) {
             text = raw;
@@ -155,17 +403,21 @@ private:
             }
         }
         if (text.empty()) return;
+        Begin(bf);
         cur_.lineBreaks += AppendRuns(cur_.runs, text, Run(fmt));
+        cur_.maxSize = std::max(cur_.maxSize, fmt.size);
         cur_.chars += CharCount(text);
         hasContent_ = true;
         if (pre) lastSpace_ = false;
     }
 
-    void ListItemStart() {
+    void ListItemStart(const BlockFormat& bf) {
         if (lists_.empty()) lists_.push_back({false, 0});
         ListLevel& level = lists_.back();
         const int depth = static_cast<int>(lists_.size());
-        cur_.pPr = "<w:ind w:left=\"" + std::to_string(360 * depth) + "\" w:hanging=\"360\"/>";
+        cur_.pPr = "<w:ind w:left=\"" + std::to_string(360 * depth + bf.indent) + "\" w:hanging=\"360\"/>";
+        if (bf.align) cur_.pPr += std::string("<w:jc w:val=\"") + bf.align + "\"/>";
+        begun_ = true;
         const std::string mark = level.ordered ? std::to_string(++level.counter) + "." : "\xE2\x80\xA2";
         AppendRuns(cur_.runs, mark + "\t", RunFormat{});
         cur_.chars += 4;
@@ -177,6 +429,7 @@ private:
         if (hasContent_) blocks_.push_back(std::move(cur_));
         cur_ = Block{};
         hasContent_ = false;
+        begun_ = false;
         lastSpace_ = true;
     }
 
@@ -202,14 +455,14 @@ private:
                 Converter inner(cellWidth - 216);
                 Format fmt;
                 fmt.bold = Is(c, "th");
-                for (xmlNode* k = c->children; k; k = k->next) inner.Walk(k, fmt, false);
+                for (xmlNode* k = c->children; k; k = k->next) inner.Walk(k, fmt, BlockFormat{}, false);
                 inner.EndParagraph();
                 std::string xml;
                 int h = 0;
                 for (const Block& b : inner.blocks_) {
                     xml += BlockXml(b);
                     h += b.bTable ? b.height
-                                  : ParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, 0, 0, 0);
+                                  : ParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, b.maxSize, 0, 0);
                 }
                 // A cell ends with a paragraph.
                 if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
@@ -217,7 +470,7 @@ private:
                 rowHeight = std::max(rowHeight, h);
             }
             cells.push_back(std::move(row));
-            height += std::max(rowHeight, ParagraphHeight(0, 0, cellWidth, 0, 0, 0)) + 60;
+            height += std::max(rowHeight, ParagraphHeight(0, 0, cellWidth, 0, 0, 0)) + 66;
         }
         if (cells.empty()) return;
         Block b;
@@ -249,6 +502,7 @@ private:
     std::vector<Block> blocks_;
     Block cur_;
     bool hasContent_ = false;
+    bool begun_ = false;  // the paragraph's properties are set
     bool lastSpace_ = true;
     bool inLink_ = false;
     std::vector<ListLevel> lists_;

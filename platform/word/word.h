@@ -9,10 +9,11 @@
 // (for the contents), the index entries and the pictures' places are kept
 // aside, the first two in temporary files as well.
 //
-// The table of contents and the index are written as fields whose results
-// are already filled in (page numbers are estimated from a simple layout of
-// the text), and the document asks its reader to update fields on opening,
-// so both are readable at once and exact after an update.
+// The table of contents is written as a field whose result is already filled
+// in, the index as paragraphs whose page numbers are page references to the
+// marks (page numbers are estimated from a layout of the text line by line),
+// and the document asks its reader to update fields on opening, so both are
+// readable at once and exact after an update.
 //
 // Failures throw zv::Error: 75 for a path or file access failure, 481 for a
 // picture that cannot be read.
@@ -114,8 +115,9 @@ public:
     // 481 for one that is no picture a reader can show.
     void AddPicture(const std::string& path);
     // An HTML fragment converted and inserted at the insertion point:
-    // paragraphs, line breaks, bold, italic, underline, links, lists and
-    // tables. Its first paragraph continues the current one when that holds
+    // paragraphs with their alignment and indent, line breaks, bold, italic,
+    // underline, strike, super- and subscript, font face, size and colour,
+    // links, lists and tables. Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would.
     void InsertHtml(std::string_view html);
 
@@ -142,8 +144,9 @@ public:
     // Indexes.MarkEntry for the cell's range (the entry shows the cell's page).
     void MarkIndexEntry(CellRange cell, std::string_view entry);
     // Indexes.Add at the insertion point: letter headings, entries sorted
-    // without regard to case, page numbers right-aligned after dots, in
-    // `columns` columns.
+    // without regard to case, page numbers right-aligned after dots at the
+    // column's edge, in `columns` columns. Each page number is a reference to
+    // a mark's bookmark: updating it keeps the entry's layout.
     void AddIndex(int columns = 2);
 
     // Writes the document to `path` through a temporary file in its folder

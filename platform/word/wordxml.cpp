@@ -104,20 +104,27 @@ std::size_t CharCount(std::string_view text) {
 }
 
 int AppendRuns(std::string& out, std::string_view text, const RunFormat& fmt) {
+    // The properties in the order the schema gives them.
     std::string rPr;
-    if (fmt.hyperlink || fmt.bold || fmt.italic || fmt.underline || fmt.size > 0) {
-        rPr = "<w:rPr>";
-        if (fmt.hyperlink) rPr += "<w:rStyle w:val=\"Hyperlink\"/>";
-        if (fmt.bold) rPr += "<w:b/><w:bCs/>";
-        if (fmt.italic) rPr += "<w:i/><w:iCs/>";
-        if (fmt.size > 0) {
-            const int half = static_cast<int>(std::lround(fmt.size * 2));
-            rPr += "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" + std::to_string(half) +
-                   "\"/>";
-        }
-        if (fmt.underline) rPr += "<w:u w:val=\"single\"/>";
-        rPr += "</w:rPr>";
+    if (fmt.hyperlink) rPr += "<w:rStyle w:val=\"Hyperlink\"/>";
+    if (!fmt.family.empty()) {
+        const std::string f = XmlText(fmt.family);
+        rPr += "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f +
+               "\"/>";
     }
+    if (fmt.bold) rPr += "<w:b/><w:bCs/>";
+    if (fmt.italic) rPr += "<w:i/><w:iCs/>";
+    if (fmt.strike) rPr += "<w:strike/>";
+    if (!fmt.color.empty()) rPr += "<w:color w:val=\"" + XmlText(fmt.color) + "\"/>";
+    if (fmt.size > 0) {
+        const int half = static_cast<int>(std::lround(fmt.size * 2));
+        rPr += "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" + std::to_string(half) + "\"/>";
+    }
+    if (fmt.underline) rPr += "<w:u w:val=\"single\"/>";
+    if (fmt.vertical != RunFormat::Vertical::Baseline)
+        rPr += fmt.vertical == RunFormat::Vertical::Superscript ? "<w:vertAlign w:val=\"superscript\"/>"
+                                                                : "<w:vertAlign w:val=\"subscript\"/>";
+    if (!rPr.empty()) rPr = "<w:rPr>" + rPr + "</w:rPr>";
     int breaks = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -165,17 +172,26 @@ std::string FieldArgument(std::string_view text) {
     return out;
 }
 
-int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
-                    int spaceAfter) {
+int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {
     if (size <= 0) size = kNormalSize;
     // An average character is about half as wide as the font is high.
     const double charTwips = size * 20 * 0.5;
     const auto perLine = std::max<std::size_t>(1, static_cast<std::size_t>(width / charTwips));
     const std::size_t lines = std::max<std::size_t>(1, (chars + perLine - 1) / perLine) +
                               static_cast<std::size_t>(std::max(0, lineBreaks));
-    // Single spacing of Arial at 110 % (w:line 264), as readers lay it out.
-    const int lineTwips = static_cast<int>(size * 20 * 1.26);
-    return spaceBefore + static_cast<int>(lines) * lineTwips + spaceAfter;
+    return static_cast<int>(std::min<std::size_t>(lines, 1u << 20));
+}
+
+int LineTwips(double size) {
+    if (size <= 0) size = kNormalSize;
+    // Arial's line (ascent and descent: 1.117 of the size) at the 110 % of
+    // the normal style (w:line 264).
+    return static_cast<int>(size * 20 * 1.117 * 1.1);
+}
+
+int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
+                    int spaceAfter) {
+    return spaceBefore + ParagraphLines(chars, lineBreaks, width, size) * LineTwips(size) + spaceAfter;
 }
 
 std::string TableXml(const std::vector<std::vector<std::string>>& rows, int width, bool headerRow) {

@@ -24,8 +24,11 @@ std::size_t CharCount(std::string_view text);
 
 // Run properties of typed or converted text.
 struct RunFormat {
-    bool bold = false, italic = false, underline = false, hyperlink = false;
-    double size = 0;  // points, 0 for the style's
+    bool bold = false, italic = false, underline = false, strike = false, hyperlink = false;
+    enum class Vertical { Baseline, Superscript, Subscript } vertical = Vertical::Baseline;
+    double size = 0;     // points, 0 for the style's
+    std::string color;   // "RRGGBB", empty for the style's
+    std::string family;  // font family, empty for the style's
 };
 // One or more runs for the text: tabs and line breaks become their own
 // elements. Returns the number of line breaks in it.
@@ -37,6 +40,11 @@ void AppendFieldEnd(std::string& out);
 // A field code's quoted argument: quotes and backslashes escaped.
 std::string FieldArgument(std::string_view text);
 
+// The estimated number of lines of a paragraph of `chars` characters in a
+// column `width` twips wide, and the height of one line of a font of `size`
+// points (0: the normal size).
+int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size);
+int LineTwips(double size);
 // The estimated height in twips of a paragraph of `chars` characters in a
 // column `width` twips wide, with line breaks and a font of `size` points.
 int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
@@ -46,10 +54,11 @@ int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, i
 // or a whole table.
 struct Block {
     bool bTable = false;
-    std::string pPr;   // paragraph: extra properties (indent)
+    std::string pPr;   // paragraph: extra properties (indent, alignment)
     std::string runs;  // paragraph: its runs
     std::size_t chars = 0;
     int lineBreaks = 0;
+    double maxSize = 0;  // paragraph: its largest font size in points, 0 for none set
     std::string xml;  // table: the w:tbl element
     int height = 0;   // table: estimated height
 };

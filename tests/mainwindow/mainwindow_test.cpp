@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <sys/stat.h>
 
@@ -288,6 +290,50 @@ TEST_F(WindowTest, NoSiteSwitchesTreeSplitterCommandsAndButtonsBothWays) {
     EXPECT_EQ(w.Command("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
+// The splitter bar is drawn two pixels wide; a drag that starts a few
+// pixels beside it moves it all the same, and the panes follow.
+TEST_F(WindowTest, TheSplitterIsGrabbedBesideItsThinBar) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.resize(900, 600);
+    w.show();
+    auto* tree = w.findChild<QTreeView*>("trvSites");
+    auto* bar = w.findChild<ZVSplitter*>("ZVSplitter1");
+    auto* grip = w.findChild<QWidget*>("ZVSplitter1Grip");
+    auto* page = w.findChild<pages::PageView*>();
+    ASSERT_TRUE(tree && bar && grip && page);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_TRUE(grip->isVisible());
+    EXPECT_GE(grip->width(), 3 * bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    EXPECT_FALSE(grip->autoFillBackground());
+
+    const int barLeft = bar->x();
+    QSignalSpy moved(bar, &ZVSplitter::SplitterMoved);
+    auto send = [&](QEvent::Type type, QPoint atInGrip, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(atInGrip), QPointF(grip->mapTo(&w, atInGrip)),
+                      QPointF(grip->mapToGlobal(atInGrip)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    // Pressed at the grip's right edge, over the page view, not on the bar.
+    const QPoint start(grip->width() - 1, 100);
+    ASSERT_FALSE(bar->geometry().contains(grip->mapTo(grip->parentWidget(), start)));
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip->mapFromGlobal(bar->mapToGlobal(QPoint(0, 100))) + QPoint(40, 0),
+         Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(bar->x(), barLeft + 40);
+    EXPECT_EQ(bar->width(), 2);
+    EXPECT_EQ(tree->x() + tree->width() + 1, bar->x());  // the tree ends at the bar, less its offset
+    EXPECT_EQ(page->x(), bar->x() + bar->width());
+    EXPECT_EQ(grip->geometry().center().x(), bar->geometry().center().x());
+    // Without a project there is no bar, and nothing to grab.
+    w.SetNoSite(true);
+    EXPECT_FALSE(grip->isVisible());
+}
+
 TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
     const std::string project = MakeProject();
     ZVRegistry().SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(""));
@@ -550,12 +596,20 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         SCOPED_TRACE(withOK ? "OK" : "close box");
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
+        w.SelectNodeByKey(oldFirst.toStdString());
+        Wait(400);
+        ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
         w.mnuRescan_Click();
         EXPECT_EQ(modMain::lCurrentSiteID, withOK ? first + 1 : first + 2);
         const QString newFirst = w.FirstNodeKey();
         EXPECT_NE(newFirst, oldFirst);
         EXPECT_EQ(w.SelectedKey(), newFirst);
+        EXPECT_TRUE(w.IsExpanded(newFirst));
+        // The new scan's page comes through the click's delay.
+        EXPECT_TRUE(w.ClickTimerActive());
+        EXPECT_EQ(w.PendingNodeKey(), newFirst);
+        Wait(400);
         EXPECT_EQ(w.ShownPageKey(), newFirst);
         EXPECT_FALSE(w.bNoSite);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -586,9 +640,37 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
     EXPECT_FALSE(w.bInDocumentationMode);
-    EXPECT_FALSE(w.ClickTimerActive());
     EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());
+    // The selected node's page again, through the click's delay.
+    EXPECT_TRUE(w.ClickTimerActive());
+    EXPECT_EQ(w.PendingNodeKey(), w.SelectedKey());
+    Wait(400);
     EXPECT_EQ(w.ShownPageKey(), w.SelectedKey());
+}
+
+TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    {
+        frmMain w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(w.sHelpFile.isEmpty());
+        QTest::keyClick(&w, Qt::Key_F1);  // before start-up has set the help file
+        EXPECT_TRUE(opened.empty());
+        ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.findChild<QTreeView*>("trvSites"), Qt::Key_F1);
+        w.Command("mnuContents")->trigger();
+    }
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    for (const QUrl& url : opened) {
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.toLocalFile().toStdString(), zv::ProgramFolder() + "help/index.html");
+    }
 }
 
 // ---- placement ------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/store/modDBFunctions.h"
+#include "controls/zvlabel.h"
 #include "platform/core/programfolder.h"
 #include "tests/mainwindow/apptestenv.h"
 #include "tests/support/testsupport.h"
@@ -157,6 +158,15 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         }
     }
     EXPECT_FALSE(w.Button("Sep1")->isVisible());
+    // The disabled "New Website" shows the disabled list's own picture; the
+    // other disabled buttons are greyed from their normal one.
+    const QImage disabledWebsite =
+        w.Button("New Website")->icon().pixmap(QSize(21, 20), QIcon::Disabled).toImage();
+    EXPECT_EQ(disabledWebsite.convertToFormat(QImage::Format_ARGB32),
+              modImageLists::imlTBDis().Picture("New Website").toImage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(w.Button("Rescan")->icon().pixmap(QSize(21, 20), QIcon::Disabled).toImage().convertToFormat(
+                  QImage::Format_ARGB32),
+              modImageLists::imlTB().Picture("Rescan").toImage().convertToFormat(QImage::Format_ARGB32));
 
     w.SetNoSite(false);
     for (const char* key : {"New", "Open", "Rescan", "New Website", "New Worddoc"})
@@ -263,40 +273,52 @@ TEST_F(StartupTest, AboutBoxShowsTheFullVersionAndClosesWithEscapeOrEnter) {
 
 TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
     frmJetNotInstalled window;
+    EXPECT_EQ(window.windowTitle(), "SQLite Not Installed");
     const QStringList parts = window.Label1->text().split("\n\n");
     ASSERT_EQ(parts.size(), 2);
     EXPECT_FALSE(parts[0].contains('\n'));
     EXPECT_FALSE(parts[1].contains('\n'));
-    EXPECT_EQ(parts[0],
-              "Zorvik Quillmark has detected that the database engine is not installed on this system.");
-    EXPECT_EQ(parts[1], "In order for Zorvik Quillmark to function the database engine must be installed.");
-    EXPECT_EQ(window.Label2->text(), "Please click the link below to:");
-    EXPECT_EQ(window.Label3->text(), "If you keep having problems please contact us at:");
-    EXPECT_EQ(window.Command1->text(), "OK");
-    EXPECT_TRUE(window.lblDetail->text().contains("quillmark.dat"));
+    EXPECT_EQ(parts[0], "Zorvik Quillmark has detected that SQLite is not installed on this system.");
+    EXPECT_EQ(parts[1],
+              "In order for Zorvik Quillmark to function the SQLite database engine must be installed.");
+    // Three texts, two links, one button: nothing else speaks.
+    EXPECT_EQ(window.findChildren<QLabel*>().size(), 4);  // the picture and three texts
+    EXPECT_EQ(window.findChildren<QPushButton*>().size(), 1);
     bool openAfterEscape = false;
+    QWidget* focused = nullptr;
     PressLater(window, Qt::Key_Escape, [&](QDialog& d) {
         openAfterEscape = d.isVisible();
+        // Enter where the window put the focus: on OK, not on a link.
+        focused = d.focusWidget();
+        if (focused != window.Command1) return;
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(&d, &enter);  // OK is the default button
+        QApplication::sendEvent(focused, &enter);
     });
     EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_EQ(focused, window.Command1);
     EXPECT_TRUE(openAfterEscape);
 }
 
-TEST_F(StartupTest, EngineWindowLinksOpenTheHelpAndTheMailAddressAndStayOpen) {
-    std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& u) { opened.push_back(u); });
+TEST_F(StartupTest, EngineWindowLinksAreTheLibrarysLinkLabels) {
     frmJetNotInstalled window;
     window.show();
-    emit window.ZVLabel1->linkActivated(QStringLiteral("ignored"));
-    emit window.ZVLabel2->linkActivated(QStringLiteral("ignored"));
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/help/index.html"));
-    EXPECT_EQ(opened[0].fragment(), "engine");
-    EXPECT_EQ(opened[1].toString(), "mailto:" + frmJetNotInstalled::SupportAddress());
-    EXPECT_TRUE(window.isVisible());
+    const QList<ZVLabel*> links = window.findChildren<ZVLabel*>();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0], window.ZVLabel1);
+    EXPECT_EQ(window.ZVLabel1->Caption(), "Download SQLite.");
+    EXPECT_EQ(window.ZVLabel1->URL(), frmJetNotInstalled::DownloadUrl());
+    EXPECT_TRUE(window.ZVLabel1->URL().startsWith("https://"));
+    EXPECT_EQ(window.ZVLabel2->Caption(), frmJetNotInstalled::SupportAddress());
+    EXPECT_EQ(window.ZVLabel2->URL(), "mailto:" + frmJetNotInstalled::SupportAddress());
+    for (ZVLabel* link : links) {
+        EXPECT_EQ(link->ForeColor(), 0xFF0000u);      // blue
+        EXPECT_EQ(link->HoverForeColor(), 0x0000FFu);  // red
+        // The whole caption is seen: the label is as large as its text.
+        const QSize text = QFontMetrics(link->Font()).size(0, link->Caption());
+        EXPECT_GE(link->width(), text.width());
+        EXPECT_GE(link->height(), text.height());
+        EXPECT_TRUE(link->isVisible());
+    }
 }
 
 // ---- message boxes ---------------------------------------------------------------

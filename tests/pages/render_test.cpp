@@ -201,6 +201,45 @@ TEST_F(RenderTest, SiteTextShowsAsWrittenAndDescriptionsAsMarkup) {
     EXPECT_EQ(Text(*redirect, "RedirSyntax"), "login.asp?next=1");
 }
 
+// Descriptions from a crafted project file reach both kinds of page with
+// only what the editor stores; a list's rows and the page's own links stay
+// as they are.
+TEST_F(RenderTest, CraftedDescriptionsKeepOnlyWhatTheEditorStores) {
+    const std::string crafted =
+        "<p onclick=\"x()\">Hi<script>document.title='ran'</script></td></tr></table>"
+        "<a href=\"javascript:alert(1)\">js</a><a href=\"zvaction:NOSITEIDOP\">act</a>"
+        "<iframe src=\"zvaction:SDPAGEID1\"></iframe><base href=\"http://evil.example/\">"
+        "<meta http-equiv=\"refresh\" content=\"0;url=zvaction:NOSITEIDOP\"><svg onload=\"x()\"></svg>"
+        "<a href=\"http://example.com/\"><b>ok</b></a>";
+    // Refused links leave their text.
+    const std::string kept = "<p>Hijsact<a href=\"http://example.com/\"><b>ok</b></a></p>";
+    cn.Execute("UPDATE FileStructure SET ShortDescription=?, Description=? WHERE PKID=3", {crafted, crafted});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription=? WHERE PKID=12", {crafted});
+    cn.Execute("UPDATE FileProcedureParams SET Description=? WHERE PKID=5", {crafted});
+
+    for (const bool doc : {false, true}) {
+        const pages::RenderContext ctx = doc ? Documentation(1, "<table><tr><td>F</td></tr></table>") : Normal();
+        pages::RenderResult r;
+        auto file = Page("SITEID3", ctx, &r);
+        EXPECT_EQ(Inner(*file, "ShortDescription"), kept) << doc;
+        EXPECT_EQ(Inner(*file, "FullDescription"),
+                  doc ? kept + "<table><tr><td>F</td></tr></table>" : kept);
+        auto rows = file->FindById("tblProcedures").Rows();
+        ASSERT_EQ(rows.size(), 6u) << doc;  // three procedures, each with its rule row
+        ASSERT_EQ(rows[0].Cells().size(), 3u) << doc;
+        EXPECT_EQ(rows[0].Cells()[1].InnerHtml(), kept);
+        auto proc = Page("PROCID12", ctx);
+        auto params = proc->FindById("tblProcedureParams").Rows();
+        ASSERT_EQ(params[0].Cells().size(), doc ? 2u : 3u);
+        EXPECT_EQ(params[0].Cells()[1].InnerHtml(), kept);
+        // The template's own script in the page view, none on the site.
+        EXPECT_EQ(file->ElementsByTag("script").size(), doc ? 0u : 1u);
+        for (const char* gone : {"javascript:", "evil.example", "iframe", "onclick", "onload", "refresh",
+                                 "NOSITEIDOP", "SDPAGEID1\""})
+            EXPECT_EQ(r.sHtml.find(gone), std::string::npos) << gone << " " << doc;
+    }
+}
+
 TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
     auto proc = Page("PROCID12", Normal());
     EXPECT_EQ(Inner(*proc, "ProcedureSyntax"), "Main(<i>a, b</i>)");

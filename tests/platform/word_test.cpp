@@ -85,6 +85,56 @@ TEST_F(WordModel, HtmlBecomesParagraphsRunsLinksListsAndTables) {
     EXPECT_EQ(xml.find("hidden"), std::string::npos);
 }
 
+TEST_F(WordModel, HtmlKeepsEveryFormatTheEditorStores) {
+    // What the description editor writes: fonts with face, size and colour,
+    // strike, super- and subscript, aligned and indented blocks; and the
+    // older forms of the same (inline styles, a block quote, centre).
+    sel.InsertHtml(
+        "<div align=\"center\"><font face=\"Courier New\" size=\"5\" color=\"#FF0000\">big red</font></div>"
+        "<p align=\"right\" style=\"margin-left:40px\"><s>gone</s> x<sup>2</sup> H<sub>2</sub>O</p>"
+        "<div align=\"justify\"><font size=\"1\" color=\"navy\">small</font></div>"
+        "<blockquote><span style=\"color: rgb(0, 128, 0); font-family: 'Times New Roman', serif; "
+        "font-size: 14pt; font-weight: bold; text-decoration: underline\">quoted</span></blockquote>"
+        "<center><b><font color=\"#0f0\">mid</font></b></center>"
+        "<ul><li align=\"center\" style=\"margin-left:20px\">item</li></ul>"
+        "<p style=\"text-align:center\"><font color=\"not a colour\" size=\"x\">plain</font></p>");
+    sel.TypeParagraph();
+    const zvtest::XmlPart part(Saved());
+    auto run = [&](const std::string& text, const std::string& path) {
+        return part.String("//w:r[w:t='" + text + "']/w:rPr/" + path);
+    };
+    auto para = [&](const std::string& text, const std::string& path) {
+        return part.String("//w:p[.//w:t='" + text + "']/w:pPr/" + path);
+    };
+    EXPECT_EQ(run("big red", "w:color/@w:val"), "FF0000");
+    EXPECT_EQ(run("big red", "w:rFonts/@w:ascii"), "Courier New");
+    EXPECT_EQ(run("big red", "w:sz/@w:val"), "33");  // size 5: 1.5 times the 11 pt text
+    EXPECT_EQ(para("big red", "w:jc/@w:val"), "center");
+    EXPECT_EQ(part.Number("count(//w:r[w:t='gone']/w:rPr/w:strike)"), 1);
+    EXPECT_EQ(run("2", "w:vertAlign/@w:val"), "superscript");
+    EXPECT_EQ(part.String("//w:r[w:t='2'][2]/w:rPr/w:vertAlign/@w:val"), "subscript");
+    EXPECT_EQ(para("gone", "w:jc/@w:val"), "right");
+    EXPECT_EQ(para("gone", "w:ind/@w:left"), "600");  // 40 px
+    EXPECT_EQ(run("small", "w:color/@w:val"), "000080");
+    EXPECT_EQ(run("small", "w:sz/@w:val"), "15");
+    EXPECT_EQ(para("small", "w:jc/@w:val"), "both");
+    EXPECT_EQ(run("quoted", "w:color/@w:val"), "008000");
+    EXPECT_EQ(run("quoted", "w:rFonts/@w:ascii"), "Times New Roman");
+    EXPECT_EQ(run("quoted", "w:sz/@w:val"), "28");
+    EXPECT_EQ(part.Number("count(//w:r[w:t='quoted']/w:rPr[w:b][w:u])"), 1);
+    EXPECT_EQ(para("quoted", "w:ind/@w:left"), "720");
+    EXPECT_EQ(run("mid", "w:color/@w:val"), "00FF00");
+    EXPECT_EQ(part.Number("count(//w:r[w:t='mid']/w:rPr/w:b)"), 1);
+    EXPECT_EQ(para("mid", "w:jc/@w:val"), "center");
+    EXPECT_EQ(para("item", "w:jc/@w:val"), "center");
+    EXPECT_EQ(para("item", "w:ind/@w:left"), "660");  // the list's own 360 and 20 px
+    // What cannot be read is left to the style.
+    EXPECT_EQ(part.Number("count(//w:r[w:t='plain']/w:rPr)"), 0);
+    EXPECT_EQ(para("plain", "w:jc/@w:val"), "center");
+    // Every paragraph's properties in the order the schema gives (w:ind before w:jc).
+    EXPECT_EQ(part.Number("count(//w:pPr[w:jc/following-sibling::w:ind])"), 0);
+}
+
 TEST_F(WordModel, HtmlContinuesTheCurrentParagraphAndLeavesTheLastOpen) {
     sel.TypeText("Before ");
     sel.InsertHtml("<p>first</p><p>last</p>");

@@ -80,8 +80,6 @@ TEST_F(OpenTest, ValidityTable) {
              return p;
          },
          false, 0},
-        {"newer version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nw", 1, 1, 0); }, false, 1},
-        {"newer revision", [](OpenTest& t, zvtest::TempDir&) { return t.Project("nr", 1, 0, 8); }, false, 1},
         {"same version", [](OpenTest& t, zvtest::TempDir&) { return t.Project("sv", 1, 0, 7); }, true, 0},
     };
     for (const Case& c : cases) {
@@ -100,17 +98,31 @@ TEST_F(OpenTest, ValidityTable) {
     }
 }
 
-TEST_F(OpenTest, NewerFileIsRefusedWithAMessageAndNotDowngraded) {
-    const std::string path = Project("newer", 2, 0, 0);
-    EXPECT_FALSE(IsThisAValidProjectDatabase(path));
-    ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_NE(messages_.messages[0].text.find("2.0.0"), std::string::npos);
-    EXPECT_EQ(VersionOf(path), "ZVQuill 2.0.0;");
-    // ReviseDatabase on its own refuses too.
-    db::Connection cn;
-    cn.OpenFile(path);
-    EXPECT_FALSE(ReviseDatabase(cn));
-    EXPECT_EQ(VersionOf(path), "ZVQuill 2.0.0;");
+// A file whose row names a newer version is opened like an older one: its
+// row then names this version; what the file holds stays.
+TEST_F(OpenTest, NewerFileIsAcceptedAndItsRowRewritten) {
+    for (const auto& [name, major, minor, revision] :
+         {std::tuple{"newerversion", 2, 0, 0}, std::tuple{"newerrevision", 1, 0, 8}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Project(name, major, minor, revision);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            cn.Execute("INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
+        }
+        modMain::sDatabasePath = "/previous/Qmark.qmk";
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        EXPECT_EQ(modMain::sDatabasePath, path);
+        EXPECT_TRUE(messages_.messages.empty());
+        EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.7;");
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        EXPECT_GT(cn.OpenRecordset("SELECT [LastUpdated] FROM [Version]")["LastUpdated"].AsDouble(),
+                  20000101000000.0);
+        EXPECT_EQ(cn.OpenRecordset("SELECT [Value] FROM [ExtendedOptions] WHERE [OptionID]='Footer'")["Value"]
+                      .AsText(),
+                  "kept");
+    }
 }
 
 TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {

@@ -92,6 +92,17 @@ TEST_F(OptionsTest, FooterTextPlainAndAsHtml) {
         table + "<tr>\r\n" + "<td align=center>" + text + "</td>\r\n" +
         "</tr>\r\n</table>\r\n</td>\r\n</tr>\r\n</table>\r\n";
     EXPECT_EQ(modHTMLDocumentation::GetFooterText(true), expected);
+
+    // A footer from a crafted project: the plain text keeps it as stored (the
+    // document types it as text); the page's frame holds only what a
+    // description may, whole.
+    const std::string crafted = "<b onclick=\"x()\">Ltd</td></table><script>alert(1)</script>";
+    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", crafted));
+    EXPECT_EQ(modHTMLDocumentation::GetFooterText(false), crafted);
+    const std::string html = modHTMLDocumentation::GetFooterText(true);
+    EXPECT_NE(html.find("<td align=center><b>Ltd</b></td>\r\n</tr>\r\n</table>\r\n</td>"), std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("script"), std::string::npos);
 }
 
 class LookupTest : public zvtest::StoreTest {

@@ -250,6 +250,105 @@ class BrowseDocumentation(unittest.TestCase):
         severe = [e for e in d.get_log("browser") if e.get("level") == "SEVERE"]
         self.assertEqual(severe, [])
 
+    # --- crafted descriptions ---------------------------------------------
+    def page_state(self, marker):
+        """What a person's browser shows of a page: whether a script of the
+        project ran, where its addresses resolve, and whether the marker word
+        closing the crafted text sits inside the element the page put the
+        text in (a list cell, the footer's cell, the description)."""
+        return self.driver.execute_script("""
+            var m = arguments[0], found = null, walk = document.createTreeWalker(document.body, 4);
+            while (walk.nextNode()) if (walk.currentNode.nodeValue.indexOf(m) >= 0) found = walk.currentNode;
+            var anchors = Array.prototype.slice.call(document.querySelectorAll('a'));
+            var holder = found && found.parentNode.closest('td, #ShortDescription, #FullDescription');
+            return {
+              title: document.title,
+              base: document.baseURI,
+              href: location.href,
+              bases: document.getElementsByTagName('base').length,
+              frames: document.querySelectorAll('iframe, frame, object, embed, svg').length,
+              scriptLinks: anchors.filter(function (a) { return a.protocol == 'javascript:'; }).length,
+              handlers: Array.prototype.slice.call(document.querySelectorAll('*')).filter(function (e) {
+                  return Array.prototype.some.call(e.attributes, function (a) { return /^on/i.test(a.name); });
+              }).length,
+              fixed: Array.prototype.slice.call(document.querySelectorAll('p')).filter(function (e) {
+                  return getComputedStyle(e).position == 'fixed'; }).length,
+              found: !!found,
+              holder: holder ? (holder.id || holder.tagName) : '',
+              holderRow: holder && holder.closest('tr') ? holder.closest('tr').cells.length : 0,
+              table: holder && holder.closest('table') ? holder.closest('table').id : ''
+            };""", marker)
+
+    def assert_nothing_ran(self, state, what):
+        self.assertNotEqual(state["title"], "zvran", what)
+        self.assertTrue(state["base"].startswith("file://"), what + " " + state["base"])
+        self.assertTrue(state["href"].startswith("file://"), what + " " + state["href"])
+        for key in ("bases", "frames", "scriptLinks", "handlers", "fixed"):
+            self.assertEqual(state[key], 0, what + " " + key)
+
+    def test_crafted_descriptions_run_nothing_and_stay_in_place(self):
+        d = self.driver
+        def page(pattern):
+            names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
+            self.assertEqual(len(names), 1, pattern)
+            return names[0]
+        default_page = page(r"zv\d+_default\.htm")
+        pages = {
+            default_page: [("FULLMARK", "FullDescription", ""), ("SHORTMARK", "ShortDescription", ""),
+                           ("PROCMARK", "TD", "tblProcedures"), ("FOOTERMARK", "TD", "")],
+            page(r"zvproc\d+_ShowCart\.htm"): [("FOOTERMARK", "TD", "")],
+            "contents.htm": [("SITEMARK", "TD", "")],
+        }
+        for name, marks in pages.items():
+            d.switch_to.default_content()
+            d.get("file://" + os.path.join(self.html, name))
+            time.sleep(1.5)  # past a refresh's second
+            for marker, holder, table in marks:
+                state = self.page_state(marker)
+                what = name + " " + marker
+                self.assert_nothing_ran(state, what)
+                self.assertTrue(state["found"], what)
+                self.assertEqual(state["holder"], holder, what)
+                if table:
+                    self.assertEqual(state["table"], table, what)
+                    self.assertEqual(state["holderRow"], 3, what)  # the row keeps its three cells
+            text = open(os.path.join(self.html, name), encoding="utf-8").read()
+            self.assertTrue("Content-Security-Policy" in text, name)
+            self.assertFalse("zvran" in text, name)
+
+        # Browsed in the frames too, with a hover over the description and
+        # a click on the refused link's text.
+        d.get("file://" + self.start)
+        self.tree()
+        self.wait(lambda: self.name_link("default.asp"))
+        self.open_page("default.asp", "_default.htm")
+        d.switch_to.default_content()
+        d.switch_to.frame("HelpContent")
+        kept = self.wait(lambda: d.find_element(By.XPATH, "//div[@id='FullDescription']//b[text()='kept']"))
+        kept.click()
+        d.find_element(By.XPATH, "//div[@id='FullDescription']").click()
+        time.sleep(1.5)
+        self.assert_nothing_ran(self.page_state("FULLMARK"), "framed page")
+        d.switch_to.default_content()
+        self.assertNotEqual(d.title, "zvran")
+
+        # The second wall: a script that got into a page anyway does not run
+        # there, while the site's own files still load.
+        text = open(os.path.join(self.html, default_page), encoding="utf-8").read()
+        injected = os.path.join(self.html, "zvinjected.htm")
+        with open(injected, "w", encoding="utf-8") as f:
+            f.write(text.replace("<body", "<body onload=\"document.title='zvran'\"", 1).replace(
+                "</body>", "<script>document.title='zvran'</script></body>"))
+        try:
+            d.get("file://" + injected)
+            time.sleep(0.5)
+            self.assertNotEqual(d.title, "zvran")
+            # The style sheet's padding of the page.
+            self.assertEqual(d.execute_script(
+                "return getComputedStyle(document.querySelector('.zvpage')).paddingTop"), "18px")
+        finally:
+            os.remove(injected)
+
     def test_every_address_names_a_file(self):
         self.assertEqual(self.errors, 0)
         missing = []
@@ -270,7 +369,7 @@ class BrowseDocumentation(unittest.TestCase):
                     base = os.path.normpath(os.path.join(folder, parser.base))
                 for url in parser.urls:
                     parts = urllib.parse.urlparse(url)
-                    if url.startswith("#") or parts.scheme in ("javascript", "http", "https", "mailto"):
+                    if url.startswith("#") or parts.scheme in ("javascript", "http", "https", "mailto", "data"):
                         continue
                     target = os.path.normpath(os.path.join(base, urllib.parse.unquote(parts.path)))
                     count += 1

@@ -1,9 +1,13 @@
 // zv_webfixture_site OUT: writes the fixture site into OUT/site, scans it
 // into a project in OUT/doc and documents it with the program's own run.
+// Its descriptions and footer are those of a crafted project file: each
+// tries to run script, load a remote base or break the page around it, and
+// ends in a marker word the browser test looks for in its place.
 // Prints the start page. The browser test browses what it wrote.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
@@ -28,9 +32,31 @@ int main(int argc, char** argv) {
     webtest::WriteOddNames(site);
     const long id = webtest::ScanSite(site, doc);
     if (id == 0) return 1;
-    modOptions::SetExtendedOption("DocumentationFooterText", "Written by <b>\"us\"</b>, it's ours");
+    const auto crafted = [](const std::string& marker) {
+        return "<script>document.title='zvran'</script>"
+               "<img src=\"data:image/png;base64,AAAA\" onerror=\"document.title='zvran'\">"
+               "<svg onload=\"document.title='zvran'\"></svg>"
+               "<iframe src=\"javascript:parent.document.title='zvran'\"></iframe>"
+               "<a href=\"javascript:document.title='zvran'\">click me</a>"
+               "<a href=\"JaVa&#x09;script:document.title='zvran'\">me too</a>"
+               "<base href=\"http://evil.example/\">"
+               "<meta http-equiv=\"refresh\" content=\"1;url=http://evil.example/\">"
+               "<p style=\"position:fixed;top:0\" onmouseover=\"document.title='zvran'\"><b>kept</b> "
+               "</td></tr></table></div></dd></dl>" +
+               marker;
+    };
+    modOptions::SetExtendedOption("DocumentationFooterText",
+                                  "Written by <b>\"us\"</b>, it's ours" + crafted("FOOTERMARK"));
     db::Connection cn;
     cn.Open(modDBFunctions::GetConnectionString());
+    cn.Execute("UPDATE [Sites] SET [Description]=? WHERE [PKID]=?", {crafted("SITEMARK"), id});
+    cn.Execute(
+        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[FileName]='default.asp'",
+        {crafted("SHORTMARK"), crafted("FULLMARK"), id});
+    cn.Execute(
+        "UPDATE [FileProcedures] SET [ShortDescription]=? WHERE [SiteID]=? AND [ProcedureName]='ShowCart'",
+        {crafted("PROCMARK"), id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

@@ -269,12 +269,17 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
     EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "notes.tmp")));
 }
 
-TEST_F(WebsiteRun, FooterGoesToEveryPageAsWritten) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "<b class=\"x\">It's ours</b>"));
+// The footer reaches every page with what a description may hold: its
+// text and formats, not its class or script.
+TEST_F(WebsiteRun, FooterGoesToEveryPageFiltered) {
+    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText",
+                                              "<b class=\"x\">It's ours</b><script>alert(1)</script>"));
     ASSERT_TRUE(Run().bWrote);
+    ASSERT_FALSE(renderer_.requests.empty());
     for (const auto& [key, r] : renderer_.requests) {
-        EXPECT_NE(r.sFooterHtml.find("<b class=\"x\">It's ours</b>"), std::string::npos) << key;
+        EXPECT_NE(r.sFooterHtml.find("<td align=center><b>It's ours</b></td>"), std::string::npos) << key;
         EXPECT_EQ(r.sFooterHtml.find("It''s"), std::string::npos);
+        EXPECT_EQ(r.sFooterHtml.find("script"), std::string::npos);
     }
 }
 

@@ -169,7 +169,22 @@ TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {
             index.push_back(paras[i].text.substr(0, paras[i].text.find('\t')));
     const std::vector<std::string> expected = {"A", "alpha", "M", "Main", "N", "noArgs"};
     EXPECT_EQ(index, expected);
-    EXPECT_NE(doc.String("//w:instrText[contains(., 'INDEX')]").find("\\c \"2\""), std::string::npos);
+    // Every page number refers to the bookmark around a mark in a procedures
+    // table, so updating the fields makes it exact and keeps the entry's
+    // layout; no index field that a reader would rebuild in its own way.
+    EXPECT_EQ(doc.Number("count(//w:instrText[contains(., 'INDEX')])"), 0);
+    const auto refs = doc.Strings("//w:p[w:pPr/w:pStyle/@w:val='Index1']//w:instrText");
+    // Main stands in two pages' tables: one reference, or two when estimated on two pages.
+    ASSERT_GE(refs.size(), 3u);
+    ASSERT_LE(refs.size(), 4u);
+    for (const std::string& ref : refs) {
+        const std::string name = ref.substr(ref.find("_Idx"), ref.find(" \\h") - ref.find("_Idx"));
+        EXPECT_EQ(ref, " PAGEREF " + name + " \\h ");
+        EXPECT_EQ(doc.Number("count(//w:tbl[w:tr[1]/w:tc[1]//w:t='Procedures:']/w:tr/w:tc[1]//w:bookmarkStart"
+                             "[@w:name='" + name + "'])"),
+                  1)
+            << name;
+    }
     EXPECT_EQ(doc.String("/w:document/w:body/w:sectPr/w:cols/@w:num"), "2");
 }
 
@@ -309,12 +324,99 @@ TEST_F(WordDoc, UnreadableElementsAreMarkedAndTheRunGoesOn) {
     EXPECT_EQ(doc.Number("count(//w:instrText[starts-with(normalize-space(.), 'XE ')])"), 1);
 }
 
+TEST_F(WordDoc, DescriptionsKeepTheirColourFontSizeAlignmentAndIndent) {
+    cn.Execute("UPDATE FileStructure SET ShortDescription=? WHERE PKID=2",
+               {std::string("<div align=\"center\"><font face=\"Verdana\" size=\"4\" color=\"#0000FF\">"
+                            "Blue note</font></div><div style=\"margin-left:80px\">indented</div>")});
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    const std::string run = "//w:r[w:t='Blue note']/w:rPr/";
+    EXPECT_EQ(doc.String(run + "w:color/@w:val"), "0000FF");
+    EXPECT_EQ(doc.String(run + "w:rFonts/@w:ascii"), "Verdana");
+    EXPECT_EQ(doc.String(run + "w:sz/@w:val"), "26");
+    EXPECT_EQ(doc.String("//w:p[w:r/w:t='Blue note']/w:pPr/w:jc/@w:val"), "center");
+    EXPECT_EQ(doc.String("//w:p[w:r/w:t='indented']/w:pPr/w:ind/@w:left"), "1200");
+    // The label after the description is left-aligned as ever.
+    EXPECT_EQ(doc.Number("count(//w:p[w:r/w:t='Remarks: '][w:pPr/w:jc])"), 0);
+}
+
+TEST_F(WordDoc, ThePictureStandsInAParagraphOfItsOwnAfterTheDescription) {
+    cn.Execute("UPDATE FileStructure SET ShortDescription='<p>Logo</p><p>of the shop</p>' WHERE PKID=5");
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    const std::string pic = "//w:p[.//w:drawing]";
+    ASSERT_EQ(doc.Number("count(" + pic + ")"), 1);
+    EXPECT_EQ(doc.Number("count(" + pic + "//w:t)"), 0);
+    EXPECT_EQ(doc.String(pic + "/preceding-sibling::w:p[1]"), "of the shop");
+    EXPECT_EQ(doc.String(pic + "/preceding-sibling::w:p[2]"), "Logo");
+    EXPECT_EQ(doc.String(pic + "/preceding-sibling::w:p[3]"), "Description");
+    EXPECT_EQ(doc.String(pic + "/following-sibling::w:p[1]"), "");
+    EXPECT_EQ(doc.String(pic + "/following-sibling::w:p[2]"), "Remarks");
+    // A missing picture's line likewise follows the description's paragraph.
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    const long missing = Find(paras, "(Picture is missing)");
+    ASSERT_GT(missing, 1);
+    EXPECT_EQ(paras[static_cast<size_t>(missing) - 1].text, "");
+    EXPECT_EQ(paras[static_cast<size_t>(missing) - 2].text, "Description");
+}
+
+TEST_F(WordDoc, ARowWithAValueOfTheWrongTypeFailsThatRowOnly) {
+    // Text where numbers belong, as a crafted or damaged project holds them.
+    cn.Execute("UPDATE FileStructure SET FileSize='huge' WHERE PKID=10");
+    cn.Execute("UPDATE FileStructure SET IsFolder='maybe' WHERE PKID=4");
+    const worddoc::RunResult r = Document();
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.nRows, 11);
+    EXPECT_EQ(r.nUnreadable, 2);
+    EXPECT_NE(r.sEndText.find("2 elements could not be read"), std::string::npos) << r.sEndText;
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    for (const char* name : {"about.htm", "notes.txt"}) {
+        const long heading = Find(paras, name, "Heading2");
+        ASSERT_GT(heading, 0) << name;
+        EXPECT_EQ(paras[static_cast<size_t>(heading) + 1].text,
+                  std::string("(") + (name[0] == 'n' ? "inc/" : "") + name + " could not be read)");
+    }
+    // The rows around them and the closing part are all there.
+    for (const char* text : {"Filename: default.asp", "Dimensions: 640*480 pixels", "Procedure: Main", "Index"})
+        EXPECT_GE(Find(paras, text), 0) << text;
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[0].text, "13 - Type mismatch");
+}
+
 TEST_F(WordDoc, TextKeepsEveryCharacterXmlCanHold) {
     cn.Execute("UPDATE FileStructure SET FileName=? WHERE PKID=10",
                {std::string("n\xC3\xB6tes \xE2\x82\xAC<&>\x01\x7F\"x.txt")});
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     EXPECT_GE(Find(paras, "Filename: inc/n\xC3\xB6tes \xE2\x82\xAC<&>\x7F\"x.txt"), 0);
+}
+
+// Descriptions from a crafted project file: the document holds their text
+// and their web links, and no script, no link of another scheme, nothing of
+// what the filter drops.
+TEST_F(WordDoc, CraftedDescriptionsKeepOnlyWhatTheEditorStores) {
+    const std::string crafted =
+        "<p>Before<script>document.title='zvran'</script><noscript>NOSCRIPTTEXT</noscript>"
+        "<textarea>TEXTAREATEXT</textarea><svg><text>SVGTEXT</text></svg></p>"
+        "<a href=\"&#1;javascript:alert(1)\">js</a> <a href=\"file:///etc/passwd\">file</a> "
+        "<a href=\"zvaction:NOSITEIDOP\">act</a> <a href=\"http://example.com/\">web</a>"
+        "</td></tr></table><p>After</p>";
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {crafted});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription=? WHERE PKID=12", {crafted});
+    Document();
+    const std::string xml = DocumentXml();
+    for (const char* gone : {"zvran", "NOSCRIPTTEXT", "TEXTAREATEXT", "SVGTEXT", "javascript", "passwd",
+                             "zvaction", "NOSITEIDOP"})
+        EXPECT_EQ(xml.find(gone), std::string::npos) << gone;
+    const zvtest::XmlPart doc(xml);
+    const auto links = doc.Strings("//w:instrText[contains(., 'HYPERLINK')]");
+    // The page's description, the procedure's in the page's list and in its own section.
+    ASSERT_EQ(links.size(), 3u) << ::testing::PrintToString(links);
+    for (const std::string& l : links) EXPECT_NE(l.find("http://example.com/"), std::string::npos) << l;
+    const auto paras = zvtest::BodyParagraphs(xml);
+    EXPECT_GE(Find(paras, "Before"), 0);
+    EXPECT_GE(Find(paras, "js file act web"), 0);
+    EXPECT_GE(Find(paras, "After"), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/folderidentity.h"
 #include "controls/zvpanel.h"
 #include "picker/zvadvanceddialog.h"
 #include "platform/core/error.h"
@@ -173,7 +174,9 @@ bool ProjectSettingsDialog::CheckFields() {
     const auto checks = {
         Check{name.isEmpty(), "Missing Projectname!", "Please enter a name for this project.",
               txtNameOfProject},
-        // The name becomes one key of the project list in the registry.
+        // The name becomes one key of the project list in the registry, where
+        // "\" separates keys: "\Site" or "A\\B" cannot be recorded, and
+        // "Site\" would share the key of the project "Site".
         Check{name.contains(QLatin1Char('\\')), "Invalid Projectname!",
               "The name of a project cannot contain the character \"\\\".\n\n"
               "Please enter another name for this project.",
@@ -191,6 +194,14 @@ bool ProjectSettingsDialog::CheckFields() {
               "The path to the folder which should contain your website does not exist!\n\n"
               "This folder must exist.\n\nPlease select the correct folder.",
               txtRootLocation},
+        // The project file, the website and the Word document are written
+        // into the documentation folder; the site is never written to.
+        Check{store::FoldersOverlap(docs.toStdString(), root.toStdString()), "Folder Inside Website!",
+              "The folder which you wish to contain your documentation lies inside the folder of your "
+              "website, or the website lies inside it!\n\n"
+              "The documentation must be kept apart from the website.\n\n"
+              "Please select another folder.",
+              txtDocumentationFolder},
     };
     for (const Check& c : checks) {
         if (!c.fails) continue;
@@ -219,9 +230,9 @@ void ProjectSettingsDialog::cmdNav_Click(int index) {
 
 void ProjectSettingsDialog::cmdBrowse_Click(int index) {
     try {
+        // The picker's answer replaces the field, also the empty one of a
+        // cancelled picker.
         const QString folder = ZVAdvancedDialog1->GetDirectory();
-        // A cancelled picker keeps what the field held.
-        if (folder.isEmpty()) return;
         (index == 0 ? txtDocumentationFolder : txtRootLocation)->setText(folder);
     } catch (const std::exception& e) {
         modMain::LogError(sFormName_.toStdString(), "cmdBrowser_Click(" + std::to_string(index) + ")", e);

@@ -5,110 +5,109 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/mainwindow/widgets/shellopen.h"
 #include "controls/twips.h"
-#include "app/store/modDBFunctions.h"
+#include "controls/zvlabel.h"
 
 using zvcomctl::TwipsToPixels;
 
 namespace {
 
-// A link in the look of the program's hyperlink labels: blue, red under the
-// mouse; a click opens the address and the window stays as it is.
-QLabel* LinkLabel(QWidget* parent, const QString& caption, const QUrl& url) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::RichText);
-    l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:none\">%2</a>")
-                   .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped()));
-    l->setOpenExternalLinks(false);
-    l->setCursor(Qt::PointingHandCursor);
-    l->setToolTip(url.toString());
-    QObject::connect(l, &QLabel::linkActivated, l, [url](const QString&) { modShell::OpenUrl(url); });
-    QObject::connect(l, &QLabel::linkHovered, l, [l, caption, url](const QString& link) {
-        const char* colour = link.isEmpty() ? "#0000ff" : "#ff0000";
-        l->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                       .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), QLatin1String(colour),
-                            caption.toHtmlEscaped()));
-    });
+// The links: blue, red under the pointer; a click is the label's own and
+// opens its address, the window stays as it is.
+ZVLabel* LinkLabel(QWidget* parent, const QString& name, const QString& caption, const QString& url) {
+    auto* l = new ZVLabel(parent);
+    l->setObjectName(name);
+    l->SetCaption(caption);
+    l->SetURL(url);
+    l->SetForeColor(0xFF0000);
+    l->SetHoverForeColor(0x0000FF);
+    l->SetAutoSize(true);
+    l->setFixedSize(l->size());
     return l;
 }
 
-QLabel* TextLabel(QWidget* parent, const QString& text) {
+QLabel* TextLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
 
 }  // namespace
 
+QString frmJetNotInstalled::DownloadUrl() {
+    return QStringLiteral("https://www.sqlite.org/download.html");
+}
+
 QString frmJetNotInstalled::SupportAddress() {
     return QStringLiteral("support@zorvik.com");
 }
 
 frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
-    // On Linux the engine is built in; what fails is the template database
-    // beside the program, so the window speaks of the database engine.
-    setWindowTitle(QStringLiteral("Database Engine Not Installed"));
+    setObjectName(QStringLiteral("frmJetNotInstalled"));
+    // The program's database engine is SQLite.
+    setWindowTitle(QStringLiteral("SQLite Not Installed"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/pics/app/enginemissing.png")));
 
-    // The places follow the designed layout (picture left, texts right, OK at
-    // the bottom right); a grid keeps them, so longer texts in this platform's
-    // fonts wrap instead of being cut.
+    // Picture left, texts and links right, OK at the bottom right; a grid
+    // keeps the places, so the texts wrap in this platform's fonts instead
+    // of being cut.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(TwipsToPixels(240), TwipsToPixels(180), TwipsToPixels(225), TwipsToPixels(180));
     grid->setHorizontalSpacing(TwipsToPixels(240));
-    grid->setVerticalSpacing(TwipsToPixels(120));
+    grid->setVerticalSpacing(TwipsToPixels(90));
 
     Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pics/app/enginemissing.png")));
     Image1->setFixedSize(TwipsToPixels(480), TwipsToPixels(480));
     grid->addWidget(Image1, 0, 0, Qt::AlignTop);
 
-    Label1 = TextLabel(this, {});
+    Label1 = TextLabel(this, QStringLiteral("Label1"), {});
     Label1->setWordWrap(true);
     grid->addWidget(Label1, 0, 1);
-
-    // Which file failed, so the user (or support) can see what to repair.
-    lblDetail = TextLabel(this, QStringLiteral("The empty project database \"%1\" could not be opened.")
-                                    .arg(QString::fromStdString(modDBFunctions::TemplateDatabasePath())));
-    lblDetail->setWordWrap(true);
-    lblDetail->setStyleSheet(QStringLiteral("color: #606060"));
-    grid->addWidget(lblDetail, 1, 1);
-
-    Label2 = TextLabel(this, QStringLiteral("Please click the link below to:"));
-    grid->addWidget(Label2, 2, 1);
-    ZVLabel1 = LinkLabel(this, QStringLiteral("Read how to repair the database engine."),
-                         modShell::HelpUrl(QStringLiteral("engine")));
-    grid->addWidget(ZVLabel1, 3, 1);
-    Label3 = TextLabel(this, QStringLiteral("If you keep having problems please contact us at:"));
+    Label2 = TextLabel(this, QStringLiteral("Label2"), QStringLiteral("Please click the link below to:"));
+    grid->addWidget(Label2, 1, 1);
+    ZVLabel1 = LinkLabel(this, QStringLiteral("ZVLabel1"), QStringLiteral("Download SQLite."), DownloadUrl());
+    grid->addWidget(ZVLabel1, 2, 1, Qt::AlignLeft);
+    grid->setRowMinimumHeight(3, TwipsToPixels(60));
+    Label3 = TextLabel(this, QStringLiteral("Label3"),
+                       QStringLiteral("If you keep having problems please contact us at:"));
     Label3->setWordWrap(true);
     grid->addWidget(Label3, 4, 1);
-    ZVLabel2 = LinkLabel(this, SupportAddress(), QUrl(QStringLiteral("mailto:") + SupportAddress()));
-    grid->addWidget(ZVLabel2, 5, 1);
+    ZVLabel2 = LinkLabel(this, QStringLiteral("ZVLabel2"), SupportAddress(),
+                         QStringLiteral("mailto:") + SupportAddress());
+    grid->addWidget(ZVLabel2, 5, 1, Qt::AlignLeft);
 
     Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setMinimumWidth(TwipsToPixels(795));
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(Command1, 6, 1, Qt::AlignRight);
+    // The window opens with the focus on OK, so Enter closes it; a link that
+    // had the focus would take Enter as a click.
+    setTabOrder(Command1, ZVLabel1);
+    setTabOrder(ZVLabel1, ZVLabel2);
+    Command1->setFocus();
 
-    // The designed width; the height follows the texts.
-    const int width = TwipsToPixels(5460) + TwipsToPixels(1200);
+    // The designed width, a little wider for this platform's fonts; the
+    // height follows the texts.
+    const int textWidth = TwipsToPixels(5460 + 1200 - (240 + 225 + 480 + 240));
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    Label1->setFixedWidth(width - TwipsToPixels(240 + 225 + 480 + 240));
-    lblDetail->setFixedWidth(Label1->width());
-    Label3->setFixedWidth(Label1->width());
+    Label1->setFixedWidth(textWidth);
+    Label3->setFixedWidth(textWidth);
     Form_Load();
 }
 
 void frmJetNotInstalled::Form_Load() {
     Label1->setText(QStringLiteral(
-        "Zorvik Quillmark has detected that the database engine is not installed on this system.\n"
+        "Zorvik Quillmark has detected that SQLite is not installed on this system.\n"
         "\n"
-        "In order for Zorvik Quillmark to function the database engine must be installed."));
+        "In order for Zorvik Quillmark to function the SQLite database engine must be installed."));
     adjustSize();
     zvcomctl::CentreOnScreen(*this);
 }

@@ -6,23 +6,25 @@
 
 class QLabel;
 class QPushButton;
+class ZVLabel;
 
 class frmJetNotInstalled : public QDialog {
 public:
     explicit frmJetNotInstalled(QWidget* parent = nullptr);
 
-    // The support address the second link shows and mails to.
+    // The engine's download page the first link opens, and the support
+    // address the second link shows and mails to.
+    static QString DownloadUrl();
     static QString SupportAddress();
     // Shows the window modally; returns when the user closed it.
     static void Launch();
 
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
-    QLabel* lblDetail = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* ZVLabel1 = nullptr;
+    ZVLabel* ZVLabel1 = nullptr;
     QLabel* Label3 = nullptr;
-    QLabel* ZVLabel2 = nullptr;
+    ZVLabel* ZVLabel2 = nullptr;
     QPushButton* Command1 = nullptr;
 
 protected:

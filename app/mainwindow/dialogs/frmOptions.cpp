@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,6 +120,15 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setTabOrder(txtFooterText, ok);
     setTabOrder(ok, cancel);
 
+    // Every change of the box's state counts, also the one loading makes; so
+    // does every key that reaches the footer box, and any other edit of its
+    // text (a paste with the mouse would otherwise be lost on OK).
+    connect(chkShowHelpPane, &QCheckBox::toggled, this, [this] { bChanged_ = true; });
+    connect(txtFooterText, &QPlainTextEdit::textChanged, this, [this] {
+        if (!bLoading_) bChanged_ = true;
+    });
+    txtFooterText->installEventFilter(this);
+
     connect(ok, &QPushButton::clicked, this, [this] { cmdFunc_Click(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdFunc_Click(1); });
     resize(zvcomctl::TwipsToPixels(6645), zvcomctl::TwipsToPixels(5790));
@@ -128,6 +138,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
 bool frmOptions::Launch(QWidget* parent) {
     frmOptions dlg(parent);
     dlg.bResult_ = false;
+    dlg.bChanged_ = false;
     dlg.LoadOptions();
     dlg.SetVisible(0);
     dlg.exec();
@@ -146,20 +157,26 @@ void frmOptions::SetVisible(int No) {
 void frmOptions::LoadOptions() {
     // The option store reports its own failures; a value it cannot read
     // leaves the control at its default.
+    chkShowHelpPane->setChecked(false);
     try {
         const std::string help = modOptions::GetOption("ShowHelpPane");
-        chkShowHelpPane->setChecked(help.empty() || help == "TRUE");
+        if (help.empty() || help == "TRUE") chkShowHelpPane->setChecked(true);
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "LoadOptions", e);
     }
+    bLoading_ = true;
     try {
         txtFooterText->setPlainText(
             QString::fromStdString(modOptions::GetExtendedOption("DocumentationFooterText")));
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "LoadOptions", e);
     }
-    bLoadedHelpPane_ = chkShowHelpPane->isChecked();
-    sLoadedFooter_ = txtFooterText->toPlainText();
+    bLoading_ = false;
+}
+
+bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtFooterText && event->type() == QEvent::KeyPress) bChanged_ = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmOptions::SaveOptions() {
@@ -170,12 +187,9 @@ void frmOptions::SaveOptions() {
 void frmOptions::cmdFunc_Click(int index) {
     bResult_ = false;
     if (index == 0) {
-        // A change is what differs from what was loaded, however it was made.
-        const bool changed = chkShowHelpPane->isChecked() != bLoadedHelpPane_ ||
-                             txtFooterText->toPlainText() != sLoadedFooter_;
-        if (changed) {
-            SaveOptions();
+        if (bChanged_) {
             bResult_ = true;
+            SaveOptions();
         }
         accept();
         return;

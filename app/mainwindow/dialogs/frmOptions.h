@@ -12,12 +12,15 @@ class QTabWidget;
 class frmOptions : public QDialog {
 public:
     explicit frmOptions(QWidget* parent = nullptr);
-    // Loads the options, shows page 0 modally; true only when OK saved a
-    // change (a value that differs from what was loaded).
+    // Loads the options, shows page 0 modally; true when OK saved them after
+    // a change. Loading a shown help pane counts as a change.
     static bool Launch(QWidget* parent = nullptr);
     // Shows page No and hides the others.
     void SetVisible(int No);
     bool Saved() const { return bResult_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadOptions();
@@ -27,7 +30,7 @@ private:
     QTabWidget* TabStrip1 = nullptr;
     QCheckBox* chkShowHelpPane = nullptr;
     QPlainTextEdit* txtFooterText = nullptr;
-    bool bLoadedHelpPane_ = true;
-    QString sLoadedFooter_;
+    bool bChanged_ = false;
+    bool bLoading_ = false;
     bool bResult_ = false;
 };

@@ -42,7 +42,12 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        // Only the user's click on a link of the page itself acts or leaves
+        // the page: a frame, a refresh, a redirect or a form of a crafted
+        // page never does.
+        const bool clicked = type == NavigationTypeLinkClicked && isMainFrame;
         if (url.scheme().compare(ActionScheme(), Qt::CaseInsensitive) == 0) {
+            if (!clicked) return false;
             const QString id = QString::fromStdString(ActionIdOf(url.toString().toStdString()));
             // After the browser's own handling of the click has returned.
             if (view_)
@@ -54,9 +59,14 @@ protected:
             // A link in a description: the page stays, the address opens in
             // the user's own browser.
             const QString scheme = url.scheme().toLower();
-            if (scheme == "http" || scheme == "https" || scheme == "mailto") QDesktopServices::openUrl(url);
+            if (clicked && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+                QDesktopServices::openUrl(url);
             return false;
         }
+        // The pages the program shows itself load; nothing a page starts
+        // on its own does.
+        if (!isMainFrame || type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted)
+            return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 

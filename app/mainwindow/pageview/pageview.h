@@ -4,7 +4,9 @@
 // files readable. A click on an action link ("zvaction:SDPAGEID12") does not
 // navigate: the view emits ActionRequested with the id once its own click
 // handling has returned, so a modal editor opened by the action cannot run
-// inside the browser's event.
+// inside the browser's event. Only the user's click on a link of the page
+// itself acts: a frame, a picture, a refresh or a redirect aimed at an
+// action address is refused.
 #include <memory>
 
 #include <QString>
@@ -50,9 +52,10 @@ private:
 };
 
 namespace detail {
-// The view's page object: turns navigation to an action address into
+// The view's page object: turns a clicked link to an action address into
 // ActionRequested (queued) and keeps every other click from navigating away;
-// web addresses in descriptions open in the user's browser.
+// web addresses in descriptions open in the user's browser. Navigation the
+// page starts on its own (frames, refreshes, redirects) is refused.
 QWebEnginePage* NewActionPage(QObject* parent, PageView* view);
 }  // namespace detail
 

@@ -1,9 +1,6 @@
 #include "app/mainwindow/widgets/imagelists.h"
 
-#include <QApplication>
 #include <QBitmap>
-#include <QStyle>
-#include <QStyleOption>
 #include <QFile>
 #include <exception>
 #include <utility>
@@ -165,14 +162,10 @@ QIcon ToolbarIcon(const QString& key) {
     if (!normal.isNull()) icon.addPixmap(normal, QIcon::Normal);
     const QPixmap hot = imlTBHot().Picture(key);
     if (!hot.isNull()) icon.addPixmap(hot, QIcon::Active);
-    // The disabled list's picture is the coloured drawing; drawn as it is, a
-    // disabled button would look enabled, so it is greyed like the others.
+    // A key the disabled list holds is drawn with its picture there; the
+    // others are greyed by the toolbar.
     const QPixmap disabled = imlTBDis().Picture(key);
-    if (!disabled.isNull()) {
-        QStyleOption option;
-        icon.addPixmap(QApplication::style()->generatedIconPixmap(QIcon::Disabled, disabled, &option),
-                       QIcon::Disabled);
-    }
+    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
     return icon;
 }
 

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
@@ -79,13 +80,71 @@ TEST_F(WindowTest, ProjectChecksStopAtTheFirstFailureWithItsMessageAndFocus) {
     EXPECT_EQ(messages.messages[1].text,
               "The path to the folder which you wish to contain your documentation does not exist!\n\n"
               "This folder must exist.\n\nPlease create the folder, or select an existing one.");
-    // A cancelled folder picker keeps what the field held.
+    // A cancelled folder picker empties its own field only.
+    Field(dlg, "txtRootLocation")->setText(folder);
     dlg.findChild<ZVAdvancedDialog*>("ZVAdvancedDialog1")->SetDialogHook([](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.reject(); });
     });
     Click(dlg, "cmdBrowse0");
-    EXPECT_EQ(Field(dlg, "txtDocumentationFolder")->text(), file);
+    EXPECT_EQ(Field(dlg, "txtDocumentationFolder")->text(), "");
+    EXPECT_EQ(Field(dlg, "txtRootLocation")->text(), folder);
     EXPECT_EQ(Field(dlg, "txtNameOfProject")->maxLength(), 255);
+}
+
+// A name with "\" is refused because the project list in the registry keys
+// projects by name, "\" separating keys: such names cannot be recorded, or
+// are recorded over another project.
+TEST_F(WindowTest, ANameWithABackslashCannotKeepItsOwnRegistryKey) {
+    using modDBFunctions::SaveProjectSetting;
+    EXPECT_ANY_THROW(SaveProjectSetting(wintest::kBaseKey + "\\Site", "data", "/a/Qmark.qmk"));
+    EXPECT_ANY_THROW(SaveProjectSetting(wintest::kBaseKey + "Mine\\\\Yours", "data", "/a/Qmark.qmk"));
+    SaveProjectSetting(wintest::kBaseKey + "Site", "data", "/site/Qmark.qmk");
+    SaveProjectSetting(wintest::kBaseKey + "Site\\", "data", "/other/Qmark.qmk");
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Site", "data"), "/other/Qmark.qmk");  // "Site" lost its project
+}
+
+// The documentation folder may not lie inside the site nor hold it: both
+// dialogs refuse it before anything is written.
+TEST_F(WindowTest, BothDialogsRefuseADocumentationFolderInsideTheSite) {
+    const std::string project = MakeProject();
+    const std::string before = zvtest::ReadFile(project);
+    site.Mkdir("doc");
+    std::filesystem::create_directory_symlink(site.Path() + "doc", docs.Path() + "intosite");
+    const QString refused[] = {QString::fromStdString(site.Path() + "doc"), QString::fromStdString(site.Path()),
+                               QString::fromStdString(docs.Path() + "intosite/")};
+    const QString root = QString::fromStdString(site.Path());
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    for (const QString& folder : refused) {
+        SCOPED_TRACE(folder.toStdString());
+        messages.messages.clear();
+        bool stayedOpen = false;
+        OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
+            Fill(dlg, "Inside", folder, root);
+            Click(dlg, "cmdNav0");
+            stayedOpen = dlg.isVisible() && dlg.focusWidget() == Field(dlg, "txtDocumentationFolder");
+            Click(dlg, "cmdNav1");
+        });
+        w.mnuNew_Click();
+        EXPECT_TRUE(stayedOpen);
+        OnModal<frmProperties>([&](frmProperties& dlg) {
+            Field(dlg, "txtDocumentationFolder")->setText(folder);
+            Click(dlg, "cmdNav0");
+            stayedOpen = dlg.isVisible() && dlg.focusWidget() == Field(dlg, "txtDocumentationFolder");
+            Click(dlg, "cmdNav1");
+        });
+        w.mnuProperties_Click();
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(messages.messages.size(), 2u);
+        for (const zv::Message& m : messages.messages) {
+            EXPECT_EQ(m.caption, "Folder Inside Website!");
+            EXPECT_EQ(m.icon, zv::MsgIcon::Information);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(site.Path() + "Qmark.qmk"));
+    EXPECT_FALSE(std::filesystem::exists(site.Path() + "doc/Qmark.qmk"));
+    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(zvtest::ReadFile(project), before);
 }
 
 TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched) {
@@ -137,6 +196,10 @@ TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     EXPECT_TRUE(first.startsWith("SITEID"));
     EXPECT_EQ(w.TreeModel().FindKey(first).data().toString(), "New One");
     EXPECT_EQ(w.SelectedKey(), first);
+    EXPECT_TRUE(w.IsExpanded(first));
+    // Its page comes through the click's delay.
+    EXPECT_EQ(w.PendingNodeKey(), first);
+    QTest::qWait(400);
     EXPECT_EQ(w.ShownPageKey(), first);
     EXPECT_TRUE(w.findChild<QTreeView*>("trvSites")->isVisibleTo(&w));
     EXPECT_TRUE(w.Command("mnuProperties")->isEnabled());
@@ -160,7 +223,7 @@ TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFollows) {
+TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFollowsAtTheNextOpen) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();
     store::NullProgress progress;
@@ -169,6 +232,8 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     const long current = modMain::lCurrentSiteID;
     const std::string docsNoSlash = docs.Path().substr(0, docs.Path().size() - 1);
+    const QString selected = w.SelectedKey(), shown = w.ShownPageKey();
+    ASSERT_FALSE(shown.isEmpty());
 
     QString loadedName, loadedDocs;
     OnModal<frmProperties>([&](frmProperties& dlg) {
@@ -200,6 +265,18 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     roots.MoveNext();
     EXPECT_EQ(roots.Field(1).AsText(), "O'Hara");
 
+    cn.Close();
+
+    // The window is left as it was: caption, tree, selection, page, registry.
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+    EXPECT_EQ(w.TreeModel().index(0, 0).data().toString(), "Fixture Site");
+    EXPECT_EQ(w.SelectedKey(), selected);
+    EXPECT_EQ(w.ShownPageKey(), shown);
+    EXPECT_FALSE(w.ClickTimerActive());
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), project);
+    // The next open takes the new name everywhere.
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [O'Hara]");
     EXPECT_EQ(w.TreeModel().index(0, 0).data().toString(), "O'Hara");
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "O'Hara");
@@ -265,11 +342,15 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
 
 // ---- options ---------------------------------------------------------------------
 
-TEST_F(WindowTest, OptionsSaveOnlyWhatDiffersFromWhatWasLoadedAndOnlyWithOK) {
+TEST_F(WindowTest, OptionsOKSavesAfterAnyChangeLoadingAShownHelpPaneIncluded) {
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     w.show();
+    // What the store holds is changed behind the open dialog: a save puts the
+    // dialog's values back, no save leaves it.
+    auto behind = [] { modOptions::SetExtendedOption("DocumentationFooterText", "behind"); };
+    auto footer = [](frmOptions& d) { return d.findChild<QPlainTextEdit*>("txtFooterText"); };
     struct Case {
         const char* name;
         std::function<void(frmOptions&)> act;
@@ -277,32 +358,56 @@ TEST_F(WindowTest, OptionsSaveOnlyWhatDiffersFromWhatWasLoadedAndOnlyWithOK) {
         std::string help, footer;  // the stored values afterwards
     };
     const Case cases[] = {
-        {"never saved, OK",
-         [](frmOptions& d) {
+        {"never saved, untouched, OK",
+         [&](frmOptions& d) {
              EXPECT_TRUE(d.findChild<QCheckBox*>("chkShowHelpPane")->isChecked());
-             EXPECT_TRUE(d.findChild<QPlainTextEdit*>("txtFooterText")->toPlainText().isEmpty());
+             EXPECT_TRUE(footer(d)->toPlainText().isEmpty());
              Click(d, "cmdFunc0");
          },
-         false, "", ""},
-        {"pasted footer, Cancel",
-         [](frmOptions& d) {
-             d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("Pasted");
+         true, "TRUE", ""},
+        {"typed footer, Cancel",
+         [&](frmOptions& d) {
+             QTest::keyClicks(footer(d), "Typed");
              Click(d, "cmdFunc1");
          },
-         false, "", ""},
+         false, "TRUE", ""},
         {"pasted footer, OK",
-         [](frmOptions& d) {
-             d.findChild<QPlainTextEdit*>("txtFooterText")->insertPlainText("(c) Pasted footer");
+         [&](frmOptions& d) {
+             footer(d)->insertPlainText("(c) Pasted footer");
              Click(d, "cmdFunc0");
          },
          true, "TRUE", "(c) Pasted footer"},
-        {"unchanged, OK", [](frmOptions& d) { Click(d, "cmdFunc0"); }, false, "TRUE", "(c) Pasted footer"},
+        {"help pane shown, untouched, OK",
+         [&](frmOptions& d) {
+             behind();
+             Click(d, "cmdFunc0");
+         },
+         true, "TRUE", "(c) Pasted footer"},
         {"help pane off, close box",
-         [](frmOptions& d) {
+         [&](frmOptions& d) {
              d.findChild<QCheckBox*>("chkShowHelpPane")->setChecked(false);
              d.reject();
          },
          false, "TRUE", "(c) Pasted footer"},
+        {"help pane off, OK",
+         [&](frmOptions& d) {
+             d.findChild<QCheckBox*>("chkShowHelpPane")->setChecked(false);
+             Click(d, "cmdFunc0");
+         },
+         true, "FALSE", "(c) Pasted footer"},
+        {"help pane hidden, untouched, OK",
+         [&](frmOptions& d) {
+             EXPECT_FALSE(d.findChild<QCheckBox*>("chkShowHelpPane")->isChecked());
+             behind();
+             Click(d, "cmdFunc0");
+         },
+         false, "FALSE", "behind"},
+        {"help pane hidden, a key that changes nothing, OK",
+         [&](frmOptions& d) {
+             QTest::keyClick(footer(d), Qt::Key_End);
+             Click(d, "cmdFunc0");
+         },
+         true, "FALSE", "behind"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +417,7 @@ TEST_F(WindowTest, OptionsSaveOnlyWhatDiffersFromWhatWasLoadedAndOnlyWithOK) {
         EXPECT_EQ(modOptions::GetExtendedOption("DocumentationFooterText"), c.footer);
     }
     // Through the command: the help pane goes at once; tabs show their page.
+    modOptions::SetOption("ShowHelpPane", "TRUE");
     ASSERT_TRUE(w.findChild<QWidget*>("picDescription")->isVisible());
     OnModal<frmOptions>([](frmOptions& d) {
         auto* tabs = d.findChild<QTabWidget*>("TabStrip1");

@@ -27,6 +27,7 @@
 #include "app/store/modMain.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "platform/html/sanitize.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/support/testsupport.h"
 
@@ -490,6 +491,24 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
         EditPane again;
         again.SetBodyHtml(pane.BodyHtml());
         EXPECT_EQ(again.BodyHtml(), pane.BodyHtml());
+        // What the pane stores passes the pages' filter unchanged.
+        EXPECT_EQ(html::SanitizeDescription(c.body), c.body);
+    }
+    // So do the pane's other formats.
+    for (const char* more :
+         {"<div><s>s</s><sup>2</sup><sub>x</sub><strike>t</strike></div>",
+          "<ol type=a><li>a</li></ol><ol type=I><li>i</li></ol><ul type=square><li>s</li></ul>"
+          "<ul type=circle><li>c</li></ul>",
+          "<p align=justify style=\"margin-left:80px\"><a href=\"mailto:me@example.com\">m</a> "
+          "<a href=\"https://example.com/\"><font color=green>g</font></a> <img src=\"pics/a.gif\"></p>",
+          "<blockquote><p>quoted</p></blockquote><ul><li>one<ul><li>nested</li></ul></li></ul>",
+          "<font face=\"Times New Roman\" size=1>small</font><font size=7><b><i><u>big</u></i></b></font>"}) {
+        SCOPED_TRACE(more);
+        EditPane pane;
+        pane.SetBodyHtml(QString::fromUtf8(more));
+        const std::string body = pane.BodyHtml().toStdString();
+        EXPECT_NE(body.find('<'), std::string::npos);
+        EXPECT_EQ(html::SanitizeDescription(body), body);
     }
     // Typed blanks that a browser would drop are kept.
     EditPane typed;

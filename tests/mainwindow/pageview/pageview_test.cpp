@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "app/mainwindow/pageview/pageview.h"
@@ -112,10 +114,6 @@ TEST(PageView, ShowsARenderedPage) {
         QTest::qWait(500);
         view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
     }
-    QSignalSpy actions(&view, &pages::PageView::ActionRequested);
-    view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDCP"));
-    ASSERT_TRUE(actions.wait(20000));
-    EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDCP");
 }
 
 // A link target or a description word longer than the view (long query
@@ -148,6 +146,45 @@ TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
     EXPECT_LE(contents.width(), view.View()->width());
 }
 
+// A parameter row of a procedure page: the name wraps inside the view, the
+// "(Edit)" of the narrow last column stays on one line.
+TEST(PageView, TheEditColumnKeepsItsWordWholeBesideALongName) {
+    App();
+    pages::PageView view;
+    view.resize(520, 400);
+    view.show();
+    QFile file(ZV_TEMPLATES_DIR "/fileprocedure.htm");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString html = QString::fromUtf8(file.readAll());
+    const QString list = "<table id=\"tblProcedureParams\" class=\"zvlist\" width=\"100%\" cellspacing=\"0\" "
+                         "cellpadding=\"0\"><tbody>";
+    ASSERT_TRUE(html.contains(list));
+    const QString row = "<tr><td valign=\"Top\"><i>" + QString("sParameterName").repeated(20) +
+                        "</i></td><td>The customer's number</td><td valign=\"Top\" width=\"1%\">(<a "
+                        "href=\"zvaction:PARAMID1\">Edit</a>)</td></tr>";
+    html.replace(list, list + row);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(800);
+    // The page's own scripts are off; the measuring runs in a world of its own.
+    QVariant lines;
+    bool measured = false;
+    view.View()->page()->runJavaScript(
+        "(function() { var c = document.querySelector('#tblProcedureParams td[width=\"1%\"]');"
+        " var r = document.createRange(); r.selectNodeContents(c);"
+        " return r.getBoundingClientRect().height / parseFloat(getComputedStyle(c).lineHeight); })()",
+        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            lines = v;
+            measured = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(measured, 10000);
+    EXPECT_GT(lines.toDouble(), 0.5);
+    EXPECT_LT(lines.toDouble(), 1.5) << "the edit cell takes " << lines.toDouble() << " lines";
+    EXPECT_LE(view.View()->page()->contentsSize().width(), view.View()->width());
+    if (qEnvironmentVariableIsSet("ZV_PAGEVIEW_SHOT")) view.grab().save(qEnvironmentVariable("ZV_PAGEVIEW_SHOT"));
+}
+
 TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
     App();
     pages::PageView view;
@@ -164,14 +201,60 @@ TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
     EXPECT_EQ(view.CurrentHtml(), html);
 }
 
-TEST(PageView, NavigationToAnActionAddressNeverLeavesThePage) {
+// A crafted page acts on its own in the ways a page can without script: a
+// frame, a picture and a refresh aimed at actions, and a refresh to a page
+// that refreshes back. None of it sends an action or leaves the page;
+// the user's click on a link still does.
+TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
     App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString back =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=a.htm\">"
+        "<title>b</title></head><body>b</body></html>";
+    QFile b(dir.filePath("b.htm"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(back.toUtf8());
+    b.close();
+
     pages::PageView view;
-    view.resize(400, 300);
+    view.resize(800, 600);
+    view.show();
     QSignalSpy actions(&view, &pages::PageView::ActionRequested);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    const QString crafted =
+        "<html><head><title>crafted</title>"
+        "<meta http-equiv=\"refresh\" content=\"0;url=zvaction:NOSITEIDOP\"></head>"
+        "<body style=\"margin:0\"><a href=\"zvaction:FDPAGEID5\" "
+        "style=\"display:block;width:600px;height:300px;background:#eef\">(Edit)</a>"
+        "<iframe src=\"zvaction:SDPAGEID1\"></iframe><img src=\"zvaction:PROCID2\"></body></html>";
+    view.ShowPage(crafted, QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(2000);  // past the refresh's moment
+    EXPECT_TRUE(actions.isEmpty()) << actions.first().at(0).toString().toStdString();
+    EXPECT_EQ(view.View()->title().toStdString(), "crafted");
+
+    // A click on the link is the one thing that acts.
+    ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
+    for (const QList<QVariant>& a : actions) EXPECT_EQ(a.at(0).toString().toStdString(), "FDPAGEID5");
+
+    // An address set from outside the page is no click either.
+    QTest::qWait(300);
+    actions.clear();
     view.View()->page()->setUrl(QUrl("zvaction:NOSITEIDOP"));
-    ASSERT_TRUE(actions.wait(20000));
-    EXPECT_EQ(actions.takeFirst().at(0).toString(), "NOSITEIDOP");
+    QTest::qWait(1500);
+    EXPECT_TRUE(actions.isEmpty());
+
+    // Two pages refreshing to each other: the first stays, no loop.
+    const QString first =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=b.htm\">"
+        "<title>a</title></head><body>a</body></html>";
+    loaded.clear();
+    view.ShowPage(first, QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(loaded.wait(30000));
+    QTest::qWait(2000);
+    EXPECT_EQ(view.View()->title().toStdString(), "a");
+    EXPECT_LE(loaded.size(), 2);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // scanbench SITE_FOLDER DOC_FOLDER: creates a project in DOC_FOLDER from
 // SITE_FOLDER with every step of a new project but the tree, without
-// windows. scanbench --rescan [--describe] DOC_FOLDER: rescans the project
-// there as the program does, its texts as they are; with --describe, every
-// element of the newest scan first gets texts of its own (in place of the
-// user's: only for a project made to be measured), so the carry-over has all
-// the work it can have. Prints each step's time and peak memory, the
+// windows. scanbench --rescan [--describe[=SHARE]] DOC_FOLDER: rescans the
+// project there as the program does, its texts as they are; with --describe,
+// every element of the newest scan first gets texts of its own (in place of
+// the user's: only for a project made to be measured), so the carry-over has
+// all the work it can have; with a SHARE (0 to 1, say 0.333) only that share
+// of each kind, spread evenly over its rows. Prints each step's time and peak memory, the
 // time to only read every file's bytes, and the ratio of the two.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -148,7 +151,7 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
     return 0;
 }
 
-int Rescan(const std::string& doc, bool describe) {
+int Rescan(const std::string& doc, double describe) {
     modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     // The run is the project's one writer while it lasts.
     const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
@@ -170,17 +173,20 @@ int Rescan(const std::string& doc, bool describe) {
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
     }
-    // Give every element of the scan a text, so the carry-over has work.
-    if (describe) {
+    // Give the share of every kind's elements a text, so the carry-over has
+    // work: every n-th row by key.
+    if (describe > 0) {
+        const long every = std::max(1L, std::lround(1.0 / std::min(describe, 1.0)));
+        const std::string which = " WHERE SiteID=? AND PKID % " + std::to_string(every) + " = 0";
         db::Connection cn;
         cn.Open(modDBFunctions::GetConnectionString());
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields"})
             cn.Execute(std::string("UPDATE ") + t +
-                           " SET ShortDescription='s' || PKID, Description='d' WHERE SiteID=?",
+                           " SET ShortDescription='s' || PKID, Description='d'" + which,
                        {modMain::lCurrentSiteID});
-        cn.Execute("UPDATE FileProcedureParams SET Description='d' WHERE SiteID=?",
+        cn.Execute("UPDATE FileProcedureParams SET Description='d'" + which,
                    {modMain::lCurrentSiteID});
         tr.Commit();
     }
@@ -214,10 +220,15 @@ int Rescan(const std::string& doc, bool describe) {
 
 int main(int argc, char** argv) {
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
-    const bool describe = rescan && argc == 4 && std::string(argv[2]) == "--describe";
-    if (argc != (describe ? 4 : 3)) {
-        std::cerr
-            << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan [--describe] DOC_FOLDER\n";
+    const std::string option = rescan && argc == 4 ? argv[2] : "";
+    double describe = 0;
+    if (option == "--describe")
+        describe = 1;
+    else if (option.rfind("--describe=", 0) == 0)
+        describe = std::atof(option.c_str() + 11);
+    if (argc != (option.empty() ? 3 : 4) || (!option.empty() && !(describe > 0))) {
+        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n"
+                     "       scanbench --rescan [--describe[=SHARE]] DOC_FOLDER\n";
         return 2;
     }
     zv::SetMessageSink([](const zv::Message& m) {

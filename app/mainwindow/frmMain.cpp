@@ -932,7 +932,11 @@ void frmMain::mnuCreateWebSite_Click() {
 
 void frmMain::mnuWorddoc_Click() {
     try {
-        LaunchWordProgress();
+        // The document opens in the desktop's word processor only when this
+        // run wrote it whole.
+        QString sDocument;
+        if (LaunchWordProgress(&sDocument) && !sDocument.isEmpty())
+            modShell::OpenUrl(QUrl::fromLocalFile(sDocument));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuWorddoc_Click", e);
     }
@@ -950,9 +954,11 @@ bool frmMain::LaunchDocumentationProgress(QString* sStartPage) {
     return frmDocumentationProgress::Launch(this, sStartPage);
 }
 
-// The Word document's progress dialog and run (frmWordProgress::Launch).
-void frmMain::LaunchWordProgress() {
-    frmWordProgress::Launch(this);
+// The Word document's progress dialog and run (frmWordProgress::Launch):
+// true when it was closed with OK; sDocument is the document when this run
+// wrote it.
+bool frmMain::LaunchWordProgress(QString* sDocument) {
+    return frmWordProgress::Launch(this, sDocument);
 }
 
 void frmMain::mnuContents_Click() {

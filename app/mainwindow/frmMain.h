@@ -180,7 +180,7 @@ private:
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
     bool LaunchDocumentationProgress(QString* sStartPage);
-    void LaunchWordProgress();
+    bool LaunchWordProgress(QString* sDocument);
 
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;

@@ -96,7 +96,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             progress.SetProgressDescription(text);
             progress.SetDescription(text);
             result.nErrors = 1;
-            progress.FinishRun();
+            // No finished picture or check mark over a refusal: the dialog
+            // only becomes closable.
             return result;
         }
 

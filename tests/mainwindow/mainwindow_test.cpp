@@ -617,6 +617,36 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
+TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.show();
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    // The Word dialog runs for real; OK is clicked once the run let it close.
+    QString descr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+        if (ok && ok->isEnabled() && ok->text() == "OK") {
+            descr = dialog->findChild<QLabel*>("lbldescr")->text();
+            ok->click();
+        }
+    });
+    closer.start(100);
+    w.mnuWorddoc_Click();
+    closer.stop();
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    const QString doc = opened[0].toLocalFile();
+    EXPECT_TRUE(doc.endsWith("/Word/Documentation.docx")) << doc.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(doc.toStdString()));
+    // The final text names it (it may wrap after each "/").
+    EXPECT_TRUE(descr.remove(QChar(0x200B)).contains(doc)) << descr.toStdString();
+}
+
 TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     const std::string project = MakeProject();
     frmMain w;

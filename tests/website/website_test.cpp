@@ -408,9 +408,11 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
         website::RunOptions o;
         o.pRenderer = &renderer_;
         o.sTemplatesDir = templates_.Path();
-        store::NullProgress p;
+        zvtest::RecordingProgress p;
         const website::RunResult r = website::DocumentSite(cn_, siteId_, docInside, p, o);
         EXPECT_FALSE(r.bWrote);
+        // A refusal shows no finished picture and no check mark.
+        for (const std::string& c : p.calls) EXPECT_TRUE(c != "finish" && c.rfind("end ", 0) != 0) << c;
         EXPECT_FALSE(fs::exists(docInside + "HTML")) << docInside;
         ASSERT_EQ(boxes_.messages.size(), 1u);
         EXPECT_NE(boxes_.messages[0].text.find("inside"), std::string::npos);

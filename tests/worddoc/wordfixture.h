@@ -111,6 +111,7 @@ protected:
     }
     worddoc::RunResult Document() { return Document(progress); }
     std::string DocFile() const { return docFolder + "Word/Documentation.docx"; }
+    std::string IncompleteFile() const { return docFolder + "Word/Documentation (incomplete).docx"; }
     std::string DocumentXml() const { return ReadPart(DocFile(), "word/document.xml"); }
 
     db::Connection cn;

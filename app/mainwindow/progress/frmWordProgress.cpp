@@ -28,6 +28,26 @@ ProgressDialogBase::Layout WordLayout() {
         "It is not possible to cancel the documentation process.\n\n"
         "Please wait until the site has been documented.");
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
+    // Its own form: one step row at the left, the picture at the right, a
+    // sizable window in the task bar, no cancel key.
+    ProgressDialogBase::Geometry& g = l.geometry;
+    g.clientWidth = 7185;
+    g.clientHeight = 4455;
+    g.bSizable = true;
+    g.bCancelKey = false;
+    g.headerBand = {0, 0, 7200, 555};
+    g.image2 = {4020, 540, 3180, 2265};
+    g.markLeft = 360;
+    g.textLeft = 840;
+    g.firstRowTop = 720;
+    g.designedRows = 1;
+    g.upperLine = {0, 2790, 7200, 30};
+    g.progressDescription = {120, 2940, 0, 0};
+    g.progressBar = {120, 3180, 5535, 315};
+    g.funcButton = {5820, 3180, 975, 315};
+    g.lowerLine = {0, 3660, 7200, 30};
+    g.illustration = {120, 3840, 480, 480};
+    g.description = {900, 3840, 5895, 495};
     return l;
 }
 
@@ -49,9 +69,20 @@ WordRun frmWordProgress::ProjectRun() {
     };
 }
 
-bool frmWordProgress::Launch(QWidget* parent) {
+bool frmWordProgress::Launch(QWidget* parent, QString* sDocument) {
     frmWordProgress dlg(parent);
-    return dlg.LaunchDialog();
+    const bool ok = dlg.LaunchDialog();
+    if (sDocument)
+        *sDocument = ok && dlg.result_.outcome == worddoc::Outcome::Created && dlg.result_.bWrote
+                         ? QString::fromStdString(dlg.result_.sDocFile)
+                         : QString();
+    return ok;
+}
+
+void frmWordProgress::SetDescription(const std::string& text) {
+    QString t = QString::fromStdString(text);
+    t.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    ProgressDialogBase::SetDescription(t.toStdString());
 }
 
 bool frmWordProgress::LaunchDialog() {
@@ -75,7 +106,7 @@ bool frmWordProgress::RunWork() {
     // The finished state: closable, "OK", and the finished picture only
     // when a document was made (no check marks over a failure).
     FuncButton().setText(QStringLiteral("OK"));
-    if (result_.outcome == worddoc::Outcome::Failed)
+    if (result_.outcome == worddoc::Outcome::Failed || result_.outcome == worddoc::Outcome::Refused)
         EndClosable();
     else
         FinishRun();

@@ -21,8 +21,9 @@ public:
 
     // The main window's "As Word Document": a new dialog over the open project
     // (modMain::sDatabasePath, modMain::lCurrentSiteID) shown modally. True
-    // when it was closed with OK, after the run ended.
-    static bool Launch(QWidget* parent = nullptr);
+    // when it was closed with OK, after the run ended; then `sDocument` gets
+    // the document's path when this run wrote it whole (else it is emptied).
+    static bool Launch(QWidget* parent = nullptr, QString* sDocument = nullptr);
 
     // Shows this dialog modally with its run; true when closed with OK.
     bool LaunchDialog();
@@ -33,6 +34,9 @@ public:
 
     bool CancelRequested() const { return bCancelWordDocumentation_; }
     const worddoc::RunResult& Result() const { return result_; }
+
+    // The place of a file in the description: it may wrap after every "/".
+    void SetDescription(const std::string& text) override;
 
 protected:
     bool RunWork() override;

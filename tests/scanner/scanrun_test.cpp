@@ -750,6 +750,62 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
     EXPECT_EQ(Tree(site_.Path()), before);
 }
 
+TEST_F(ScanRunTest, NamesAreStoredAsShownAndTheirFilesReadByTheirOwnBytes) {
+    // A folder and a page named in Windows-1252 bytes, as a site copied from
+    // Windows keeps them, and a page of that code page that includes it.
+    const std::string rawFolder = "\xDCmlaut", rawFile = "Pr\xE4sentation.asp";
+    site_.Write(rawFolder + "/" + rawFile, "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n");
+    site_.Write("windows.asp", "<!--#include file=\"" + rawFolder + "/" + rawFile + "\"-->\n");
+    // A right-to-left override would make this name read "rtlpsa.jpg".
+    const std::string rawRtl = "rtl\xE2\x80\xAEgpj.asp", rtl = "rtl\\u202egpj.asp";
+    site_.Write(rawRtl, "<% Sub Hidden() %>\n");
+    ASSERT_TRUE(Create()) << Log();
+    db::Connection cn;
+    project_.Open(cn);
+    auto text = [&](const std::string& sql, db::Params more = {}) {
+        more.insert(more.begin(), project_.SiteID());
+        auto rs = cn.OpenRecordset(sql, more);
+        std::vector<std::string> out;
+        for (; !rs.EOF_(); rs.MoveNext()) out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
+    // Shown as the names read; the path that opens them keeps the bytes.
+    EXPECT_EQ(text("SELECT FileName || '|' || IFNULL(FileExt, '') || '|' || RelationalURL || '|' || FullURL FROM "
+                   "FileStructure WHERE SiteID=? AND FileName IN (?, ?, ?) ORDER BY PKID",
+                   {folder, file, rtl}),
+              (std::vector<std::string>{
+                  rtl + "|ASP||" + site_.Path() + rawRtl, folder + "|||" + site_.Path() + rawFolder + "/",
+                  file + "|ASP|" + folder + "/|" + site_.Path() + rawFolder + "/" + rawFile}));
+    // The page was read: its procedure and parameter are there, and the
+    // include written in the same code page finds it.
+    EXPECT_EQ(text("SELECT p.ProcedureName || '(' || a.Parametername || ')' FROM FileProcedures p JOIN "
+                   "FileProcedureParams a ON a.tblFileProceduresID=p.PKID WHERE p.SiteID=? AND "
+                   "p.ProcedureName='Zeigen'"),
+              std::vector<std::string>{"Zeigen(\xC3\xA4)"});
+    EXPECT_EQ(text("SELECT t.RelationalURL || t.FileName FROM FileIncludes i JOIN FileStructure t ON "
+                   "t.PKID=i.IncludeFileID WHERE i.SiteID=?"),
+              (std::vector<std::string>{"inc/header.inc", folder + "/" + file}));
+
+    // A project whose scan kept the bytes (an earlier version of the walk):
+    // the texts of those rows come to the decoded ones at the next rescan.
+    cn.Execute("UPDATE FileStructure SET FileName=?, ShortDescription='S', Description='D' WHERE SiteID=? AND "
+               "FileName=?",
+               {rawFile, project_.SiteID(), file});
+    cn.Execute("UPDATE FileStructure SET RelationalURL=? WHERE SiteID=? AND RelationalURL=?",
+               {rawFolder + "/", project_.SiteID(), folder + "/"});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='F' WHERE SiteID=? AND FileName=?",
+               {rawFolder, project_.SiteID(), folder});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='R' WHERE SiteID=? AND FileName=?",
+               {rawRtl, project_.SiteID(), rtl});
+    cn.Close();
+    ASSERT_TRUE(Rescan()) << Log();
+    project_.Open(cn);
+    EXPECT_EQ(text("SELECT RelationalURL || FileName || '|' || IFNULL(ShortDescription, '') || '|' || "
+                   "Description FROM FileStructure WHERE SiteID=? AND Description<>'' ORDER BY PKID"),
+              (std::vector<std::string>{rtl + "||R", folder + "||F", folder + "/" + file + "|S|D"}));
+}
+
 TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
     docFolder_ = site_.Path() + "doc";
     site_.Mkdir("doc");

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(site);
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
+    webtest::WriteOddNames(site);
     const store::Project project = webtest::ScanSite(site, doc);
     const long id = project.SiteID();
     if (id == 0) return 1;

@@ -182,10 +182,10 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
                     ".htm");
     }
     want.insert(D("a_b") + "zv" + f("two.htm") + "_two.htm");
-    // Names in Windows-1252 bytes give UTF-8 output names.
-    const std::string umlaut = "zvdir" + f("\xDCmlaut") + "__mlaut/";
-    want.insert("zv" + f("Pr\xE4sentation.asp") + "_Pr_sentation.htm");
-    want.insert("zv" + f("\xDCmlaut") + "__mlaut.htm");
+    // Names in Windows-1252 bytes are stored decoded and give UTF-8 output names.
+    const std::string umlaut = "zvdir" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut/";
+    want.insert("zv" + f("Pr\xC3\xA4sentation.asp") + "_Pr\xC3\xA4sentation.htm");
+    want.insert("zv" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut.htm");
     want.insert(umlaut + "zvfolderindex.js");
     want.insert(umlaut + "zv" + f("inner.htm") + "_inner.htm");
     want.insert("zvdir" + f("a\nb") + "_a_b/zv" + f("one.htm") + "_one.htm");

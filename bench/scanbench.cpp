@@ -1,16 +1,19 @@
 // scanbench SITE_FOLDER DOC_FOLDER: creates a project in DOC_FOLDER from
 // SITE_FOLDER with every step of a new project but the tree, without
-// windows. scanbench --rescan [--describe] DOC_FOLDER: rescans the project
-// there as the program does, its texts as they are; with --describe, every
-// element of the newest scan first gets texts of its own (in place of the
-// user's: only for a project made to be measured), so the carry-over has all
-// the work it can have. Prints each step's time and peak memory, the
+// windows. scanbench --rescan [--describe[=SHARE]] DOC_FOLDER: rescans the
+// project there as the program does, its texts as they are; with --describe,
+// every element of the newest scan first gets texts of its own (in place of
+// the user's: only for a project made to be measured), so the carry-over has
+// all the work it can have; with a SHARE (0 to 1, say 0.333) only that share
+// of each kind, spread evenly over its rows. Prints each step's time and peak memory, the
 // time to only read every file's bytes, and the ratio of the two.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -120,7 +123,7 @@ void Evict(const std::string& folder) {
 
 // A whole run (new project or rescan) against the read-only baseline. With
 // SCANBENCH_COLD set, both the baseline and the run start from a cold cache.
-int TimedRun(bool rescan, std::string site, std::string doc) {
+int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
     long readFiles = 0;
     if (cold)
@@ -136,8 +139,8 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
 
     StepClock clock;
     auto t0 = Clock::now();
-    const bool ok = rescan ? modScanRun::RescanProject(clock, "scanbench", doc, site, {})
-                           : modScanRun::CreateProject(clock, "scanbench", doc, site, {});
+    const bool ok = rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
+                           : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {});
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
         std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
@@ -148,46 +151,49 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
     return 0;
 }
 
-int Rescan(const std::string& doc, bool describe) {
-    modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+int Rescan(const std::string& doc, double describe) {
+    const std::string path = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     // The run is the project's one writer while it lasts.
-    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
         std::cerr << "scanbench: " << lock.Problem() << "\n";
         return 3;
     }
+    store::Project project = store::Project(path, 0).WithLock(std::move(lock));
     std::string site, name;
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         auto rs =
             cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
         if (rs.EOF_()) {
             std::cerr << "scanbench: the project in " << doc << " has no scan\n";
             return 1;
         }
-        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
     }
-    // Give every element of the scan a text, so the carry-over has work.
-    if (describe) {
+    // Give the share of every kind's elements a text, so the carry-over has
+    // work: every n-th row by key.
+    if (describe > 0) {
+        const long every = std::max(1L, std::lround(1.0 / std::min(describe, 1.0)));
+        const std::string which = " WHERE SiteID=? AND PKID % " + std::to_string(every) + " = 0";
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields"})
             cn.Execute(std::string("UPDATE ") + t +
-                           " SET ShortDescription='s' || PKID, Description='d' WHERE SiteID=?",
-                       {modMain::lCurrentSiteID});
-        cn.Execute("UPDATE FileProcedureParams SET Description='d' WHERE SiteID=?",
-                   {modMain::lCurrentSiteID});
+                           " SET ShortDescription='s' || PKID, Description='d'" + which,
+                       {project.SiteID()});
+        cn.Execute("UPDATE FileProcedureParams SET Description='d'" + which, {project.SiteID()});
         tr.Commit();
     }
-    const long before = modMain::lCurrentSiteID;
-    if (int rc = TimedRun(true, site, doc)) return rc;
+    const long before = project.SiteID();
+    if (int rc = TimedRun(project, true, site, doc)) return rc;
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     // Count the described rows the new scan carries and the distinct texts
     // among them: after --describe each element had a text of its own, so
     // alike elements must not share one.
@@ -202,7 +208,7 @@ int Rescan(const std::string& doc, bool describe) {
                                        " WHERE SiteID=?2 AND ShortDescription<>''), "
                                        "(SELECT Count(DISTINCT ShortDescription) FROM " +
                                        table + " WHERE SiteID=?2 AND ShortDescription<>'')",
-                                   {before, modMain::lCurrentSiteID});
+                                   {before, project.SiteID()});
         std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
                     static_cast<long long>(rs.Field(1).AsLong()),
                     static_cast<long long>(rs.Field(2).AsLong()));
@@ -214,10 +220,15 @@ int Rescan(const std::string& doc, bool describe) {
 
 int main(int argc, char** argv) {
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
-    const bool describe = rescan && argc == 4 && std::string(argv[2]) == "--describe";
-    if (argc != (describe ? 4 : 3)) {
-        std::cerr
-            << "usage: scanbench SITE_FOLDER DOC_FOLDER\n       scanbench --rescan [--describe] DOC_FOLDER\n";
+    const std::string option = rescan && argc == 4 ? argv[2] : "";
+    double describe = 0;
+    if (option == "--describe")
+        describe = 1;
+    else if (option.rfind("--describe=", 0) == 0)
+        describe = std::atof(option.c_str() + 11);
+    if (argc != (option.empty() ? 3 : 4) || (!option.empty() && !(describe > 0))) {
+        std::cerr << "usage: scanbench SITE_FOLDER DOC_FOLDER\n"
+                     "       scanbench --rescan [--describe[=SHARE]] DOC_FOLDER\n";
         return 2;
     }
     zv::SetMessageSink([](const zv::Message& m) {
@@ -261,10 +272,11 @@ int main(int argc, char** argv) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
             return 3;
         }
-        if (int rc = TimedRun(false, site, doc)) return rc;
-        const long siteId = modMain::lCurrentSiteID;
+        store::Project project;
+        if (int rc = TimedRun(project, false, site, doc)) return rc;
+        const long siteId = project.SiteID();
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
 
         // The share of the file pass that is reading and analysing text alone.
         {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/progress.h"
@@ -61,9 +62,25 @@ public:
         bool paired;
     };
 
+    // A file or folder name as the walk stores it now, for a name an earlier
+    // version stored as read: its Windows-1252 bytes decoded, its control
+    // characters written visibly. "" when the name is stored so already (a
+    // stored name holds no control character; a backslash alone tells
+    // nothing, since the walk writes it doubled).
+    static std::string ShownName(const std::string& stored) {
+        if (std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+            return {};  // plain ASCII: nothing to decode or escape
+        std::string shown = modFileAnalysis::DecodeName(stored);
+        std::string escaped = modMain::EscapeControls(shown);
+        const auto backslashes = static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\\'));
+        if (escaped.size() == shown.size() + backslashes) escaped = std::move(shown);
+        return escaped == stored ? std::string() : escaped;
+    }
+
     // Adds the row of a recordset whose columns are: key, parent, text flag,
-    // then the keys from column `firstKey` on.
-    Row& Add(const db::Recordset& rs, int firstKey) {
+    // then the keys from column `firstKey` on; `names` when the keys are a
+    // file's folder and name.
+    Row& Add(const db::Recordset& rs, int firstKey, bool names = false) {
         Row r{rs.Field(firstKey - 3).AsLong(),
               rs.Field(firstKey - 2).LongOrZero(),
               static_cast<std::uint32_t>(buf_.size()),
@@ -76,8 +93,10 @@ public:
             if (v.IsNull()) {
                 r.nulls = static_cast<std::uint8_t>(r.nulls | (1u << k));
             } else if (const std::string* t = v.TextIf()) {
-                buf_ += *t;
-                r.len[k] = static_cast<std::uint32_t>(t->size());
+                const std::string shown = names ? ShownName(*t) : std::string();
+                const std::string& key = names && !shown.empty() ? shown : *t;
+                buf_ += key;
+                r.len[k] = static_cast<std::uint32_t>(key.size());
             } else {
                 const std::string t2 = v.AsText();
                 buf_ += t2;
@@ -372,7 +391,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     Rows fresh;
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {lNew}, progress,
-         [&](const db::Recordset& rs) { fresh.Add(rs, 4); });
+         [&](const db::Recordset& rs) { fresh.Add(rs, 4, true); });
     fresh.Sort();
 
     std::vector<Rows> scans(earlier.size());
@@ -391,7 +410,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     };
 
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.FolderLevel>0)", {earlier[0]}, progress,
-         [&](const db::Recordset& rs) { scans[0].Add(rs, 4); });
+         [&](const db::Recordset& rs) { scans[0].Add(rs, 4, true); });
     scans[0].Sort();
     pairWith(0, kInOrder);
 
@@ -408,7 +427,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                  auto it = index.find(static_cast<long>(rs.Field(0).LongOrZero()));
                  if (it == index.end()) return;
                  Rows& into = scans[it->second];
-                 const Row& r = into.Add(rs, 4);
+                 const Row& r = into.Add(rs, 4, true);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
         for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
@@ -566,10 +585,10 @@ bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* proce
 }
 
 template <class Fn>
-bool OnOwnConnection(const char* procedure, Fn fn) {
+bool OnOwnConnection(const store::Project& project, const char* procedure, Fn fn) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return fn(cn);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, std::string(procedure) + " - SQL: ", e);
@@ -594,8 +613,8 @@ bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return ReplaceFileExt(cn, lPreviousSiteID, lNewSiteID, "HackFileExtentions");
 }
 
-bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("HackFileExtentions", [&](db::Connection& cn) {
+bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "HackFileExtentions", [&](db::Connection& cn) {
         return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID);
     });
 }
@@ -651,8 +670,8 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return UpdateDescriptions(cn, lNewSiteID, earlier, quiet);
 }
 
-bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("UpdateDescriptions", [&](db::Connection& cn) {
+bool UpdateDescriptions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "UpdateDescriptions", [&](db::Connection& cn) {
         return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID);
     });
 }

@@ -119,18 +119,22 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params, bool paramsOutliv
     }
 }
 
-Value ColumnValue(sqlite3_stmt* st, int i) {
+// The column into a value kept from the row before.
+void ReadColumn(sqlite3_stmt* st, int i, Value& into) {
     switch (sqlite3_column_type(st, i)) {
         case SQLITE_INTEGER:
-            return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+            into = Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+            return;
         case SQLITE_FLOAT:
-            return Value(sqlite3_column_double(st, i));
+            into = Value(sqlite3_column_double(st, i));
+            return;
         case SQLITE_NULL:
-            return Value();
+            into = Value();
+            return;
         default: {
             const void* p = sqlite3_column_blob(st, i);
-            int n = sqlite3_column_bytes(st, i);
-            return Value(std::string(p ? static_cast<const char*>(p) : "", n));
+            into.AssignText(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            return;
         }
     }
 }
@@ -272,7 +276,7 @@ struct Recordset::Impl {
         if (first && (rc == SQLITE_ROW || rc == SQLITE_DONE)) Columns();
         if (rc == SQLITE_ROW) {
             const int n = Count();
-            for (int i = 0; i < n; ++i) row[i] = ColumnValue(stmt->st, i);
+            for (int i = 0; i < n; ++i) ReadColumn(stmt->st, i, row[i]);
             eof = false;
         } else {
             eof = true;
@@ -454,7 +458,10 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         return true;
     }();
     (void)noMemoryCounts;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection is used by one thread at a time (threads that read the
+    // project open their own), so it needs no lock of its own around every
+    // call: on a large read that lock costs more than the rows.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -66,6 +66,14 @@ public:
 
     // The text held, without a copy; nullptr when the value is not text.
     const std::string* TextIf() const { return std::get_if<std::string>(&v_); }
+    // Becomes the text, reusing the room of a text held before: a recordset
+    // stepping through rows then allocates nothing per row.
+    void AssignText(const char* p, std::size_t n) {
+        if (auto* s = std::get_if<std::string>(&v_))
+            s->assign(p, n);
+        else
+            v_.emplace<std::string>(p, n);
+    }
 
     bool operator==(const Value& o) const { return v_ == o.v_; }
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <stb_image.h>
 
 #include "platform/core/error.h"
 #include "platform/word/package.h"
+#include "platform/word/picture.h"
 #include "platform/word/word.h"
 #include "platform/word/wordxml.h"
 
@@ -500,27 +500,13 @@ void Selection::AddPicture(const std::string& path) {
     const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     bytes.resize(got);
-    auto starts = [&](const char* magic, std::size_t n) {
-        return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
-    };
-    std::string ext;
-    if (starts("\x89PNG\r\n\x1a\n", 8))
-        ext = "png";
-    else if (starts("\xFF\xD8\xFF", 3))
-        ext = "jpeg";
-    else if (starts("GIF8", 4))
-        ext = "gif";
-    else if (starts("BM", 2))
-        ext = "bmp";
-    // Only a picture that decodes: a reader shows a damaged one as a hole.
-    int w = 0, h = 0, comp = 0;
-    stbi_uc* pixels = ext.empty() || bytes.size() > 0x7FFFFFFF
-                          ? nullptr
-                          : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                  static_cast<int>(bytes.size()), &w, &h, &comp, 0);
-    stbi_image_free(pixels);
-    h = std::abs(h);
-    if (!pixels || w <= 0 || h <= 0) throw zv::Error(kErrBadPicture, "Invalid picture: " + path);
+    // Only a whole picture: a reader shows a damaged one as a hole. Its
+    // header and block structure tell, without decoding every pixel.
+    PictureHeader header;
+    std::string why;
+    if (!CheckPicture(bytes, header, why)) throw zv::Error(kErrBadPicture, "Invalid picture (" + why + "): " + path);
+    const std::string& ext = header.ext;
+    const double w = static_cast<double>(header.width), h = static_cast<double>(header.height);
 
     // 96 pixels an inch; no wider than the column it stands in.
     const double maxEmu = (impl.cell ? impl.cellWidth : kTextWidth) * 635.0;
@@ -779,6 +765,9 @@ void Document::SaveAs(const std::string& path, SaveKind kind) {
     PackageParts parts;
     parts.title = impl.title;
     parts.bCompress = kind == SaveKind::Final;
+    // An interim save only guards against a failed or killed run; the
+    // document a reader keeps is flushed to disk when it is final.
+    parts.bFlush = kind == SaveKind::Final;
     // The body with the contents and the index at their places, and the
     // paragraph the insertion point is in.
     std::vector<Segment>& doc = parts.document;

@@ -1,0 +1,61 @@
+// windowscan SITE_FOLDER DOC_FOLDER: makes a new project of SITE_FOLDER in
+// DOC_FOLDER through the main window, as File > New's OK does, and prints
+// what a user waits for: from OK to the finished dialog (the run's 500 ms
+// start timer included), the run itself inside it, and from the dialog's OK
+// to the first page of the new project. Run it under a real display (Xvfb)
+// to count drawing; without one it uses the offscreen platform.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/pageview/pageview.h"
+#include "app/mainwindow/progress/frmScanningProgress.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: windowscan SITE_FOLDER DOC_FOLDER\n");
+        return 2;
+    }
+    if (qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pages::PrepareWebEngine();
+    QApplication app(argc, argv);
+    const QString site = QString::fromLocal8Bit(argv[1]), doc = QString::fromLocal8Bit(argv[2]);
+    std::filesystem::remove(std::filesystem::path(argv[2]) / "Qmark.qmk");
+
+    frmMain window;
+    window.show();
+    QElapsedTimer clock;
+    qint64 finished = -1, closed = -1;
+    // Watches for the scan dialog: notes when its run has ended and presses
+    // its OK, as the user would once the button is enabled.
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dlg = window.findChild<frmScanningProgress*>();
+        if (!dlg || dlg->StillWorking() || !dlg->isVisible()) return;
+        if (finished < 0) finished = clock.elapsed();
+        if (auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("cmdFunc")); ok && ok->isEnabled()) {
+            closed = clock.elapsed();
+            ok->click();
+        }
+    });
+    watch.start();
+    clock.start();
+    window.CreateNewProject(QStringLiteral("Bench"), doc, site);
+    const qint64 firstPage = clock.elapsed();
+    watch.stop();
+    if (finished < 0) {
+        std::fprintf(stderr, "windowscan: the run did not finish\n");
+        return 1;
+    }
+    std::printf("OK to finished dialog     %8.3f s  (of which the start timer 0.500 s)\n", finished / 1000.0);
+    std::printf("run inside the dialog     %8.3f s\n", (finished - 500) / 1000.0);
+    std::printf("dialog OK to first page   %8.3f s\n", (firstPage - closed) / 1000.0);
+    return 0;
+}

@@ -585,10 +585,10 @@ bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* proce
 }
 
 template <class Fn>
-bool OnOwnConnection(const char* procedure, Fn fn) {
+bool OnOwnConnection(const store::Project& project, const char* procedure, Fn fn) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return fn(cn);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, std::string(procedure) + " - SQL: ", e);
@@ -613,8 +613,8 @@ bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return ReplaceFileExt(cn, lPreviousSiteID, lNewSiteID, "HackFileExtentions");
 }
 
-bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("HackFileExtentions", [&](db::Connection& cn) {
+bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "HackFileExtentions", [&](db::Connection& cn) {
         return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID);
     });
 }
@@ -670,8 +670,8 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return UpdateDescriptions(cn, lNewSiteID, earlier, quiet);
 }
 
-bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("UpdateDescriptions", [&](db::Connection& cn) {
+bool UpdateDescriptions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "UpdateDescriptions", [&](db::Connection& cn) {
         return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID);
     });
 }

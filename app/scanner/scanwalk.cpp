@@ -261,14 +261,13 @@ private:
 
 }  // namespace
 
-WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder) {
+WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
+                           const std::string& sProjectFolder) {
     WalkLimits limits;
     // The recorded documentation folder, and the folder that holds the open
     // project file: a folder changed in the project's properties leaves the
     // file where it was, and the program's own files are never site files.
-    std::vector<std::string> own{sDocumentationFolder};
-    if (const auto slash = modMain::sDatabasePath.rfind('/'); slash != std::string::npos)
-        own.push_back(modMain::sDatabasePath.substr(0, slash + 1));
+    std::vector<std::string> own{sDocumentationFolder, sProjectFolder};
     for (const auto& folder : own) {
         struct stat st {};
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -330,14 +329,14 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
     }
 }
 
-long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
         sDocumentationFolder = EnsureFolder(sDocumentationFolder);
         sRootFolder = EnsureFolder(sRootFolder);
-        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder);
+        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         db::Transaction tx(cn);
         const double lastScanned = modMain::GetTimeStamp();
         const double created = modMain::GetTimeStamp();

@@ -9,9 +9,11 @@
 
 namespace modMain {
 
-// The current project database path (empty at start).
+// A mirror of the open project (store::Project, owned by the main window),
+// written only where the window takes a project; the program reads the
+// project object, never these two. The project database path (empty at
+// start) and the key of the scan on show.
 extern std::string sDatabasePath;
-// The key of the open project's newest scan.
 extern long lCurrentSiteID;
 
 // Appends one entry, one line whatever the texts hold (control characters

@@ -203,7 +203,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(75, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
                                     std::strerror(errno) + ")");
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
@@ -214,7 +214,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             store::CappedProgressMax(modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
-        const std::string sFooter = modHTMLDocumentation::GetFooterText(false);
+        const std::string sFooter = modHTMLDocumentation::GetFooterText(cn_, false);
 
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "

@@ -93,13 +93,14 @@ void WriteOddNames(const std::string& r) {
     Put(r + "rtl\xE2\x80\xAEgpj.asp", "<% Sub Spoof() %>\n");
 }
 
-long ScanSite(const std::string& root, const std::string& doc) {
+store::Project ScanSite(const std::string& root, const std::string& doc) {
     store::NullProgress progress;
     std::string d = doc, s = root;
-    if (!modScanRun::CreateProject(progress, "Fixture <Shop>", d, s, {})) return 0;
-    const long site = modMain::lCurrentSiteID;
+    store::Project project;
+    if (!modScanRun::CreateProject(progress, project, "Fixture <Shop>", d, s, {})) return {};
+    const long site = project.SiteID();
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, 'TMP', -1)", {site});
     cn.Execute(
         "UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR "
@@ -130,7 +131,7 @@ long ScanSite(const std::string& root, const std::string& doc) {
                        "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
                    {site});
     cn.Close();
-    return site;
+    return project;
 }
 
 }  // namespace webtest

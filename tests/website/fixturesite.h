@@ -3,6 +3,8 @@
 // the fixture of the website tests and of the browser test.
 #include <string>
 
+#include "app/store/project.h"
+
 namespace webtest {
 
 // Writes the site into `root` (ending with "/"): server pages with
@@ -32,10 +34,10 @@ std::string LongFolderName(int which);  // 1 or 2
 // override ("rtl" U+202E "gpj.asp", which would read "rtlpsa.jpg").
 void WriteOddNames(const std::string& root);
 
-// Scans the site into a new project in `doc` (ending with "/"); the project
-// becomes the current one and its scan the current site. Then marks the
-// excluded type ".tmp" and the file "skip.asp" excluded, as a user would in
-// the file types. Returns the site id, 0 on failure.
-long ScanSite(const std::string& root, const std::string& doc);
+// Scans the site into a new project in `doc` (ending with "/"), then marks
+// the excluded type ".tmp" and the file "skip.asp" excluded, as a user would
+// in the file types. Returns the project at its scan; no project (site id 0)
+// on failure.
+store::Project ScanSite(const std::string& root, const std::string& doc);
 
 }  // namespace webtest

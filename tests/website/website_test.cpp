@@ -91,22 +91,19 @@ protected:
         program_.Write(modDBFunctions::kTemplateFileName, ReadFile(tmpl));
         zv::SetProgramFolder(program_.Path());
         ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        oldPath_ = modMain::sDatabasePath;
-        oldSite_ = modMain::lCurrentSiteID;
         // The templates: a style sheet and the forty pictures.
         templates_.Write("stylesheet.css", "body{}\n");
         for (const std::string& p : website::ResourcePictures()) templates_.Write("pics/" + p, "GIF89a" + p);
         site_ = temp_.Mkdir("site") + "/";
         doc_ = temp_.Mkdir("doc") + "/";
         webtest::WriteSite(site_);
-        siteId_ = webtest::ScanSite(site_, doc_);
+        project_ = webtest::ScanSite(site_, doc_);
+        siteId_ = project_.SiteID();
         ASSERT_GT(siteId_, 0);
-        cn_.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn_);
     }
     void TearDown() override {
         cn_.Close();
-        modMain::sDatabasePath = oldPath_;
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
@@ -141,8 +138,9 @@ protected:
     }
 
     zvtest::TempDir program_, registry_, templates_, temp_;
-    std::string site_, doc_, oldPath_;
-    long siteId_ = 0, oldSite_ = 0;
+    std::string site_, doc_;
+    store::Project project_;
+    long siteId_ = 0;
     db::Connection cn_;
     FakeRenderer renderer_;
     zvtest::MessageRecorder boxes_;
@@ -272,7 +270,7 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
 // The footer reaches every page with what a description may hold: its
 // text and formats, not its class or script.
 TEST_F(WebsiteRun, FooterGoesToEveryPageFiltered) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText",
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText",
                                               "<b class=\"x\">It's ours</b><script>alert(1)</script>"));
     ASSERT_TRUE(Run().bWrote);
     ASSERT_FALSE(renderer_.requests.empty());
@@ -539,7 +537,7 @@ TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClear
         struct rlimit limit {1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         website::RunOptions o;
         o.nThreads = 1;
         o.pRenderer = &renderer_;

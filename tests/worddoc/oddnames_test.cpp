@@ -28,14 +28,13 @@ TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
     program.Write(modDBFunctions::kTemplateFileName, zvtest::ReadFile(tmpl));
     zv::SetProgramFolder(program.Path());
     ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    const std::string oldPath = modMain::sDatabasePath;
-    const long oldSite = modMain::lCurrentSiteID;
 
     webtest::WriteOddNames(site.Path());
-    const long siteId = webtest::ScanSite(site.Path(), doc.Path());
+    const store::Project project = webtest::ScanSite(site.Path(), doc.Path());
+    const long siteId = project.SiteID();
     ASSERT_GT(siteId, 0);
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     const std::string folder = "\xC3\x9Cmlaut", file = "B\xC3\xBChne.asp";
     auto rs = cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {siteId, file});
     ASSERT_FALSE(rs.EOF_());
@@ -49,6 +48,7 @@ TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
     // Each file's page names it as shown, and lists its procedure.
     pages::RenderContext ctx;
     ctx.sTemplatesDir = ZV_TEMPLATES_DIR;
+    ctx.lSiteID = siteId;
     for (const auto& [k, name, proc] : {std::tuple{key, file, "Zeigen"}, std::tuple{rtlKey, rtl, "Spoof"}}) {
         const pages::RenderResult page = pages::RenderNode(cn, "SITEID" + k, ctx);
         ASSERT_EQ(page.status, pages::RenderStatus::Ok);
@@ -76,8 +76,6 @@ TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
     EXPECT_EQ(xml.find(override), std::string::npos);
 
     cn.Close();
-    modMain::sDatabasePath = oldPath;
-    modMain::lCurrentSiteID = oldSite;
     zv::SetProgramFolder("");
     ::unsetenv("ZV_REGISTRY_DIR");
 }

@@ -141,7 +141,7 @@ TEST_F(WordDoc, ListTablesOnlyWithItemsBoldHeadersAndOneRowPerItem) {
 }
 
 TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "(c) Shop team"));
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", "(c) Shop team"));
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     const long page = Find(paras, "default.asp", "Heading2"),

@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "app/mainwindow/progress/CAnimate.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
@@ -63,13 +62,14 @@ ProgressDialogBase::Layout WebLayout() {
 }  // namespace
 
 frmDocumentationProgress::frmDocumentationProgress(QWidget* parent, WebsiteRun run)
-    : ProgressDialogBase(WebLayout(), parent), run_(run ? std::move(run) : WebsiteRun(DocumentProject)) {
+    : ProgressDialogBase(WebLayout(), parent), run_(std::move(run)) {
     SetHeaderText(QStringLiteral("Creating Documentation"));
 }
 
-bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
+bool frmDocumentationProgress::Launch(QWidget* parent, const store::Project& project, QString* sStartPage) {
     try {
-        frmDocumentationProgress dlg(parent);
+        frmDocumentationProgress dlg(
+            parent, [project](store::IProgress& progress) { return DocumentProject(project, progress); });
         const bool ok = dlg.Exec();
         if (sStartPage) *sStartPage = ok ? QString::fromStdString(dlg.Result().sStartPage) : QString();
         return ok;
@@ -83,12 +83,13 @@ bool frmDocumentationProgress::Exec() {
     return LaunchModal() && result_.bWrote;
 }
 
-website::RunResult frmDocumentationProgress::DocumentProject(store::IProgress& progress) {
+website::RunResult frmDocumentationProgress::DocumentProject(const store::Project& project,
+                                                             store::IProgress& progress) {
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
-    const std::string folder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-    if (folder.empty()) throw zv::Error(76, "The project has no documentation folder.");
-    website::RunResult r = website::DocumentSite(cn, modMain::lCurrentSiteID, folder, progress);
+    project.Open(cn);
+    const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
+    if (folder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
+    website::RunResult r = website::DocumentSite(cn, project.SiteID(), folder, progress);
     cn.Close();
     return r;
 }
@@ -98,6 +99,7 @@ QString frmDocumentationProgress::RunProcedureName() const {
 }
 
 bool frmDocumentationProgress::RunWork() {
+    if (!run_) throw zv::Error(zv::err::kInvalidProcedureCall, "No website run is installed.");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     result_ = run_(*this);
     // The run ends with the finished state; a run that did not get there

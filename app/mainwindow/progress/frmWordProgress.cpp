@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
@@ -53,24 +52,24 @@ ProgressDialogBase::Layout WordLayout() {
 
 }  // namespace
 
-frmWordProgress::frmWordProgress(QWidget* parent)
-    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
+frmWordProgress::frmWordProgress(QWidget* parent, const store::Project& project)
+    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun(project)) {
     SetHeaderText(QStringLiteral("Creating Documentation"));
     IllustrationPicture().setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
 }
 
-WordRun frmWordProgress::ProjectRun() {
-    return [](store::IProgress& progress, const std::atomic<bool>& cancel) {
+WordRun frmWordProgress::ProjectRun(const store::Project& project) {
+    return [project](store::IProgress& progress, const std::atomic<bool>& cancel) {
         // A connection of the run's own, closed when it ends.
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string folder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-        return worddoc::DocumentSite(cn, modMain::lCurrentSiteID, folder, progress, cancel);
+        project.Open(cn);
+        const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
+        return worddoc::DocumentSite(cn, project.SiteID(), folder, progress, cancel);
     };
 }
 
-bool frmWordProgress::Launch(QWidget* parent, QString* sDocument) {
-    frmWordProgress dlg(parent);
+bool frmWordProgress::Launch(QWidget* parent, const store::Project& project, QString* sDocument) {
+    frmWordProgress dlg(parent, project);
     const bool ok = dlg.LaunchDialog();
     if (sDocument)
         *sDocument = ok && dlg.result_.outcome == worddoc::Outcome::Created && dlg.result_.bWrote

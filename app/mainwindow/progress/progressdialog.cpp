@@ -320,13 +320,13 @@ QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) con
     QPixmap pm = provider_(key);
     // A key missing from the picture list is a fault of the run's own
     // statements: the image list raises it as Windows image lists do.
-    if (pm.isNull() && bRequired) throw zv::Error(35601, "Element not found");
+    if (pm.isNull() && bRequired) throw zv::Error(zv::err::kElementNotFound, "Element not found");
     return pm;
 }
 
 QLabel* ProgressDialogBase::StepMark(int step) const {
     if (step < 0 || step >= int(imgNewProjImg.size()))
-        throw zv::Error(340, "Control array element '" + std::to_string(step) + "' doesn't exist");
+        throw zv::Error(zv::err::kControlArrayElementMissing, "Control array element '" + std::to_string(step) + "' doesn't exist");
     return imgNewProjImg[size_t(step)];
 }
 

@@ -147,11 +147,10 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     zvtest::TempDir registry, work;
     ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    const std::string oldPath = modMain::sDatabasePath;
-    const long oldSite = modMain::lCurrentSiteID;
     const std::string site = work.Mkdir("site") + "/", doc = work.Mkdir("doc") + "/";
     webtest::WriteSite(site);
-    ASSERT_GT(webtest::ScanSite(site, doc), 0);
+    const store::Project project = webtest::ScanSite(site, doc);
+    ASSERT_GT(project.SiteID(), 0);
 
     frmDocumentationProgress* shown = nullptr;
     auto* poll = new QTimer;
@@ -169,15 +168,13 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
     });
     poll->start(50);
     QString start;
-    EXPECT_TRUE(frmDocumentationProgress::Launch(nullptr, &start));
+    EXPECT_TRUE(frmDocumentationProgress::Launch(nullptr, project, &start));
     delete poll;
     EXPECT_EQ(start.toStdString(), doc + "HTML/default.htm");
     EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(fs::exists(doc + "HTML/default.htm"));
     EXPECT_TRUE(fs::exists(doc + "HTML/zvQMRes/plus.gif"));
     EXPECT_TRUE(boxes.messages.empty());
-    modMain::sDatabasePath = oldPath;
-    modMain::lCurrentSiteID = oldSite;
     ::unsetenv("ZV_REGISTRY_DIR");
 }
 

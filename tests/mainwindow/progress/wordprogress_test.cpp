@@ -246,7 +246,7 @@ struct WordProgressProject : zvtest::WordProject {
 };
 
 TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
-    frmWordProgress dlg;
+    frmWordProgress dlg(nullptr, project_);
     dialogtest::Watchdog(&dlg);
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());

@@ -78,24 +78,24 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
-        const store::ProjectLock lock =
-            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        store::ProjectLock lock = store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
             std::cerr << "coldscan: " << lock.Problem() << "\n";
             return 3;
         }
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(doc);
+        const store::Project project =
+            store::Project(modDBFunctions::CreateProjectDatabase(doc), 0).WithLock(std::move(lock));
         store::NullProgress progress;
         std::string docFolder = doc, siteFolder = site;
         auto w0 = Clock::now();
-        const long siteId = modScanning::AddNewSite("coldscan", docFolder, siteFolder, progress);
+        const long siteId = modScanning::AddNewSite(project, "coldscan", docFolder, siteFolder, progress);
         if (siteId == 0) {
             std::cerr << "coldscan: the walk failed (see the error log)\n";
             return 1;
         }
         auto w1 = Clock::now();
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
         auto w2 = Clock::now();
         rusage ru{};

@@ -18,6 +18,7 @@
 #include "app/store/modMain.h"
 #include "app/store/projectlock.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/project.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -79,28 +80,28 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
-    modMain::sDatabasePath = doc + modDBFunctions::kProjectFileName;
-    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
         return 3;
     }
+    store::Project project = store::Project(doc + modDBFunctions::kProjectFileName, 0).WithLock(std::move(lock));
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     {
         auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
         if (rs.EOF_()) {
             std::fprintf(stderr, "no scan in %s\n", doc.c_str());
             return 1;
         }
-        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
     }
 
     CountingProgress progress;
     std::atomic<bool> cancel{false};
     const double c0 = CpuSeconds();
     const auto t0 = Clock::now();
-    const worddoc::RunResult r = worddoc::DocumentSite(cn, modMain::lCurrentSiteID, doc, progress, cancel);
+    const worddoc::RunResult r = worddoc::DocumentSite(cn, project.SiteID(), doc, progress, cancel);
     const auto t1 = Clock::now();
     const double cpu = CpuSeconds() - c0;
     const double run = Seconds(t0, t1);

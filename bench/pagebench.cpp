@@ -81,16 +81,18 @@ int main(int argc, char** argv) {
     cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
     std::printf("page indexes         %s\n",
                 modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
+    long site = 0;
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM Sites");
-        modMain::lCurrentSiteID = static_cast<long>(rs["MaxOfPKID"].LongOrZero());
+        site = static_cast<long>(rs["MaxOfPKID"].LongOrZero());
     }
-    const std::vector<std::string> keys = NodeKeys(cn, modMain::lCurrentSiteID);
+    const std::vector<std::string> keys = NodeKeys(cn, site);
     // One read transaction for the run, as a documentation run holds one:
     // SQLite then takes its file lock once instead of once per query.
     cn.BeginTrans();
     pages::RenderContext ctx;
     ctx.sTemplatesDir = zv::ProgramFolder() + "templates";
+    ctx.lSiteID = site;
     if (documentation) {
         ctx.mode = pages::Mode::Documentation;
         ctx.sFooterHtml = "<p>Footer</p>";

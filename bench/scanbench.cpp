@@ -123,7 +123,7 @@ void Evict(const std::string& folder) {
 
 // A whole run (new project or rescan) against the read-only baseline. With
 // SCANBENCH_COLD set, both the baseline and the run start from a cold cache.
-int TimedRun(bool rescan, std::string site, std::string doc) {
+int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
     long readFiles = 0;
     if (cold)
@@ -139,8 +139,8 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
 
     StepClock clock;
     auto t0 = Clock::now();
-    const bool ok = rescan ? modScanRun::RescanProject(clock, "scanbench", doc, site, {})
-                           : modScanRun::CreateProject(clock, "scanbench", doc, site, {});
+    const bool ok = rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
+                           : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {});
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
         std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
@@ -152,24 +152,25 @@ int TimedRun(bool rescan, std::string site, std::string doc) {
 }
 
 int Rescan(const std::string& doc, double describe) {
-    modMain::sDatabasePath = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    const std::string path = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     // The run is the project's one writer while it lasts.
-    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
         std::cerr << "scanbench: " << lock.Problem() << "\n";
         return 3;
     }
+    store::Project project = store::Project(path, 0).WithLock(std::move(lock));
     std::string site, name;
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         auto rs =
             cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
         if (rs.EOF_()) {
             std::cerr << "scanbench: the project in " << doc << " has no scan\n";
             return 1;
         }
-        modMain::lCurrentSiteID = static_cast<long>(rs.Field("PKID").AsLong());
+        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
     }
@@ -179,21 +180,20 @@ int Rescan(const std::string& doc, double describe) {
         const long every = std::max(1L, std::lround(1.0 / std::min(describe, 1.0)));
         const std::string which = " WHERE SiteID=? AND PKID % " + std::to_string(every) + " = 0";
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields"})
             cn.Execute(std::string("UPDATE ") + t +
                            " SET ShortDescription='s' || PKID, Description='d'" + which,
-                       {modMain::lCurrentSiteID});
-        cn.Execute("UPDATE FileProcedureParams SET Description='d'" + which,
-                   {modMain::lCurrentSiteID});
+                       {project.SiteID()});
+        cn.Execute("UPDATE FileProcedureParams SET Description='d'" + which, {project.SiteID()});
         tr.Commit();
     }
-    const long before = modMain::lCurrentSiteID;
-    if (int rc = TimedRun(true, site, doc)) return rc;
+    const long before = project.SiteID();
+    if (int rc = TimedRun(project, true, site, doc)) return rc;
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     // Count the described rows the new scan carries and the distinct texts
     // among them: after --describe each element had a text of its own, so
     // alike elements must not share one.
@@ -208,7 +208,7 @@ int Rescan(const std::string& doc, double describe) {
                                        " WHERE SiteID=?2 AND ShortDescription<>''), "
                                        "(SELECT Count(DISTINCT ShortDescription) FROM " +
                                        table + " WHERE SiteID=?2 AND ShortDescription<>'')",
-                                   {before, modMain::lCurrentSiteID});
+                                   {before, project.SiteID()});
         std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
                     static_cast<long long>(rs.Field(1).AsLong()),
                     static_cast<long long>(rs.Field(2).AsLong()));
@@ -272,10 +272,11 @@ int main(int argc, char** argv) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
             return 3;
         }
-        if (int rc = TimedRun(false, site, doc)) return rc;
-        const long siteId = modMain::lCurrentSiteID;
+        store::Project project;
+        if (int rc = TimedRun(project, false, site, doc)) return rc;
+        const long siteId = project.SiteID();
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
 
         // The share of the file pass that is reading and analysing text alone.
         {

@@ -121,20 +121,18 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--fresh"))
             fresh = true;
     }
-    modMain::sDatabasePath = doc + "Qmark.qmk";
-    const store::ProjectLock lock = store::ProjectLock::Take(modMain::sDatabasePath);
+    const store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
         return 3;
     }
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    cn.OpenFile(doc + "Qmark.qmk");
     long site = 0;
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM [Sites]");
         if (!rs.EOF_()) site = long(rs.Field(0).LongOrZero());
     }
-    modMain::lCurrentSiteID = site;
     if (fresh) fs::remove_all(doc + "HTML");
 
     std::printf("sitebench %s (scan %ld, threads %d)\n", doc.c_str(), site, options.nThreads);

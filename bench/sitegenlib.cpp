@@ -60,12 +60,24 @@ std::string Png(int w, int h) {
 }
 
 std::string Jpeg(int w, int h) {
+    // A whole grey picture: one component, one quantisation table, a DC and
+    // an AC table of one 1-bit code each, and a scan in which every 8x8 block
+    // is "no change, end of block" (two 0 bits).
     std::string s("\xFF\xD8", 2);
     s += std::string("\xFF\xE0", 2) + Be16(16) +
          std::string("JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14);
-    s += std::string("\xFF\xC0", 2) + Be16(17) + std::string("\x08", 1) + Be16(h) + Be16(w) +
-         std::string("\x03", 1);
-    s += std::string("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
+    s += std::string("\xFF\xDB", 2) + Be16(67) + std::string(1, '\0') + std::string(64, '\x01');
+    s += std::string("\xFF\xC0", 2) + Be16(11) + std::string("\x08", 1) + Be16(h) + Be16(w) +
+         std::string("\x01\x01\x11\x00", 4);
+    for (const char* table : {"\x00", "\x10"}) {
+        s += std::string("\xFF\xC4", 2) + Be16(20) + std::string(table, 1) + std::string("\x01", 1) +
+             std::string(15, '\0') + std::string(1, '\0');
+    }
+    s += std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x00\x3F\x00", 6);
+    const long blocks = static_cast<long>((w + 7) / 8) * ((h + 7) / 8);
+    const long bits = blocks * 2;
+    s += std::string(static_cast<std::size_t>(bits / 8), '\0');
+    if (bits % 8) s += static_cast<char>(0xFF >> (bits % 8));  // padded with 1 bits
     s += std::string("\xFF\xD9", 2);
     return s;
 }

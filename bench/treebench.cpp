@@ -63,19 +63,19 @@ int main(int argc, char** argv) {
 
     // The tree alone, then the same rows alone, each a few times (best of).
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    window.Project().Open(cn);
     double build = 1e9, read = 1e9;
     int nodes = 0;
     long rows = 0;
     for (int i = 0; i < 3; ++i) {
         t0 = std::chrono::steady_clock::now();
-        sitetree::SiteNodes n = sitetree::SiteNodes::Read(cn, modMain::lCurrentSiteID);
+        sitetree::SiteNodes n = sitetree::SiteNodes::Read(cn, window.Project().SiteID());
         SiteTreeModel model;
         model.SetNodes(std::move(n));
         build = std::min(build, Seconds(t0));
         nodes = model.Nodes().Count();
         t0 = std::chrono::steady_clock::now();
-        rows = sitetree::SiteNodes::ReadRows(cn, modMain::lCurrentSiteID);
+        rows = sitetree::SiteNodes::ReadRows(cn, window.Project().SiteID());
         read = std::min(read, Seconds(t0));
     }
 

@@ -138,10 +138,7 @@ void frmMain::ShowContextHelp() {
     modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
-frmMain::~frmMain() {
-    // The scan runs stop reaching this window.
-    if (bRunsInstalled_) frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
-}
+frmMain::~frmMain() = default;
 
 // ---- building the window ------------------------------------------------------
 
@@ -347,11 +344,6 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         sHelpFile = modShell::HelpFile();
         SetupImageLists();
         SetupToolbar();
-        // The scan runs end with this window's tree of the new scan.
-        auto tree = [this](long lSiteID, store::IProgress& progress) { ScanTreeStep(lSiteID, progress); };
-        frmScanningProgress::SetDefaultRuns(frmScanningProgress::ScannerRun(false, tree),
-                                            frmScanningProgress::ScannerRun(true, tree));
-        bRunsInstalled_ = true;
         bNoSite = true;
         bool bOpened = false;
         // Another program's project is told about once the splash is gone.
@@ -362,8 +354,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
                 // Refused and told: nothing is opened.
             } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
-                SetupTheDatabase({}, 0);
-                bOpened = !bNoSite;
+                bOpened = SetupTheDatabase(LockedProject(sCommandLine.toStdString(), lock));
             } else {
                 splash.reset();
                 zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
@@ -377,13 +368,10 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
                 if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
-                    modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
-                    SetupTheDatabase({}, 0);
-                    bOpened = !bNoSite;
-                }
+                    modDBFunctions::IsThisAValidProjectDatabase(sPath))
+                    bOpened = SetupTheDatabase(LockedProject(sPath, lock));
             }
         }
-        if (bOpened) KeepProjectLock(lock);
         if (!bOpened) EnterNoProjectState();
         modForms::FormDisplay(*this, true);
     } catch (const std::exception& e) {
@@ -402,7 +390,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
 
 void frmMain::EnterNoProjectState() {
     bNoSite = true;
-    projectLock_.Release();
+    SetProject({});  // and its lock goes
     timerTreeDelay->stop();
     sPendingNodeKey_.clear();
     SetNoSite(true);
@@ -426,10 +414,10 @@ void frmMain::SetCaption() {
                    QString::fromStdString(sProjectIdentifier) + QStringLiteral("]"));
 }
 
-long frmMain::GetLatestSiteID(std::string& sIdentifier) {
+long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        candidate.Open(cn);
         // The newest scan that finished is the current one and carries the
         // project's current name; a scan a run left unfinished never shows.
         const long lSiteID = modScans::LatestCompleteSiteID(cn);
@@ -446,22 +434,29 @@ long frmMain::GetLatestSiteID(std::string& sIdentifier) {
     }
 }
 
-void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID) {
+void frmMain::SetProject(const store::Project& project) {
+    project_ = project;
+    // The mirror of the open project for whatever cannot be handed it.
+    modMain::sDatabasePath = project_.DatabasePath();
+    modMain::lCurrentSiteID = project_.SiteID();
+}
+
+bool frmMain::SetupTheDatabase(const store::Project& candidate) {
     WaitCursor wait;
     try {
         // Everything is read before the window changes, so a project that
         // cannot be shown leaves the one on screen exactly as it was.
         std::string sIdentifier = sProjectIdentifier;
-        const long lSiteID = GetLatestSiteID(sIdentifier);
+        const long lSiteID = GetLatestSiteID(candidate, sIdentifier);
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        candidate.Open(cn);
         sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, lSiteID);
         cn.Close();
         if (!nodes.LevelWalkComplete() || nodes.Count() == 0)
-            throw zv::Error(35601, "The project holds no scan that can be shown.");
+            throw zv::Error(zv::err::kElementNotFound, "The project holds no scan that can be shown.");
 
         bNoSite = false;
-        modMain::lCurrentSiteID = lSiteID;
+        SetProject(candidate.AtScan(lSiteID));
         sProjectIdentifier = sIdentifier;
         SetCaption();
         timerTreeDelay->stop();
@@ -472,23 +467,22 @@ void frmMain::SetupTheDatabase(const std::string& sPreviousPath, long lPreviousS
         SetNoSite(false);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupTheDatabase", e);
-        modMain::sDatabasePath = sPreviousPath;
-        modMain::lCurrentSiteID = lPreviousSiteID;
-        if (sPreviousPath.empty() || bNoSite) EnterNoProjectState();
-        return;
+        if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
+        return false;
     }
     try {
-        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", modMain::sDatabasePath);
+        modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
         modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupTheDatabase", e);
     }
     SetupHelpPane();
+    return true;
 }
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
                           const std::function<void()>& beforeMessage) {
-    if (projectLock_.Guards(sPath)) return true;
+    if (project_.Guards(sPath)) return true;
     lock = store::ProjectLock::Take(sPath);
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
@@ -498,8 +492,10 @@ bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
     return false;
 }
 
-void frmMain::KeepProjectLock(store::ProjectLock& lock) {
-    if (lock.GetStatus() != store::ProjectLock::Status::None) projectLock_ = std::move(lock);
+store::Project frmMain::LockedProject(const std::string& sPath, store::ProjectLock& lock) const {
+    const store::Project file(sPath, 0);
+    if (lock.GetStatus() == store::ProjectLock::Status::None) return file.SharingLockOf(project_);
+    return file.WithLock(std::move(lock));
 }
 
 void frmMain::SetNoSite(bool bYes) {
@@ -567,7 +563,7 @@ void frmMain::Form_Resize() {
 
 void frmMain::SetupHelpPane() {
     try {
-        const std::string value = modOptions::GetOption("ShowHelpPane");
+        const std::string value = modOptions::GetOption(project_, "ShowHelpPane");
         picDescription->setVisible(value.empty() || value == "TRUE");
     } catch (const std::exception& e) {
         modMain::LogError("modOptions", "GetOption", e);
@@ -579,7 +575,7 @@ void frmMain::SetupHelpPane() {
 void frmMain::SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progress) {
     db::Connection cn;
     try {
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
     } catch (const std::exception& e) {
         // The tree keeps what it showed.
         modMain::LogError("frmMain", "SetupSiteTree", e);
@@ -594,8 +590,18 @@ void frmMain::SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progre
     if (complete) trvSites->setVisible(true);
 }
 
-void frmMain::ScanTreeStep(long lSiteID, store::IProgress& progress) {
-    SetupSiteTree(lSiteID, 0, &progress);
+void frmMain::InstallScanRuns(frmScanningProgress& dlg) {
+    auto tree = [this](const store::Project& project, store::IProgress& progress) {
+        ScanTreeStep(project, progress);
+    };
+    dlg.SetRuns(frmScanningProgress::ScannerRun(false, tree), frmScanningProgress::ScannerRun(true, tree));
+}
+
+void frmMain::ScanTreeStep(const store::Project& project, store::IProgress& progress) {
+    // The new scan counts: it is the open project from here on (a rescan's
+    // project keeps the lock this window holds on its file).
+    SetProject(project.SharingLockOf(project_));
+    SetupSiteTree(project.SiteID(), 0, &progress);
     bNoSite = false;
     SetNoSite(false);
     Form_Resize();
@@ -682,8 +688,10 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
     pages::RenderResult page;
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        page = pages::RenderNode(cn, key.toStdString(), pages::RenderContext{});
+        project_.Open(cn);
+        pages::RenderContext ctx;
+        ctx.lSiteID = project_.SiteID();
+        page = pages::RenderNode(cn, key.toStdString(), ctx);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "ShowNodePage", e);
         return;
@@ -749,29 +757,27 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         dlg.SetHeaderText(QStringLiteral("Creating New Documentation Project"));
         dlg.SetDescription("Please wait while your new project is being created.");
         dlg.SetAviID(CAnimate::kIllustrationClip);
+        InstallScanRuns(dlg);
         bTreeStepRan_ = false;
-        const std::string sPreviousPath = modMain::sDatabasePath;
-        const long lPreviousSiteID = modMain::lCurrentSiteID;
         // The new project is this window's from its first byte: no other
         // program may open it half made.
         std::string sFolder = Documentationfolder.toStdString();
         if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
         store::ProjectLock lock;
         if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
-        dlg.Launch(Projectname, Documentationfolder, SiteRootLocation);
-        if (bTreeStepRan_ && !lock.Held() && !projectLock_.Guards(modMain::sDatabasePath))
-            lock = store::ProjectLock::Take(modMain::sDatabasePath);  // its folder was made by the run
-        if (bTreeStepRan_) KeepProjectLock(lock);
-        if (!bTreeStepRan_ && modMain::sDatabasePath != sPreviousPath) {
-            // The run stopped after it had made the new database current: the
-            // window still shows the previous project (or none), and so does
-            // everything that follows the current path.
-            modMain::sDatabasePath = sPreviousPath;
-            modMain::lCurrentSiteID = lPreviousSiteID;
-            if (!bNoSite && !sProjectIdentifier.empty()) {
-                modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", sPreviousPath);
-                modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
-            }
+        dlg.Launch(Projectname, Documentationfolder, SiteRootLocation, project_);
+        if (bTreeStepRan_) {
+            // The new project keeps the lock taken for it, or takes it now
+            // when the run made its folder.
+            if (!lock.Held() && !project_.Guards(project_.DatabasePath()))
+                lock = store::ProjectLock::Take(project_.DatabasePath());
+            if (lock.GetStatus() != store::ProjectLock::Status::None)
+                SetProject(project_.WithLock(std::move(lock)));
+        } else if (!bNoSite && !sProjectIdentifier.empty()) {
+            // The run stopped, perhaps after it had recorded the new project:
+            // the window still shows the open one, and so does the registry.
+            modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
+            modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
@@ -787,10 +793,10 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     // into whichever element of the new scan has the same key.
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        sProjectIdentifier = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
+        project_.Open(cn);
+        sProjectIdentifier = modGenerel::GetProjectName(cn, project_.SiteID());
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "CreateNewProject", e);
+        modMain::LogError("frmMain", "AfterScanRun", e);
     }
     SetCaption();
     SetNoSite(false);
@@ -800,15 +806,11 @@ void frmMain::AfterScanRun(bool bRunEnded) {
 }
 
 bool frmMain::OpenProjectFile(const QString& sPath) {
-    const std::string sPreviousPath = modMain::sDatabasePath;
-    const long lPreviousSiteID = modMain::lCurrentSiteID;
     store::ProjectLock lock;
     if (!LockProject(sPath.toStdString(), lock)) return false;
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
-        SetupTheDatabase(sPreviousPath, lPreviousSiteID);
+        const bool bOpened = SetupTheDatabase(LockedProject(sPath.toStdString(), lock));
         Form_Resize();
-        const bool bOpened = modMain::sDatabasePath == sPath.toStdString();
-        if (bOpened) KeepProjectLock(lock);
         return bOpened;
     }
     zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
@@ -832,7 +834,7 @@ void frmMain::mnuOpen_Click() {
 void frmMain::mnuProperties_Click() {
     // The dialog writes the project's rows itself; caption, tree and the
     // registry's project list take the new values at the next open.
-    frmProperties::Launch(this);
+    frmProperties::Launch(this, project_);
 }
 
 void frmMain::mnuExit_Click() {
@@ -840,13 +842,13 @@ void frmMain::mnuExit_Click() {
 }
 
 void frmMain::mnuAnalyzefilesAs_Click() {
-    if (!frmFileTypes::Launch(this)) return;
+    if (!frmFileTypes::Launch(this, project_)) return;
     WaitCursor wait;
     try {
-        if (!modFileAnalysis::UpdateFileStructureExtensionTypes(modMain::lCurrentSiteID)) return;
+        if (!modFileAnalysis::UpdateFileStructureExtensionTypes(project_)) return;
         const QString selected = SelectedKey();
         const bool wasExpanded = IsExpanded(selected);
-        SetupSiteTree(modMain::lCurrentSiteID, 1);
+        SetupSiteTree(project_.SiteID(), 1);
         if (!SelectNodeByKey(selected)) {
             // The node is gone (its type is excluded now): the first node.
             SelectFirstNodeAndClick();
@@ -863,10 +865,10 @@ void frmMain::mnuRescan_Click() {
     WaitCursor wait;
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string sDocumentation = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-        const std::string sName = modGenerel::GetProjectName(cn, modMain::lCurrentSiteID);
-        const std::string sRoot = modGenerel::GetSiteRootPath(cn, modMain::lCurrentSiteID);
+        project_.Open(cn);
+        const std::string sDocumentation = modGenerel::GetDocumentationFolder(cn, project_.SiteID());
+        const std::string sName = modGenerel::GetProjectName(cn, project_.SiteID());
+        const std::string sRoot = modGenerel::GetSiteRootPath(cn, project_.SiteID());
         cn.Close();
         if (!IsFolder(modDBFunctions::TrimBlanks(sRoot))) {
             zv::ShowMessage("The path to the root location \"" + sRoot +
@@ -881,9 +883,10 @@ void frmMain::mnuRescan_Click() {
         dlg.setWindowTitle(QStringLiteral("Rescanning project..."));
         dlg.SetHeaderText(QStringLiteral("Rescanning Project"));
         dlg.SetDescription("Please wait while your project is being rescanned.");
+        InstallScanRuns(dlg);
         bTreeStepRan_ = false;
         dlg.Launch(QString::fromStdString(sName), QString::fromStdString(sDocumentation),
-                   QString::fromStdString(sRoot));
+                   QString::fromStdString(sRoot), project_);
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuRescan_click", e);
@@ -891,7 +894,7 @@ void frmMain::mnuRescan_Click() {
 }
 
 void frmMain::mnuOptions_Click() {
-    if (!frmOptions::Launch(this)) return;
+    if (!frmOptions::Launch(this, project_)) return;
     SetupHelpPane();
     Form_Resize();
 }
@@ -932,7 +935,11 @@ void frmMain::mnuCreateWebSite_Click() {
 
 void frmMain::mnuWorddoc_Click() {
     try {
-        LaunchWordProgress();
+        // The document opens in the desktop's word processor only when this
+        // run wrote it whole.
+        QString sDocument;
+        if (LaunchWordProgress(&sDocument) && !sDocument.isEmpty())
+            modShell::OpenUrl(QUrl::fromLocalFile(sDocument));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuWorddoc_Click", e);
     }
@@ -941,18 +948,20 @@ void frmMain::mnuWorddoc_Click() {
 
 // The description editor (frmEditHTML::Launch): true when the texts were saved.
 bool frmMain::LaunchEditor(long lKey, long lEditType) {
-    return frmEditHTML::Launch(lKey, lEditType, this);
+    return frmEditHTML::Launch(project_, lKey, lEditType, this);
 }
 
 // The website's progress dialog and run (frmDocumentationProgress::Launch):
 // true when it wrote the documentation and was closed with OK.
 bool frmMain::LaunchDocumentationProgress(QString* sStartPage) {
-    return frmDocumentationProgress::Launch(this, sStartPage);
+    return frmDocumentationProgress::Launch(this, project_, sStartPage);
 }
 
-// The Word document's progress dialog and run (frmWordProgress::Launch).
-void frmMain::LaunchWordProgress() {
-    frmWordProgress::Launch(this);
+// The Word document's progress dialog and run (frmWordProgress::Launch):
+// true when it was closed with OK; sDocument is the document when this run
+// wrote it.
+bool frmMain::LaunchWordProgress(QString* sDocument) {
+    return frmWordProgress::Launch(this, project_, sDocument);
 }
 
 void frmMain::mnuContents_Click() {

@@ -4,7 +4,8 @@
 // pane, and hands the work to the tree, the dialogs and the runs.
 //
 // The window is in one of two states: no project (bNoSite) or a project
-// open. Nodes of the tree are addressed by their keys ("SITEID12", ...), so a
+// open. It owns the open project and hands it to everything that works on
+// it; a failed open or scan keeps the project it had. Nodes of the tree are addressed by their keys ("SITEID12", ...), so a
 // rebuild never leaves a stale node behind.
 #include <QMainWindow>
 #include <QString>
@@ -15,6 +16,7 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
+#include "app/store/project.h"
 #include "app/store/projectlock.h"
 
 namespace pages {
@@ -55,9 +57,13 @@ public:
     // Places tree, splitter, page view and help pane from the client area.
     void Form_Resize();
 
-    // Rebuilds the tree from the scan. iShowMode 0 reports on `progress`
-    // (the scan dialog) and yields; any other value builds silently.
+    // Rebuilds the tree from a scan of the open project. iShowMode 0 reports
+    // on `progress` (the scan dialog) and yields; any other value builds
+    // silently.
     void SetupSiteTree(long SiteID, int iShowMode, store::IProgress* progress = nullptr);
+
+    // The open project (no project: IsOpen() is false).
+    const store::Project& Project() const { return project_; }
 
     // Opens the project database at sPath when it is a valid one; otherwise
     // tells the user ("Invalid Fileformat") and leaves the open project as it was.
@@ -148,7 +154,12 @@ private:
     void SetupMenus();
     void SetupPanes();
     void SetupHelpPane();
-    void SetupTheDatabase(const std::string& sPreviousPath, long lPreviousSiteID);
+    // Shows the project file at its newest complete scan; true when it is
+    // the open project now. On failure the open project stays as it was.
+    bool SetupTheDatabase(const store::Project& candidate);
+    long GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier);
+    // The one place the open project changes (and its mirror with it).
+    void SetProject(const store::Project& project);
     // The one-writer lock for opening the project file sPath, in `lock`
     // (left empty when this window holds it already). False when another
     // program has the project open or its lock cannot be used: the user is
@@ -156,9 +167,9 @@ private:
     // may be opened.
     bool LockProject(const std::string& sPath, store::ProjectLock& lock,
                      const std::function<void()>& beforeMessage = {});
-    // The lock of the project just made current replaces the one held.
-    void KeepProjectLock(store::ProjectLock& lock);
-    long GetLatestSiteID(std::string& sIdentifier);
+    // The project file sPath (at no scan yet) holding `lock`, or the lock
+    // this window holds on it when `lock` was left empty.
+    store::Project LockedProject(const std::string& sPath, store::ProjectLock& lock) const;
     void EnterNoProjectState();
     void SetCaption();
     void ShowFirstNodeNow();
@@ -170,8 +181,11 @@ private:
     void ShowPage(const pages::RenderResult& page);
     // A link of a page: its action id ("NOSITEIDCP", "SDPAGEID12", ...).
     void RunPageAction(const QString& id);
-    // The scan runs' last step: the tree of the new scan, the project state.
-    void ScanTreeStep(long lSiteID, store::IProgress& progress);
+    // The scan runs' last step: the project at its new scan, its tree, the
+    // project state.
+    void ScanTreeStep(const store::Project& project, store::IProgress& progress);
+    // A scan dialog whose runs end with this window's tree step.
+    void InstallScanRuns(class frmScanningProgress& dlg);
     // After a scan run that ended: the first node of the new scan is selected
     // and shown, whatever closed the dialog.
     void AfterScanRun(bool bRunEnded);
@@ -180,8 +194,11 @@ private:
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
     bool LaunchDocumentationProgress(QString* sStartPage);
-    void LaunchWordProgress();
+    bool LaunchWordProgress(QString* sDocument);
 
+    // The open project; while it is open it holds the lock that makes this
+    // process the project's one writer.
+    store::Project project_;
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;
 
@@ -203,9 +220,5 @@ private:
     QString sShownPageKey_;
     bool bTreeStepRan_ = false;
     bool bSelectingByCode_ = false;
-    bool bRunsInstalled_ = false;
     FileChooser chooser_;
-    // Held while this window has its project open: makes this process the
-    // project's one writer.
-    store::ProjectLock projectLock_;
 };

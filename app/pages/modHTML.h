@@ -1,13 +1,10 @@
 #pragma once
-// The element cache: the values of the element whose page is shown, one group
-// per element kind, read from the project database by ten loaders. A load
-// replaces only its own kind's values and collections, and only once the
-// whole record has been read: a missing row or a failed read leaves the cache
-// as it was, so a page never mixes one element's name with another's texts.
-//
-// The Read* functions are the same loaders without the shared cache: they fill
-// a record the caller owns, so page rendering can run for several pages (or on
-// several connections) without one load replacing another's values.
+// The element loaders: each reads one element's row (and its collections)
+// into a record the caller owns, whole or not at all: a missing row or a
+// failed read leaves the record as it was, so a page never mixes one
+// element's name with another's texts. Whoever shows an element owns its
+// record, so pages render side by side (or on several connections) without
+// one load replacing another's values.
 #include <memory>
 #include <string>
 
@@ -99,70 +96,5 @@ std::string BuildProcedureSyntax(const std::string& sName, const clsParameters* 
 
 // Text escaped for HTML text and attribute values: & < > " '.
 std::string HTMLEncode(const std::string& sValue);
-
-// ---- The shared cache --------------------------------------------------
-
-// Loaders of the cache: read the row as the Read* functions do, then replace
-// the kind's values and collections. False: row missing or load failed; the
-// cache is left as it was.
-bool SetupType1Page(db::Connection& cn, long lKey);
-bool SetupType3Page(db::Connection& cn, long lKey);
-bool SetupType4Page(db::Connection& cn, long lKey);
-// The root row (ParentID 0) shows the current scan's (modMain::lCurrentSiteID)
-// last scan time; when that scan has no row, the time kept before stays.
-bool SetupTypeFolder(db::Connection& cn, long lKey);
-bool SetupProcedure(db::Connection& cn, long lKey);
-bool SetupRedirects(db::Connection& cn, long lKey);
-bool SetupPosts(db::Connection& cn, long lKey);
-bool SetupHREFs(db::Connection& cn, long lKey);
-bool SetupTable(db::Connection& cn, long lKey);
-bool SetupField(db::Connection& cn, long lKey);
-
-// Collections: empty (no object) until their loader first ran. A replaced
-// collection lives on while a caller holds it.
-inline std::shared_ptr<clsParameters> Parameters;
-inline std::shared_ptr<clsProcedures> Procedures;
-inline std::shared_ptr<clsRedirects> Redirects;
-inline std::shared_ptr<clsPosts> Posts;
-inline std::shared_ptr<clsIncludeFiles> IncludeFiles;
-inline std::shared_ptr<clsHRefs> HRefs;
-inline std::shared_ptr<clsTables> Tables;
-inline std::shared_ptr<clsFields> Fields;
-
-// File page (SetupType1Page).
-inline long Type1PKID = 0;
-inline std::string Type1FileName, Type1ShortDescription, Type1FullDescription, Type1FileSize;
-// Image (SetupType3Page).
-inline long Type3PKID = 0;
-inline std::string Type3FileName, Type3FullURL, Type3ShortDescription, Type3FullDescription, Type3FileSize;
-inline long Type3PixelsX = 0, Type3PixelsY = 0;
-// Database file (SetupType4Page).
-inline long Type4PKID = 0;
-inline std::string Type4FileName, Type4ShortDescription, Type4FullDescription, Type4FileSize;
-// Folder or site root (SetupTypeFolder).
-inline long FolderPKID = 0;
-inline std::string FolderName, FolderShortDescription, FolderFullDescription, FolderSize, FolderLastScanned;
-// Procedure (SetupProcedure).
-inline long ProcedurePKID = 0;
-inline std::string ProcedureName, ProcedureType, ProcedureShortDescription, ProcedureFullDescription,
-    ProcedureSyntax;
-// Redirect (SetupRedirects).
-inline long RedirectPKID = 0;
-inline std::string RedirectRelationalURL, RedirectParams, RedirectShortDescription, RedirectFullDescription;
-// Form (SetupPosts).
-inline long PostPKID = 0;
-inline std::string PostRelationalURL, PostParams, PostFormName, PostFormID, PostFormMethod,
-    PostShortDescription, PostFullDescription;
-// Link (SetupHREFs).
-inline long HrefPKID = 0;
-inline std::string HrefHREF, HrefParams;
-inline long HrefType = 0;
-inline std::string HrefShortDescription, HrefFullDescription;
-// Database table (SetupTable).
-inline long TablePKID = 0;
-inline std::string TableName, TableShortDescription, TableFullDescription;
-// Database field (SetupField).
-inline long FieldPKID = 0;
-inline std::string FieldName, FieldType, FieldSize, FieldShortDescription, FieldFullDescription;
 
 }  // namespace modHTML

@@ -627,6 +627,7 @@ RenderResult Page(db::Connection& cn, long key, const RenderContext& ctx) {
 RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContext& ctx) {
     RenderResult r;
     const PageKind* kind = nullptr;
+    long site = ctx.lSiteID;
     try {
         db::Recordset rs = cn.OpenRecordset(
             "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)",
@@ -635,11 +636,10 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             r.status = RenderStatus::NotFound;
             return r;
         }
+        if (site == 0) site = static_cast<long>(rs["SiteID"].LongOrZero());
         if (rs["IsFolder"].LongOrZero() != 0) {
             kind = rs["ParentID"].LongOrZero() == 0 ? &kSite : &kFolder;
         } else {
-            long site = ctx.lSiteID ? ctx.lSiteID : modMain::lCurrentSiteID;
-            if (site == 0) site = static_cast<long>(rs["SiteID"].LongOrZero());
             const std::string ext = rs["FileExt"].TextOrEmpty();
             rs.Close();
             switch (modHTMLDocumentation::GetAnalyzeFileAsType(cn, site, ext)) {
@@ -671,7 +671,6 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
         return r;
     }
     if (kind == &kSite || kind == &kFolder) {
-        const long site = ctx.lSiteID ? ctx.lSiteID : modMain::lCurrentSiteID;
         const bool isSite = kind == &kSite;
         return RenderElement<modHTML::FolderData>(
             cn, key, ctx, *kind, "FileStructure",

@@ -25,8 +25,8 @@ struct RenderContext {
     std::string sFooterHtml;    // GetFooterText(true) of the project (already filtered), inserted
                                 // after the full description
     long lPageFolderLevel = 1;  // FolderLevel of the row whose folder the page lies in
-    // The scan whose file types decide a file's page; 0 = modMain::lCurrentSiteID
-    // (and, when that is 0 too, the row's own scan).
+    // The project's scan on show: its file types decide a file's page and the
+    // site root shows its last scan time. 0: the row's own scan.
     long lSiteID = 0;
 };
 

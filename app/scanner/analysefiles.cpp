@@ -31,10 +31,11 @@ bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
     }
 }
 
-bool AnalyseFiles(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows) {
+bool AnalyseFiles(const store::Project& project, long lSiteID, store::IProgress& progress,
+                  const modScans::ScanRows& rows) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return AnalyseFiles(cn, lSiteID, progress, rows);
     } catch (const std::exception& e) {
         modMain::LogError("modFileAnalysis", "AnalyseFiles", e);

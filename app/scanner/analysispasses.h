@@ -4,6 +4,7 @@
 // references.h) resolves what the file pass found.
 #include "app/scanner/references.h"
 #include "app/store/progress.h"
+#include "app/store/project.h"
 #include "app/store/scanstate.h"
 
 namespace db {
@@ -17,7 +18,8 @@ namespace modFileAnalysis {
 // cannot be read are logged and skipped.
 bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
                   const modScans::ScanRows& rows = {});
-// The same on its own connection to the current project database.
-bool AnalyseFiles(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows = {});
+// The same on its own connection to the project file.
+bool AnalyseFiles(const store::Project& project, long lSiteID, store::IProgress& progress,
+                  const modScans::ScanRows& rows = {});
 
 }  // namespace modFileAnalysis

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/progress.h"
@@ -91,11 +92,32 @@ public:
         bool paired;
     };
 
+    // A file or folder name as the walk stores it now, for a name an earlier
+    // version stored as read: its Windows-1252 bytes decoded, its control
+    // characters written visibly. "" when the name is stored so already (a
+    // stored name holds no control character; a backslash alone tells
+    // nothing, since the walk writes it doubled).
+    static std::string ShownName(std::string_view stored) {
+        if (std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+            return {};  // plain ASCII: nothing to decode or escape
+        const std::string storedText(stored);
+        std::string shown = modFileAnalysis::DecodeName(storedText);
+        std::string escaped = modMain::EscapeControls(shown);
+        const auto backslashes = static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\\'));
+        if (escaped.size() == shown.size() + backslashes) escaped = std::move(shown);
+        return escaped == storedText ? std::string() : escaped;
+    }
+
     // Adds a row; the recordset's columns from `firstKey` on are its three
-    // keys.
-    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey) {
+    // keys; `names` when they are a file's folder and name.
+    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey, bool names = false) {
         const std::size_t off = buf_.size();
-        for (int k = 0; k < 3; ++k) AppendKey(buf_, rs.IsNullAt(firstKey + k), rs.TextAt(firstKey + k));
+        for (int k = 0; k < 3; ++k) {
+            std::string_view key = rs.TextAt(firstKey + k);
+            std::string shown;
+            if (names && !(shown = ShownName(key)).empty()) key = shown;
+            AppendKey(buf_, rs.IsNullAt(firstKey + k), key);
+        }
         std::uint64_t h = 1469598103934665603ull;  // FNV-1a
         for (std::size_t i = off; i < buf_.size(); ++i)
             h = (h ^ Fold(static_cast<unsigned char>(buf_[i]))) * 1099511628211ull;
@@ -386,7 +408,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     const std::string cols = "SELECT PKID, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
-        return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2);
+        return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2, true);
     };
     Rows fresh;
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.FolderLevel>0)",
@@ -431,7 +453,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                  auto it = index.find(static_cast<long>(rs.LongAt(0)));
                  if (it == index.end()) return;
                  Rows& into = scans[it->second];
-                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3);
+                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3, true);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
         for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
@@ -590,10 +612,10 @@ bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* proce
 }
 
 template <class Fn>
-bool OnOwnConnection(const char* procedure, Fn fn) {
+bool OnOwnConnection(const store::Project& project, const char* procedure, Fn fn) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return fn(cn);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, std::string(procedure) + " - SQL: ", e);
@@ -618,8 +640,8 @@ bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return ReplaceFileExt(cn, lPreviousSiteID, lNewSiteID, "HackFileExtentions");
 }
 
-bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("HackFileExtentions", [&](db::Connection& cn) {
+bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "HackFileExtentions", [&](db::Connection& cn) {
         return HackFileExtentions(cn, lPreviousSiteID, lNewSiteID);
     });
 }
@@ -677,8 +699,8 @@ bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteI
     return UpdateDescriptions(cn, lNewSiteID, earlier, quiet);
 }
 
-bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID) {
-    return OnOwnConnection("UpdateDescriptions", [&](db::Connection& cn) {
+bool UpdateDescriptions(const store::Project& project, long lPreviousSiteID, long lNewSiteID) {
+    return OnOwnConnection(project, "UpdateDescriptions", [&](db::Connection& cn) {
         return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID);
     });
 }

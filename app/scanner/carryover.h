@@ -4,6 +4,7 @@
 // there. Earlier scans are only read.
 #include <vector>
 
+#include "app/store/project.h"
 #include "app/store/scanstate.h"
 
 namespace db {
@@ -24,7 +25,8 @@ long PreviousSiteID(db::Connection& cn, long lNewSiteID);
 // Replaces the new scan's FileExt rows by a copy of the previous scan's. When
 // the previous scan has none, the new scan keeps its own.
 bool HackFileExtentions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);
-bool HackFileExtentions(long lPreviousSiteID, long lNewSiteID);
+// The same on its own connection to the project file.
+bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, long lNewSiteID);
 
 // Copies the short and full descriptions of every element of earlier scans
 // to the matching element of the new one, then the file types of the newest
@@ -61,6 +63,6 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
 // The same from a previous scan: that scan first, then every older scan that
 // recorded files, newest first.
 bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);
-bool UpdateDescriptions(long lPreviousSiteID, long lNewSiteID);
+bool UpdateDescriptions(const store::Project& project, long lPreviousSiteID, long lNewSiteID);
 
 }  // namespace modFileAnalysis

@@ -1,7 +1,9 @@
 #include "app/scanner/pageanalysers.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "app/scanner/scriptcontext.h"
 #include "app/scanner/stringroutines.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
@@ -192,61 +194,100 @@ void AddParameters(const std::string& l, size_t q, ProcedureElement& proc, const
 
 }  // namespace
 
+namespace {
+
+// The declaration whose keyword stands at `k` of the joined line `l`: the
+// name is the identifier after the keyword; a function's "(" follows it, a
+// sub's "(" or the end of its statement. False when it is no declaration.
+bool TakeDeclaration(const std::string& l, size_t k, const DeclarationMark& mark, ProcedureElement& proc,
+                     const std::string& path) {
+    const bool js = mark.language == ScriptLanguage::JavaScript;
+    size_t p = k + (mark.isFunction ? 8 : 3);
+    while (p < l.size() && l[p] == ' ') ++p;
+    const size_t start = p;
+    auto identChar = [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               (js && c == '$');
+    };
+    while (p < l.size() && identChar(l[p])) ++p;
+    if (p == start || (l[start] >= '0' && l[start] <= '9')) return false;
+    size_t q = p;
+    while (q < l.size() && l[q] == ' ') ++q;
+    const bool paren = q < l.size() && l[q] == '(';
+    if (!paren) {
+        // A sub without parentheses ends its statement after the name.
+        if (mark.isFunction) return false;
+        if (q < l.size() && l[q] != '\'' && l[q] != ':' && l.compare(q, 2, "%>") != 0) return false;
+    }
+    proc.name = StoredValue(std::string_view(l).substr(start, p - start));
+    proc.isFunction = mark.isFunction;
+    if (paren) AddParameters(l, q, proc, path);
+    return true;
+}
+
+std::string_view ExtensionOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return std::string_view(path).substr(dot + 1);
+}
+
+}  // namespace
+
 std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path) {
     std::vector<ProcedureElement> out;
-    if (page.UpperText().find("FUNCTION ") == npos && page.UpperText().find("SUB ") == npos) return out;
+    // Past the last keyword followed by a blank nothing is declared.
+    const std::string_view upper = page.UpperText();
+    NextFinder keywords[] = {{upper, "FUNCTION "}, {upper, "SUB "}, {upper, "FUNCTION\t"}, {upper, "SUB\t"}};
+    auto nextKeyword = [&](size_t from) {
+        size_t next = npos;
+        for (NextFinder& k : keywords) next = std::min(next, k.From(from));
+        return next;
+    };
+    if (nextKeyword(0) == npos) return out;
+    ScriptContext context(ExtensionOf(path), upper);
+    std::vector<DeclarationMark> marks;
     const size_t count = page.LineCount();
+    size_t joinedTo = 0;  // lines before it were joined to a declaration's line
     for (size_t i = 0; i < count; ++i) {
         const std::string_view up0 = page.UpperLine(i);
-        if (up0.find("FUNCTION ") == npos && up0.find("SUB ") == npos) continue;
-        std::string l(page.Line(i));
+        if (nextKeyword(static_cast<size_t>(up0.data() - upper.data())) == npos) break;
+        const std::string_view line0 = page.Line(i);
+        marks.clear();
+        context.ReadLine(line0, up0, marks);
+        if (marks.empty() || i < joinedTo) continue;
+        std::string l(line0);
         // Join continuation lines. A "_" on the last line has nothing to join.
         // What ShouldNextLineBeRead does to the whole line is done here to the
         // appended part only (the rest has lost its tabs already), so a long
-        // chain of continued lines costs its length, not its square.
+        // chain of continued lines costs its length, not its square. The
+        // joined lines are still read for the context, one by one.
         bool more = ShouldNextLineBeRead(l);
-        while (more && i + 1 < count) {
-            const std::string_view next = page.Line(++i);
+        size_t j = i;
+        while (more && j + 1 < count) {
+            const std::string_view next = page.Line(++j);
             for (char c : next)
                 if (c != '\t') l += c;
             while (!l.empty() && l.back() == ' ') l.pop_back();
             more = !l.empty() && l.back() == '_';
             if (more) l.pop_back();
         }
-        const std::string up = UpperAscii(l);
-
-        if (size_t f = up.find("FUNCTION "); f != std::string::npos) {
-            size_t s = f + 9;
-            size_t q = l.find('(', s);
-            if (q != std::string::npos) {
-                std::string name = l.substr(s, q - s);
-                if (!TrimBlanks(name).empty()) {
-                    ProcedureElement proc;
-                    proc.name = StoredValue(name);
-                    proc.isFunction = true;
-                    AddParameters(l, q, proc, path);
-                    out.push_back(std::move(proc));
-                }
-            }
+        joinedTo = j + 1;
+        // One function and one sub a line at most: the first of each that is
+        // a declaration, the function first. The joined line has lost its
+        // tabs, so a keyword's place in it moves back by the tabs before it.
+        ProcedureElement function, sub;
+        bool haveFunction = false, haveSub = false;
+        for (const DeclarationMark& mark : marks) {
+            bool& have = mark.isFunction ? haveFunction : haveSub;
+            if (have) continue;
+            size_t k = mark.pos;
+            for (size_t t = 0; t < mark.pos; ++t)
+                if (line0[t] == '\t') --k;
+            have = TakeDeclaration(l, k, mark, mark.isFunction ? function : sub, path);
         }
-        if (size_t u = up.find("SUB "); u != std::string::npos) {
-            size_t s = u + 4;
-            std::string name;
-            if (l.find('(', s + 1) != std::string::npos)
-                name = l.substr(s, l.find('(', s) - s);
-            else
-                name = l.substr(std::min(s, l.size()));
-            ProcedureElement proc;
-            proc.name = StoredValue(ReplaceInvalidChars1(name));
-            proc.isFunction = false;
-            if (proc.name.empty()) {
-                LogSkipped("CheckForProcedures", path,
-                           "Sub on line " + std::to_string(i + 1) + " has no name; skipped");
-                continue;
-            }
-            if (size_t q = l.find('(', s); q != std::string::npos) AddParameters(l, q, proc, path);
-            out.push_back(std::move(proc));
-        }
+        if (haveFunction) out.push_back(std::move(function));
+        if (haveSub) out.push_back(std::move(sub));
     }
     return out;
 }

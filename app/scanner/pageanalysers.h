@@ -55,7 +55,9 @@ struct PageElements {
 // A value as it is stored: at most 255 characters, no blanks at either end.
 std::string StoredValue(std::string_view value);
 
-// `path` only names the file in log entries.
+// `path` names the file in log entries; for procedures its extension also
+// tells a script file (JS, VBS), which is code from its first line, from a
+// page, whose code stands in server blocks and script elements.
 std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::string& path);
 std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path);
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path);

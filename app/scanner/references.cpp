@@ -355,11 +355,11 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const m
     }
 }
 
-bool UpdateFileStructureExtensionTypes(long lSiteID) {
+bool UpdateFileStructureExtensionTypes(const store::Project& project) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        return UpdateFileStructureExtensionTypes(cn, lSiteID);
+        project.Open(cn);
+        return UpdateFileStructureExtensionTypes(cn, project.SiteID());
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateFileStructureExtensionTypes", e);
         return false;
@@ -407,10 +407,11 @@ bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& pro
     }
 }
 
-bool CalculateReferences(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows) {
+bool CalculateReferences(const store::Project& project, long lSiteID, store::IProgress& progress,
+                         const modScans::ScanRows& rows) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return CalculateReferences(cn, lSiteID, progress, rows);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "CalculateReferences", e);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/store/progress.h"
+#include "app/store/project.h"
 #include "app/store/scanstate.h"
 
 namespace db {
@@ -45,16 +46,17 @@ bool UpdateFileExtentions(db::Connection& cn, long lSiteID, const modScans::Scan
 // Copies each extension's type to the scan's file rows and on to every
 // element found in those files.
 bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const modScans::ScanRows& rows = {});
-// The same, on its own connection to the current project database and in one
+// The same for the project's scan, on its own connection and in one
 // transaction; for the main window after the user changed file types.
-bool UpdateFileStructureExtensionTypes(long lSiteID);
+bool UpdateFileStructureExtensionTypes(const store::Project& project);
 
 // The whole reference pass in one transaction on the caller's connection:
 // folder sizes, procedure relations, includes, file types. Returns false,
 // with nothing of the pass kept, when a sub-pass failed.
 bool CalculateReferences(db::Connection& cn, long lSiteID, store::IProgress& progress,
                          const modScans::ScanRows& rows = {});
-// The same on its own connection to the current project database.
-bool CalculateReferences(long lSiteID, store::IProgress& progress, const modScans::ScanRows& rows = {});
+// The same on its own connection to the project file.
+bool CalculateReferences(const store::Project& project, long lSiteID, store::IProgress& progress,
+                         const modScans::ScanRows& rows = {});
 
 }  // namespace modFileAnalysis

@@ -37,12 +37,12 @@ std::string RootMissingText(const std::string& root) {
 
 // The one place a rescan hands the descriptions on: each element takes its
 // texts from the newest earlier complete scan that holds it.
-bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierCompleteScans,
+bool CarryDescriptions(const store::Project& file, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
                        store::IProgress& progress, const modScans::ScanRows& fresh) {
     if (earlierCompleteScans.empty()) return true;
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        file.Open(cn);
         return modFileAnalysis::UpdateDescriptions(cn, lNewSiteID, earlierCompleteScans, progress, fresh);
     } catch (const std::exception& e) {
         modMain::LogError(kQuietModule, "UpdateDescriptions", e);
@@ -50,14 +50,19 @@ bool CarryDescriptions(long lNewSiteID, const std::vector<long>& earlierComplete
     }
 }
 
-// What the two runs share from the folder walk on. The new scan counts only
-// once Complete() has marked it, as the run's last write; until then the
-// current site id stays what it was, and a run that stops (failed, killed,
-// out of disk) leaves a scan that nothing takes and the next open or rescan
-// removes.
+// What the two runs share from the folder walk on, on the project file being
+// scanned. The new scan counts only once MarkComplete() has marked it, as the
+// run's last write; until then the caller's project stays what it was, and a
+// run that stops (failed, killed, out of disk) leaves a scan that nothing
+// takes and the next open or rescan removes.
 class Run {
 public:
     Run(store::IProgress& p, const char* name) : p_(p), name_(name) {}
+
+    // The file the run writes (a new project's temporary file until its
+    // first scan counts).
+    void SetFile(const store::Project& file) { file_ = file; }
+    const store::Project& File() const { return file_; }
 
     // Step 1: the folder walk. Returns the new scan's key, 0 when it failed.
     long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder) {
@@ -68,13 +73,13 @@ public:
         }
         try {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            file_.Open(cn);
             rows_ = modScans::ScanRows::Before(cn);
         } catch (const std::exception& e) {
             // Without bounds the passes read every scan's rows: slower, as right.
             modMain::LogError(kQuietModule, "ScanRows", e);
         }
-        newSiteID_ = modScanning::AddNewSite(sProjectName, sDocumentationFolder, sRootFolder, p_);
+        newSiteID_ = modScanning::AddNewSite(file_, sProjectName, sDocumentationFolder, sRootFolder, p_);
         if (newSiteID_ <= 0) {
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
@@ -95,7 +100,7 @@ public:
     // Takes the new scan back and tells the user; always false. When taking
     // it back fails too (a full disk), the scan still does not count.
     bool Fail(const std::string& text) {
-        if (newSiteID_ > 0) RemoveScan(newSiteID_);
+        if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
         Tell(text);
         return false;
     }
@@ -110,7 +115,7 @@ public:
     bool MarkComplete() {
         try {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            file_.Open(cn);
             modScans::MarkScanComplete(cn, newSiteID_);
             return true;
         } catch (const std::exception& e) {
@@ -118,11 +123,12 @@ public:
         }
     }
 
-    // Step 4 and the end, once the scan counts.
-    bool Finish(const TreeStep& buildTree) {
-        modMain::lCurrentSiteID = newSiteID_;
+    // Step 4 and the end, once the scan counts: the project, now at the new
+    // scan, goes to the caller.
+    bool Finish(const TreeStep& buildTree, store::Project& project) {
+        project = file_.AtScan(newSiteID_);
         p_.BeginStep(4, "SITESTRUCTURE");
-        if (buildTree) buildTree(newSiteID_, p_);
+        if (buildTree) buildTree(project, p_);
         p_.EndStep(4);
         p_.FinishRun();
         return true;
@@ -132,88 +138,91 @@ public:
     // and the scan taken back.
     bool Failed(const std::exception& e) {
         modMain::LogError(kWindow, name_, e);
-        if (newSiteID_ > 0) RemoveScan(newSiteID_);
+        if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
         return false;
     }
 
 private:
     store::IProgress& p_;
     const char* name_;
+    store::Project file_;
     long newSiteID_ = 0;
     modScans::ScanRows rows_;
 };
 
 // The file a new project is made in until its first scan counts; then it is
-// moved into place. Any other ending removes it and restores the database path.
+// moved into place. Any other ending removes it.
 class NewProjectFile {
 public:
-    NewProjectFile() : oldPath_(modMain::sDatabasePath) {}
     ~NewProjectFile() {
-        if (committed_ || temp_.empty()) return;
-        modDBFunctions::DiscardNewProjectFile(temp_);
-        modMain::sDatabasePath = oldPath_;
+        if (!committed_ && !temp_.empty()) modDBFunctions::DiscardNewProjectFile(temp_);
     }
     bool Build(std::string& sDocumentationFolder, store::IProgress& progress) {
         temp_ = modDBFunctions::BuildNewProjectFile(sDocumentationFolder, progress);
-        if (temp_.empty()) return false;
-        modMain::sDatabasePath = temp_;
-        return true;
+        return !temp_.empty();
     }
-    bool Commit(const std::string& sProjectName, const std::string& sDocumentationFolder,
-                store::IProgress& progress) {
+    const std::string& TempPath() const { return temp_; }
+    // The project file's place once committed.
+    std::string Commit(const std::string& sProjectName, const std::string& sDocumentationFolder,
+                       store::IProgress& progress) {
         committed_ =
             modDBFunctions::CommitNewProjectFile(sProjectName, sDocumentationFolder, temp_, progress);
         if (!committed_) {
             temp_.clear();  // removed already
-            modMain::sDatabasePath = oldPath_;
+            return {};
         }
-        return committed_;
+        return sDocumentationFolder + modDBFunctions::kProjectFileName;
     }
 
 private:
-    std::string oldPath_, temp_;
+    std::string temp_;
     bool committed_ = false;
 };
 
 }  // namespace
 
-bool CreateProject(store::IProgress& progress, const std::string& sProjectName,
+bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
     Run run(progress, "CreateProject");
     NewProjectFile file;
     try {
         progress.BeginStep(0, "NEWDATABASE");
         if (!file.Build(sDocumentationFolder, progress)) return false;  // it told the user already
+        run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
         if (site == 0) return false;
 
         progress.BeginStep(2, "ANALYZING");
-        if (!modFileAnalysis::AnalyseFiles(site, progress, run.Rows())) return run.PassFailed();
+        if (!modFileAnalysis::AnalyseFiles(run.File(), site, progress, run.Rows())) return run.PassFailed();
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
-        if (!modFileAnalysis::CalculateReferences(site, progress, run.Rows())) return run.PassFailed();
+        if (!modFileAnalysis::CalculateReferences(run.File(), site, progress, run.Rows()))
+            return run.PassFailed();
         if (!run.MarkComplete()) return false;
-        if (!file.Commit(sProjectName, sDocumentationFolder, progress)) return false;  // it told the user
+        const std::string placed = file.Commit(sProjectName, sDocumentationFolder, progress);
+        if (placed.empty()) return false;  // it told the user
+        run.SetFile(store::Project(placed, 0));
         progress.EndStep(3);
 
-        return run.Finish(buildTree);
+        return run.Finish(buildTree, project);
     } catch (const std::exception& e) {
         return run.Failed(e);
     }
 }
 
-bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
+bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
     Run run(progress, "RescanProject");
+    run.SetFile(project);
     try {
         progress.SetStepText(0, "Projectdatabase exists.");
         progress.EndStep(0);
         {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            project.Open(cn);
             modScans::RemoveIncompleteScans(cn, kQuietModule);
         }
 
@@ -223,32 +232,32 @@ bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
         std::vector<long> earlier;
         {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            project.Open(cn);
             earlier = modScans::CompleteScans(cn, site);
         }
         const long previous = earlier.empty() ? 0 : earlier.front();
 
         progress.BeginStep(2, "ANALYZING");
-        if (!modFileAnalysis::HackFileExtentions(previous, site)) return run.PassFailed();
-        if (!modFileAnalysis::AnalyseFiles(site, progress, run.Rows())) return run.PassFailed();
+        if (!modFileAnalysis::HackFileExtentions(project, previous, site)) return run.PassFailed();
+        if (!modFileAnalysis::AnalyseFiles(project, site, progress, run.Rows())) return run.PassFailed();
         progress.EndStep(2);
 
         progress.BeginStep(3, "LINK");
-        if (!CarryDescriptions(site, earlier, progress, run.Rows())) return run.PassFailed();
-        if (!modFileAnalysis::CalculateReferences(site, progress, run.Rows())) return run.PassFailed();
+        if (!CarryDescriptions(project, site, earlier, progress, run.Rows())) return run.PassFailed();
+        if (!modFileAnalysis::CalculateReferences(project, site, progress, run.Rows())) return run.PassFailed();
         if (!run.MarkComplete()) return false;
         progress.EndStep(3);
 
-        return run.Finish(buildTree);
+        return run.Finish(buildTree, project);
     } catch (const std::exception& e) {
         return run.Failed(e);
     }
 }
 
-bool RemoveScan(long lSiteID) {
+bool RemoveScan(const store::Project& project, long lSiteID) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         return modScans::RemoveScans(cn, {lSiteID}, kQuietModule);
     } catch (const std::exception& e) {
         modMain::LogError(kQuietModule, "RemoveScan", e);

@@ -8,37 +8,38 @@
 #include <vector>
 
 #include "app/store/progress.h"
+#include "app/store/project.h"
 
 namespace modScanRun {
 
-// The last step of a run: the main window rebuilds its project tree from the
-// new scan (reporting on the same progress surface) and leaves its no-project
-// state. May be empty (benchmarks).
-using TreeStep = std::function<void(long lSiteID, store::IProgress& progress)>;
+// The last step of a run: the main window takes the project at its new scan,
+// rebuilds its project tree from it (reporting on the same progress surface)
+// and leaves its no-project state. May be empty (benchmarks).
+using TreeStep = std::function<void(const store::Project& project, store::IProgress& progress)>;
 
 // Creates the project database in the documentation folder and the first
 // scan of the site. The two folders come back ending in "/". Returns true
-// when the project is complete; on success the run ends with FinishRun().
-// The project file is made under a temporary name and becomes "Qmark.qmk"
-// (and is recorded) only once its first scan is complete, so a run that does
-// not end leaves no project behind. On failure the user is told why (through
-// the message sink), the current database and site id are what they were,
-// and the caller makes the dialog closable.
-bool CreateProject(store::IProgress& progress, const std::string& sProjectName,
+// when the project is complete; `project` then is the new project at its
+// first scan, and the run ends with FinishRun(). The project file is made
+// under a temporary name and becomes "Qmark.qmk" (and is recorded) only once
+// its first scan is complete, so a run that does not end leaves no project
+// behind. On failure the user is told why (through the message sink),
+// `project` is what it was, and the caller makes the dialog closable.
+bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
-// Adds a new scan to the current project database, carrying over from the
-// earlier complete scans (scans left by runs that did not end are removed
-// first and never carried from). The new scan counts, and becomes the current
-// site id, only once every pass is kept. Same ending as CreateProject; a
-// rescan that fails or is killed leaves the project with its earlier scans
-// exactly as they were.
-bool RescanProject(store::IProgress& progress, const std::string& sProjectName,
+// Adds a new scan to the project file, carrying over from the earlier
+// complete scans (scans left by runs that did not end are removed first and
+// never carried from). The new scan counts, and `project` moves to it, only
+// once every pass is kept. Same ending as CreateProject; a rescan that fails
+// or is killed leaves the project with its earlier scans exactly as they
+// were, and `project` as it was.
+bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
-// Deletes every row of one scan (used to take back a scan that failed while
-// it was being made). Returns false when that failed (logged only: the scan
-// does not count and goes at the next open or rescan).
-bool RemoveScan(long lSiteID);
+// Deletes every row of one scan of the project file (used to take back a scan
+// that failed while it was being made). Returns false when that failed
+// (logged only: the scan does not count and goes at the next open or rescan).
+bool RemoveScan(const store::Project& project, long lSiteID);
 
 }  // namespace modScanRun

@@ -81,25 +81,19 @@ public:
     // The folder and its sub-folders, depth first; false when the folder
     // itself could not be listed.
     bool Walk(const std::string& folder, int level, long parentId) {
-        struct Pending {
-            std::string folder;
-            int level;
-            long parentId;
-        };
-        std::vector<Pending> stack{{folder, level, parentId}};
+        std::vector<Folder> stack{{folder, ShownRelative(folder), level, parentId}};
         bool first = true, firstListed = true;
         while (!stack.empty()) {
-            Pending p = std::move(stack.back());
+            Folder p = std::move(stack.back());
             stack.pop_back();
-            std::vector<std::pair<long, std::string>> subs;
-            bool listed = ListFolder(p.folder, p.level, p.parentId, subs);
+            std::vector<Folder> subs;
+            bool listed = ListFolder(p, subs);
             if (first)
                 firstListed = listed;
             else if (!listed)
                 ++unlisted_;
             first = false;
-            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-                stack.push_back({it->second, p.level + 1, it->first});
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it) stack.push_back(std::move(*it));
         }
         return firstListed;
     }
@@ -108,6 +102,24 @@ public:
     long Unlisted() const { return unlisted_; }
 
 private:
+    // A folder to list: its path in the file system's bytes, and its place
+    // below the root as it is stored and shown.
+    struct Folder {
+        std::string path, relative;
+        int level;
+        long parentId;
+    };
+    // A name as it is stored and shown: a Windows-1252 name decoded, and
+    // control and bidirectional characters written visibly, so that no name
+    // reads as another.
+    static std::string ShownName(const std::string& raw) {
+        return modMain::EscapeControls(modFileAnalysis::DecodeName(raw));
+    }
+    // The place below the root of a folder the walk starts from.
+    std::string ShownRelative(const std::string& folder) const {
+        return ShownName(ReturnRelationalURL(folder, rootLength_));
+    }
+
     // The program's own folder (the documentation folder) is no part of the
     // site, wherever it lies.
     bool IsExcluded(const struct stat& st) const {
@@ -125,8 +137,10 @@ private:
         return target.compare(0, limits_.rootRealPath.size(), limits_.rootRealPath) != 0;
     }
 
-    bool ListFolder(const std::string& folder, int level, long parentId,
-                    std::vector<std::pair<long, std::string>>& subs) {
+    bool ListFolder(const Folder& at, std::vector<Folder>& subs) {
+        const std::string& folder = at.path;
+        const int level = at.level;
+        const long parentId = at.parentId;
         std::vector<std::string> names;
         // The folder stays open while its entries are looked at: looking an
         // entry up by its name in it spares resolving the whole path each time.
@@ -159,41 +173,48 @@ private:
         }
         std::sort(names.begin(), names.end(), NameLess);
         const int dirFd = ::dirfd(listing.d);
-        const std::string relative = ReturnRelationalURL(folder, rootLength_);
+        const std::string& relative = at.relative;
+        // Log entries show the path as its rows do.
+        const std::string shownFolder = folder.substr(0, static_cast<size_t>(rootLength_)) + relative;
 
-        for (const std::string& name : names) {
-            const std::string full = folder + name;
+        for (const std::string& rawName : names) {
+            // The file system's bytes open the entry; its rows hold the name
+            // as it is shown.
+            const std::string full = folder + rawName;
+            const std::string name = ShownName(rawName);
+            const std::string shown = shownFolder + name;
+            const char* const entry = rawName.c_str();
             struct stat st {};
-            if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                LogSkippedEntry(full, ErrnoNumber(errno),
+            if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                LogSkippedEntry(shown, ErrnoNumber(errno),
                                 std::string("Entry skipped: ") + std::strerror(errno));
                 continue;
             }
             if (S_ISLNK(st.st_mode)) {
-                if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
-                    LogSkippedEntry(full, zv::err::kFileNotFound, "Broken link skipped");
+                if (::fstatat(dirFd, entry, &st, 0) != 0) {
+                    LogSkippedEntry(shown, zv::err::kFileNotFound, "Broken link skipped");
                     continue;
                 }
                 if (S_ISDIR(st.st_mode)) {
-                    LogSkippedEntry(full, zv::err::kPathNotFound, "Link to a folder not followed");
+                    LogSkippedEntry(shown, zv::err::kPathNotFound, "Link to a folder not followed");
                     continue;
                 }
                 if (S_ISREG(st.st_mode) && LeavesSite(full)) {
-                    LogSkippedEntry(full, zv::err::kPathNotFound,
+                    LogSkippedEntry(shown, zv::err::kPathNotFound,
                                     "Link to a file outside the site not followed");
                     continue;
                 }
             }
             if (S_ISDIR(st.st_mode) && IsExcluded(st)) {
-                LogSkippedEntry(full, zv::err::kPathNotFound,
+                LogSkippedEntry(shown, zv::err::kPathNotFound,
                                 "The documentation folder is no part of the site");
                 continue;
             }
             const bool isFolder = S_ISDIR(st.st_mode);
             if (!isFolder && !S_ISREG(st.st_mode)) continue;  // FIFO, socket, device
-            if (isFolder && name == "_vti_cnf") continue;
+            if (isFolder && rawName == "_vti_cnf") continue;
             if (CharCount(name) > kMaxNameChars) {
-                LogSkippedEntry(full, db::code::kFieldTooSmall,
+                LogSkippedEntry(shown, db::code::kFieldTooSmall,
                                 "Name longer than " + std::to_string(kMaxNameChars) + " characters skipped");
                 continue;
             }
@@ -203,7 +224,8 @@ private:
                     progress_.Yield();
                     const std::string path = full + "/";
                     folderRow_.Execute({siteId_, name, parentId, path, level, relative});
-                    subs.emplace_back(static_cast<long>(cn_.LastInsertId()), path);
+                    subs.push_back({path, relative + name + "/", level + 1,
+                                    static_cast<long>(cn_.LastInsertId())});
                 } else {
                     progress_.SetFoundFile(name);
                     progress_.Yield();
@@ -222,7 +244,7 @@ private:
                 // A value its column refuses costs only this entry; any other
                 // failure of the project database ends the walk.
                 if (zv::ErrorNumber(e) != db::code::kFieldTooSmall) throw;
-                LogSkippedEntry(full, zv::ErrorNumber(e), zv::ErrorDescription(e));
+                LogSkippedEntry(shown, zv::ErrorNumber(e), zv::ErrorDescription(e));
             }
         }
         return true;
@@ -239,14 +261,13 @@ private:
 
 }  // namespace
 
-WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder) {
+WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
+                           const std::string& sProjectFolder) {
     WalkLimits limits;
     // The recorded documentation folder, and the folder that holds the open
     // project file: a folder changed in the project's properties leaves the
     // file where it was, and the program's own files are never site files.
-    std::vector<std::string> own{sDocumentationFolder};
-    if (const auto slash = modMain::sDatabasePath.rfind('/'); slash != std::string::npos)
-        own.push_back(modMain::sDatabasePath.substr(0, slash + 1));
+    std::vector<std::string> own{sDocumentationFolder, sProjectFolder};
     for (const auto& folder : own) {
         struct stat st {};
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -308,14 +329,14 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
     }
 }
 
-long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
         sDocumentationFolder = EnsureFolder(sDocumentationFolder);
         sRootFolder = EnsureFolder(sRootFolder);
-        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder);
+        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         db::Transaction tx(cn);
         const double lastScanned = modMain::GetTimeStamp();
         const double created = modMain::GetTimeStamp();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/store/progress.h"
+#include "app/store/project.h"
 #include "platform/db/db.h"
 
 namespace modScanning {
@@ -33,18 +34,20 @@ struct WalkLimits {
     // Out: folders below the root that could not be listed.
     long unlistedFolders = 0;
 
-    // The limits of a walk of sRootFolder that documents into sDocumentationFolder.
-    static WalkLimits For(const std::string& sRootFolder, const std::string& sDocumentationFolder);
+    // The limits of a walk of sRootFolder that documents into
+    // sDocumentationFolder, with the project file in sProjectFolder.
+    static WalkLimits For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
+                          const std::string& sProjectFolder);
 };
 
-// Records a new scan of the site in the current project database, in one
+// Records a new scan of the site in the project file, in one
 // transaction, and returns its key. The scan does not count yet (see
 // app/store/scanstate.h): the run marks it complete once its last pass is
 // kept. The current site id is not changed. The two folders come back ending
 // in "/". Returns 0, with nothing written, when the scan could not be
 // recorded or its root folder could not be listed. Folders below the root
 // that could not be listed are logged one by one and told once.
-long AddNewSite(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress);
 
 // Walks the tree below the root row lRootID; sRootFolder ends in "/".

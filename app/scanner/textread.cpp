@@ -146,6 +146,11 @@ std::string DecodeText(std::string_view bytes) {
     return FromCp1252(bytes);
 }
 
+std::string DecodeName(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    return FromCp1252(bytes);
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     // Branch-free, so the compiler can run it over many bytes at once.

@@ -19,6 +19,11 @@ inline constexpr std::uint64_t kMaxTextFileBytes = 32ull * 1024 * 1024;
 std::string DecodeText(std::string_view bytes);
 std::string DecodeText(std::string&& bytes);
 
+// A file or folder name as it is shown and stored: the bytes when they are
+// UTF-8, else Windows-1252 (names of sites copied from Windows). The file is
+// still opened by its own bytes.
+std::string DecodeName(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -169,10 +169,6 @@ std::string ConnectionStringFor(const std::string& sPath) {
     return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sPath + ";Persist Security Info=False";
 }
 
-std::string GetConnectionString() {
-    return ConnectionStringFor(modMain::sDatabasePath);
-}
-
 std::string DoQuotes(const std::string& sText) {
     try {
         if (sText.empty()) return {};
@@ -340,7 +336,6 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
         }
         return false;
     }
-    modMain::sDatabasePath = target;
     progress.SetProgressValue(progress.ProgressMax());
     progress.Yield();
     return true;
@@ -414,7 +409,6 @@ bool IsThisAValidProjectDatabase(const std::string& sPath) {
             // Scans left half-made by a run that did not end go now, so
             // nothing can take them for the current scan.
             modScans::RemoveIncompleteScans(cn, kModule);
-            modMain::sDatabasePath = sPath;
             bResult = true;
         }
         rs.Close();

@@ -19,10 +19,9 @@ namespace modDBFunctions {
 inline constexpr const char* kProjectFileName = "Qmark.qmk";
 inline constexpr const char* kTemplateFileName = "quillmark.dat";
 
-// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + modMain::sDatabasePath +
-// ";Persist Security Info=False", built at each call.
-std::string GetConnectionString();
-// The same for another file.
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sPath +
+// ";Persist Security Info=False". The open project's is
+// store::Project::ConnectionString().
 std::string ConnectionStringFor(const std::string& sPath);
 
 // Doubles every apostrophe and trims blanks (spaces only) at both ends. Only
@@ -42,12 +41,12 @@ void CopyTemplateDatabase(const std::string& sTargetPath);
 
 // Creates the project database "Qmark.qmk" in the documentation folder with
 // the whole schema and this program's Version row, then records the project
-// in the registry ("data" under its own key, "Last Project") and makes it the
-// current database. sDocumentationFolder comes back ending in "/".
+// in the registry ("data" under its own key, "Last Project"); the caller then
+// opens it. sDocumentationFolder comes back ending in "/".
 // Returns false when it stopped: a folder that already holds a project
 // database is left alone (and the user told), and any other failure is
-// reported once; in both cases nothing is recorded, no half-made file stays
-// and modMain::sDatabasePath keeps its value. sRootFolder is not used.
+// reported once; in both cases nothing is recorded and no half-made file
+// stays. sRootFolder is not used. The caller opens the new project.
 bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocumentationFolder,
                              const std::string& sRootFolder, store::IProgress& progress);
 
@@ -59,7 +58,7 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
 // were killed, and builds the complete empty project file at a temporary name
 // in the folder; it returns that name, or "" when it stopped (the user was
 // told). CommitNewProjectFile moves it into place (never over a project) and
-// records the project; it then is the current database. On failure nothing is
+// records the project; the caller then opens it. On failure nothing is
 // recorded and the temporary file is removed. DiscardNewProjectFile removes
 // the temporary file and its journal.
 std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress);
@@ -81,10 +80,10 @@ void SetEngineMissingWindow(std::function<void()> show);
 
 // True when sPath is a project database of this program (its Version row
 // rewritten to this version when it names another, older or newer, and rid
-// of scans whose run did not end); it then becomes modMain::sDatabasePath.
-// The current scan of the opened project is modScans::LatestCompleteSiteID.
-// False leaves modMain::sDatabasePath as it was. Refusals are silent except
-// a database without a Version table, which is logged.
+// of scans whose run did not end); the caller may then open it as its
+// project, whose current scan is modScans::LatestCompleteSiteID. Nothing of
+// the open project changes here. Refusals are silent except a database
+// without a Version table, which is logged.
 bool IsThisAValidProjectDatabase(const std::string& sPath);
 
 // Writes this program's Version row and adds the option tables, the scans'

@@ -9,9 +9,9 @@
 
 namespace modHTMLDocumentation {
 
-std::string GetFooterText(bool bAsHTML) {
+std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
     try {
-        std::string sText = modOptions::GetExtendedOption("DocumentationFooterText");
+        std::string sText = modOptions::GetExtendedOption(cn, "DocumentationFooterText");
         if (sText.empty() || !bAsHTML) return sText;
         // The text is the user's own HTML, but it comes from the project
         // file: only what a description may hold goes into the frame.

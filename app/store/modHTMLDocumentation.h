@@ -9,10 +9,10 @@ class Connection;
 
 namespace modHTMLDocumentation {
 
-// The option "DocumentationFooterText": as stored when bAsHTML is false, or
+// The option "DocumentationFooterText" of the project open on `cn`: as stored when bAsHTML is false, or
 // centred in a full-width table (lines ending in CR LF) when it is true. The
 // empty text stays empty in both forms. Failures are logged; "" comes back.
-std::string GetFooterText(bool bAsHTML);
+std::string GetFooterText(db::Connection& cn, bool bAsHTML);
 
 // The file-type code (-1 to 4) kept for the extension in the scan; 0 when
 // there is none or on a failure (logged). The connection stays open.

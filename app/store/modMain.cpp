@@ -59,37 +59,85 @@ std::string LogFolder() {
     return folder;
 }
 
-// One entry is one line whatever its texts hold: line breaks, NUL and other
-// control characters are written escaped, so no text can forge an entry.
-std::string Escaped(const std::string& text) {
+}  // namespace
+
+namespace {
+
+// The length of an invisible format character (a bidirectional mark,
+// embedding, override or isolate, a zero-width space, a line or paragraph
+// separator, a byte order mark) or a C1 control that begins at `i`, written
+// in UTF-8; 0 for any other byte. Its code point comes back in `cp`.
+std::size_t InvisibleAt(std::string_view t, std::size_t i, unsigned& cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const std::size_t left = t.size() - i;
+    if (left >= 2 && b(0) == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) {
+        cp = b(1);
+        return 2;
+    }
+    if (left >= 2 && b(0) == 0xD8 && b(1) == 0x9C) {
+        cp = 0x061C;
+        return 2;
+    }
+    if (left < 3) return 0;
+    cp = ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    if (b(0) == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x8B && b(2) <= 0x8F && b(2) != 0x8C && b(2) != 0x8D) || (b(2) >= 0xA8 && b(2) <= 0xAE)))
+        return 3;  // U+200B, U+200E, U+200F, U+2028 to U+202E
+    if (b(0) == 0xE2 && b(1) == 0x81 && ((b(2) >= 0xA0 && b(2) <= 0xA4) || (b(2) >= 0xA6 && b(2) <= 0xA9)))
+        return 3;  // U+2060 to U+2064, U+2066 to U+2069
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return 3;  // U+FEFF
+    return 0;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
     static const char* const kHex = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
             case '\\':
                 out += "\\\\";
-                break;
+                continue;
             case '\n':
                 out += "\\n";
-                break;
+                continue;
             case '\r':
                 out += "\\r";
-                break;
+                continue;
             case '\t':
                 out += "\\t";
-                break;
+                continue;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\x";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
+                break;
         }
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            continue;
+        }
+        unsigned cp = 0;
+        if (c >= 0xC2) {
+            if (const std::size_t n = InvisibleAt(text, i, cp)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+                i += n - 1;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
     }
     return out;
+}
+
+namespace {
+
+// One entry is one line whatever its texts hold, and reads as it is stored.
+std::string Escaped(const std::string& text) {
+    return EscapeControls(text);
 }
 
 // Runs of one failure (the same module, number and text, whatever the

@@ -5,12 +5,15 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace modMain {
 
-// The current project database path (empty at start).
+// A mirror of the open project (store::Project, owned by the main window),
+// written only where the window takes a project; the program reads the
+// project object, never these two. The project database path (empty at
+// start) and the key of the scan on show.
 extern std::string sDatabasePath;
-// The key of the open project's newest scan.
 extern long lCurrentSiteID;
 
 // Appends one entry, one line whatever the texts hold (control characters
@@ -26,6 +29,17 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
 // failures and report them once at the end (the website's pages).
 void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                   const std::string& sDescription) noexcept;
+
+// The text with every character that would hide or disguise what it says
+// written visibly: a backslash as "\\", line break, carriage return and tab as
+// "\n", "\r", "\t", other control characters as "\x" and two hex digits, and
+// the invisible format characters (bidirectional marks, embeddings, overrides
+// and isolates, zero-width space, line and paragraph separators, byte order
+// mark) and C1 controls as "\u" and four hex digits. Log entries are written
+// so, and the scan stores file and folder names so, since a right-to-left
+// override makes "rtl\u202egpj.asp" read as "rtlpsa.jpg". Bytes that are not
+// UTF-8 pass unchanged.
+std::string EscapeControls(std::string_view text);
 
 // Today's log file: "Err" + yymmdd + ".ERR" beside the program, or under
 // $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.

@@ -2,6 +2,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/project.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -17,25 +18,15 @@ void Ensure(db::Connection& cn, const std::string& table, const std::string& sOp
     if (missing) cn.Execute("INSERT INTO [" + table + "] (OptionID, Type) VALUES (?,1)", {sOptionID});
 }
 
-void Ensure(const std::string& table, const std::string& sOptionID) {
-    db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
-    Ensure(cn, table, sOptionID);
-    cn.Close();
-}
-
-bool Set(const std::string& table, const char* procedure, const std::string& sOptionID,
+bool Set(db::Connection& cn, const std::string& table, const char* procedure, const std::string& sOptionID,
          const std::string& sValue) {
     try {
-        db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
         // The row check and the update succeed or fail together.
         db::Transaction trans(cn);
         Ensure(cn, table, sOptionID);
         cn.Execute("UPDATE [" + table + "] SET [Value]=? WHERE ([OptionID] = ?)",
                    {modDBFunctions::TrimBlanks(sValue), sOptionID});
         trans.Commit();
-        cn.Close();
         return true;
     } catch (const std::exception& e) {
         modMain::LogError("modOptions", std::string(procedure) + " " + sOptionID, e);
@@ -43,42 +34,73 @@ bool Set(const std::string& table, const char* procedure, const std::string& sOp
     }
 }
 
-std::string Get(const std::string& table, const std::string& sOptionID) {
-    db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+std::string Get(db::Connection& cn, const std::string& table, const std::string& sOptionID) {
     db::Recordset rs =
         cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE [OptionID] = ?", {sOptionID});
     // A row made by the insert-if-missing step holds Null until its first value.
     std::string value = rs.EOF_() ? std::string() : rs["Value"].TextOrEmpty();
     rs.Close();
-    cn.Close();
     return value;
+}
+
+bool Set(const store::Project& project, const std::string& table, const char* procedure,
+         const std::string& sOptionID, const std::string& sValue) {
+    db::Connection cn;
+    try {
+        project.Open(cn);
+    } catch (const std::exception& e) {
+        modMain::LogError("modOptions", std::string(procedure) + " " + sOptionID, e);
+        return false;
+    }
+    return Set(cn, table, procedure, sOptionID, sValue);
+}
+
+std::string Get(const store::Project& project, const std::string& table, const std::string& sOptionID) {
+    db::Connection cn;
+    project.Open(cn);
+    return Get(cn, table, sOptionID);
 }
 
 }  // namespace
 
-bool SetOption(const std::string& sOptionID, const std::string& sValue) {
-    return Set("Options", "SetOption", sOptionID, sValue);
+bool SetOption(db::Connection& cn, const std::string& sOptionID, const std::string& sValue) {
+    return Set(cn, "Options", "SetOption", sOptionID, sValue);
 }
 
-bool SetExtendedOption(const std::string& sOptionID, const std::string& sValue) {
-    return Set("ExtendedOptions", "SetExtendedOption", sOptionID, sValue);
+bool SetExtendedOption(db::Connection& cn, const std::string& sOptionID, const std::string& sValue) {
+    return Set(cn, "ExtendedOptions", "SetExtendedOption", sOptionID, sValue);
 }
 
-std::string GetOption(const std::string& sOptionID) {
-    return Get("Options", sOptionID);
+std::string GetOption(db::Connection& cn, const std::string& sOptionID) {
+    return Get(cn, "Options", sOptionID);
 }
 
-std::string GetExtendedOption(const std::string& sOptionID) {
-    return Get("ExtendedOptions", sOptionID);
+std::string GetExtendedOption(db::Connection& cn, const std::string& sOptionID) {
+    return Get(cn, "ExtendedOptions", sOptionID);
 }
 
-void EnsureOption(const std::string& sOptionID) {
-    Ensure("Options", sOptionID);
+void EnsureOption(db::Connection& cn, const std::string& sOptionID) {
+    Ensure(cn, "Options", sOptionID);
 }
 
-void EnsureExtendedOption(const std::string& sOptionID) {
-    Ensure("ExtendedOptions", sOptionID);
+void EnsureExtendedOption(db::Connection& cn, const std::string& sOptionID) {
+    Ensure(cn, "ExtendedOptions", sOptionID);
+}
+
+bool SetOption(const store::Project& project, const std::string& sOptionID, const std::string& sValue) {
+    return Set(project, "Options", "SetOption", sOptionID, sValue);
+}
+
+bool SetExtendedOption(const store::Project& project, const std::string& sOptionID, const std::string& sValue) {
+    return Set(project, "ExtendedOptions", "SetExtendedOption", sOptionID, sValue);
+}
+
+std::string GetOption(const store::Project& project, const std::string& sOptionID) {
+    return Get(project, "Options", sOptionID);
+}
+
+std::string GetExtendedOption(const store::Project& project, const std::string& sOptionID) {
+    return Get(project, "ExtendedOptions", sOptionID);
 }
 
 }  // namespace modOptions

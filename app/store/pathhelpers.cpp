@@ -1,6 +1,7 @@
 #include "app/store/pathhelpers.h"
 
 #include "app/store/modMain.h"
+#include "platform/core/error.h"
 
 namespace modScanning {
 
@@ -11,7 +12,7 @@ std::string EnsureFolder(const std::string& path) {
 
 std::string ReturnRelationalURL(const std::string& folder, long rootLength) {
     if (rootLength < 0) {
-        modMain::LogError("modScanning", "ReturnRelationalURL", 5, "Invalid procedure call or argument");
+        modMain::LogError("modScanning", "ReturnRelationalURL", zv::err::kInvalidProcedureCall, "Invalid procedure call or argument");
         return {};
     }
     if (static_cast<size_t>(rootLength) >= folder.size()) return {};

@@ -58,9 +58,9 @@ long KeyFromText(const std::string& text) {
     if (*b == '+') ++b;
     std::int64_t value = 0;
     auto r = std::from_chars(b, e, value);
-    if (r.ec == std::errc::result_out_of_range) throw zv::Error(6, "Overflow");
+    if (r.ec == std::errc::result_out_of_range) throw zv::Error(zv::err::kOverflow, "Overflow");
     if (r.ec != std::errc() || r.ptr != e) throw zv::Error(zv::err::kTypeMismatch, "Type mismatch");
-    if (value < INT32_MIN || value > INT32_MAX) throw zv::Error(6, "Overflow");
+    if (value < INT32_MIN || value > INT32_MAX) throw zv::Error(zv::err::kOverflow, "Overflow");
     return static_cast<long>(value);
 }
 }  // namespace

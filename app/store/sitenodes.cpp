@@ -96,7 +96,7 @@ const Step kSteps[] = {
 };
 
 // A tree control reports a missing parent key as "Element not found".
-constexpr long kElementNotFound = 35601;
+constexpr long kElementNotFound = zv::err::kElementNotFound;
 
 }  // namespace
 

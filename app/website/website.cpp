@@ -46,7 +46,7 @@ bool PrepareDocumentationFolder(RunState& run) {
     // The site's folder itself first: without it nothing can be written.
     if (!MakeSiteFolder(run.sHtmlRoot.substr(0, run.sHtmlRoot.size() - 1 - std::string(kSubfolder).size()),
                         std::string(kSubfolder) + "/" + kResourceFolder + "/", error)) {
-        run.StepFailed(proc, zv::Error(75, error));
+        run.StepFailed(proc, zv::Error(zv::err::kPathFileAccessError, error));
         return false;
     }
     // What stopped runs left behind goes before this run writes anew.
@@ -76,7 +76,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             own = NewElementPageRenderer();
             renderer = own.get();
         }
-        if (sDocFolder.empty()) throw zv::Error(76, "The project has no documentation folder.");
+        if (sDocFolder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
         RunState run(cn, progress, *renderer);
         run.lSiteID = lSiteID;
         run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
@@ -96,14 +96,15 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             progress.SetProgressDescription(text);
             progress.SetDescription(text);
             result.nErrors = 1;
-            progress.FinishRun();
+            // No finished picture or check mark over a refusal: the dialog
+            // only becomes closable.
             return result;
         }
 
         int threads = options.nThreads;
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
-        run.sFooterHtml = modHTMLDocumentation::GetFooterText(true);
+        run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
         run.sSiteRealRoot = ResolvedFolder(siteRoot);
         run.folders = std::make_unique<pages::OutputFolders>(cn);
         modDBFunctions::EnsureProjectIndexes(cn);

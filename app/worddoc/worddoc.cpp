@@ -1,17 +1,22 @@
 #include "app/worddoc/worddoc.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <vector>
 
 #include "app/store/elementcounts.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
+#include "app/store/folderidentity.h"
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -25,11 +30,44 @@ namespace {
 constexpr const char* kModule = "modNewWord";
 constexpr const char* kProcedure = "DocumentSite";
 constexpr int kRowsPerSave = 21;
-// Every save point saves while the document is short (a few hundred rows);
-// beyond that, once the body has doubled since the last save, so all interim
-// saves of a long document together write about twice its text, instead of
-// a volume growing with the square of its length.
-constexpr std::uint64_t kSmallBody = 1u << 20;
+// Every 21st row saves while the document is short (a few hundred rows);
+// beyond that, a save point saves once the body has doubled since the last
+// save, so all interim saves of a long document together write about twice
+// its text. Saving every 21st row writes a volume that grows with the square
+// of the length: on a generated 2,000-file project its 101 saves took 1.9 s
+// of processor time (3.7 s in all) where the whole run with this rule takes
+// 0.3 s (0.5 s), and ten times the rows would cost a hundred times that.
+
+// What a run dead by a kill or a crash left in the Word folder: the
+// document's temporary files (".zvdoc-*"), the zip library's half-written
+// copies ("Documentation.docx.XXXXXX") and its incomplete document. Only
+// one run writes a project at a time, so none of them is in use.
+void RemoveLeftovers(const std::string& sWordFolder) {
+    DIR* dir = ::opendir(sWordFolder.c_str());
+    if (!dir) return;
+    const std::string doc = std::string(kDocFileName) + ".", incomplete = std::string(kIncompleteFileName) + ".";
+    auto temporaryOf = [](const std::string& name, const std::string& stem) {
+        return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
+    };
+    std::vector<std::string> gone;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(".zvdoc-", 0) == 0 || temporaryOf(name, doc) || temporaryOf(name, incomplete) ||
+            name == kIncompleteFileName)
+            gone.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : gone) {
+        struct stat st {};
+        const std::string path = sWordFolder + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+}
+
+// A path in running text: a word processor's file name may hold anything.
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
@@ -57,11 +95,14 @@ public:
     RunResult Go(const std::string& sDocFolder);
 
 private:
-    bool Save(word::Document& doc, word::Document::SaveKind kind) {
+    // Interim saves and a cancelled run's document go to the incomplete
+    // document; only a complete run replaces the document itself.
+    bool Save(word::Document& doc, word::Document::SaveKind kind, bool bComplete = false) {
+        const std::string& path = bComplete ? result_.sDocFile : sIncomplete_;
         try {
-            doc.SaveAs(result_.sDocFile, kind);
+            doc.SaveAs(path, kind);
             ++result_.nSaves;
-            result_.bWrote = true;
+            (bComplete ? result_.bWrote : bIncompleteWritten_) = true;
             lastSavedBody_ = doc.BodyBytes();
             return true;
         } catch (const std::exception& e) {
@@ -92,13 +133,25 @@ private:
             case Outcome::Failed:
                 result_.sEndText = kFailedText;
                 break;
+            case Outcome::Refused:
+                result_.sEndText = kRefusedText;
+                break;
             case Outcome::Nothing:
-                result_.sEndText = kNothingText;
+                // Nothing to write is no failure: the run ends as a complete one.
+                result_.sEndText = kCreatedText;
                 break;
         }
+        if (bIncompleteWritten_) result_.sIncompleteFile = sIncomplete_;
+        if (outcome == Outcome::Created)
+            result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
+        else if (bIncompleteWritten_)
+            result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
+                             "; the last complete document is as it was.";
+        if (!result_.sWhere.empty()) progress_.SetDescription(result_.sWhere);
         progress_.SetProgressDescription(result_.sEndText);
-        // The step's check mark says it was done; a failed run gets none.
-        if (outcome != Outcome::Failed) progress_.EndStep(0);
+        // The step's check mark says it was done; a failed or refused run
+        // gets none.
+        if (outcome != Outcome::Failed && outcome != Outcome::Refused) progress_.EndStep(0);
         progress_.Yield();
     }
     short FileType(const std::string& ext) {
@@ -113,6 +166,8 @@ private:
     store::IProgress& progress_;
     const std::atomic<bool>& cancel_;
     RunResult result_;
+    std::string sIncomplete_;
+    bool bIncompleteWritten_ = false;
     std::uint64_t lastSavedBody_ = 0;
     std::map<std::string, short> types_;
 };
@@ -132,11 +187,25 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
     }
     const std::string sWordFolder = sDocFolder + kWordFolder;
     result_.sDocFile = sWordFolder + kDocFileName;
+    sIncomplete_ = sWordFolder + kIncompleteFileName;
 
     try {
+        // Never write into the site: the documentation may not lie inside the
+        // site's folder tree, nor the site inside the documentation's.
+        const std::string siteRoot = modGenerel::GetSiteRootPath(cn_, lSiteID_);
+        if (!siteRoot.empty() && store::FoldersOverlap(sWordFolder, siteRoot)) {
+            zv::ShowMessage("The documentation folder " + sWordFolder + " lies inside the site's folder " +
+                                siteRoot +
+                                " (or the site inside it).\n\nThe site is never written to. Please choose a "
+                                "documentation folder outside the site in the project's properties.",
+                            zv::MsgIcon::Information);
+            End(Outcome::Refused);
+            return result_;
+        }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(75, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
                                     std::strerror(errno) + ")");
+        RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every
         // read walks a whole table.
@@ -145,7 +214,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             store::CappedProgressMax(modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
-        const std::string sFooter = modHTMLDocumentation::GetFooterText(false);
+        const std::string sFooter = modHTMLDocumentation::GetFooterText(cn_, false);
 
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
@@ -242,11 +311,16 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         doc.AddIndex(2);
         sel.TypeParagraph();
         doc.UpdateTableOfContents();
-        if (!Save(doc, word::Document::SaveKind::Final)) {
+        const bool bComplete = !cancel_;
+        if (!Save(doc, word::Document::SaveKind::Final, bComplete)) {
             End(Outcome::Failed);
             return result_;
         }
-        End(cancel_ ? Outcome::Cancelled : Outcome::Created);
+        if (bComplete && bIncompleteWritten_) {
+            ::unlink(sIncomplete_.c_str());
+            bIncompleteWritten_ = false;
+        }
+        End(bComplete ? Outcome::Created : Outcome::Cancelled);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, kProcedure, e);
         End(Outcome::Failed);

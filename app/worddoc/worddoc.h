@@ -6,6 +6,13 @@
 // The run reports on a progress surface and reads `cancel` between rows; a
 // cancelled run still writes the index and the contents and saves. It never
 // throws: failures are logged (module "modNewWord") and said in its end text.
+//
+// The document file is replaced only by a complete run. Interim saves, and
+// the document of a cancelled run, go to a file of their own beside it
+// ("Documentation (incomplete).docx"), so a kill, a full disk or a failure
+// never leaves a partial document in place of the last complete one. Each
+// run first removes what a dead run left there (its temporary files and its
+// incomplete document); a complete run removes the incomplete document.
 #include <atomic>
 #include <string>
 
@@ -19,31 +26,40 @@ namespace worddoc {
 
 enum class Outcome {
     Created,    // the whole scan is in the document
-    Cancelled,  // the rows up to the cancel are in the document
-    Failed,     // no document, or one left at its last good save
+    Cancelled,  // the rows up to the cancel are in the incomplete document
+    Failed,     // the document as it was; the rows up to the last interim
+                // save in the incomplete document
+    Refused,    // the documentation folder lies inside the site: nothing written
     Nothing,    // the scan has no folder or file below its root; no file written
 };
 
 struct RunResult {
     Outcome outcome = Outcome::Failed;
-    bool bWrote = false;   // the document file was written at least once
+    bool bWrote = false;   // this run wrote the (complete) document file
     long nRows = 0;        // rows walked
     long nUnreadable = 0;  // rows (or parts of them) that could not be read
-    long nSaves = 0;       // saves written
+    long nSaves = 0;       // saves written, interim ones included
     std::string sDocFile;  // the document's path
+    std::string sIncompleteFile;  // the incomplete document's path, when written
     std::string sEndText;  // the running text the run ended with
+    std::string sWhere;    // where the result lies, in words (the description)
 };
 
 // End texts of the run.
 inline constexpr const char* kCreatedText = "Your documentation has now been created.";
 inline constexpr const char* kCancelledText = "The documentation process was cancelled.";
 inline constexpr const char* kFailedText = "The documentation could not be created. The error log tells why.";
-inline constexpr const char* kNothingText =
-    "Nothing was documented: the project has no folders or files below its root.";
+inline constexpr const char* kRefusedText = "The documentation was not written: its folder lies inside the site.";
 
 // The document file name below the documentation folder.
 inline constexpr const char* kWordFolder = "Word/";
 inline constexpr const char* kDocFileName = "Documentation.docx";
+inline constexpr const char* kIncompleteFileName = "Documentation (incomplete).docx";
+
+// Every save point saves while the body is under this size (the first few
+// hundred rows); beyond it, only once the body has doubled since the last
+// save (see worddoc.cpp).
+inline constexpr unsigned long kSmallBody = 1ul << 20;
 
 // The documentation of scan `lSiteID` into `sDocFolder` + "Word/Documentation.docx".
 // `sDocFolder` must be an existing absolute folder; anything else is refused

@@ -34,6 +34,11 @@ constexpr long kPermissionDenied = 70;
 constexpr long kFileAlreadyExists = 58;
 constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
 constexpr long kInvalidProcedureCall = 5;
+constexpr long kObjectVariableNotSet = 91;
+constexpr long kOverflow = 6;
+constexpr long kPathFileAccessError = 75;
+constexpr long kControlArrayElementMissing = 340;
+constexpr long kInvalidPropertyValue = 380;
 }  // namespace err
 
 // Number and description of any exception, for the error log.

@@ -401,7 +401,7 @@ void WritePackage(const std::string& path, const PackageParts& parts, PackageSta
     }
     // On disk for good before the caller counts it saved.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    if (fd < 0 || (parts.bFlush && ::fsync(fd) != 0)) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
         Fail(std::string("cannot flush (") + std::strerror(err) + ")", path);

@@ -25,6 +25,7 @@ struct MediaPart {
 struct PackageParts {
     std::string title;
     bool bCompress = true;          // deflate the XML parts (else stored)
+    bool bFlush = true;             // on disk before the save returns
     std::vector<Segment> document;  // word/document.xml, in pieces
     std::vector<MediaPart> media;   // word/media/*
 };

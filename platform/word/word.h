@@ -151,8 +151,9 @@ public:
 
     // Writes the document to `path` through a temporary file in its folder
     // renamed over it, so the last good file stays on any failure. An interim
-    // save of a document still growing stores its text uncompressed: it is
-    // written again soon, and the last save compresses it.
+    // save of a document still growing stores its text uncompressed and is
+    // not flushed to disk: it is written again soon, and the last save
+    // compresses and flushes it.
     enum class SaveKind { Final, Interim };
     void SaveAs(const std::string& path, SaveKind kind = SaveKind::Final);
 

@@ -48,10 +48,11 @@ std::vector<std::string> Dump(const sitetree::SiteNodes& n) {
     return out;
 }
 
-sitetree::SiteNodes ReadTree(long lSiteID) {
+// The tree of the project's scan.
+sitetree::SiteNodes ReadTree(const store::Project& project) {
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
-    return sitetree::SiteNodes::Read(cn, lSiteID);
+    project.Open(cn);
+    return sitetree::SiteNodes::Read(cn, project.SiteID());
 }
 
 std::vector<std::string> ChildTexts(const sitetree::SiteNodes& n, int parent) {
@@ -95,7 +96,6 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
                         ZVVariant(c.lastProjectPath.empty() ? "" : "Fixture Site"));
         reg.SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data",
                         ZVVariant(c.lastProjectPath));
-        modMain::sDatabasePath.clear();
         messages.messages.clear();
         frmMain w;
         ASSERT_TRUE(w.Form_Load(c.commandLine));
@@ -173,7 +173,6 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
     const std::string project = MakeProject();
     zvtest::TempDir otherDocs;
     const std::string other = MakeProject("Other Site", &otherDocs);
-    modMain::sDatabasePath.clear();
     frmMain w;
     auto toldInUse = [&](const std::string& path, pid_t holder) {
         ASSERT_EQ(messages.messages.size(), 1u);
@@ -193,12 +192,12 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
         ASSERT_EQ(holder.ReadLine(), "held");
         ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
         EXPECT_TRUE(w.bNoSite);
-        EXPECT_TRUE(modMain::sDatabasePath.empty());
+        EXPECT_FALSE(w.Project().IsOpen());
         toldInUse(project, holder.Pid());
 
         ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(other)));
         EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(project)));
-        EXPECT_EQ(modMain::sDatabasePath, other);
+        EXPECT_EQ(w.Project().DatabasePath(), other);
         EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Other Site]");
         toldInUse(project, holder.Pid());
     }
@@ -212,7 +211,7 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
         zvtest::ChildProcess previous({ZV_LOCK_HOLDER, other});
         EXPECT_EQ(previous.ReadLine(), "held");
     }
-    const long scan = modMain::lCurrentSiteID;
+    const long scan = w.Project().SiteID();
     zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", docs.Path()});
     const std::string said = rescan.ReadAll();
     EXPECT_EQ(rescan.ExitCode(), 3) << said;
@@ -222,7 +221,7 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
         long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        w.Project().Open(cn);
         pages::SaveDescriptions(cn, 0, root, {std::string("kept short"), std::string("<P>kept</P>")});
     }
     EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
@@ -235,16 +234,15 @@ TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();
     store::NullProgress progress;
-    ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
-    const long newest = modMain::lCurrentSiteID;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+    const long newest = made.SiteID();
     Execute("UPDATE Sites SET SiteIdentifier = 'Renamed' WHERE PKID = ?", {newest});
-    modMain::lCurrentSiteID = 0;
 
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
     w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
     w.mnuOpen_Click();
-    EXPECT_EQ(modMain::lCurrentSiteID, newest);
+    EXPECT_EQ(w.Project().SiteID(), newest);
     EXPECT_EQ(w.sProjectIdentifier, "Renamed");
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Renamed]");
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Renamed");
@@ -337,7 +335,6 @@ TEST_F(WindowTest, TheSplitterIsGrabbedBesideItsThinBar) {
 TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
     const std::string project = MakeProject();
     ZVRegistry().SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(""));
-    modMain::sDatabasePath.clear();
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
     ASSERT_TRUE(w.bNoSite);
@@ -355,12 +352,12 @@ TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
 
 TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     MakeProject();
-    const long siteID = modMain::lCurrentSiteID;
+    const long siteID = made.SiteID();
     // The text file's type is excluded: it leaves the tree.
     Execute("UPDATE FileExt SET AnalyzeAsType = -1 WHERE SiteID = ? AND FileExt = 'TXT'", {siteID});
-    ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(siteID));
+    ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(made));
 
-    const sitetree::SiteNodes n = ReadTree(siteID);
+    const sitetree::SiteNodes n = ReadTree(made);
     ASSERT_TRUE(n.LevelWalkComplete());
     ASSERT_EQ(n.ChildCount(sitetree::SiteNodes::kNoParent), 1);
     const int root = n.Child(sitetree::SiteNodes::kNoParent, 0);
@@ -405,13 +402,13 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     EXPECT_EQ(n.Find("PARAMID" + std::to_string(sName) + "-999"), -1);
     EXPECT_EQ(n.Find("SITEID"), -1);
 
-    EXPECT_EQ(Dump(ReadTree(siteID)), Dump(n));
+    EXPECT_EQ(Dump(ReadTree(made)), Dump(n));
     // In progress mode the same tree, with the bar ending at its maximum:
     // every row of the scan (the excluded file too) plus one.
     zvtest::RecordingProgress progress;
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        made.Open(cn);
         EXPECT_EQ(Dump(sitetree::SiteNodes::Read(cn, siteID, &progress)), Dump(n));
     }
     const long long rows = Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID = ?", {siteID});
@@ -426,8 +423,8 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
 
     SiteTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.SetNodes(ReadTree(siteID));
-    model.SetNodes(ReadTree(siteID));
+    model.SetNodes(ReadTree(made));
+    model.SetNodes(ReadTree(made));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(
         model.FindKey(QString::fromStdString("PROCID" + std::to_string(greet))).parent().data().toString(),
@@ -439,12 +436,12 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
 // with three, the oldest included, gives the same tree (its keys aside).
 TEST_F(WindowTest, EveryScanOfAProjectWithSeveralGivesItsOwnWholeTree) {
     MakeProject();
-    std::vector<long> scans{modMain::lCurrentSiteID};
+    std::vector<long> scans{made.SiteID()};
     std::string sDocs = docs.Path(), sRoot = site.Path();
     store::NullProgress progress;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
-        scans.push_back(modMain::lCurrentSiteID);
+        ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+        scans.push_back(made.SiteID());
     }
     // Texts, pictures and depth: the keys differ from scan to scan.
     auto shape = [](const sitetree::SiteNodes& n) {
@@ -459,10 +456,10 @@ TEST_F(WindowTest, EveryScanOfAProjectWithSeveralGivesItsOwnWholeTree) {
         walk(sitetree::SiteNodes::kNoParent, 0);
         return out;
     };
-    const std::vector<std::string> first = shape(ReadTree(scans[0]));
+    const std::vector<std::string> first = shape(ReadTree(made.AtScan(scans[0])));
     EXPECT_GT(first.size(), 10u);
     for (long scan : scans) {
-        const sitetree::SiteNodes n = ReadTree(scan);
+        const sitetree::SiteNodes n = ReadTree(made.AtScan(scan));
         EXPECT_EQ(shape(n), first) << "scan " << scan;
         const long root =
             long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
@@ -473,13 +470,13 @@ TEST_F(WindowTest, EveryScanOfAProjectWithSeveralGivesItsOwnWholeTree) {
 
 TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStays) {
     MakeProject();
-    const long siteID = modMain::lCurrentSiteID;
+    const long siteID = made.SiteID();
     Execute(
         "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
         "AnalyzeContainerFileAs) "
         "VALUES (?, 999999, 'Orphan', 'Sub', 1)",
         {siteID});
-    const sitetree::SiteNodes n = ReadTree(siteID);
+    const sitetree::SiteNodes n = ReadTree(made);
     int procedures = 0;
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
@@ -548,7 +545,7 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const long siteID = modMain::lCurrentSiteID;
+    const long siteID = w.Project().SiteID();
     const QString first = w.FirstNodeKey();
     const std::string invalid = docs.Write("other/notes.qmk", "no database at all");
     for (const std::string& chosen : {std::string(), invalid}) {
@@ -562,8 +559,8 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
             ASSERT_EQ(messages.messages.size(), 1u);
             EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
         }
-        EXPECT_EQ(modMain::sDatabasePath, project);
-        EXPECT_EQ(modMain::lCurrentSiteID, siteID);
+        EXPECT_EQ(w.Project().DatabasePath(), project);
+        EXPECT_EQ(w.Project().SiteID(), siteID);
         EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
         EXPECT_EQ(w.FirstNodeKey(), first);
         EXPECT_FALSE(w.bNoSite);
@@ -574,7 +571,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const long first = modMain::lCurrentSiteID;
+    const long first = w.Project().SiteID();
 
     // The root folder gone: the message names it as stored; no scan is added.
     const std::string moved = site.Path().substr(0, site.Path().size() - 1) + "-moved";
@@ -601,7 +598,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
         w.mnuRescan_Click();
-        EXPECT_EQ(modMain::lCurrentSiteID, withOK ? first + 1 : first + 2);
+        EXPECT_EQ(w.Project().SiteID(), withOK ? first + 1 : first + 2);
         const QString newFirst = w.FirstNodeKey();
         EXPECT_NE(newFirst, oldFirst);
         EXPECT_EQ(w.SelectedKey(), newFirst);
@@ -615,6 +612,36 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    w.show();
+    std::vector<QUrl> opened;
+    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    // The Word dialog runs for real; OK is clicked once the run let it close.
+    QString descr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+        if (ok && ok->isEnabled() && ok->text() == "OK") {
+            descr = dialog->findChild<QLabel*>("lbldescr")->text();
+            ok->click();
+        }
+    });
+    closer.start(100);
+    w.mnuWorddoc_Click();
+    closer.stop();
+    modShell::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    const QString doc = opened[0].toLocalFile();
+    EXPECT_TRUE(doc.endsWith("/Word/Documentation.docx")) << doc.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(doc.toStdString()));
+    // The final text names it (it may wrap after each "/").
+    EXPECT_TRUE(descr.remove(QChar(0x200B)).contains(doc)) << descr.toStdString();
 }
 
 TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {

@@ -64,8 +64,9 @@ protected:
     dialogtest::ProgramFolderWithClips folder;
     zvtest::TempDir registry, docs, site;
     zvtest::MessageRecorder messages;
-    std::string oldPath = modMain::sDatabasePath;
-    long oldSite = modMain::lCurrentSiteID;
+    // The project MakeProject made in `docs`, at its newest scan (a rescan
+    // run on it moves it on).
+    store::Project made;
 
     void SetUp() override {
         ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
@@ -84,11 +85,8 @@ protected:
                               fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
-        frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
         ProgressDialogBase::SetDefaultPictureProvider(nullptr);
         ::unsetenv("ZV_REGISTRY_DIR");
-        modMain::sDatabasePath = oldPath;
-        modMain::lCurrentSiteID = oldSite;
     }
 
     // Scans the site into a new project in `doc` (registry recorded);
@@ -97,7 +95,9 @@ protected:
         store::NullProgress progress;
         std::string sDocs = (doc ? doc : &docs)->Path();
         std::string sRoot = site.Path();
-        EXPECT_TRUE(modScanRun::CreateProject(progress, name, sDocs, sRoot, {}));
+        store::Project project;
+        EXPECT_TRUE(modScanRun::CreateProject(progress, project, name, sDocs, sRoot, {}));
+        if (!doc) made = project;
         return sDocs + modDBFunctions::kProjectFileName;
     }
 
@@ -107,15 +107,16 @@ protected:
         return out;
     }
 
-    static long long Scalar(const std::string& sql, const db::Params& params = {}) {
+    // A value and a statement on the project file MakeProject made.
+    long long Scalar(const std::string& sql, const db::Params& params = {}) const {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        made.Open(cn);
         auto rs = cn.OpenRecordset(sql, params);
         return rs.EOF_() ? -1 : rs.Field(0).LongOrZero();
     }
-    static void Execute(const std::string& sql, const db::Params& params = {}) {
+    void Execute(const std::string& sql, const db::Params& params = {}) const {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        made.Open(cn);
         cn.Execute(sql, params);
     }
 };

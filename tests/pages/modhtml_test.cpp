@@ -1,4 +1,5 @@
-// The element cache and its loaders.
+// The element loaders: each reads one row and its collections into a record
+// the caller owns.
 #include <gtest/gtest.h>
 
 #include "app/pages/modHTML.h"
@@ -6,87 +7,92 @@
 
 namespace {
 
-using CacheTest = zvtest::PagesProject;
+using LoaderTest = zvtest::PagesProject;
 
-TEST_F(CacheTest, FilePageLoadsValuesAndItsFiveCollections) {
-    ASSERT_TRUE(modHTML::SetupType1Page(cn, 3));
-    EXPECT_EQ(modHTML::Type1PKID, 3);
-    EXPECT_EQ(modHTML::Type1FileName, "default.asp");
-    EXPECT_EQ(modHTML::Type1ShortDescription, "Start page");
-    EXPECT_EQ(modHTML::Type1FullDescription, "<b>Full</b> text");
-    EXPECT_EQ(modHTML::Type1FileSize, "0 Bytes");
-    ASSERT_TRUE(modHTML::Procedures && modHTML::Redirects && modHTML::Posts && modHTML::IncludeFiles &&
-                modHTML::HRefs);
-    EXPECT_EQ(modHTML::Procedures->Count(), 3);
-    EXPECT_EQ(modHTML::Redirects->Count(), 1);
-    EXPECT_EQ(modHTML::Posts->Count(), 1);
-    EXPECT_EQ(modHTML::IncludeFiles->Count(), 3);
-    EXPECT_EQ(modHTML::HRefs->Count(), 1);
+TEST_F(LoaderTest, FilePageLoadsValuesAndItsFiveCollections) {
+    modHTML::FileData d;
+    ASSERT_TRUE(modHTML::ReadType1Page(cn, 3, d));
+    EXPECT_EQ(d.PKID, 3);
+    EXPECT_EQ(d.FileName, "default.asp");
+    EXPECT_EQ(d.ShortDescription, "Start page");
+    EXPECT_EQ(d.FullDescription, "<b>Full</b> text");
+    EXPECT_EQ(d.FileSize, "0 Bytes");
+    ASSERT_TRUE(d.Procedures && d.Redirects && d.Posts && d.IncludeFiles && d.HRefs);
+    EXPECT_EQ(d.Procedures->Count(), 3);
+    EXPECT_EQ(d.Redirects->Count(), 1);
+    EXPECT_EQ(d.Posts->Count(), 1);
+    EXPECT_EQ(d.IncludeFiles->Count(), 3);
+    EXPECT_EQ(d.HRefs->Count(), 1);
 
     // Null size and descriptions read as "".
-    ASSERT_TRUE(modHTML::SetupType1Page(cn, 5));
-    EXPECT_EQ(modHTML::Type1FileSize, "");
-    EXPECT_EQ(modHTML::Type1ShortDescription, "");
-    EXPECT_EQ(modHTML::Type1FullDescription, "");
-    EXPECT_EQ(modHTML::Procedures->Count(), 0);
+    modHTML::FileData n;
+    ASSERT_TRUE(modHTML::ReadType1Page(cn, 5, n));
+    EXPECT_EQ(n.FileSize, "");
+    EXPECT_EQ(n.ShortDescription, "");
+    EXPECT_EQ(n.FullDescription, "");
+    EXPECT_EQ(n.Procedures->Count(), 0);
     EXPECT_TRUE(messages_.messages.empty());
 }
 
-TEST_F(CacheTest, MissingRowLeavesTheKindAsItWasAndOtherKindsAreUntouched) {
-    ASSERT_TRUE(modHTML::SetupType1Page(cn, 3));
-    auto procs = modHTML::Procedures;
-    EXPECT_FALSE(modHTML::SetupType1Page(cn, 999));
-    EXPECT_EQ(modHTML::Type1FileName, "default.asp");
-    EXPECT_EQ(modHTML::Procedures, procs);
-    // A procedure load replaces only the parameters.
-    ASSERT_TRUE(modHTML::SetupProcedure(cn, 12));
-    EXPECT_EQ(modHTML::Procedures, procs);
-    EXPECT_EQ(modHTML::Type1FileName, "default.asp");
+TEST_F(LoaderTest, MissingRowLeavesTheRecordAsItWas) {
+    modHTML::FileData d;
+    ASSERT_TRUE(modHTML::ReadType1Page(cn, 3, d));
+    auto procs = d.Procedures;
+    EXPECT_FALSE(modHTML::ReadType1Page(cn, 999, d));
+    EXPECT_EQ(d.FileName, "default.asp");
+    EXPECT_EQ(d.Procedures, procs);
     EXPECT_TRUE(messages_.messages.empty());
 }
 
-TEST_F(CacheTest, BrokenConnectionLogsAndChangesNothing) {
-    ASSERT_TRUE(modHTML::SetupTable(cn, 5));
-    auto fields = modHTML::Fields;
+TEST_F(LoaderTest, BrokenConnectionLogsAndChangesNothing) {
+    modHTML::TableData d;
+    ASSERT_TRUE(modHTML::ReadTable(cn, 5, d));
+    auto fields = d.Fields;
     cn.Close();
-    EXPECT_FALSE(modHTML::SetupTable(cn, 5));
-    EXPECT_EQ(modHTML::TableName, "Orders");
-    EXPECT_EQ(modHTML::Fields, fields);
+    EXPECT_FALSE(modHTML::ReadTable(cn, 5, d));
+    EXPECT_EQ(d.Name, "Orders");
+    EXPECT_EQ(d.Fields, fields);
     EXPECT_EQ(messages_.messages.size(), 1u);
 }
 
-TEST_F(CacheTest, ImageSizesAndDatabaseFileTables) {
-    ASSERT_TRUE(modHTML::SetupType3Page(cn, 6));
-    EXPECT_EQ(modHTML::Type3PixelsX, 120);
-    EXPECT_EQ(modHTML::Type3PixelsY, 60);
-    EXPECT_EQ(modHTML::Type3FullURL, "/site/logo.gif");
-    EXPECT_EQ(modHTML::Type3FileSize, "1.46 KBytes");
-    ASSERT_TRUE(modHTML::SetupType3Page(cn, 5));  // Null sizes
-    EXPECT_EQ(modHTML::Type3PixelsX, 0);
-    EXPECT_EQ(modHTML::Type3PixelsY, 0);
+TEST_F(LoaderTest, ImageSizesAndDatabaseFileTables) {
+    modHTML::ImageData image;
+    ASSERT_TRUE(modHTML::ReadType3Page(cn, 6, image));
+    EXPECT_EQ(image.PixelsX, 120);
+    EXPECT_EQ(image.PixelsY, 60);
+    EXPECT_EQ(image.FullURL, "/site/logo.gif");
+    EXPECT_EQ(image.FileSize, "1.46 KBytes");
+    modHTML::ImageData nulls;
+    ASSERT_TRUE(modHTML::ReadType3Page(cn, 5, nulls));  // Null sizes
+    EXPECT_EQ(nulls.PixelsX, 0);
+    EXPECT_EQ(nulls.PixelsY, 0);
 
-    ASSERT_TRUE(modHTML::SetupType4Page(cn, 7));
-    EXPECT_EQ(modHTML::Type4FileSize, "1.00 MBytes");
-    ASSERT_EQ(modHTML::Tables->Count(), 1);  // the engine's own table is left out
-    EXPECT_EQ(modHTML::Tables->Item(1)->TableName(), "Orders");
+    modHTML::DatabaseFileData file;
+    ASSERT_TRUE(modHTML::ReadType4Page(cn, 7, file));
+    EXPECT_EQ(file.FileSize, "1.00 MBytes");
+    ASSERT_EQ(file.Tables->Count(), 1);  // the engine's own table is left out
+    EXPECT_EQ(file.Tables->Item(1)->TableName(), "Orders");
 }
 
-TEST_F(CacheTest, FolderLastScannedOnlyForTheRoot) {
-    ASSERT_TRUE(modHTML::SetupTypeFolder(cn, 1));
-    EXPECT_EQ(modHTML::FolderName, "Shop");
-    EXPECT_EQ(modHTML::FolderLastScanned, "3/5-2024 9:15");
-    EXPECT_EQ(modHTML::FolderSize, "4.00 KBytes");
-    ASSERT_TRUE(modHTML::SetupTypeFolder(cn, 2));
-    EXPECT_EQ(modHTML::FolderLastScanned, "");
-    EXPECT_EQ(modHTML::FolderShortDescription, "");
-    // A root whose current scan has no row keeps the time shown before.
-    modHTML::FolderLastScanned = "kept";
-    modMain::lCurrentSiteID = 77;
-    ASSERT_TRUE(modHTML::SetupTypeFolder(cn, 1));
-    EXPECT_EQ(modHTML::FolderLastScanned, "kept");
+TEST_F(LoaderTest, FolderLastScannedOnlyForTheRoot) {
+    modHTML::FolderData root;
+    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 1, 1, root));
+    EXPECT_EQ(root.Name, "Shop");
+    EXPECT_TRUE(root.bLastScannedRead);
+    EXPECT_EQ(root.LastScanned, "3/5-2024 9:15");
+    EXPECT_EQ(root.Size, "4.00 KBytes");
+    modHTML::FolderData folder;
+    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 2, 1, folder));
+    EXPECT_EQ(folder.LastScanned, "");
+    EXPECT_EQ(folder.ShortDescription, "");
+    // A scan without a row gives no time.
+    modHTML::FolderData noScan;
+    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 1, 77, noScan));
+    EXPECT_FALSE(noScan.bLastScannedRead);
+    EXPECT_EQ(noScan.LastScanned, "");
 }
 
-TEST_F(CacheTest, ProcedureSyntaxByNumberOfParameters) {
+TEST_F(LoaderTest, ProcedureSyntaxByNumberOfParameters) {
     cn.Execute(
         "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, "
         "ProcedureType) VALUES (20, 1, 3, 'a<b>', 'Sub')");
@@ -102,30 +108,36 @@ TEST_F(CacheTest, ProcedureSyntaxByNumberOfParameters) {
                  {20, "a&lt;b&gt;(<i>x&amp;y</i>)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        ASSERT_TRUE(modHTML::SetupProcedure(cn, c.key));
-        EXPECT_EQ(modHTML::ProcedureSyntax, c.syntax);
+        modHTML::ProcedureData d;
+        ASSERT_TRUE(modHTML::ReadProcedure(cn, c.key, d));
+        EXPECT_EQ(d.Syntax, c.syntax);
     }
 }
 
-TEST_F(CacheTest, ElementKindsReadTheirColumns) {
-    ASSERT_TRUE(modHTML::SetupRedirects(cn, 3));
-    EXPECT_EQ(modHTML::RedirectRelationalURL, "login.asp");
-    EXPECT_EQ(modHTML::RedirectParams, "next=1");
-    ASSERT_TRUE(modHTML::SetupPosts(cn, 4));
-    EXPECT_EQ(modHTML::PostFormName, "frmBuy");
-    EXPECT_EQ(modHTML::PostFormMethod, "POST");
-    ASSERT_TRUE(modHTML::SetupHREFs(cn, 9));
-    EXPECT_EQ(modHTML::HrefHREF, "about.htm");
-    EXPECT_EQ(modHTML::HrefParams, "a=1&copy=2");
-    EXPECT_EQ(modHTML::HrefType, 0);
-    ASSERT_TRUE(modHTML::SetupField(cn, 8));
-    EXPECT_EQ(modHTML::FieldName, "Name");
-    EXPECT_EQ(modHTML::FieldSize, "50");
+TEST_F(LoaderTest, ElementKindsReadTheirColumns) {
+    modHTML::RedirectData redirect;
+    ASSERT_TRUE(modHTML::ReadRedirect(cn, 3, redirect));
+    EXPECT_EQ(redirect.RelationalURL, "login.asp");
+    EXPECT_EQ(redirect.Params, "next=1");
+    modHTML::PostData post;
+    ASSERT_TRUE(modHTML::ReadPost(cn, 4, post));
+    EXPECT_EQ(post.FormName, "frmBuy");
+    EXPECT_EQ(post.FormMethod, "POST");
+    modHTML::HrefData href;
+    ASSERT_TRUE(modHTML::ReadHREF(cn, 9, href));
+    EXPECT_EQ(href.HREF, "about.htm");
+    EXPECT_EQ(href.Params, "a=1&copy=2");
+    EXPECT_EQ(href.Type, 0);
+    modHTML::FieldData field;
+    ASSERT_TRUE(modHTML::ReadField(cn, 8, field));
+    EXPECT_EQ(field.Name, "Name");
+    EXPECT_EQ(field.Size, "50");
     // A Null in a column read as stored reads as "" rather than failing.
     cn.Execute("INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID) VALUES (40, 1, 3)");
-    ASSERT_TRUE(modHTML::SetupHREFs(cn, 40));
-    EXPECT_EQ(modHTML::HrefHREF, "");
-    EXPECT_EQ(modHTML::HrefType, 0);
+    modHTML::HrefData nulls;
+    ASSERT_TRUE(modHTML::ReadHREF(cn, 40, nulls));
+    EXPECT_EQ(nulls.HREF, "");
+    EXPECT_EQ(nulls.Type, 0);
     EXPECT_TRUE(messages_.messages.empty());
 }
 

@@ -21,8 +21,6 @@ protected:
         cn.OpenFile(modDBFunctions::CreateProjectDatabase(dir_.Path()));
         // The error log goes to a folder of its own.
         zv::SetProgramFolder(logDir_.Path());
-        oldSite_ = modMain::lCurrentSiteID;
-        modMain::lCurrentSiteID = 1;
         cn.Execute(
             "INSERT INTO Sites (PKID, SiteIdentifier, DocumentationFolder, LastScanned) VALUES "
             "(1, 'Shop', '/tmp/doc/', 20240305091500)");
@@ -81,16 +79,12 @@ protected:
             "(8, 1, 5, 'Name', 'text', '50', 'Who'), (9, 1, 5, 'Total', 'Currency', '0', NULL)");
     }
     void TearDown() override {
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         StoreTest::TearDown();
     }
 
     db::Connection cn;
     TempDir logDir_;
-
-private:
-    long oldSite_ = 0;
 };
 
 }  // namespace zvtest

@@ -17,6 +17,7 @@ protected:
     pages::RenderContext Normal() {
         pages::RenderContext c;
         c.sTemplatesDir = ZV_TEMPLATES_DIR;
+        c.lSiteID = 1;  // the project's scan on show
         return c;
     }
     pages::RenderContext Documentation(long level, const std::string& footer = "") {

@@ -208,12 +208,12 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     docs.Mkdir("docs");
     std::string docFolder = docs.Path() + "docs", root = site_.Path();
     auto run = [&](bool create) {
-        return create ? modScanRun::CreateProject(progress_, "Proj", docFolder, root, {})
-                      : modScanRun::RescanProject(progress_, "Proj", docFolder, root, {});
+        return create ? modScanRun::CreateProject(progress_, project_, "Proj", docFolder, root, {})
+                      : modScanRun::RescanProject(progress_, project_, "Proj", docFolder, root, {});
     };
     ASSERT_TRUE(run(true)) << Log();
-    cn_.Open(modDBFunctions::GetConnectionString());
-    const long first = modMain::lCurrentSiteID;
+    project_.Open(cn_);
+    const long first = project_.SiteID();
     for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures"})
         cn_.Execute(std::string("UPDATE ") + t + " SET Description='T' || PKID WHERE SiteID=?", {first});
     cn_.Execute("UPDATE FileProcedureParams SET Description='P' || PKID WHERE SiteID=?", {first});
@@ -231,17 +231,17 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     cn_.Close();
     fs::rename(site_.Path() + "sub", docs.Path() + "away");
     ASSERT_TRUE(run(false)) << Log();
-    cn_.Open(modDBFunctions::GetConnectionString());
+    project_.Open(cn_);
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='page.asp'",
-                     {modMain::lCurrentSiteID}),
+                     {project_.SiteID()}),
               0);
 
     cn_.Close();
     fs::rename(docs.Path() + "away", site_.Path() + "sub");
     ASSERT_TRUE(run(false)) << Log();
-    cn_.Open(modDBFunctions::GetConnectionString());
-    EXPECT_EQ(Column(texts, {modMain::lCurrentSiteID}), before);
-    EXPECT_EQ(Column(procs, {modMain::lCurrentSiteID}), beforeProcs);
+    project_.Open(cn_);
+    EXPECT_EQ(Column(texts, {project_.SiteID()}), before);
+    EXPECT_EQ(Column(procs, {project_.SiteID()}), beforeProcs);
 }
 
 }  // namespace

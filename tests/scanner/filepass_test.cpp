@@ -59,7 +59,7 @@ struct Scanned {
 Scanned Scan(Project& p) {
     zvtest::RecordingProgress walk;
     std::string doc = p.doc, site = p.site;
-    const long id = modScanning::AddNewSite("P", doc, site, walk);
+    const long id = modScanning::AddNewSite(p.File(), "P", doc, site, walk);
     EXPECT_GT(id, 0);
     return {id};
 }

@@ -15,7 +15,7 @@ TEST(ScannerGeneratedSite, EveryGeneratedRowIsFound) {
     const zvbench::SiteCounts c = zvbench::GenerateSite(450, p.site, ZV_FIXTURES_DIR);
     store::NullProgress progress;
     std::string doc = p.doc, site = p.site;
-    const long id = modScanning::AddNewSite("Generated", doc, site, progress);
+    const long id = modScanning::AddNewSite(p.File(), "Generated", doc, site, progress);
     ASSERT_GT(id, 0);
     ProcessFolderLevel(p.Db(), id, 1, progress);
 

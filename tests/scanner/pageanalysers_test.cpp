@@ -87,20 +87,124 @@ TEST(ScannerProcedures, Declarations) {
         {"Sub NoParens", {{"NoParens", false, {}}}},
         {"Sub One( x )", {{"One", false, {"x"}}}},
         {"End Sub", {}},
-        {"End Sub ' done", {{"done", false, {}}}},
+        // Closing a sub declares nothing, whatever follows it.
+        {"End Sub ' done", {}},
         {"Sub Multi(a, _\r\n\t b)\r\nEnd Sub", {{"Multi", false, {"a", "b"}}}},
         {"Sub Gaps(a,,b)", {{"Gaps", false, {"a", "", "b"}}}},
         // A comma only in the comment: the list is skipped (logged), the file goes on.
         {"Function One(x) ' a, b\nSub Two(y)", {{"One", true, {}}, {"Two", false, {"y"}}}},
         // A continuation mark on the last line has nothing to join.
         {"Sub Last(a) _", {{"Last", false, {"a"}}}},
-        // A name that cleaning leaves empty gives no row (logged).
+        // No identifier after the keyword: no procedure.
         {"Sub \"*?(x)\nSub ", {}},
         // NUL bytes never reach a stored text.
-        {std::string("Sub N\0ul(a\0b)", 14), {{"Nul", false, {"ab"}}}},
+        {std::string("Sub Nul(a\0b)", 12), {{"Nul", false, {"ab"}}}},
+        // Keyword and name apart by tabs; one function and one sub a line.
+        {"\tPublic\tSub\tTabbed (a)", {{"Tabbed", false, {"a"}}}},
+        {"Function F(a) : Function G(b) : Sub S", {{"F", true, {"a"}}, {"S", false, {}}}},
+        // A page whose server code is JScript: its quotes are strings, not comments.
+        {"<%@ Language=\"JScript\" %>\n<% var s = 'x'; function serverFn(a) { s = 'Sub X()'; } %>",
+         {{"serverFn", true, {"a"}}}},
     };
     for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
     EXPECT_NE(LogText().find("CheckForProcedures (t.asp)"), std::string::npos);
+}
+
+// A page with every shape of text that is no declaration (running text,
+// comments of each kind, strings, expressions, style rules) beside the real
+// declarations of its server code, its script elements and its server
+// script element: exactly the real ones are found, in their order.
+TEST(ScannerProcedures, OnlyDeclarationsThatBeginAStatementAreProcedures) {
+    zvtest::MessageRecorder quiet;
+    const std::string page =
+        "<%@ Language=VBScript %>\r\n"
+        "<!-- Sub Hidden()\r\n"
+        "Function AlsoHidden(a) -->\r\n"
+        "<html><head><style>\r\n"
+        "ul.sub li { color: red }\r\n"
+        "Sub list.li\r\n"
+        "</style>\r\n"
+        "<script type=\"text/javascript\"><!--\r\n"
+        "// Function takes a select box (and its value) and gives the text\r\n"
+        "/* function commented(a) {\r\n"
+        "   function stillCommented(b) { */ function afterComment(c) {\r\n"
+        "isFunction = jQuery.isFunction(obj);\r\n"
+        "Sub = false;\r\n"
+        "var s = 'function quoted(a) {', t = \"Sub Quoted(b)\";\r\n"
+        "var re = /function inRegex(x) '/; function validate(form) {\r\n"
+        "$.fn.check = function check$(el) { return el.function (1); };\r\n"
+        "var h = function helper_1(a, b) {\r\n"
+        "var anonymous = function (x) {\r\n"
+        "  Function Upper(a) {\r\n"
+        "//--></script>\r\n"
+        "<script language=\"VBScript\">\r\n"
+        "Sub window_onload()\r\n"
+        "</script>\r\n"
+        "<script type=\"text/template\"><p>Sub InTemplate()</p></script>\r\n"
+        "</head><body>\r\n"
+        "<p>Sub menus open when you point at them.</p>\r\n"
+        "Sub will send and e-mail to the poster of the topic when somebody answers (if asked to).\r\n"
+        "Function takes a select box (and its value) and gives the text\r\n"
+        "<% Function InBlock(a) %>x<% End Function %>\r\n"
+        "<%\r\n"
+        "' Sub will send and e-mail to the poster\r\n"
+        "Rem Sub InRem()\r\n"
+        "REM\r\n"
+        "isSub = false\r\n"
+        "Sub = false\r\n"
+        "Set rsSub = my_Conn.Execute(strSql)\r\n"
+        "Response.Write \"Sub Foo() \"\" Function Bar(a)\" ' Sub InComment\r\n"
+        "x = \"a\" : Sub AfterColon()\r\n"
+        "Sub ShowTopic(iTopic)\r\n"
+        "  Exit Sub\r\n"
+        "End Sub\r\n"
+        "Public Function GetName(ByVal id, sDefault)\r\n"
+        "End Function\r\n"
+        "Private Sub CloseAll ' no parameters\r\n"
+        "Public Default Function Item(key)\r\n"
+        "Sub Wrapped(a, _\r\n"
+        "    b)\r\n"
+        "y = Foo(1, _\r\n"
+        "  2)\r\n"
+        "Sub Call Me(x)\r\n"
+        "%>\r\n"
+        "<script runat=\"server\" language=\"vbscript\">\r\n"
+        "Function ServerSide(x)\r\n"
+        "</script>\r\n"
+        "</body></html>\r\n";
+    std::vector<std::string> found;
+    for (const ProcedureElement& p : FindProcedures(PageText(page), "page.asp"))
+        found.push_back((p.isFunction ? "Function " : "Sub ") + p.name + "(" + std::to_string(p.params.size()) +
+                        ")");
+    const std::vector<std::string> expected = {
+        "Function afterComment(1)", "Function validate(1)",   "Function check$(1)",
+        "Function helper_1(2)",     "Sub window_onload(0)",   "Function InBlock(1)",
+        "Sub AfterColon(0)",        "Sub ShowTopic(1)",       "Function GetName(2)",
+        "Sub CloseAll(0)",          "Function Item(1)",       "Sub Wrapped(2)",
+        "Function ServerSide(1)",
+    };
+    EXPECT_EQ(found, expected);
+
+    // A script file is code from its first line: quotes are strings, "<script"
+    // inside one opens nothing.
+    const std::string script =
+        "document.write('<script>function fake(a) {<\\/script>');\n"
+        "// function note(a) {\n"
+        "function first(a, b) {\n"
+        "  Sub Nothing(x)\n"
+        "}\n"
+        "window.onload = function second(e) {\n";
+    found.clear();
+    for (const ProcedureElement& p : FindProcedures(PageText(script), "lib/app.JS")) found.push_back(p.name);
+    EXPECT_EQ(found, (std::vector<std::string>{"first", "second"}));
+
+    // An include file of procedures without "<%" is VBScript code; a folder
+    // name with a dot does not make it a script file.
+    found.clear();
+    for (const ProcedureElement& p :
+         FindProcedures(PageText("' Sub Comment()\nSub Included(a)\n<!-- Sub Hidden()\n-->\n"), "x.js/inc"))
+        found.push_back(p.name);
+    EXPECT_EQ(found, std::vector<std::string>{"Included"});
 }
 
 TEST(ScannerRedirects, Forms) {
@@ -238,9 +342,11 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     std::string line;
     for (int i = 0; i < 100000; ++i) line += "<a href=\"p" + std::to_string(i) + ".asp\">x</a>";
     for (int i = 0; i < 50000; ++i) line += "Response.Redirect x <!--#include file=\"a\" ";
-    line += "\nSub Chain(a, _\n";
+    // The chain stands in a server block, which opens also after the first
+    // line's unclosed "<!--".
+    line += "\n<%\nSub Chain(a, _\n";
     for (int i = 0; i < 200000; ++i) line += "b" + std::to_string(i) + ", _\n";
-    line += "z)\n";
+    line += "z)\n%>\n";
     PageElements el = AnalysePageText(PageText(line), "long.asp");
     EXPECT_EQ(el.hrefs.size(), 100000u);
     EXPECT_EQ(el.hrefs[99999].href, "p99999.asp");

@@ -10,6 +10,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
+#include "app/store/project.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
@@ -24,16 +25,11 @@ protected:
         if (!ReadFile(tmpl).empty()) program_.Write(modDBFunctions::kTemplateFileName, ReadFile(tmpl));
         zv::SetProgramFolder(program_.Path());
         ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        oldPath_ = modMain::sDatabasePath;
-        oldSite_ = modMain::lCurrentSiteID;
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(docs_.Path());
-        modMain::lCurrentSiteID = 0;
-        cn_.Open(modDBFunctions::GetConnectionString());
+        project_ = store::Project(modDBFunctions::CreateProjectDatabase(docs_.Path()), 0);
+        project_.Open(cn_);
     }
     void TearDown() override {
         cn_.Close();
-        modMain::sDatabasePath = oldPath_;
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
@@ -75,11 +71,9 @@ protected:
 
     TempDir program_, registry_, docs_, site_;
     MessageRecorder messages_;
+    // The project the test works on (the runs hand back its new scans).
+    store::Project project_;
     db::Connection cn_;
-
-private:
-    std::string oldPath_;
-    long oldSite_ = 0;
 };
 
 }  // namespace zvtest

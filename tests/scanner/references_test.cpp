@@ -208,7 +208,7 @@ TEST_F(ReferencesTest, AnExcludedTypeReachesEveryElement) {
 
     // The user excludes ASP; every element found in those files follows.
     cn_.Execute("UPDATE FileExt SET AnalyzeAsType=-1 WHERE SiteID=? AND FileExt='ASP'", s);
-    ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(site));
+    ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(project_.AtScan(site)));
     for (const char* table :
          {"FileHRefs", "FilePosts", "FileRedirects", "FileProcedures", "FileProcedureParams",
           "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
@@ -255,7 +255,7 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
     for (const auto& c : cases) {
         cn_.Execute(c.trigger);
         zvtest::RecordingProgress progress;
-        EXPECT_FALSE(modFileAnalysis::CalculateReferences(site, progress)) << c.logged;
+        EXPECT_FALSE(modFileAnalysis::CalculateReferences(project_, site, progress)) << c.logged;
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.logged;
         EXPECT_TRUE(messages_.messages.empty());  // only logged
         // Nothing of the pass is kept: no sizes, no relations, no types.
@@ -267,7 +267,7 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
         cn_.Execute("DROP TRIGGER zv_t");
     }
     zvtest::RecordingProgress progress;
-    ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
+    ASSERT_TRUE(modFileAnalysis::CalculateReferences(project_, site, progress));
     EXPECT_EQ(Scalar("SELECT FileSize FROM FileStructure WHERE PKID=?", {root}), 15);
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileStructure WHERE PKID=?", {page}), 2);
     EXPECT_EQ(Scalar("SELECT HRefProcedureID FROM FileHRefs WHERE SiteID=?", {site}), -1);
@@ -291,7 +291,7 @@ TEST_F(ReferencesTest, ALargeSiteStopsTheBarAt32000AndStillHandlesEveryRow) {
         "SELECT ?, ?, 'javascript:Go(' || i || ')', '', 1, 0 FROM n",
         {site, page});
     zvtest::RecordingProgress progress;
-    ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
+    ASSERT_TRUE(modFileAnalysis::CalculateReferences(project_, site, progress));
     EXPECT_EQ(progress.max, 32000);
     EXPECT_EQ(progress.value, 32000);
     EXPECT_LE(progress.peakValue, 32000);
@@ -306,7 +306,7 @@ TEST_F(ReferencesTest, TheReferencePassReportsAndEndsFull) {
     const long site = AddSite();
     AddRow(site, 0, 0, "", "p", true);
     zvtest::RecordingProgress progress;
-    ASSERT_TRUE(modFileAnalysis::CalculateReferences(site, progress));
+    ASSERT_TRUE(modFileAnalysis::CalculateReferences(project_, site, progress));
     EXPECT_EQ(progress.max, 3);  // the root counts as a folder
     EXPECT_EQ(progress.value, 3);
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "progress: References Resolved."),

@@ -5,20 +5,18 @@
 
 namespace scantest {
 
-Project::Project() : savedPath_(modMain::sDatabasePath), savedSite_(modMain::lCurrentSiteID) {
+Project::Project() {
     site = dir.Mkdir("site");
     doc = dir.Mkdir("doc");
-    modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(doc);
+    file_ = store::Project(modDBFunctions::CreateProjectDatabase(doc), 0);
 }
 
 Project::~Project() {
     cn_.Close();
-    modMain::sDatabasePath = savedPath_;
-    modMain::lCurrentSiteID = savedSite_;
 }
 
 db::Connection& Project::Db() {
-    if (!cn_.IsOpen()) cn_.OpenFile(modMain::sDatabasePath);
+    if (!cn_.IsOpen()) cn_.OpenFile(file_.DatabasePath());
     return cn_;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A project database in a temporary folder, made current for the scan.
+// A project database in a temporary folder, for the scan.
 #include <string>
 #include <vector>
 
+#include "app/store/project.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
 
@@ -16,14 +17,15 @@ public:
     std::string site;  // an empty site folder, ending in "/"
     std::string doc;   // the documentation folder, ending in "/"
     db::Connection& Db();
+    // The project file at no scan yet.
+    const store::Project& File() const { return file_; }
     // One text column of every row a query gives.
     std::vector<std::string> Column(const std::string& sql, const db::Params& params = {});
     long Count(const std::string& sql, const db::Params& params = {});
 
 private:
+    store::Project file_;
     db::Connection cn_;
-    std::string savedPath_;
-    long savedSite_;
 };
 
 std::string ErrorLog();

@@ -74,19 +74,19 @@ protected:
 
     bool Create() {
         return modScanRun::CreateProject(
-            progress_, "Proj", docFolder_, rootFolder_,
-            [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+            progress_, project_, "Proj", docFolder_, rootFolder_,
+            [this](const store::Project& p, store::IProgress&) { treeSites_.push_back(p.SiteID()); });
     }
     bool Rescan() {
         return modScanRun::RescanProject(
-            progress_, "Proj", docFolder_, rootFolder_,
-            [this](long site, store::IProgress&) { treeSites_.push_back(site); });
+            progress_, project_, "Proj", docFolder_, rootFolder_,
+            [this](const store::Project& p, store::IProgress&) { treeSites_.push_back(p.SiteID()); });
     }
 
     // Gives every element of a scan texts made from its own key.
     void Describe(long site) {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         for (const auto& k : kKinds) {
             std::string set = std::string("Description='D:' || ") + k.key;
             if (k.hasShort) set += std::string(", ShortDescription='S:' || ") + k.key;
@@ -99,7 +99,7 @@ protected:
     };
     Tally Count(const Kind& k, long site, const std::string& extra = "1=1") {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         std::string ok = std::string("Description='D:' || ") + k.key;
         if (k.hasShort) ok += std::string(" AND ShortDescription='S:' || ") + k.key;
         auto rs = cn.OpenRecordset(std::string("SELECT Count(*), Sum(CASE WHEN ") + ok +
@@ -109,19 +109,19 @@ protected:
     }
     long long Value(const std::string& sql, const db::Params& p = {}) {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         auto rs = cn.OpenRecordset(sql, p);
         return rs.EOF_() ? 0 : rs.Field(0).LongOrZero();
     }
     std::vector<long> Complete() {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         return modScans::CompleteScans(cn);
     }
     // Every row of every complete scan, to show them unchanged.
     std::string Dump() {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         std::string out;
         for (const char* t : {"Sites", "FileStructure", "FileExt", "FileHRefs", "FileIncludes", "FilePosts",
                               "FileProcedures", "FileProcedureParams", "FileRedirects",
@@ -165,7 +165,7 @@ protected:
             "WHERE d.SiteID=?1",
         };
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         std::string out;
         for (const char* q : kQueries) {
             std::vector<std::string> rows;
@@ -195,7 +195,7 @@ protected:
         if (pid == 0) {
             zvtest::RecordingProgress* progress = &progress_;
             prepare(progress);
-            const bool ok = modScanRun::RescanProject(*progress, "Proj", docFolder_, rootFolder_, {});
+            const bool ok = modScanRun::RescanProject(*progress, project_, "Proj", docFolder_, rootFolder_, {});
             ::_exit(ok ? 0 : 1);
         }
         int status = 0;
@@ -211,12 +211,12 @@ protected:
 };
 
 TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
-    modMain::lCurrentSiteID = 1;  // the scan of the project open before, whose key the new one repeats
+    project_ = project_.AtScan(1);  // the scan of the project open before, whose key the new one repeats
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     ASSERT_GT(first, 0);
     EXPECT_EQ(treeSites_, std::vector<long>{first});
-    EXPECT_EQ(modMain::sDatabasePath, newDocs_.Path() + "docs/Qmark.qmk");
+    EXPECT_EQ(project_.DatabasePath(), newDocs_.Path() + "docs/Qmark.qmk");
     EXPECT_EQ(progress_.calls.back(), "finish");
     std::vector<std::string> steps;
     for (const auto& c : progress_.calls)
@@ -237,7 +237,7 @@ TEST_F(ScanRunTest, NewProjectAndTwoRescansKeepEveryDescription) {
     for (int round = 0; round < 2; ++round) {
         progress_.calls.clear();
         ASSERT_TRUE(Rescan()) << Log();
-        const long site = modMain::lCurrentSiteID;
+        const long site = project_.SiteID();
         EXPECT_GT(site, previous);
         EXPECT_EQ(progress_.calls.front(), "step 0 text: Projectdatabase exists.");
         for (const auto& k : kKinds) {
@@ -259,7 +259,7 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans)
     const zvbench::SiteCounts counts = zvbench::GenerateSite(300, generated.Path(), zvtest::TestDataFolder());
     rootFolder_ = generated.Path();
     ASSERT_TRUE(Create()) << Log();
-    long site = modMain::lCurrentSiteID;
+    long site = project_.SiteID();
     EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND IsFolder=0", {site}),
               counts.files);
     EXPECT_EQ(Value("SELECT Count(*) FROM FileIncludes WHERE SiteID=?", {site}), counts.includes);
@@ -272,7 +272,7 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans)
     EXPECT_NE(found.find("javascript:"), std::string::npos);
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(Rescan()) << Log();
-        site = modMain::lCurrentSiteID;
+        site = project_.SiteID();
         EXPECT_EQ(Findings(site), found) << "rescan " << round;
         for (std::size_t i = 0; i < std::size(kKinds); ++i) {
             auto t = Count(kKinds[i], site);
@@ -286,7 +286,7 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans)
 
 TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFilesTexts) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
 
     // The site moves: the project's properties name the new root.
@@ -294,7 +294,7 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
     fs::copy(site_.Path(), moved.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     rootFolder_ = moved.Path();
     ASSERT_TRUE(Rescan()) << Log();
-    const long second = modMain::lCurrentSiteID;
+    const long second = project_.SiteID();
     for (const auto& k : kKinds) {
         auto t = Count(k, second);
         EXPECT_EQ(t.described, t.rows) << k.table;
@@ -303,7 +303,7 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
     // index.asp becomes home.asp: its own texts and those of what it holds go.
     fs::rename(moved.Path() + "index.asp", moved.Path() + "home.asp");
     ASSERT_TRUE(Rescan()) << Log();
-    const long third = modMain::lCurrentSiteID;
+    const long third = project_.SiteID();
     const long home = static_cast<long>(
         Value("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName='home.asp'", {third}));
     ASSERT_GT(home, 0);
@@ -330,11 +330,11 @@ TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFil
 
 TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     rootFolder_ = site_.Path() + "gone/";
     EXPECT_FALSE(Rescan());
-    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    EXPECT_EQ(project_.SiteID(), first);
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].icon, zv::MsgIcon::Critical);
@@ -344,41 +344,41 @@ TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
     // A Sites row that cannot be written stops the run as well.
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute(
             "CREATE TRIGGER zv_full BEFORE INSERT ON Sites BEGIN SELECT RAISE(ABORT, 'database full'); END");
     }
     rootFolder_ = site_.Path();
     messages_.messages.clear();
     EXPECT_FALSE(Rescan());
-    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    EXPECT_EQ(project_.SiteID(), first);
     ASSERT_FALSE(messages_.messages.empty());
     EXPECT_NE(messages_.messages.back().text.find("could not be recorded"), std::string::npos);
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute("DROP TRIGGER zv_full");
     }
 
     // The next good rescan still finds the described scan.
     ASSERT_TRUE(Rescan());
-    auto files = Count(kKinds[0], modMain::lCurrentSiteID);
+    auto files = Count(kKinds[0], project_.SiteID());
     EXPECT_EQ(files.described, files.rows);
 }
 
 TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute(
             "CREATE TRIGGER zv_fail BEFORE INSERT ON DatabaseFields BEGIN SELECT RAISE(ABORT, 'disk "
             "trouble'); END");
     }
     EXPECT_FALSE(Rescan());
-    EXPECT_EQ(modMain::lCurrentSiteID, first);
+    EXPECT_EQ(project_.SiteID(), first);
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);
     for (const auto& k : kKinds) {
         EXPECT_EQ(Value(std::string("SELECT Count(*) FROM ") + k.table + " WHERE SiteID<>?", {first}), 0)
@@ -393,10 +393,10 @@ TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
 
 TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute("UPDATE FileProcedureParams SET Description='D:' || Parametername WHERE SiteID=?",
                    {first});
         cn.Execute(
@@ -405,7 +405,7 @@ TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {
             {first});
     }
     ASSERT_TRUE(Rescan()) << Log();
-    const long second = modMain::lCurrentSiteID;
+    const long second = project_.SiteID();
     for (const Kind* k : {&kKinds[4], &kKinds[7]}) {
         auto t = Count(*k, second);
         EXPECT_EQ(t.described, t.rows) << k->table;
@@ -416,10 +416,10 @@ TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {
 
 TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute("UPDATE FileExt SET AnalyzeAsType=0 WHERE SiteID=? AND FileExt='HTM'", {first});
     }
     auto linksInOther = [&](long site) {
@@ -430,7 +430,7 @@ TEST_F(ScanRunTest, AFileTypeChangedBeforeARescanRulesItsAnalysis) {
     };
     EXPECT_EQ(linksInOther(first), 1);
     ASSERT_TRUE(Rescan()) << Log();
-    const long second = modMain::lCurrentSiteID;
+    const long second = project_.SiteID();
     EXPECT_EQ(linksInOther(second), 0);
     EXPECT_EQ(Value("SELECT AnalyzeAsType FROM FileExt WHERE SiteID=? AND FileExt='HTM'", {second}), 0);
     EXPECT_EQ(Value("SELECT AnalyzeAsType FROM FileExt WHERE SiteID=? AND FileExt='ASP'", {second}), 1);
@@ -447,10 +447,10 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     site_.Write("Case.htm", "<html></html>\n");
     site_.Write("case.htm", "<html></html>\n");
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute(
             "UPDATE FileHRefs SET ShortDescription='S' || PKID, Description='D' || PKID WHERE SiteID=?",
             {first});
@@ -460,7 +460,7 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     }
     auto navLinks = [&](long site) {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         std::vector<std::string> out;
         for (auto rs = cn.OpenRecordset("SELECT h.ShortDescription || '/' || h.Description FROM FileHRefs h "
                                         "JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
@@ -472,7 +472,7 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     };
     auto fileText = [&](long site, const char* name) {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         auto rs = cn.OpenRecordset(
             "SELECT Description FROM FileStructure WHERE SiteID=? AND FileName=? COLLATE BINARY",
             {site, name});
@@ -483,7 +483,7 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     ASSERT_NE(fileText(first, "Case.htm"), fileText(first, "case.htm"));
 
     ASSERT_TRUE(Rescan()) << Log();
-    const long second = modMain::lCurrentSiteID;
+    const long second = project_.SiteID();
     EXPECT_EQ(navLinks(second), before);
     for (const char* name : {"Case.htm", "case.htm"})
         EXPECT_EQ(fileText(second, name), fileText(first, name)) << name;
@@ -492,7 +492,7 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     // without texts.
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         auto rs = cn.OpenRecordset(
             "SELECT Min(h.PKID) FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
             "WHERE h.SiteID=? AND f.FileName='nav.htm' AND h.HRef='index.asp'",
@@ -506,10 +506,10 @@ TEST_F(ScanRunTest, AlikeElementsAndNamesDifferingInCaseKeepTheirOwnTexts) {
     // A name that changes only in case keeps its texts.
     fs::rename(site_.Path() + "Case.htm", site_.Path() + "CASE.htm");
     ASSERT_TRUE(Rescan()) << Log();
-    const auto after = navLinks(modMain::lCurrentSiteID);
+    const auto after = navLinks(project_.SiteID());
     EXPECT_EQ(after, (std::vector<std::string>{before[2], before[1], before[3]}));
-    EXPECT_EQ(fileText(modMain::lCurrentSiteID, "CASE.htm"), fileText(first, "Case.htm"));
-    EXPECT_EQ(fileText(modMain::lCurrentSiteID, "case.htm"), fileText(first, "case.htm"));
+    EXPECT_EQ(fileText(project_.SiteID(), "CASE.htm"), fileText(first, "Case.htm"));
+    EXPECT_EQ(fileText(project_.SiteID(), "case.htm"), fileText(first, "case.htm"));
 }
 
 TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
@@ -517,22 +517,22 @@ TEST_F(ScanRunTest, AFileFullOfAlikeLinksKeepsEachLinksOwnText) {
     for (int i = 0; i < 3000; ++i) page += "<a href=\"#\">x</a>\n";
     site_.Write("long.htm", page);
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     const std::string links =
         "SELECT h.Description FROM FileHRefs h JOIN FileStructure f ON f.PKID=h.tblFileStructureID "
         "WHERE h.SiteID=? AND f.FileName='long.htm' ORDER BY h.PKID";
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute("UPDATE FileHRefs SET Description='D' || PKID WHERE SiteID=?", {first});
     }
     ASSERT_TRUE(Rescan()) << Log();
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project_.Open(cn);
     std::vector<std::string> before, after;
     for (auto rs = cn.OpenRecordset(links, {first}); !rs.EOF_(); rs.MoveNext())
         before.push_back(rs.Field(0).AsText());
-    for (auto rs = cn.OpenRecordset(links, {modMain::lCurrentSiteID}); !rs.EOF_(); rs.MoveNext())
+    for (auto rs = cn.OpenRecordset(links, {project_.SiteID()}); !rs.EOF_(); rs.MoveNext())
         after.push_back(rs.Field(0).AsText());
     ASSERT_EQ(before.size(), 3000u);
     EXPECT_EQ(after, before);
@@ -549,7 +549,7 @@ struct KillingProgress : zvtest::RecordingProgress {
 
 TEST_F(ScanRunTest, AFailureInAnyPassLeavesTheProjectAsItWas) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     const std::string before = Dump();
     // A fault in each step of a rescan, the last write included.
@@ -564,25 +564,25 @@ TEST_F(ScanRunTest, AFailureInAnyPassLeavesTheProjectAsItWas) {
     for (const char* fault : kFaults) {
         {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            project_.Open(cn);
             cn.Execute(std::string("CREATE TRIGGER zv_fault ") + fault +
                        " BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
         }
         messages_.messages.clear();
         EXPECT_FALSE(Rescan()) << fault;
-        EXPECT_EQ(modMain::lCurrentSiteID, first) << fault;
+        EXPECT_EQ(project_.SiteID(), first) << fault;
         EXPECT_EQ(Complete(), std::vector<long>{first}) << fault;
         EXPECT_EQ(Dump(), before) << fault;
         EXPECT_EQ(messages_.messages.size(), 1u) << fault;
         {
             db::Connection cn;
-            cn.Open(modDBFunctions::GetConnectionString());
+            project_.Open(cn);
             cn.Execute("DROP TRIGGER zv_fault");
         }
     }
     EXPECT_NE(Log().find("disk trouble"), std::string::npos);
     ASSERT_TRUE(Rescan()) << Log();
-    ExpectEveryText(modMain::lCurrentSiteID, "after the failures");
+    ExpectEveryText(project_.SiteID(), "after the failures");
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 2);  // nothing of the failed scans is left
 }
 
@@ -593,7 +593,7 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
                     "<% Sub S" + std::to_string(i) + "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" +
                         std::to_string(i) + "\">x</a>\n<form name=\"f\" action=\"post.asp\"></form>\n");
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     const std::string before = Dump();
     // The bytes in use: free pages at the end of the file lie past the limit too.
@@ -620,16 +620,16 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
     EXPECT_NE(Log().find("disk I/O error"), std::string::npos);  // the write refused for want of room
     // A rescan with room enough carries every text; the partial scans are gone.
     ASSERT_TRUE(Rescan()) << Log();
-    ExpectEveryText(modMain::lCurrentSiteID, "after a full disk");
+    ExpectEveryText(project_.SiteID(), "after a full disk");
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
 }
 
 TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {
     ASSERT_TRUE(Create()) << Log();
-    Describe(modMain::lCurrentSiteID);
+    Describe(project_.SiteID());
     // How many turns a whole rescan gives its window.
     KillingProgress counter;
-    ASSERT_TRUE(modScanRun::RescanProject(counter, "Proj", docFolder_, rootFolder_, {}));
+    ASSERT_TRUE(modScanRun::RescanProject(counter, project_, "Proj", docFolder_, rootFolder_, {}));
     ASSERT_GT(counter.turns, 10);
     const long total = counter.turns;
     for (long k = 1; k <= 9; ++k) {
@@ -642,30 +642,30 @@ TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {
         // Whatever the kill left, the newest complete scan holds every text;
         // every second time the project is opened in between.
         if (k % 2 == 0) {
-            ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(modMain::sDatabasePath));
+            ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath()));
         }
         const std::vector<long> complete = Complete();
         ASSERT_FALSE(complete.empty());
         ExpectEveryText(complete.front(), "after kill " + std::to_string(k));
     }
     ASSERT_TRUE(Rescan()) << Log();
-    ExpectEveryText(modMain::lCurrentSiteID, "after the kills");
+    ExpectEveryText(project_.SiteID(), "after the kills");
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
 }
 
 TEST_F(ScanRunTest, AFolderMissingFromOneRescanGetsItsTextsBack) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     zvtest::TempDir aside;
     fs::rename(site_.Path() + "inc", aside.Path() + "inc");  // unmounted, say
     ASSERT_TRUE(Rescan()) << Log();
     EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='header.inc'",
-                    {modMain::lCurrentSiteID}),
+                    {project_.SiteID()}),
               0);
     fs::rename(aside.Path() + "inc", site_.Path() + "inc");
     ASSERT_TRUE(Rescan()) << Log();
-    ExpectEveryText(modMain::lCurrentSiteID, "after the folder came back");
+    ExpectEveryText(project_.SiteID(), "after the folder came back");
 }
 
 TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
@@ -694,7 +694,7 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     if (pid == 0) {
         KillingProgress killing;
         killing.killAt = 3;
-        modScanRun::CreateProject(killing, "Proj", docFolder_, rootFolder_, {});
+        modScanRun::CreateProject(killing, project_, "Proj", docFolder_, rootFolder_, {});
         ::_exit(0);
     }
     int status = 0;
@@ -704,7 +704,7 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     EXPECT_FALSE(folderEntries().empty());  // the killed run's temporary file
     // The folder is not blocked: the next new project there is made, and the
     // killed run's file is gone.
-    modMain::sDatabasePath.clear();
+    project_ = {};
     ASSERT_TRUE(Create()) << Log();
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"Qmark.qmk"});
     ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project));
@@ -739,15 +739,71 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
     ASSERT_TRUE(Create()) << Log();
     {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'DB', 4)",
-                   {modMain::lCurrentSiteID});
+                   {project_.SiteID()});
     }
     ASSERT_TRUE(Rescan()) << Log();
     EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?",
-                    {modMain::lCurrentSiteID}),
+                    {project_.SiteID()}),
               1);
     EXPECT_EQ(Tree(site_.Path()), before);
+}
+
+TEST_F(ScanRunTest, NamesAreStoredAsShownAndTheirFilesReadByTheirOwnBytes) {
+    // A folder and a page named in Windows-1252 bytes, as a site copied from
+    // Windows keeps them, and a page of that code page that includes it.
+    const std::string rawFolder = "\xDCmlaut", rawFile = "Pr\xE4sentation.asp";
+    site_.Write(rawFolder + "/" + rawFile, "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n");
+    site_.Write("windows.asp", "<!--#include file=\"" + rawFolder + "/" + rawFile + "\"-->\n");
+    // A right-to-left override would make this name read "rtlpsa.jpg".
+    const std::string rawRtl = "rtl\xE2\x80\xAEgpj.asp", rtl = "rtl\\u202egpj.asp";
+    site_.Write(rawRtl, "<% Sub Hidden() %>\n");
+    ASSERT_TRUE(Create()) << Log();
+    db::Connection cn;
+    project_.Open(cn);
+    auto text = [&](const std::string& sql, db::Params more = {}) {
+        more.insert(more.begin(), project_.SiteID());
+        auto rs = cn.OpenRecordset(sql, more);
+        std::vector<std::string> out;
+        for (; !rs.EOF_(); rs.MoveNext()) out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    const std::string folder = "\xC3\x9Cmlaut", file = "Pr\xC3\xA4sentation.asp";
+    // Shown as the names read; the path that opens them keeps the bytes.
+    EXPECT_EQ(text("SELECT FileName || '|' || IFNULL(FileExt, '') || '|' || RelationalURL || '|' || FullURL FROM "
+                   "FileStructure WHERE SiteID=? AND FileName IN (?, ?, ?) ORDER BY PKID",
+                   {folder, file, rtl}),
+              (std::vector<std::string>{
+                  rtl + "|ASP||" + site_.Path() + rawRtl, folder + "|||" + site_.Path() + rawFolder + "/",
+                  file + "|ASP|" + folder + "/|" + site_.Path() + rawFolder + "/" + rawFile}));
+    // The page was read: its procedure and parameter are there, and the
+    // include written in the same code page finds it.
+    EXPECT_EQ(text("SELECT p.ProcedureName || '(' || a.Parametername || ')' FROM FileProcedures p JOIN "
+                   "FileProcedureParams a ON a.tblFileProceduresID=p.PKID WHERE p.SiteID=? AND "
+                   "p.ProcedureName='Zeigen'"),
+              std::vector<std::string>{"Zeigen(\xC3\xA4)"});
+    EXPECT_EQ(text("SELECT t.RelationalURL || t.FileName FROM FileIncludes i JOIN FileStructure t ON "
+                   "t.PKID=i.IncludeFileID WHERE i.SiteID=?"),
+              (std::vector<std::string>{"inc/header.inc", folder + "/" + file}));
+
+    // A project whose scan kept the bytes (an earlier version of the walk):
+    // the texts of those rows come to the decoded ones at the next rescan.
+    cn.Execute("UPDATE FileStructure SET FileName=?, ShortDescription='S', Description='D' WHERE SiteID=? AND "
+               "FileName=?",
+               {rawFile, project_.SiteID(), file});
+    cn.Execute("UPDATE FileStructure SET RelationalURL=? WHERE SiteID=? AND RelationalURL=?",
+               {rawFolder + "/", project_.SiteID(), folder + "/"});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='F' WHERE SiteID=? AND FileName=?",
+               {rawFolder, project_.SiteID(), folder});
+    cn.Execute("UPDATE FileStructure SET FileName=?, Description='R' WHERE SiteID=? AND FileName=?",
+               {rawRtl, project_.SiteID(), rtl});
+    cn.Close();
+    ASSERT_TRUE(Rescan()) << Log();
+    project_.Open(cn);
+    EXPECT_EQ(text("SELECT RelationalURL || FileName || '|' || IFNULL(ShortDescription, '') || '|' || "
+                   "Description FROM FileStructure WHERE SiteID=? AND Description<>'' ORDER BY PKID"),
+              (std::vector<std::string>{rtl + "||R", folder + "||F", folder + "/" + file + "|S|D"}));
 }
 
 TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
@@ -760,7 +816,7 @@ TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
                     "LIKE 'Qmark.qmk%'"),
               0);
     EXPECT_GT(Value("SELECT Count(*) FROM FileStructure WHERE FileName='index.asp' AND SiteID=?",
-                    {modMain::lCurrentSiteID}),
+                    {project_.SiteID()}),
               0);
     // The properties name another folder; the project file stays where it is
     // and is still no part of the site.
@@ -769,7 +825,7 @@ TEST_F(ScanRunTest, ADocumentationFolderInsideTheSiteIsNoPartOfIt) {
     ASSERT_TRUE(Rescan()) << Log();
     EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE (FileName IN ('doc', 'other', 'Qmark.qmk') OR "
                     "FileName LIKE 'Qmark.qmk%') AND SiteID=?",
-                    {modMain::lCurrentSiteID}),
+                    {project_.SiteID()}),
               0);
 }
 
@@ -777,26 +833,26 @@ TEST_F(ScanRunTest, DocumentationFoldersNamedLikeConnectionSettingsHoldAProject)
     for (const char* name : {"a;Mode=Read", "b;Provider=x", "c;Persist Security Info=True"}) {
         newDocs_.Mkdir(name);
         docFolder_ = newDocs_.Path() + name;
-        modMain::sDatabasePath.clear();
+        project_ = {};
         ASSERT_TRUE(Create()) << name << Log();
-        EXPECT_EQ(modMain::sDatabasePath, newDocs_.Path() + name + "/Qmark.qmk");
-        Describe(modMain::lCurrentSiteID);
+        EXPECT_EQ(project_.DatabasePath(), newDocs_.Path() + name + "/Qmark.qmk");
+        Describe(project_.SiteID());
         ASSERT_TRUE(Rescan()) << name << Log();
-        ExpectEveryText(modMain::lCurrentSiteID, name);
+        ExpectEveryText(project_.SiteID(), name);
     }
 }
 
 TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
     ASSERT_TRUE(Create()) << Log();
-    const long first = modMain::lCurrentSiteID;
+    const long first = project_.SiteID();
     Describe(first);
     ASSERT_TRUE(Rescan()) << Log();
-    const long second = modMain::lCurrentSiteID;
+    const long second = project_.SiteID();
     {
         // As an older program left it: no completion column, and a rescan
         // killed after its file pass (its root has no folder size yet).
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         cn.Execute(
             "UPDATE FileStructure SET FileSize=NULL, Description='', ShortDescription='' WHERE SiteID=? AND "
             "ParentID=0",
@@ -808,16 +864,16 @@ TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
         }
         cn.Execute("ALTER TABLE Sites DROP COLUMN ScanComplete");
     }
-    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(modMain::sDatabasePath));
+    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath()));
     EXPECT_EQ(Complete(), std::vector<long>{first});
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);  // the half-made scan is gone
     ASSERT_TRUE(Rescan()) << Log();
-    ExpectEveryText(modMain::lCurrentSiteID, "after the upgrade");
+    ExpectEveryText(project_.SiteID(), "after the upgrade");
 }
 
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project_.Open(cn);
     auto site = [&]() {
         cn.Execute("INSERT INTO Sites (SiteIdentifier) VALUES ('p')");
         return static_cast<long>(cn.LastInsertId());
@@ -854,8 +910,8 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
 // refused, and every description comes through.
 TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOthersScan) {
     ASSERT_TRUE(Create()) << Log();
-    const std::string project = modMain::sDatabasePath;
-    const long first = modMain::lCurrentSiteID;
+    const std::string project = project_.DatabasePath();
+    const long first = project_.SiteID();
     Describe(first);
     auto rescan = [&] {
         return std::make_unique<zvtest::ChildProcess>(

@@ -34,10 +34,8 @@ TEST(ScannerWalk, EmptySiteGivesSiteRootAndDefaultTypes) {
     zvtest::MessageRecorder boxes;
     zvtest::RecordingProgress progress;
     std::string doc = p.doc.substr(0, p.doc.size() - 1), site = p.site.substr(0, p.site.size() - 1);
-    modMain::lCurrentSiteID = 7;
-    const long id = modScanning::AddNewSite("My 'Site'", doc, site, progress);
+    const long id = modScanning::AddNewSite(p.File(), "My 'Site'", doc, site, progress);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(modMain::lCurrentSiteID, 7);  // the run makes a scan current once it is complete
     EXPECT_EQ(p.Count("SELECT ScanComplete FROM Sites WHERE PKID=?", {id}), 0);
     EXPECT_EQ(doc, p.doc);  // both folders come back with their "/"
     EXPECT_EQ(site, p.site);
@@ -91,7 +89,7 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     progress.victimLabel = "gone";
     progress.victimPath = s + "gone";
     std::string doc = s + "docs", site = s;
-    const long id = modScanning::AddNewSite("P", doc, site, progress);
+    const long id = modScanning::AddNewSite(p.File(), "P", doc, site, progress);
     ASSERT_GT(id, 0);
 
     // Every entry of a folder before those of its sub-folders, names compared
@@ -139,7 +137,7 @@ TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {
     auto walk = [&] {
         zvtest::RecordingProgress progress;
         std::string doc = p.doc, site = p.site;
-        const bool listed = modScanning::AddNewSite("P", doc, site, progress) > 0;
+        const bool listed = modScanning::AddNewSite(p.File(), "P", doc, site, progress) > 0;
         return listed && boxes.messages.size() == 1;
     };
     if (::geteuid() != 0) {
@@ -176,10 +174,10 @@ TEST(ScannerWalk, MissingRootAndRescan) {
     zvtest::RecordingProgress progress;
     p.dir.Write("site/a.asp", "");
     std::string doc = p.doc, site = p.site;
-    const long first = modScanning::AddNewSite("P", doc, site, progress);
+    const long first = modScanning::AddNewSite(p.File(), "P", doc, site, progress);
     ASSERT_GT(first, 0);
     p.dir.Write("site/b.asp", "");
-    const long second = modScanning::AddNewSite("P", doc, site, progress);
+    const long second = modScanning::AddNewSite(p.File(), "P", doc, site, progress);
     EXPECT_GT(second, first);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {first}), 2);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=?", {second}), 3);
@@ -187,24 +185,20 @@ TEST(ScannerWalk, MissingRootAndRescan) {
 
     // A root that cannot be listed leaves nothing: the run tells the user.
     std::string missing = p.dir.Path() + "nosuchsite";
-    EXPECT_EQ(modScanning::AddNewSite("P", doc, missing, progress), 0);
+    EXPECT_EQ(modScanning::AddNewSite(p.File(), "P", doc, missing, progress), 0);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM Sites"), 2);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID>?", {second}), 0);
     EXPECT_TRUE(boxes.messages.empty());
 }
 
-TEST(ScannerWalk, NoDatabaseLeavesTheSiteIdAlone) {
+TEST(ScannerWalk, NoDatabaseIsLoggedAndMakesNoFile) {
     zvtest::MessageRecorder boxes;
     zvtest::TempDir dir;
-    const std::string saved = modMain::sDatabasePath;
-    modMain::sDatabasePath = dir.Path() + "missing.qmk";
-    modMain::lCurrentSiteID = 42;
+    const store::Project missing(dir.Path() + "missing.qmk", 42);
     zvtest::RecordingProgress progress;
     std::string doc = dir.Path(), site = dir.Path();
-    EXPECT_EQ(modScanning::AddNewSite("P", doc, site, progress), 0);
-    EXPECT_EQ(modMain::lCurrentSiteID, 42);
+    EXPECT_EQ(modScanning::AddNewSite(missing, "P", doc, site, progress), 0);
     EXPECT_TRUE(boxes.messages.empty());  // logged: the scan run tells the user
     EXPECT_NE(scantest::ErrorLog().find("AddNewSite"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() + "missing.qmk"));
-    modMain::sDatabasePath = saved;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/store/modDBFunctions.h"
+#include "app/store/project.h"
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -49,13 +50,10 @@ TEST(DoQuotes, DoublesApostrophesAndTrimsBlanksOnly) {
     for (const auto& [in, out] : cases) EXPECT_EQ(DoQuotes(in), out) << "[" << in << "]";
 }
 
-TEST(ConnectionString, NamesTheCurrentPathUnquoted) {
-    const std::string old = modMain::sDatabasePath;
-    modMain::sDatabasePath = "/x/a;b/Qmark.qmk";
-    EXPECT_EQ(GetConnectionString(),
+TEST(ConnectionString, NamesTheProjectPathUnquoted) {
+    EXPECT_EQ(store::Project("/x/a;b/Qmark.qmk", 3).ConnectionString(),
               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/a;b/Qmark.qmk;Persist Security "
               "Info=False");
-    modMain::sDatabasePath = old;
 }
 
 TEST(Template, IsARealEmptyDatabaseBesideTheProgram) {
@@ -164,7 +162,7 @@ TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     fs::create_directories(folder);
     ASSERT_TRUE(PopulateDefaultDatabase("My Site", folder, "/unused", progress));
     EXPECT_EQ(folder, dir_.Path() + "docs/");
-    EXPECT_EQ(modMain::sDatabasePath, folder + "Qmark.qmk");
+    EXPECT_TRUE(modMain::sDatabasePath.empty());  // the caller opens the new project
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\My Site", "data"), folder + "Qmark.qmk");
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "My Site");
@@ -172,7 +170,7 @@ TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
 
     db::Connection cn;
-    cn.OpenFile(modMain::sDatabasePath);
+    cn.OpenFile(folder + "Qmark.qmk");
     std::vector<std::string> expectedTables;
     for (const auto& t : store::ProjectTables()) {
         expectedTables.push_back(t.name);
@@ -229,12 +227,11 @@ TEST_F(CreateTest, FolderHoldingAProjectIsLeftAloneAndTheUserTold) {
         cn.Execute("INSERT INTO [Sites] ([SiteIdentifier]) VALUES ('keep me')");
     }
     const std::string before = zvtest::ReadFile(existing);
-    modMain::sDatabasePath = "/previous/Qmark.qmk";
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Path() + "docs/";
     EXPECT_FALSE(PopulateDefaultDatabase("Other", folder, "", progress));
     EXPECT_EQ(zvtest::ReadFile(existing), before);
-    EXPECT_EQ(modMain::sDatabasePath, "/previous/Qmark.qmk");
+    EXPECT_TRUE(modMain::sDatabasePath.empty());
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_NE(messages_.messages[0].text.find("already holds a project database \"Qmark.qmk\""),
               std::string::npos);
@@ -310,9 +307,8 @@ TEST_F(CreateTest, FolderWithASemicolonWorks) {
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Mkdir("docs;Data Source=x");
     ASSERT_TRUE(PopulateDefaultDatabase("Semi", folder, "", progress));
-    const std::string path = modMain::sDatabasePath;
-    EXPECT_EQ(path, folder + "Qmark.qmk");
-    modMain::sDatabasePath.clear();
+    const std::string path = folder + "Qmark.qmk";
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
     EXPECT_TRUE(IsThisAValidProjectDatabase(path));
     EXPECT_TRUE(messages_.messages.empty());
 }

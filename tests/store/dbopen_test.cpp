@@ -87,9 +87,8 @@ TEST_F(OpenTest, ValidityTable) {
         messages_.messages.clear();
         const std::string path = c.make(*this, dir_);
         const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
-        modMain::sDatabasePath = "/previous/Qmark.qmk";
         EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
-        EXPECT_EQ(modMain::sDatabasePath, c.accepted ? path : "/previous/Qmark.qmk");
+        EXPECT_TRUE(modMain::sDatabasePath.empty());  // the caller opens an accepted file
         EXPECT_EQ(messages_.messages.size(), c.messages);
         // Neither acceptance at this version nor a refusal writes the file.
         if (fs::exists(path)) {
@@ -110,9 +109,7 @@ TEST_F(OpenTest, NewerFileIsAcceptedAndItsRowRewritten) {
             cn.OpenFile(path);
             cn.Execute("INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
         }
-        modMain::sDatabasePath = "/previous/Qmark.qmk";
         EXPECT_TRUE(IsThisAValidProjectDatabase(path));
-        EXPECT_EQ(modMain::sDatabasePath, path);
         EXPECT_TRUE(messages_.messages.empty());
         EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.7;");
         db::Connection cn;
@@ -133,9 +130,7 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
         cn.Execute("DROP TABLE [Options]; DROP TABLE [ExtendedOptions]");
         cn.Execute("INSERT INTO [Version] ([Application], [Major]) VALUES ('OtherTool', 3)");
     }
-    modMain::sDatabasePath = "/previous/Qmark.qmk";
     EXPECT_TRUE(IsThisAValidProjectDatabase(path));
-    EXPECT_EQ(modMain::sDatabasePath, path);
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
     db::Connection cn;
@@ -275,12 +270,10 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     const std::string beforeOlder = zvtest::ReadFile(older);
 
     EXPECT_TRUE(IsThisAValidProjectDatabase(same));
-    EXPECT_EQ(modMain::sDatabasePath, same);
     EXPECT_TRUE(messages_.messages.empty());
 
     // An older file that cannot be upgraded is still opened, after a message.
     EXPECT_TRUE(IsThisAValidProjectDatabase(older));
-    EXPECT_EQ(modMain::sDatabasePath, older);
     EXPECT_EQ(messages_.messages.size(), 1u);
     detail::SetOpenReadOnly(false);
 

@@ -91,6 +91,27 @@ TEST_F(ErrorLog, AnEntryIsOneLineWhateverItsTextsHold) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);  // the header's three lines and the entry
 }
 
+// The one escaping of log entries and stored names: what would hide a
+// character or make a name read as another is written visibly, everything
+// else, other scripts and bytes that are not UTF-8 included, stays.
+TEST(EscapeControls, WritesHidingCharactersVisiblyAndKeepsTheRest) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"rtl\xE2\x80\xAEgpj.asp", "rtl\\u202egpj.asp"},                    // right-to-left override
+        {"a\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6" "b", "a\\u200f\\u202a\\u2066b"},  // mark, embedding, isolate
+        {"\xEF\xBB\xBFx\xE2\x80\x8By\xE2\x80\xA8z", "\\ufeffx\\u200by\\u2028z"},   // BOM, zero width, separator
+        {"c1\xC2\x85\xC2\x9F.asp", "c1\\u0085\\u009f.asp"},                  // C1 controls
+        {"\xD8\x9C", "\\u061c"},                                               // Arabic letter mark
+        {"a\\b\n\x7f\x01", "a\\\\b\\n\\x7f\\x01"},
+        {"Pr\xC3\xA4sentation \xE2\x82\xAC \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "Pr\xC3\xA4sentation \xE2\x82\xAC "
+                                                                            "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"},
+        {"joiners \xE2\x80\x8C\xE2\x80\x8D stay", "joiners \xE2\x80\x8C\xE2\x80\x8D stay"},  // used in writing
+        {"raw \xE4\xE2\x80", "raw \xE4\xE2\x80"},  // not UTF-8: unchanged, nothing read past the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(modMain::EscapeControls(c.in), c.out) << c.in;
+}
+
 TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
     modMain::LogError("modFileAnalysis", "AnalyseFile (a)", -2147467259, "database or disk is full");
     for (int i = 0; i < 1000; ++i)

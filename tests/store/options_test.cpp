@@ -7,6 +7,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
+#include "app/store/project.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"
 
@@ -16,11 +17,18 @@ class OptionsTest : public zvtest::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(dir_.Path());
+        project_ = store::Project(modDBFunctions::CreateProjectDatabase(dir_.Path()), 0);
     }
+    // The footer as the documentation writers read it, on their connection.
+    std::string Footer(bool bAsHTML) {
+        db::Connection cn;
+        if (project_.IsOpen()) project_.Open(cn);
+        return modHTMLDocumentation::GetFooterText(cn, bAsHTML);
+    }
+    store::Project project_;
     std::string Rows(const std::string& table) {
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath, true);
+        cn.OpenFile(project_.DatabasePath(), true);
         auto rs = cn.OpenRecordset("SELECT * FROM [" + table + "] ORDER BY [PKID]");
         std::string out;
         for (; !rs.EOF_(); rs.MoveNext())
@@ -31,57 +39,59 @@ protected:
 };
 
 TEST_F(OptionsTest, FirstWriteInsertsTheRowLaterWritesUpdateIt) {
-    EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), "");
-    EXPECT_TRUE(modOptions::SetOption("ShowHelpPane", "TRUE"));
+    EXPECT_EQ(modOptions::GetOption(project_, "ShowHelpPane"), "");
+    EXPECT_TRUE(modOptions::SetOption(project_, "ShowHelpPane", "TRUE"));
     EXPECT_EQ(Rows("Options"), "ShowHelpPane|1|TRUE;");
-    EXPECT_TRUE(modOptions::SetOption("showhelppane", " FALSE "));
+    EXPECT_TRUE(modOptions::SetOption(project_, "showhelppane", " FALSE "));
     EXPECT_EQ(Rows("Options"), "ShowHelpPane|1|FALSE;");
-    EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), "FALSE");
+    EXPECT_EQ(modOptions::GetOption(project_, "ShowHelpPane"), "FALSE");
 
-    EXPECT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "  it's 'ours'  "));
-    EXPECT_EQ(modOptions::GetExtendedOption("DocumentationFooterText"), "it's 'ours'");
+    EXPECT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", "  it's 'ours'  "));
+    EXPECT_EQ(modOptions::GetExtendedOption(project_, "DocumentationFooterText"), "it's 'ours'");
     EXPECT_EQ(Rows("Options"), "ShowHelpPane|1|FALSE;");
     EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(OptionsTest, OverLongValueIsRefusedAndLeavesNoRow) {
-    EXPECT_TRUE(modOptions::SetOption("Long", std::string(255, 'x')));
-    EXPECT_FALSE(modOptions::SetOption("Long", std::string(256, 'y')));
-    EXPECT_FALSE(modOptions::SetOption("Fresh", std::string(300, 'z')));
+    EXPECT_TRUE(modOptions::SetOption(project_, "Long", std::string(255, 'x')));
+    EXPECT_FALSE(modOptions::SetOption(project_, "Long", std::string(256, 'y')));
+    EXPECT_FALSE(modOptions::SetOption(project_, "Fresh", std::string(300, 'z')));
     EXPECT_EQ(Rows("Options"), "Long|1|" + std::string(255, 'x') + ";");
     ASSERT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(messages_.messages[0].text.rfind("3163 - ", 0), 0u) << messages_.messages[0].text;
     // The long table takes long texts.
-    EXPECT_TRUE(modOptions::SetExtendedOption("Big", std::string(100000, 'b')));
-    EXPECT_EQ(modOptions::GetExtendedOption("Big").size(), 100000u);
+    EXPECT_TRUE(modOptions::SetExtendedOption(project_, "Big", std::string(100000, 'b')));
+    EXPECT_EQ(modOptions::GetExtendedOption(project_, "Big").size(), 100000u);
 }
 
 TEST_F(OptionsTest, RowWithoutValueReadsAsEmptyText) {
-    modOptions::EnsureOption("ShowHelpPane");
-    modOptions::EnsureExtendedOption("DocumentationFooterText");
-    modOptions::EnsureOption("ShowHelpPane");
+    db::Connection cn;
+    project_.Open(cn);
+    modOptions::EnsureOption(cn, "ShowHelpPane");
+    modOptions::EnsureExtendedOption(cn, "DocumentationFooterText");
+    modOptions::EnsureOption(cn, "ShowHelpPane");
     EXPECT_EQ(Rows("Options"), "ShowHelpPane|1|<null>;");
-    EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), "");
-    EXPECT_EQ(modOptions::GetExtendedOption("DocumentationFooterText"), "");
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(true), "");
+    EXPECT_EQ(modOptions::GetOption(project_, "ShowHelpPane"), "");
+    EXPECT_EQ(modOptions::GetExtendedOption(project_, "DocumentationFooterText"), "");
+    EXPECT_EQ(Footer(true), "");
     EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(OptionsTest, WithoutAProjectGettersThrowAndSettersLog) {
-    modMain::sDatabasePath.clear();
-    EXPECT_THROW(modOptions::GetOption("ShowHelpPane"), zv::Error);
-    EXPECT_FALSE(modOptions::SetOption("ShowHelpPane", "TRUE"));
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(false), "");
+    project_ = {};
+    EXPECT_THROW(modOptions::GetOption(project_, "ShowHelpPane"), zv::Error);
+    EXPECT_FALSE(modOptions::SetOption(project_, "ShowHelpPane", "TRUE"));
+    EXPECT_EQ(Footer(false), "");
     EXPECT_EQ(messages_.messages.size(), 2u);
 }
 
 TEST_F(OptionsTest, FooterTextPlainAndAsHtml) {
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(false), "");
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(true), "");
+    EXPECT_EQ(Footer(false), "");
+    EXPECT_EQ(Footer(true), "");
 
     const std::string text = "Made by \"Zorvik\" <b>Ltd</b>\nline two";
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", text));
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(false), text);
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", text));
+    EXPECT_EQ(Footer(false), text);
     const std::string table =
         "<TABLE align=center border=0 cellPadding=0 cellSpacing=0 width=\"100%\" valign=bottom>\r\n";
     const std::string expected =
@@ -91,15 +101,15 @@ TEST_F(OptionsTest, FooterTextPlainAndAsHtml) {
         "gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n" +
         table + "<tr>\r\n" + "<td align=center>" + text + "</td>\r\n" +
         "</tr>\r\n</table>\r\n</td>\r\n</tr>\r\n</table>\r\n";
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(true), expected);
+    EXPECT_EQ(Footer(true), expected);
 
     // A footer from a crafted project: the plain text keeps it as stored (the
     // document types it as text); the page's frame holds only what a
     // description may, whole.
     const std::string crafted = "<b onclick=\"x()\">Ltd</td></table><script>alert(1)</script>";
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", crafted));
-    EXPECT_EQ(modHTMLDocumentation::GetFooterText(false), crafted);
-    const std::string html = modHTMLDocumentation::GetFooterText(true);
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", crafted));
+    EXPECT_EQ(Footer(false), crafted);
+    const std::string html = Footer(true);
     EXPECT_NE(html.find("<td align=center><b>Ltd</b></td>\r\n</tr>\r\n</table>\r\n</td>"), std::string::npos)
         << html;
     EXPECT_EQ(html.find("script"), std::string::npos);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/store/folderidentity.h"
 #include "app/store/pathhelpers.h"
 #include "tests/support/testsupport.h"
 
@@ -54,4 +57,25 @@ TEST(PathHelpers, FileExtentionTable) {
         EXPECT_EQ(modScanning::GetFileExtention(name), c.ext) << c.name;
         EXPECT_EQ(name, c.left) << c.name;
     }
+}
+
+TEST(PathHelpers, FoldersOverlapTable) {
+    zvtest::TempDir dir;
+    const std::string site = dir.Mkdir("site");
+    dir.Mkdir("site/sub");
+    dir.Mkdir("other");
+    std::filesystem::create_directory_symlink(site, dir.Path() + "link");
+    struct Case {
+        std::string a, b;
+        bool overlap;
+    } cases[] = {
+        {site + "docs/", site, true},                 // inside, not made yet
+        {site, site + "sub/", true},                  // the site inside it
+        {site, site, true},                           // the same
+        {dir.Path() + "link/docs/", site, true},      // through a link
+        {site + "sub/../../other/", site, false},     // out again by ".."
+        {dir.Path() + "other/", site, false},         // beside it
+        {dir.Path() + "sitely/", site, false},        // a name that only starts alike
+    };
+    for (const Case& c : cases) EXPECT_EQ(store::FoldersOverlap(c.a, c.b), c.overlap) << c.a << " " << c.b;
 }

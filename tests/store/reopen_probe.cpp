@@ -8,6 +8,8 @@
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
+#include "app/store/project.h"
+#include "platform/db/db.h"
 #include "systools/zvregistry.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +23,16 @@ int main(int argc, char** argv) {
             reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\" + project, "data", "")
                 .String();
         out << "project=" << project << "\n";
-        out << "valid=" << modDBFunctions::IsThisAValidProjectDatabase(path) << "\n";
-        out << "current=" << (modMain::sDatabasePath == path) << "\n";
-        out << "ShowHelpPane=" << modOptions::GetOption("ShowHelpPane") << "\n";
-        out << "footer=" << modHTMLDocumentation::GetFooterText(false) << "\n";
+        const bool valid = modDBFunctions::IsThisAValidProjectDatabase(path);
+        out << "valid=" << valid << "\n";
+        // Opened as the program opens it: a valid file becomes the project.
+        store::Project opened;
+        if (valid) opened = store::Project(path, 0);
+        out << "current=" << (opened.DatabasePath() == path) << "\n";
+        out << "ShowHelpPane=" << modOptions::GetOption(opened, "ShowHelpPane") << "\n";
+        db::Connection cn;
+        opened.Open(cn);
+        out << "footer=" << modHTMLDocumentation::GetFooterText(cn, false) << "\n";
     } catch (const std::exception& e) {
         out << "error=" << e.what() << "\n";
         return 1;

@@ -7,6 +7,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modOptions.h"
+#include "app/store/project.h"
 #include "platform/core/programfolder.h"
 #include "tests/store/storetest.h"
 
@@ -20,8 +21,9 @@ TEST_F(ReopenTest, NewProjectOpensInAnotherProcessWithItsOptions) {
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Mkdir("docs");
     ASSERT_TRUE(modDBFunctions::PopulateDefaultDatabase("Reopened", folder, "", progress));
-    ASSERT_TRUE(modOptions::SetOption("ShowHelpPane", "FALSE"));
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "(c) \"Shop\" 2026"));
+    const store::Project made(folder + "Qmark.qmk", 0);
+    ASSERT_TRUE(modOptions::SetOption(made, "ShowHelpPane", "FALSE"));
+    ASSERT_TRUE(modOptions::SetExtendedOption(made, "DocumentationFooterText", "(c) \"Shop\" 2026"));
 
     const std::string probe = zv::ProgramFolder() + "zvstore_reopen_probe";
     const std::string report = dir_.Path() + "report.txt";

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the store tests: a temporary registry, a recorder in place
-// of message boxes, and the current project path put back after each test.
+// Shared set-up of the store tests: a temporary registry and a recorder in
+// place of message boxes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,11 +20,8 @@ protected:
         hadRegistryDir_ = old != nullptr;
         if (old) oldRegistryDir_ = old;
         ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        oldPath_ = modMain::sDatabasePath;
-        modMain::sDatabasePath.clear();
     }
     void TearDown() override {
-        modMain::sDatabasePath = oldPath_;
         if (hadRegistryDir_)
             ::setenv("ZV_REGISTRY_DIR", oldRegistryDir_.c_str(), 1);
         else
@@ -38,7 +35,6 @@ protected:
 private:
     bool hadRegistryDir_ = false;
     std::string oldRegistryDir_;
-    std::string oldPath_;
 };
 
 // The file's own indexes (not the engine's), by name: "name: Table (A, B)".

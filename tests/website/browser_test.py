@@ -106,6 +106,14 @@ class BrowseDocumentation(unittest.TestCase):
         self.tree()
         return url
 
+    def content_text(self):
+        """The text of the page in the content frame."""
+        self.driver.switch_to.default_content()
+        self.driver.switch_to.frame("HelpContent")
+        text = self.driver.execute_script("return document.body.innerText")
+        self.tree()
+        return text
+
     def name_link(self, text):
         """The link of a tree line whose name span reads `text`."""
         return self.driver.execute_script(
@@ -213,11 +221,23 @@ class BrowseDocumentation(unittest.TestCase):
         self.expand_and_open(self.wait(lambda: self.name_link("a_b")), "two.htm", "_two.htm")
         self.expand_and_open(self.wait(lambda: self.name_link_like("a", "b", "a_b")), "one.htm", "_one.htm")
 
-        # Names kept in Windows-1252 bytes: their pages open too.
-        slides = self.wait(lambda: self.name_link_like("Pr", "sentation.asp"))
-        self.open_page(slides, ".htm")
-        umlaut = self.wait(lambda: self.name_link_like("", "mlaut"))
-        self.expand_and_open(umlaut, "inner.htm", "_inner.htm")
+        # Names kept in Windows-1252 bytes are shown decoded, and their pages
+        # open from the tree, as does the page of a link to one of them.
+        self.open_page("Pr\u00e4sentation.asp", ".htm")
+        self.assertIn("Pr\u00e4sentation.asp", self.content_text())
+        self.expand_and_open(self.wait(lambda: self.name_link("\u00dcmlaut")), "inner.htm", "_inner.htm")
+        self.open_page("B\u00fchne.asp", ".htm")
+        self.assertIn("B\u00fchne.asp", self.content_text())
+        self.toggle_of("B\u00fchne.asp").click()
+        self.open_page("Zeigen", "_Zeigen.htm")
+        self.toggle_of("windows.asp").click()
+        self.open_page("Link: \u00dcmlaut/B\u00fchne.asp", ".htm")
+        self.assertNotIn("\ufffd", self.content_text())
+        # A right-to-left override in a name is written visibly, so the name
+        # cannot read as a picture's.
+        self.open_page("rtl\\u202egpj.asp", ".htm")
+        self.assertIn("rtl\\u202egpj.asp", self.content_text())
+        self.assertNotIn("\u202e", self.content_text())
 
         # A hostile name is shown as written, its page opens, nothing runs.
         self.open_page("a'b\"<c>%27.asp", ".htm")

@@ -65,7 +65,7 @@ void WriteSite(const std::string& r) {
         "<html><body><a href=\"../../../default.asp\">up</a></body></html>\n");
     Put(r + "old.site/page.htm", "<html><body>old page</body></html>\n");
     Put(r + "a'b\"<c>%27.asp",
-        "<%\nFunction x_<i>y(a)\nEnd Function\n%>\n<a href=\"javascript:alert('x')\">x</a>\n");
+        "<%\nFunction x_i_y(a)\nEnd Function\n%>\n<a href=\"javascript:alert('x')\">x</a>\n");
     Put(r + "skip.asp", "<%\nSub Hidden()\nEnd Sub\n%>\n<a href=\"default.asp\">x</a>\n");
     Put(r + "notes.tmp", "scratch\n");
     Put(r + "onlytmp/one.tmp", "scratch\n");
@@ -86,13 +86,21 @@ void WriteSite(const std::string& r) {
     Put(r + "a_b/two.htm", "<p>two</p>\n");
 }
 
-long ScanSite(const std::string& root, const std::string& doc) {
+void WriteOddNames(const std::string& r) {
+    Put(r + "\xDCmlaut/B\xFChne.asp",
+        "<%\nSub Zeigen(\xE4)\nEnd Sub\n%>\n<a href=\"../windows.asp\">zur\xFC" "ck</a>\n");
+    Put(r + "windows.asp", "<a href=\"\xDCmlaut/B\xFChne.asp\">B\xFChne</a>\n");
+    Put(r + "rtl\xE2\x80\xAEgpj.asp", "<% Sub Spoof() %>\n");
+}
+
+store::Project ScanSite(const std::string& root, const std::string& doc) {
     store::NullProgress progress;
     std::string d = doc, s = root;
-    if (!modScanRun::CreateProject(progress, "Fixture <Shop>", d, s, {})) return 0;
-    const long site = modMain::lCurrentSiteID;
+    store::Project project;
+    if (!modScanRun::CreateProject(progress, project, "Fixture <Shop>", d, s, {})) return {};
+    const long site = project.SiteID();
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, 'TMP', -1)", {site});
     cn.Execute(
         "UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR "
@@ -102,6 +110,15 @@ long ScanSite(const std::string& root, const std::string& doc) {
     // carry longer ones.
     cn.Execute("UPDATE [FileStructure] SET [FileName]=? WHERE [SiteID]=? AND [FileName]='longnames.asp'",
                {LongFileName(), site});
+    // A procedure name is an identifier; a project file may carry markup in one.
+    cn.Execute("UPDATE [FileProcedures] SET [ProcedureName]='x_<i>y' WHERE [SiteID]=? AND [ProcedureName]='x_i_y'",
+               {site});
+    // The scan stores a line break in a name written out; a project file may
+    // carry it as it is, and the name then cleans like "a_b".
+    cn.Execute("UPDATE [FileStructure] SET [FileName]=? WHERE [SiteID]=? AND [FileName]=?",
+               {std::string("a\nb"), site, std::string("a\\nb")});
+    cn.Execute("UPDATE [FileStructure] SET [RelationalURL]=? WHERE [SiteID]=? AND [RelationalURL]=?",
+               {std::string("a\nb/"), site, std::string("a\\nb/")});
     cn.Execute("UPDATE [FileProcedures] SET [ProcedureName]=? WHERE [SiteID]=? AND [ProcedureName] LIKE 'LongProc%'",
                {LongProcedureName(), site});
     cn.Execute("UPDATE [DatabaseTables] SET [TableName]=? WHERE [SiteID]=? AND [TableName] LIKE 'LongTable%'",
@@ -114,7 +131,7 @@ long ScanSite(const std::string& root, const std::string& doc) {
                        "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
                    {site});
     cn.Close();
-    return site;
+    return project;
 }
 
 }  // namespace webtest

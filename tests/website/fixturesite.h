@@ -3,6 +3,8 @@
 // the fixture of the website tests and of the browser test.
 #include <string>
 
+#include "app/store/project.h"
+
 namespace webtest {
 
 // Writes the site into `root` (ending with "/"): server pages with
@@ -26,10 +28,16 @@ std::string LongFileName();
 // clean to the same output name ("a\nb", "a_b"); each holds one file.
 std::string LongFolderName(int which);  // 1 or 2
 
-// Scans the site into a new project in `doc` (ending with "/"); the project
-// becomes the current one and its scan the current site. Then marks the
-// excluded type ".tmp" and the file "skip.asp" excluded, as a user would in
-// the file types. Returns the site id, 0 on failure.
-long ScanSite(const std::string& root, const std::string& doc);
+// Adds a folder and a page named in Windows-1252 bytes ("Ümlaut/Bühne.asp",
+// with a procedure) and a page of that code page that links to it, as a site
+// copied from Windows holds them, and a page whose name holds a right-to-left
+// override ("rtl" U+202E "gpj.asp", which would read "rtlpsa.jpg").
+void WriteOddNames(const std::string& root);
+
+// Scans the site into a new project in `doc` (ending with "/"), then marks
+// the excluded type ".tmp" and the file "skip.asp" excluded, as a user would
+// in the file types. Returns the project at its scan; no project (site id 0)
+// on failure.
+store::Project ScanSite(const std::string& root, const std::string& doc);
 
 }  // namespace webtest

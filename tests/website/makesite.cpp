@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(site);
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
-    const long id = webtest::ScanSite(site, doc);
+    webtest::WriteOddNames(site);
+    const store::Project project = webtest::ScanSite(site, doc);
+    const long id = project.SiteID();
     if (id == 0) return 1;
     const auto crafted = [](const std::string& marker) {
         return "<script>document.title='zvran'</script>"
@@ -44,10 +46,10 @@ int main(int argc, char** argv) {
                "</td></tr></table></div></dd></dl>" +
                marker;
     };
-    modOptions::SetExtendedOption("DocumentationFooterText",
+    modOptions::SetExtendedOption(project, "DocumentationFooterText",
                                   "Written by <b>\"us\"</b>, it's ours" + crafted("FOOTERMARK"));
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project.Open(cn);
     cn.Execute("UPDATE [Sites] SET [Description]=? WHERE [PKID]=?", {crafted("SITEMARK"), id});
     cn.Execute(
         "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "

@@ -91,22 +91,19 @@ protected:
         program_.Write(modDBFunctions::kTemplateFileName, ReadFile(tmpl));
         zv::SetProgramFolder(program_.Path());
         ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        oldPath_ = modMain::sDatabasePath;
-        oldSite_ = modMain::lCurrentSiteID;
         // The templates: a style sheet and the forty pictures.
         templates_.Write("stylesheet.css", "body{}\n");
         for (const std::string& p : website::ResourcePictures()) templates_.Write("pics/" + p, "GIF89a" + p);
         site_ = temp_.Mkdir("site") + "/";
         doc_ = temp_.Mkdir("doc") + "/";
         webtest::WriteSite(site_);
-        siteId_ = webtest::ScanSite(site_, doc_);
+        project_ = webtest::ScanSite(site_, doc_);
+        siteId_ = project_.SiteID();
         ASSERT_GT(siteId_, 0);
-        cn_.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn_);
     }
     void TearDown() override {
         cn_.Close();
-        modMain::sDatabasePath = oldPath_;
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
@@ -141,8 +138,9 @@ protected:
     }
 
     zvtest::TempDir program_, registry_, templates_, temp_;
-    std::string site_, doc_, oldPath_;
-    long siteId_ = 0, oldSite_ = 0;
+    std::string site_, doc_;
+    store::Project project_;
+    long siteId_ = 0;
     db::Connection cn_;
     FakeRenderer renderer_;
     zvtest::MessageRecorder boxes_;
@@ -184,10 +182,10 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
                     ".htm");
     }
     want.insert(D("a_b") + "zv" + f("two.htm") + "_two.htm");
-    // Names in Windows-1252 bytes give UTF-8 output names.
-    const std::string umlaut = "zvdir" + f("\xDCmlaut") + "__mlaut/";
-    want.insert("zv" + f("Pr\xE4sentation.asp") + "_Pr_sentation.htm");
-    want.insert("zv" + f("\xDCmlaut") + "__mlaut.htm");
+    // Names in Windows-1252 bytes are stored decoded and give UTF-8 output names.
+    const std::string umlaut = "zvdir" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut/";
+    want.insert("zv" + f("Pr\xC3\xA4sentation.asp") + "_Pr\xC3\xA4sentation.htm");
+    want.insert("zv" + f("\xC3\x9Cmlaut") + "_\xC3\x9Cmlaut.htm");
     want.insert(umlaut + "zvfolderindex.js");
     want.insert(umlaut + "zv" + f("inner.htm") + "_inner.htm");
     want.insert("zvdir" + f("a\nb") + "_a_b/zv" + f("one.htm") + "_one.htm");
@@ -272,7 +270,7 @@ TEST_F(WebsiteRun, EachPageGetsTheRootRelationAndFolderOfItsRow) {
 // The footer reaches every page with what a description may hold: its
 // text and formats, not its class or script.
 TEST_F(WebsiteRun, FooterGoesToEveryPageFiltered) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText",
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText",
                                               "<b class=\"x\">It's ours</b><script>alert(1)</script>"));
     ASSERT_TRUE(Run().bWrote);
     ASSERT_FALSE(renderer_.requests.empty());
@@ -408,9 +406,11 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
         website::RunOptions o;
         o.pRenderer = &renderer_;
         o.sTemplatesDir = templates_.Path();
-        store::NullProgress p;
+        zvtest::RecordingProgress p;
         const website::RunResult r = website::DocumentSite(cn_, siteId_, docInside, p, o);
         EXPECT_FALSE(r.bWrote);
+        // A refusal shows no finished picture and no check mark.
+        for (const std::string& c : p.calls) EXPECT_TRUE(c != "finish" && c.rfind("end ", 0) != 0) << c;
         EXPECT_FALSE(fs::exists(docInside + "HTML")) << docInside;
         ASSERT_EQ(boxes_.messages.size(), 1u);
         EXPECT_NE(boxes_.messages[0].text.find("inside"), std::string::npos);
@@ -537,7 +537,7 @@ TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClear
         struct rlimit limit {1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         website::RunOptions o;
         o.nThreads = 1;
         o.pRenderer = &renderer_;

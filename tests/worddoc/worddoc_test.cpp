@@ -2,11 +2,15 @@
 // package it writes: order and kinds of the sections, their texts, tables,
 // index entries and contents, the saves, cancelling and the failure paths.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/worddoc/wordfixture.h"
 
@@ -36,6 +40,8 @@ TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.sWhere, "The document is \"" + DocFile() + "\".");
+    EXPECT_EQ(progress.calls[progress.calls.size() - 3], "descr: " + r.sWhere);
     EXPECT_EQ(r.nRows, 11);
     EXPECT_EQ(progress.value, progress.max);
     EXPECT_EQ(progress.max, 13);  // every row of the scan, the root included, plus one
@@ -135,7 +141,7 @@ TEST_F(WordDoc, ListTablesOnlyWithItemsBoldHeadersAndOneRowPerItem) {
 }
 
 TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
-    ASSERT_TRUE(modOptions::SetExtendedOption("DocumentationFooterText", "(c) Shop team"));
+    ASSERT_TRUE(modOptions::SetExtendedOption(project_, "DocumentationFooterText", "(c) Shop team"));
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     const long page = Find(paras, "default.asp", "Heading2"),
@@ -220,6 +226,8 @@ TEST_P(WordSaves, SavedAfterContentsEvery21RowsAndAtTheEnd) {
     EXPECT_EQ(r.nSaves, GetParam().second);
     EXPECT_TRUE(std::filesystem::exists(DocFile()));
     EXPECT_FALSE(std::filesystem::exists(DocFile() + ".tmp"));
+    // The interim saves' file goes once the complete document is written.
+    EXPECT_FALSE(std::filesystem::exists(IncompleteFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WordSaves,
@@ -244,7 +252,13 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     EXPECT_EQ(r.outcome, worddoc::Outcome::Cancelled);
     EXPECT_EQ(r.sEndText, worddoc::kCancelledText);
     EXPECT_EQ(r.nRows, 2);
-    const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
+    // A cancelled run's document is the incomplete one: no complete document
+    // is replaced by it, and the run says where it is.
+    EXPECT_FALSE(std::filesystem::exists(DocFile()));
+    EXPECT_FALSE(r.bWrote);
+    ASSERT_EQ(r.sIncompleteFile, IncompleteFile());
+    EXPECT_NE(r.sWhere.find(IncompleteFile()), std::string::npos) << r.sWhere;
+    const auto h = Headings(zvtest::BodyParagraphs(zvtest::ReadPart(IncompleteFile(), "word/document.xml")));
     const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main",
                                                "3:Sub noArgs",  "3:Sub alpha",   "1:Index"};
     EXPECT_EQ(h, expected);
@@ -256,10 +270,30 @@ TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
     cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
     const worddoc::RunResult r = Document();
     EXPECT_EQ(r.outcome, worddoc::Outcome::Nothing);
-    EXPECT_EQ(r.sEndText, worddoc::kNothingText);
+    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
     EXPECT_FALSE(r.bWrote);
     EXPECT_FALSE(std::filesystem::exists(DocFile()));
     EXPECT_EQ(progress.value, progress.max);
+    EXPECT_EQ(progress.calls.back(), "end 0");
+}
+
+TEST_F(WordDoc, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
+    for (const std::string& inside : {site.Path() + "docs/", site.Path()}) {
+        messages_.messages.clear();
+        progress.calls.clear();
+        std::filesystem::create_directories(inside);
+        docFolder = inside;
+        const worddoc::RunResult r = Document();
+        EXPECT_EQ(r.outcome, worddoc::Outcome::Refused) << inside;
+        EXPECT_EQ(r.sEndText, worddoc::kRefusedText);
+        EXPECT_FALSE(r.bWrote);
+        EXPECT_FALSE(std::filesystem::exists(inside + "Word")) << inside;
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_NE(messages_.messages[0].text.find("inside the site"), std::string::npos);
+        // No check mark under a refusal.
+        EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "end 0"), 0) << inside;
+    }
 }
 
 TEST_F(WordDoc, MissingOrRelativeDocumentationFolderIsRefused) {
@@ -389,6 +423,69 @@ TEST_F(WordDoc, TextKeepsEveryCharacterXmlCanHold) {
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     EXPECT_GE(Find(paras, "Filename: inc/n\xC3\xB6tes \xE2\x82\xAC<&>\x7F\"x.txt"), 0);
+}
+
+// Kills its own process when the run reports the given row.
+struct KillingProgress : zvtest::RecordingProgress {
+    std::string atRow;
+    void SetProgressDescription(const std::string& t) override {
+        if (t == atRow) ::raise(SIGKILL);
+    }
+};
+
+// The run in a child process that dies mid-run (killed, or by a file-size
+// limit that fails every write beyond it, as a full disk does); the last
+// complete document stays whole and the next run leaves no temporary file.
+TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
+    // Enough rows for interim saves before the kill.
+    for (int i = 0; i < 60; ++i) Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10);
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const std::string complete = zvtest::ReadFile(DocFile());
+    ASSERT_FALSE(complete.empty());
+    struct Case {
+        const char* name;
+        bool bKill;
+        rlim_t limit;
+    } cases[] = {
+        {"killed after 50 rows", true, 0},
+        {"disk full at half the document", false, complete.size() / 2},
+        {"disk full just short of the document", false, complete.size() - 1},
+    };
+    for (const Case& c : cases) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            KillingProgress p;
+            if (c.bKill) {
+                p.atRow = "Documenting: f49.txt";
+            } else {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{c.limit, c.limit};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            const worddoc::RunResult r = Document(p);
+            ::_exit(r.outcome == worddoc::Outcome::Failed ? 3 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.bKill) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.name;
+            // The interim saves went beside the document.
+            EXPECT_TRUE(std::filesystem::exists(IncompleteFile())) << c.name;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name << " " << status;
+        }
+        EXPECT_EQ(zvtest::ReadFile(DocFile()), complete) << c.name;
+    }
+    // What a dead save of the zip library leaves, as a kill inside it would.
+    std::ofstream(docFolder + "Word/Documentation.docx.Ab12Cd") << "half a package";
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    for (const auto& e : std::filesystem::directory_iterator(docFolder + "Word"))
+        EXPECT_EQ(e.path().filename().string(), "Documentation.docx");
+    const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
+    EXPECT_EQ(h.back(), "1:Index");
+    EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
 }
 
 // Descriptions from a crafted project file: the document holds their text

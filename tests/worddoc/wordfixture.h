@@ -12,6 +12,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
+#include "app/store/project.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -35,12 +36,10 @@ class WordProject : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(dir_.Path());
-        ASSERT_FALSE(modMain::sDatabasePath.empty());
-        cn.OpenFile(modMain::sDatabasePath);
+        project_ = store::Project(modDBFunctions::CreateProjectDatabase(dir_.Path()), 1);
+        ASSERT_FALSE(project_.DatabasePath().empty());
+        project_.Open(cn);
         zv::SetProgramFolder(logDir.Path());
-        oldSite_ = modMain::lCurrentSiteID;
-        modMain::lCurrentSiteID = 1;
         docFolder = dir_.Path();
         png = site.Write("logo.png", OnePixelPng());
         broken = site.Write("broken.gif", "GIF89a this is not a picture");
@@ -89,7 +88,6 @@ protected:
             "(9, 1, 5, 'Total', 'Currency', '0', NULL), (10, 1, 5, 'Note', 'text', '255', NULL)");
     }
     void TearDown() override {
-        modMain::lCurrentSiteID = oldSite_;
         zv::SetProgramFolder("");
         StoreTest::TearDown();
     }
@@ -111,17 +109,17 @@ protected:
     }
     worddoc::RunResult Document() { return Document(progress); }
     std::string DocFile() const { return docFolder + "Word/Documentation.docx"; }
+    std::string IncompleteFile() const { return docFolder + "Word/Documentation (incomplete).docx"; }
     std::string DocumentXml() const { return ReadPart(DocFile(), "word/document.xml"); }
 
+    // The project at its scan 1, and a connection to it.
+    store::Project project_;
     db::Connection cn;
     TempDir logDir;
     TempDir site;
     std::string docFolder, png, broken;
     std::atomic<bool> cancel{false};
     RecordingProgress progress;
-
-private:
-    long oldSite_ = 0;
 };
 
 }  // namespace zvtest

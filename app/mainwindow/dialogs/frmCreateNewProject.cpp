@@ -277,9 +277,10 @@ bool frmCreateNewProject::Commit() {
 
 // ---- properties -----------------------------------------------------------------
 
-frmProperties::frmProperties(QWidget* parent)
+frmProperties::frmProperties(const store::Project& project, QWidget* parent)
     : ProjectSettingsDialog(QStringLiteral("frmProperties"), QStringLiteral("Project Properties"),
-                            QStringLiteral("Project Properties"), parent) {
+                            QStringLiteral("Project Properties"), parent),
+      project_(project) {
     try {
         LoadProjectProperties();
     } catch (const std::exception& e) {
@@ -289,16 +290,16 @@ frmProperties::frmProperties(QWidget* parent)
 
 void frmProperties::LoadProjectProperties() {
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project_.Open(cn);
     projectdata::ProjectProperties p;
-    if (!projectdata::LoadProjectProperties(cn, modMain::lCurrentSiteID, p)) return;
+    if (!projectdata::LoadProjectProperties(cn, project_.SiteID(), p)) return;
     txtNameOfProject->setText(QString::fromStdString(p.sName));
     txtRootLocation->setText(QString::fromStdString(p.sRootFolder));
     txtDocumentationFolder->setText(QString::fromStdString(p.sDocumentationFolder));
 }
 
-bool frmProperties::Launch(QWidget* parent) {
-    frmProperties dlg(parent);
+bool frmProperties::Launch(QWidget* parent, const store::Project& project) {
+    frmProperties dlg(project, parent);
     dlg.exec();
     return dlg.Saved();
 }
@@ -306,9 +307,9 @@ bool frmProperties::Launch(QWidget* parent) {
 bool frmProperties::Commit() {
     WaitCursor wait;
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    project_.Open(cn);
     projectdata::SaveProjectProperties(
-        cn, modMain::lCurrentSiteID,
+        cn, project_.SiteID(),
         {ProjectName().toStdString(), DocumentationFolder().toStdString(), RootLocation().toStdString()});
     bSaved_ = true;
     return true;

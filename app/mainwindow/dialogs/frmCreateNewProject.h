@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/store/project.h"
 #include "platform/core/messages.h"
 
 class QLabel;
@@ -69,9 +70,9 @@ private:
 
 class frmProperties : public ProjectSettingsDialog {
 public:
-    explicit frmProperties(QWidget* parent = nullptr);
-    // Shows the open project's settings; true when they were changed and saved.
-    static bool Launch(QWidget* parent = nullptr);
+    explicit frmProperties(const store::Project& project, QWidget* parent = nullptr);
+    // Shows the project's settings; true when they were changed and saved.
+    static bool Launch(QWidget* parent, const store::Project& project);
     bool Saved() const { return bSaved_; }
 
 protected:
@@ -79,5 +80,6 @@ protected:
 
 private:
     void LoadProjectProperties();
+    store::Project project_;
     bool bSaved_ = false;
 };

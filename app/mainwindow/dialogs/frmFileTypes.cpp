@@ -11,7 +11,6 @@
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/store/projectdata.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "controls/twips.h"
@@ -48,7 +47,8 @@ QTreeWidget* ReportList(QWidget* parent, const QString& name, const QStringList&
 
 // ---- File Types -------------------------------------------------------------------
 
-frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
+frmFileTypes::frmFileTypes(const store::Project& project, QWidget* parent)
+    : QDialog(parent), project_(project) {
     setObjectName(QStringLiteral("frmFileTypes"));
     setWindowTitle(QStringLiteral("File Types"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -108,9 +108,9 @@ frmFileTypes::frmFileTypes(QWidget* parent) : QDialog(parent) {
     connect(lvwFileTypes, &QTreeWidget::itemDoubleClicked, this, [this] { Command2_Click(); });
 }
 
-bool frmFileTypes::Launch(QWidget* parent) {
+bool frmFileTypes::Launch(QWidget* parent, const store::Project& project) {
     try {
-        frmFileTypes dlg(parent);
+        frmFileTypes dlg(project, parent);
         dlg.SetupFileTypes();
         dlg.bChanged_ = false;
         CentreOnOwner(dlg);
@@ -138,8 +138,8 @@ void frmFileTypes::SetupFileTypes() {
     lvwFileTypes->clear();
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        for (const projectdata::FileType& t : projectdata::LoadFileTypes(cn, modMain::lCurrentSiteID)) {
+        project_.Open(cn);
+        for (const projectdata::FileType& t : projectdata::LoadFileTypes(cn, project_.SiteID())) {
             auto* item = new QTreeWidgetItem(lvwFileTypes);
             item->setText(
                 0, t.sExtension.empty() ? QStringLiteral("(Blank)") : QString::fromStdString(t.sExtension));
@@ -165,7 +165,7 @@ void frmFileTypes::Command2_Click() {
             return;
         }
         const int row = lvwFileTypes->indexOfTopLevelItem(item);
-        if (!frmTypes::Launch(long(item->data(0, kPkidRole).toLongLong()),
+        if (!frmTypes::Launch(project_, long(item->data(0, kPkidRole).toLongLong()),
                               long(item->data(0, kTypeRole).toLongLong()),
                               item->data(0, Qt::UserRole).toString(), this))
             return;
@@ -185,8 +185,9 @@ void frmFileTypes::Command2_Click() {
 
 // ---- Analyze As -------------------------------------------------------------------
 
-frmTypes::frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget* parent)
-    : QDialog(parent), lPKID_(lPKID), lCurType_(lCurType) {
+frmTypes::frmTypes(const store::Project& project, long lPKID, long lCurType, const QString& sExtension,
+                   QWidget* parent)
+    : QDialog(parent), project_(project), lPKID_(lPKID), lCurType_(lCurType) {
     setObjectName(QStringLiteral("frmTypes"));
     setWindowTitle(QStringLiteral("Analyze As"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -240,9 +241,10 @@ QString frmTypes::PromptFor(const QString& sExtension) {
     return QStringLiteral("Click the file type you want to use when analyzing %1.").arg(files);
 }
 
-bool frmTypes::Launch(long lPKID, long lCurType, const QString& sExtension, QWidget* parent) {
+bool frmTypes::Launch(const store::Project& project, long lPKID, long lCurType, const QString& sExtension,
+                      QWidget* parent) {
     try {
-        frmTypes dlg(lPKID, lCurType, sExtension, parent);
+        frmTypes dlg(project, lPKID, lCurType, sExtension, parent);
         CentreOnOwner(dlg);
         dlg.exec();
         return dlg.bChanged_;
@@ -271,7 +273,7 @@ void frmTypes::SetupTypes() {
         if (t.code == lCurType_) current = item;
     }
     if (!current) {
-        modMain::LogError("frmTypes", "SetupTypes", 35601,
+        modMain::LogError("frmTypes", "SetupTypes", zv::err::kElementNotFound,
                           "The file type " + std::to_string(lCurType_) + " is not one of the listed types.");
         return;
     }
@@ -284,11 +286,11 @@ void frmTypes::cmdFunc_Click(int index) {
     if (index == 1) {
         try {
             QTreeWidgetItem* item = lvwTypes->currentItem();
-            if (!item || !item->isSelected()) throw zv::Error(91, "No file type is selected.");
+            if (!item || !item->isSelected()) throw zv::Error(zv::err::kObjectVariableNotSet, "No file type is selected.");
             const long code = item->data(0, Qt::UserRole).toString().mid(2).toLong();
             if (code != lCurType_) {
                 db::Connection cn;
-                cn.Open(modDBFunctions::GetConnectionString());
+                project_.Open(cn);
                 projectdata::SetFileType(cn, lPKID_, code);
                 bChanged_ = true;
             }

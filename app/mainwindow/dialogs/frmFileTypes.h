@@ -5,15 +5,18 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/store/project.h"
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 
 class frmFileTypes : public QDialog {
 public:
-    explicit frmFileTypes(QWidget* parent = nullptr);
-    // Shows the list modally; true when at least one type was changed.
-    static bool Launch(QWidget* parent = nullptr);
+    explicit frmFileTypes(const store::Project& project, QWidget* parent = nullptr);
+    // Shows the list of the project's scan modally; true when at least one
+    // type was changed.
+    static bool Launch(QWidget* parent, const store::Project& project);
     bool Changed() const { return bChanged_; }
 
     // Fills the list again from the project database.
@@ -25,6 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    store::Project project_;
     QTreeWidget* lvwFileTypes = nullptr;
     bool bChanged_ = false;
 };
@@ -32,9 +36,11 @@ private:
 class frmTypes : public QDialog {
 public:
     // lPKID: the FileExt row; lCurType: its code; sExtension: as stored.
-    frmTypes(long lPKID, long lCurType, const QString& sExtension, QWidget* parent = nullptr);
+    frmTypes(const store::Project& project, long lPKID, long lCurType, const QString& sExtension,
+             QWidget* parent = nullptr);
     // Shows the choice modally; true when a different type was chosen and written.
-    static bool Launch(long lPKID, long lCurType, const QString& sExtension, QWidget* parent = nullptr);
+    static bool Launch(const store::Project& project, long lPKID, long lCurType, const QString& sExtension,
+                       QWidget* parent = nullptr);
     bool Changed() const { return bChanged_; }
 
     // The text above the list, naming the extension.
@@ -44,6 +50,7 @@ private:
     void SetupTypes();
     void cmdFunc_Click(int index);
 
+    store::Project project_;
     QTreeWidget* lvwTypes = nullptr;
     long lPKID_;
     long lCurType_;

@@ -53,7 +53,7 @@ QVBoxLayout* DescriptionBlock(QWidget* page, int index, const QString& pictureKe
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
+frmOptions::frmOptions(const store::Project& project, QWidget* parent) : QDialog(parent), project_(project) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -135,8 +135,8 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     zvcomctl::CentreOnScreen(*this);
 }
 
-bool frmOptions::Launch(QWidget* parent) {
-    frmOptions dlg(parent);
+bool frmOptions::Launch(QWidget* parent, const store::Project& project) {
+    frmOptions dlg(project, parent);
     dlg.bResult_ = false;
     dlg.bChanged_ = false;
     dlg.LoadOptions();
@@ -147,7 +147,7 @@ bool frmOptions::Launch(QWidget* parent) {
 
 void frmOptions::SetVisible(int No) {
     try {
-        if (No < 0 || No >= TabStrip1->count()) throw zv::Error(380, "Invalid property value");
+        if (No < 0 || No >= TabStrip1->count()) throw zv::Error(zv::err::kInvalidPropertyValue, "Invalid property value");
         TabStrip1->setCurrentIndex(No);
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "SetVisible", e);
@@ -159,7 +159,7 @@ void frmOptions::LoadOptions() {
     // leaves the control at its default.
     chkShowHelpPane->setChecked(false);
     try {
-        const std::string help = modOptions::GetOption("ShowHelpPane");
+        const std::string help = modOptions::GetOption(project_, "ShowHelpPane");
         if (help.empty() || help == "TRUE") chkShowHelpPane->setChecked(true);
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "LoadOptions", e);
@@ -167,7 +167,7 @@ void frmOptions::LoadOptions() {
     bLoading_ = true;
     try {
         txtFooterText->setPlainText(
-            QString::fromStdString(modOptions::GetExtendedOption("DocumentationFooterText")));
+            QString::fromStdString(modOptions::GetExtendedOption(project_, "DocumentationFooterText")));
     } catch (const std::exception& e) {
         modMain::LogError("frmOptions", "LoadOptions", e);
     }
@@ -180,8 +180,8 @@ bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmOptions::SaveOptions() {
-    modOptions::SetOption("ShowHelpPane", chkShowHelpPane->isChecked() ? "TRUE" : "FALSE");
-    modOptions::SetExtendedOption("DocumentationFooterText", txtFooterText->toPlainText().toStdString());
+    modOptions::SetOption(project_, "ShowHelpPane", chkShowHelpPane->isChecked() ? "TRUE" : "FALSE");
+    modOptions::SetExtendedOption(project_, "DocumentationFooterText", txtFooterText->toPlainText().toStdString());
 }
 
 void frmOptions::cmdFunc_Click(int index) {

@@ -5,16 +5,18 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/store/project.h"
+
 class QCheckBox;
 class QPlainTextEdit;
 class QTabWidget;
 
 class frmOptions : public QDialog {
 public:
-    explicit frmOptions(QWidget* parent = nullptr);
-    // Loads the options, shows page 0 modally; true when OK saved them after
-    // a change. Loading a shown help pane counts as a change.
-    static bool Launch(QWidget* parent = nullptr);
+    explicit frmOptions(const store::Project& project, QWidget* parent = nullptr);
+    // Loads the project's options, shows page 0 modally; true when OK saved
+    // them after a change. Loading a shown help pane counts as a change.
+    static bool Launch(QWidget* parent, const store::Project& project);
     // Shows page No and hides the others.
     void SetVisible(int No);
     bool Saved() const { return bResult_; }
@@ -27,6 +29,7 @@ private:
     void SaveOptions();
     void cmdFunc_Click(int index);
 
+    store::Project project_;
     QTabWidget* TabStrip1 = nullptr;
     QCheckBox* chkShowHelpPane = nullptr;
     QPlainTextEdit* txtFooterText = nullptr;

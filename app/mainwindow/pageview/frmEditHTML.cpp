@@ -17,7 +17,6 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "controls/twips.h"
 #include "app/pages/descriptions.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
@@ -230,9 +229,10 @@ void frmEditHTML::SetupFontComboes() {
     }
 }
 
-bool frmEditHTML::Launch(long PKID, long lType, QWidget* parent) {
+bool frmEditHTML::Launch(const store::Project& project, long PKID, long lType, QWidget* parent) {
     try {
         frmEditHTML form(parent);
+        form.project_ = project;
         form.bSaved = false;
         form.lPKID = PKID;
         form.lType = lType;
@@ -256,7 +256,7 @@ bool frmEditHTML::Launch(long PKID, long lType, QWidget* parent) {
 bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
     try {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         const std::string text = pages::LoadDescription(
             cn, lType, lPKID, bShort ? pages::DescriptionColumn::Short : pages::DescriptionColumn::Full);
         cn.Close();
@@ -300,7 +300,7 @@ bool frmEditHTML::SaveText() {
         if (bShortLoaded && DHTMLEditShort->IsModified())
             texts.sShort = DHTMLEditShort->BodyHtml().toStdString();
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project_.Open(cn);
         pages::SaveDescriptions(cn, lType, lPKID, texts);
         cn.Close();
         // Cleared only now that the row holds the texts.

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "app/store/project.h"
+
 class EditPane;
 class QAction;
 class QComboBox;
@@ -20,9 +22,9 @@ class ZVPanel;
 class frmEditHTML : public QDialog {
     Q_OBJECT
 public:
-    // Opens the editor for the row PKID of the edit type's table (0 to 14),
-    // modally. True when the texts were saved while it was open.
-    static bool Launch(long PKID, long lType, QWidget* parent = nullptr);
+    // Opens the editor for the row PKID of the edit type's table (0 to 14) of
+    // the project, modally. True when the texts were saved while it was open.
+    static bool Launch(const store::Project& project, long PKID, long lType, QWidget* parent = nullptr);
     ~frmEditHTML() override;
     // Closing for good: saves the window's placement.
     void done(int r) override;
@@ -58,6 +60,7 @@ private:
     void FontSizeCombo_Click(int index);
     void FontSizeCombo_Enter();
 
+    store::Project project_;
     long lPKID = 0;
     long lType = 0;
     bool bSaved = false;

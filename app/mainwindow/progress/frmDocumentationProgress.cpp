@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "app/mainwindow/progress/CAnimate.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "controls/zvpanel.h"
@@ -38,19 +37,39 @@ ProgressDialogBase::Layout WebLayout() {
         "It is not possible to cancel the documentation process.\n\n"
         "Please wait until the site has been documented.");
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
+    // Its own form: seven step rows at the left, the picture at the right;
+    // a fixed tool window like the scan's, without a cancel key.
+    ProgressDialogBase::Geometry& g = l.geometry;
+    g.clientWidth = 7155;
+    g.clientHeight = 4515;
+    g.bCancelKey = false;
+    g.headerBand = {0, 0, 7200, 555};
+    g.image2 = {4020, 540, 3180, 2265};
+    g.markLeft = 420;
+    g.textLeft = 900;
+    g.firstRowTop = 660;
+    g.designedRows = 7;
+    g.upperLine = {0, 2790, 7200, 30};
+    g.progressDescription = {120, 2940, 0, 0};
+    g.progressBar = {120, 3180, 5535, 315};
+    g.funcButton = {5820, 3180, 975, 315};
+    g.lowerLine = {0, 3660, 7200, 30};
+    g.illustration = {120, 3840, 480, 480};
+    g.description = {900, 3840, 5895, 495};
     return l;
 }
 
 }  // namespace
 
 frmDocumentationProgress::frmDocumentationProgress(QWidget* parent, WebsiteRun run)
-    : ProgressDialogBase(WebLayout(), parent), run_(run ? std::move(run) : WebsiteRun(DocumentProject)) {
+    : ProgressDialogBase(WebLayout(), parent), run_(std::move(run)) {
     SetHeaderText(QStringLiteral("Creating Documentation"));
 }
 
-bool frmDocumentationProgress::Launch(QWidget* parent, QString* sStartPage) {
+bool frmDocumentationProgress::Launch(QWidget* parent, const store::Project& project, QString* sStartPage) {
     try {
-        frmDocumentationProgress dlg(parent);
+        frmDocumentationProgress dlg(
+            parent, [project](store::IProgress& progress) { return DocumentProject(project, progress); });
         const bool ok = dlg.Exec();
         if (sStartPage) *sStartPage = ok ? QString::fromStdString(dlg.Result().sStartPage) : QString();
         return ok;
@@ -64,12 +83,13 @@ bool frmDocumentationProgress::Exec() {
     return LaunchModal() && result_.bWrote;
 }
 
-website::RunResult frmDocumentationProgress::DocumentProject(store::IProgress& progress) {
+website::RunResult frmDocumentationProgress::DocumentProject(const store::Project& project,
+                                                             store::IProgress& progress) {
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
-    const std::string folder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-    if (folder.empty()) throw zv::Error(76, "The project has no documentation folder.");
-    website::RunResult r = website::DocumentSite(cn, modMain::lCurrentSiteID, folder, progress);
+    project.Open(cn);
+    const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
+    if (folder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
+    website::RunResult r = website::DocumentSite(cn, project.SiteID(), folder, progress);
     cn.Close();
     return r;
 }
@@ -79,6 +99,7 @@ QString frmDocumentationProgress::RunProcedureName() const {
 }
 
 bool frmDocumentationProgress::RunWork() {
+    if (!run_) throw zv::Error(zv::err::kInvalidProcedureCall, "No website run is installed.");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     result_ = run_(*this);
     // The run ends with the finished state; a run that did not get there

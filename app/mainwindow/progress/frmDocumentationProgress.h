@@ -10,30 +10,30 @@
 #include <functional>
 
 #include "app/mainwindow/progress/progressdialog.h"
+#include "app/store/project.h"
 #include "app/website/website.h"
 
 class frmDocumentationProgress : public ProgressDialogBase {
 public:
-    // The work under the dialog; by default the run on the open project
-    // (DocumentProject).
+    // The work under the dialog: the run on a project (DocumentProject), or
+    // one of its own (tests).
     using WebsiteRun = std::function<website::RunResult(store::IProgress&)>;
 
     explicit frmDocumentationProgress(QWidget* parent = nullptr, WebsiteRun run = {});
 
-    // Writes the documentation site of the open project (modMain's database
-    // path and current site) under a fresh dialog. True when the dialog was
-    // closed with OK and the run wrote its start page; the caller then opens
-    // the documentation folder's "HTML/default.htm" (also handed back in
-    // sStartPage when given).
-    static bool Launch(QWidget* parent = nullptr, QString* sStartPage = nullptr);
+    // Writes the documentation site of the project at its scan under a fresh
+    // dialog. True when the dialog was closed with OK and the run wrote its
+    // start page; the caller then opens the documentation folder's
+    // "HTML/default.htm" (also handed back in sStartPage when given).
+    static bool Launch(QWidget* parent, const store::Project& project, QString* sStartPage = nullptr);
 
     // Shows this dialog modally until it is closed; the same result.
     bool Exec();
     const website::RunResult& Result() const { return result_; }
 
-    // The run on the open project: its own connection, the documentation
-    // folder of the current site, the website run.
-    static website::RunResult DocumentProject(store::IProgress& progress);
+    // The run on a project: its own connection, the documentation folder of
+    // the project's scan, the website run.
+    static website::RunResult DocumentProject(const store::Project& project, store::IProgress& progress);
 
 protected:
     bool RunWork() override;

@@ -42,9 +42,10 @@ ScanRun frmScanningProgress::ScannerRun(bool bRescan, modScanRun::TreeStep build
         // copies stay as the caller gave them.
         std::string sDocumentationFolder = t.sDocumentationfolder;
         std::string sRootFolder = t.sSiteRootLocation;
-        return bRescan ? modScanRun::RescanProject(progress, t.sProjectname, sDocumentationFolder,
+        store::Project project = t.project;
+        return bRescan ? modScanRun::RescanProject(progress, project, t.sProjectname, sDocumentationFolder,
                                                    sRootFolder, buildTree)
-                       : modScanRun::CreateProject(progress, t.sProjectname, sDocumentationFolder,
+                       : modScanRun::CreateProject(progress, project, t.sProjectname, sDocumentationFolder,
                                                    sRootFolder, buildTree);
     };
 }
@@ -65,9 +66,9 @@ void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
 }
 
 bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
-                                 const QString& sSiteRootLocation) {
+                                 const QString& sSiteRootLocation, const store::Project& project) {
     texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
-              sSiteRootLocation.toStdString()};
+              sSiteRootLocation.toStdString(), project};
     return LaunchModal();
 }
 

@@ -13,11 +13,13 @@
 #include "app/scanner/scanrun.h"
 
 // What Launch stores for the run: the project's name, its documentation
-// folder and the site's root folder.
+// folder and the site's root folder, and the open project (the one a rescan
+// adds its scan to).
 struct ScanTexts {
     std::string sProjectname;
     std::string sDocumentationfolder;
     std::string sSiteRootLocation;
+    store::Project project;
 };
 
 // A run on the dialog; false (or an exception) when it could not finish.
@@ -30,13 +32,14 @@ public:
     // True makes the timer run the rescan instead of the new-project run.
     bool bInRescanMode = false;
 
-    // Stores the texts, shows the dialog modally and returns true when it was
-    // closed with OK.
+    // Stores the texts and the open project, shows the dialog modally and
+    // returns true when it was closed with OK.
     bool Launch(const QString& sProjectname, const QString& sDocumentationfolder,
-                const QString& sSiteRootLocation);
+                const QString& sSiteRootLocation, const store::Project& project = {});
 
     // The scanner's new-project or rescan run on this dialog; buildTree is the
-    // main window's tree rebuild at its end (may be empty).
+    // main window's tree rebuild at its end, handed the project at its new
+    // scan (may be empty).
     static ScanRun ScannerRun(bool bRescan, modScanRun::TreeStep buildTree);
 
     // The two runs every new dialog starts with: the program installs the

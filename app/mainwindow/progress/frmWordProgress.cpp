@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modMain.h"
 #include "platform/core/error.h"
@@ -28,30 +27,61 @@ ProgressDialogBase::Layout WordLayout() {
         "It is not possible to cancel the documentation process.\n\n"
         "Please wait until the site has been documented.");
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
+    // Its own form: one step row at the left, the picture at the right, a
+    // sizable window in the task bar, no cancel key.
+    ProgressDialogBase::Geometry& g = l.geometry;
+    g.clientWidth = 7185;
+    g.clientHeight = 4455;
+    g.bSizable = true;
+    g.bCancelKey = false;
+    g.headerBand = {0, 0, 7200, 555};
+    g.image2 = {4020, 540, 3180, 2265};
+    g.markLeft = 360;
+    g.textLeft = 840;
+    g.firstRowTop = 720;
+    g.designedRows = 1;
+    g.upperLine = {0, 2790, 7200, 30};
+    g.progressDescription = {120, 2940, 0, 0};
+    g.progressBar = {120, 3180, 5535, 315};
+    g.funcButton = {5820, 3180, 975, 315};
+    g.lowerLine = {0, 3660, 7200, 30};
+    g.illustration = {120, 3840, 480, 480};
+    g.description = {900, 3840, 5895, 495};
     return l;
 }
 
 }  // namespace
 
-frmWordProgress::frmWordProgress(QWidget* parent)
-    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun()) {
+frmWordProgress::frmWordProgress(QWidget* parent, const store::Project& project)
+    : ProgressDialogBase(WordLayout(), parent), run_(ProjectRun(project)) {
     SetHeaderText(QStringLiteral("Creating Documentation"));
     IllustrationPicture().setPixmap(PhasePicture(QStringLiteral("WRITEINDEX"), false));
 }
 
-WordRun frmWordProgress::ProjectRun() {
-    return [](store::IProgress& progress, const std::atomic<bool>& cancel) {
+WordRun frmWordProgress::ProjectRun(const store::Project& project) {
+    return [project](store::IProgress& progress, const std::atomic<bool>& cancel) {
         // A connection of the run's own, closed when it ends.
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
-        const std::string folder = modGenerel::GetDocumentationFolder(cn, modMain::lCurrentSiteID);
-        return worddoc::DocumentSite(cn, modMain::lCurrentSiteID, folder, progress, cancel);
+        project.Open(cn);
+        const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
+        return worddoc::DocumentSite(cn, project.SiteID(), folder, progress, cancel);
     };
 }
 
-bool frmWordProgress::Launch(QWidget* parent) {
-    frmWordProgress dlg(parent);
-    return dlg.LaunchDialog();
+bool frmWordProgress::Launch(QWidget* parent, const store::Project& project, QString* sDocument) {
+    frmWordProgress dlg(parent, project);
+    const bool ok = dlg.LaunchDialog();
+    if (sDocument)
+        *sDocument = ok && dlg.result_.outcome == worddoc::Outcome::Created && dlg.result_.bWrote
+                         ? QString::fromStdString(dlg.result_.sDocFile)
+                         : QString();
+    return ok;
+}
+
+void frmWordProgress::SetDescription(const std::string& text) {
+    QString t = QString::fromStdString(text);
+    t.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    ProgressDialogBase::SetDescription(t.toStdString());
 }
 
 bool frmWordProgress::LaunchDialog() {
@@ -75,7 +105,7 @@ bool frmWordProgress::RunWork() {
     // The finished state: closable, "OK", and the finished picture only
     // when a document was made (no check marks over a failure).
     FuncButton().setText(QStringLiteral("OK"));
-    if (result_.outcome == worddoc::Outcome::Failed)
+    if (result_.outcome == worddoc::Outcome::Failed || result_.outcome == worddoc::Outcome::Refused)
         EndClosable();
     else
         FinishRun();

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/mainwindow/progress/progressdialog.h"
+#include "app/store/project.h"
 #include "app/worddoc/worddoc.h"
 
 // A run on the dialog: writes on the progress surface, reads the cancel flag.
@@ -17,22 +18,28 @@ using WordRun = std::function<worddoc::RunResult(store::IProgress&, const std::a
 
 class frmWordProgress : public ProgressDialogBase {
 public:
-    explicit frmWordProgress(QWidget* parent = nullptr);
+    // A dialog over the project at its scan; a dialog may get another run
+    // (tests).
+    explicit frmWordProgress(QWidget* parent = nullptr, const store::Project& project = {});
 
-    // The main window's "As Word Document": a new dialog over the open project
-    // (modMain::sDatabasePath, modMain::lCurrentSiteID) shown modally. True
-    // when it was closed with OK, after the run ended.
-    static bool Launch(QWidget* parent = nullptr);
+    // The main window's "As Word Document": a new dialog over the project
+    // shown modally. True when it was closed with OK, after the run ended;
+    // then `sDocument` gets the document's path when this run wrote it whole
+    // (else it is emptied).
+    static bool Launch(QWidget* parent, const store::Project& project, QString* sDocument = nullptr);
 
     // Shows this dialog modally with its run; true when closed with OK.
     bool LaunchDialog();
 
-    // The run of the open project; a dialog may get its own (tests).
-    static WordRun ProjectRun();
+    // The run of a project at its scan.
+    static WordRun ProjectRun(const store::Project& project);
     void SetRun(WordRun run) { run_ = std::move(run); }
 
     bool CancelRequested() const { return bCancelWordDocumentation_; }
     const worddoc::RunResult& Result() const { return result_; }
+
+    // The place of a file in the description: it may wrap after every "/".
+    void SetDescription(const std::string& text) override;
 
 protected:
     bool RunWork() override;

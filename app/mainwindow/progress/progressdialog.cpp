@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,10 +25,9 @@ namespace {
 using zvcomctl::PixelsToTwips;
 using zvcomctl::TwipsToPixels;
 
-// Step rows: marks at the left, texts beside them, 300 twips apart.
-constexpr long kMarkLeft = 3030, kTextLeft = 3510, kFirstRowTop = 690, kRowPitch = 300;
-// The rows the layout has room for.
-constexpr int kDesignedRows = 5;
+QRect Pixels(const ProgressDialogBase::Place& p) {
+    return QRect(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width), TwipsToPixels(p.height));
+}
 
 // The main window's large pictures, by key.
 QPixmap IconsPicture(const QString& key) {
@@ -109,11 +109,19 @@ QPixmap ProgressDialogBase::CheckmarkPicture() {
 ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     : QDialog(parent), layout_(layout), provider_(DefaultProvider()) {
     setObjectName(layout.sWindowName);
-    // A fixed tool window: no minimise or maximise box, not in the task bar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    const Geometry& g = layout.geometry;
+    if (g.bSizable) {
+        // A window of its own in the task bar, with minimise and maximise
+        // boxes; resizing it moves nothing.
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    } else {
+        // A fixed tool window: no minimise or maximise box, not in the task bar.
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+    }
     setWindowTitle(layout.sCaption);
-    setFixedSize(TwipsToPixels(7005), TwipsToPixels(3885));
+    SetClientSize(TwipsToPixels(g.clientWidth), TwipsToPixels(g.clientHeight));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -128,7 +136,7 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel3 = new ZVPanel(this);
     ZVPanel3->SetCaption(QString());
     ZVPanel3->SetBackColor(zvcomctl::kSysAppWorkspace);
-    ZVPanel3->setGeometry(0, 0, TwipsToPixels(7200), TwipsToPixels(555));
+    ZVPanel3->setGeometry(Pixels(g.headerBand));
     lblHeader = NewLabel(ZVPanel3, layout.sCaption, 780, 120);
     QFont headerFont = lblHeader->font();
     headerFont.setPointSizeF(13.5);
@@ -138,51 +146,52 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     lblHeader->setPalette(headerPal);
     // Callers put their own header text in; the label spans the band so a
     // longer one is not cut at the design text's width.
-    lblHeader->resize(TwipsToPixels(7005) - TwipsToPixels(780) - 4, lblHeader->sizeHint().height());
+    lblHeader->resize(TwipsToPixels(g.clientWidth) - TwipsToPixels(780) - 4, lblHeader->sizeHint().height());
     Image1 = new QLabel(ZVPanel3);
     Image1->setGeometry(TwipsToPixels(120), TwipsToPixels(60), TwipsToPixels(480), TwipsToPixels(480));
     Image1->setPixmap(PhasePicture(layout.sHeaderPicture, false));
 
     Image2 = new QLabel(this);
-    Image2->setGeometry(TwipsToPixels(30), TwipsToPixels(570), TwipsToPixels(2910), TwipsToPixels(1665));
+    Image2->setGeometry(Pixels(g.image2));
     Image2->setPixmap(DrawScanIllustration(Image2->size()));
 
     for (int i = 0; i < layout.stepTexts.size(); ++i) {
         const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;
-        const long top = kFirstRowTop + place * kRowPitch;
+        const long top = g.firstRowTop + place * g.rowPitch;
         auto* mark = new QLabel(this);
-        mark->setGeometry(TwipsToPixels(kMarkLeft), TwipsToPixels(top), TwipsToPixels(240),
+        mark->setGeometry(TwipsToPixels(g.markLeft), TwipsToPixels(top), TwipsToPixels(240),
                           TwipsToPixels(240));
         imgNewProjImg.push_back(mark);
-        lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], kTextLeft, top));
+        lblNewProjCheck.push_back(NewLabel(this, layout.stepTexts[i], g.textLeft, top));
     }
 
-    ZVPanel1 = NewSeparator(this, 30, 2220, 7100);
-    lblProgressDescription = NewLabel(this, layout.sProgressDescription, 150, 2370);
+    ZVPanel1 = NewSeparator(this, g.upperLine.left, g.upperLine.top, g.upperLine.width);
+    const long descLeft = g.progressDescription.left, descTop = g.progressDescription.top;
+    lblProgressDescription = NewLabel(this, layout.sProgressDescription, descLeft, descTop);
     ProgressBar = new QProgressBar(this);
-    ProgressBar->setGeometry(TwipsToPixels(150), TwipsToPixels(2610), TwipsToPixels(5535),
-                             TwipsToPixels(315));
+    ProgressBar->setGeometry(Pixels(g.progressBar));
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
 
-    lblSearchIn = NewLabel(this, QStringLiteral("Searching in:"), 150, 2370);
-    lblSearchInFolder = NewLabel(this, QStringLiteral("Foldername"), 1350, 2370);
-    lblFile = NewLabel(this, QStringLiteral("Found file:"), 150, 2610);
-    lblFileName = NewLabel(this, QStringLiteral("Foldername"), 1350, 2610);
+    // The scan's folder and file lines take the running text's and the
+    // bar's rows.
+    lblSearchIn = NewLabel(this, QStringLiteral("Searching in:"), descLeft, descTop);
+    lblSearchInFolder = NewLabel(this, QStringLiteral("Foldername"), descLeft + 1200, descTop);
+    lblFile = NewLabel(this, QStringLiteral("Found file:"), descLeft, g.progressBar.top);
+    lblFileName = NewLabel(this, QStringLiteral("Foldername"), descLeft + 1200, g.progressBar.top);
     for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->hide();
 
     cmdFunc = new QPushButton(QStringLiteral("OK"), this);
-    cmdFunc->setGeometry(TwipsToPixels(5850), TwipsToPixels(2610), TwipsToPixels(975), TwipsToPixels(315));
+    cmdFunc->setGeometry(Pixels(g.funcButton));
     cmdFunc->setDefault(true);
     connect(cmdFunc, &QPushButton::clicked, this, [this] { cmdFunc_Click(); });
 
-    ZVPanel2 = NewSeparator(this, 0, 3060, 7095);
+    ZVPanel2 = NewSeparator(this, g.lowerLine.left, g.lowerLine.top, g.lowerLine.width);
     imgIllustration = new QLabel(this);
-    imgIllustration->setGeometry(TwipsToPixels(180), TwipsToPixels(3180), TwipsToPixels(480),
-                                 TwipsToPixels(480));
+    imgIllustration->setGeometry(Pixels(g.illustration));
     lbldescr = new QLabel(layout.sDescription, this);
-    lbldescr->setGeometry(TwipsToPixels(780), TwipsToPixels(3180), TwipsToPixels(5835), TwipsToPixels(555));
+    lbldescr->setGeometry(Pixels(g.description));
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -218,14 +227,15 @@ ProgressDialogBase::~ProgressDialogBase() = default;
 void ProgressDialogBase::FitStepRows() {
     // Rows beyond five push what lies below them down by the row pitch; the
     // picture beside the rows grows with them.
+    const Geometry& g = layout_.geometry;
     const int rows = int(lblNewProjCheck.size());
-    const int dy = TwipsToPixels(std::max(0, rows - kDesignedRows) * kRowPitch);
+    const int dy = TwipsToPixels(std::max(0, rows - g.designedRows) * g.rowPitch);
     if (dy > 0) {
         for (QWidget* w : std::initializer_list<QWidget*>{
                  ZVPanel1, lblProgressDescription, ProgressBar, lblSearchIn, lblSearchInFolder, lblFile,
                  lblFileName, cmdFunc, ZVPanel2, imgIllustration, lbldescr})
             w->move(w->x(), w->y() + dy);
-        setFixedSize(width(), height() + dy);
+        SetClientSize(width(), height() + dy);
         Image2->resize(Image2->width(), Image2->height() + dy);
         Image2->setAlignment(Qt::AlignCenter);
     }
@@ -235,12 +245,28 @@ void ProgressDialogBase::FitStepRows() {
     for (const QLabel* text : lblNewProjCheck) right = std::max(right, text->geometry().right());
     const int dx = right + 16 - width();
     if (dx > 0) {
-        setFixedSize(width() + dx, height());
+        SetClientSize(width() + dx, height());
         for (QWidget* w :
              std::initializer_list<QWidget*>{ZVPanel1, ZVPanel2, ZVPanel3, ProgressBar, lbldescr, lblHeader})
             w->resize(w->width() + dx, w->height());
         cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
     }
+}
+
+void ProgressDialogBase::SetClientSize(int w, int h) {
+    if (layout_.geometry.bSizable)
+        resize(w, h);
+    else
+        setFixedSize(w, h);
+}
+
+void ProgressDialogBase::keyPressEvent(QKeyEvent* event) {
+    // A form without a cancel key: Esc does nothing, as any other key.
+    if (!layout_.geometry.bCancelKey && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long topTwips, long lResourceID) {
@@ -258,8 +284,9 @@ std::unique_ptr<CAnimate> ProgressDialogBase::NewAnimation(long leftTwips, long 
 void ProgressDialogBase::Form_Load() {
     try {
         zvcomctl::CentreOnScreen(*this);
-        illustration_ = NewAnimation(180, 3180, lAviID_);
-        stepAnimation_ = NewAnimation(kMarkLeft, kFirstRowTop, lProgressAviID_);
+        const Geometry& g = layout_.geometry;
+        illustration_ = NewAnimation(g.illustration.left, g.illustration.top, lAviID_);
+        stepAnimation_ = NewAnimation(g.markLeft, g.firstRowTop, lProgressAviID_);
         update();
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), "Form_Load", e);
@@ -293,13 +320,13 @@ QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) con
     QPixmap pm = provider_(key);
     // A key missing from the picture list is a fault of the run's own
     // statements: the image list raises it as Windows image lists do.
-    if (pm.isNull() && bRequired) throw zv::Error(35601, "Element not found");
+    if (pm.isNull() && bRequired) throw zv::Error(zv::err::kElementNotFound, "Element not found");
     return pm;
 }
 
 QLabel* ProgressDialogBase::StepMark(int step) const {
     if (step < 0 || step >= int(imgNewProjImg.size()))
-        throw zv::Error(340, "Control array element '" + std::to_string(step) + "' doesn't exist");
+        throw zv::Error(zv::err::kControlArrayElementMissing, "Control array element '" + std::to_string(step) + "' doesn't exist");
     return imgNewProjImg[size_t(step)];
 }
 

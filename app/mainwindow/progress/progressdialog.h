@@ -37,6 +37,34 @@ public:
     static void SetDefaultPictureProvider(PictureProvider provider);
     void SetPictureProvider(PictureProvider provider) { provider_ = std::move(provider); }
 
+    // Where the controls stand, in twips, and the window's frame. The
+    // defaults are the scan dialog's; a dialog whose form differs gives its
+    // own places.
+    struct Place {
+        long left = 0, top = 0, width = 0, height = 0;
+    };
+    struct Geometry {
+        long clientWidth = 7005, clientHeight = 3885;
+        // A sizable window with minimise and maximise boxes, shown in the
+        // task bar (its controls keep their places when it is resized);
+        // otherwise a fixed tool window without either box.
+        bool bSizable = false;
+        // Esc asks to close the dialog as the close box does.
+        bool bCancelKey = true;
+        Place headerBand{0, 0, 7200, 555};
+        Place image2{30, 570, 2910, 1665};
+        // Step rows: marks at markLeft, texts at textLeft, rowPitch apart.
+        long markLeft = 3030, textLeft = 3510, firstRowTop = 690, rowPitch = 300;
+        int designedRows = 5;  // rows the form has room for
+        Place upperLine{30, 2220, 7100, 30};
+        Place progressDescription{150, 2370, 0, 0};
+        Place progressBar{150, 2610, 5535, 315};
+        Place funcButton{5850, 2610, 975, 315};
+        Place lowerLine{0, 3060, 7095, 30};
+        Place illustration{180, 3180, 480, 480};
+        Place description{780, 3180, 5835, 555};
+    };
+
     struct Layout {
         QString sWindowName;     // for the error log ("frmScanningProgress")
         QString sCaption;        // window caption and header text
@@ -48,6 +76,7 @@ public:
         QString sDescription;  // lbldescr
         QString sRefusalText;  // shown when closing is refused
         QString sRefusalCaption;
+        Geometry geometry;
     };
 
     explicit ProgressDialogBase(const Layout& layout, QWidget* parent = nullptr);
@@ -123,6 +152,7 @@ protected:
     QLabel& IllustrationPicture() const { return *imgIllustration; }
 
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();
@@ -133,6 +163,7 @@ private:
     // Makes room for more step rows than the layout's five, and for row
     // texts wider than the dialog.
     void FitStepRows();
+    void SetClientSize(int width, int height);
     // A run reports every file it meets. Drawing the dialog, and fitting a
     // label to its text, for each of them would cost more than the run, so
     // a label's new text is fitted, and the window drawn, a few dozen times

@@ -143,7 +143,7 @@ TEST_F(WindowTest, BothDialogsRefuseADocumentationFolderInsideTheSite) {
     }
     EXPECT_FALSE(std::filesystem::exists(site.Path() + "Qmark.qmk"));
     EXPECT_FALSE(std::filesystem::exists(site.Path() + "doc/Qmark.qmk"));
-    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(w.Project().DatabasePath(), project);
     EXPECT_EQ(zvtest::ReadFile(project), before);
 }
 
@@ -151,7 +151,6 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
     const std::string project = MakeProject("Existing");
     const auto size = std::filesystem::file_size(project);
     const auto written = std::filesystem::last_write_time(project);
-    modMain::sDatabasePath.clear();
 
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
@@ -171,7 +170,7 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
     EXPECT_EQ(asked[0].icon, zv::MsgIcon::Question);
     EXPECT_EQ(asked[0].buttons, zv::MsgButtons::YesNo);
     EXPECT_NE(asked[0].text.find(project), std::string::npos);
-    EXPECT_EQ(modMain::sDatabasePath, project);
+    EXPECT_EQ(w.Project().DatabasePath(), project);
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Existing]");
     EXPECT_EQ(std::filesystem::file_size(project), size);
     EXPECT_EQ(std::filesystem::last_write_time(project), written);
@@ -210,14 +209,14 @@ TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const long siteID = modMain::lCurrentSiteID;
+    const long siteID = w.Project().SiteID();
     zvtest::TempDir otherDocs;
     wintest::FinishScanDialog(true);
     w.CreateNewProject("Other", QString::fromStdString(otherDocs.Path()),
                        QString::fromStdString(site.Path() + "vanished/"));
     EXPECT_FALSE(messages.messages.empty());  // the scan said why
-    EXPECT_EQ(modMain::sDatabasePath, project);
-    EXPECT_EQ(modMain::lCurrentSiteID, siteID);
+    EXPECT_EQ(w.Project().DatabasePath(), project);
+    EXPECT_EQ(w.Project().SiteID(), siteID);
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -227,10 +226,10 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();
     store::NullProgress progress;
-    ASSERT_TRUE(modScanRun::RescanProject(progress, "Fixture Site", sDocs, sRoot, {}));
+    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const long current = modMain::lCurrentSiteID;
+    const long current = w.Project().SiteID();
     const std::string docsNoSlash = docs.Path().substr(0, docs.Path().size() - 1);
     const QString selected = w.SelectedKey(), shown = w.ShownPageKey();
     ASSERT_FALSE(shown.isEmpty());
@@ -248,7 +247,7 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     EXPECT_EQ(loadedDocs.toStdString(), docs.Path());
 
     db::Connection cn;
-    cn.Open(modDBFunctions::GetConnectionString());
+    w.Project().Open(cn);
     auto rs = cn.OpenRecordset(
         "SELECT PKID, SiteIdentifier, DocumentationFolder, SiteFolder FROM Sites ORDER BY PKID");
     ASSERT_FALSE(rs.EOF_());
@@ -290,7 +289,7 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const long siteID = modMain::lCurrentSiteID;
+    const long siteID = w.Project().SiteID();
 
     // Nothing changed: OK gives false, also after choosing the same type.
     OnModal<frmTypes>([](frmTypes& dlg) { Click(dlg, "cmdFunc1"); });
@@ -304,7 +303,7 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
         dlg.Command2_Click();
         Click(dlg, "cmdFunc");
     });
-    EXPECT_FALSE(frmFileTypes::Launch(&w));
+    EXPECT_FALSE(frmFileTypes::Launch(&w, w.Project()));
     EXPECT_TRUE(sawBlank);
 
     // Excluding the type of the selected file: FileExt, the tree and the
@@ -349,7 +348,7 @@ TEST_F(WindowTest, OptionsOKSavesAfterAnyChangeLoadingAShownHelpPaneIncluded) {
     w.show();
     // What the store holds is changed behind the open dialog: a save puts the
     // dialog's values back, no save leaves it.
-    auto behind = [] { modOptions::SetExtendedOption("DocumentationFooterText", "behind"); };
+    auto behind = [&w] { modOptions::SetExtendedOption(w.Project(), "DocumentationFooterText", "behind"); };
     auto footer = [](frmOptions& d) { return d.findChild<QPlainTextEdit*>("txtFooterText"); };
     struct Case {
         const char* name;
@@ -412,12 +411,12 @@ TEST_F(WindowTest, OptionsOKSavesAfterAnyChangeLoadingAShownHelpPaneIncluded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnModal<frmOptions>(c.act);
-        EXPECT_EQ(frmOptions::Launch(&w), c.saved);
-        EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), c.help);
-        EXPECT_EQ(modOptions::GetExtendedOption("DocumentationFooterText"), c.footer);
+        EXPECT_EQ(frmOptions::Launch(&w, w.Project()), c.saved);
+        EXPECT_EQ(modOptions::GetOption(w.Project(), "ShowHelpPane"), c.help);
+        EXPECT_EQ(modOptions::GetExtendedOption(w.Project(), "DocumentationFooterText"), c.footer);
     }
     // Through the command: the help pane goes at once; tabs show their page.
-    modOptions::SetOption("ShowHelpPane", "TRUE");
+    modOptions::SetOption(w.Project(), "ShowHelpPane", "TRUE");
     ASSERT_TRUE(w.findChild<QWidget*>("picDescription")->isVisible());
     OnModal<frmOptions>([](frmOptions& d) {
         auto* tabs = d.findChild<QTabWidget*>("TabStrip1");
@@ -430,7 +429,7 @@ TEST_F(WindowTest, OptionsOKSavesAfterAnyChangeLoadingAShownHelpPaneIncluded) {
     });
     w.mnuOptions_Click();
     EXPECT_FALSE(w.findChild<QWidget*>("picDescription")->isVisible());
-    EXPECT_EQ(modOptions::GetOption("ShowHelpPane"), "FALSE");
+    EXPECT_EQ(modOptions::GetOption(w.Project(), "ShowHelpPane"), "FALSE");
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -71,11 +71,9 @@ protected:
     void SetUp() override {
         dialogtest::App();
         ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-        oldPath = modMain::sDatabasePath;
-        oldSite = modMain::lCurrentSiteID;
-        modMain::sDatabasePath = modDBFunctions::CreateProjectDatabase(dir.Path());
+        project = store::Project(modDBFunctions::CreateProjectDatabase(dir.Path()), 1);
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         cn.Execute(
             "INSERT INTO [FileStructure] ([PKID], [FileName], [ShortDescription], [Description]) "
             "VALUES (7, 'default.asp', ?, ?)",
@@ -85,8 +83,6 @@ protected:
             "VALUES (5, 'sName', 'The name')");
     }
     void TearDown() override {
-        modMain::sDatabasePath = oldPath;
-        modMain::lCurrentSiteID = oldSite;
         ::unsetenv("ZV_REGISTRY_DIR");
     }
 
@@ -94,7 +90,7 @@ protected:
     // watchdog ends it should a test fail to).
     bool Run(long key, long type, std::function<void(frmEditHTML&)> step) {
         WhenShown(std::move(step));
-        return frmEditHTML::Launch(key, type);
+        return frmEditHTML::Launch(project, key, type);
     }
     // Runs `step` in the editor that the caller is about to open.
     static void WhenShown(std::function<void(frmEditHTML&)> step) {
@@ -136,7 +132,7 @@ protected:
 
     std::string Stored(const char* table, const char* column, long key) {
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         db::Recordset rs = cn.OpenRecordset(
             std::string("SELECT [") + column + "] AS v FROM [" + table + "] WHERE [PKID]=?", {key});
         return rs.EOF_() ? "<no row>" : rs.Field("v").AsText();
@@ -151,8 +147,8 @@ protected:
     dialogtest::ProgramFolderWithClips programFolder{false};
     zvtest::TempDir registry, dir;
     zvtest::MessageRecorder messages{zv::MsgResult::Cancel};
-    std::string oldPath;
-    long oldSite = 0;
+    // The project the editor works on, at its scan 1.
+    store::Project project;
 };
 
 TEST_F(EditorTest, OpensWithBothTextsOfTheRowAndTheTypesCaption) {
@@ -228,7 +224,7 @@ TEST_F(EditorTest, ClosingAsksOnlyAfterAChangeAndKeepsTheTextWhenTheSaveFails) {
     EXPECT_FALSE(Run(7, 0, [this](frmEditHTML& w) {
         Type(Upper(w), "x");
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         cn.Execute("DELETE FROM [FileStructure] WHERE [PKID]=7");
         messages.answer = zv::MsgResult::Yes;
         const size_t before = messages.messages.size();
@@ -273,7 +269,7 @@ TEST_F(EditorTest, SaveWritesOnlyTheChangedPaneAndCloses) {
 TEST_F(EditorTest, APaneThatCouldNotBeReadIsNeverWrittenOver) {
     {
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         cn.Execute("ALTER TABLE [FileStructure] RENAME COLUMN [Description] TO [Remarks]");
     }
     EXPECT_TRUE(Run(7, 0, [this](frmEditHTML& w) {
@@ -520,10 +516,11 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
 // as the main window does.
 class RecordingHost : public pages::IPageHost {
 public:
+    explicit RecordingHost(const store::Project& project) : project_(project) {}
     std::vector<std::string> calls;
     bool EditDescription(long lKey, long lEditType) override {
         calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
-        return frmEditHTML::Launch(lKey, lEditType);
+        return frmEditHTML::Launch(project_, lKey, lEditType);
     }
     bool SelectNodeByKey(const std::string& sKey) override {
         calls.push_back("select " + sKey);
@@ -532,6 +529,9 @@ public:
     void NewProject() override { calls.push_back("new"); }
     void OpenProject() override { calls.push_back("open"); }
     void RedrawPage() override { calls.push_back("redraw"); }
+
+private:
+    store::Project project_;
 };
 
 // An edit link on a page opens the editor; after a save the page is drawn
@@ -539,15 +539,14 @@ public:
 TEST_F(EditorTest, AnEditFromAPageRedrawsThePageAfterASaveOnly) {
     {
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         cn.Execute("INSERT INTO [Sites] ([PKID], [SiteIdentifier]) VALUES (1, 'Shop')");
         cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (1, 'ASP', 1)");
         cn.Execute(
             "UPDATE [FileStructure] SET [SiteID]=1, [ParentID]=1, [IsFolder]=0, [FolderLevel]=1, "
             "[FileExt]='ASP', [AnalyzeAsType]=1, [RelationalURL]='' WHERE [PKID]=7");
     }
-    modMain::lCurrentSiteID = 1;
-    RecordingHost host;
+    RecordingHost host(project);
 
     WhenShown([](frmEditHTML& w) {
         Lower(w)->selectAll();
@@ -560,9 +559,10 @@ TEST_F(EditorTest, AnEditFromAPageRedrawsThePageAfterASaveOnly) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"edit 7 1", "redraw"}));
     {
         db::Connection cn;
-        cn.OpenFile(modMain::sDatabasePath);
+        cn.OpenFile(project.DatabasePath());
         pages::RenderContext ctx;
         ctx.sTemplatesDir = ZV_SOURCE_DIR "/templates";
+        ctx.lSiteID = project.SiteID();
         const pages::RenderResult page = pages::RenderNode(cn, "SITEID7", ctx);
         ASSERT_EQ(page.status, pages::RenderStatus::Ok);
         EXPECT_NE(page.sHtml.find("<b>Checks the login</b>"), std::string::npos);

@@ -29,8 +29,9 @@ struct ScanInDialogTest : ::testing::Test {
     zvtest::TempDir registry, docs, site;
     zvtest::MessageRecorder recorder;
     std::vector<long> treeBuiltFor;
-    std::string oldPath = modMain::sDatabasePath;
-    long oldSite = modMain::lCurrentSiteID;
+    // The project the last run handed its tree step.
+    store::Project project;
+    ScanRun newProjectRun, rescanRun;
 
     void SetUp() override {
         ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
@@ -39,12 +40,13 @@ struct ScanInDialogTest : ::testing::Test {
             pm.fill(Qt::darkBlue);
             return pm;
         });
-        auto tree = [this](long lSiteID, store::IProgress& p) {
-            treeBuiltFor.push_back(lSiteID);
-            p.Yield();
+        auto tree = [this](const store::Project& p, store::IProgress& progress) {
+            project = p;
+            treeBuiltFor.push_back(p.SiteID());
+            progress.Yield();
         };
-        frmScanningProgress::SetDefaultRuns(frmScanningProgress::ScannerRun(false, tree),
-                                            frmScanningProgress::ScannerRun(true, tree));
+        newProjectRun = frmScanningProgress::ScannerRun(false, tree);
+        rescanRun = frmScanningProgress::ScannerRun(true, tree);
         site.Write("default.htm",
                    "<html><body><a href=\"sub/page.asp?id=1\">Page</a>"
                    "<img src=\"logo.gif\"></body></html>\r\n");
@@ -55,11 +57,8 @@ struct ScanInDialogTest : ::testing::Test {
         site.Write("logo.gif", "GIF89a\x02\x00\x03\x00\x00\x00\x00;");
     }
     void TearDown() override {
-        frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
         ProgressDialogBase::SetDefaultPictureProvider(nullptr);
         ::unsetenv("ZV_REGISTRY_DIR");
-        modMain::sDatabasePath = oldPath;
-        modMain::lCurrentSiteID = oldSite;
     }
 
     // Opens a fresh dialog, lets the run end and clicks OK once it may.
@@ -68,6 +67,7 @@ struct ScanInDialogTest : ::testing::Test {
         frmScanningProgress dlg;
         dialogtest::Watchdog(&dlg, 60000);
         dlg.bInRescanMode = rescan;
+        dlg.SetRuns(newProjectRun, rescanRun);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
             if (!dlg.isVisible() || dlg.StillWorking() || !FuncButton(dlg).isEnabled()) return;
@@ -78,12 +78,13 @@ struct ScanInDialogTest : ::testing::Test {
             FuncButton(dlg).click();
         });
         poll.start(50);
-        return dlg.Launch("Test Site", QString::fromStdString(docs.Path()), QString::fromStdString(root));
+        return dlg.Launch("Test Site", QString::fromStdString(docs.Path()), QString::fromStdString(root),
+                          project);
     }
 
     long long Count(const std::string& sql) {
         db::Connection cn;
-        cn.Open(modDBFunctions::GetConnectionString());
+        project.Open(cn);
         auto rs = cn.OpenRecordset(sql);
         return rs.EOF_() ? -1 : rs.Field(0).LongOrZero();
     }
@@ -93,8 +94,8 @@ TEST_F(ScanInDialogTest, NewProjectAndRescanRunToTheirEnd) {
     std::vector<bool> marks;
     EXPECT_TRUE(RunDialog(false, site.Path(), &marks));
     EXPECT_EQ(marks, std::vector<bool>(5, true));
-    ASSERT_EQ(modMain::sDatabasePath, docs.Path() + "Qmark.qmk");
-    const long first = modMain::lCurrentSiteID;
+    ASSERT_EQ(project.DatabasePath(), docs.Path() + "Qmark.qmk");
+    const long first = project.SiteID();
     EXPECT_GT(first, 0);
     EXPECT_EQ(treeBuiltFor, std::vector<long>{first});
     // The root, two folders and four files.
@@ -107,7 +108,7 @@ TEST_F(ScanInDialogTest, NewProjectAndRescanRunToTheirEnd) {
     EXPECT_TRUE(RunDialog(true, site.Path(), &marks, &row0));
     EXPECT_EQ(row0, "Projectdatabase exists.");
     EXPECT_EQ(marks, std::vector<bool>(5, true));
-    EXPECT_EQ(modMain::lCurrentSiteID, first + 1);
+    EXPECT_EQ(project.SiteID(), first + 1);
     EXPECT_EQ(Count("SELECT Count(*) FROM Sites"), 2);
     EXPECT_EQ(treeBuiltFor, (std::vector<long>{first, first + 1}));
     EXPECT_TRUE(recorder.messages.empty()) << recorder.messages.front().text;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <filesystem>
 
 #include "app/mainwindow/progress/frmWordProgress.h"
@@ -181,6 +183,55 @@ TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
 }
 
+// The form's places, frame and keys, read from the widgets (twips / 15).
+TEST_F(WordProgressTest, FormHasItsPlacesASizableFrameAndNoCancelKey) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    auto px = [](int l, int t, int w, int h) { return QRect(l / 15, t / 15, w / 15, h / 15); };
+    EXPECT_EQ(dlg.size(), QSize(7185 / 15, 4455 / 15));
+    struct Case {
+        const char* name;
+        QRect place;
+    } cases[] = {
+        {"ZVPanel3", px(0, 0, 7200, 555)},          {"Image2", px(4020, 540, 3180, 2265)},
+        {"imgNewProjImg0", px(360, 720, 240, 240)}, {"ZVPanel1", px(0, 2790, 7200, 30)},
+        {"ProgressBar", px(120, 3180, 5535, 315)},  {"cmdFunc", px(5820, 3180, 975, 315)},
+        {"ZVPanel2", px(0, 3660, 7200, 30)},        {"imgIllustration", px(120, 3840, 480, 480)},
+        {"lbldescr", px(900, 3840, 5895, 495)},
+    };
+    for (const Case& c : cases) {
+        const auto* w = dlg.findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.place) << c.name;
+    }
+    EXPECT_EQ(StepText(dlg, 0).pos(), QPoint(840 / 15, 720 / 15));
+    EXPECT_EQ(StepText(dlg, 0).text(), "Documenting file and folders");
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").pos(), QPoint(120 / 15, 2940 / 15));
+    EXPECT_EQ(dlg.findChildren<QLabel*>(QRegularExpression("^imgNewProjImg")).size(), 1);
+    // Sizable, with minimise and maximise boxes, a window of its own.
+    const Qt::WindowFlags f = dlg.windowFlags();
+    EXPECT_TRUE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_NE(dlg.minimumSize(), dlg.maximumSize());
+    // Esc neither closes nor asks, while the run works or after it.
+    bool bEscDuringRun = false;
+    dlg.SetRun(FakeRun(3, [&](int i) {
+        if (i == 2) {
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            bEscDuringRun = dlg.isVisible();
+        }
+    }));
+    dialogtest::WhenRunEnded(&dlg, [&] {
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        FuncButton(dlg).click();
+    });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_TRUE(bEscDuringRun);
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
 // The real run of the open project, on the dialog.
 struct WordProgressProject : zvtest::WordProject {
     void SetUp() override {
@@ -195,7 +246,7 @@ struct WordProgressProject : zvtest::WordProject {
 };
 
 TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
-    frmWordProgress dlg;
+    frmWordProgress dlg(nullptr, project_);
     dialogtest::Watchdog(&dlg);
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());

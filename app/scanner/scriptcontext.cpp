@@ -1,0 +1,415 @@
+#include "app/scanner/scriptcontext.h"
+
+#include <cstring>
+
+namespace modFileAnalysis {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsWordChar(char c, ScriptLanguage language) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           (c == '$' && language == ScriptLanguage::JavaScript);
+}
+
+bool StartsWith(std::string_view text, std::size_t at, std::string_view what) {
+    return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
+}
+
+// The first of two markers at or after `from`, and which one it is.
+std::size_t FirstOf(std::string_view upper, std::size_t from, std::string_view a, std::string_view b,
+                    bool& isA) {
+    const std::size_t pa = a.empty() ? npos : upper.find(a, from);
+    const std::size_t pb = b.empty() ? npos : upper.find(b, from);
+    isA = pa <= pb;
+    return isA ? pa : pb;
+}
+
+bool LanguageIsVb(std::string_view upperValue) {
+    return upperValue.find("VB") != npos;
+}
+
+// A script element's attribute value (upper-cased text of its tag), or "".
+std::string_view AttributeValue(std::string_view tag, std::string_view name) {
+    std::size_t p = 0;
+    while ((p = tag.find(name, p)) != npos) {
+        const bool whole = p > 0 && (IsBlank(tag[p - 1]) || tag[p - 1] == '\n' || tag[p - 1] == '"' ||
+                                     tag[p - 1] == '\'');
+        std::size_t v = p + name.size();
+        while (v < tag.size() && IsBlank(tag[v])) ++v;
+        if (!whole || v >= tag.size() || tag[v] != '=') {
+            p += name.size();
+            continue;
+        }
+        ++v;
+        while (v < tag.size() && IsBlank(tag[v])) ++v;
+        if (v < tag.size() && (tag[v] == '"' || tag[v] == '\'')) {
+            const std::size_t e = tag.find(tag[v], v + 1);
+            return tag.substr(v + 1, e == npos ? npos : e - v - 1);
+        }
+        std::size_t e = v;
+        while (e < tag.size() && !IsBlank(tag[e]) && tag[e] != '>') ++e;
+        return tag.substr(v, e - v);
+    }
+    return {};
+}
+
+bool RegexMayFollow(char last) {
+    return last == 0 || std::strchr("(,=:[!&|?{};+-*%<>~^", last) != nullptr;
+}
+
+}  // namespace
+
+ScriptContext::ScriptContext(std::string_view extension, std::string_view upperText) {
+    std::string ext;
+    for (char c : extension) ext += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (ext == "JS" || ext == "JSE" || ext == "MJS") {
+        wholeFile_ = true;
+        clientLanguage_ = ScriptLanguage::JavaScript;
+    } else if (ext == "VBS" || ext == "VBE") {
+        wholeFile_ = true;
+        clientLanguage_ = ScriptLanguage::VBScript;
+    } else if (upperText.find("<%") == npos && upperText.find("<SCRIPT") == npos) {
+        // Neither server blocks nor script elements: a file of code (an include
+        // file of procedures), or a plain page, where the rule that a
+        // declaration begins a statement finds nothing in running text.
+        wholeFile_ = true;
+        htmlCommentsInCode_ = true;
+        clientLanguage_ = ScriptLanguage::VBScript;
+    }
+    if (wholeFile_) client_ = Client::kScript;
+}
+
+void ScriptContext::OpenScript() {
+    // The tag is read: what follows is code in its language, or data.
+    const std::string_view tag = scriptTag_;
+    const std::string_view language = AttributeValue(tag, "LANGUAGE");
+    const std::string_view type = AttributeValue(tag, "TYPE");
+    const bool server = AttributeValue(tag, "RUNAT").find("SERVER") != npos;
+    bool code = true;
+    ScriptLanguage lang = server ? serverLanguage_ : ScriptLanguage::JavaScript;
+    if (!language.empty()) {
+        lang = LanguageIsVb(language) ? ScriptLanguage::VBScript : ScriptLanguage::JavaScript;
+    } else if (!type.empty()) {
+        if (LanguageIsVb(type))
+            lang = ScriptLanguage::VBScript;
+        else if (type.find("SCRIPT") != npos || type == "MODULE")
+            lang = ScriptLanguage::JavaScript;
+        else
+            code = false;  // a template or data block
+    }
+    client_ = code ? Client::kScript : Client::kData;
+    clientLanguage_ = lang;
+    client_code_ = Code{};
+    scriptTag_.clear();
+}
+
+void ScriptContext::ReadLine(std::string_view line, std::string_view upper, std::vector<DeclarationMark>& marks) {
+    std::size_t p = 0;
+    const std::size_t n = line.size();
+    while (p < n) {
+        if (inServer_) {
+            const std::size_t close = upper.find("%>", p);
+            const std::size_t end = close == npos ? n : close;
+            if (!serverDirective_) {
+                ReadCode(line, upper, p, end, server_code_, blockLanguage_, marks);
+            } else {
+                // "<%@ LANGUAGE=... %>" sets the language of the page's server code.
+                const std::string_view d = upper.substr(p, end - p);
+                if (std::size_t l = d.find("LANGUAGE"); l != npos) {
+                    const std::string_view v = d.substr(l);
+                    if (v.find("JSCRIPT") != npos || v.find("JAVASCRIPT") != npos)
+                        serverLanguage_ = ScriptLanguage::JavaScript;
+                    else if (v.find("VBSCRIPT") != npos)
+                        serverLanguage_ = ScriptLanguage::VBScript;
+                }
+            }
+            if (close == npos) break;
+            inServer_ = false;
+            p = close + 2;
+            continue;
+        }
+        // Server blocks open wherever they stand, also inside the page's
+        // comments and strings: the server reads them first.
+        const bool serverBlocks = !wholeFile_;
+        switch (client_) {
+            case Client::kHtml: {
+                const std::size_t lt = line.find('<', p);
+                if (lt == npos) {
+                    p = n;
+                    break;
+                }
+                p = lt + 1;
+                if (StartsWith(line, lt, "<%")) {
+                    p = lt;  // opened below
+                    goto open_server;
+                }
+                if (StartsWith(line, lt, "<!--")) {
+                    client_ = Client::kHtmlComment;
+                    p = lt + 4;
+                } else if (StartsWith(upper, lt, "<SCRIPT") &&
+                           (lt + 7 == n || IsBlank(line[lt + 7]) || line[lt + 7] == '>' || line[lt + 7] == '/')) {
+                    client_ = Client::kScriptTag;
+                    scriptTag_.clear();
+                    p = lt + 7;
+                }
+                break;
+            }
+            case Client::kHtmlComment: {
+                bool isEnd = false;
+                const std::size_t m = FirstOf(upper, p, "-->", "<%", isEnd);
+                if (m == npos) {
+                    p = n;
+                } else if (isEnd) {
+                    client_ = Client::kHtml;
+                    p = m + 3;
+                } else {
+                    p = m;
+                    goto open_server;
+                }
+                break;
+            }
+            case Client::kScriptTag: {
+                bool isEnd = false;
+                const std::size_t m = FirstOf(upper, p, ">", "<%", isEnd);
+                const std::size_t stop = m == npos ? n : m;
+                if (scriptTag_.size() < 512) scriptTag_.append(upper.substr(p, stop - p)).append(" ");
+                if (m == npos) {
+                    p = n;
+                } else if (isEnd) {
+                    p = m + 1;
+                    OpenScript();
+                    // A script element's code begins a statement.
+                    client_code_.statementStart = true;
+                } else {
+                    p = m;
+                    goto open_server;
+                }
+                break;
+            }
+            case Client::kScript:
+            case Client::kData: {
+                bool isEnd = false;
+                std::size_t m = npos;
+                if (serverBlocks) m = FirstOf(upper, p, "</SCRIPT", "<%", isEnd);
+                const std::size_t stop = m == npos ? n : m;
+                if (client_ == Client::kScript) ReadCode(line, upper, p, stop, client_code_, clientLanguage_, marks);
+                if (m == npos) {
+                    p = n;
+                } else if (isEnd) {
+                    client_ = Client::kHtml;
+                    p = m + 8;
+                } else {
+                    p = m;
+                    goto open_server;
+                }
+                break;
+            }
+        }
+        continue;
+    open_server:
+        // At p: "<%". A directive sets the language, "<%=" writes an
+        // expression, any other block begins a statement.
+        inServer_ = true;
+        p += 2;
+        serverDirective_ = p < n && line[p] == '@';
+        blockLanguage_ = serverLanguage_;
+        server_code_ = Code{};
+        server_code_.statementStart = !(p < n && line[p] == '=');
+        if (p < n && (line[p] == '@' || line[p] == '=')) ++p;
+    }
+    if (inServer_ && !serverDirective_) EndLine(line, server_code_, blockLanguage_);
+    if (client_ == Client::kScript) EndLine(line, client_code_, clientLanguage_);
+}
+
+void ScriptContext::EndLine(std::string_view line, Code& code, ScriptLanguage language) {
+    // A line comment, a quoted string and a regular expression end with their
+    // line; a block comment and a template go on.
+    if (code.mode == Code::kLineComment || code.mode == Code::kString || code.mode == Code::kRegex) {
+        code.mode = Code::kCode;
+        code.continued = false;
+    } else if (code.mode == Code::kCode && language == ScriptLanguage::VBScript) {
+        std::size_t e = line.find_last_not_of(" \t");
+        code.continued = e != npos && line[e] == '_' &&
+                         (e == 0 || !IsWordChar(line[e - 1], ScriptLanguage::VBScript));
+    }
+    code.statementStart = !code.continued;
+}
+
+std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view upper, std::size_t p,
+                                    std::size_t to, Code& code, ScriptLanguage language,
+                                    std::vector<DeclarationMark>& marks) {
+    const bool vb = language == ScriptLanguage::VBScript;
+    while (p < to) {
+        if (inCodeHtmlComment_) {
+            const std::size_t e = upper.find("-->", p);
+            if (e == npos || e >= to) return to;
+            inCodeHtmlComment_ = false;
+            p = e + 3;
+            continue;
+        }
+        switch (code.mode) {
+            case Code::kLineComment:
+                return to;
+            case Code::kBlockComment: {
+                const std::size_t e = line.find("*/", p);
+                if (e == npos || e + 2 > to) return to;
+                code.mode = Code::kCode;
+                p = e + 2;
+                continue;
+            }
+            case Code::kString:
+            case Code::kTemplate:
+            case Code::kRegex: {
+                const char end = code.mode == Code::kString ? code.quote : code.mode == Code::kTemplate ? '`' : '/';
+                bool inClass = false;
+                while (p < to) {
+                    const char c = line[p];
+                    if (vb) {
+                        if (c == '"') {
+                            if (p + 1 < to && line[p + 1] == '"') {
+                                p += 2;
+                                continue;
+                            }
+                            break;
+                        }
+                    } else if (c == '\\') {
+                        p += 2;
+                        continue;
+                    } else if (code.mode == Code::kRegex && (c == '[' || (c == ']' && inClass))) {
+                        inClass = c == '[';
+                    } else if (c == end && !inClass) {
+                        break;
+                    }
+                    ++p;
+                }
+                if (p >= to) return to;
+                ++p;
+                code.mode = Code::kCode;
+                code.lastSignificant = 'a';
+                continue;
+            }
+            case Code::kCode:
+                break;
+        }
+        const char c = line[p];
+        if (IsBlank(c)) {
+            ++p;
+            continue;
+        }
+        if (vb) {
+            if (!code.statementStart) {
+                // Only strings, comments and statement separators matter until
+                // the next statement begins.
+                const std::size_t q = line.find_first_of("\"':<", p);
+                if (q == npos || q >= to) return to;
+                p = q;
+            }
+            const char d = line[p];
+            if (d == '"') {
+                code.mode = Code::kString;
+                code.quote = '"';
+                code.statementStart = false;
+                ++p;
+            } else if (d == '\'') {
+                code.mode = Code::kLineComment;
+            } else if (d == ':') {
+                code.statementStart = true;
+                ++p;
+            } else if (d == '<') {
+                if (StartsWith(line, p, "<!--")) {
+                    if (htmlCommentsInCode_) {
+                        inCodeHtmlComment_ = true;
+                        p += 4;
+                    } else {
+                        code.mode = Code::kLineComment;  // "<!--" hiding a script from old browsers
+                    }
+                } else {
+                    code.statementStart = false;
+                    ++p;
+                }
+            } else if (IsWordChar(d, language)) {
+                std::size_t e = p;
+                while (e < to && IsWordChar(line[e], language)) ++e;
+                const std::string_view word = upper.substr(p, e - p);
+                const bool blankAfter = e < to && IsBlank(line[e]);
+                if (word == "SUB" || word == "FUNCTION") {
+                    if (blankAfter) marks.push_back({p, word == "FUNCTION", language});
+                    code.statementStart = false;
+                } else if (word == "REM" && (e == to || blankAfter)) {
+                    code.mode = Code::kLineComment;
+                } else if (!((word == "PUBLIC" || word == "PRIVATE" || word == "DEFAULT") && blankAfter)) {
+                    code.statementStart = false;
+                }
+                p = e;
+            } else if (d == '-' && StartsWith(line, p, "-->")) {
+                code.mode = Code::kLineComment;
+            } else {
+                code.statementStart = false;
+                ++p;
+            }
+            continue;
+        }
+        // JavaScript.
+        switch (c) {
+            case '"':
+            case '\'':
+                code.mode = Code::kString;
+                code.quote = c;
+                ++p;
+                continue;
+            case '`':
+                code.mode = Code::kTemplate;
+                ++p;
+                continue;
+            case '/':
+                if (p + 1 < to && line[p + 1] == '/') {
+                    code.mode = Code::kLineComment;
+                } else if (p + 1 < to && line[p + 1] == '*') {
+                    code.mode = Code::kBlockComment;
+                    p += 2;
+                } else if (RegexMayFollow(code.lastSignificant)) {
+                    code.mode = Code::kRegex;
+                    ++p;
+                } else {
+                    code.lastSignificant = '/';
+                    ++p;
+                }
+                continue;
+            case '<':
+                if (StartsWith(line, p, "<!--")) {
+                    code.mode = Code::kLineComment;
+                    continue;
+                }
+                break;
+            case '-':
+                if (StartsWith(line, p, "-->") && line.find_first_not_of(" \t") == p) {
+                    code.mode = Code::kLineComment;
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        if (IsWordChar(c, language)) {
+            std::size_t e = p;
+            while (e < to && IsWordChar(line[e], language)) ++e;
+            if (e - p == 8 && line.compare(p, 8, "function") == 0 && e < to && IsBlank(line[e]) &&
+                (p == 0 || line[p - 1] != '.'))
+                marks.push_back({p, true, language});
+            code.lastSignificant = 'a';
+            p = e;
+            continue;
+        }
+        code.lastSignificant = c;
+        ++p;
+    }
+    return to;
+}
+
+}  // namespace modFileAnalysis

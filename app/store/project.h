@@ -1,0 +1,57 @@
+#pragma once
+// The open project: its database file, its current scan, connections to it
+// on demand, and the lock that makes this process its one writer. The main
+// window owns the one on show and hands it to the dialogs, the runs, the
+// editor and the page render; a run that makes a new scan hands back a new
+// project, and a failed open or scan leaves the old one as it was. A
+// default-made project is "no project".
+#include <memory>
+#include <string>
+
+#include "app/store/projectlock.h"
+
+namespace db {
+class Connection;
+}
+
+namespace store {
+
+class Project {
+public:
+    Project() = default;
+    // The project file at sDatabasePath showing its scan lSiteID.
+    Project(std::string sDatabasePath, long lSiteID);
+
+    bool IsOpen() const { return !path_.empty(); }
+    const std::string& DatabasePath() const { return path_; }
+    // The key of the scan on show (the newest complete one when opened).
+    long SiteID() const { return siteId_; }
+    // The same file at another of its scans (holding the same lock).
+    Project AtScan(long lSiteID) const;
+
+    // The same project holding `lock` (taken on its file). Copies share it;
+    // it goes when the last of them does.
+    Project WithLock(ProjectLock lock) const;
+    // The same project sharing the lock `other` holds, when that lock guards
+    // this project's file; otherwise the project as it is.
+    Project SharingLockOf(const Project& other) const;
+    // The lock this project holds; nullptr when none was given it.
+    const ProjectLock* Lock() const { return lock_.get(); }
+    // True when this project holds the lock of the project file sProjectFile.
+    bool Guards(const std::string& sProjectFile) const { return lock_ && lock_->Guards(sProjectFile); }
+
+    // The connection string of the project file, built at each call.
+    std::string ConnectionString() const;
+    // Opens cn on the project file. Throws zv::Error as db::Connection::Open
+    // does (no project: the file is not found).
+    void Open(db::Connection& cn) const;
+    // The folder that holds the project file, ending in "/"; "" for no project.
+    std::string Folder() const;
+
+private:
+    std::string path_;
+    long siteId_ = 0;
+    std::shared_ptr<const ProjectLock> lock_;
+};
+
+}  // namespace store

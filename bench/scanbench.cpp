@@ -6,7 +6,10 @@
 // the user's: only for a project made to be measured), so the carry-over has
 // all the work it can have; with a SHARE (0 to 1, say 0.333) only that share
 // of each kind, spread evenly over its rows. Prints each step's time and peak memory, the
-// time to only read every file's bytes, and the ratio of the two.
+// time to only read every file's bytes, and the ratio of the two; beside
+// them the floor SQLite itself sets: its own insert of the new scan's rows
+// (a new project) and its own update of the rows the carry-over wrote (a
+// rescan), each timed in a transaction that is then rolled back.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/modMain.h"
 #include "app/store/projectlock.h"
+#include "app/store/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 
@@ -84,11 +88,13 @@ public:
         std::printf("  step %d %-14s %8.3f s, peak memory %ld KB\n", step, name_.c_str(), t, PeakRssKb());
         // The reference pass announces itself: what comes before it in the
         // step is the rescan's carry-over.
-        if (step == 3 && referencesSeen_)
+        if (step == 3 && referencesSeen_) {
+            carryOver_ = Seconds(start_, references_);
             std::printf(
                 "         of which before the reference pass (a rescan's carry-over) %.3f s, references %.3f "
                 "s\n",
                 Seconds(start_, references_), Seconds(references_, end));
+        }
         name_.clear();
         referencesSeen_ = false;
     }
@@ -99,8 +105,10 @@ public:
         }
     }
     double Total() const { return total_; }
+    double CarryOver() const { return carryOver_; }
 
 private:
+    double carryOver_ = 0;
     Clock::time_point start_, references_;
     bool referencesSeen_ = false;
     std::string name_;
@@ -123,7 +131,70 @@ void Evict(const std::string& folder) {
 
 // A whole run (new project or rescan) against the read-only baseline. With
 // SCANBENCH_COLD set, both the baseline and the run start from a cold cache.
-int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc) {
+struct Timing {
+    double read = 0, run = 0, carryOver = 0;
+};
+
+// The tables a scan writes rows to, parents first.
+const char* const kScanTables[] = {"FileStructure",  "FileExt",          "FileIncludes",
+                                   "FileProcedures", "FileProcedureParams", "FileRedirects",
+                                   "FilePosts",      "FileHRefs",        "FileHRefProcedureRelations",
+                                   "DatabaseTables", "DatabaseFields"};
+
+// SQLite's own insert of the scan's rows: a copy of each, made by one
+// statement a table (no program code between), then rolled back.
+void InsertFloor(store::Project& project, const Timing& timing) {
+    db::Connection cn;
+    project.Open(cn);
+    const modScans::ScanRows rows = modScans::ScanRows::Of(cn, project.SiteID());
+    db::Transaction tr(cn);
+    long long count = 0;
+    const auto t0 = Clock::now();
+    for (const char* table : kScanTables) {
+        std::string columns;
+        for (const std::string& c : cn.ColumnNames(table))
+            if (c != "PKID") columns += (columns.empty() ? "" : ", ") + c;
+        count += cn.Execute(std::string("INSERT INTO ") + table + " (" + columns + ") SELECT " + columns +
+                                " FROM " + table + " WHERE SiteID=? AND PKID>? ORDER BY PKID",
+                            {project.SiteID(), rows.After(table)});
+    }
+    const double insert = Seconds(t0, Clock::now());
+    std::printf(
+        "floor: SQLite's own insert of the same %lld rows %.3f s; read-only + insert %.3f s = %.2f x the "
+        "read-only time; the run is %.2f x that floor\n",
+        count, insert, timing.read + insert, (timing.read + insert) / timing.read,
+        timing.run / (timing.read + insert));
+}
+
+// SQLite's own update of the rows the carry-over gave a text, each set to
+// the text it holds, by one statement a table over the new scan's keys;
+// rolled back.
+void UpdateFloor(store::Project& project, const Timing& timing) {
+    db::Connection cn;
+    project.Open(cn);
+    const modScans::ScanRows rows = modScans::ScanRows::Of(cn, project.SiteID());
+    db::Transaction tr(cn);
+    long long count = 0;
+    const auto t0 = Clock::now();
+    for (const char* table : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
+                              "DatabaseTables", "DatabaseFields", "FileProcedureParams"}) {
+        const bool hasShort = std::string(table) != "FileProcedureParams";
+        count += cn.Execute(std::string("UPDATE ") + table + " SET " +
+                                (hasShort ? "ShortDescription=ShortDescription, " : "") +
+                                "Description=Description WHERE SiteID=? AND PKID>? AND (COALESCE(Description,'')<>''" +
+                                (hasShort ? " OR COALESCE(ShortDescription,'')<>''" : "") + ")",
+                            {project.SiteID(), rows.After(table)});
+    }
+    const double update = Seconds(t0, Clock::now());
+    if (count == 0 || timing.carryOver <= 0) return;
+    std::printf(
+        "carry-over: %lld described rows, %.2f us a row; floor: SQLite's own update of the same rows %.3f s = "
+        "%.2f us a row; the carry-over is %.2f x that floor\n",
+        count, 1e6 * timing.carryOver / static_cast<double>(count), update,
+        1e6 * update / static_cast<double>(count), timing.carryOver / update);
+}
+
+int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc, Timing& timing) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
     long readFiles = 0;
     if (cold)
@@ -146,8 +217,13 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
         std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
         return 1;
     }
-    std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %d), peak memory %ld KB\n",
-                rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 4 : 3, PeakRssKb());
+    std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %.1f), peak memory %ld KB\n",
+                rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 3.0 : 2.5, PeakRssKb());
+    timing = {readTime, runTime, clock.CarryOver()};
+    if (rescan)
+        UpdateFloor(project, timing);
+    else
+        InsertFloor(project, timing);
     return 0;
 }
 
@@ -191,7 +267,8 @@ int Rescan(const std::string& doc, double describe) {
         tr.Commit();
     }
     const long before = project.SiteID();
-    if (int rc = TimedRun(project, true, site, doc)) return rc;
+    Timing timing;
+    if (int rc = TimedRun(project, true, site, doc, timing)) return rc;
     db::Connection cn;
     project.Open(cn);
     // Count the described rows the new scan carries and the distinct texts
@@ -273,7 +350,8 @@ int main(int argc, char** argv) {
             return 3;
         }
         store::Project project;
-        if (int rc = TimedRun(project, false, site, doc)) return rc;
+        Timing timing;
+        if (int rc = TimedRun(project, false, site, doc, timing)) return rc;
         const long siteId = project.SiteID();
         db::Connection cn;
         project.Open(cn);

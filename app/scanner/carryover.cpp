@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -113,10 +116,10 @@ public:
     Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey, bool names = false) {
         const std::size_t off = buf_.size();
         for (int k = 0; k < 3; ++k) {
-            std::string_view key = rs.TextAt(firstKey + k);
+            std::optional<std::string_view> key = rs.OptionalText(firstKey + k);
             std::string shown;
-            if (names && !(shown = ShownName(key)).empty()) key = shown;
-            AppendKey(buf_, rs.IsNullAt(firstKey + k), key);
+            if (names && key && !(shown = ShownName(*key)).empty()) key = shown;
+            AppendKey(buf_, !key, key.value_or(std::string_view()));
         }
         std::uint64_t h = 1469598103934665603ull;  // FNV-1a
         for (std::size_t i = off; i < buf_.size(); ++i)
@@ -136,8 +139,10 @@ public:
     // in any case compare equal with `fold` and lie together in that order.
     int Compare(const Row& a, const Rows& other, const Row& b, bool fold) const {
         if (a.hash != b.hash) return a.hash < b.hash ? -1 : 1;
-        if (int c = CompareKeys(Key(a), other.Key(b), true)) return c;
-        return fold ? 0 : CompareKeys(Key(a), other.Key(b), false);
+        const std::string_view x = Key(a), y = other.Key(b);
+        if (x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0) return 0;  // the usual case
+        if (int c = CompareKeys(x, y, true)) return c;
+        return fold ? 0 : CompareKeys(x, y, false);
     }
     // The keys in any case, as one text.
     std::string FoldedKey(const Row& r) const {
@@ -310,26 +315,62 @@ void Read(db::Connection& cn, const std::string& sql, const db::Params& params, 
 // Where each scan's rows of a table lie, so a reading takes the keys of one
 // scan (a range of the table) instead of walking every scan the project
 // kept. Keys only grow: the new scan's rows lie above `fresh`'s bounds, an
-// earlier scan's between its own first rows and those. A bound not known
-// reads from the first row or to the last, never less than the scan's rows.
+// earlier scan's below them and above the rows of every scan before it. A
+// bound not known reads from the first row or to the last: a range may hold
+// more than the scan's rows (the reads still ask for the scan), never less.
 class KeyRanges {
 public:
-    KeyRanges(db::Connection& cn, const modScans::ScanRows& fresh) : cn_(cn), fresh_(fresh) {}
+    KeyRanges(db::Connection& cn, const modScans::ScanRows& fresh) : cn_(cn), fresh_(fresh) {
+        // With one earlier scan, every row below the new ones is its.
+        auto rs = cn.OpenRecordset("SELECT Count(*) FROM Sites");
+        oneEarlier_ = rs.LongAt(0) <= 2;
+    }
 
     // The new scan's rows lie above this key.
     long long NewAfter(const std::string& table) const { return fresh_.After(table); }
     // An earlier scan's rows lie in (first, second].
     std::pair<long long, long long> Earlier(long scan, const std::string& table) {
-        auto it = earlier_.find(scan);
-        if (it == earlier_.end()) it = earlier_.emplace(scan, modScans::ScanRows::Of(cn_, scan)).first;
         const long long below = fresh_.After(table);
-        return {it->second.After(table), below > 0 ? below : std::numeric_limits<long long>::max()};
+        const long long last = below > 0 ? below : std::numeric_limits<long long>::max();
+        if (oneEarlier_) return {0, last};
+        const auto key = std::make_pair(scan, table);
+        auto it = first_.find(key);
+        if (it == first_.end()) it = first_.emplace(key, Below(scan, table, last)).first;
+        return {it->second, last};
     }
 
 private:
+    // The highest key below the scan's first row of `table`: its root folder
+    // comes first in the files, and its elements hang below its own rows
+    // only, so the parent-key index finds the first of them among the keys
+    // up to the new scan's. A scan without rows there reads none.
+    long long Below(long scan, const std::string& table, long long last) {
+        auto value = [&](const std::string& q, const db::Params& params) {
+            auto rs = cn_.OpenRecordset(q, params);
+            return rs.EOF_() || rs.IsNullAt(0) ? -1LL : static_cast<long long>(rs.LongAt(0));
+        };
+        if (table == "FileStructure") {
+            const long long root =
+                value("SELECT Min(PKID) FROM FileStructure WHERE (ParentID=0) AND (SiteID=?)", {scan});
+            return root > 0 ? root - 1 : 0;
+        }
+        const bool params = table == "FileProcedureParams", fields = table == "DatabaseFields";
+        const std::string parentTable = params ? "FileProcedures" : fields ? "DatabaseTables" : "FileStructure";
+        const std::string parent = params   ? "tblFileProceduresID"
+                                   : fields ? "tblDatabaseTablesID"
+                                            : "tblFileStructureID";
+        const auto [parentsAfter, parentsLast] = Earlier(scan, parentTable);
+        // "+0": Min of the key itself would walk the table from its first row.
+        const long long first = value("SELECT Min(PKID+0) FROM " + table + " WHERE (" + parent + ">?) AND (" +
+                                          parent + "<=?)",
+                                      {parentsAfter, parentsLast});
+        return first > 0 ? first - 1 : last;
+    }
+
     db::Connection& cn_;
     const modScans::ScanRows& fresh_;
-    std::unordered_map<long, modScans::ScanRows> earlier_;
+    bool oneEarlier_ = false;
+    std::map<std::pair<long, std::string>, long long> first_;
 };
 
 // One kind of element row: how it hangs below its parent and what makes two
@@ -359,19 +400,23 @@ std::string KeyColumns(const char* const keys[3], const std::string& alias) {
     return s;
 }
 
-// Copies the texts of each pair to its new row: the pairs go to a temporary
-// table in the new rows' order, then one statement copies them all.
+// Copies the texts of each pair to its new row: a statement takes a batch
+// of pairs, in the new rows' order, and looks both rows up by key, so the
+// rows of other scans cost nothing and no text passes through the program.
 void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
                std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
     if (pairs.empty()) return;
     std::sort(pairs.begin(), pairs.end());
-    constexpr std::size_t kBatch = 250;
-    auto insert = [&](std::size_t rows) {
-        std::string s = "INSERT INTO temp.zv_pairs (NewID, OldID) VALUES (?,?)";
-        for (std::size_t i = 1; i < rows; ++i) s += ",(?,?)";
-        return s;
+    auto statement = [&](std::size_t rows) {
+        std::string values = "(?,?)";
+        for (std::size_t i = 1; i < rows; ++i) values += ",(?,?)";
+        // The planner walks the batch and finds each row by its key.
+        return "UPDATE " + table + " SET " + (hasShort ? "ShortDescription=o.ShortDescription, " : "") +
+               "Description=o.Description FROM (VALUES " + values + ") AS v INNER JOIN " + table +
+               " AS o ON o.PKID=v.column2 WHERE " + table + ".PKID=v.column1";
     };
-    db::Statement batch = cn.Prepare(sql = insert(kBatch));
+    constexpr std::size_t kBatch = 128;
+    std::optional<db::Statement> batch;
     db::Params p;
     p.reserve(2 * kBatch);
     for (std::size_t i = 0; i < pairs.size(); i += kBatch) {
@@ -381,20 +426,13 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
             p.emplace_back(static_cast<long long>(pairs[k].first));
             p.emplace_back(static_cast<long long>(pairs[k].second));
         }
-        if (rows == kBatch)
-            batch.Execute(p);
-        else
-            cn.Execute(sql = insert(rows), p);
+        if (rows < kBatch) {
+            cn.Execute(sql = statement(rows), p);
+            continue;
+        }
+        if (!batch) batch = cn.Prepare(sql = statement(kBatch));
+        batch->Execute(p);
     }
-    // Driven by the pairs, so the rows of other scans in the table cost nothing.
-    const std::string set =
-        hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
-                 : "Description = (SELECT o.Description";
-    cn.Execute(sql = "UPDATE " + table + " SET " + set + " FROM temp.zv_pairs m INNER JOIN " + table +
-                     " o ON o.PKID=m.OldID WHERE m.NewID=" + table +
-                     ".PKID) WHERE PKID IN (SELECT NewID FROM "
-                     "temp.zv_pairs)");
-    cn.Execute(sql = "DELETE FROM temp.zv_pairs");
     pairs.clear();
     pairs.shrink_to_fit();
 }
@@ -656,8 +694,6 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
     std::string sql;
     try {
         db::Transaction tr(cn);
-        cn.Execute(sql = "DROP TABLE IF EXISTS temp.zv_pairs");
-        cn.Execute(sql = "CREATE TEMP TABLE zv_pairs (NewID INTEGER PRIMARY KEY, OldID INTEGER)");
 
         std::vector<long> sources;
         KeyRanges ranges(cn, fresh);
@@ -672,7 +708,6 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
             // A parent's pairs are done with once the kind below it is paired.
             if (k.parentKind >= 0) parents[k.parentKind].clear();
         }
-        cn.Execute(sql = "DROP TABLE temp.zv_pairs");
         if (!ReplaceFileExt(cn, earlier[0], lNewSiteID, "UpdateDescriptions")) return false;
         tr.Commit();
         return true;

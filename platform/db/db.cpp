@@ -384,6 +384,10 @@ std::int64_t Recordset::LongAt(int index) const {
 }
 
 std::string_view Recordset::TextAt(int index) const {
+    return OptionalText(index).value_or(std::string_view());
+}
+
+std::optional<std::string_view> Recordset::OptionalText(int index) const {
     CheckColumn(index);
     sqlite3_stmt* st = impl_->stmt->st;
     switch (sqlite3_column_type(st, index)) {
@@ -395,7 +399,7 @@ std::string_view Recordset::TextAt(int index) const {
                      : std::string_view();
         }
         case SQLITE_NULL:
-            return {};
+            return std::nullopt;
         default: {
             // A number as its text, kept beside the row until the next read.
             std::string& text = impl_->numberTexts[index];

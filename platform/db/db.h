@@ -4,6 +4,7 @@
 // (the Jet engine's numbers).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -145,6 +146,8 @@ public:
     bool IsNullAt(int index) const;
     std::int64_t LongAt(int index) const;
     std::string_view TextAt(int index) const;
+    // The text, or nothing for Null, in one look at the column.
+    std::optional<std::string_view> OptionalText(int index) const;
 
 private:
     void CheckColumn(int index) const;

@@ -279,12 +279,15 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const m
         const char* sql;
     };
     static const Step kStatements[] = {
-        {"FileStructure", "UPDATE FileStructure SET AnalyzeAsType=0 WHERE (SiteID=?1) AND (PKID>?2)"},
+        // Each file takes its extension's type (the first row of an
+        // extension decides, as in the file pass), 0 without one; one
+        // statement, so a row is written once and only when it changes.
         {"FileStructure",
-         "UPDATE FileStructure SET AnalyzeAsType=FileExt.AnalyzeAsType FROM FileExt "
-         "WHERE (FileStructure.SiteID=?1) AND (FileStructure.PKID>?2) AND "
-         "(FileExt.SiteID=FileStructure.SiteID) "
-         "AND (FileExt.FileExt=FileStructure.FileExt)"},
+         "UPDATE FileStructure SET AnalyzeAsType=t.Type FROM (SELECT f.PKID AS ID, CASE WHEN EXISTS "
+         "(SELECT 1 FROM FileExt e WHERE (e.SiteID=f.SiteID) AND (e.FileExt=f.FileExt)) THEN "
+         "(SELECT e.AnalyzeAsType FROM FileExt e WHERE (e.SiteID=f.SiteID) AND (e.FileExt=f.FileExt) ORDER BY "
+         "e.PKID LIMIT 1) ELSE 0 END AS Type, f.AnalyzeAsType AS Now FROM FileStructure f WHERE (f.SiteID=?1) AND "
+         "(f.PKID>?2)) AS t WHERE (FileStructure.PKID=t.ID) AND (t.Now IS NOT t.Type)"},
         {"FileHRefs",
          "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
          "WHERE (FileHRefs.SiteID=?1) AND (FileHRefs.PKID>?2) AND "

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
@@ -242,6 +244,45 @@ TEST(DbValue, NullIsKeptApartFromEmptyText) {
     rs.MoveNext();
     EXPECT_FALSE(rs["Name"].IsNull());
     EXPECT_TRUE(rs["Note"].IsNull());
+}
+
+// Columns are read as they are asked for, and the direct reads of a long
+// walk give the same row as its values: Null apart from "", numbers as their
+// text, and the row as it was stepped to, also after a statement on the same
+// connection rewrote it.
+TEST(DbRecordset, ColumnsReadWhenAskedHoldTheSteppedRow) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    c.Execute("INSERT INTO Items (Name, Note, Flag, Size) VALUES (?, ?, ?, ?)", {"one", Value(), 7, 2.5});
+    c.Execute("INSERT INTO Items (Name, Note, Flag) VALUES (?, ?, ?)", {"", std::string("a\0b", 3), -3});
+    auto rs = c.OpenRecordset("SELECT PKID, Name, Note, Flag, Size FROM Items ORDER BY PKID");
+    c.Execute("UPDATE Items SET Name='changed', Note='changed' WHERE PKID=1");
+    EXPECT_EQ(rs.TextAt(1), "one");
+    EXPECT_EQ(rs.Field(2).IsNull(), true);
+    EXPECT_FALSE(rs.OptionalText(2).has_value());
+    EXPECT_TRUE(rs.IsNullAt(2));
+    EXPECT_EQ(rs.LongAt(3), 7);
+    EXPECT_EQ(rs.TextAt(3), "7");
+    EXPECT_EQ(rs.TextAt(4), "2.5");
+    EXPECT_EQ(rs.Field(3).AsLong(), 7);  // a number stays a number after its text was read
+    rs.MoveNext();
+    EXPECT_EQ(rs.OptionalText(1), std::optional<std::string_view>(""));
+    EXPECT_FALSE(rs.IsNullAt(1));
+    EXPECT_EQ(rs.TextAt(2), std::string_view("a\0b", 3));
+    EXPECT_EQ(rs.Field(2).AsText(), std::string("a\0b", 3));
+    EXPECT_EQ(rs.LongAt(3), -3);
+    EXPECT_EQ(rs.LongAt(4), 0);  // Null
+    EXPECT_EQ(ErrorOf([&] { rs.TextAt(5); }), db::code::kNoSuchColumn);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.EOF_());
+    EXPECT_EQ(ErrorOf([&] { rs.LongAt(0); }), 3021);
+
+    // A column not read before its connection closed is not read from the
+    // statement the close reset.
+    auto open = c.OpenRecordset("SELECT Name FROM Items ORDER BY PKID");
+    c.Close();
+    EXPECT_EQ(ErrorOf([&] { open.Field(0); }), db::code::kClosed);
 }
 
 TEST(DbValue, Conversions) {

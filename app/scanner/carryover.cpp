@@ -400,39 +400,26 @@ std::string KeyColumns(const char* const keys[3], const std::string& alias) {
     return s;
 }
 
-// Copies the texts of each pair to its new row: a statement takes a batch
-// of pairs, in the new rows' order, and looks both rows up by key, so the
-// rows of other scans cost nothing and no text passes through the program.
+// Copies the texts of each pair to its new row: one statement walks the new
+// rows the pairs span, in key order, and rewrites each paired row in place
+// with the texts of the earlier row it names, found by key. The rows of other
+// scans cost nothing and no text passes through the program.
 void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
                std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
     if (pairs.empty()) return;
     std::sort(pairs.begin(), pairs.end());
-    auto statement = [&](std::size_t rows) {
-        std::string values = "(?,?)";
-        for (std::size_t i = 1; i < rows; ++i) values += ",(?,?)";
-        // The planner walks the batch and finds each row by its key.
-        return "UPDATE " + table + " SET " + (hasShort ? "ShortDescription=o.ShortDescription, " : "") +
-               "Description=o.Description FROM (VALUES " + values + ") AS v INNER JOIN " + table +
-               " AS o ON o.PKID=v.column2 WHERE " + table + ".PKID=v.column1";
-    };
-    constexpr std::size_t kBatch = 128;
-    std::optional<db::Statement> batch;
-    db::Params p;
-    p.reserve(2 * kBatch);
-    for (std::size_t i = 0; i < pairs.size(); i += kBatch) {
-        const std::size_t rows = std::min(kBatch, pairs.size() - i);
-        p.clear();
-        for (std::size_t k = i; k < i + rows; ++k) {
-            p.emplace_back(static_cast<long long>(pairs[k].first));
-            p.emplace_back(static_cast<long long>(pairs[k].second));
-        }
-        if (rows < kBatch) {
-            cn.Execute(sql = statement(rows), p);
-            continue;
-        }
-        if (!batch) batch = cn.Prepare(sql = statement(kBatch));
-        batch->Execute(p);
-    }
+    // The earlier row a new row takes its texts from; Null for a row without.
+    cn.DefineKeyFunction("zv_carried_from", [&pairs](std::int64_t id) -> std::optional<std::int64_t> {
+        auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(static_cast<Id>(id), Id{0}));
+        if (it == pairs.end() || it->first != id) return std::nullopt;
+        return it->second;
+    });
+    const std::string from = " FROM " + table + " o WHERE o.PKID=zv_carried_from(" + table + ".PKID))";
+    cn.Execute(sql = "UPDATE " + table + " SET " +
+                     (hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
+                               : "Description = (SELECT o.Description") +
+                     from + " WHERE (PKID>=?) AND (PKID<=?) AND (zv_carried_from(PKID) IS NOT NULL)",
+               {pairs.front().first, pairs.back().first});
     pairs.clear();
     pairs.shrink_to_fit();
 }

@@ -564,6 +564,7 @@ void Connection::Close() {
     state_->transDepth = 0;
     sqlite3_close_v2(db_);  // open statements keep it alive until they go
     db_ = nullptr;
+    functions_.clear();
     path_.clear();
 }
 
@@ -645,6 +646,29 @@ Recordset Connection::OpenRecordset(const std::string& sql, const Params& params
         queries_.emplace(sql, st.impl_);
     }
     return st.Query(params);  // the recordset keeps the statement alive
+}
+
+void Connection::DefineKeyFunction(const std::string& name,
+                                   std::function<std::optional<std::int64_t>(std::int64_t)> fn) {
+    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    using Fn = std::function<std::optional<std::int64_t>(std::int64_t)>;
+    auto holder = std::make_unique<Fn>(std::move(fn));
+    auto call = [](sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+        const Fn& f = *static_cast<const Fn*>(sqlite3_user_data(ctx));
+        if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::optional<std::int64_t> r = f(sqlite3_value_int64(argv[0]));
+        if (r)
+            sqlite3_result_int64(ctx, *r);
+        else
+            sqlite3_result_null(ctx);
+    };
+    const int rc = sqlite3_create_function_v2(db_, name.c_str(), 1, SQLITE_UTF8, holder.get(), call, nullptr,
+                                              nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "Defining the function " + name);
+    functions_[name] = std::move(holder);
 }
 
 std::int64_t Connection::LastInsertId() const {

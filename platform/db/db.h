@@ -3,6 +3,7 @@
 // recordsets over SQLite, with failures numbered as the callers expect them
 // (the Jet engine's numbers).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -205,12 +206,22 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // A function of whole numbers that SQL on this connection may call, for
+    // a statement that needs the program's own data row by row (say, which
+    // row a carry-over pairs with this one). `fn` gets the first argument;
+    // Null comes back as Null. Replaces a function of that name; goes with
+    // the connection.
+    void DefineKeyFunction(const std::string& name, std::function<std::optional<std::int64_t>(std::int64_t)> fn);
+
 private:
     void Check(int rc, const std::string& what) const;
     sqlite3* db_ = nullptr;
     std::string path_;
     // OpenRecordset's statements by their SQL text.
     std::unordered_map<std::string, std::shared_ptr<Statement::Impl>> queries_;
+    // DefineKeyFunction's functions, by name, kept as long as SQL may call them.
+    std::unordered_map<std::string, std::unique_ptr<std::function<std::optional<std::int64_t>(std::int64_t)>>>
+        functions_;
     // A new one for each open; shared with the statements prepared on it.
     std::shared_ptr<detail::ConnectionState> state_ = std::make_shared<detail::ConnectionState>();
 };

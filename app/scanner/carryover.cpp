@@ -88,7 +88,7 @@ public:
     struct Row {
         Id id;
         Id parent;           // the parent row's key in the row's own scan
-        std::uint64_t hash;  // of the keys in any case
+        std::uint32_t hash;  // of the keys in any case
         std::uint32_t off;   // where the keys begin in the buffer
         std::uint32_t len;
         bool text;  // an earlier row that carries a text
@@ -121,9 +121,9 @@ public:
             if (names && key && !(shown = ShownName(*key)).empty()) key = shown;
             AppendKey(buf_, !key, key.value_or(std::string_view()));
         }
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+        std::uint32_t h = 2166136261u;  // FNV-1a
         for (std::size_t i = off; i < buf_.size(); ++i)
-            h = (h ^ Fold(static_cast<unsigned char>(buf_[i]))) * 1099511628211ull;
+            h = (h ^ Fold(static_cast<unsigned char>(buf_[i]))) * 16777619u;
         rows_.push_back({id, parent, h, static_cast<std::uint32_t>(off),
                          static_cast<std::uint32_t>(buf_.size() - off), text, false});
         return rows_.back();

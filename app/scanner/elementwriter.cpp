@@ -22,12 +22,6 @@ BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const 
     owners_.reserve(kRows);
 }
 
-void BatchedInsert::Add(db::Params row, const std::string& owner) {
-    for (auto& v : row) values_.push_back(std::move(v));
-    owners_.push_back(owner);
-    if (owners_.size() == kRows) Flush();
-}
-
 void BatchedInsert::Flush() {
     if (owners_.empty()) return;
     if (owners_.size() == kRows) {
@@ -41,6 +35,7 @@ void BatchedInsert::Flush() {
     }
     values_.clear();
     owners_.clear();
+    ownerTexts_.clear();
 }
 
 void BatchedInsert::WriteOneByOne(size_t from) {
@@ -50,7 +45,7 @@ void BatchedInsert::WriteOneByOne(size_t from) {
         try {
             single_.Execute(row);
         } catch (const std::exception& e) {
-            modMain::LogError(kModule, owners_[r], e);
+            modMain::LogError(kModule, ownerTexts_[owners_[r]], e);
         }
     }
 }
@@ -115,7 +110,7 @@ void ElementWriter::Flush() {
 void ElementWriter::WriteIncludes(long site, long file, const std::string& path,
                                   const std::vector<IncludeElement>& v) {
     const std::string owner = "CheckForIncludeFiles (" + path + ")";
-    for (const auto& e : v) include_.Add({site, file, e.path, container_}, owner);
+    for (const auto& e : v) include_.AddRow(owner, site, file, e.path, container_);
 }
 
 void ElementWriter::WriteNumberOfLines(long file, long lines) {
@@ -164,7 +159,7 @@ void ElementWriter::FlushProcedures() {
         if (ids[i] == 0) continue;  // a refused procedure takes its parameters with it
         const PendingProcedure& p = pendingProcedures_[i];
         const long site = static_cast<long>(p.row[0].AsLong());
-        for (const auto& param : p.params) param_.Add({site, ids[i], param, p.row[4]}, p.owner);
+        for (const auto& param : p.params) param_.AddRow(p.owner, site, ids[i], param, p.row[4]);
     }
     pendingProcedures_.clear();
 }
@@ -211,20 +206,20 @@ void ElementWriter::FlushNumberOfLines() {
 void ElementWriter::WriteRedirects(long site, long file, const std::string& path,
                                    const std::vector<RedirectElement>& v) {
     const std::string owner = "CheckForRedirects (" + path + ")";
-    for (const auto& r : v) redirect_.Add({site, file, r.params, r.target, container_}, owner);
+    for (const auto& r : v) redirect_.AddRow(owner, site, file, r.params, r.target, container_);
 }
 
 void ElementWriter::WritePosts(long site, long file, const std::string& path,
                                const std::vector<PostElement>& v) {
     const std::string owner = "CheckForPosts (" + path + ")";
     for (const auto& p : v)
-        post_.Add({site, file, p.action, p.params, p.name, p.id, p.method, container_}, owner);
+        post_.AddRow(owner, site, file, p.action, p.params, p.name, p.id, p.method, container_);
 }
 
 void ElementWriter::WriteHRefs(long site, long file, const std::string& path,
                                const std::vector<HRefElement>& v) {
     const std::string owner = "CheckForHRefs (" + path + ")";
-    for (const auto& h : v) href_.Add({site, file, h.href, h.params, h.type, container_}, owner);
+    for (const auto& h : v) href_.AddRow(owner, site, file, h.href, h.params, h.type, container_);
 }
 
 void ElementWriter::WriteImageSize(long file, long w, long h) {

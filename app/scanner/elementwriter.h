@@ -4,6 +4,7 @@
 // rows are gathered across files and written many to a statement, in the
 // order they were found; Flush (or the end of the writer) writes the rest.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/scanner/pageanalysers.h"
@@ -19,15 +20,32 @@ public:
     // `head` is "INSERT INTO [T] ([a], [b]) VALUES ", `row` the placeholder
     // group of one row such as "(?, ?, '')", with `columns` placeholders.
     BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row, size_t columns);
-    void Add(db::Params row, const std::string& owner);
+    void Add(db::Params row, const std::string& owner) {
+        for (auto& v : row) values_.push_back(std::move(v));
+        Added(owner);
+    }
+    // The same with the row's values, in the columns' order, put straight
+    // into the batch.
+    template <typename... V>
+    void AddRow(const std::string& owner, V&&... row) {
+        (values_.emplace_back(std::forward<V>(row)), ...);
+        Added(owner);
+    }
     void Flush();
 
 private:
+    void Added(const std::string& owner) {
+        // A page's rows share their owner: its text is kept once.
+        if (ownerTexts_.empty() || ownerTexts_.back() != owner) ownerTexts_.push_back(owner);
+        owners_.push_back(ownerTexts_.size() - 1);
+        if (owners_.size() == kRows) Flush();
+    }
     void WriteOneByOne(size_t from);
     db::Statement single_, batch_;
     size_t columns_;
     std::vector<db::Value> values_;
-    std::vector<std::string> owners_;
+    std::vector<size_t> owners_;  // each row's owner, in ownerTexts_
+    std::vector<std::string> ownerTexts_;
 };
 
 class ElementWriter {

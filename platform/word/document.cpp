@@ -26,7 +26,6 @@ namespace {
 
 constexpr long kErrFileAccess = 75;
 constexpr long kErrBadPicture = 481;
-constexpr int kRowExtra = 66;
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
     throw zv::Error(kErrFileAccess,
@@ -171,9 +170,11 @@ struct Document::Impl {
     Table::CellData* cell = nullptr;
     int cellWidth = kTextWidth;
 
-    // The estimated layout of the body: page (0-based) and the height used on it.
+    // The estimated layout of the body: page (0-based), the height used on
+    // it and the space after its last paragraph.
     std::uint32_t page = 0;
     int y = 0;
+    int lastAfter = 0;
 
     bool bContents = false;
     std::uint64_t contentsOffset = 0;
@@ -199,6 +200,7 @@ struct Document::Impl {
     // it starts on. A block kept whole (a table row) goes to the next page
     // when it does not fit; a longer one flows on.
     std::uint32_t Place(int height, bool keepWhole) {
+        lastAfter = 0;
         if (keepWhole && y > 0 && y + height > kTextHeight) NextPage();
         const std::uint32_t start = page;
         y += height;
@@ -218,6 +220,9 @@ struct Document::Impl {
     // that must follow the paragraph's first line on its page (a heading
     // stays with the line after it). Returns the page of the first line.
     std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after, int keepWithNext) {
+        // Space before and the space after the paragraph above overlap: the
+        // larger one stands between them.
+        before = std::max(0, before - lastAfter);
         if (y > 0 && y + before + lineTwips + keepWithNext > kTextHeight) NextPage();
         y += before;
         const std::uint32_t start = page;
@@ -232,6 +237,7 @@ struct Document::Impl {
         }
         // Space after the last line of a page is not carried over.
         y = std::min(y + after, kTextHeight);
+        lastAfter = after;
         return start;
     }
 
@@ -259,7 +265,8 @@ struct Document::Impl {
         const int width = cell ? cellWidth : kTextWidth;
         const double size = std::max(m.size, p.maxSize);
         const int lines = ParagraphLines(p.chars, p.lineBreaks, width, size);
-        const int height = m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
+        const int height = cell ? CellParagraphHeight(p.chars, p.lineBreaks, width, size) + p.pictureTwips
+                                 : m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
@@ -332,7 +339,7 @@ struct Document::Impl {
         bool headerBold = true;
         int headerHeight = 0;
         for (int r = 1; r <= t->Rows(); ++r) {
-            int rowHeight = ParagraphHeight(0, 0, colWidth, 0, 0, 0);
+            int rowHeight = CellParagraphHeight(0, 0, colWidth, 0);
             for (int c = 1; c <= t->Columns(); ++c) {
                 Table::CellData& d = TableAccess::At(*t, r, c);
                 std::string xml;
@@ -343,7 +350,7 @@ struct Document::Impl {
                     const int breaks = AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
                     rowHeight = std::max(rowHeight,
-                                         ParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0, 0, 0));
+                                         CellParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0));
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
@@ -353,12 +360,11 @@ struct Document::Impl {
                 if (r == 1 && !d.bold) headerBold = false;
             }
             const std::uint32_t pageBefore = page;
-            // A row: its tallest cell, the cells' spacing above and below
-            // their text (single-spaced there) and a border.
-            const std::uint32_t rowPage = Place(rowHeight + kRowExtra, true);
+            // A row: its tallest cell and a border.
+            const std::uint32_t rowPage = Place(rowHeight + kRowBorder, true);
             // The header row is repeated at the top of every page the table
             // goes on to.
-            if (r == 1 && headerBold && t->Rows() > 1) headerHeight = rowHeight + kRowExtra;
+            if (r == 1 && headerBold && t->Rows() > 1) headerHeight = rowHeight + kRowBorder;
             if (r > 1 && rowPage != pageBefore) y += headerHeight;
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, r, c).entries)

@@ -462,7 +462,7 @@ private:
                 for (const Block& b : inner.blocks_) {
                     xml += BlockXml(b);
                     h += b.bTable ? b.height
-                                  : ParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, b.maxSize, 0, 0);
+                                  : CellParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, b.maxSize);
                 }
                 // A cell ends with a paragraph.
                 if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
@@ -470,7 +470,7 @@ private:
                 rowHeight = std::max(rowHeight, h);
             }
             cells.push_back(std::move(row));
-            height += std::max(rowHeight, ParagraphHeight(0, 0, cellWidth, 0, 0, 0)) + 66;
+            height += std::max(rowHeight, CellParagraphHeight(0, 0, cellWidth, 0)) + kRowBorder;
         }
         if (cells.empty()) return;
         Block b;

@@ -184,9 +184,15 @@ int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {
 
 int LineTwips(double size) {
     if (size <= 0) size = kNormalSize;
-    // Arial's line (ascent and descent: 1.117 of the size) at the 110 % of
-    // the normal style (w:line 264).
-    return static_cast<int>(size * 20 * 1.117 * 1.1);
+    // Arial's line (ascent, descent and gap: 1.15 of the size) at the 110 %
+    // of the normal style (w:line 264).
+    return static_cast<int>(size * 20 * 1.15 * 1.1);
+}
+
+int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size) {
+    // Single spacing (w:line 240) with 40 twips above and below.
+    const double pt = size > 0 ? size : kNormalSize;
+    return ParagraphLines(chars, lineBreaks, width, size) * static_cast<int>(pt * 20 * 1.15) + 80;
 }
 
 int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,

@@ -45,6 +45,11 @@ std::string FieldArgument(std::string_view text);
 // points (0: the normal size).
 int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size);
 int LineTwips(double size);
+// The estimated height of a paragraph in a table cell, where the table style
+// spaces lines singly with a little room above and below; and what a row
+// adds to its tallest cell (its border).
+int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size);
+constexpr int kRowBorder = 10;
 // The estimated height in twips of a paragraph of `chars` characters in a
 // column `width` twips wide, with line breaks and a font of `size` points.
 int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,

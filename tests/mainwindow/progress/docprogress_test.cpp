@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,12 +47,58 @@ TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
                            "Creating index and navigational files.",
                            "Documenting other items."};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(StepText(dlg, i).text(), texts[i]);
-    // Top to bottom: 0, 1, 2, 3, 4, 6, 5; all above the separator.
-    const int order[] = {0, 1, 2, 3, 4, 6, 5};
-    for (int i = 1; i < 7; ++i) EXPECT_LT(StepMark(dlg, order[i - 1]).y(), StepMark(dlg, order[i]).y());
-    EXPECT_LT(StepText(dlg, 5).geometry().bottom(), Control(dlg, "ZVPanel1").y());
-    EXPECT_LT(FuncButton(dlg).geometry().bottom(), Control(dlg, "ZVPanel2").y());
-    EXPECT_LE(Label(dlg, "lbldescr").geometry().bottom(), dlg.height());
+    // Top to bottom: 0, 1, 2, 3, 4, 6, 5, 300 twips apart, marks at 420 and
+    // texts at 900 twips from the left.
+    const int place[] = {0, 1, 2, 3, 4, 6, 5};
+    for (int i = 0; i < 7; ++i) {
+        const int top = (660 + 300 * place[i]) / 15;
+        EXPECT_EQ(StepMark(dlg, i).geometry(), QRect(420 / 15, top, 240 / 15, 240 / 15)) << i;
+        EXPECT_EQ(StepText(dlg, i).pos(), QPoint(900 / 15, top)) << i;
+    }
+    auto px = [](int l, int t, int w, int h) { return QRect(l / 15, t / 15, w / 15, h / 15); };
+    EXPECT_EQ(dlg.size(), QSize(7155 / 15, 4515 / 15));
+    struct Case {
+        const char* name;
+        QRect place;
+    } cases[] = {
+        {"ZVPanel3", px(0, 0, 7200, 555)},         {"Image2", px(4020, 540, 3180, 2265)},
+        {"ZVPanel1", px(0, 2790, 7200, 30)},       {"ProgressBar", px(120, 3180, 5535, 315)},
+        {"cmdFunc", px(5820, 3180, 975, 315)},     {"ZVPanel2", px(0, 3660, 7200, 30)},
+        {"imgIllustration", px(120, 3840, 480, 480)}, {"lbldescr", px(900, 3840, 5895, 495)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Control(dlg, c.name).geometry(), c.place) << c.name;
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").pos(), QPoint(120 / 15, 2940 / 15));
+    // A fixed tool window: no minimise or maximise box, not in the task bar.
+    const Qt::WindowFlags f = dlg.windowFlags();
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+}
+
+// Esc is no key of this dialog: it neither closes nor asks, during the run
+// or after it.
+TEST_F(DocDialogTest, EscNeitherClosesNorAsks) {
+    bool bEscDuringRun = false;
+    frmDocumentationProgress* self = nullptr;
+    frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) {
+        QTest::keyClick(self, Qt::Key_Escape);
+        bEscDuringRun = self->isVisible();
+        p.FinishRun();
+        website::RunResult r;
+        r.bWrote = true;
+        return r;
+    });
+    self = &dlg;
+    dialogtest::Watchdog(&dlg);
+    dialogtest::WhenRunEnded(&dlg, [&] {
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        FuncButton(dlg).click();
+    });
+    EXPECT_TRUE(dlg.Exec());
+    EXPECT_TRUE(bEscDuringRun);
+    EXPECT_TRUE(boxes.messages.empty());
 }
 
 TEST_F(DocDialogTest, RefusesToCloseWhileRunningAndIsTrueOnlyForAWrittenSite) {

@@ -55,7 +55,7 @@ ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     return line;
 }
 
-// The decoration on the left: a few pages hanging from a folder tree.
+// The decoration beside the step rows: a few pages hanging from a folder tree.
 QPixmap DrawScanIllustration(QSize size) {
     QPixmap pm(size);
     pm.fill(Qt::white);
@@ -63,7 +63,10 @@ QPixmap DrawScanIllustration(QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor line(150, 170, 200), paper(245, 248, 255), ink(90, 110, 150);
     p.setPen(QPen(line, 2));
-    const int x0 = 24, y0 = 14, pitch = 24;
+    // The drawing (about 80 by 90 pixels) stands in the middle of its place,
+    // clear of the step texts beside it on either side.
+    const int x0 = std::max(24, (size.width() - 80) / 2 + 12), y0 = std::max(14, (size.height() - 90) / 2 + 4),
+              pitch = 24;
     p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
     for (int i = 0; i < 3; ++i) {
         const int y = y0 + 24 + i * pitch;

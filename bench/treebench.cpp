@@ -24,6 +24,9 @@
 
 namespace {
 
+// Keeps the reads of ReadRows from being optimised away.
+volatile std::size_t gReadSink = 0;
+
 // The project tree's model, found by the tree's name.
 SiteTreeModel* TreeModelOf(const QWidget& window) {
     auto* view = window.findChild<QTreeView*>("trvSites");
@@ -81,7 +84,9 @@ int main(int argc, char** argv) {
         build = std::min(build, Seconds(t0));
         nodes = model.Nodes().Count();
         t0 = std::chrono::steady_clock::now();
-        rows = sitetree::SiteNodes::ReadRows(cn, window.Project().SiteID());
+        const sitetree::SiteNodes::RowsRead r = sitetree::SiteNodes::ReadRows(cn, window.Project().SiteID());
+        rows = r.rows;
+        gReadSink = r.bytes;
         read = std::min(read, Seconds(t0));
     }
 

@@ -9,7 +9,7 @@
 
 #include "app/mainwindow/progress/CAnimate.h"
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"

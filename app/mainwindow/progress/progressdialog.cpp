@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/mainwindow/widgets/imagelists.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
@@ -459,16 +459,16 @@ void ProgressDialogBase::SetDescription(const std::string& text) {
     lbldescr->setText(QString::fromStdString(text));
 }
 
-void ProgressDialogBase::SetWalkLabelsVisible(bool visible) {
+void ProgressDialogBase::SetItemTextsVisible(bool visible) {
     for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->setVisible(visible);
 }
 
-void ProgressDialogBase::SetSearchInFolder(const std::string& folder) {
+void ProgressDialogBase::SetItemGroup(const std::string& folder) {
     lblSearchInFolder->setText(QString::fromStdString(folder));
     TextChanged(lblSearchInFolder);
 }
 
-void ProgressDialogBase::SetFoundFile(const std::string& name) {
+void ProgressDialogBase::SetCurrentItem(const std::string& name) {
     lblFileName->setText(QString::fromStdString(name));
     TextChanged(lblFileName);
 }

@@ -118,9 +118,9 @@ public:
     void SetProgressDescription(const std::string& text) override;
     void SetProgressDescriptionVisible(bool visible) override;
     void SetDescription(const std::string& text) override;
-    void SetWalkLabelsVisible(bool visible) override;
-    void SetSearchInFolder(const std::string& folder) override;
-    void SetFoundFile(const std::string& name) override;
+    void SetItemTextsVisible(bool visible) override;
+    void SetItemGroup(const std::string& folder) override;
+    void SetCurrentItem(const std::string& name) override;
     void SetStepText(int step, const std::string& text) override;
     void BeginStep(int step, const std::string& phasePicture) override;
     void EndStep(int step) override;

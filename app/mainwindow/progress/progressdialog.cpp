@@ -99,6 +99,21 @@ void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
     DefaultProvider() = provider ? std::move(provider) : PictureProvider(IconsPicture);
 }
 
+ProgressDialogBase::Geometry ProgressDialogBase::DocumentationGeometry() {
+    Geometry g;
+    g.bCancelKey = false;
+    g.headerBand = {0, 0, 7200, 555};
+    g.image2 = {4020, 540, 3180, 2265};
+    g.upperLine = {0, 2790, 7200, 30};
+    g.progressDescription = {120, 2940, 0, 0};
+    g.progressBar = {120, 3180, 5535, 315};
+    g.funcButton = {5820, 3180, 975, 315};
+    g.lowerLine = {0, 3660, 7200, 30};
+    g.illustration = {120, 3840, 480, 480};
+    g.description = {900, 3840, 5895, 495};
+    return g;
+}
+
 QPixmap ProgressDialogBase::CheckmarkPicture() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);

@@ -65,6 +65,11 @@ public:
         Place description{780, 3180, 5835, 555};
     };
 
+    // The form the website and Word dialogs share: step rows at the left,
+    // the picture at the right, the bar, button and description below; no
+    // cancel key. Each sets its own size, rows and frame.
+    static Geometry DocumentationGeometry();
+
     struct Layout {
         QString sWindowName;     // for the error log ("frmScanningProgress")
         QString sCaption;        // window caption and header text

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/pageanalysers.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

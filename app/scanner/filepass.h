@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "app/scanner/elementwriter.h"
-#include "app/scanner/imagesize.h"
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/imagesize.h"
+#include "app/scanner/analysers/pageanalysers.h"
 #include "app/store/elementcounts.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"

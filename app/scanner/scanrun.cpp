@@ -3,7 +3,7 @@
 #include <dirent.h>
 
 #include "app/scanner/analysispasses.h"
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"

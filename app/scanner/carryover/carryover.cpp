@@ -1,4 +1,4 @@
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
 #include "app/store/progress.h"

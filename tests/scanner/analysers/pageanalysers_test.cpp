@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/pageanalysers.h"
 #include "platform/core/programfolder.h"
 #include "app/store/errorlog.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
-#include "app/scanner/stringroutines.h"
+#include "app/scanner/analysers/stringroutines.h"
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"
 

@@ -16,7 +16,7 @@
 
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"

@@ -28,7 +28,7 @@
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/mainwindow/widgets/waitcursor.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/store/collections.h"
+#include "app/store/elements/collections.h"
 
 namespace db {
 class Connection;

@@ -8,7 +8,7 @@
 #include "app/scanner/elementwriter.h"
 #include "app/scanner/analysers/imagesize.h"
 #include "app/scanner/analysers/pageanalysers.h"
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

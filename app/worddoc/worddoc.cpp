@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"

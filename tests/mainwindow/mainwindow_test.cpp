@@ -21,7 +21,7 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/shellopen.h"
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
 #include "app/pages/descriptions.h"

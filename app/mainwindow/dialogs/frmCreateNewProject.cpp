@@ -13,7 +13,7 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "controls/twips.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/store/modDBFunctions.h"

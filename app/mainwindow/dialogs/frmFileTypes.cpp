@@ -10,7 +10,7 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
 #include "controls/twips.h"

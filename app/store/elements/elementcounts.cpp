@@ -1,4 +1,4 @@
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 
 #include <string>
 

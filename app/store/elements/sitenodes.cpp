@@ -1,10 +1,10 @@
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 
 #include <cctype>
 #include <charconv>
 #include <exception>
 
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
 #include "app/store/progress.h"

@@ -1,4 +1,4 @@
-#include "app/store/collections.h"
+#include "app/store/elements/collections.h"
 
 #include <cctype>
 #include <string>

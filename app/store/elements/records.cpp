@@ -1,4 +1,4 @@
-#include "app/store/records.h"
+#include "app/store/elements/records.h"
 
 #include <charconv>
 #include <climits>

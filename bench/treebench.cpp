@@ -19,7 +19,7 @@
 #include "app/store/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace {

@@ -82,7 +82,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
+    bool ShowNodeByKey(const std::string& sKey) override;  // selects it and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }

@@ -12,7 +12,7 @@
 
 #include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/scanner/dbfiles/dbfileschema.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

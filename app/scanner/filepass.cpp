@@ -9,7 +9,7 @@
 
 #include "app/scanner/imagesize.h"
 #include "app/scanner/textread.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

@@ -5,7 +5,7 @@
 
 #include "app/scanner/scriptcontext.h"
 #include "app/scanner/stringroutines.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

@@ -8,7 +8,7 @@
 #include "app/scanner/passprogress.h"
 #include "app/scanner/textread.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

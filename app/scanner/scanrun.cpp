@@ -6,7 +6,7 @@
 #include "app/scanner/carryover.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

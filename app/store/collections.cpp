@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

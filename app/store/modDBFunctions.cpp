@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/scanstate.h"
 #include "app/store/schema.h"

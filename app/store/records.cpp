@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 void clsProcParams::SetItem(long PKID, const std::string& Parametername, const std::string& Description) {

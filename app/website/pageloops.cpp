@@ -10,7 +10,7 @@
 
 #include "app/pages/pagenames.h"
 #include "app/store/elementcounts.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"

@@ -593,7 +593,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         SCOPED_TRACE(withOK ? "OK" : "close box");
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
-        w.SelectNodeByKey(oldFirst.toStdString());
+        w.ShowNodeByKey(oldFirst.toStdString());
         Wait(400);
         ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);

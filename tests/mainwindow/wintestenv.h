@@ -21,7 +21,7 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 #include "tests/mainwindow/dialogtestenv.h"

@@ -6,7 +6,7 @@
 
 #include "app/scanner/pageanalysers.h"
 #include "platform/core/programfolder.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "tests/support/testsupport.h"
 
 using namespace modFileAnalysis;

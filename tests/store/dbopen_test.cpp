@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/store/modMain.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"

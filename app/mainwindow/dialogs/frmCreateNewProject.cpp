@@ -17,7 +17,7 @@
 #include "controls/twips.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "controls/zvpanel.h"
 #include "picker/zvadvanceddialog.h"

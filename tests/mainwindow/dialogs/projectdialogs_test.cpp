@@ -14,6 +14,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
 #include "app/mainwindow/sitetreemodel.h"
+#include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "picker/zvadvanceddialog.h"
 #include "tests/mainwindow/wintestenv.h"

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "app/mainwindow/progress/frmScanningProgress.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "tests/mainwindow/dialogtestenv.h"
 
@@ -286,11 +286,11 @@ TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
     EXPECT_EQ(Bar(dlg).value(), 32000);
     p.SetProgressMax(0);  // an empty pass must not turn the bar into a busy bar
     EXPECT_GT(Bar(dlg).maximum(), 0);
-    p.SetWalkLabelsVisible(true);
+    p.SetItemTextsVisible(true);
     p.SetProgressVisible(false);
     p.SetProgressDescriptionVisible(false);
-    p.SetSearchInFolder("sub/dir/");
-    p.SetFoundFile("index.asp");
+    p.SetItemGroup("sub/dir/");
+    p.SetCurrentItem("index.asp");
     EXPECT_TRUE(Label(dlg, "lblSearchIn").isVisible() && Label(dlg, "lblFile").isVisible());
     EXPECT_EQ(Label(dlg, "lblSearchInFolder").text(), "sub/dir/");
     EXPECT_EQ(Label(dlg, "lblFileName").text(), "index.asp");
@@ -317,18 +317,18 @@ TEST_F(ScanDialogTest, AFileByFileRunDrawsTheDialogFarLessOftenThanItReports) {
     frmScanningProgress dlg;
     store::IProgress& p = dlg;
     dlg.show();
-    p.SetWalkLabelsVisible(true);
+    p.SetItemTextsVisible(true);
     QLabel& file = Label(dlg, "lblFileName");
     file.installEventFilter(&counter);
     const int files = 5000;
     for (int i = 0; i < files; ++i) {
         const std::string name = "page_" + std::string(static_cast<size_t>(i % 40), 'x') + std::to_string(i);
-        p.SetFoundFile(name);
+        p.SetCurrentItem(name);
         ASSERT_EQ(file.text().toStdString(), name);
         p.Yield();
     }
     EXPECT_LT(counter.paints, files / 10);
-    p.SetFoundFile("a much longer name than any before it, to be fitted.asp");
+    p.SetCurrentItem("a much longer name than any before it, to be fitted.asp");
     p.EndStep(1);
     EXPECT_GE(file.width(), file.sizeHint().width());
 }

@@ -77,17 +77,12 @@ struct ScanDialogTest : ::testing::Test {
     RecordingPictures pictures;
 
     void SetUp() override {
+        // No test here reaches the real scanner: a new dialog has no runs
+        // until it is given them.
         ProgressDialogBase::SetDefaultPictureProvider(pictures.Provider());
-        // No test here may reach the real scanner by accident.
-        auto unexpected = [](store::IProgress&, const ScanTexts&) {
-            ADD_FAILURE() << "the scanner's run was started";
-            return false;
-        };
-        frmScanningProgress::SetDefaultRuns(unexpected, unexpected);
     }
     void TearDown() override {
         ProgressDialogBase::SetDefaultPictureProvider(nullptr);
-        frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
     }
     std::string Log() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
 
@@ -363,20 +358,20 @@ TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogSh
 
 TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
     std::vector<std::string> runs;
-    frmScanningProgress::SetDefaultRuns(
-        [&](store::IProgress& p, const ScanTexts&) {
-            runs.push_back("new");
-            return NewProjectSteps(p);
-        },
-        [&](store::IProgress& p, const ScanTexts&) {
-            runs.push_back("rescan");
-            p.SetStepText(0, "Projectdatabase exists.");
-            p.EndStep(0);
-            p.FinishRun();
-            return true;
-        });
+    const ScanRun newProject = [&](store::IProgress& p, const ScanTexts&) {
+        runs.push_back("new");
+        return NewProjectSteps(p);
+    };
+    const ScanRun rescan = [&](store::IProgress& p, const ScanTexts&) {
+        runs.push_back("rescan");
+        p.SetStepText(0, "Projectdatabase exists.");
+        p.EndStep(0);
+        p.FinishRun();
+        return true;
+    };
     {
         frmScanningProgress first;
+        first.SetRuns(newProject, rescan);
         dialogtest::Watchdog(&first);
         first.bInRescanMode = true;
         first.setWindowTitle("Rescanning Project");
@@ -386,6 +381,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
         EXPECT_FALSE(first.Launch("Site", "/doc/", "/site/"));
     }
     frmScanningProgress second;
+    second.SetRuns(newProject, rescan);
     dialogtest::Watchdog(&second);
     EXPECT_FALSE(second.bInRescanMode);
     EXPECT_FALSE(second.StillWorking());

@@ -35,8 +35,6 @@ constexpr const char* kCreatingText =
     "Please wait while a database for containing the information of your website are being "
     "created.";
 
-bool bOpenReadOnly = false;
-
 std::function<void()>& EngineMissingWindow() {
     static std::function<void()> show;
     return show;
@@ -384,12 +382,12 @@ bool IsJetInstalled() {
     }
 }
 
-bool IsThisAValidProjectDatabase(const std::string& sPath) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
     bool bResult = false;
     try {
         db::Connection cn;
         std::string cs = ConnectionStringFor(sPath);
-        if (bOpenReadOnly) cs += ";Mode=Read";
+        if (access == FileAccess::ReadOnly) cs += ";Mode=Read";
         cn.Open(cs);
         db::Recordset rs =
             cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
@@ -460,11 +458,5 @@ bool EnsureProjectIndexes(db::Connection& cn) {
         return false;
     }
 }
-
-namespace detail {
-void SetOpenReadOnly(bool readOnly) {
-    bOpenReadOnly = readOnly;
-}
-}  // namespace detail
 
 }  // namespace modDBFunctions

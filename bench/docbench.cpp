@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/projectlock.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/project.h"

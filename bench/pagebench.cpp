@@ -18,7 +18,7 @@
 
 #include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

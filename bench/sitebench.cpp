@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"

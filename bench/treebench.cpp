@@ -16,13 +16,22 @@
 
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace {
+
+// Keeps the reads of ReadRows from being optimised away.
+volatile std::size_t gReadSink = 0;
+
+// The project tree's model, found by the tree's name.
+SiteTreeModel* TreeModelOf(const QWidget& window) {
+    auto* view = window.findChild<QTreeView*>("trvSites");
+    return view ? dynamic_cast<SiteTreeModel*>(view->model()) : nullptr;
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     window.mnuOpen_Click();
     const double open = Seconds(t0);
-    if (window.bNoSite) {
+    if (window.NoSite()) {
         std::fprintf(stderr, "treebench: %s could not be opened\n", path.c_str());
         return 1;
     }
@@ -75,20 +84,22 @@ int main(int argc, char** argv) {
         build = std::min(build, Seconds(t0));
         nodes = model.Nodes().Count();
         t0 = std::chrono::steady_clock::now();
-        rows = sitetree::SiteNodes::ReadRows(cn, window.Project().SiteID());
+        const sitetree::SiteNodes::RowsRead r = sitetree::SiteNodes::ReadRows(cn, window.Project().SiteID());
+        rows = r.rows;
+        gReadSink = r.bytes;
         read = std::min(read, Seconds(t0));
     }
 
     // Expanding and selecting read the model; they never reset it.
-    QSignalSpy resets(&window.TreeModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy resets(TreeModelOf(window), &QAbstractItemModel::modelReset);
     auto* tree = window.findChild<QTreeView*>(QStringLiteral("trvSites"));
     t0 = std::chrono::steady_clock::now();
     tree->expandAll();
     const double expandAll = Seconds(t0);
-    const QModelIndex root = window.TreeModel().index(0, 0);
+    const QModelIndex root = TreeModelOf(window)->index(0, 0);
     int selected = 0;
-    for (int r = 0; r < window.TreeModel().rowCount(root) && selected < 200; ++r, ++selected) {
-        const QString key = window.TreeModel().index(r, 0, root).data(SiteTreeModel::KeyRole).toString();
+    for (int r = 0; r < TreeModelOf(window)->rowCount(root) && selected < 200; ++r, ++selected) {
+        const QString key = TreeModelOf(window)->index(r, 0, root).data(SiteTreeModel::KeyRole).toString();
         window.SelectNodeByKey(key);
         window.trvSites_NodeClick(key);
     }

@@ -24,7 +24,7 @@ QImage ZVImageList::Fit(const QImage& image) const {
 }
 
 void ZVImageList::Rescale() {
-    for (int i = 0; i < images_.size(); ++i) images_[i].image = Fit(originals_[i]);
+    for (int i = 0; i < images_.size(); ++i) images_[i].image = Fit(unscaled_[i]);
     emit Changed();
 }
 
@@ -46,7 +46,7 @@ int ZVImageList::Add(const QImage& image, const QString& key) {
             if (e.key.compare(key, Qt::CaseInsensitive) == 0)
                 throw ControlError(kErrImageKeyNotUnique, QStringLiteral("Key is not unique in collection"));
     images_.append(Entry{Fit(image), key});
-    originals_.append(image);
+    unscaled_.append(image);
     emit Changed();
     return int(images_.size());
 }
@@ -54,13 +54,13 @@ int ZVImageList::Add(const QImage& image, const QString& key) {
 void ZVImageList::Remove(const QVariant& indexOrKey) {
     const int i = IndexOf(indexOrKey);
     images_.removeAt(i - 1);
-    originals_.removeAt(i - 1);
+    unscaled_.removeAt(i - 1);
     emit Changed();
 }
 
 void ZVImageList::Clear() {
     images_.clear();
-    originals_.clear();
+    unscaled_.clear();
     emit Changed();
 }
 

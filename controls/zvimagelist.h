@@ -98,7 +98,7 @@ private:
     zvcomctl::OleColor maskColor_ = 0xC0C0C0;
     bool useMask_ = false;
     QList<Entry> images_;
-    QList<QImage> originals_;
+    QList<QImage> unscaled_;
     QStringList files_;
 };
 

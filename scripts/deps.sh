@@ -7,7 +7,7 @@ pkgs=(build-essential cmake pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-tools-dev libgl-dev
       mdbtools-dev libglib2.0-dev libstb-dev
       libxml2-dev libzip-dev
-      libreoffice-writer-nogui python3-uno zip unzip
+      libreoffice-writer-nogui python3-uno poppler-utils zip unzip
       qt6-webengine-dev
       libavahi-client-dev libcups2-dev
       libgtest-dev libgmock-dev libbenchmark-dev

@@ -28,7 +28,7 @@
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/mainwindow/widgets/waitcursor.h"
@@ -36,6 +36,7 @@
 #include "app/scanner/references.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
+#include "app/store/errorlog.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "app/store/scanstate.h"
@@ -730,7 +731,7 @@ bool frmMain::EditDescription(long lKey, long lEditType) {
     return LaunchEditor(lKey, lEditType);
 }
 
-bool frmMain::SelectNodeByKey(const std::string& sKey) {
+bool frmMain::ShowNodeByKey(const std::string& sKey) {
     const QString key = QString::fromStdString(sKey);
     if (!SelectNodeByKey(key)) return false;
     trvSites_NodeClick(key);

@@ -39,11 +39,11 @@ public:
     ~frmMain() override;
 
     // True while no project is open.
-    bool bNoSite = false;
+    bool NoSite() const { return bNoSite; }
     // The open project's name (its current scan's identifier).
-    std::string sProjectIdentifier;
+    const std::string& ProjectIdentifier() const { return sProjectIdentifier; }
     // True only while the website command writes the documentation.
-    bool bInDocumentationMode = false;
+    bool InDocumentationMode() const { return bInDocumentationMode; }
 
     // Start-up. sCommandLine is the program's whole argument text, taken as a
     // project path when it is not empty; otherwise the registry's last
@@ -82,7 +82,7 @@ public:
 
     // What the links of a page ask of the window.
     bool EditDescription(long lKey, long lEditType) override;
-    bool SelectNodeByKey(const std::string& sKey) override;  // and its page follows; false: no such node
+    bool ShowNodeByKey(const std::string& sKey) override;  // selects it and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
     void RedrawPage() override { ShowNodePage(SelectedKey()); }
@@ -121,15 +121,14 @@ public:
 
     // The help the program opens (help/index.html beside the program), set by
     // start-up; F1 opens it (nothing before start-up has set it).
-    QString sHelpFile;
+    const QString& HelpFile() const { return sHelpFile; }
     void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
     static QString SupportMailAddress();
 
-    // The toolbar and its buttons and separators by key ("New", "Open",
+    // The toolbar's ("TB1") buttons and separators by key ("New", "Open",
     // "Rescan", "Sep1", "New Website", "New Worddoc"); nullptr for another key.
-    QToolBar* TB1 = nullptr;
     QAction* Button(const QString& key) const;
     // The toolbar's entries in order: the key ("" for an unnamed separator)
     // and the action.
@@ -141,8 +140,6 @@ public:
     static ImageList& imlTB() { return modImageLists::imlTB(); }
     static ImageList& imlTBHot() { return modImageLists::imlTBHot(); }
     static ImageList& imlTBDis() { return modImageLists::imlTBDis(); }
-
-    SiteTreeModel& TreeModel() const { return *model_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -199,6 +196,11 @@ private:
     // The open project; while it is open it holds the lock that makes this
     // process the project's one writer.
     store::Project project_;
+    bool bNoSite = false;
+    std::string sProjectIdentifier;
+    bool bInDocumentationMode = false;
+    QString sHelpFile;
+    QToolBar* TB1 = nullptr;
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;
 

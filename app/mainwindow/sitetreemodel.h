@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 
 class SiteTreeModel : public QAbstractItemModel {
 public:

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -104,7 +104,7 @@ std::string BuildProcedureSyntax(const std::string& sName, const clsParameters* 
     return s + "</i>)";
 }
 
-bool ReadType1Page(db::Connection& cn, long lKey, FileData& out) {
+bool ReadFilePage(db::Connection& cn, long lKey, FileData& out) {
     FileData d;
     if (!ReadFileColumns(cn, lKey, d, "SetupType1Page")) return false;
     d.Procedures = Loaded(&clsProcedures::SetupProcedures, cn, lKey);
@@ -116,7 +116,7 @@ bool ReadType1Page(db::Connection& cn, long lKey, FileData& out) {
     return true;
 }
 
-bool ReadType3Page(db::Connection& cn, long lKey, ImageData& out) {
+bool ReadImagePage(db::Connection& cn, long lKey, ImageData& out) {
     ImageData d;
     if (!ReadRow(cn, kFileRow, lKey, "SetupType3Page", [&](const db::Recordset& rs) {
             d.PKID = Number(rs, "PKID");
@@ -133,7 +133,7 @@ bool ReadType3Page(db::Connection& cn, long lKey, ImageData& out) {
     return true;
 }
 
-bool ReadType4Page(db::Connection& cn, long lKey, DatabaseFileData& out) {
+bool ReadDatabaseFilePage(db::Connection& cn, long lKey, DatabaseFileData& out) {
     DatabaseFileData d;
     if (!ReadRow(cn, kFileRow, lKey, "SetupType4Page", [&](const db::Recordset& rs) {
             d.PKID = Number(rs, "PKID");
@@ -148,7 +148,7 @@ bool ReadType4Page(db::Connection& cn, long lKey, DatabaseFileData& out) {
     return true;
 }
 
-bool ReadTypeFolder(db::Connection& cn, long lKey, long lSiteID, FolderData& out) {
+bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out) {
     FolderData d;
     if (!ReadRow(cn, kFileRow, lKey, "SetupTypeFolder", [&](const db::Recordset& rs) {
             d.ParentID = Number(rs, "ParentID");

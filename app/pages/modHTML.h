@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/store/collections.h"
+#include "app/store/elements/collections.h"
 
 namespace db {
 class Connection;
@@ -76,13 +76,15 @@ struct FieldData {
 
 // Each returns true when the row was found and read; false when there is no
 // such row (nothing reported) or the read failed (logged under "modHTML" and
-// the caller's procedure name). `out` is complete only on true. A Null in any
-// column gives "" or 0. The connection stays open.
-bool ReadType1Page(db::Connection& cn, long lKey, FileData& out);
-bool ReadType3Page(db::Connection& cn, long lKey, ImageData& out);
-bool ReadType4Page(db::Connection& cn, long lKey, DatabaseFileData& out);
+// the loader's name: SetupType1Page for a file page, SetupType3Page for an
+// image, SetupType4Page for a database file, SetupTypeFolder, SetupProcedure
+// and so on). `out` is complete only on true. A Null in any column gives ""
+// or 0. The connection stays open.
+bool ReadFilePage(db::Connection& cn, long lKey, FileData& out);
+bool ReadImagePage(db::Connection& cn, long lKey, ImageData& out);
+bool ReadDatabaseFilePage(db::Connection& cn, long lKey, DatabaseFileData& out);
 // lSiteID: the scan whose LastScanned the root row shows.
-bool ReadTypeFolder(db::Connection& cn, long lKey, long lSiteID, FolderData& out);
+bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out);
 bool ReadProcedure(db::Connection& cn, long lKey, ProcedureData& out);
 bool ReadRedirect(db::Connection& cn, long lKey, RedirectData& out);
 bool ReadPost(db::Connection& cn, long lKey, PostData& out);

@@ -2,7 +2,7 @@
 
 #include "app/pages/pagenames.h"
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace pages {
@@ -57,7 +57,7 @@ void ResolveAction(const std::string& sActionId, IPageHost& host) {
                 if (rest.empty()) return;
                 // A target the tree does not hold: said, and nothing changes.
                 const std::string node = a.target + rest;
-                if (!host.SelectNodeByKey(node))
+                if (!host.ShowNodeByKey(node))
                     modMain::LogError("frmMain", "ResolveAction", zv::err::kElementNotFound,
                                       "Element not found: '" + node + "'");
                 return;

@@ -13,7 +13,7 @@ class IPageHost {  // the main window implements it
 public:
     virtual ~IPageHost() = default;
     virtual bool EditDescription(long lKey, long lEditType) = 0;  // opens the editor; true when saved
-    virtual bool SelectNodeByKey(const std::string& sKey) = 0;    // select + ensure visible + focus the tree
+    virtual bool ShowNodeByKey(const std::string& sKey) = 0;  // select, ensure visible, focus; its page follows
     virtual void NewProject() = 0;
     virtual void OpenProject() = 0;
     virtual void RedrawPage() = 0;  // shows the current node's page again

@@ -12,7 +12,7 @@
 #include "app/pages/pagenames.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -674,21 +674,21 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
         const bool isSite = kind == &kSite;
         return RenderElement<modHTML::FolderData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::FolderData& d) { return modHTML::ReadTypeFolder(cn, key, site, d); },
+            [&](modHTML::FolderData& d) { return modHTML::ReadFolderPage(cn, key, site, d); },
             [&](Filler& f, const modHTML::FolderData& d) { FillFolderPage(f, d, isSite); });
     }
     if (kind == &kImage)
         return RenderElement<modHTML::ImageData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::ImageData& d) { return modHTML::ReadType3Page(cn, key, d); }, FillImagePage);
+            [&](modHTML::ImageData& d) { return modHTML::ReadImagePage(cn, key, d); }, FillImagePage);
     if (kind == &kDatabase)
         return RenderElement<modHTML::DatabaseFileData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::DatabaseFileData& d) { return modHTML::ReadType4Page(cn, key, d); },
+            [&](modHTML::DatabaseFileData& d) { return modHTML::ReadDatabaseFilePage(cn, key, d); },
             FillDatabasePage);
     return RenderElement<modHTML::FileData>(
         cn, key, ctx, *kind, "FileStructure",
-        [&](modHTML::FileData& d) { return modHTML::ReadType1Page(cn, key, d); }, FillFilePage);
+        [&](modHTML::FileData& d) { return modHTML::ReadFilePage(cn, key, d); }, FillFilePage);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/scanner/dbfiles/dbfileschema.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -14,7 +14,8 @@ namespace modFileAnalysis {
 namespace {
 
 constexpr const char* kModule = "modFileAnalysis";
-int gTimeoutMs = 30000;
+// How long one database file may take before its reader is stopped.
+constexpr int kReadTimeoutMs = 30000;
 
 // Names are stored as every element text is: without blanks around them,
 // at most 255 characters (252 and "..." when longer).
@@ -35,12 +36,6 @@ std::string StoredText(const std::string& raw) {
 }
 
 }  // namespace
-
-namespace detail {
-void SetDatabaseReadTimeout(int milliseconds) {
-    gTimeoutMs = milliseconds;
-}
-}  // namespace detail
 
 bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress,
                       const modScans::ScanRows& rows) {
@@ -73,7 +68,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
             try {
                 std::function<void()> idle;
                 if (progress) idle = [progress] { progress->Yield(); };
-                schema = dbfiles::ReadDatabaseFileSchema(path, gTimeoutMs, idle);
+                schema = dbfiles::ReadDatabaseFileSchema(path, kReadTimeoutMs, idle);
             } catch (const std::exception& e) {
                 // The file's problem, not the scan's: note it and go on.
                 modMain::LogError(kModule, "AnalyzeDatabases", e);

@@ -20,9 +20,4 @@ namespace modFileAnalysis {
 bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr,
                       const modScans::ScanRows& rows = {});
 
-namespace detail {
-// How long one database file may take before its reader is stopped (tests).
-void SetDatabaseReadTimeout(int milliseconds);
-}  // namespace detail
-
 }  // namespace modFileAnalysis

@@ -1,6 +1,6 @@
 #include "app/scanner/elementwriter.h"
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 
 namespace modFileAnalysis {
 

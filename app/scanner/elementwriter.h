@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/pageanalysers.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/scanner/imagesize.h"
-#include "app/scanner/textread.h"
-#include "app/store/modMain.h"
+#include "app/scanner/analysers/imagesize.h"
+#include "app/scanner/analysers/textread.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "app/scanner/elementwriter.h"
-#include "app/scanner/imagesize.h"
-#include "app/scanner/pageanalysers.h"
-#include "app/store/elementcounts.h"
+#include "app/scanner/analysers/imagesize.h"
+#include "app/scanner/analysers/pageanalysers.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

@@ -6,9 +6,9 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -3,10 +3,10 @@
 #include <dirent.h>
 
 #include "app/scanner/analysispasses.h"
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -220,14 +220,14 @@ private:
             }
             try {
                 if (isFolder) {
-                    progress_.SetSearchInFolder(relative + name);
+                    progress_.SetItemGroup(relative + name);
                     progress_.Yield();
                     const std::string path = full + "/";
                     folderRow_.Execute({siteId_, name, parentId, path, level, relative});
                     subs.push_back({path, relative + name + "/", level + 1,
                                     static_cast<long>(cn_.LastInsertId())});
                 } else {
-                    progress_.SetFoundFile(name);
+                    progress_.SetCurrentItem(name);
                     progress_.Yield();
                     std::string bare = name;
                     const std::string ext = GetFileExtention(bare);
@@ -300,11 +300,11 @@ bool ScanFileStructure(db::Connection& cn, long lSiteID, const std::string& sRoo
     try {
         progress.SetProgressDescriptionVisible(false);
         progress.SetProgressVisible(false);
-        progress.SetWalkLabelsVisible(true);
+        progress.SetItemTextsVisible(true);
         progress.SetDescription("Please wait while the filestructure of your website is being scanned.");
         listed = ScanDirList(cn, lSiteID, sRootFolder, 1, lRootID, static_cast<long>(sRootFolder.size()),
                              progress, limits);
-        progress.SetWalkLabelsVisible(false);
+        progress.SetItemTextsVisible(false);
         progress.SetProgressDescription("Filestructure scanned...");
         progress.SetProgressDescriptionVisible(true);
         progress.SetProgressVisible(true);

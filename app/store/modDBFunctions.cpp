@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/scanstate.h"
 #include "app/store/schema.h"
@@ -34,8 +34,6 @@ constexpr const char* kRegistryRoot = "SOFTWARE\\Zorvik\\Quillmark\\";
 constexpr const char* kCreatingText =
     "Please wait while a database for containing the information of your website are being "
     "created.";
-
-bool bOpenReadOnly = false;
 
 std::function<void()>& EngineMissingWindow() {
     static std::function<void()> show;
@@ -384,12 +382,12 @@ bool IsJetInstalled() {
     }
 }
 
-bool IsThisAValidProjectDatabase(const std::string& sPath) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
     bool bResult = false;
     try {
         db::Connection cn;
         std::string cs = ConnectionStringFor(sPath);
-        if (bOpenReadOnly) cs += ";Mode=Read";
+        if (access == FileAccess::ReadOnly) cs += ";Mode=Read";
         cn.Open(cs);
         db::Recordset rs =
             cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
@@ -460,11 +458,5 @@ bool EnsureProjectIndexes(db::Connection& cn) {
         return false;
     }
 }
-
-namespace detail {
-void SetOpenReadOnly(bool readOnly) {
-    bOpenReadOnly = readOnly;
-}
-}  // namespace detail
 
 }  // namespace modDBFunctions

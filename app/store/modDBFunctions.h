@@ -84,7 +84,10 @@ void SetEngineMissingWindow(std::function<void()> show);
 // project, whose current scan is modScans::LatestCompleteSiteID. Nothing of
 // the open project changes here. Refusals are silent except a database
 // without a Version table, which is logged.
-bool IsThisAValidProjectDatabase(const std::string& sPath);
+// `access` ReadOnly opens the file read-only whatever its permissions (as the
+// engine opens a file the process may not write; root may write anything).
+enum class FileAccess { AsPermitted, ReadOnly };
+bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access = FileAccess::AsPermitted);
 
 // Writes this program's Version row and adds the option tables, the scans'
 // completion column (see scanstate.h) and the indexes when they are missing,
@@ -107,11 +110,5 @@ bool EnsureProjectIndexes(db::Connection& cn);
 // key under HKEY_LOCAL_MACHINE, value name, text; throws on failure.
 void SaveProjectSetting(const std::string& sKey, const std::string& sValueName, const std::string& sValue);
 void DeleteProjectSetting(const std::string& sKey, const std::string& sValueName) noexcept;
-
-namespace detail {
-// Tests: open the files IsThisAValidProjectDatabase checks read-only, as the
-// engine does for a file the process may not write (root may write anything).
-void SetOpenReadOnly(bool readOnly);
-}  // namespace detail
 
 }  // namespace modDBFunctions

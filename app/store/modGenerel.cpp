@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

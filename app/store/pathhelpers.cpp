@@ -1,6 +1,6 @@
 #include "app/store/pathhelpers.h"
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modScanning {

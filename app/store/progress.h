@@ -1,8 +1,9 @@
 #pragma once
-// What a long run (a scan, the web site, the document) writes on its
-// progress dialog, and the bar's cap and step that every run keeps. The
-// dialogs implement it; tests record it; the benchmarks ignore it. The core
-// never touches a widget.
+// What a long run (a scan, the web site, the document) reports while it
+// works: its steps, a bar over the items of a step, the texts that say what
+// is being done, and the bar's cap and step that every run keeps. The
+// progress dialogs implement it; tests record it; the benchmarks ignore it.
+// The core never touches a widget.
 #include <algorithm>
 #include <string>
 
@@ -26,11 +27,12 @@ public:
     // The description of the phase (lbldescr).
     virtual void SetDescription(const std::string& text) = 0;
 
-    // The folder walk's labels ("Searching in:" folder, "Found file:" name),
+    // For a step that goes through items it cannot count beforehand: the
+    // group being searched (a folder) and the item just found (a file),
     // shown in place of the bar and its line.
-    virtual void SetWalkLabelsVisible(bool visible) = 0;
-    virtual void SetSearchInFolder(const std::string& folder) = 0;
-    virtual void SetFoundFile(const std::string& name) = 0;
+    virtual void SetItemTextsVisible(bool visible) = 0;
+    virtual void SetItemGroup(const std::string& group) = 0;
+    virtual void SetCurrentItem(const std::string& item) = 0;
 
     // Step rows of the run: text, start (working animation beside the row,
     // phase picture by its image-list key), end (check mark), the end of the run.
@@ -71,9 +73,9 @@ public:
     void SetProgressDescription(const std::string&) override {}
     void SetProgressDescriptionVisible(bool) override {}
     void SetDescription(const std::string&) override {}
-    void SetWalkLabelsVisible(bool) override {}
-    void SetSearchInFolder(const std::string&) override {}
-    void SetFoundFile(const std::string&) override {}
+    void SetItemTextsVisible(bool) override {}
+    void SetItemGroup(const std::string&) override {}
+    void SetCurrentItem(const std::string&) override {}
     void SetStepText(int, const std::string&) override {}
     void BeginStep(int, const std::string&) override {}
     void EndStep(int) override {}

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/pages/pagenames.h"
 #include "app/pages/render.h"
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/modGenerel.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
-#include "app/store/elementcounts.h"
-#include "app/store/modMain.h"
+#include "app/store/elements/elementcounts.h"
+#include "app/store/errorlog.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"

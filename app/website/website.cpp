@@ -10,7 +10,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/website/renderer.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"

@@ -175,7 +175,7 @@ void SectionWriter::GenericFile(const RowData& row) {
 
 long SectionWriter::Page(const RowData& row) {
     modHTML::FileData f;
-    if (!modHTML::ReadType1Page(cn_, row.PKID, f)) {
+    if (!modHTML::ReadFilePage(cn_, row.PKID, f)) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }
@@ -260,7 +260,7 @@ long SectionWriter::Procedure(long lKey) {
 
 long SectionWriter::Image(const RowData& row) {
     modHTML::ImageData img;
-    if (!modHTML::ReadType3Page(cn_, row.PKID, img)) {
+    if (!modHTML::ReadImagePage(cn_, row.PKID, img)) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }
@@ -291,7 +291,7 @@ long SectionWriter::Image(const RowData& row) {
 
 long SectionWriter::DatabaseFile(const RowData& row) {
     modHTML::DatabaseFileData d;
-    if (!modHTML::ReadType4Page(cn_, row.PKID, d)) {
+    if (!modHTML::ReadDatabaseFilePage(cn_, row.PKID, d)) {
         Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
         return 1;
     }

@@ -11,11 +11,11 @@
 #include <map>
 #include <vector>
 
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"

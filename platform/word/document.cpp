@@ -155,7 +155,7 @@ struct Table::CellData {
     bool bold = false;
     std::string xml;  // closed paragraphs and tables put in through the selection
     int height = 0;
-    std::string marks;  // index entry fields
+    std::string marks;                                  // index entry fields
     std::vector<std::pair<std::string, long>> entries;  // text and bookmark
 };
 
@@ -219,7 +219,8 @@ struct Document::Impl {
     // left at the foot of the page stays empty. `keepWithNext` is the room
     // that must follow the paragraph's first line on its page (a heading
     // stays with the line after it). Returns the page of the first line.
-    std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after, int keepWithNext) {
+    std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after,
+                             int keepWithNext) {
         // Space before and the space after the paragraph above overlap: the
         // larger one stands between them.
         before = std::max(0, before - lastAfter);
@@ -257,7 +258,8 @@ struct Document::Impl {
         if (m.id) pPr += std::string("<w:pStyle w:val=\"") + m.id + "\"/>";
         pPr += p.pPr;
         // A converted paragraph's own alignment stands before the selection's.
-        if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter && p.pPr.find("<w:jc ") == std::string::npos)
+        if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter &&
+            p.pPr.find("<w:jc ") == std::string::npos)
             pPr += "<w:jc w:val=\"center\"/>";
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
         if (!cell)
@@ -266,7 +268,7 @@ struct Document::Impl {
         const double size = std::max(m.size, p.maxSize);
         const int lines = ParagraphLines(p.chars, p.lineBreaks, width, size);
         const int height = cell ? CellParagraphHeight(p.chars, p.lineBreaks, width, size) + p.pictureTwips
-                                 : m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
+                                : m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);

@@ -132,11 +132,11 @@ std::string ColorValue(std::string v) {
         out = buf;
     } else {
         static const std::pair<const char*, const char*> kNames[] = {
-            {"black", "000000"},  {"silver", "c0c0c0"}, {"gray", "808080"},   {"grey", "808080"},
-            {"white", "ffffff"},  {"maroon", "800000"}, {"red", "ff0000"},    {"purple", "800080"},
-            {"fuchsia", "ff00ff"}, {"green", "008000"}, {"lime", "00ff00"},   {"olive", "808000"},
-            {"yellow", "ffff00"}, {"navy", "000080"},   {"blue", "0000ff"},   {"teal", "008080"},
-            {"aqua", "00ffff"},   {"orange", "ffa500"}};
+            {"black", "000000"},   {"silver", "c0c0c0"}, {"gray", "808080"}, {"grey", "808080"},
+            {"white", "ffffff"},   {"maroon", "800000"}, {"red", "ff0000"},  {"purple", "800080"},
+            {"fuchsia", "ff00ff"}, {"green", "008000"},  {"lime", "00ff00"}, {"olive", "808000"},
+            {"yellow", "ffff00"},  {"navy", "000080"},   {"blue", "0000ff"}, {"teal", "008080"},
+            {"aqua", "00ffff"},    {"orange", "ffa500"}};
         for (const auto& [name, rgb] : kNames)
             if (v == name) out = rgb;
     }
@@ -189,8 +189,8 @@ int LengthTwips(const std::string& value) {
 
 // A CSS font size in points: keywords, px, pt, em and percent.
 double CssFontSizePoints(const std::string& v) {
-    static const std::pair<const char*, int> kKeywords[] = {{"xx-small", 1}, {"x-small", 1}, {"small", 2},
-                                                            {"medium", 3},   {"large", 4},   {"x-large", 5},
+    static const std::pair<const char*, int> kKeywords[] = {{"xx-small", 1}, {"x-small", 1},  {"small", 2},
+                                                            {"medium", 3},   {"large", 4},    {"x-large", 5},
                                                             {"xx-large", 6}, {"xxx-large", 7}};
     for (const auto& [name, n] : kKeywords)
         if (v == name) return FontSizePoints(std::to_string(n));
@@ -265,8 +265,9 @@ private:
         const bool heading = IsAnyOf(n, {"h1", "h2", "h3", "h4", "h5", "h6"});
         if (heading) fmt.bold = true;
         const bool list = Is(n, "ul") || Is(n, "ol");
-        const bool block = heading || list || IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center",
-                                                           "dl", "dt", "dd", "hr", "form", "fieldset", "body", "li"});
+        const bool block = heading || list ||
+                           IsAnyOf(n, {"p", "div", "blockquote", "pre", "address", "center", "dl", "dt", "dd",
+                                       "hr", "form", "fieldset", "body", "li"});
         if (block) ParagraphFormat(n, bf);
         if (list) {
             EndParagraph();
@@ -334,8 +335,8 @@ private:
         if (size > 0) fmt.size = size;
         const std::string weight = Lower(StyleValue(style, "font-weight"));
         if (weight == "bold" || weight == "bolder" || std::atoi(weight.c_str()) >= 600) fmt.bold = true;
-        if (weight == "normal" || weight == "lighter" || (std::isdigit(static_cast<unsigned char>(weight[0])) &&
-                                                            std::atoi(weight.c_str()) < 600))
+        if (weight == "normal" || weight == "lighter" ||
+            (std::isdigit(static_cast<unsigned char>(weight[0])) && std::atoi(weight.c_str()) < 600))
             fmt.bold = false;
         const std::string fontStyle = Lower(StyleValue(style, "font-style"));
         if (fontStyle == "italic" || fontStyle == "oblique") fmt.italic = true;
@@ -356,7 +357,8 @@ private:
         if (style.empty()) return;
         if (const char* a = AlignValue(StyleValue(style, "text-align"))) bf.align = a;
         if (Is(n, "blockquote") && !StyleValue(style, "margin-left").empty()) bf.indent -= 720;
-        bf.indent += LengthTwips(StyleValue(style, "margin-left")) + LengthTwips(StyleValue(style, "padding-left"));
+        bf.indent +=
+            LengthTwips(StyleValue(style, "margin-left")) + LengthTwips(StyleValue(style, "padding-left"));
     }
 
     void Children(xmlNode* n, const Format& fmt, const BlockFormat& bf, bool pre) {

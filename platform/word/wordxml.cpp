@@ -118,7 +118,8 @@ int AppendRuns(std::string& out, std::string_view text, const RunFormat& fmt) {
     if (!fmt.color.empty()) rPr += "<w:color w:val=\"" + XmlText(fmt.color) + "\"/>";
     if (fmt.size > 0) {
         const int half = static_cast<int>(std::lround(fmt.size * 2));
-        rPr += "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" + std::to_string(half) + "\"/>";
+        rPr +=
+            "<w:sz w:val=\"" + std::to_string(half) + "\"/><w:szCs w:val=\"" + std::to_string(half) + "\"/>";
     }
     if (fmt.underline) rPr += "<w:u w:val=\"single\"/>";
     if (fmt.vertical != RunFormat::Vertical::Baseline)

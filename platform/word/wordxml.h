@@ -64,8 +64,8 @@ struct Block {
     std::size_t chars = 0;
     int lineBreaks = 0;
     double maxSize = 0;  // paragraph: its largest font size in points, 0 for none set
-    std::string xml;  // table: the w:tbl element
-    int height = 0;   // table: estimated height
+    std::string xml;     // table: the w:tbl element
+    int height = 0;      // table: estimated height
 };
 
 // Converts an HTML fragment into blocks for a column `width` twips wide.

@@ -21,7 +21,7 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/shellopen.h"
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
 #include "app/pages/descriptions.h"
@@ -31,6 +31,7 @@
 
 namespace {
 
+using wintest::TreeModelOf;
 using wintest::WindowTest;
 
 // Every node as "key|text|picture|parent key", in tree order.
@@ -100,7 +101,7 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
         frmMain w;
         ASSERT_TRUE(w.Form_Load(c.commandLine));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(w.bNoSite, !c.opens);
+        EXPECT_EQ(w.NoSite(), !c.opens);
         if (c.opens) {
             EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
@@ -151,7 +152,7 @@ TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
         messages.messages.clear();
         frmMain w;
         ASSERT_TRUE(w.Form_Load());
-        EXPECT_TRUE(w.bNoSite);
+        EXPECT_TRUE(w.NoSite());
         ASSERT_EQ(messages.messages.size(), 1u);
         const std::string& text = messages.messages[0].text;
         EXPECT_NE(text.find(c.told), std::string::npos) << text;
@@ -191,7 +192,7 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
         zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
         ASSERT_EQ(holder.ReadLine(), "held");
         ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-        EXPECT_TRUE(w.bNoSite);
+        EXPECT_TRUE(w.NoSite());
         EXPECT_FALSE(w.Project().IsOpen());
         toldInUse(project, holder.Pid());
 
@@ -243,7 +244,7 @@ TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
     w.mnuOpen_Click();
     EXPECT_EQ(w.Project().SiteID(), newest);
-    EXPECT_EQ(w.sProjectIdentifier, "Renamed");
+    EXPECT_EQ(w.ProjectIdentifier(), "Renamed");
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Renamed]");
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Renamed");
     EXPECT_EQ(Registry(wintest::kBaseKey + "Renamed", "data"), project);
@@ -337,13 +338,13 @@ TEST_F(WindowTest, TheNoProjectPageOpenLinkOpensAProject) {
     ZVRegistry().SaveSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey, "Last Project", ZVVariant(""));
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
-    ASSERT_TRUE(w.bNoSite);
+    ASSERT_TRUE(w.NoSite());
     w.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(project); });
     auto* view = w.findChild<pages::PageView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->CurrentHtml().contains("No project is open"));
     emit view->ActionRequested(QStringLiteral("NOSITEIDOP"));
-    EXPECT_FALSE(w.bNoSite);
+    EXPECT_FALSE(w.NoSite());
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
     EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
 }
@@ -494,11 +495,11 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    QSignalSpy resets(&w.TreeModel(), &QAbstractItemModel::modelReset);
-    const QModelIndex root = w.TreeModel().index(0, 0);
+    QSignalSpy resets(TreeModelOf(w), &QAbstractItemModel::modelReset);
+    const QModelIndex root = TreeModelOf(w)->index(0, 0);
     std::vector<QString> keys;
     for (int r = 0; r < 3; ++r)
-        keys.push_back(w.TreeModel().index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
+        keys.push_back(TreeModelOf(w)->index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
     const QString before = w.ShownPageKey();
     for (const QString& key : keys) {
         ASSERT_TRUE(w.SelectNodeByKey(key));
@@ -521,8 +522,8 @@ TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
     const std::string project = MakeProject();
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    const QModelIndex root = w.TreeModel().index(0, 0);
-    const QString gone = w.TreeModel().index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    const QModelIndex root = TreeModelOf(w)->index(0, 0);
+    const QString gone = TreeModelOf(w)->index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
     ASSERT_TRUE(gone.startsWith("SITEID"));
     {
         db::Connection cn;
@@ -563,7 +564,7 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
         EXPECT_EQ(w.Project().SiteID(), siteID);
         EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
         EXPECT_EQ(w.FirstNodeKey(), first);
-        EXPECT_FALSE(w.bNoSite);
+        EXPECT_FALSE(w.NoSite());
     }
 }
 
@@ -593,7 +594,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         SCOPED_TRACE(withOK ? "OK" : "close box");
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
-        w.SelectNodeByKey(oldFirst.toStdString());
+        w.ShowNodeByKey(oldFirst.toStdString());
         Wait(400);
         ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
@@ -608,7 +609,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         EXPECT_EQ(w.PendingNodeKey(), newFirst);
         Wait(400);
         EXPECT_EQ(w.ShownPageKey(), newFirst);
-        EXPECT_FALSE(w.bNoSite);
+        EXPECT_FALSE(w.NoSite());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
@@ -666,7 +667,7 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
-    EXPECT_FALSE(w.bInDocumentationMode);
+    EXPECT_FALSE(w.InDocumentationMode());
     EXPECT_FALSE(w.findChild<QWidget*>("WebBrowserCover")->isVisible());
     // The selected node's page again, through the click's delay.
     EXPECT_TRUE(w.ClickTimerActive());
@@ -683,7 +684,7 @@ TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_TRUE(w.sHelpFile.isEmpty());
+        ASSERT_TRUE(w.HelpFile().isEmpty());
         QTest::keyClick(&w, Qt::Key_F1);  // before start-up has set the help file
         EXPECT_TRUE(opened.empty());
         ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));

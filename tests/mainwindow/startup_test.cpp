@@ -120,10 +120,10 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
     ASSERT_TRUE(w.Form_Load());
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_TRUE(w.bNoSite);
-    EXPECT_FALSE(w.bInDocumentationMode);
+    EXPECT_TRUE(w.NoSite());
+    EXPECT_FALSE(w.InDocumentationMode());
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark");
-    EXPECT_TRUE(w.sHelpFile.endsWith("/help/index.html"));
+    EXPECT_TRUE(w.HelpFile().endsWith("/help/index.html"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the splash has gone
 
     struct Entry {
@@ -143,11 +143,11 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         {"New Worddoc", false, "Create Documentation as Word document", false},
     };
     ASSERT_EQ(w.Buttons().size(), std::size(expected));
-    ASSERT_EQ(w.TB1->actions().size(), static_cast<int>(std::size(expected)));
+    ASSERT_EQ(w.findChild<QToolBar*>("TB1")->actions().size(), static_cast<int>(std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const auto& [key, action] = w.Buttons()[i];
         EXPECT_EQ(key, expected[i].key) << i;
-        EXPECT_EQ(w.TB1->actions()[static_cast<int>(i)], action) << i;
+        EXPECT_EQ(w.findChild<QToolBar*>("TB1")->actions()[static_cast<int>(i)], action) << i;
         EXPECT_EQ(action->isSeparator(), expected[i].separator) << i;
         if (!expected[i].separator) {
             EXPECT_EQ(action->toolTip(), expected[i].tooltip);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,14 +20,21 @@
 
 #include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/mainwindow/pageview/pageview.h"
+#include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 #include "tests/mainwindow/dialogtestenv.h"
 
 namespace wintest {
+
+// The project tree's model, found as a user finds the tree: by its name.
+inline SiteTreeModel* TreeModelOf(const QWidget& window) {
+    auto* view = window.findChild<QTreeView*>("trvSites");
+    return view ? dynamic_cast<SiteTreeModel*>(view->model()) : nullptr;
+}
 
 // The page view's engine is prepared before the tests' application exists.
 inline const bool kWebEngineReady = [] {

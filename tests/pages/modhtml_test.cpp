@@ -11,7 +11,7 @@ using LoaderTest = zvtest::PagesProject;
 
 TEST_F(LoaderTest, FilePageLoadsValuesAndItsFiveCollections) {
     modHTML::FileData d;
-    ASSERT_TRUE(modHTML::ReadType1Page(cn, 3, d));
+    ASSERT_TRUE(modHTML::ReadFilePage(cn, 3, d));
     EXPECT_EQ(d.PKID, 3);
     EXPECT_EQ(d.FileName, "default.asp");
     EXPECT_EQ(d.ShortDescription, "Start page");
@@ -26,7 +26,7 @@ TEST_F(LoaderTest, FilePageLoadsValuesAndItsFiveCollections) {
 
     // Null size and descriptions read as "".
     modHTML::FileData n;
-    ASSERT_TRUE(modHTML::ReadType1Page(cn, 5, n));
+    ASSERT_TRUE(modHTML::ReadFilePage(cn, 5, n));
     EXPECT_EQ(n.FileSize, "");
     EXPECT_EQ(n.ShortDescription, "");
     EXPECT_EQ(n.FullDescription, "");
@@ -36,9 +36,9 @@ TEST_F(LoaderTest, FilePageLoadsValuesAndItsFiveCollections) {
 
 TEST_F(LoaderTest, MissingRowLeavesTheRecordAsItWas) {
     modHTML::FileData d;
-    ASSERT_TRUE(modHTML::ReadType1Page(cn, 3, d));
+    ASSERT_TRUE(modHTML::ReadFilePage(cn, 3, d));
     auto procs = d.Procedures;
-    EXPECT_FALSE(modHTML::ReadType1Page(cn, 999, d));
+    EXPECT_FALSE(modHTML::ReadFilePage(cn, 999, d));
     EXPECT_EQ(d.FileName, "default.asp");
     EXPECT_EQ(d.Procedures, procs);
     EXPECT_TRUE(messages_.messages.empty());
@@ -57,18 +57,18 @@ TEST_F(LoaderTest, BrokenConnectionLogsAndChangesNothing) {
 
 TEST_F(LoaderTest, ImageSizesAndDatabaseFileTables) {
     modHTML::ImageData image;
-    ASSERT_TRUE(modHTML::ReadType3Page(cn, 6, image));
+    ASSERT_TRUE(modHTML::ReadImagePage(cn, 6, image));
     EXPECT_EQ(image.PixelsX, 120);
     EXPECT_EQ(image.PixelsY, 60);
     EXPECT_EQ(image.FullURL, "/site/logo.gif");
     EXPECT_EQ(image.FileSize, "1.46 KBytes");
     modHTML::ImageData nulls;
-    ASSERT_TRUE(modHTML::ReadType3Page(cn, 5, nulls));  // Null sizes
+    ASSERT_TRUE(modHTML::ReadImagePage(cn, 5, nulls));  // Null sizes
     EXPECT_EQ(nulls.PixelsX, 0);
     EXPECT_EQ(nulls.PixelsY, 0);
 
     modHTML::DatabaseFileData file;
-    ASSERT_TRUE(modHTML::ReadType4Page(cn, 7, file));
+    ASSERT_TRUE(modHTML::ReadDatabaseFilePage(cn, 7, file));
     EXPECT_EQ(file.FileSize, "1.00 MBytes");
     ASSERT_EQ(file.Tables->Count(), 1);  // the engine's own table is left out
     EXPECT_EQ(file.Tables->Item(1)->TableName(), "Orders");
@@ -76,18 +76,18 @@ TEST_F(LoaderTest, ImageSizesAndDatabaseFileTables) {
 
 TEST_F(LoaderTest, FolderLastScannedOnlyForTheRoot) {
     modHTML::FolderData root;
-    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 1, 1, root));
+    ASSERT_TRUE(modHTML::ReadFolderPage(cn, 1, 1, root));
     EXPECT_EQ(root.Name, "Shop");
     EXPECT_TRUE(root.bLastScannedRead);
     EXPECT_EQ(root.LastScanned, "3/5-2024 9:15");
     EXPECT_EQ(root.Size, "4.00 KBytes");
     modHTML::FolderData folder;
-    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 2, 1, folder));
+    ASSERT_TRUE(modHTML::ReadFolderPage(cn, 2, 1, folder));
     EXPECT_EQ(folder.LastScanned, "");
     EXPECT_EQ(folder.ShortDescription, "");
     // A scan without a row gives no time.
     modHTML::FolderData noScan;
-    ASSERT_TRUE(modHTML::ReadTypeFolder(cn, 1, 77, noScan));
+    ASSERT_TRUE(modHTML::ReadFolderPage(cn, 1, 77, noScan));
     EXPECT_FALSE(noScan.bLastScannedRead);
     EXPECT_EQ(noScan.LastScanned, "");
 }

@@ -16,7 +16,7 @@ public:
         return saves;
     }
     bool nodeExists = true;  // what the tree answers a jump
-    bool SelectNodeByKey(const std::string& sKey) override {
+    bool ShowNodeByKey(const std::string& sKey) override {
         calls.push_back("select " + sKey);
         return nodeExists;
     }

@@ -11,7 +11,7 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "tests/scanner/scannertesthelpers.h"
 
 namespace fs = std::filesystem;

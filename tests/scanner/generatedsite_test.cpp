@@ -3,7 +3,7 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "bench/sitegenlib.h"
 #include "tests/scanner/scannertesthelpers.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/project.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN

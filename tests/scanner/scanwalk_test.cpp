@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/scanner/scanwalk.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "tests/scanner/scannertesthelpers.h"
 
 namespace fs = std::filesystem;
@@ -21,8 +21,8 @@ namespace {
 class RemovingProgress : public zvtest::RecordingProgress {
 public:
     std::string victimLabel, victimPath;
-    void SetSearchInFolder(const std::string& f) override {
-        RecordingProgress::SetSearchInFolder(f);
+    void SetItemGroup(const std::string& f) override {
+        RecordingProgress::SetItemGroup(f);
         if (f == victimLabel) fs::remove_all(victimPath);
     }
 };

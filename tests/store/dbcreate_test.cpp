@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/store/modMain.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
 #include "app/store/schema.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/store/modMain.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
@@ -265,17 +266,16 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     DropIndexes(older);
     for (const auto& p : {same, older}) ::chmod(p.c_str(), 0444);
     // root may write anything: make the engine open the files read-only.
-    if (::geteuid() == 0) detail::SetOpenReadOnly(true);
+    const FileAccess access = ::geteuid() == 0 ? FileAccess::ReadOnly : FileAccess::AsPermitted;
     const std::string beforeSame = zvtest::ReadFile(same);
     const std::string beforeOlder = zvtest::ReadFile(older);
 
-    EXPECT_TRUE(IsThisAValidProjectDatabase(same));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(same, access));
     EXPECT_TRUE(messages_.messages.empty());
 
     // An older file that cannot be upgraded is still opened, after a message.
-    EXPECT_TRUE(IsThisAValidProjectDatabase(older));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(older, access));
     EXPECT_EQ(messages_.messages.size(), 1u);
-    detail::SetOpenReadOnly(false);
 
     EXPECT_EQ(zvtest::ReadFile(same), beforeSame);
     EXPECT_EQ(zvtest::ReadFile(older), beforeOlder);

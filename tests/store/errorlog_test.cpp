@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/programfolder.h"
 #include "tests/support/testsupport.h"
 

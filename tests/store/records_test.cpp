@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/store/collections.h"
+#include "app/store/elements/collections.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

@@ -6,7 +6,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "platform/db/db.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
 

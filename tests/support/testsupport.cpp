@@ -82,13 +82,13 @@ void RecordingProgress::SetProgressDescriptionVisible(bool v) {
 void RecordingProgress::SetDescription(const std::string& t) {
     calls.push_back("descr: " + t);
 }
-void RecordingProgress::SetWalkLabelsVisible(bool v) {
+void RecordingProgress::SetItemTextsVisible(bool v) {
     calls.push_back(std::string("walk labels ") + (v ? "shown" : "hidden"));
 }
-void RecordingProgress::SetSearchInFolder(const std::string& f) {
+void RecordingProgress::SetItemGroup(const std::string& f) {
     calls.push_back("folder: " + f);
 }
-void RecordingProgress::SetFoundFile(const std::string& n) {
+void RecordingProgress::SetCurrentItem(const std::string& n) {
     calls.push_back("file: " + n);
 }
 void RecordingProgress::SetStepText(int s, const std::string& t) {

@@ -53,9 +53,9 @@ public:
     void SetProgressDescription(const std::string& t) override;
     void SetProgressDescriptionVisible(bool v) override;
     void SetDescription(const std::string& t) override;
-    void SetWalkLabelsVisible(bool v) override;
-    void SetSearchInFolder(const std::string& f) override;
-    void SetFoundFile(const std::string& n) override;
+    void SetItemTextsVisible(bool v) override;
+    void SetItemGroup(const std::string& f) override;
+    void SetCurrentItem(const std::string& n) override;
     void SetStepText(int s, const std::string& t) override;
     void BeginStep(int s, const std::string& p) override;
     void EndStep(int s) override;

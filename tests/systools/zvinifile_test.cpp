@@ -88,7 +88,7 @@ TEST(ZVINIFile, ReadingEntries) {
 
 TEST(ZVINIFile, WritingKeepsEveryOtherLine) {
     zvtest::RegistryDir dir;
-    std::string original =
+    std::string before =
         "; settings of the tool\r\n"
         "loose line\r\n"
         "[Main]\r\n"
@@ -98,7 +98,7 @@ TEST(ZVINIFile, WritingKeepsEveryOtherLine) {
         "\r\n"
         "[Other]\r\n"
         "x=1";
-    std::string file = dir.dir.Write("w.ini", original);
+    std::string file = dir.dir.Write("w.ini", before);
     ZVINIFile ini;
     ini.SaveSetting(file, "MAIN", "name", "new");
     ini.SaveSetting(file, "main", "indented", "2");

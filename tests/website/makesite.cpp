@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "app/website/website.h"
 #include "platform/core/messages.h"

@@ -20,7 +20,7 @@
 
 #include "app/scanner/filepass.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "app/website/htmltext.h"
 #include "app/website/renderer.h"

@@ -117,7 +117,9 @@ TEST_F(LibreOffice, IndexEntriesKeepNameAndPagesOnOneLineOfTheirColumnBeforeAndA
     ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
     std::string report;
     const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-layout", 300, report);
-    EXPECT_EQ(rc, 0) << report << "\n(python3-uno and soffice are part of the test dependencies)";
+    EXPECT_EQ(rc, 0)
+        << report
+        << "\n(soffice, python3-uno and pdftotext (poppler-utils) are part of the test dependencies)";
     // It saw the index: every procedure name with its page.
     for (const char* name : {"'alpha', [", "'Main', [", "'noArgs', ["})
         EXPECT_NE(report.find(name), std::string::npos) << name << "\n" << report;

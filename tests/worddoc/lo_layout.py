@@ -5,8 +5,10 @@
 #
 #   lo_layout.py DOCX PROFILE_DIR TIMEOUT_SECONDS
 #
-# Checked before and after the update: each index entry stands on one line
-# that ends inside its column, its text "name<TAB>pages"; after the update
+# Checked before and after the update: each index entry reads
+# "name<TAB>pages" and stands on one line, and printed to PDF (pdftotext
+# reads it back) its name, leader and page numbers share a line that ends
+# inside the column it starts in; after the update
 # the entries are the same names and each page number is a page where a mark
 # of that name stands. Prints what it found; exit 0 when all holds, 1 when
 # something does not, 2 when LibreOffice could not be driven.
@@ -99,11 +101,29 @@ def column_bounds(doc, para, page_style):
     return bounds
 
 
-def check_layout(doc, when, problems):
+def pdf_words(doc, path):
+    """The document printed to PDF: its words as (page, yMin, xMin, xMax, text), in points."""
+    doc.storeToURL(uno.systemPathToFileUrl(path), (prop("FilterName", "writer_pdf_Export"),))
+    xml = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True, check=True,
+                         timeout=300).stdout
+    words, page = [], -1
+    for line in xml.splitlines():
+        if line.lstrip().startswith("<page "):
+            page += 1
+        m = re.search(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="[-\d.]+">(.*)</word>', line)
+        if m:
+            text = m.group(4).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">")
+            text = text.replace("&quot;", '"').replace("&apos;", "'")
+            words.append((page, float(m.group(2)), float(m.group(1)), float(m.group(3)), text))
+    return words
+
+
+def check_layout(doc, when, pdf, problems):
     vc = doc.getCurrentController().getViewCursor()
     entries = index_entries(doc)
     if not entries:
         problems.append("%s: no index entries" % when)
+    words = pdf_words(doc, pdf)
     shape = re.compile(r"^[^\t]+\t[0-9]+(, [0-9]+)*$")
     found = {}
     for p in entries:
@@ -111,22 +131,38 @@ def check_layout(doc, when, problems):
         if not shape.match(text):
             problems.append("%s: entry %r does not read name<TAB>pages" % (when, text))
             continue
-        vc.gotoRange(p.getStart(), False)
-        start = vc.getPosition()
-        page_style = vc.PageStyleName
-        vc.gotoRange(p.getEnd(), False)
-        end = vc.getPosition()
-        if end.Y != start.Y:
-            problems.append("%s: entry %r takes more than one line" % (when, text))
-        bounds = column_bounds(doc, p, page_style)
-        col = [b for b in bounds if b[0] - 50 <= start.X <= b[1]]
-        if not col:
-            problems.append("%s: entry %r starts outside every column (x %d, columns %s)"
-                            % (when, text, start.X, bounds))
-        elif end.X > col[0][1] + 50:
-            problems.append("%s: entry %r ends at x %d, past its column's edge %d" % (when, text, end.X, col[0][1]))
         name, pages = text.split("\t")
         found[name] = [int(n) for n in pages.split(", ")]
+        vc.gotoRange(p.getStart(), False)
+        start = vc.getPosition()
+        style = doc.getStyleFamilies().getByName("PageStyles").getByName(vc.PageStyleName)
+        vc.gotoRange(p.getEnd(), False)
+        if vc.getPosition().Y != start.Y:
+            problems.append("%s: entry %r takes more than one line" % (when, text))
+        # On the printed page (the index is the document's last part, so its
+        # entry is the name's last occurrence): the name, the leader and the
+        # page numbers on one line, ending inside the column the name starts in.
+        at = [w for w in words if w[4] == name or w[4].startswith(name + ".")]
+        if not at:
+            problems.append("%s: entry %r is not on the printed page" % (when, text))
+            continue
+        page, y, x0 = at[-1][0], at[-1][1], at[-1][2]
+        to_pt = 72 / 2540.0
+        bounds = [((style.LeftMargin + a) * to_pt, (style.LeftMargin + b) * to_pt)
+                  for a, b in column_bounds(doc, p, vc.PageStyleName)]
+        column = [b for b in bounds if b[0] - 2 <= x0 <= b[1]]
+        right = column[0][1] if column else x0
+        line = sorted((w for w in words if w[0] == page and abs(w[1] - y) < 2 and x0 <= w[2] < right),
+                      key=lambda w: w[2])
+        joined = "".join(w[4] for w in line)[len(name):].lstrip(".").replace(",", ", ")
+        if not column:
+            problems.append("%s: entry %r starts outside every column (x %.1f pt, columns %s)"
+                            % (when, text, x0, bounds))
+        elif joined != pages:
+            problems.append("%s: entry %r: its printed line reads %r" % (when, text, name + " " + joined))
+        elif line[-1][3] > column[0][1] + 1:
+            problems.append("%s: entry %r ends at %.1f pt, past its column's edge at %.1f pt"
+                            % (when, text, line[-1][3], column[0][1]))
     return found
 
 
@@ -160,10 +196,10 @@ def main():
                                                   (prop("Hidden", True),))
         vc = doc.getCurrentController().getViewCursor()
         vc.jumpToLastPage()
-        before = check_layout(doc, "before the update", problems)
+        before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), problems)
         helper = office.smgr.createInstanceWithContext("com.sun.star.frame.DispatchHelper", office.ctx)
         helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
-        after = check_layout(doc, "after the update", problems)
+        after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), problems)
         if sorted(before) != sorted(after):
             problems.append("the update changed the entries: %s -> %s" % (sorted(before), sorted(after)))
         actual = mark_pages(doc)

@@ -187,7 +187,8 @@ TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {
         const std::string name = ref.substr(ref.find("_Idx"), ref.find(" \\h") - ref.find("_Idx"));
         EXPECT_EQ(ref, " PAGEREF " + name + " \\h ");
         EXPECT_EQ(doc.Number("count(//w:tbl[w:tr[1]/w:tc[1]//w:t='Procedures:']/w:tr/w:tc[1]//w:bookmarkStart"
-                             "[@w:name='" + name + "'])"),
+                             "[@w:name='" +
+                             name + "'])"),
                   1)
             << name;
     }
@@ -411,7 +412,8 @@ TEST_F(WordDoc, ARowWithAValueOfTheWrongTypeFailsThatRowOnly) {
                   std::string("(") + (name[0] == 'n' ? "inc/" : "") + name + " could not be read)");
     }
     // The rows around them and the closing part are all there.
-    for (const char* text : {"Filename: default.asp", "Dimensions: 640*480 pixels", "Procedure: Main", "Index"})
+    for (const char* text :
+         {"Filename: default.asp", "Dimensions: 640*480 pixels", "Procedure: Main", "Index"})
         EXPECT_GE(Find(paras, text), 0) << text;
     ASSERT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(messages_.messages[0].text, "13 - Type mismatch");

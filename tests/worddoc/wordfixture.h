@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "app/worddoc/worddoc.h"

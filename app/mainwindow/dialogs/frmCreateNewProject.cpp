@@ -13,11 +13,11 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "controls/twips.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "controls/zvpanel.h"
 #include "picker/zvadvanceddialog.h"

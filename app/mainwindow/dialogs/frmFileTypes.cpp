@@ -10,9 +10,9 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"

@@ -12,7 +12,7 @@
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "controls/twips.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "controls/twips.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"

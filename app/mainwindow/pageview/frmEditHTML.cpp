@@ -17,7 +17,7 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "controls/twips.h"
 #include "app/pages/descriptions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

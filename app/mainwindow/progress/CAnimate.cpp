@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <exception>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/mainwindow/progress/CAnimate.h"
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
@@ -39,23 +39,13 @@ ProgressDialogBase::Layout WebLayout() {
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
     // Its own form: seven step rows at the left, the picture at the right;
     // a fixed tool window like the scan's, without a cancel key.
-    ProgressDialogBase::Geometry& g = l.geometry;
+    ProgressDialogBase::Geometry& g = l.geometry = ProgressDialogBase::DocumentationGeometry();
     g.clientWidth = 7155;
     g.clientHeight = 4515;
-    g.bCancelKey = false;
-    g.headerBand = {0, 0, 7200, 555};
-    g.image2 = {4020, 540, 3180, 2265};
     g.markLeft = 420;
     g.textLeft = 900;
     g.firstRowTop = 660;
     g.designedRows = 7;
-    g.upperLine = {0, 2790, 7200, 30};
-    g.progressDescription = {120, 2940, 0, 0};
-    g.progressBar = {120, 3180, 5535, 315};
-    g.funcButton = {5820, 3180, 975, 315};
-    g.lowerLine = {0, 3660, 7200, 30};
-    g.illustration = {120, 3840, 480, 480};
-    g.description = {900, 3840, 5895, 495};
     return l;
 }
 

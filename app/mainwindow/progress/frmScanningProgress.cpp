@@ -6,17 +6,6 @@
 
 namespace {
 
-struct DefaultRuns {
-    ScanRun newProject;
-    ScanRun rescan;
-};
-
-DefaultRuns& Defaults() {
-    static DefaultRuns runs{frmScanningProgress::ScannerRun(false, {}),
-                            frmScanningProgress::ScannerRun(true, {})};
-    return runs;
-}
-
 ProgressDialogBase::Layout ScanLayout() {
     ProgressDialogBase::Layout l;
     l.sWindowName = QStringLiteral("frmScanningProgress");
@@ -50,15 +39,8 @@ ScanRun frmScanningProgress::ScannerRun(bool bRescan, modScanRun::TreeStep build
     };
 }
 
-void frmScanningProgress::SetDefaultRuns(ScanRun newProject, ScanRun rescan) {
-    Defaults() = {newProject ? std::move(newProject) : ScannerRun(false, {}),
-                  rescan ? std::move(rescan) : ScannerRun(true, {})};
-}
-
 frmScanningProgress::frmScanningProgress(QWidget* parent)
-    : ProgressDialogBase(ScanLayout(), parent),
-      newProjectRun_(Defaults().newProject),
-      rescanRun_(Defaults().rescan) {}
+    : ProgressDialogBase(ScanLayout(), parent) {}
 
 void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
     newProjectRun_ = std::move(newProject);

@@ -42,10 +42,9 @@ public:
     // scan (may be empty).
     static ScanRun ScannerRun(bool bRescan, modScanRun::TreeStep buildTree);
 
-    // The two runs every new dialog starts with: the program installs the
-    // scanner's runs with its tree rebuild; an empty run puts back the
-    // scanner's run without a tree. A dialog may get its own.
-    static void SetDefaultRuns(ScanRun newProject, ScanRun rescan);
+    // The two runs of this dialog (the main window gives it the scanner's,
+    // with its tree rebuild). A dialog without them logs that no run is
+    // installed and ends closable.
     void SetRuns(ScanRun newProject, ScanRun rescan);
 
     const ScanTexts& Texts() const { return texts_; }

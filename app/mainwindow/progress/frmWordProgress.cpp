@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -29,24 +29,14 @@ ProgressDialogBase::Layout WordLayout() {
     l.sRefusalCaption = QStringLiteral("Documentation in Progress");
     // Its own form: one step row at the left, the picture at the right, a
     // sizable window in the task bar, no cancel key.
-    ProgressDialogBase::Geometry& g = l.geometry;
+    ProgressDialogBase::Geometry& g = l.geometry = ProgressDialogBase::DocumentationGeometry();
     g.clientWidth = 7185;
     g.clientHeight = 4455;
     g.bSizable = true;
-    g.bCancelKey = false;
-    g.headerBand = {0, 0, 7200, 555};
-    g.image2 = {4020, 540, 3180, 2265};
     g.markLeft = 360;
     g.textLeft = 840;
     g.firstRowTop = 720;
     g.designedRows = 1;
-    g.upperLine = {0, 2790, 7200, 30};
-    g.progressDescription = {120, 2940, 0, 0};
-    g.progressBar = {120, 3180, 5535, 315};
-    g.funcButton = {5820, 3180, 975, 315};
-    g.lowerLine = {0, 3660, 7200, 30};
-    g.illustration = {120, 3840, 480, 480};
-    g.description = {900, 3840, 5895, 495};
     return l;
 }
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/mainwindow/widgets/imagelists.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
@@ -55,7 +55,7 @@ ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     return line;
 }
 
-// The decoration on the left: a few pages hanging from a folder tree.
+// The decoration beside the step rows: a few pages hanging from a folder tree.
 QPixmap DrawScanIllustration(QSize size) {
     QPixmap pm(size);
     pm.fill(Qt::white);
@@ -63,7 +63,10 @@ QPixmap DrawScanIllustration(QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor line(150, 170, 200), paper(245, 248, 255), ink(90, 110, 150);
     p.setPen(QPen(line, 2));
-    const int x0 = 24, y0 = 14, pitch = 24;
+    // The drawing (about 80 by 90 pixels) stands in the middle of its place,
+    // clear of the step texts beside it on either side.
+    const int x0 = std::max(24, (size.width() - 80) / 2 + 12), y0 = std::max(14, (size.height() - 90) / 2 + 4),
+              pitch = 24;
     p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
     for (int i = 0; i < 3; ++i) {
         const int y = y0 + 24 + i * pitch;
@@ -94,6 +97,21 @@ QPixmap DrawScanIllustration(QSize size) {
 
 void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
     DefaultProvider() = provider ? std::move(provider) : PictureProvider(IconsPicture);
+}
+
+ProgressDialogBase::Geometry ProgressDialogBase::DocumentationGeometry() {
+    Geometry g;
+    g.bCancelKey = false;
+    g.headerBand = {0, 0, 7200, 555};
+    g.image2 = {4020, 540, 3180, 2265};
+    g.upperLine = {0, 2790, 7200, 30};
+    g.progressDescription = {120, 2940, 0, 0};
+    g.progressBar = {120, 3180, 5535, 315};
+    g.funcButton = {5820, 3180, 975, 315};
+    g.lowerLine = {0, 3660, 7200, 30};
+    g.illustration = {120, 3840, 480, 480};
+    g.description = {900, 3840, 5895, 495};
+    return g;
 }
 
 QPixmap ProgressDialogBase::CheckmarkPicture() {
@@ -441,16 +459,16 @@ void ProgressDialogBase::SetDescription(const std::string& text) {
     lbldescr->setText(QString::fromStdString(text));
 }
 
-void ProgressDialogBase::SetWalkLabelsVisible(bool visible) {
+void ProgressDialogBase::SetItemTextsVisible(bool visible) {
     for (QLabel* l : {lblSearchIn, lblSearchInFolder, lblFile, lblFileName}) l->setVisible(visible);
 }
 
-void ProgressDialogBase::SetSearchInFolder(const std::string& folder) {
+void ProgressDialogBase::SetItemGroup(const std::string& folder) {
     lblSearchInFolder->setText(QString::fromStdString(folder));
     TextChanged(lblSearchInFolder);
 }
 
-void ProgressDialogBase::SetFoundFile(const std::string& name) {
+void ProgressDialogBase::SetCurrentItem(const std::string& name) {
     lblFileName->setText(QString::fromStdString(name));
     TextChanged(lblFileName);
 }

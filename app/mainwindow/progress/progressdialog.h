@@ -65,6 +65,11 @@ public:
         Place description{780, 3180, 5835, 555};
     };
 
+    // The form the website and Word dialogs share: step rows at the left,
+    // the picture at the right, the bar, button and description below; no
+    // cancel key. Each sets its own size, rows and frame.
+    static Geometry DocumentationGeometry();
+
     struct Layout {
         QString sWindowName;     // for the error log ("frmScanningProgress")
         QString sCaption;        // window caption and header text
@@ -113,9 +118,9 @@ public:
     void SetProgressDescription(const std::string& text) override;
     void SetProgressDescriptionVisible(bool visible) override;
     void SetDescription(const std::string& text) override;
-    void SetWalkLabelsVisible(bool visible) override;
-    void SetSearchInFolder(const std::string& folder) override;
-    void SetFoundFile(const std::string& name) override;
+    void SetItemTextsVisible(bool visible) override;
+    void SetItemGroup(const std::string& folder) override;
+    void SetCurrentItem(const std::string& name) override;
     void SetStepText(int step, const std::string& text) override;
     void BeginStep(int step, const std::string& phasePicture) override;
     void EndStep(int step) override;

@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 ImageList::ImageList(QSize size, QColor maskColor) : size_(size), mask_(maskColor) {}

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "controls/twips.h"
 #include "platform/core/error.h"
 #include "systools/zvregistry.h"

@@ -14,6 +14,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
 #include "app/mainwindow/sitetreemodel.h"
+#include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "picker/zvadvanceddialog.h"
 #include "tests/mainwindow/wintestenv.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using wintest::OnModal;
+using wintest::TreeModelOf;
 using wintest::WindowTest;
 
 QLineEdit* Field(QWidget& dlg, const char* name) {
@@ -181,19 +183,19 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
 TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
-    ASSERT_TRUE(w.bNoSite);
+    ASSERT_TRUE(w.NoSite());
     OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
         Fill(dlg, "  New One ", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
         Click(dlg, "cmdNav0");
     });
     wintest::FinishScanDialog(true);
     w.mnuNew_Click();
-    EXPECT_FALSE(w.bNoSite);
+    EXPECT_FALSE(w.NoSite());
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [New One]");
     EXPECT_EQ(modMain::sDatabasePath, docs.Path() + "Qmark.qmk");
     const QString first = w.FirstNodeKey();
     EXPECT_TRUE(first.startsWith("SITEID"));
-    EXPECT_EQ(w.TreeModel().FindKey(first).data().toString(), "New One");
+    EXPECT_EQ(TreeModelOf(w)->FindKey(first).data().toString(), "New One");
     EXPECT_EQ(w.SelectedKey(), first);
     EXPECT_TRUE(w.IsExpanded(first));
     // Its page comes through the click's delay.
@@ -268,7 +270,7 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
 
     // The window is left as it was: caption, tree, selection, page, registry.
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
-    EXPECT_EQ(w.TreeModel().index(0, 0).data().toString(), "Fixture Site");
+    EXPECT_EQ(TreeModelOf(w)->index(0, 0).data().toString(), "Fixture Site");
     EXPECT_EQ(w.SelectedKey(), selected);
     EXPECT_EQ(w.ShownPageKey(), shown);
     EXPECT_FALSE(w.ClickTimerActive());
@@ -277,7 +279,7 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     // The next open takes the new name everywhere.
     ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [O'Hara]");
-    EXPECT_EQ(w.TreeModel().index(0, 0).data().toString(), "O'Hara");
+    EXPECT_EQ(TreeModelOf(w)->index(0, 0).data().toString(), "O'Hara");
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "O'Hara");
     EXPECT_EQ(Registry(wintest::kBaseKey + "O'Hara", "data"), project);
     EXPECT_TRUE(messages.messages.empty());
@@ -332,7 +334,7 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
     EXPECT_EQ(prompt, "Click the file type you want to use when analyzing *.txt files.");
     EXPECT_EQ(analyzedAs, "TXT=Excluded");
     EXPECT_EQ(Scalar("SELECT AnalyzeAsType FROM FileExt WHERE FileExt = 'TXT' AND SiteID = ?", {siteID}), -1);
-    EXPECT_FALSE(w.TreeModel().FindKey(notesKey).isValid());
+    EXPECT_FALSE(TreeModelOf(w)->FindKey(notesKey).isValid());
     EXPECT_EQ(w.SelectedKey(), w.FirstNodeKey());
     EXPECT_TRUE(w.IsExpanded(w.FirstNodeKey()));
     EXPECT_EQ(w.PendingNodeKey(), w.FirstNodeKey());

@@ -24,7 +24,7 @@
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/sanitize.h"
@@ -522,7 +522,7 @@ public:
         calls.push_back("edit " + std::to_string(lKey) + " " + std::to_string(lEditType));
         return frmEditHTML::Launch(project_, lKey, lEditType);
     }
-    bool SelectNodeByKey(const std::string& sKey) override {
+    bool ShowNodeByKey(const std::string& sKey) override {
         calls.push_back("select " + sKey);
         return true;
     }

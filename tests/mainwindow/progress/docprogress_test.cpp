@@ -14,7 +14,7 @@
 #include "app/store/modDBFunctions.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/website/fixturesite.h"
 

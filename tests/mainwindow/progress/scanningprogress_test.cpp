@@ -13,7 +13,7 @@
 #include <map>
 
 #include "app/mainwindow/progress/frmScanningProgress.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "tests/mainwindow/dialogtestenv.h"
 
@@ -77,17 +77,12 @@ struct ScanDialogTest : ::testing::Test {
     RecordingPictures pictures;
 
     void SetUp() override {
+        // No test here reaches the real scanner: a new dialog has no runs
+        // until it is given them.
         ProgressDialogBase::SetDefaultPictureProvider(pictures.Provider());
-        // No test here may reach the real scanner by accident.
-        auto unexpected = [](store::IProgress&, const ScanTexts&) {
-            ADD_FAILURE() << "the scanner's run was started";
-            return false;
-        };
-        frmScanningProgress::SetDefaultRuns(unexpected, unexpected);
     }
     void TearDown() override {
         ProgressDialogBase::SetDefaultPictureProvider(nullptr);
-        frmScanningProgress::SetDefaultRuns(nullptr, nullptr);
     }
     std::string Log() { return zvtest::ReadFile(modMain::GetErrorLogFileName()); }
 
@@ -286,11 +281,11 @@ TEST_F(ScanDialogTest, ProgressSurfaceWritesTheControls) {
     EXPECT_EQ(Bar(dlg).value(), 32000);
     p.SetProgressMax(0);  // an empty pass must not turn the bar into a busy bar
     EXPECT_GT(Bar(dlg).maximum(), 0);
-    p.SetWalkLabelsVisible(true);
+    p.SetItemTextsVisible(true);
     p.SetProgressVisible(false);
     p.SetProgressDescriptionVisible(false);
-    p.SetSearchInFolder("sub/dir/");
-    p.SetFoundFile("index.asp");
+    p.SetItemGroup("sub/dir/");
+    p.SetCurrentItem("index.asp");
     EXPECT_TRUE(Label(dlg, "lblSearchIn").isVisible() && Label(dlg, "lblFile").isVisible());
     EXPECT_EQ(Label(dlg, "lblSearchInFolder").text(), "sub/dir/");
     EXPECT_EQ(Label(dlg, "lblFileName").text(), "index.asp");
@@ -317,18 +312,18 @@ TEST_F(ScanDialogTest, AFileByFileRunDrawsTheDialogFarLessOftenThanItReports) {
     frmScanningProgress dlg;
     store::IProgress& p = dlg;
     dlg.show();
-    p.SetWalkLabelsVisible(true);
+    p.SetItemTextsVisible(true);
     QLabel& file = Label(dlg, "lblFileName");
     file.installEventFilter(&counter);
     const int files = 5000;
     for (int i = 0; i < files; ++i) {
         const std::string name = "page_" + std::string(static_cast<size_t>(i % 40), 'x') + std::to_string(i);
-        p.SetFoundFile(name);
+        p.SetCurrentItem(name);
         ASSERT_EQ(file.text().toStdString(), name);
         p.Yield();
     }
     EXPECT_LT(counter.paints, files / 10);
-    p.SetFoundFile("a much longer name than any before it, to be fitted.asp");
+    p.SetCurrentItem("a much longer name than any before it, to be fitted.asp");
     p.EndStep(1);
     EXPECT_GE(file.width(), file.sizeHint().width());
 }
@@ -363,20 +358,20 @@ TEST_F(ScanDialogTest, WorkingAnimationShowsBesideTheFirstRowAsSoonAsTheDialogSh
 
 TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
     std::vector<std::string> runs;
-    frmScanningProgress::SetDefaultRuns(
-        [&](store::IProgress& p, const ScanTexts&) {
-            runs.push_back("new");
-            return NewProjectSteps(p);
-        },
-        [&](store::IProgress& p, const ScanTexts&) {
-            runs.push_back("rescan");
-            p.SetStepText(0, "Projectdatabase exists.");
-            p.EndStep(0);
-            p.FinishRun();
-            return true;
-        });
+    const ScanRun newProject = [&](store::IProgress& p, const ScanTexts&) {
+        runs.push_back("new");
+        return NewProjectSteps(p);
+    };
+    const ScanRun rescan = [&](store::IProgress& p, const ScanTexts&) {
+        runs.push_back("rescan");
+        p.SetStepText(0, "Projectdatabase exists.");
+        p.EndStep(0);
+        p.FinishRun();
+        return true;
+    };
     {
         frmScanningProgress first;
+        first.SetRuns(newProject, rescan);
         dialogtest::Watchdog(&first);
         first.bInRescanMode = true;
         first.setWindowTitle("Rescanning Project");
@@ -386,6 +381,7 @@ TEST_F(ScanDialogTest, EveryDialogObjectStartsFresh) {
         EXPECT_FALSE(first.Launch("Site", "/doc/", "/site/"));
     }
     frmScanningProgress second;
+    second.SetRuns(newProject, rescan);
     dialogtest::Watchdog(&second);
     EXPECT_FALSE(second.bInRescanMode);
     EXPECT_FALSE(second.StillWorking());

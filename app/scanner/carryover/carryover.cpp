@@ -1,4 +1,4 @@
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

@@ -1,8 +1,8 @@
 // The string and tag routines the page analysers cut values with.
 #include <gtest/gtest.h>
 
-#include "app/scanner/stringroutines.h"
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/stringroutines.h"
+#include "app/scanner/analysers/textread.h"
 #include "tests/support/testsupport.h"
 
 using namespace modFileAnalysis;

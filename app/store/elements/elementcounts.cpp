@@ -1,8 +1,8 @@
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 
 #include <string>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

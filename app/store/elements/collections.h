@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/store/records.h"
+#include "app/store/elements/records.h"
 
 namespace db {
 class Connection;

@@ -1,12 +1,12 @@
-#include "app/store/sitenodes.h"
+#include "app/store/elements/sitenodes.h"
 
 #include <cctype>
 #include <charconv>
 #include <exception>
 
-#include "app/store/elementcounts.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/modGenerel.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"
@@ -48,9 +48,6 @@ Prefix PrefixOf(NodeKind kind) {
 constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
     return (std::uint64_t(prefix) << 32) | std::uint32_t(pkid);
 }
-
-// Keeps the benchmark's reads from being optimised away.
-volatile std::size_t gReadSink = 0;
 
 constexpr const char* kLevelSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
@@ -340,7 +337,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     return out;
 }
 
-long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
+SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     long rows = 0;
     std::size_t bytes = 0;
     const modScans::ScanRows bounds = RowsOf(cn, lSiteID);
@@ -360,8 +357,7 @@ long SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
             bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) +
                      rs.Field(2).TextOrEmpty().size() +
                      (rs.FieldCount() > 3 ? rs.Field(3).TextOrEmpty().size() : 0);
-    gReadSink = bytes;
-    return rows;
+    return {rows, bytes};
 }
 
 int SiteNodes::ChildCount(int parent) const {

@@ -1,9 +1,9 @@
-#include "app/store/collections.h"
+#include "app/store/elements/collections.h"
 
 #include <cctype>
 #include <string>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

@@ -1,10 +1,10 @@
-#include "app/store/records.h"
+#include "app/store/elements/records.h"
 
 #include <charconv>
 #include <climits>
 #include <cstdint>
 
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 void clsProcParams::SetItem(long PKID, const std::string& Parametername, const std::string& Description) {

@@ -1,4 +1,4 @@
-#include "app/scanner/scriptcontext.h"
+#include "app/scanner/analysers/scriptcontext.h"
 
 #include <cstring>
 

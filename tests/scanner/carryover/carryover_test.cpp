@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scanner/carryover.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/progress.h"
 #include "tests/scanner/projectfixture.h"

@@ -1,11 +1,11 @@
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/pageanalysers.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "app/scanner/scriptcontext.h"
-#include "app/scanner/stringroutines.h"
-#include "app/store/modMain.h"
+#include "app/scanner/analysers/scriptcontext.h"
+#include "app/scanner/analysers/stringroutines.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/scanner/pageanalysers.h"
+#include "app/scanner/analysers/pageanalysers.h"
 #include "platform/core/programfolder.h"
-#include "app/store/modMain.h"
+#include "app/store/errorlog.h"
 #include "tests/support/testsupport.h"
 
 using namespace modFileAnalysis;

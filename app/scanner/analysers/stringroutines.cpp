@@ -1,7 +1,7 @@
-#include "app/scanner/stringroutines.h"
+#include "app/scanner/analysers/stringroutines.h"
 
-#include "app/scanner/textread.h"
-#include "app/store/modMain.h"
+#include "app/scanner/analysers/textread.h"
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace modFileAnalysis {

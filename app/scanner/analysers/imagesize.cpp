@@ -1,4 +1,4 @@
-#include "app/scanner/imagesize.h"
+#include "app/scanner/analysers/imagesize.h"
 
 #include <sys/stat.h>
 

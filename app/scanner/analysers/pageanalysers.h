@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 
 namespace modFileAnalysis {
 

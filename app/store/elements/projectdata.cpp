@@ -1,4 +1,4 @@
-#include "app/store/projectdata.h"
+#include "app/store/elements/projectdata.h"
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"

@@ -6,6 +6,7 @@
 // tree is read at once and never changed afterwards; a rebuild reads a new
 // one.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,9 +47,14 @@ public:
     // (LevelWalkComplete() is false then and no element nodes are added).
     static SiteNodes Read(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
 
-    // Reads the same rows as Read and builds nothing; the number of rows.
-    // The benchmark's measure of what the database alone costs.
-    static long ReadRows(db::Connection& cn, long lSiteID);
+    // Reads the same rows as Read and builds nothing: the number of rows and
+    // of the bytes of their values read. The benchmark's measure of what the
+    // database alone costs (it keeps the bytes, so no read is left out).
+    struct RowsRead {
+        long rows = 0;
+        std::size_t bytes = 0;
+    };
+    static RowsRead ReadRows(db::Connection& cn, long lSiteID);
 
     int Count() const { return static_cast<int>(nodes_.size()); }
     bool LevelWalkComplete() const { return levelWalkComplete_; }

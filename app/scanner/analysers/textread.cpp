@@ -1,4 +1,4 @@
-#include "app/scanner/textread.h"
+#include "app/scanner/analysers/textread.h"
 
 #include <algorithm>
 

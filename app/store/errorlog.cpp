@@ -1,0 +1,299 @@
+#include "app/store/errorlog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/core/error.h"
+#include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
+
+namespace modMain {
+
+namespace {
+
+bool bLogHeaderWritten = false;
+
+std::function<std::tm()>& Clock() {
+    static std::function<std::tm()> clock;
+    return clock;
+}
+
+std::tm Now() {
+    if (Clock()) return Clock()();
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string Format(const std::tm& tm, const char* fmt) {
+    char buf[64];
+    size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
+    return std::string(buf, n);
+}
+
+std::string StateFolder() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/')
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::string(h) + "/.local/state";
+    else
+        base = "/tmp";
+    return base + "/zvquill/";
+}
+
+std::string LogFolder() {
+    std::string folder = zv::ProgramFolder();
+    if (::access(folder.c_str(), W_OK) == 0) return folder;
+    folder = StateFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+}  // namespace
+
+namespace {
+
+// The length of an invisible format character (a bidirectional mark,
+// embedding, override or isolate, a zero-width space, a line or paragraph
+// separator, a byte order mark) or a C1 control that begins at `i`, written
+// in UTF-8; 0 for any other byte. Its code point comes back in `cp`.
+std::size_t InvisibleAt(std::string_view t, std::size_t i, unsigned& cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const std::size_t left = t.size() - i;
+    if (left >= 2 && b(0) == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) {
+        cp = b(1);
+        return 2;
+    }
+    if (left >= 2 && b(0) == 0xD8 && b(1) == 0x9C) {
+        cp = 0x061C;
+        return 2;
+    }
+    if (left < 3) return 0;
+    cp = ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    if (b(0) == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x8B && b(2) <= 0x8F && b(2) != 0x8C && b(2) != 0x8D) || (b(2) >= 0xA8 && b(2) <= 0xAE)))
+        return 3;  // U+200B, U+200E, U+200F, U+2028 to U+202E
+    if (b(0) == 0xE2 && b(1) == 0x81 && ((b(2) >= 0xA0 && b(2) <= 0xA4) || (b(2) >= 0xA6 && b(2) <= 0xA9)))
+        return 3;  // U+2060 to U+2064, U+2066 to U+2069
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return 3;  // U+FEFF
+    return 0;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            continue;
+        }
+        unsigned cp = 0;
+        if (c >= 0xC2) {
+            if (const std::size_t n = InvisibleAt(text, i, cp)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+                i += n - 1;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+namespace {
+
+// One entry is one line whatever its texts hold, and reads as it is stored.
+std::string Escaped(const std::string& text) {
+    return EscapeControls(text);
+}
+
+// Runs of one failure (the same module, number and text, whatever the
+// procedure) are written three times, then summed up in one line when
+// something else is logged or the program ends, so the first, real error of
+// a failure is never drowned by its consequences.
+constexpr int kRepeatsWritten = 3;
+struct Repeats {
+    std::string key, module, procedure;
+    long written = 0, left = 0;
+    std::string Summary(const std::tm& now) const {
+        return Format(now, "%H:%M:%S") + " " + module + ", " + procedure +
+               ": 0 - The entry above was repeated " + std::to_string(left) + " more times.\n";
+    }
+};
+Repeats& LastEntry() {
+    static Repeats r;
+    return r;
+}
+
+void AppendToLog(const std::string& block) {
+    if (FILE* f = std::fopen(GetErrorLogFileName().c_str(), "a")) {
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    }
+}
+
+std::mutex& LogMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Writes the summary of a run still open when the program ends.
+struct FlushAtExit {
+    // What the destructor uses must outlive it: statics whose construction
+    // completes first are destroyed after it. Without this the summary read
+    // the last entry after its strings were gone (garbage in the log).
+    FlushAtExit() {
+        LastEntry();
+        LogMutex();
+        Clock();
+        zv::ProgramFolder();
+    }
+    ~FlushAtExit() {
+        try {
+            std::lock_guard<std::mutex> lock(LogMutex());
+            Repeats& r = LastEntry();
+            if (r.left > 0) AppendToLog(r.Summary(Now()));
+            r.left = 0;
+        } catch (...) {
+        }
+    }
+} gFlushAtExit;
+
+}  // namespace
+
+std::string GetErrorLogFileName() {
+    return LogFolder() + "Err" + Format(Now(), "%y%m%d") + ".ERR";
+}
+
+namespace {
+void WriteLogEntry(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                   const std::string& sDescription) noexcept {
+    try {
+        // The scan's reading thread logs the files it cannot analyse while the
+        // writing thread logs too: one entry at a time, one header per process.
+        std::lock_guard<std::mutex> lock(LogMutex());
+        const std::tm now = Now();
+        std::string block;
+        if (!bLogHeaderWritten) {
+            block += std::string("#Software: ") + zv::kProgramTitle + "\n";
+            block += "#Version: " + std::to_string(zv::kVersionMajor) + "." +
+                     std::to_string(zv::kVersionMinor) + "." + std::to_string(zv::kVersionRevision) + "\n";
+            block += std::string("#File: ") + zv::kProgramFileName + "\n";
+            bLogHeaderWritten = true;
+        }
+        const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
+                          description = Escaped(sDescription);
+        Repeats& last = LastEntry();
+        std::string key = module;
+        key += '\0';
+        key += std::to_string(lErrNumber);
+        key += '\0';
+        key += description;
+        bool repeated = false;
+        if (key == last.key) {
+            repeated = ++last.written > kRepeatsWritten;
+        } else {
+            if (last.left > 0) block += last.Summary(now);
+            last = Repeats{std::move(key), module, procedure, 1, 0};
+        }
+        if (repeated) {
+            ++last.left;
+            last.procedure = procedure;
+        } else {
+            block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
+                     std::to_string(lErrNumber) + " - " + description + "\n";
+        }
+        if (!block.empty()) AppendToLog(block);
+    } catch (...) {
+    }
+}
+}  // namespace
+
+void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                  const std::string& sDescription) noexcept {
+    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
+}
+
+void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+              const std::string& sDescription) noexcept {
+    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
+    try {
+        if (sModule == "modFileAnalysis") return;
+        zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription, zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
+}
+
+double GetTimeStamp() {
+    return std::strtod(Format(Now(), "%Y%m%d%H%M%S").c_str(), nullptr);
+}
+
+std::string RemoveLeadingZero(const std::string& sText) {
+    if (!sText.empty() && sText[0] == '0') return sText.substr(1);
+    return sText;
+}
+
+std::string FormatTimeStamp(double dStamp) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", dStamp);
+    const std::string s = buf;
+    auto part = [&](size_t from, size_t len) {
+        return from < s.size() ? s.substr(from, len) : std::string();
+    };
+    return RemoveLeadingZero(part(4, 2)) + "/" + RemoveLeadingZero(part(6, 2)) + "-" + part(0, 4) + " " +
+           RemoveLeadingZero(part(8, 2)) + ":" + part(10, 2);
+}
+
+namespace detail {
+void SetClock(std::function<std::tm()> clock) {
+    Clock() = std::move(clock);
+}
+void ResetLogHeader() {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    bLogHeaderWritten = false;
+    LastEntry() = Repeats{};
+}
+}  // namespace detail
+
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept {
+    long number = 0;
+    std::string description;
+    try {
+        number = zv::ErrorNumber(e);
+        description = zv::ErrorDescription(e);
+    } catch (...) {
+    }
+    LogError(sModule, sProcedure, number, description);
+}
+
+}  // namespace modMain

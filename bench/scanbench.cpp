@@ -136,10 +136,17 @@ struct Timing {
 };
 
 // The tables a scan writes rows to, parents first.
-const char* const kScanTables[] = {"FileStructure",  "FileExt",          "FileIncludes",
-                                   "FileProcedures", "FileProcedureParams", "FileRedirects",
-                                   "FilePosts",      "FileHRefs",        "FileHRefProcedureRelations",
-                                   "DatabaseTables", "DatabaseFields"};
+const char* const kScanTables[] = {"FileStructure",
+                                   "FileExt",
+                                   "FileIncludes",
+                                   "FileProcedures",
+                                   "FileProcedureParams",
+                                   "FileRedirects",
+                                   "FilePosts",
+                                   "FileHRefs",
+                                   "FileHRefProcedureRelations",
+                                   "DatabaseTables",
+                                   "DatabaseFields"};
 
 // SQLite's own insert of the scan's rows: a copy of each, made by one
 // statement a table (no program code between), then rolled back.
@@ -179,16 +186,18 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
     for (const char* table : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields", "FileProcedureParams"}) {
         const bool hasShort = std::string(table) != "FileProcedureParams";
-        count += cn.Execute(std::string("UPDATE ") + table + " SET " +
-                                (hasShort ? "ShortDescription=ShortDescription, " : "") +
-                                "Description=Description WHERE SiteID=? AND PKID>? AND (COALESCE(Description,'')<>''" +
-                                (hasShort ? " OR COALESCE(ShortDescription,'')<>''" : "") + ")",
-                            {project.SiteID(), rows.After(table)});
+        count += cn.Execute(
+            std::string("UPDATE ") + table + " SET " +
+                (hasShort ? "ShortDescription=ShortDescription, " : "") +
+                "Description=Description WHERE SiteID=? AND PKID>? AND (COALESCE(Description,'')<>''" +
+                (hasShort ? " OR COALESCE(ShortDescription,'')<>''" : "") + ")",
+            {project.SiteID(), rows.After(table)});
     }
     const double update = Seconds(t0, Clock::now());
     if (count == 0 || timing.carryOver <= 0) return;
     std::printf(
-        "carry-over: %lld described rows, %.2f us a row; floor: SQLite's own update of the same rows %.3f s = "
+        "carry-over: %lld described rows, %.2f us a row; floor: SQLite's own update of the same rows %.3f s "
+        "= "
         "%.2f us a row; the carry-over is %.2f x that floor\n",
         count, 1e6 * timing.carryOver / static_cast<double>(count), update,
         1e6 * update / static_cast<double>(count), timing.carryOver / update);
@@ -218,7 +227,8 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
         return 1;
     }
     std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %.1f), peak memory %ld KB\n",
-                rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 3.0 : 2.5, PeakRssKb());
+                rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 3.0 : 2.5,
+                PeakRssKb());
     timing = {readTime, runTime, clock.CarryOver()};
     if (rescan)
         UpdateFloor(project, timing);
@@ -260,9 +270,9 @@ int Rescan(const std::string& doc, double describe) {
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
                               "DatabaseTables", "DatabaseFields"})
-            cn.Execute(std::string("UPDATE ") + t +
-                           " SET ShortDescription='s' || PKID, Description='d'" + which,
-                       {project.SiteID()});
+            cn.Execute(
+                std::string("UPDATE ") + t + " SET ShortDescription='s' || PKID, Description='d'" + which,
+                {project.SiteID()});
         cn.Execute("UPDATE FileProcedureParams SET Description='d'" + which, {project.SiteID()});
         tr.Commit();
     }

@@ -285,8 +285,10 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const m
         {"FileStructure",
          "UPDATE FileStructure SET AnalyzeAsType=t.Type FROM (SELECT f.PKID AS ID, CASE WHEN EXISTS "
          "(SELECT 1 FROM FileExt e WHERE (e.SiteID=f.SiteID) AND (e.FileExt=f.FileExt)) THEN "
-         "(SELECT e.AnalyzeAsType FROM FileExt e WHERE (e.SiteID=f.SiteID) AND (e.FileExt=f.FileExt) ORDER BY "
-         "e.PKID LIMIT 1) ELSE 0 END AS Type, f.AnalyzeAsType AS Now FROM FileStructure f WHERE (f.SiteID=?1) AND "
+         "(SELECT e.AnalyzeAsType FROM FileExt e WHERE (e.SiteID=f.SiteID) AND (e.FileExt=f.FileExt) ORDER "
+         "BY "
+         "e.PKID LIMIT 1) ELSE 0 END AS Type, f.AnalyzeAsType AS Now FROM FileStructure f WHERE "
+         "(f.SiteID=?1) AND "
          "(f.PKID>?2)) AS t WHERE (FileStructure.PKID=t.ID) AND (t.Now IS NOT t.Type)"},
         {"FileHRefs",
          "UPDATE FileHRefs SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "

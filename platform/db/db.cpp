@@ -133,7 +133,8 @@ void ReadColumn(sqlite3_stmt* st, int i, Value& into) {
             return;
         default: {
             const void* p = sqlite3_column_blob(st, i);
-            into.AssignText(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            into.AssignText(p ? static_cast<const char*>(p) : "",
+                            static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
             return;
         }
     }
@@ -250,7 +251,7 @@ struct Recordset::Impl {
     // The row's values, each read from the statement when first asked for:
     // a reader that wants two columns of ten pays for two.
     mutable std::vector<Value> row;
-    mutable std::vector<std::uint32_t> readAt;  // the row number each value was read at
+    mutable std::vector<std::uint32_t> readAt;     // the row number each value was read at
     mutable std::vector<std::string> numberTexts;  // TextAt's texts of numbers
     std::uint32_t rowNo = 1;
     bool eof = true;

@@ -211,7 +211,8 @@ public:
     // row a carry-over pairs with this one). `fn` gets the first argument;
     // Null comes back as Null. Replaces a function of that name; goes with
     // the connection.
-    void DefineKeyFunction(const std::string& name, std::function<std::optional<std::int64_t>(std::int64_t)> fn);
+    void DefineKeyFunction(const std::string& name,
+                           std::function<std::optional<std::int64_t>(std::int64_t)> fn);
 
 private:
     void Check(int rc, const std::string& what) const;

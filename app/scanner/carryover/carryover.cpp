@@ -140,7 +140,8 @@ public:
     int Compare(const Row& a, const Rows& other, const Row& b, bool fold) const {
         if (a.hash != b.hash) return a.hash < b.hash ? -1 : 1;
         const std::string_view x = Key(a), y = other.Key(b);
-        if (x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0) return 0;  // the usual case
+        if (x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0)
+            return 0;  // the usual case
         if (int c = CompareKeys(x, y, true)) return c;
         return fold ? 0 : CompareKeys(x, y, false);
     }
@@ -355,15 +356,17 @@ private:
             return root > 0 ? root - 1 : 0;
         }
         const bool params = table == "FileProcedureParams", fields = table == "DatabaseFields";
-        const std::string parentTable = params ? "FileProcedures" : fields ? "DatabaseTables" : "FileStructure";
+        const std::string parentTable = params   ? "FileProcedures"
+                                        : fields ? "DatabaseTables"
+                                                 : "FileStructure";
         const std::string parent = params   ? "tblFileProceduresID"
                                    : fields ? "tblDatabaseTablesID"
                                             : "tblFileStructureID";
         const auto [parentsAfter, parentsLast] = Earlier(scan, parentTable);
         // "+0": Min of the key itself would walk the table from its first row.
-        const long long first = value("SELECT Min(PKID+0) FROM " + table + " WHERE (" + parent + ">?) AND (" +
-                                          parent + "<=?)",
-                                      {parentsAfter, parentsLast});
+        const long long first =
+            value("SELECT Min(PKID+0) FROM " + table + " WHERE (" + parent + ">?) AND (" + parent + "<=?)",
+                  {parentsAfter, parentsLast});
         return first > 0 ? first - 1 : last;
     }
 
@@ -414,6 +417,17 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
         if (it == pairs.end() || it->first != id) return std::nullopt;
         return it->second;
     });
+    // The function looks into `pairs`: once they are gone it names no row.
+    struct Forget {
+        db::Connection& cn;
+        ~Forget() {
+            try {
+                cn.DefineKeyFunction("zv_carried_from",
+                                     [](std::int64_t) { return std::optional<std::int64_t>(); });
+            } catch (...) {
+            }
+        }
+    } forget{cn};
     const std::string from = " FROM " + table + " o WHERE o.PKID=zv_carried_from(" + table + ".PKID))";
     cn.Execute(sql = "UPDATE " + table + " SET " +
                      (hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
@@ -583,11 +597,13 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
              });
     }
     if (earlier.Size() == 0) return {};
-    Read(cn, sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
+    Read(cn,
+         sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
          {lNew, ranges.NewAfter(t)}, progress, [&](const db::Recordset& rs) {
              const Id p = rs.LongAt(1);
              auto it = parents.find(p);
-             if (it != parents.end() && earlierParents.count(it->second)) fresh.Add(rs.LongAt(0), p, false, rs, 3);
+             if (it != parents.end() && earlierParents.count(it->second))
+                 fresh.Add(rs.LongAt(0), p, false, rs, 3);
          });
     earlierParents.clear();
     Pairs pairs;

@@ -56,6 +56,11 @@ const Case kCases[] = {
     {"javascript link keeps its text", "<a href=\"javascript:alert(1)\">click</a>", "click"},
     {"javascript hidden by case, entities and blanks",
      "<a href=\" JaVa&#x09;Scr&#105;pt:alert(1)\">a</a><a href=\"&#14;javascript:x\">b</a>", "ab"},
+    // Entities browsers know but the parser does not stay text: the "&" is
+    // escaped, so no browser reads them as a tab or a colon of a scheme.
+    {"javascript hidden by entities only browsers know",
+     "<a href=\"java&Tab;script:alert(1)\">a</a><a href=\"javascript&colon;alert(1)\">b</a>",
+     "<a href=\"java&amp;Tab;script:alert(1)\">a</a><a href=\"javascript&amp;colon;alert(1)\">b</a>"},
     {"vbscript and data links",
      "<a href=\"vbscript:x\">a</a><a href=\"data:text/html,<script>x</script>\">b</a>", "ab"},
     {"action and file links", "<a href=\"zvaction:FDPAGEID1\">a</a><a href=\"file:///etc/passwd\">b</a>",
@@ -100,6 +105,10 @@ const Case kCases[] = {
     {"list attributes checked", "<ol type=\"x\" start=\"3\" onclick=\"y\"><li value=\"9\">i</li></ol>",
      "<ol start=\"3\"><li>i</li></ol>"},
     {"stray list item is a line", "<li>x</li>", "<div>x</div>"},
+    // A browser closes an item, and any div inside it, at the next item: the
+    // div's end tag would then close the page's box around the description.
+    {"list item behind a div is a line", "<ul><li><div><li>x</li></div></li></ul>",
+     "<ul><li><div><div>x</div></div></li></ul>"},
     {"link in a link", "<a href=\"a.htm\">1<a href=\"b.htm\">2</a></a>",
      "<a href=\"a.htm\">1</a><a href=\"b.htm\">2</a>"},
     {"attribute quotes cannot break out", "<a href='x.htm\" onclick=\"y'>t</a>",

@@ -284,14 +284,17 @@ TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
     EXPECT_GT(el.numberOfLines, 0);
     // Whatever is cut out of such bytes is whole characters, at most 255 of them.
     std::vector<std::string> values;
-    for (auto& i : el.includes) values.push_back(i.path);
-    for (auto& p : el.procedures) {
-        values.push_back(p.name);
-        values.insert(values.end(), p.params.begin(), p.params.end());
-    }
-    for (auto& r : el.redirects) values.insert(values.end(), {r.target, r.params});
-    for (auto& f : el.posts) values.insert(values.end(), {f.action, f.params, f.name, f.id, f.method});
-    for (auto& h : el.hrefs) values.insert(values.end(), {h.href, h.params});
+    const auto collect = [&values](const PageElements& found) {
+        for (auto& i : found.includes) values.push_back(i.path);
+        for (auto& p : found.procedures) {
+            values.push_back(p.name);
+            values.insert(values.end(), p.params.begin(), p.params.end());
+        }
+        for (auto& r : found.redirects) values.insert(values.end(), {r.target, r.params});
+        for (auto& f : found.posts) values.insert(values.end(), {f.action, f.params, f.name, f.id, f.method});
+        for (auto& h : found.hrefs) values.insert(values.end(), {h.href, h.params});
+    };
+    collect(el);
     // And bytes with markers strewn among them.
     std::string strewn;
     const char* const markers[] = {"<a href=\"",
@@ -317,14 +320,7 @@ TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
             strewn += static_cast<char>(seed >> 24);
     }
     el = AnalysePageText(PageText(DecodeText(std::string_view(strewn))), "bin2.asp");
-    for (auto& i : el.includes) values.push_back(i.path);
-    for (auto& p : el.procedures) {
-        values.push_back(p.name);
-        values.insert(values.end(), p.params.begin(), p.params.end());
-    }
-    for (auto& r : el.redirects) values.insert(values.end(), {r.target, r.params});
-    for (auto& f : el.posts) values.insert(values.end(), {f.action, f.params, f.name, f.id, f.method});
-    for (auto& h : el.hrefs) values.insert(values.end(), {h.href, h.params});
+    collect(el);
     EXPECT_GT(values.size(), 1000u);
     size_t bad = 0, tooLong = 0;
     for (auto& v : values) {

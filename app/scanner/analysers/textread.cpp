@@ -233,6 +233,16 @@ std::size_t PageText::StartOf(std::size_t i) const {
     return cursorStart_;
 }
 
+bool PageText::LineAfter(std::string_view line, std::string_view& next) const {
+    std::size_t at = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
+    const std::size_t n = text_.size();
+    if (at >= n) return false;
+    at += text_[at] == '\r' && at + 1 < n && text_[at + 1] == '\n' ? 2 : 1;
+    if (at >= n) return false;  // a final line ending starts no line
+    next = std::string_view(text_).substr(at, EndOf(at) - at);
+    return true;
+}
+
 std::size_t PageText::CursorEnd() const {
     if (cursorEnd_ == kUnknown) cursorEnd_ = EndOf(cursorStart_);
     return cursorEnd_;

@@ -59,6 +59,11 @@ public:
     // The whole upper-cased text: a marker missing from it is on no line, so
     // an analyser can skip a page in one search.
     std::string_view UpperText() const { return upper_; }
+    // The line after `line` (a view this page gave), without moving the
+    // cursor: a statement continued over the next lines is joined while its
+    // first line is read, and the walk goes on from there. False after the
+    // last line.
+    bool LineAfter(std::string_view line, std::string_view& next) const;
 
 private:
     std::size_t StartOf(std::size_t i) const;

@@ -13,8 +13,7 @@ bool IsBlank(char c) {
 }
 
 bool IsWordChar(char c, ScriptLanguage language) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           (c == '$' && language == ScriptLanguage::JavaScript);
+    return IsWordByte(c, language);
 }
 
 bool StartsWith(std::string_view text, std::size_t at, std::string_view what) {
@@ -79,6 +78,7 @@ ScriptContext::ScriptContext(std::string_view extension, std::string_view upperT
         // file of procedures), or a plain page, where the rule that a
         // declaration begins a statement finds nothing in running text.
         wholeFile_ = true;
+        guessedCode_ = true;
         htmlCommentsInCode_ = true;
         clientLanguage_ = ScriptLanguage::VBScript;
     }
@@ -105,11 +105,31 @@ void ScriptContext::OpenScript() {
     }
     client_ = code ? Client::kScript : Client::kData;
     clientLanguage_ = lang;
+    serverScript_ = server;
     client_code_ = Code{};
     scriptTag_.clear();
 }
 
-void ScriptContext::ReadLine(std::string_view line, std::string_view upper, std::vector<DeclarationMark>& marks) {
+void ScriptContext::ReadCodeOf(std::string_view line, std::string_view upper, std::size_t from,
+                               std::size_t to, Code& code, ScriptLanguage language, bool server,
+                               std::vector<DeclarationMark>& marks) {
+    // Lines without probes, and the rest of a line past its last one, are
+    // read without telling spans apart.
+    if (probe_ != probesEnd_)
+        ReadCode<true>(line, upper, from, to, code, language, server, marks);
+    else
+        ReadCode<false>(line, upper, from, to, code, language, server, marks);
+}
+
+void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
+                             std::vector<DeclarationMark>& marks, std::vector<Probe>* probes) {
+    // A page taken as code only for want of markers is text to every probe.
+    if (probes && !probes->empty() && !guessedCode_) {
+        probe_ = probes->data();
+        probesEnd_ = probe_ + probes->size();
+    } else {
+        probe_ = probesEnd_ = nullptr;
+    }
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
@@ -117,7 +137,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper, std:
             const std::size_t close = upper.find("%>", p);
             const std::size_t end = close == npos ? n : close;
             if (!serverDirective_) {
-                ReadCode(line, upper, p, end, server_code_, blockLanguage_, marks);
+                ReadCodeOf(line, upper, p, end, server_code_, blockLanguage_, true, marks);
             } else {
                 // "<%@ LANGUAGE=... %>" sets the language of the page's server code.
                 const std::string_view d = upper.substr(p, end - p);
@@ -198,7 +218,9 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper, std:
                 std::size_t m = npos;
                 if (serverBlocks) m = FirstOf(upper, p, "</SCRIPT", "<%", isEnd);
                 const std::size_t stop = m == npos ? n : m;
-                if (client_ == Client::kScript) ReadCode(line, upper, p, stop, client_code_, clientLanguage_, marks);
+                if (client_ == Client::kScript)
+                    ReadCodeOf(line, upper, p, stop, client_code_, clientLanguage_,
+                               serverScript_ || (wholeFile_ && !guessedCode_), marks);
                 if (m == npos) {
                     p = n;
                 } else if (isEnd) {
@@ -225,6 +247,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper, std:
     }
     if (inServer_ && !serverDirective_) EndLine(line, server_code_, blockLanguage_);
     if (client_ == Client::kScript) EndLine(line, client_code_, clientLanguage_);
+    probe_ = probesEnd_ = nullptr;
 }
 
 void ScriptContext::EndLine(std::string_view line, Code& code, ScriptLanguage language) {
@@ -239,26 +262,75 @@ void ScriptContext::EndLine(std::string_view line, Code& code, ScriptLanguage la
                          (e == 0 || !IsWordChar(line[e - 1], ScriptLanguage::VBScript));
     }
     code.statementStart = !code.continued;
+    code.openedHere = false;  // what goes on into the next line began before it
 }
 
+template <bool kProbing>
 std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view upper, std::size_t p,
-                                    std::size_t to, Code& code, ScriptLanguage language,
+                                    std::size_t to, Code& code, ScriptLanguage language, bool server,
                                     std::vector<DeclarationMark>& marks) {
     const bool vb = language == ScriptLanguage::VBScript;
+    // Probing: the loop walks spans of one kind (code, a string, a comment);
+    // each probe in a span learns what the span is once it is passed.
+    std::size_t spanFrom = p;
+    Probe span;
+    auto settle = [&](std::size_t upTo) {
+        if constexpr (kProbing) {
+            for (; probe_ != probesEnd_ && probe_->pos < upTo; ++probe_) {
+                if (probe_->pos < spanFrom) continue;  // before this code: text
+                probe_->where = span.where;
+                probe_->server = server;
+                probe_->language = language;
+                probe_->quote = span.quote;
+                probe_->start = span.start;
+                probe_->statementStart = span.statementStart && probe_->pos == spanFrom;
+            }
+        } else {
+            (void)upTo;
+        }
+    };
+    auto done = [&](std::size_t at) {
+        settle(at);
+        return at;
+    };
+    const auto kNowhere = static_cast<std::size_t>(-1);
+    auto open = [&](std::size_t at) {
+        code.openedAt = at;
+        code.openedHere = true;
+    };
     while (p < to) {
+        if constexpr (kProbing) {
+            settle(p);
+            spanFrom = p;
+            span = Probe{};
+            span.start = code.openedHere ? code.openedAt : kNowhere;
+            if (inCodeHtmlComment_ || code.mode == Code::kLineComment || code.mode == Code::kBlockComment) {
+                span.where = Probe::kComment;
+            } else if (code.mode == Code::kString || code.mode == Code::kTemplate) {
+                span.where = Probe::kString;
+                span.quote = code.mode == Code::kTemplate ? '`' : code.quote;
+            } else {
+                span.where = Probe::kCode;
+                span.statementStart = vb && code.statementStart;
+            }
+            if (probe_ == probesEnd_) {
+                // Every probe is passed: the rest is read as without them.
+                return ReadCode<false>(line, upper, p, to, code, language, server, marks);
+            }
+        }
         if (inCodeHtmlComment_) {
             const std::size_t e = upper.find("-->", p);
-            if (e == npos || e >= to) return to;
+            if (e == npos || e >= to) return done(to);
             inCodeHtmlComment_ = false;
             p = e + 3;
             continue;
         }
         switch (code.mode) {
             case Code::kLineComment:
-                return to;
+                return done(to);
             case Code::kBlockComment: {
                 const std::size_t e = line.find("*/", p);
-                if (e == npos || e + 2 > to) return to;
+                if (e == npos || e + 2 > to) return done(to);
                 code.mode = Code::kCode;
                 p = e + 2;
                 continue;
@@ -288,7 +360,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                     }
                     ++p;
                 }
-                if (p >= to) return to;
+                if (p >= to) return done(to);
                 ++p;
                 code.mode = Code::kCode;
                 code.lastSignificant = 'a';
@@ -307,7 +379,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 // Only strings, comments and statement separators matter until
                 // the next statement begins.
                 const std::size_t q = line.find_first_of("\"':<", p);
-                if (q == npos || q >= to) return to;
+                if (q == npos || q >= to) return done(to);
                 p = q;
             }
             const char d = line[p];
@@ -315,9 +387,11 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 code.mode = Code::kString;
                 code.quote = '"';
                 code.statementStart = false;
+                open(p);
                 ++p;
             } else if (d == '\'') {
                 code.mode = Code::kLineComment;
+                open(p + 1);
             } else if (d == ':') {
                 code.statementStart = true;
                 ++p;
@@ -328,6 +402,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                         p += 4;
                     } else {
                         code.mode = Code::kLineComment;  // "<!--" hiding a script from old browsers
+                        open(p + 4);
                     }
                 } else {
                     code.statementStart = false;
@@ -343,12 +418,14 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                     code.statementStart = false;
                 } else if (word == "REM" && (e == to || blankAfter)) {
                     code.mode = Code::kLineComment;
+                    open(e);
                 } else if (!((word == "PUBLIC" || word == "PRIVATE" || word == "DEFAULT") && blankAfter)) {
                     code.statementStart = false;
                 }
                 p = e;
             } else if (d == '-' && StartsWith(line, p, "-->")) {
                 code.mode = Code::kLineComment;
+                open(p + 3);
             } else {
                 code.statementStart = false;
                 ++p;
@@ -361,17 +438,21 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
             case '\'':
                 code.mode = Code::kString;
                 code.quote = c;
+                open(p);
                 ++p;
                 continue;
             case '`':
                 code.mode = Code::kTemplate;
+                open(p);
                 ++p;
                 continue;
             case '/':
                 if (p + 1 < to && line[p + 1] == '/') {
                     code.mode = Code::kLineComment;
+                    open(p + 2);
                 } else if (p + 1 < to && line[p + 1] == '*') {
                     code.mode = Code::kBlockComment;
+                    open(p + 2);
                     p += 2;
                 } else if (RegexMayFollow(code.lastSignificant)) {
                     code.mode = Code::kRegex;
@@ -384,12 +465,14 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
             case '<':
                 if (StartsWith(line, p, "<!--")) {
                     code.mode = Code::kLineComment;
+                    open(p + 4);
                     continue;
                 }
                 break;
             case '-':
                 if (StartsWith(line, p, "-->") && line.find_first_not_of(" \t") == p) {
                     code.mode = Code::kLineComment;
+                    open(p + 3);
                     continue;
                 }
                 break;
@@ -399,8 +482,8 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
         if (IsWordChar(c, language)) {
             std::size_t e = p;
             while (e < to && IsWordChar(line[e], language)) ++e;
-            if (e - p == 8 && line.compare(p, 8, "function") == 0 && e < to && IsBlank(line[e]) &&
-                (p == 0 || line[p - 1] != '.'))
+            if (e - p == 8 && line.compare(p, 8, "function") == 0 && e < to &&
+                (IsBlank(line[e]) || line[e] == '*') && (p == 0 || line[p - 1] != '.'))
                 marks.push_back({p, true, language});
             code.lastSignificant = 'a';
             p = e;
@@ -409,7 +492,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
         code.lastSignificant = c;
         ++p;
     }
-    return to;
+    return done(to);
 }
 
 }  // namespace modFileAnalysis

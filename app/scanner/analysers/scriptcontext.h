@@ -1,10 +1,11 @@
 #pragma once
 // Where a page's text is script code: the HTML around it, HTML comments,
 // server blocks ("<% ... %>"), script elements, and inside the code its
-// strings and comments. The procedure analyser reads a page through it, line
-// by line, and gets the places where a procedure keyword begins a
-// declaration, so running text, comments, strings and expressions never
-// become procedures.
+// strings and comments. The page analysers read a page through it, line by
+// line: the procedure analyser gets the places where a procedure keyword
+// begins a declaration, so running text, comments, strings and expressions
+// never become procedures; the others ask what stands at their markers (a
+// tag in HTML or inside a string, a redirect in server code or in text).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,12 +18,41 @@ enum class ScriptLanguage { VBScript, JavaScript };
 // A procedure keyword where a declaration may begin: in VBScript "Sub" or
 // "Function" (any case) as the first word of a statement, after "Public",
 // "Private" or "Default"; in JavaScript "function" as a word anywhere in the
-// code. The keyword is followed by a blank or a tab.
+// code. The keyword is followed by a blank or a tab, in JavaScript also by
+// the "*" of a generator.
 struct DeclarationMark {
     std::size_t pos = 0;  // byte offset of the keyword in its line
     bool isFunction = false;
     ScriptLanguage language = ScriptLanguage::VBScript;
 };
+
+// A place of a line the caller asks about, and what stands there.
+struct Probe {
+    enum Where { kText, kCode, kString, kComment };
+    std::size_t pos = 0;  // byte offset in the line, set by the caller
+    int kind = 0;         // the caller's own
+
+    // Set by ReadLine. kText is everything outside script code: HTML, its
+    // comments, and a page taken as code only because it has neither server
+    // blocks nor script elements. A regular expression counts as code.
+    Where where = kText;
+    bool server = false;  // server code: a server block, a server script element, a script file
+    ScriptLanguage language = ScriptLanguage::VBScript;
+    bool statementStart = false;  // VBScript code: a statement begins here
+    char quote = 0;               // of a string: its quote, "`" for a template
+    // Where the string's opening quote, or the comment's text, begins on
+    // this line; npos when it began on an earlier line.
+    std::size_t start = static_cast<std::size_t>(-1);
+};
+
+// True for a byte of an identifier as the page's languages read names:
+// ASCII letters, digits and "_", "$" in JavaScript, and every byte of a
+// character beyond ASCII (the names analysers cut tell letters from other
+// characters themselves).
+inline bool IsWordByte(char c, ScriptLanguage language) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           (c == '$' && language == ScriptLanguage::JavaScript) || static_cast<unsigned char>(c) >= 0x80;
+}
 
 class ScriptContext {
 public:
@@ -33,8 +63,10 @@ public:
     ScriptContext(std::string_view extension, std::string_view upperText);
 
     // Reads the next line (the line and its upper-cased copy, byte for byte
-    // the same positions) and appends the marks found on it.
-    void ReadLine(std::string_view line, std::string_view upper, std::vector<DeclarationMark>& marks);
+    // the same positions) and appends the marks found on it. `probes`, in
+    // the order of their places, are told what stands at each.
+    void ReadLine(std::string_view line, std::string_view upper, std::vector<DeclarationMark>& marks,
+                  std::vector<Probe>* probes = nullptr);
 
     // The state of the code of one language context.
     struct Code {
@@ -43,18 +75,28 @@ public:
         bool statementStart = true;  // VBScript: the next word begins a statement
         bool continued = false;      // VBScript: the line ended in "_"
         char lastSignificant = 0;    // JavaScript: tells a regular expression from a division
+        std::size_t openedAt = 0;  // where the open string or comment began on its line (text for a comment)
+        bool openedHere = false;   // it began on the line being read
     };
 
 private:
     enum class Client { kHtml, kHtmlComment, kScriptTag, kScript, kData };
 
+    template <bool kProbing>
     std::size_t ReadCode(std::string_view line, std::string_view upper, std::size_t from, std::size_t to,
-                         Code& code, ScriptLanguage language, std::vector<DeclarationMark>& marks);
+                         Code& code, ScriptLanguage language, bool server,
+                         std::vector<DeclarationMark>& marks);
+    void ReadCodeOf(std::string_view line, std::string_view upper, std::size_t from, std::size_t to,
+                    Code& code, ScriptLanguage language, bool server, std::vector<DeclarationMark>& marks);
     void OpenScript();
     void EndLine(std::string_view line, Code& code, ScriptLanguage language);
 
     Client client_ = Client::kHtml;
     bool wholeFile_ = false;           // the file is code from first to last byte
+    bool guessedCode_ = false;         // ... only because it has neither server blocks nor script elements
+    bool serverScript_ = false;        // the open script element runs at the server
+    Probe* probe_ = nullptr;           // the next probe of the line not yet passed
+    Probe* probesEnd_ = nullptr;
     bool htmlCommentsInCode_ = false;  // "<!--" ... "-->" is a comment in that code
     bool inServer_ = false, serverDirective_ = false;
     ScriptLanguage clientLanguage_ = ScriptLanguage::JavaScript;

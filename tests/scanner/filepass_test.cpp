@@ -156,7 +156,7 @@ TEST(ScannerFilePass, ElementCounts) {
     zvtest::MessageRecorder boxes;
     p.dir.Write("site/a.asp",
                 "<a href=\"javascript:x()\"><a href=\"b.asp\">\n<!--#include file=\"i.inc\"-->\n"
-                "Sub S(a)\nResponse.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n");
+                "<% Sub S(a)\nResponse.Redirect(\"r.asp\") %>\n<form action=\"f.asp\">\n");
     p.dir.Write("site/d/e/f.htm", "");
     Scanned s = Scan(p);
     store::NullProgress progress;
@@ -212,8 +212,8 @@ TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     Project p;
     zvtest::MessageRecorder boxes;
     const std::string page = p.dir.Write("site/one.asp",
-                                         "<!--#include file=\"i.inc\"-->\nSub S(a, b)\n"
-                                         "Response.Redirect(\"r.asp\")\n<form action=\"f.asp\">\n"
+                                         "<!--#include file=\"i.inc\"-->\n<% Sub S(a, b)\n"
+                                         "Response.Redirect(\"r.asp\") %>\n<form action=\"f.asp\">\n"
                                          "<a href=\"h.asp\">\n");
     const std::string pic = p.dir.Write("site/one.gif", Gif(4, 5));
     Scanned s = Scan(p);

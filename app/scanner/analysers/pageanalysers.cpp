@@ -1,9 +1,11 @@
 #include "app/scanner/analysers/pageanalysers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "app/scanner/analysers/scriptcontext.h"
+#include "app/scanner/analysers/scriptreading.h"
 #include "app/scanner/analysers/stringroutines.h"
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"
@@ -164,239 +166,482 @@ std::vector<IncludeElement> FindIncludeFiles(const PageText& page, const std::st
 
 namespace {
 
-// Parameters of a declaration from its "(" at q.
-void AddParameters(const std::string& l, size_t q, ProcedureElement& proc, const std::string& path) {
-    size_t c = l.find(',', q + 1);
-    if (c != std::string::npos) {
-        size_t r = l.find(')', c);
-        if (r == std::string::npos) {
-            LogSkipped("CheckForProcedures", path,
-                       "Parameter list of \"" + proc.name +
-                           "\" has a comma but no \")\" after it; "
-                           "its parameters are skipped");
-            return;
-        }
-        std::string_view list = std::string_view(l).substr(q + 1, r - q - 1);
-        size_t from = 0;
-        while (true) {
-            size_t comma = list.find(',', from);
-            proc.params.push_back(StoredValue(list.substr(from, comma == npos ? npos : comma - from)));
-            if (comma == npos) break;
-            from = comma + 1;
-        }
-        return;
-    }
-    size_t r = l.find(')', q + 1);
-    if (r == std::string::npos || r == q + 1) return;
-    std::string one = StoredValue(std::string_view(l).substr(q + 1, r - q - 1));
-    if (!one.empty()) proc.params.push_back(std::move(one));
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-}  // namespace
+bool Follows(std::string_view text, std::size_t at, std::string_view what) {
+    return at <= text.size() && text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
+}
 
-namespace {
+// Parameters of a declaration from its "(" at q: its own list, up to the
+// matching ")", cut at the commas that stand outside brackets, strings,
+// template literals and comments. Each piece is stored as written, trimmed
+// (a passing mode, a default's expression, a rest parameter's "..." stay).
+void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, const std::string& path,
+                   ScriptLanguage language) {
+    const bool js = language == ScriptLanguage::JavaScript;
+    std::string open;  // the brackets open; "`" inside a template's text, "$" inside its "${"
+    std::vector<std::size_t> commas;
+    std::size_t close = npos;
+    for (std::size_t p = q + 1; p < l.size() && close == npos; ++p) {
+        const char c = l[p];
+        if (!open.empty() && open.back() == '`') {
+            if (c == '\\') {
+                ++p;
+            } else if (c == '`') {
+                open.pop_back();
+            } else if (c == '$' && p + 1 < l.size() && l[p + 1] == '{') {
+                open += '$';
+                ++p;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+            case '\'':
+                if (c == '\'' && !js) break;
+                for (++p; p < l.size(); ++p) {
+                    if (js && l[p] == '\\') {
+                        ++p;
+                    } else if (l[p] == c) {
+                        if (js || p + 1 >= l.size() || l[p + 1] != '"') break;
+                        ++p;  // "" in a VBScript string
+                    }
+                }
+                break;
+            case '`':
+                if (js) open += '`';
+                break;
+            case '/':
+                if (js && p + 1 < l.size() && l[p + 1] == '*') {
+                    const std::size_t e = l.find("*/", p + 2);
+                    p = e == npos ? l.size() : e + 1;
+                }
+                break;
+            case '(':
+            case '[':
+            case '{':
+                open += c;
+                break;
+            case ')':
+            case ']':
+            case '}':
+                if (open.empty()) {
+                    if (c == ')') close = p;
+                } else {
+                    open.pop_back();  // a template's "${" closed: back in its text
+                }
+                break;
+            case ',':
+                if (open.empty()) commas.push_back(p);
+                break;
+            default:
+                break;
+        }
+    }
+    if (close == npos) {
+        if (!commas.empty())
+            LogSkipped("CheckForProcedures", path,
+                       "Parameter list of \"" + proc.name +
+                           "\" has a comma but no closing \")\" on its line; its parameters are skipped");
+        return;
+    }
+    const std::string_view list = std::string_view(l).substr(q + 1, close - q - 1);
+    if (commas.empty()) {
+        std::string one = StoredValue(list);
+        if (!one.empty()) proc.params.push_back(std::move(one));
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t comma : commas) {
+        proc.params.push_back(StoredValue(list.substr(from, comma - q - 1 - from)));
+        from = comma - q;
+    }
+    std::string last = StoredValue(list.substr(from));
+    // JavaScript allows a comma after the last parameter; it adds none.
+    if (!(js && last.empty())) proc.params.push_back(std::move(last));
+}
 
 // The declaration whose keyword stands at `k` of the joined line `l`: the
-// name is the identifier after the keyword; a function's "(" follows it, a
-// sub's "(" or the end of its statement. False when it is no declaration.
-bool TakeDeclaration(const std::string& l, size_t k, const DeclarationMark& mark, ProcedureElement& proc,
+// name is the identifier after the keyword (after a generator's "*"); a
+// JavaScript function's "(" follows it, a VBScript declaration's "(" or the
+// end of its statement. False when it is no declaration.
+bool TakeDeclaration(const std::string& l, std::size_t k, const DeclarationMark& mark, ProcedureElement& proc,
                      const std::string& path) {
     const bool js = mark.language == ScriptLanguage::JavaScript;
-    size_t p = k + (mark.isFunction ? 8 : 3);
+    std::size_t p = k + (mark.isFunction ? 8 : 3);
     while (p < l.size() && l[p] == ' ') ++p;
-    const size_t start = p;
-    auto identChar = [&](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               (js && c == '$');
-    };
-    while (p < l.size() && identChar(l[p])) ++p;
-    if (p == start || (l[start] >= '0' && l[start] <= '9')) return false;
-    size_t q = p;
+    if (js && p < l.size() && l[p] == '*') {
+        ++p;
+        while (p < l.size() && l[p] == ' ') ++p;
+    }
+    const std::size_t start = p;
+    if (start < l.size() && l[start] >= '0' && l[start] <= '9') return false;
+    while (p < l.size()) {
+        const std::size_t n = NameCharAt(l, p, mark.language);
+        if (n == 0) break;
+        p += n;
+    }
+    if (p == start) return false;
+    std::size_t q = p;
     while (q < l.size() && l[q] == ' ') ++q;
     const bool paren = q < l.size() && l[q] == '(';
     if (!paren) {
-        // A sub without parentheses ends its statement after the name.
-        if (mark.isFunction) return false;
+        // Without parentheses a VBScript declaration ends its statement after the name.
+        if (js) return false;
         if (q < l.size() && l[q] != '\'' && l[q] != ':' && l.compare(q, 2, "%>") != 0) return false;
     }
     proc.name = StoredValue(std::string_view(l).substr(start, p - start));
     proc.isFunction = mark.isFunction;
-    if (paren) AddParameters(l, q, proc, path);
+    if (paren) AddParameters(l, q, proc, path, mark.language);
     return true;
 }
 
 std::string_view ExtensionOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     return std::string_view(path).substr(dot + 1);
+}
+
+constexpr std::string_view kRedirectMarker = "RESPONSE.REDIRECT";
+enum ProbeKind { kRedirectProbe, kFormProbe, kLinkProbe };
+
+// Whether a redirect marker of VBScript code begins a statement: where the
+// context saw one begin, first on its line (a line continued), or after
+// "Then", "Else" or "Call".
+bool BeginsVbStatement(std::string_view line, const Probe& probe) {
+    if (probe.statementStart) return true;
+    std::size_t e = probe.pos;
+    while (e > 0 && IsBlank(line[e - 1])) --e;
+    if (e == 0) return true;
+    std::size_t b = e;
+    while (b > 0 && IsWordByte(line[b - 1], ScriptLanguage::VBScript)) --b;
+    const std::string word = UpperAscii(line.substr(b, e - b));
+    return word == "THEN" || word == "ELSE" || word == "CALL";
+}
+
+// A redirect cut out of its statement: the target between "(\"" and the
+// "?" (or "\")"), the query after the "?" up to the statement's last
+// character; without "(\"" the target is the whole statement, its quotes
+// and expression included.
+void TakeRedirect(std::string_view statement, std::size_t lineNumber, const std::string& path,
+                  std::vector<RedirectElement>& out) {
+    std::string target, params;
+    const std::size_t o = statement.find("(\"");
+    if (o != npos) {
+        std::size_t e = statement.find('?', o);
+        if (e == npos) e = statement.find("\")", o);
+        if (e != npos) {
+            // Query: after the "?" up to, not including, the statement's last character.
+            const std::size_t last = LastCharStart(statement);
+            if (e < o + 2 || e + 1 > last) {
+                LogSkipped("CheckForRedirects", path,
+                           "Redirect on line " + std::to_string(lineNumber) +
+                               " cannot be cut (nothing after its \"?\" or address); skipped");
+                return;
+            }
+            target = StoredTarget(statement.substr(o + 2, e - o - 2), false);
+            params = StoredQuery(statement.substr(e + 1, last - (e + 1)));
+        } else {
+            target = StoredTarget(statement.substr(o + 2), true);
+        }
+    } else {
+        target = StoredTarget(statement, false);
+    }
+    // "Response.Redirect(" with no address after it names no page.
+    if (target.find_first_not_of("( \"')") == std::string::npos) {
+        LogSkipped("CheckForRedirects", path,
+                   "Redirect on line " + std::to_string(lineNumber) + " names no address; skipped");
+        return;
+    }
+    out.push_back({std::move(target), std::move(params)});
+}
+
+// An attribute of a tag; of a received tag only its literal part, the text
+// before what the run time fills in.
+std::string Attribute(std::string_view key, std::string_view tag, bool received) {
+    std::string value = ObtainValueFromString(key, tag);
+    if (received) {
+        if (const std::size_t r = value.find(kRunTime); r != std::string::npos) value.erase(r);
+    }
+    return value;
+}
+
+void TakeForm(std::string_view tag, bool received, std::vector<PostElement>& out) {
+    std::string action = Attribute(" ACTION=", tag, received);
+    std::string name = Attribute(" NAME=", tag, received);
+    std::string id = Attribute(" ID=", tag, received);
+    std::string method = Attribute(" METHOD=", tag, received);
+    std::string query;
+    SplitQuery(action, query);
+    out.push_back(
+        {StoredValue(action), StoredValue(query), StoredValue(name), StoredValue(id), StoredValue(method)});
+}
+
+void TakeLink(std::string_view tag, bool received, std::vector<HRefElement>& out) {
+    std::string href = Attribute(" HREF=", tag, received);
+    std::string query;
+    SplitQuery(href, query);
+    if (href.empty() && query.empty()) return;
+    const long type = UpperAscii(href).find("JAVASCRIPT") != std::string::npos ? 1 : 0;
+    out.push_back({StoredValue(href), StoredValue(query), type});
+}
+
+struct Wanted {
+    bool procedures = false, redirects = false, posts = false, hrefs = false;
+};
+
+// Reads the page once through its script context and gives what is
+// wanted of procedures, redirects, forms and links.
+void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el) {
+    const std::string_view upper = page.UpperText();
+    // Past the last keyword followed by a blank nothing is declared.
+    NextFinder keywords[] = {
+        {upper, "FUNCTION "}, {upper, "SUB "}, {upper, "FUNCTION\t"}, {upper, "SUB\t"}, {upper, "FUNCTION*"}};
+    auto nextKeyword = [&](std::size_t from) {
+        std::size_t next = npos;
+        for (NextFinder& k : keywords) next = std::min(next, k.From(from));
+        return next;
+    };
+    NextFinder redirects(upper, kRedirectMarker), forms(upper, "<FORM"), links(upper, "<A");
+    bool procedures = want.procedures && nextKeyword(0) != npos;
+    want.redirects = want.redirects && redirects.From(0) != npos;
+    want.posts = want.posts && forms.From(0) != npos;
+    want.hrefs = want.hrefs && links.From(0) != npos;
+    if (!procedures && !want.redirects && !want.posts && !want.hrefs) return;
+
+    ScriptContext context(ExtensionOf(path), upper);
+    std::vector<DeclarationMark> marks;
+    std::vector<Probe> probes;
+    CommentStrings commentStrings;
+    std::string tag, joined;
+    const std::size_t count = page.LineCount();
+    std::size_t joinedTo = 0;                       // lines before it were joined to a declaration's line
+    std::size_t redirectLine = 0, redirectEnd = 0;  // a redirect's statement runs to here
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view up0 = page.UpperLine(i);
+        const std::string_view line0 = page.Line(i);
+        const std::size_t lineStart = static_cast<std::size_t>(up0.data() - upper.data());
+        const std::size_t lineEnd = lineStart + up0.size();
+        if (procedures && nextKeyword(lineStart) == npos) procedures = false;
+        bool anyMarker = false;
+        probes.clear();
+        auto collect = [&](bool& wanted, NextFinder& finder, std::string_view marker, ProbeKind kind) {
+            if (!wanted) return;
+            const std::size_t next = finder.From(lineStart);
+            if (next == npos) {
+                wanted = false;
+                return;
+            }
+            anyMarker = true;
+            if (next >= lineEnd) return;
+            for (std::size_t p = next - lineStart; p != npos; p = up0.find(marker, p + 1)) {
+                Probe probe;
+                probe.pos = p;
+                probe.kind = kind;
+                probes.push_back(probe);
+            }
+        };
+        collect(want.redirects, redirects, kRedirectMarker, kRedirectProbe);
+        collect(want.posts, forms, "<FORM", kFormProbe);
+        collect(want.hrefs, links, "<A", kLinkProbe);
+        if (!procedures && !anyMarker) break;
+        std::sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) { return a.pos < b.pos; });
+
+        marks.clear();
+        context.ReadLine(line0, up0, marks, probes.empty() ? nullptr : &probes);
+
+        if (!marks.empty() && i >= joinedTo) {
+            std::string l(line0);
+            // Join continuation lines. A "_" on the last line has nothing to
+            // join. What ShouldNextLineBeRead does to the whole line is done
+            // here to the appended part only (the rest has lost its tabs
+            // already), so a long chain of continued lines costs its length,
+            // not its square. The joined lines are still read for the
+            // context, one by one.
+            bool more = ShouldNextLineBeRead(l);
+            std::size_t j = i;
+            std::string_view last = line0, next;
+            while (more && page.LineAfter(last, next)) {
+                ++j;
+                last = next;
+                for (char c : next)
+                    if (c != '\t') l += c;
+                while (!l.empty() && l.back() == ' ') l.pop_back();
+                more = !l.empty() && l.back() == '_';
+                if (more) l.pop_back();
+            }
+            joinedTo = j + 1;
+            // One function and one sub a line at most: the first of each that
+            // is a declaration, the function first. The joined line has lost
+            // its tabs, so a keyword's place in it moves back by the tabs
+            // before it.
+            ProcedureElement function, sub;
+            bool haveFunction = false, haveSub = false;
+            for (const DeclarationMark& mark : marks) {
+                bool& have = mark.isFunction ? haveFunction : haveSub;
+                if (have) continue;
+                std::size_t k = mark.pos;
+                for (std::size_t t = 0; t < mark.pos; ++t)
+                    if (line0[t] == '\t') --k;
+                have = TakeDeclaration(l, k, mark, mark.isFunction ? function : sub, path);
+            }
+            if (haveFunction) el.procedures.push_back(std::move(function));
+            if (haveSub) el.procedures.push_back(std::move(sub));
+        }
+        if (probes.empty()) continue;
+
+        // Redirects: server code only, each to the end of its statement.
+        for (const Probe& probe : probes) {
+            if (probe.kind != kRedirectProbe || probe.where != Probe::kCode || !probe.server) continue;
+            const std::size_t at = probe.pos;
+            if (i < redirectLine || (i == redirectLine && at < redirectEnd)) continue;  // inside the last one
+            const bool vb = probe.language == ScriptLanguage::VBScript;
+            if (at > 0 && (IsWordByte(line0[at - 1], probe.language) || line0[at - 1] == '.')) continue;
+            if (vb && !BeginsVbStatement(line0, probe)) continue;
+            StatementReader reader(probe.language);
+            std::string_view text = line0.substr(at + kRedirectMarker.size()), last = line0, next;
+            std::size_t p = 0, lastStart = 0;  // where the last line joined begins in `text`
+            std::size_t endLine = i;
+            while (true) {
+                const StatementReader::Result r = reader.Read(text, p);
+                if (r == StatementReader::kEnded) break;
+                if (r == StatementReader::kContinued && page.LineAfter(last, next)) {
+                    if (text.data() != joined.data()) joined.assign(text);
+                    joined.erase(p);
+                    lastStart = joined.size();
+                    joined.append(next);
+                    text = joined;
+                    last = next;
+                    ++endLine;
+                    continue;
+                }
+                break;  // at the line's end, or a "_" with no line after it
+            }
+            std::string_view statement = text.substr(0, p);
+            while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
+            redirectLine = endLine;
+            redirectEnd = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
+            TakeRedirect(statement, i + 1, path, el.redirects);
+        }
+
+        // Forms and links: a tag in HTML as the line holds it; a tag inside
+        // a script string (also one of commented-out code) as the string
+        // gives it to the browser. Every tag that begins with the marker and
+        // closes; after one that does not, nothing more of the line.
+        for (const ProbeKind kind : {kFormProbe, kLinkProbe}) {
+            std::size_t from = 0;
+            for (const Probe& probe : probes) {
+                if (probe.kind != kind || probe.pos < from) continue;
+                const std::size_t s = probe.pos;
+                char quote = probe.quote;
+                bool inString = probe.where == Probe::kString;
+                if (probe.where == Probe::kComment) {
+                    // A block comment begun on an earlier line is read from the line's start.
+                    const std::size_t commentText = probe.start != npos ? probe.start : 0;
+                    inString = commentStrings.At(line0, commentText, s, probe.language, quote);
+                }
+                bool received = false;
+                std::string_view text;
+                if (inString) {
+                    std::size_t end = 0;
+                    if (!ReceivedTag(line0, s, probe.language, quote, tag, end)) break;
+                    received = true;
+                    text = tag;
+                    from = end;
+                } else {
+                    const long n = ObtainEndOfTagPosition(line0, static_cast<long>(s + 1));
+                    if (n <= 0) break;  // does not close on this line
+                    text = line0.substr(s, static_cast<std::size_t>(n));
+                    from = s + static_cast<std::size_t>(n);
+                }
+                if (kind == kFormProbe)
+                    TakeForm(text, received, el.posts);
+                else
+                    TakeLink(text, received, el.hrefs);
+            }
+        }
+    }
 }
 
 }  // namespace
 
 std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path) {
-    std::vector<ProcedureElement> out;
-    // Past the last keyword followed by a blank nothing is declared.
-    const std::string_view upper = page.UpperText();
-    NextFinder keywords[] = {{upper, "FUNCTION "}, {upper, "SUB "}, {upper, "FUNCTION\t"}, {upper, "SUB\t"}};
-    auto nextKeyword = [&](size_t from) {
-        size_t next = npos;
-        for (NextFinder& k : keywords) next = std::min(next, k.From(from));
-        return next;
-    };
-    if (nextKeyword(0) == npos) return out;
-    ScriptContext context(ExtensionOf(path), upper);
-    std::vector<DeclarationMark> marks;
-    const size_t count = page.LineCount();
-    size_t joinedTo = 0;  // lines before it were joined to a declaration's line
-    for (size_t i = 0; i < count; ++i) {
-        const std::string_view up0 = page.UpperLine(i);
-        if (nextKeyword(static_cast<size_t>(up0.data() - upper.data())) == npos) break;
-        const std::string_view line0 = page.Line(i);
-        marks.clear();
-        context.ReadLine(line0, up0, marks);
-        if (marks.empty() || i < joinedTo) continue;
-        std::string l(line0);
-        // Join continuation lines. A "_" on the last line has nothing to join.
-        // What ShouldNextLineBeRead does to the whole line is done here to the
-        // appended part only (the rest has lost its tabs already), so a long
-        // chain of continued lines costs its length, not its square. The
-        // joined lines are still read for the context, one by one.
-        bool more = ShouldNextLineBeRead(l);
-        size_t j = i;
-        while (more && j + 1 < count) {
-            const std::string_view next = page.Line(++j);
-            for (char c : next)
-                if (c != '\t') l += c;
-            while (!l.empty() && l.back() == ' ') l.pop_back();
-            more = !l.empty() && l.back() == '_';
-            if (more) l.pop_back();
-        }
-        joinedTo = j + 1;
-        // One function and one sub a line at most: the first of each that is
-        // a declaration, the function first. The joined line has lost its
-        // tabs, so a keyword's place in it moves back by the tabs before it.
-        ProcedureElement function, sub;
-        bool haveFunction = false, haveSub = false;
-        for (const DeclarationMark& mark : marks) {
-            bool& have = mark.isFunction ? haveFunction : haveSub;
-            if (have) continue;
-            size_t k = mark.pos;
-            for (size_t t = 0; t < mark.pos; ++t)
-                if (line0[t] == '\t') --k;
-            have = TakeDeclaration(l, k, mark, mark.isFunction ? function : sub, path);
-        }
-        if (haveFunction) out.push_back(std::move(function));
-        if (haveSub) out.push_back(std::move(sub));
-    }
-    return out;
+    PageElements el;
+    Wanted want;
+    want.procedures = true;
+    ReadPage(page, path, want, el);
+    return std::move(el.procedures);
 }
 
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
-    std::vector<RedirectElement> out;
-    constexpr std::string_view kMarker = "RESPONSE.REDIRECT";
-    if (page.UpperText().find(kMarker) == npos) return out;
-    for (size_t i = 0; i < page.LineCount(); ++i) {
-        const std::string_view line = page.Line(i);
-        const std::string_view up = page.UpperLine(i);
-        NextFinder paren(line, "(\""), query(line, "?"), closing(line, "\")");
-        for (size_t p = up.find(kMarker); p != npos; p = up.find(kMarker, p + kMarker.size())) {
-            const size_t after = p + kMarker.size();
-            std::string target, params;
-            size_t o = paren.From(after);
-            if (o != npos) {
-                size_t e = query.From(o);
-                if (e == npos) e = closing.From(o);
-                if (e != npos) {
-                    // Query: after the "?" up to, not including, the line's last character.
-                    const size_t last = LastCharStart(line);
-                    if (e < o + 2 || e + 1 > last) {
-                        LogSkipped("CheckForRedirects", path,
-                                   "Redirect on line " + std::to_string(i + 1) +
-                                       " cannot be cut (nothing after its \"?\" or address); skipped");
-                        continue;
-                    }
-                    target = StoredTarget(line.substr(o + 2, e - o - 2), false);
-                    params = StoredQuery(line.substr(e + 1, last - (e + 1)));
-                } else {
-                    target = StoredTarget(line.substr(o + 2), true);
-                }
-            } else {
-                target = StoredTarget(line.substr(after), false);
-            }
-            // "Response.Redirect(" with no address after it names no page.
-            if (target.find_first_not_of("( \"')") == std::string::npos) {
-                LogSkipped("CheckForRedirects", path,
-                           "Redirect on line " + std::to_string(i + 1) + " names no address; skipped");
-                continue;
-            }
-            out.push_back({std::move(target), std::move(params)});
-        }
-    }
-    return out;
+    PageElements el;
+    Wanted want;
+    want.redirects = true;
+    ReadPage(page, path, want, el);
+    return std::move(el.redirects);
 }
 
-namespace {
-
-// The loop shared by forms and links: every tag that begins with `marker`
-// and closes on its line, handed to `take` as its text.
-template <typename Take>
-void ForEachTag(const PageText& page, std::string_view marker, Take take) {
-    if (page.UpperText().find(marker) == npos) return;
-    for (size_t i = 0; i < page.LineCount(); ++i) {
-        const std::string_view line = page.Line(i);
-        const std::string_view up = page.UpperLine(i);
-        size_t from = 0;
-        while (true) {
-            size_t s = up.find(marker, from);
-            if (s == npos) break;
-            long n = ObtainEndOfTagPosition(line, static_cast<long>(s + 1));
-            if (n <= 0) break;  // does not close on this line
-            take(line.substr(s, static_cast<size_t>(n)));
-            from = s + static_cast<size_t>(n);
-        }
-    }
+std::vector<PostElement> FindPosts(const PageText& page, const std::string& path) {
+    PageElements el;
+    Wanted want;
+    want.posts = true;
+    ReadPage(page, path, want, el);
+    return std::move(el.posts);
 }
 
-}  // namespace
-
-std::vector<PostElement> FindPosts(const PageText& page, const std::string&) {
-    std::vector<PostElement> out;
-    ForEachTag(page, "<FORM", [&](std::string_view tag) {
-        std::string action = ObtainValueFromString(" ACTION=", tag);
-        std::string name = ObtainValueFromString(" NAME=", tag);
-        std::string id = ObtainValueFromString(" ID=", tag);
-        std::string method = ObtainValueFromString(" METHOD=", tag);
-        std::string query;
-        SplitQuery(action, query);
-        out.push_back({StoredValue(action), StoredValue(query), StoredValue(name), StoredValue(id),
-                       StoredValue(method)});
-    });
-    return out;
-}
-
-std::vector<HRefElement> FindHRefs(const PageText& page, const std::string&) {
-    std::vector<HRefElement> out;
-    ForEachTag(page, "<A", [&](std::string_view tag) {
-        std::string href = ObtainValueFromString(" HREF=", tag);
-        std::string query;
-        SplitQuery(href, query);
-        if (href.empty() && query.empty()) return;
-        long type = UpperAscii(href).find("JAVASCRIPT") != std::string::npos ? 1 : 0;
-        out.push_back({StoredValue(href), StoredValue(query), type});
-    });
-    return out;
+std::vector<HRefElement> FindHRefs(const PageText& page, const std::string& path) {
+    PageElements el;
+    Wanted want;
+    want.hrefs = true;
+    ReadPage(page, path, want, el);
+    return std::move(el.hrefs);
 }
 
 PageElements AnalysePageText(const PageText& page, const std::string& path) {
     PageElements el;
     el.numberOfLines = static_cast<long>(page.LineCount());
     el.includes = FindIncludeFiles(page, path);
-    el.procedures = FindProcedures(page, path);
-    el.redirects = FindRedirects(page, path);
-    el.posts = FindPosts(page, path);
-    el.hrefs = FindHRefs(page, path);
+    ReadPage(page, path, Wanted{true, true, true, true}, el);
     return el;
+}
+
+bool TagValueAsReadNow(std::string_view stored, std::string& now) {
+    std::string_view v = stored;
+    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps.
+    if (Follows(v, 0, "\\\"")) {
+        v.remove_prefix(2);
+    } else if (Follows(v, 0, "\\'")) {
+        v.remove_prefix(1);
+    } else if (!v.empty() && v.front() == '"') {
+        v.remove_prefix(1);
+    }
+    bool keepQuote = false;
+    if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\\"") == 0) {
+        v.remove_suffix(2);
+    } else if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\'") == 0) {
+        v.remove_suffix(2);
+        keepQuote = true;
+    } else if (!v.empty() && v.back() == '"') {
+        v.remove_suffix(1);
+    }
+    if (v.size() == stored.size()) return false;
+    now = StoredValue(v);
+    if (keepQuote) now += '\'';
+    return true;
+}
+
+bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
+    StatementReader reader(ScriptLanguage::VBScript);
+    std::size_t p = 0;
+    reader.Read(stored, p);
+    std::string_view statement = stored.substr(0, std::min(p, stored.size()));
+    while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
+    if (statement.size() == stored.size()) return false;
+    now = StoredValue(statement);
+    return true;
 }
 
 }  // namespace modFileAnalysis

@@ -1,11 +1,23 @@
 #pragma once
 // The five page analysers: line-by-line pattern matchers over one decoded
-// page file. They give the element records as they will be stored (each text
-// cut to 255 characters and stripped of blanks at both ends); the element
-// writer puts them in the project database. A piece of a line that cannot be
-// cut (a directive without "-->", a "?" at the end of a redirect line, a
-// parameter list whose comma has no ")" after it) is skipped with a log entry.
+// page file, read through its script context, so each element is read as
+// the page's language means it. They give the element records as they will
+// be stored (each text cut to 255 characters and stripped of blanks at both
+// ends); the element writer puts them in the project database. A piece of a
+// line that cannot be cut (a directive without "-->", a "?" at the end of a
+// redirect's statement, a parameter list with a comma that does not close on
+// its line) is skipped with a log entry.
+//
+// Procedures: a declaration's parameters are its own list, from its "(" to
+// the matching ")", cut at the commas outside brackets, strings and template
+// literals. Redirects: "Response.Redirect" in server code only, cut out of
+// its statement, which ends at "%>", at a ":" or "'" outside a string, at
+// the next statement or at the end of its (continued) line. Forms and links:
+// a tag in HTML as written; a tag that a script string writes as the
+// browser receives it, a value that the run time completes stored as its
+// literal part (a link with none is left out).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/scanner/analysers/textread.h"
@@ -66,5 +78,12 @@ std::vector<HRefElement> FindHRefs(const PageText& page, const std::string& path
 
 // All five over one reading of the file.
 PageElements AnalysePageText(const PageText& page, const std::string& path);
+
+// Values of an earlier reading, as this one stores them, so a rescan pairs
+// their rows: a link's or form's value written inside a script string kept
+// the string's quotes ("default.asp", \"x.asp\"); a redirect's target kept
+// the rest of its line ("a.asp" %>). True, with `now`, when they differ.
+bool TagValueAsReadNow(std::string_view stored, std::string& now);
+bool RedirectTargetAsReadNow(std::string_view stored, std::string& now);
 
 }  // namespace modFileAnalysis

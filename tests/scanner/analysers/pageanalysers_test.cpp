@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "app/scanner/analysers/pageanalysers.h"
 #include "platform/core/programfolder.h"
@@ -10,6 +11,25 @@
 #include "tests/support/testsupport.h"
 
 using namespace modFileAnalysis;
+
+// Rows printed as they read, so a failing table case shows what was found.
+namespace modFileAnalysis {
+void PrintTo(const ProcedureElement& p, std::ostream* os) {
+    *os << (p.isFunction ? "Function " : "Sub ") << p.name << "(";
+    for (size_t i = 0; i < p.params.size(); ++i) *os << (i ? " | " : "") << p.params[i];
+    *os << ")";
+}
+void PrintTo(const RedirectElement& r, std::ostream* os) {
+    *os << "{" << r.target << " | " << r.params << "}";
+}
+void PrintTo(const PostElement& f, std::ostream* os) {
+    *os << "{" << f.action << " | " << f.params << " | " << f.name << " | " << f.id << " | " << f.method
+        << "}";
+}
+void PrintTo(const HRefElement& h, std::ostream* os) {
+    *os << "{" << h.href << " | " << h.params << " | " << h.type << "}";
+}
+}  // namespace modFileAnalysis
 
 namespace {
 
@@ -91,8 +111,10 @@ TEST(ScannerProcedures, Declarations) {
         {"End Sub ' done", {}},
         {"Sub Multi(a, _\r\n\t b)\r\nEnd Sub", {{"Multi", false, {"a", "b"}}}},
         {"Sub Gaps(a,,b)", {{"Gaps", false, {"a", "", "b"}}}},
-        // A comma only in the comment: the list is skipped (logged), the file goes on.
-        {"Function One(x) ' a, b\nSub Two(y)", {{"One", true, {}}, {"Two", false, {"y"}}}},
+        // The list ends at its own ")": a comma in the comment after it is no parameter.
+        {"Function One(x) ' a, b\nSub Two(y)", {{"One", true, {"x"}}, {"Two", false, {"y"}}}},
+        // A list that does not close on its line: skipped (logged), the file goes on.
+        {"Sub Open(a, b\nSub Next(c)", {{"Open", false, {}}, {"Next", false, {"c"}}}},
         // A continuation mark on the last line has nothing to join.
         {"Sub Last(a) _", {{"Last", false, {"a"}}}},
         // No identifier after the keyword: no procedure.
@@ -108,6 +130,58 @@ TEST(ScannerProcedures, Declarations) {
     };
     for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
     EXPECT_NE(LogText().find("CheckForProcedures (t.asp)"), std::string::npos);
+}
+
+// Parameters are the declaration's own list, whatever follows its ")" on
+// the line; names are identifiers of their language, letters beyond ASCII
+// included.
+TEST(ScannerProcedures, ParameterListsAndNames) {
+    zvtest::MessageRecorder quiet;
+    using P = ProcedureElement;
+    struct Case {
+        std::string text;
+        std::vector<P> procs;
+    } cases[] = {
+        // One-line functions: the code after ")" is no parameter.
+        {"<script>\nfunction openWindow(url) { popupWin = window.open(url, 'new_page', 'width=400, "
+         "height=400') }",
+         {{"openWindow", true, {"url"}}}},
+        {"<script>function hide(id, a) { document.getElementById(id).style.display = 'none'; }</script>",
+         {{"hide", true, {"id", "a"}}}},
+        // Defaults keep their expression, a rest parameter its "...".
+        {"<script>function f(a, b = g(1, 2), ...rest) { }</script>",
+         {{"f", true, {"a", "b = g(1, 2)", "...rest"}}}},
+        {"<script>function d(s = \"a,b\", o = {x: 1, y: [2, 3]}, u = `${a},${b}`, r = 'it\\'s, ok') "
+         "{}</script>",
+         {{"d", true, {"s = \"a,b\"", "o = {x: 1, y: [2, 3]}", "u = `${a},${b}`", "r = 'it\\'s, ok'"}}}},
+        // A comment in the list is written there; a trailing comma adds nothing.
+        {"<script>function c(a /* , b */, d,) {}</script>", {{"c", true, {"a /* , b */", "d"}}}},
+        // Generators, and names beyond ASCII.
+        {"<script>function* gen(a) { yield a; }\nfunction *gen2(b) {}\nfunction * gen3() {}</script>",
+         {{"gen", true, {"a"}}, {"gen2", true, {"b"}}, {"gen3", true, {}}}},
+        {"<script>function gr\xC3\xBC\xC3\x9F\x65(a) {}\nvar x = function \xC3\xA9t\xC3\xA9$(b) {};</script>",
+         {{"gr\xC3\xBC\xC3\x9F\x65", true, {"a"}}, {"\xC3\xA9t\xC3\xA9$", true, {"b"}}}},
+        // A symbol is no letter: "function" followed by one names nothing.
+        {"<script>function \xC2\xABq\xC2\xBB(a) {}</script>", {}},
+        // VBScript: passing modes stay, nothing after ")" is a parameter.
+        {"<%\nSub Save(ByVal id, ByRef rs) : x = Mid(s, 1, 2)\n%>",
+         {{"Save", false, {"ByVal id", "ByRef rs"}}}},
+        {"<%\nFunction Q(s) : Q = Replace(s, \"'\", \"''\") : End Function\n%>", {{"Q", true, {"s"}}}},
+        {"<%\nFunction Pad(s, c)  ' fills (a, b) up\n%>", {{"Pad", true, {"s", "c"}}}},
+        {"<%\nFunction F(a = \"x, y\", b)\n%>", {{"F", true, {"a = \"x, y\"", "b"}}}},
+        // Function without parentheses, as Sub already was.
+        {"<%\nFunction deserialize\n\tPublic Function Clone ' a copy\nPrivate Function Count:Count = 1\n%>",
+         {{"deserialize", true, {}}, {"Clone", true, {}}, {"Count", true, {}}}},
+        {"<%\nFunction Total x\n%>", {}},
+        {"<%\nSub Gr\xC3\xBC\xC3\x9F\x65(a)\nEnd Sub\n%>", {{"Gr\xC3\xBC\xC3\x9F\x65", false, {"a"}}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(FindProcedures(PageText(c.text), "t.asp"), c.procs) << c.text;
+
+    // A Windows-1252 page: its letters are letters once read.
+    const std::string cp1252 = "<%\r\nSub Gr\xFC\xDF\x65(\xE4nderung)\r\nFunction \xC9t\xE9(a)\r\n%>\r\n";
+    EXPECT_EQ(FindProcedures(PageText(DecodeText(std::string_view(cp1252))), "w.asp"),
+              (std::vector<P>{{"Gr\xC3\xBC\xC3\x9F\x65", false, {"\xC3\xA4nderung"}},
+                              {"\xC3\x89t\xC3\xA9", true, {"a"}}}));
 }
 
 // A page with every shape of text that is no declaration (running text,
@@ -217,18 +291,59 @@ TEST(ScannerRedirects, Forms) {
         {"Response.Redirect(\"login.asp?ret=1\")", {{"login.asp", "ret=1\""}}},
         {"Response.Redirect(\"login.asp\")", {{"login.asp", ""}}},
         {"Response.Redirect \"x.asp\"", {{"\"x.asp\"", ""}}},
-        {"Response.Redirect(\"a.asp\") ' note", {{"a.asp", ") ' not"}}},
+        {"Response.Redirect(\"a.asp\") ' note", {{"a.asp", ""}}},
         {"response.redirect(sUrl)", {{"(sUrl)", ""}}},
         {"Response.Redirect(\"x.asp?", {}},  // "?" at the end: skipped, logged
         {"Response.Redirect(\")", {}},       // no room for an address: skipped, logged
         {"If a Then Response.Redirect(\"a.asp\") Else Response.Redirect(\"b.asp\")",
-         {{"a.asp", ") Else Response.Redirect(\"b.asp\""}, {"b.asp", ""}}},
+         {{"a.asp", ""}, {"b.asp", ""}}},
         {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2\""}}},
         {"Response.Redirect(", {}},  // no address at all: skipped, logged
         {"Response.Redirect( \"", {}},
     };
-    for (auto& c : cases) EXPECT_EQ(FindRedirects(PageText(c.line), "r.asp"), c.rows) << c.line;
+    for (auto& c : cases) {
+        const std::string page = "<%\n" + c.line + "\n%>";
+        EXPECT_EQ(FindRedirects(PageText(page), "r.asp"), c.rows) << c.line;
+    }
     EXPECT_NE(LogText().find("CheckForRedirects (r.asp)"), std::string::npos);
+}
+
+// A redirect is a statement of server code, never text, a comment or a
+// string, and its target ends with its statement; the target keeps its
+// quotes and expression as before.
+TEST(ScannerRedirects, ServerStatementsOnly) {
+    zvtest::MessageRecorder quiet;
+    using R = RedirectElement;
+    struct Case {
+        std::string page;
+        std::vector<R> rows;
+    } cases[] = {
+        {"<% Response.Redirect \"default.asp\" %>", {{"\"default.asp\"", ""}}},
+        {"<% Response.Redirect \"next.asp\" : Response.End %>", {{"\"next.asp\"", ""}}},
+        {"<% If x Then Response.Redirect \"a.asp\" End If %>", {{"\"a.asp\"", ""}}},
+        {"<% Response.Redirect \"b.asp?from=\" & Server.URLEncode(s) ' back %>",
+         {{"\"b.asp?from=\" & Server.URLEncode(s)", ""}}},
+        {"<% Response.Redirect(\"c.asp?id=\" & id) : Response.End %>", {{"c.asp", "id=\" & id"}}},
+        {"<% If a Then Response.Redirect sUrl Else Call Response.Redirect(\"e.asp\") %>",
+         {{"sUrl", ""}, {"e.asp", ""}}},
+        {"<% Response.Redirect \"x.asp?%>\" %>", {{"\"x.asp?", ""}}},  // "%>" ends the block, in a string too
+        // A continued statement is joined; its tabs go as before.
+        {"<%\nResponse.Redirect \"list.asp?page=\" & _\n\tnPage & \"&q=\" & q ' next\n%>",
+         {{"\"list.asp?page=\" & nPage & \"&q=\" & q", ""}}},
+        {"<%@ Language=JScript %>\n<% if (!ok) { Response.Redirect(\"js.asp\"); } %>", {{"js.asp", ""}}},
+        {"<script runat=\"server\" language=\"VBScript\">Response.Redirect \"s.asp\"</script>",
+         {{"\"s.asp\"", ""}}},
+        // Not server code, or not the call.
+        {"<% x = 1 %><p>in Classic ASP, you can \"redirect\" to multiple divs with Response.Redirect "
+         "\"a.asp\"</p>",
+         {}},
+        {"<% x = 1 %>\n<!-- Response.Redirect \"c.asp\" -->", {}},
+        {"<% s = \"Response.Redirect x\" ' Response.Redirect y\nRem Response.Redirect z %>", {}},
+        {"<script>Response.Redirect(\"client.asp\")</script>", {}},
+        {"<% Set r = objResponse.Redirect : x = y Response.Redirect %>", {}},
+        {"Response.Redirect \"plain.asp\"", {}},  // a page of text only: no server code
+    };
+    for (auto& c : cases) EXPECT_EQ(FindRedirects(PageText(c.page), "r.asp"), c.rows) << c.page;
 }
 
 TEST(ScannerForms, Tags) {
@@ -273,6 +388,70 @@ TEST(ScannerLinks, Tags) {
         {"<a href=\"p.asp?<%=x> \xC3\xA9", {{"p.asp", "<%=x>", 0}}},
     };
     for (auto& c : cases) EXPECT_EQ(FindHRefs(PageText(c.text), "h.asp"), c.rows) << c.text;
+}
+
+// A tag that a script string writes is read as the browser receives it:
+// no quote of the string's own writing reaches a stored value, and a value
+// the run time completes keeps its literal part (a link with none is left
+// out, a form keeps its other values).
+TEST(ScannerLinks, TagsWrittenByScriptStrings) {
+    zvtest::MessageRecorder quiet;
+    using H = HRefElement;
+    using F = PostElement;
+    struct Case {
+        std::string page;
+        std::vector<H> links;
+        std::vector<F> forms;
+    } cases[] = {
+        // VBScript: "" is one ".
+        {R"(<% Response.Write "<a href=""default.asp"">Home</a> | <a href=""forum.asp?FORUM_ID=" & rs("id") & """>" & rs("name") & "</a>" %>)",
+         {{"default.asp", "", 0}, {"forum.asp", "FORUM_ID=", 0}},
+         {}},
+        {R"(<% Response.Write("<form action=""active.asp?mode=2"" method=""post"" name=""f1"" id=""i"">") %>)",
+         {},
+         {{"active.asp", "mode=2", "f1", "i", "post"}}},
+        // Targets built at run time.
+        {R"(<% Response.Write "<a href=""" & URL & "?page=" & n + 1 & """>Next</a>" %>)", {}, {}},
+        {R"(<% Response.Write "<form action=""" & sAction & """ method=""post"" name=""frm"">" %>)",
+         {},
+         {{"", "", "frm", "", "post"}}},
+        {R"(<%= "<a href=""show.asp?id=" & id & "&amp;mode=" & m & """>" %>)", {{"show.asp", "id=", 0}}, {}},
+        {R"(<% Response.Write "<a href=" & Chr(34) & "chr.asp" & Chr(34) & ">" %>)",
+         {{"chr.asp", "", 0}},
+         {}},
+        // JavaScript: \" and \' are one quote; a single-quoted value keeps its
+        // quotes, as in HTML.
+        {R"(<script>document.write("<a href=\"javascript:openWindow('help.asp')\">Help</a>");</script>)",
+         {{"javascript:openWindow('help.asp')", "", 1}},
+         {}},
+        {R"(<script>document.write("<a href=\'s.htm\'>S</a>" + '<a href="' + url + '">U</a>');</script>)",
+         {{"'s.htm'", "", 0}},
+         {}},
+        {R"(<script>el.innerHTML = `<a href="${base}/x.asp">x</a><a href="list.asp?p=${n}">`;</script>)",
+         {{"list.asp", "p=", 0}},
+         {}},
+        {R"(<script>document.write("<a href=\"page.asp?id=<%=id%>\">");</script>)",
+         {{"page.asp", "id=<%=id%>", 0}},
+         {}},
+        {"<%@ Language=JScript %>\n<% Response.Write('<form action=\"js.asp\" method=\"get\">'); %>",
+         {},
+         {{"js.asp", "", "", "", "get"}}},
+        // Commented-out code keeps what it wrote; a comment's own text is text.
+        {"<%\n' Response.Write \"<a href=\"\"old.asp\"\">\" : see <a href=\"doc.htm\">\n%>\n"
+         "<script>// document.write(\"<a href=\\\"gone.asp\\\">\");\n</script>",
+         {{"old.asp", "", 0}, {"doc.htm", "", 0}, {"gone.asp", "", 0}},
+         {}},
+        // HTML is read as written, also around code and in a page of text only.
+        {"<% x = 1 %><a href=\"item.asp?id=<%=id%>\">i</a>", {{"item.asp", "id=<%=id%>", 0}}, {}},
+        {"<p>\"Quoted <a href=\"x.asp\">x</a>\" and don't <a href=\"y.asp\">y</a></p>",
+         {{"x.asp", "", 0}, {"y.asp", "", 0}},
+         {}},
+    };
+    for (auto& c : cases) {
+        PageElements el = AnalysePageText(PageText(c.page), "s.asp");
+        EXPECT_EQ(el.hrefs, c.links) << c.page;
+        EXPECT_EQ(el.posts, c.forms) << c.page;
+    }
 }
 
 TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {
@@ -337,9 +516,11 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     // continued lines: each is read once, not once per tag or per line.
     std::string line;
     for (int i = 0; i < 100000; ++i) line += "<a href=\"p" + std::to_string(i) + ".asp\">x</a>";
-    for (int i = 0; i < 50000; ++i) line += "Response.Redirect x <!--#include file=\"a\" ";
-    // The chain stands in a server block, which opens also after the first
-    // line's unclosed "<!--".
+    for (int i = 0; i < 50000; ++i) line += "<!--#include file=\"a\" ";
+    // A server block opens also after the unclosed "<!--", and stays open
+    // for the chain.
+    line += "<%";
+    for (int i = 0; i < 50000; ++i) line += " Response.Redirect x :";
     line += "\n<%\nSub Chain(a, _\n";
     for (int i = 0; i < 200000; ++i) line += "b" + std::to_string(i) + ", _\n";
     line += "z)\n%>\n";
@@ -353,9 +534,9 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     EXPECT_EQ(el.procedures[0].params.back(), "z");
 
     // Long values come out as if they had been copied whole and then cut.
-    const std::string longer = "Response.Redirect " + std::string(5000, 'y') + "\n<!--#include file=\"" +
-                               std::string(5000, 'z') + "\"-->\nResponse.Redirect(\"a.asp?" +
-                               std::string(5000, 'q') + "\")";
+    const std::string longer = "<%\nResponse.Redirect " + std::string(5000, 'y') +
+                               "\n%>\n<!--#include file=\"" + std::string(5000, 'z') +
+                               "\"-->\n<%\nResponse.Redirect(\"a.asp?" + std::string(5000, 'q') + "\")\n%>";
     el = AnalysePageText(PageText(longer), "long2.asp");
     ASSERT_EQ(el.redirects.size(), 2u);
     EXPECT_EQ(el.redirects[0].target, std::string(251, 'y') + "...");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
@@ -83,6 +84,16 @@ int CompareKeys(std::string_view a, std::string_view b, bool fold) {
 // largest kind costs a few dozen bytes a row. Each row carries a hash of its
 // keys in any case: rows are ordered by it first, so sorting and pairing
 // compare keys only where they are alike.
+// How a kind's keys are taken: as stored, or as the scan stores them now
+// from what an earlier version stored (then both sides are taken so, and a
+// value stored alike by both versions stays as it is).
+enum class KeyForm {
+    kAsStored,
+    kNames,      // a file's folder and name: Windows-1252 bytes decoded
+    kTagValues,  // a link's or form's values: the quotes of a script string dropped
+    kRedirect,   // a redirect's target: without the rest of its line
+};
+
 class Rows {
 public:
     struct Row {
@@ -112,13 +123,28 @@ public:
     }
 
     // Adds a row; the recordset's columns from `firstKey` on are its three
-    // keys; `names` when they are a file's folder and name.
-    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey, bool names = false) {
+    // keys, taken in `form`.
+    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey,
+             KeyForm form = KeyForm::kAsStored) {
         const std::size_t off = buf_.size();
         for (int k = 0; k < 3; ++k) {
             std::optional<std::string_view> key = rs.OptionalText(firstKey + k);
-            std::string shown;
-            if (names && key && !(shown = ShownName(*key)).empty()) key = shown;
+            std::string now;
+            if (key) {
+                switch (form) {
+                    case KeyForm::kAsStored:
+                        break;
+                    case KeyForm::kNames:
+                        if (!(now = ShownName(*key)).empty()) key = now;
+                        break;
+                    case KeyForm::kTagValues:
+                        if (TagValueAsReadNow(*key, now)) key = now;
+                        break;
+                    case KeyForm::kRedirect:
+                        if (RedirectTargetAsReadNow(*key, now)) key = now;
+                        break;
+                }
+            }
             AppendKey(buf_, !key, key.value_or(std::string_view()));
         }
         std::uint32_t h = 2166136261u;  // FNV-1a
@@ -385,14 +411,27 @@ struct ElementKind {
     const char* keys[3];       // columns that must be equal
     bool hasShort;             // the table has ShortDescription
     int childKind;             // index of the kind that hangs below these rows, -1 for none
+    KeyForm form = KeyForm::kAsStored;
 };
 
 const ElementKind kKinds[] = {
-    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1},
-    {"FilePosts", "tblFileStructureID", -1, {"FormID", "FormName", "RelationalURL"}, true, -1},
+    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1, KeyForm::kTagValues},
+    {"FilePosts",
+     "tblFileStructureID",
+     -1,
+     {"FormID", "FormName", "RelationalURL"},
+     true,
+     -1,
+     KeyForm::kTagValues},
     {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, 3},
     {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, -1},
-    {"FileRedirects", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, true, -1},
+    {"FileRedirects",
+     "tblFileStructureID",
+     -1,
+     {"RelationalURL", nullptr, nullptr},
+     true,
+     -1,
+     KeyForm::kRedirect},
     {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
     {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, -1},
 };
@@ -447,7 +486,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     const std::string cols = "SELECT PKID, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
-        return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2, true);
+        return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2, KeyForm::kNames);
     };
     Rows fresh;
     Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.FolderLevel>0)",
@@ -492,7 +531,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
                  auto it = index.find(static_cast<long>(rs.LongAt(0)));
                  if (it == index.end()) return;
                  Rows& into = scans[it->second];
-                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3, true);
+                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3, KeyForm::kNames);
                  if (!wanted.count(into.FoldedKey(r))) into.DropLast();
              });
         for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
@@ -593,7 +632,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
                    " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?)",
              {s, first, last}, progress, [&](const db::Recordset& rs) {
                  const Id p = rs.LongAt(1);
-                 if (earlierParents.count(p)) earlier.Add(rs.LongAt(0), p, rs.LongAt(2) != 0, rs, 3);
+                 if (earlierParents.count(p)) earlier.Add(rs.LongAt(0), p, rs.LongAt(2) != 0, rs, 3, k.form);
              });
     }
     if (earlier.Size() == 0) return {};
@@ -603,7 +642,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
              const Id p = rs.LongAt(1);
              auto it = parents.find(p);
              if (it != parents.end() && earlierParents.count(it->second))
-                 fresh.Add(rs.LongAt(0), p, false, rs, 3);
+                 fresh.Add(rs.LongAt(0), p, false, rs, 3, k.form);
          });
     earlierParents.clear();
     Pairs pairs;

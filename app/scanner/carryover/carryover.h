@@ -43,7 +43,11 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // procedures and their parameters, redirects, tables and their fields) come
 // from that same scan, matched within their file by their own keys (link
 // target and parameters; form id, name and action; procedure type and name;
-// parameter name; redirect target; table name; field name).
+// parameter name; redirect target; table name; field name). Values an
+// earlier version stored otherwise match the values stored now: a link's or
+// form's values written inside a script string, which kept that string's
+// quotes ("default.asp"), and a redirect's target, which kept the rest of
+// its line ("default.asp" %>).
 //
 // Alike rows under one parent are paired in the order they were found, each
 // earlier row with one new row, so each keeps its own texts; where the

@@ -133,6 +133,61 @@ TEST_F(CarryOverTest, AlikeLinksOfAFileEachTakeTheirOwnEarlierText) {
     }
 }
 
+// Values an earlier version stored from inside script strings (a link's or
+// form's values with the string's quotes) and redirect targets with the
+// rest of their line: each new row, read as the page means it, takes the
+// text of the row it was.
+TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
+    struct Case {
+        const char* table;
+        std::vector<std::string> earlier;  // the keys as stored before
+        std::vector<std::string> fresh;    // and now
+        bool carried;
+    };
+    const std::vector<Case> cases = {
+        {"FileHRefs", {"\"default.asp\"", ""}, {"default.asp", ""}, true},
+        {"FileHRefs", {"\"forum.asp", "FORUM_ID="}, {"forum.asp", "FORUM_ID="}, true},
+        {"FileHRefs", {"\"topic.asp", "id=1\""}, {"topic.asp", "id=1"}, true},
+        {"FileHRefs", {"\\\"javascript:go()\\\"", ""}, {"javascript:go()", ""}, true},
+        {"FileHRefs", {"\\'s.htm\\'", ""}, {"'s.htm'", ""}, true},
+        {"FileHRefs", {"'b.asp'", ""}, {"'b.asp'", ""}, true},  // a single-quoted value is as it was
+        {"FileHRefs", {"\"a.asp\"", ""}, {"b.asp", ""}, false},
+        {"FilePosts", {"", "\"f1\"", "\"active.asp\""}, {"", "f1", "active.asp"}, true},
+        {"FilePosts", {"\"i\"", "", "\"save.asp"}, {"i", "", "save.asp"}, true},
+        {"FilePosts", {"", "\"f1\"", "\"active.asp\""}, {"", "f2", "active.asp"}, false},
+        {"FileRedirects", {"\"default.asp\" %>"}, {"\"default.asp\""}, true},
+        {"FileRedirects", {"\"next.asp\" : Response.End"}, {"\"next.asp\""}, true},
+        {"FileRedirects", {"\"a.asp\" End If %>"}, {"\"a.asp\""}, true},
+        {"FileRedirects", {"sUrl ' back"}, {"sUrl"}, true},
+        {"FileRedirects", {"\"a.asp\" %>"}, {"\"b.asp\""}, false},
+    };
+    auto insert = [&](const Case& c, long site, long file, const std::vector<std::string>& keys,
+                      const std::string& text) {
+        const std::string table = c.table;
+        const bool link = table == "FileHRefs", form = table == "FilePosts";
+        const std::string columns = link   ? "HRef, HRefParams"
+                                    : form ? "FormID, FormName, RelationalURL"
+                                           : "RelationalURL";
+        const std::string keyValues = link ? "?3, ?4" : form ? "?3, ?4, ?5" : "?3";
+        auto key = [&keys](size_t i) { return i < keys.size() ? keys[i] : std::string(); };
+        cn_.Execute("INSERT INTO " + table + " (SiteID, tblFileStructureID, ShortDescription, Description, " +
+                        columns + ") VALUES (?1, ?2, '', ?6, " + keyValues + ")",
+                    {site, file, key(0), key(1), key(2), text});
+        return static_cast<long>(cn_.LastInsertId());
+    };
+    for (const Case& c : cases) {
+        long root = 0;
+        const long s1 = Scan(root);
+        const long f1 = AddRow(s1, root, 1, "", "forum.asp", false);
+        insert(c, s1, f1, c.earlier, "described");
+        const long s2 = Scan(root);
+        const long f2 = AddRow(s2, root, 1, "", "forum.asp", false);
+        const long id = insert(c, s2, f2, c.fresh, "");
+        ASSERT_TRUE(Carry(s2, {s1})) << c.table << " " << c.earlier[0] << "\n" << Log();
+        EXPECT_EQ(TextOf(c.table, id), c.carried ? "described" : "") << c.table << " " << c.earlier[0];
+    }
+}
+
 // Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be
 // read) and the user rewrote one text and cleared another there; scan 3
 // holds everything again.

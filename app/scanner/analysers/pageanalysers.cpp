@@ -322,19 +322,20 @@ bool BeginsVbStatement(std::string_view line, const Probe& probe) {
     return word == "THEN" || word == "ELSE" || word == "CALL";
 }
 
-// A redirect cut out of its statement: the target between "(\"" and the
-// "?" (or "\")"), the query after the "?" up to the statement's last
-// character; without "(\"" the target is the whole statement, its quotes
-// and expression included.
-void TakeRedirect(std::string_view statement, std::size_t lineNumber, const std::string& path,
-                  std::vector<RedirectElement>& out) {
+// A redirect cut out of its statement. Called with a string in its own
+// parentheses, ("a.asp?x=1"), the target is the string's text before the
+// "?" and the query the rest of that string (of a string joined to more,
+// its text). Else the target is the whole statement, its quotes and
+// expression included.
+void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size_t lineNumber,
+                  const std::string& path, std::vector<RedirectElement>& out) {
     std::string target, params;
-    const std::size_t o = statement.find("(\"");
+    std::size_t o = statement.find_first_not_of(" \t");
+    if (o != npos && statement.compare(o, 2, "(\"") != 0) o = npos;
     if (o != npos) {
         std::size_t e = statement.find('?', o);
         if (e == npos) e = statement.find("\")", o);
         if (e != npos) {
-            // Query: after the "?" up to, not including, the statement's last character.
             const std::size_t last = LastCharStart(statement);
             if (e < o + 2 || e + 1 > last) {
                 LogSkipped("CheckForRedirects", path,
@@ -342,8 +343,24 @@ void TakeRedirect(std::string_view statement, std::size_t lineNumber, const std:
                                " cannot be cut (nothing after its \"?\" or address); skipped");
                 return;
             }
+            // The query runs to its string's closing quote; without one, to
+            // the statement's last character.
+            std::size_t close = last;
+            const bool vb = language == ScriptLanguage::VBScript;
+            for (std::size_t q = e + 1; q < last; ++q) {
+                if (!vb && statement[q] == '\\') {
+                    ++q;
+                } else if (statement[q] == '"') {
+                    if (vb && q + 1 < statement.size() && statement[q + 1] == '"') {
+                        ++q;
+                        continue;
+                    }
+                    close = q;
+                    break;
+                }
+            }
             target = StoredTarget(statement.substr(o + 2, e - o - 2), false);
-            params = StoredQuery(statement.substr(e + 1, last - (e + 1)));
+            params = StoredQuery(statement.substr(e + 1, close - (e + 1)));
         } else {
             target = StoredTarget(statement.substr(o + 2), true);
         }
@@ -524,7 +541,7 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
             while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
             redirectLine = endLine;
             redirectEnd = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
-            TakeRedirect(statement, i + 1, path, el.redirects);
+            TakeRedirect(statement, probe.language, i + 1, path, el.redirects);
         }
 
         // Forms and links: a tag in HTML as the line holds it; a tag inside

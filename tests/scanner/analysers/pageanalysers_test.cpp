@@ -2,6 +2,7 @@
 // pages reach, and the ones that would have cut a negative length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -288,7 +289,7 @@ TEST(ScannerRedirects, Forms) {
         std::string line;
         std::vector<R> rows;
     } cases[] = {
-        {"Response.Redirect(\"login.asp?ret=1\")", {{"login.asp", "ret=1\""}}},
+        {"Response.Redirect(\"login.asp?ret=1\")", {{"login.asp", "ret=1"}}},
         {"Response.Redirect(\"login.asp\")", {{"login.asp", ""}}},
         {"Response.Redirect \"x.asp\"", {{"\"x.asp\"", ""}}},
         {"Response.Redirect(\"a.asp\") ' note", {{"a.asp", ""}}},
@@ -297,7 +298,7 @@ TEST(ScannerRedirects, Forms) {
         {"Response.Redirect(\")", {}},       // no room for an address: skipped, logged
         {"If a Then Response.Redirect(\"a.asp\") Else Response.Redirect(\"b.asp\")",
          {{"a.asp", ""}, {"b.asp", ""}}},
-        {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2\""}}},
+        {"Response.Redirect(\"p.asp?a=1\t&b=2\")", {{"p.asp", "a=1&b=2"}}},
         {"Response.Redirect(", {}},  // no address at all: skipped, logged
         {"Response.Redirect( \"", {}},
     };
@@ -323,7 +324,11 @@ TEST(ScannerRedirects, ServerStatementsOnly) {
         {"<% If x Then Response.Redirect \"a.asp\" End If %>", {{"\"a.asp\"", ""}}},
         {"<% Response.Redirect \"b.asp?from=\" & Server.URLEncode(s) ' back %>",
          {{"\"b.asp?from=\" & Server.URLEncode(s)", ""}}},
-        {"<% Response.Redirect(\"c.asp?id=\" & id) : Response.End %>", {{"c.asp", "id=\" & id"}}},
+        // The query is its string's: a string joined to more gives its own text.
+        {"<% Response.Redirect(\"c.asp?id=\" & id) : Response.End %>", {{"c.asp", "id="}}},
+        // A string in parentheses names the address only as the call's own argument.
+        {"<% Response.Redirect \"login.asp?ret=\" & Server.URLEncode(\"admin.asp\") : Response.End %>",
+         {{"\"login.asp?ret=\" & Server.URLEncode(\"admin.asp\")", ""}}},
         {"<% If a Then Response.Redirect sUrl Else Call Response.Redirect(\"e.asp\") %>",
          {{"sUrl", ""}, {"e.asp", ""}}},
         {"<% Response.Redirect \"x.asp?%>\" %>", {{"\"x.asp?", ""}}},  // "%>" ends the block, in a string too
@@ -452,6 +457,125 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
         EXPECT_EQ(el.hrefs, c.links) << c.page;
         EXPECT_EQ(el.posts, c.forms) << c.page;
     }
+}
+
+// A small classic-ASP site made for this test (a forum writing its HTML
+// with Response.Write, a CMS with run-time targets and JavaScript strings, a
+// JSON class, a page of prose about redirects, a Windows-1252 page, a script
+// file of generators and defaults): every row it gives, page by page, in
+// the order found: procedures, redirects, forms, links.
+TEST(ScannerSite, AHandMadeClassicSiteGivesWhatItsPagesSay) {
+    zvtest::MessageRecorder quiet;
+    const std::filesystem::path root = std::filesystem::path(ZV_FIXTURES_DIR) / "classicsite";
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> rows;
+    for (const auto& f : files) {
+        PageText page;
+        long number = 0;
+        std::string error;
+        ASSERT_TRUE(ReadPageText(f.string(), page, number, error)) << f << ": " << error;
+        const PageElements el = AnalysePageText(page, f.string());
+        const std::string file = std::filesystem::relative(f, root).generic_string() + ": ";
+        for (const auto& p : el.procedures) {
+            std::string list;
+            for (const auto& a : p.params) list += (list.empty() ? "" : " | ") + a;
+            rows.push_back(file + (p.isFunction ? "Function " : "Sub ") + p.name + "(" + list + ")");
+        }
+        for (const auto& r : el.redirects) rows.push_back(file + "redirect " + r.target + " ? " + r.params);
+        for (const auto& form : el.posts)
+            rows.push_back(file + "form " + form.action + " ? " + form.params + " | " + form.name + " | " +
+                           form.id + " | " + form.method);
+        for (const auto& h : el.hrefs)
+            rows.push_back(file + "link " + h.href + " ? " + h.params + (h.type ? " (script)" : ""));
+    }
+    const std::vector<std::string> expected = {
+        "cms/admin.asp: Sub SaveItem(id)",
+        "cms/admin.asp: Sub DeleteItem(id)",
+        "cms/admin.asp: Sub ShowEditor(id)",
+        "cms/admin.asp: redirect \"login.asp?ret=\" & Server.URLEncode(\"admin.asp\") ? ",
+        "cms/admin.asp: redirect list.asp ? msg=saved",
+        "cms/admin.asp: redirect \"list.asp?msg=deleted\" ? ",
+        "cms/admin.asp: redirect \"list.asp\" ? ",
+        "cms/admin.asp: redirect \"list.asp\" ? ",
+        "cms/admin.asp: form admin.asp ?  | editor |  | post",
+        "cms/admin.asp: link list.asp ? ",
+        "cms/page.asp: Sub WritePager()",
+        "cms/page.asp: Function MenuItem(sLink | sTitle)",
+        "cms/page.asp: Function EditLink(nId)",
+        "cms/page.asp: Function toggle(id)",
+        "cms/page.asp: Function shareLinks(url | title)",
+        "cms/page.asp: form <%= URL %> ?  | search |  | get",
+        "cms/page.asp: form  ?  |  | editform | post",
+        "cms/page.asp: link edit.asp ? id=",
+        "cms/page.asp: link javascript:toggle('menu') ?  (script)",
+        "cms/page.asp: link https://twitter.com/share ? url=",
+        "cms/page.asp: link mailto: ? subject=",
+        "cms/page.asp: link sitemap.asp ? ",
+        "cms/uebersicht.asp: Sub Gr\xC3\xBC\xC3\x9F\x65(strName)",
+        "cms/uebersicht.asp: Function Eintr\xC3\xA4ge(nKategorie | ByVal strSortierung)",
+        "cms/uebersicht.asp: Function Gr\xC3\xB6\xC3\x9F\x65()",
+        "cms/uebersicht.asp: link \xC3\xBC\x62\x65rsicht.asp ? seite=",
+        "cms/uebersicht.asp: link kontakt.asp ? ",
+        "forum/default.asp: Function openWindow(url)",
+        "forum/default.asp: Function openWindow2(url)",
+        "forum/default.asp: Function jumpTo(s)",
+        "forum/default.asp: redirect \"default.asp\" ? ",
+        "forum/default.asp: redirect \"admin_home.asp\" ? ",
+        "forum/default.asp: form search.asp ? mode=DoIt | SearchForm |  | post",
+        "forum/default.asp: form default.asp ?  | Jump |  | get",
+        "forum/default.asp: link default.asp ? ",
+        "forum/default.asp: link search.asp ? ",
+        "forum/default.asp: link faq.asp ? ",
+        "forum/default.asp: link forum.asp ? FORUM_ID=",
+        "forum/default.asp: link post.asp ? method=Topic&FORUM_ID=",
+        "forum/default.asp: link members.asp ? ",
+        "forum/default.asp: link javascript:openWindow('pop_help.asp') ?  (script)",
+        "forum/default.asp: link http://example.org/ ? ",
+        "forum/post.asp: Sub ShowForm(strAction | strTitle)",
+        "forum/post.asp: Sub ShowPreview(ByVal strText | ByRef blnShown)",
+        "forum/post.asp: Function submitonce(theform)",
+        "forum/post.asp: Function openWindow3(url)",
+        "forum/post.asp: Function AddText(text)",
+        "forum/post.asp: redirect default.asp ? msg=nomethod",
+        "forum/post.asp: form  ?  | PostTopic |  | post",
+        "forum/post.asp: form post_info.asp ? mode=quick | Quick |  | post",
+        "forum/post.asp: link javascript:openWindow3('pop_preview.asp') ?  (script)",
+        "forum/post.asp: link topic.asp ? TOPIC_ID=",
+        "inc/config.asp: Function ChkString(pString | fField_Type)",
+        "inc/config.asp: Function doublenum(fNum)",
+        "inc/config.asp: Sub ShowError(strMsg)",
+        "inc/config.asp: Sub RequireLogin()",
+        "inc/config.asp: Function IsAdmin()",
+        "inc/config.asp: redirect \"../login.asp?target=\" & "
+        "Server.URLEncode(Request.ServerVariables(\"SCRIPT_NAME\")) ? ",
+        "js/app.js: Function idGenerator(start = 1)",
+        "js/app.js: Function pages(list | size = 10)",
+        "js/app.js: Function fetchPage(url | options = { method: 'GET', cache: 'no-cache' } | ...handlers)",
+        "js/app.js: Function extend(target | ...sources)",
+        "js/app.js: Function formatDate(d | pattern = \"dd.mm.yyyy\" | locale = navigator.language || "
+        "'de-DE')",
+        "js/app.js: Function gr\xC3\xBC\xC3\x9F\x65(name | ort = `Z\xC3\xBCrich, ${land}`)",
+        "js/app.js: Function renderLink(item)",
+        "js/app.js: Function menu()",
+        "js/app.js: link item.asp ? id=",
+        "js/app.js: link default.asp ? ",
+        "js/app.js: link 'help.htm' ? ",
+        "lib/json.asp: Sub Class_Initialize()",
+        "lib/json.asp: Function Clone()",
+        "lib/json.asp: Function Serialize()",
+        "lib/json.asp: Function deserialize()",
+        "lib/json.asp: Function Value(ByVal prop)",
+        "lib/json.asp: Function parseValue(ByRef str | ByRef pos | ByVal strict)",
+        "lib/json.asp: Function JSONredirect(url | ByVal status)",
+        "lib/json.asp: redirect url ? ",
+        "lib/readme.asp: Function goTo(url)",
+        "lib/readme.asp: link default.asp ? ",
+        "lib/readme.asp: link 'changes.htm' ? ",
+    };
+    EXPECT_EQ(rows, expected);
 }
 
 TEST(ScannerText, BinaryBytesDoNotBreakTheAnalysers) {

@@ -165,15 +165,18 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
                     break;
                 }
                 p = lt + 1;
-                if (StartsWith(line, lt, "<%")) {
+                // Most tags are none of these: their next character tells.
+                const char next = p < n ? upper[p] : '\0';
+                if (next == '%') {
                     p = lt;  // opened below
                     goto open_server;
                 }
-                if (StartsWith(line, lt, "<!--")) {
+                if (next == '!' && StartsWith(line, lt, "<!--")) {
                     client_ = Client::kHtmlComment;
                     p = lt + 4;
-                } else if (StartsWith(upper, lt, "<SCRIPT") &&
-                           (lt + 7 == n || IsBlank(line[lt + 7]) || line[lt + 7] == '>' || line[lt + 7] == '/')) {
+                } else if (next == 'S' && StartsWith(upper, lt, "<SCRIPT") &&
+                           (lt + 7 == n || IsBlank(line[lt + 7]) || line[lt + 7] == '>' ||
+                            line[lt + 7] == '/')) {
                     client_ = Client::kScriptTag;
                     scriptTag_.clear();
                     p = lt + 7;

@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
                 1500)},
     };
 
-    const std::string page =
-        "<html><body><table><tr><td id=\"d\"></td><td>z</td></tr></table></body></html>";
+    const std::string page = "<html><body><table><tr><td id=\"d\"></td><td>z</td></tr></table></body></html>";
     std::printf("%-40s %10s %10s %10s %10s %10s  %s\n", "description", "in KB", "out KB", "filter ms",
                 "page ms", "word ms", "cut");
     for (const auto& [name, in] : bombs) {

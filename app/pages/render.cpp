@@ -79,7 +79,10 @@ public:
     // `what` names the element in the log ("FileStructure 12").
     Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx, db::Connection* cn = nullptr,
            std::string what = {})
-        : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation), cn_(cn),
+        : doc_(std::move(doc)),
+          ctx_(ctx),
+          doc_mode_(ctx.mode == Mode::Documentation),
+          cn_(cn),
           what_(std::move(what)) {
         for (const html::Element& img : doc_->Images()) templatePictures_.push_back(img);
         if (doc_mode_)

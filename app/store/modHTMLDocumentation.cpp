@@ -13,9 +13,9 @@ std::string FilterDescription(std::string_view markup, const std::string& sWhat)
     html::FilterCuts cuts;
     std::string out = html::SanitizeDescription(markup, &cuts);
     if (cuts.Any())
-        modMain::LogErrorOnly("modHTMLDocumentation", "FilterDescription", zv::err::kOverflow,
-                              "The text of " + sWhat + " exceeds what a description may hold; left out: " +
-                                  cuts.Describe());
+        modMain::LogErrorOnly(
+            "modHTMLDocumentation", "FilterDescription", zv::err::kOverflow,
+            "The text of " + sWhat + " exceeds what a description may hold; left out: " + cuts.Describe());
     return out;
 }
 

@@ -245,7 +245,8 @@ std::string AttributeValue(const std::string& tag, const std::string& name, cons
             return AllDigits(v, 5) && std::stoi(v) <= 65534 ? v : "";
         if (name == "align")
             return OneOf(lv, {"left", "center", "right"}) || (tag != "table" && lv == "justify") ? lv : "";
-        if (name == "valign" && tag != "table") return OneOf(lv, {"top", "middle", "bottom", "baseline"}) ? lv : "";
+        if (name == "valign" && tag != "table")
+            return OneOf(lv, {"top", "middle", "bottom", "baseline"}) ? lv : "";
         if (name == "width" && OneOf(tag, {"table", "td", "th"})) return IsWidth(v) ? v : "";
         if (OneOf(name, {"border", "cellpadding", "cellspacing"}) && tag == "table")
             return AllDigits(v, 3) ? v : "";
@@ -284,24 +285,25 @@ bool IsEmptyInBrowsers(const std::string& tag) {
 Kind KindOf(const std::string& tag) {
     static const std::unordered_map<std::string, Kind> kinds = [] {
         std::unordered_map<std::string, Kind> k;
-        for (const char* t : {"p", "div", "blockquote", "ul", "ol", "li", "b", "i", "u", "s", "strike", "strong",
-                              "em", "sup", "sub", "font", "a"})
+        for (const char* t : {"p", "div", "blockquote", "ul", "ol", "li", "b", "i", "u", "s", "strike",
+                              "strong", "em", "sup", "sub", "font", "a"})
             k[t] = Kind::Keep;
         k["br"] = k["img"] = Kind::Void;
         for (const char* t : {"table", "thead", "tbody", "tfoot", "tr", "td", "th"}) k[t] = Kind::Table;
         // Script, styles, and anything that holds, loads or asks for something
         // other than text, with all it holds.
         for (const char* t :
-             {"script", "style",    "noscript", "noembed", "noframes", "template", "title",    "head",  "meta",
-              "link",   "base",     "iframe",   "frame",   "frameset", "object",   "embed",    "applet", "param",
-              "svg",    "math",     "textarea", "select",  "option",   "optgroup", "datalist", "button", "input",
-              "keygen", "audio",    "video",    "source",  "track",    "canvas",   "map",      "area",  "xml",
-              "xmp",    "plaintext", "listing", "dialog",  "portal",   "slot",     "hr",       "colgroup"})
+             {"script",   "style",  "noscript", "noembed", "noframes", "template",  "title",   "head",
+              "meta",     "link",   "base",     "iframe",  "frame",    "frameset",  "object",  "embed",
+              "applet",   "param",  "svg",      "math",    "textarea", "select",    "option",  "optgroup",
+              "datalist", "button", "input",    "keygen",  "audio",    "video",     "source",  "track",
+              "canvas",   "map",    "area",     "xml",     "xmp",      "plaintext", "listing", "dialog",
+              "portal",   "slot",   "hr",       "colgroup"})
             k[t] = Kind::Drop;
-        for (const char* t : {"h1",      "h2",     "h3",     "h4",         "h5",   "h6",       "pre",    "address",
-                              "center",  "dl",     "dt",     "dd",         "caption", "section", "article", "header",
-                              "footer",  "nav",    "aside",  "main",       "figure", "figcaption", "form", "fieldset",
-                              "legend",  "details", "summary"})
+        for (const char* t :
+             {"h1",    "h2",   "h3",     "h4",         "h5",      "h6",       "pre",    "address", "center",
+              "dl",    "dt",   "dd",     "caption",    "section", "article",  "header", "footer",  "nav",
+              "aside", "main", "figure", "figcaption", "form",    "fieldset", "legend", "details", "summary"})
             k[t] = Kind::Line;
         return k;
     }();
@@ -531,16 +533,16 @@ bool IsNameChar(char c) {
 
 // What the bounds need to know of a tag, looked up once per tag.
 enum TagTraits : unsigned {
-    kVoid = 1,         // never holds anything
+    kVoid = 1,           // never holds anything
     kClosesItsKind = 2,  // closed by the next of its kind: does not nest into it
-    kRawText = 4,      // script and style: their content is no markup to the parser
+    kRawText = 4,        // script and style: their content is no markup to the parser
 };
 
 unsigned TraitsOf(const std::string& tag) {
     static const std::unordered_map<std::string, unsigned> traits = [] {
         std::unordered_map<std::string, unsigned> t;
-        for (const char* v : {"br", "img", "embed", "source", "track", "keygen", "param", "area", "input", "hr",
-                              "meta", "link", "base", "wbr", "col", "frame"})
+        for (const char* v : {"br", "img", "embed", "source", "track", "keygen", "param", "area", "input",
+                              "hr", "meta", "link", "base", "wbr", "col", "frame"})
             t[v] = kVoid;
         for (const char* c : {"p", "li", "dt", "dd", "tr", "td", "th", "option", "thead", "tbody", "tfoot"})
             t[c] = kClosesItsKind;
@@ -566,7 +568,8 @@ public:
     std::string Run() {
         if (in_.size() > kMaxDescriptionBytes) {
             size_t cut = kMaxDescriptionBytes;
-            while (cut > 0 && (static_cast<unsigned char>(in_[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+            while (cut > 0 && (static_cast<unsigned char>(in_[cut]) & 0xC0) == 0x80)
+                --cut;  // whole characters
             cuts_.bytes = in_.size() - cut;
             in_ = in_.substr(0, cut);
         }
@@ -595,8 +598,9 @@ private:
     std::string out_;
     size_t i_ = 0;
     long tags_ = 0;
-    std::vector<std::string> open_;           // the start tags a parser would hold open
-    std::map<std::string, long> droppedStarts_;  // start tags left out for their depth, by name, to match their ends
+    std::vector<std::string> open_;  // the start tags a parser would hold open
+    std::map<std::string, long>
+        droppedStarts_;  // start tags left out for their depth, by name, to match their ends
 
     char At(size_t i) const { return i < in_.size() ? in_[i] : '\0'; }
 
@@ -721,7 +725,8 @@ private:
                 continue;
             }
             a.lower = Lower(a.name);
-            if (std::any_of(attrs->begin(), attrs->end(), [&](const Attribute& b) { return b.lower == a.lower; }))
+            if (std::any_of(attrs->begin(), attrs->end(),
+                            [&](const Attribute& b) { return b.lower == a.lower; }))
                 continue;
             attrs->push_back(std::move(a));
         }

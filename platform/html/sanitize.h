@@ -14,8 +14,8 @@ namespace html {
 // element, for one). What lies beyond them is cut before the parse.
 inline constexpr std::size_t kMaxDescriptionBytes = 512 * 1024;  // the text after this is cut
 inline constexpr long kMaxAttributesPerElement = 32;             // later ones go
-inline constexpr long kMaxDescriptionTags = 20000;               // start and end tags; later ones go, their text stays
-inline constexpr long kMaxDescriptionNesting = 128;              // deeper start tags go, their text stays
+inline constexpr long kMaxDescriptionTags = 20000;   // start and end tags; later ones go, their text stays
+inline constexpr long kMaxDescriptionNesting = 128;  // deeper start tags go, their text stays
 
 // What the bounds cut from one text.
 struct FilterCuts {

@@ -46,7 +46,8 @@ const Case kEditorOutput[] = {
     {"empty paragraph", "<p>&nbsp;</p>", nullptr},
     {"a table with every kept attribute",
      "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\" align=\"center\"><thead><tr>"
-     "<th colspan=\"2\" align=\"center\">h</th></tr></thead><tbody><tr valign=\"top\"><td width=\"30%\">a</td>"
+     "<th colspan=\"2\" align=\"center\">h</th></tr></thead><tbody><tr valign=\"top\"><td "
+     "width=\"30%\">a</td>"
      "<td rowspan=\"2\" valign=\"bottom\" align=\"right\"><b>b</b></td></tr><tr><td width=\"120\">c</td></tr>"
      "</tbody><tfoot><tr align=\"justify\"><td>f</td></tr></tfoot></table>",
      nullptr},
@@ -110,12 +111,12 @@ const Case kCases[] = {
      "<table><tr align=\"justify\"><td align=\"left\">a</td><th>b</th></tr></table>"},
     // A browser moves what stands between rows or cells out of the table:
     // here it gets a cell of its own, so every reader sees one structure.
-    {"content between rows and cells gets a cell",
-     "<table>before<tr>row text<td>a</td></tr><b>x</b></table>",
+    {"content between rows and cells gets a cell", "<table>before<tr>row text<td>a</td></tr><b>x</b></table>",
      "<table><tr><td>before</td></tr><tr><td>row text</td><td>a</td></tr><tr><td><b>x</b></td></tr></table>"},
     {"a table straight in a table goes into a cell", "<table><table><tr><td>x</td></tr></table></table>",
      "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>"},
-    {"caption and column groups", "<table><caption>c</caption><colgroup><col></colgroup><tr><td>x</td></tr></table>",
+    {"caption and column groups",
+     "<table><caption>c</caption><colgroup><col></colgroup><tr><td>x</td></tr></table>",
      "<table><tr><td><div>c</div></td></tr><tr><td>x</td></tr></table>"},
     {"rows and cells outside a table keep their text, a row a line", "a<tr><td>x</td><td>y</td></tr>b",
      "a<div>x y </div>b"},
@@ -125,11 +126,13 @@ const Case kCases[] = {
      "<ul><li><table><tr><td><li>x</td></tr></table></li></ul>",
      "<ul><li><table><tr><td><div>x</div></td></tr></table></li></ul>"},
     {"network paths without a scheme",
-     "<a href=\"//evil/x\">a</a><a href=\"\\\\evil\\x\">b</a><a href=\"/\\evil\">c</a><a href=\"\\/evil\">d</a>"
+     "<a href=\"//evil/x\">a</a><a href=\"\\\\evil\\x\">b</a><a href=\"/\\evil\">c</a><a "
+     "href=\"\\/evil\">d</a>"
      "<a href=\" /&#9;/evil\">e</a><a href=\"&#92;&#92;evil\">f</a><img src=\"//evil/p.gif\"><img "
      "src=\"\\\\evil\\p.gif\"><img src=\"/\\evil/p.gif\">",
      "abcdef"},
-    {"paths of this host stay", "<a href=\"/x\">a</a><a href=\"a//b\">b</a><a href=\"\\x\">c</a><img src=\"/p.gif\">",
+    {"paths of this host stay",
+     "<a href=\"/x\">a</a><a href=\"a//b\">b</a><a href=\"\\x\">c</a><img src=\"/p.gif\">",
      "<a href=\"/x\">a</a><a href=\"a//b\">b</a><a href=\"\\x\">c</a><img src=\"/p.gif\">"},
     // A NUL ends the text for some readers and not for others: no reader gets one.
     {"NUL in text", Bytes("a\0b"), "ab"},
@@ -262,7 +265,8 @@ TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
         {"100,000 nested elements", Repeat("<div>", 50000) + Repeat("<b>", 50000) + "deep",
          &html::FilterCuts::nesting},
         {"100,000 elements", Repeat("<p>x", 100000), &html::FilterCuts::tags},
-        {"100,000 table cells", "<table><tr>" + Repeat("<td>x", 100000) + "</table>", &html::FilterCuts::tags},
+        {"100,000 table cells", "<table><tr>" + Repeat("<td>x", 100000) + "</table>",
+         &html::FilterCuts::tags},
         {"100,000 unclosed comments", Repeat("<!--", 100000) + "after", nullptr},
         {"5 MB of text", "<p>" + text + "</p>", nullptr},
         {"5 MB of plain text", text, nullptr},

@@ -186,8 +186,9 @@ TEST_F(WordDoc, TheFooterIsFormattedTextNeverItsTags) {
     EXPECT_EQ(runs("red", "w:rFonts[@w:ascii='Verdana']"), 11);
     EXPECT_EQ(doc.Number("count(//w:instrText[contains(., 'HYPERLINK \"http://example.com/\"')])"), 11);
     const auto paras = zvtest::BodyParagraphs(xml);
-    EXPECT_EQ(std::count_if(paras.begin(), paras.end(),
-                            [](const Para& p) { return p.text == "ACME internal use & confidential, under red site"; }),
+    EXPECT_EQ(std::count_if(
+                  paras.begin(), paras.end(),
+                  [](const Para& p) { return p.text == "ACME internal use & confidential, under red site"; }),
               11);
 }
 
@@ -204,7 +205,8 @@ TEST_F(WordDoc, DescriptionTablesAreTablesOfTheDocument) {
     Document();
     const zvtest::XmlPart doc(DocumentXml());
     // The folder's, after the paragraph before it.
-    const std::string tbl = "/w:document/w:body/w:tbl[w:tr[1]//w:t='Head'][preceding-sibling::w:p[1]='Intro']";
+    const std::string tbl =
+        "/w:document/w:body/w:tbl[w:tr[1]//w:t='Head'][preceding-sibling::w:p[1]='Intro']";
     ASSERT_EQ(doc.Number("count(" + tbl + ")"), 1);
     EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr)"), 3);
     EXPECT_EQ(doc.Number("count(" + tbl + "/w:tblGrid/w:gridCol)"), 2);

@@ -476,12 +476,14 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
         {"<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>",
          "<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>"},
         // A table keeps its rows, cells, spans and look.
-        {"<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"50%\"><tr><th colspan=\"2\">Head</th></tr>"
+        {"<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"50%\"><tr><th "
+         "colspan=\"2\">Head</th></tr>"
          "<tr><td>a <b>b</b></td><td rowspan=\"2\" valign=\"middle\">c</td></tr><tr><td>d</td></tr></table>",
          "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"50%\"><tr><td colspan=\"2\"><div "
          "align=\"center\"><b>Head</b></div></td></tr><tr><td><div>a <b>b</b></div></td><td rowspan=\"2\" "
          "valign=\"middle\"><div>c</div></td></tr><tr><td><div>d</div></td></tr></table>"},
-        {"<div>before</div><table><tr><td>x</td></tr></table><table><tr><td><ul><li>y</li></ul></td></tr></table>"
+        {"<div>before</div><table><tr><td>x</td></tr></table><table><tr><td><ul><li>y</li></ul></td></tr></"
+         "table>"
          "<div>after</div>",
          "<div>before</div><table cellspacing=\"2\"><tr><td><div>x</div></td></tr></table>"
          "<table cellspacing=\"2\"><tr><td><ul><li>y</li></ul></td></tr></table><div>after</div>"},

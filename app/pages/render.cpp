@@ -17,7 +17,6 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
-#include "platform/html/sanitize.h"
 
 namespace pages {
 
@@ -77,8 +76,14 @@ std::string FileNamePart(const std::string& src) {
 
 class Filler {
 public:
-    Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx, db::Connection* cn = nullptr)
-        : doc_(std::move(doc)), ctx_(ctx), doc_mode_(ctx.mode == Mode::Documentation), cn_(cn) {
+    // `what` names the element in the log ("FileStructure 12").
+    Filler(std::unique_ptr<html::Document> doc, const RenderContext& ctx, db::Connection* cn = nullptr,
+           std::string what = {})
+        : doc_(std::move(doc)),
+          ctx_(ctx),
+          doc_mode_(ctx.mode == Mode::Documentation),
+          cn_(cn),
+          what_(std::move(what)) {
         for (const html::Element& img : doc_->Images()) templatePictures_.push_back(img);
         if (doc_mode_)
             root_ =
@@ -108,8 +113,8 @@ public:
     void Description(const char* id, const std::string& markup) {
         if (html::Element e = Need(id)) SetDescription(e, markup);
     }
-    static void SetDescription(html::Element e, const std::string& markup) {
-        e.SetInnerHtml(html::SanitizeDescription(markup));
+    void SetDescription(html::Element e, const std::string& markup) const {
+        e.SetInnerHtml(modHTMLDocumentation::FilterDescription(markup, what_));
     }
     // "(Edit)" with Edit as the action link; normal mode only.
     void EditLink(const char* id, const std::string& action, long key) {
@@ -258,6 +263,7 @@ private:
     const RenderContext& ctx_;
     bool doc_mode_;
     db::Connection* cn_;
+    std::string what_;
     std::unique_ptr<OutputFolders> folders_;
     std::vector<PageAttachment> attachments_;
     std::string root_;
@@ -417,7 +423,7 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
                     auto p = d.Parameters->Item(i);
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
-                    Filler::SetDescription(description, p->Description());
+                    f.SetDescription(description, p->Description());
                     if (f.Doc()) {
                         description.SetAttribute("colspan", "2");
                     } else {
@@ -494,7 +500,7 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
             f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
                    UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
             Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
-            Filler::SetDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription());
+            f.SetDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription());
             Filler::Cell(row, "Top", "1%");
         });
 }
@@ -601,7 +607,7 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
                           "File not found: the page template '" + TemplatesDir(ctx) + kind.templ + "'");
         return r;
     }
-    Filler f(std::move(doc), ctx, &cn);
+    Filler f(std::move(doc), ctx, &cn, std::string(table) + " " + LongText(key));
     fill(f, d);
     r.sHtml = f.Finish();
     r.attachments = f.TakeAttachments();

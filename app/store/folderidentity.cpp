@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -48,6 +51,41 @@ bool FolderWithin(const std::string& inner, const std::string& outer) {
 
 bool FoldersOverlap(const std::string& a, const std::string& b) {
     return FolderWithin(a, b) || FolderWithin(b, a);
+}
+
+std::string ResolvedFolder(const std::string& sFolder) {
+    if (sFolder.empty()) return {};
+    char* real = ::realpath(sFolder.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
+                     std::string& sWhy) {
+    sReal.clear();
+    std::string real;
+    if (char* r = sPath.empty() ? nullptr : ::realpath(sPath.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
+    }
+    if (real.empty()) {
+        sWhy = "Cannot read " + sPath + ": " + std::strerror(sPath.empty() ? ENOENT : errno);
+        return false;
+    }
+    if (sSiteRealRoot.empty() || real.compare(0, sSiteRealRoot.size(), sSiteRealRoot) != 0) {
+        sWhy = "The file " + sPath + " lies outside the site's folder " + sSiteRealRoot + " and is not read.";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        sWhy = "The file " + sPath + " is not a regular file and is not read.";
+        return false;
+    }
+    sReal = std::move(real);
+    return true;
 }
 
 }  // namespace store

@@ -14,4 +14,16 @@ bool FolderWithin(const std::string& inner, const std::string& outer);
 // True when either folder lies inside the other (or they are one).
 bool FoldersOverlap(const std::string& a, const std::string& b);
 
+// The folder resolved (links and ".." followed), ending with "/"; "" when it
+// cannot be resolved.
+std::string ResolvedFolder(const std::string& sFolder);
+
+// The one rule for every file an output takes from the site (the website's
+// copies, the document's pictures): the stored path is resolved first
+// (links and ".." followed), and only a regular file below sSiteRealRoot (a
+// ResolvedFolder) may be read. True with the resolved path in sReal; false
+// with the reason, a sentence naming the file, in sWhy.
+bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
+                     std::string& sWhy);
+
 }  // namespace store

@@ -9,6 +9,16 @@
 
 namespace modHTMLDocumentation {
 
+std::string FilterDescription(std::string_view markup, const std::string& sWhat) {
+    html::FilterCuts cuts;
+    std::string out = html::SanitizeDescription(markup, &cuts);
+    if (cuts.Any())
+        modMain::LogErrorOnly(
+            "modHTMLDocumentation", "FilterDescription", zv::err::kOverflow,
+            "The text of " + sWhat + " exceeds what a description may hold; left out: " + cuts.Describe());
+    return out;
+}
+
 std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
     try {
         std::string sText = modOptions::GetExtendedOption(cn, "DocumentationFooterText");
@@ -27,7 +37,7 @@ std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
             "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
         out += table;
         out += "<tr>\r\n";
-        out += "<td align=center>" + html::SanitizeDescription(sText) + "</td>\r\n";
+        out += "<td align=center>" + FilterDescription(sText, "the footer") + "</td>\r\n";
         out += "</tr>\r\n";
         out += "</table>\r\n";
         out += "</td>\r\n";

@@ -2,12 +2,19 @@
 // The parts of the documentation writers that read the project database: the
 // footer text and the file type of an extension.
 #include <string>
+#include <string_view>
 
 namespace db {
 class Connection;
 }
 
 namespace modHTMLDocumentation {
+
+// A description or the footer through the one filter every output uses
+// (html::SanitizeDescription). What the filter's bounds cut is logged
+// without a box, naming `sWhat` ("FileStructure 12", "the footer"). Safe
+// from any thread.
+std::string FilterDescription(std::string_view markup, const std::string& sWhat);
 
 // The option "DocumentationFooterText" of the project open on `cn`: as stored when bAsHTML is false, or
 // centred in a full-width table (lines ending in CR LF) when it is true. The

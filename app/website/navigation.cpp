@@ -14,12 +14,12 @@
 #include "app/pages/render.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/modGenerel.h"
+#include "app/store/modHTMLDocumentation.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
-#include "platform/html/sanitize.h"
 
 namespace website {
 
@@ -268,7 +268,8 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                 "SELECT [SiteIdentifier], [Description] FROM [Sites] WHERE ([PKID]=?)", {run.lSiteID});
             if (!rs.EOF_()) {
                 site = rs["SiteIdentifier"].TextOrEmpty();
-                description = html::SanitizeDescription(rs["Description"].TextOrEmpty());
+                description = modHTMLDocumentation::FilterDescription(rs["Description"].TextOrEmpty(),
+                                                                      "Sites " + std::to_string(run.lSiteID));
             }
         }
         const std::string S = HtmlText(site);

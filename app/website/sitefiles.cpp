@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -165,38 +164,16 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
                                    [&](int fd) { return WriteAllText(fd, text, sError, target); });
 }
 
-std::string ResolvedFolder(const std::string& sFolder) {
-    if (sFolder.empty()) return {};
-    char* real = ::realpath(sFolder.c_str(), nullptr);
-    if (!real) return {};
-    std::string out(real);
-    std::free(real);
-    if (out.empty() || out.back() != '/') out += '/';
-    return out;
-}
-
 bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, const std::string& sSource,
                   const std::string& sSiteRealRoot, std::string& sError) {
     if (!IsPlainRelativePath(sRelPath)) {
         sError = "The file name " + sRelPath + " would lie outside the documentation site.";
         return false;
     }
-    // Only a file of the site: the stored path is resolved first, so neither
-    // "..", nor a link, nor a path of another folder reaches past it.
+    // Only a file of the site: neither "..", nor a link, nor a path of
+    // another folder reaches past it.
     std::string real;
-    if (char* r = sSource.empty() ? nullptr : ::realpath(sSource.c_str(), nullptr)) {
-        real = r;
-        std::free(r);
-    }
-    if (real.empty()) {
-        sError = ErrnoText("Cannot read", sSource);
-        return false;
-    }
-    if (sSiteRealRoot.empty() || real.compare(0, sSiteRealRoot.size(), sSiteRealRoot) != 0) {
-        sError = "The file " + sSource + " lies outside the site's folder " + sSiteRealRoot +
-                 " and is not copied.";
-        return false;
-    }
+    if (!store::ResolveSiteFile(sSource, sSiteRealRoot, real, sError)) return false;
     const int from = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (from < 0) {
         sError = ErrnoText("Cannot read", sSource);

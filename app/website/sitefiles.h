@@ -28,13 +28,12 @@ bool WriteSiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, st
                    std::string& sError);
 // Copies the file sSource to sHtmlRoot + sRelPath, through a temporary file
 // renamed over the old one, as WriteSiteFile writes. The source is read only
-// when it resolves (links and ".." followed) to a regular file below
-// sSiteRealRoot (a resolved folder ending with "/"); anything else is
-// refused and copies nothing. false with the reason in sError.
+// when store::ResolveSiteFile allows it (a regular file below sSiteRealRoot,
+// links and ".." followed), the rule the document's pictures follow too;
+// anything else is refused and copies nothing. false with the reason in
+// sError.
 bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, const std::string& sSource,
                   const std::string& sSiteRealRoot, std::string& sError);
-// The resolved form of a folder, ending with "/"; "" when it cannot be resolved.
-std::string ResolvedFolder(const std::string& sFolder);
 // Removes what earlier runs left that no page uses: the temporary files of
 // runs that were stopped before they renamed them (".zvtmp-*"), and the
 // folder pages ("zvfolderindex.htm") that the tree no longer loads. Links

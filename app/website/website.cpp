@@ -11,6 +11,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
 #include "app/website/renderer.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -105,7 +106,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
-        run.sSiteRealRoot = ResolvedFolder(siteRoot);
+        run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.folders = std::make_unique<pages::OutputFolders>(cn);
         modDBFunctions::EnsureProjectIndexes(cn);
         // Faults the pages log while they render are counted, not shown one

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "app/pages/modHTML.h"
+#include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
 #include "app/store/modGenerel.h"
-#include "platform/html/sanitize.h"
+#include "app/store/modHTMLDocumentation.h"
+#include "platform/core/error.h"
 
 namespace worddoc {
 
@@ -62,7 +65,7 @@ void SectionWriter::Label(const std::string& text) {
 
 // A description from the project file: only what the editor stores.
 void SectionWriter::Html(const std::string& markup) {
-    if (!markup.empty()) sel_.InsertHtml(html::SanitizeDescription(markup));
+    if (!markup.empty()) sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_));
 }
 
 void SectionWriter::RowHtml(const std::string& html) {
@@ -72,10 +75,12 @@ void SectionWriter::RowHtml(const std::string& html) {
         sel_.TypeText("");
 }
 
+// The footer is HTML as on the website, through the same filter; its text
+// is italic, with the formats it gives itself on top.
 void SectionWriter::Footer() {
     if (sFooter_.empty()) return;
     sel_.Font.Italic = true;
-    sel_.TypeText(sFooter_);
+    sel_.InsertHtml(modHTMLDocumentation::FilterDescription(sFooter_, "the footer"));
     sel_.TypeParagraph();
     sel_.Font.Italic = false;
     sel_.TypeParagraph();
@@ -127,6 +132,7 @@ void ListTable(word::Selection& sel, const std::shared_ptr<Coll>& coll,
 // --- the sections --------------------------------------------------------------
 
 long SectionWriter::Write(const RowData& row, short iType) {
+    sWhat_ = "FileStructure " + std::to_string(row.PKID);
     if (row.bIsFolder) {
         Folder(row);
         return 0;
@@ -227,6 +233,7 @@ long SectionWriter::Page(const RowData& row) {
 }
 
 long SectionWriter::Procedure(long lKey) {
+    sWhat_ = "FileProcedures " + std::to_string(lKey);
     modHTML::ProcedureData p;
     if (!modHTML::ReadProcedure(cn_, lKey, p)) {
         Unreadable("", 3, "This procedure");
@@ -271,14 +278,23 @@ long SectionWriter::Image(const RowData& row) {
     Html(img.ShortDescription);
     // The picture stands in a paragraph of its own, not in the description's.
     sel_.TypeParagraph();
-    if (PictureFileExists(img.FullURL)) {
+    long refused = 0;
+    std::string real, why;
+    if (!PictureFileExists(img.FullURL)) {
+        ItalicLine("(Picture is missing)");
+    } else if (!store::ResolveSiteFile(img.FullURL, sSiteRealRoot_, real, why)) {
+        // Only a file of the site, as the website copies it: a crafted
+        // path never gets another file into the document.
+        modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError,
+                              row.RelationalURL + row.FileName + ": " + why);
+        ItalicLine("(Picture is missing)");
+        refused = 1;
+    } else {
         // A picture that cannot be embedded is left out without a word.
         try {
-            sel_.AddPicture(img.FullURL);
+            sel_.AddPicture(real);
         } catch (const std::exception&) {
         }
-    } else {
-        ItalicLine("(Picture is missing)");
     }
     sel_.TypeParagraph();
     sel_.TypeParagraph();
@@ -286,7 +302,7 @@ long SectionWriter::Image(const RowData& row) {
     Html(img.FullDescription);
     sel_.TypeParagraph();
     Footer();
-    return 0;
+    return refused;
 }
 
 long SectionWriter::DatabaseFile(const RowData& row) {

@@ -20,8 +20,15 @@ struct RowData {
 
 class SectionWriter {
 public:
-    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter)
-        : cn_(cn), doc_(doc), sel_(doc.Selection()), sFooter_(std::move(sFooter)) {}
+    // sFooter: the project's footer as stored (HTML, filtered here);
+    // sSiteRealRoot: the site's resolved folder, the only one pictures are
+    // read from (store::ResolveSiteFile).
+    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot)
+        : cn_(cn),
+          doc_(doc),
+          sel_(doc.Selection()),
+          sFooter_(std::move(sFooter)),
+          sSiteRealRoot_(std::move(sSiteRealRoot)) {}
 
     // The section of the row by its file-type code (folders: any code). A
     // code other than 0 to 4 writes nothing. Returns the number of parts that
@@ -35,6 +42,8 @@ private:
     void Heading(const std::string& text, int level);
     void Line(const std::string& text);
     void Label(const std::string& text);
+    // A description (or the footer) through the filter; what its bounds cut
+    // is logged under the element being written.
     void Html(const std::string& html);
     void RowHtml(const std::string& html);
     void Footer();
@@ -53,6 +62,8 @@ private:
     word::Document& doc_;
     word::Selection& sel_;
     std::string sFooter_;
+    std::string sSiteRealRoot_;
+    std::string sWhat_;  // the row being written, for the log ("FileStructure 12")
 };
 
 }  // namespace worddoc

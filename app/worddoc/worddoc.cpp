@@ -260,7 +260,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
 
-        SectionWriter sections(cn_, doc, sFooter);
+        SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot));
         int sinceSave = 0;
         bool bFailed = false;
         for (; !rs.EOF_(); rs.MoveNext()) {

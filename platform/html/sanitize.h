@@ -2,24 +2,49 @@
 // Descriptions and the footer are HTML the user wrote, but they come from a
 // project file that people pass around: before they reach a page, the page
 // view or the document they pass through this one filter. No Qt.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace html {
 
+// Bounds on what the filter parses, far above anything the description
+// editor writes, so that no text costs the parser more than its size
+// warrants (libxml2's HTML parser is quadratic in the attributes of one
+// element, for one). What lies beyond them is cut before the parse.
+inline constexpr std::size_t kMaxDescriptionBytes = 512 * 1024;  // the text after this is cut
+inline constexpr long kMaxAttributesPerElement = 32;             // later ones go
+inline constexpr long kMaxDescriptionTags = 20000;   // start and end tags; later ones go, their text stays
+inline constexpr long kMaxDescriptionNesting = 128;  // deeper start tags go, their text stays
+
+// What the bounds cut from one text.
+struct FilterCuts {
+    std::size_t bytes = 0;  // bytes beyond kMaxDescriptionBytes
+    long attributes = 0;    // attributes beyond kMaxAttributesPerElement on their element
+    long tags = 0;          // tags beyond kMaxDescriptionTags
+    long nesting = 0;       // start tags deeper than kMaxDescriptionNesting
+    bool Any() const { return bytes || attributes || tags || nesting; }
+    // "12 attributes beyond 32 on one element, ..." for a log entry.
+    std::string Describe() const;
+};
+
 // The markup reduced to what the description editor itself stores:
-// paragraphs and lines, lists, bold, italic, underline, strike-through,
-// superscript and subscript, font face, size and colour, alignment, indent
-// (a blockquote or a left margin), links to http, https, mailto or relative
-// addresses and pictures from http, https, relative or inline picture
-// addresses. Everything else goes: script and whatever holds or loads
-// another document (style, iframe, object, svg, base, meta, forms) with its
-// content; other elements (tables, headings, spans) leave their text behind,
-// block ones as a line of their own; attributes outside the list, and a
+// paragraphs and lines, lists, tables (rows, header and data cells, their
+// spans, alignment, widths, border and spacing), bold, italic, underline,
+// strike-through, superscript and subscript, font face, size and colour,
+// alignment, indent (a blockquote or a left margin), links to http, https,
+// mailto or relative addresses and pictures from http, https, relative or
+// inline picture addresses. Everything else goes: script and whatever holds
+// or loads another document (style, iframe, object, svg, base, meta, forms)
+// with its content; other elements (headings, spans) leave their text
+// behind, block ones as a line of their own; attributes outside the list, a
 // link or picture address of any other scheme (javascript:, data:text/html,
-// file:, our own action links), go. Every element is closed, so nothing in
-// the text can close or reopen the page around it. UTF-8 in and out; what
-// the editor writes comes out unchanged.
-std::string SanitizeDescription(std::string_view markup);
+// file:, our own action links) or of another host without a scheme
+// ("//host/x", "\\host\x"), and NUL characters go. A table holds only rows
+// and a row only cells: anything a parser left between them gets a cell of
+// its own. Every element is closed, so nothing in the text can close or
+// reopen the page around it. UTF-8 in and out; what the editor writes comes
+// out unchanged. `cuts`, when given, receives what the bounds cut.
+std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = nullptr);
 
 }  // namespace html

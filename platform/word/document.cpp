@@ -544,7 +544,11 @@ void Selection::AddPicture(const std::string& path) {
 
 void Selection::InsertHtml(std::string_view html) {
     Document::Impl& impl = *doc_.impl_;
-    std::vector<Block> blocks = HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth);
+    RunFormat base;
+    base.bold = Font.Bold;
+    base.italic = Font.Italic;
+    base.size = Font.Size;
+    std::vector<Block> blocks = HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         Block& b = blocks[i];
         OpenParagraph& p = impl.Para();

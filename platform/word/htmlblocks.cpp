@@ -232,12 +232,15 @@ const char* AlignValue(const std::string& v) {
     return nullptr;
 }
 
+// The most columns a document's table holds.
+constexpr int kMaxTableColumns = 63;
+
 class Converter {
 public:
-    explicit Converter(int width) : width_(width) {}
+    Converter(int width, const Format& base) : width_(width), base_(base) {}
 
     std::vector<Block> Convert(xmlNode* first) {
-        for (xmlNode* n = first; n; n = n->next) Walk(n, Format{}, BlockFormat{}, false);
+        for (xmlNode* n = first; n; n = n->next) Walk(n, base_, BlockFormat{}, false);
         EndParagraph();
         return std::move(blocks_);
     }
@@ -435,51 +438,162 @@ private:
         lastSpace_ = true;
     }
 
+    // A table of the fragment, laid out as a browser lays it: each cell
+    // takes the first free column of its row and spans the columns and
+    // rows it asks for; rows shorter than the widest get empty cells.
     void Table(xmlNode* table) {
         EndParagraph();
         std::vector<xmlNode*> rows;
         CollectRows(table, rows);
-        std::size_t columns = 1;
-        for (xmlNode* tr : rows) {
-            std::size_t n = 0;
-            for (xmlNode* c = tr->children; c; c = c->next)
-                if (c->type == XML_ELEMENT_NODE && (Is(c, "td") || Is(c, "th"))) ++n;
-            columns = std::max(columns, n);
-        }
-        const int cellWidth = std::max(400, width_ / static_cast<int>(columns));
-        std::vector<std::vector<std::string>> cells;
-        int height = 0;
-        for (xmlNode* tr : rows) {
-            std::vector<std::string> row;
-            int rowHeight = 0;
-            for (xmlNode* c = tr->children; c; c = c->next) {
+        if (rows.empty()) return;
+        struct Placed {
+            xmlNode* cell;
+            int row, column, columns, rows;
+        };
+        std::vector<Placed> placed;
+        // Per row, per column: the placed cell there, or -1.
+        std::vector<std::vector<int>> grid(rows.size());
+        int columns = 1;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            int column = 0;
+            for (xmlNode* c = rows[r]->children; c; c = c->next) {
                 if (c->type != XML_ELEMENT_NODE || !(Is(c, "td") || Is(c, "th"))) continue;
-                Converter inner(cellWidth - 216);
-                Format fmt;
-                fmt.bold = Is(c, "th");
-                for (xmlNode* k = c->children; k; k = k->next) inner.Walk(k, fmt, BlockFormat{}, false);
-                inner.EndParagraph();
-                std::string xml;
-                int h = 0;
-                for (const Block& b : inner.blocks_) {
-                    xml += BlockXml(b);
-                    h += b.bTable ? b.height
-                                  : CellParagraphHeight(b.chars, b.lineBreaks, cellWidth - 216, b.maxSize);
+                auto taken = [&](int col) {
+                    return col < static_cast<int>(grid[r].size()) &&
+                           grid[r][static_cast<std::size_t>(col)] >= 0;
+                };
+                while (column < kMaxTableColumns && taken(column)) ++column;
+                if (column >= kMaxTableColumns) {
+                    // No room left in the row: the text goes into its last cell.
+                    const int last = grid[r].empty() ? -1 : grid[r].back();
+                    if (last >= 0) overflow_.emplace_back(last, c);
+                    continue;
                 }
-                // A cell ends with a paragraph.
-                if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
-                row.push_back(std::move(xml));
-                rowHeight = std::max(rowHeight, h);
+                const int span =
+                    std::clamp(SpanValue(Attribute(c, "colspan"), 1), 1, kMaxTableColumns - column);
+                int down = SpanValue(Attribute(c, "rowspan"), 1);
+                const int left = static_cast<int>(rows.size() - r);
+                down = down == 0 ? left : std::clamp(down, 1, left);  // 0: to the last row
+                const int index = static_cast<int>(placed.size());
+                placed.push_back({c, static_cast<int>(r), column, span, down});
+                for (int dr = 0; dr < down; ++dr) {
+                    std::vector<int>& line = grid[r + static_cast<std::size_t>(dr)];
+                    if (static_cast<int>(line.size()) < column + span)
+                        line.resize(static_cast<std::size_t>(column + span), -1);
+                    for (int dc = 0; dc < span; ++dc) line[static_cast<std::size_t>(column + dc)] = index;
+                }
+                column += span;
+                columns = std::max(columns, column);
             }
-            cells.push_back(std::move(row));
-            height += std::max(rowHeight, CellParagraphHeight(0, 0, cellWidth, 0)) + kRowBorder;
         }
-        if (cells.empty()) return;
+        for (const auto& line : grid) columns = std::max(columns, static_cast<int>(line.size()));
+
+        // The table's width: its own (pixels or percent of the column), at
+        // most the column's.
+        int width = width_;
+        const std::string w = Trim(Attribute(table, "width"));
+        if (!w.empty() && w.back() == '%')
+            width = width_ * std::clamp(std::atoi(w.c_str()), 1, 100) / 100;
+        else if (!w.empty() && std::atoi(w.c_str()) > 0)
+            width = std::min(width_, std::atoi(w.c_str()) * 15);
+        const int colWidth = std::max(200, width / columns);
+
+        // Each cell's content, converted for its width.
+        std::vector<std::string> content(placed.size());
+        std::vector<int> heights(placed.size(), 0);
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const Placed& p = placed[i];
+            const int cellWidth = colWidth * p.columns - 216;
+            Converter inner(cellWidth, base_);
+            Format fmt = base_;
+            BlockFormat bf;
+            if (Is(p.cell, "th")) {
+                fmt.bold = true;
+                bf.align = "center";
+            }
+            if (const char* a = AlignValue(Attribute(rows[static_cast<std::size_t>(p.row)], "align")))
+                bf.align = a;
+            if (const char* a = AlignValue(Attribute(p.cell, "align"))) bf.align = a;
+            for (xmlNode* k = p.cell->children; k; k = k->next) inner.Walk(k, fmt, bf, false);
+            for (const auto& [index, cell] : overflow_)
+                if (static_cast<std::size_t>(index) == i)
+                    for (xmlNode* k = cell->children; k; k = k->next) inner.Walk(k, fmt, bf, false);
+            inner.EndParagraph();
+            std::string xml;
+            int h = 0;
+            for (const Block& b : inner.blocks_) {
+                xml += BlockXml(b);
+                h += b.bTable ? b.height : CellParagraphHeight(b.chars, b.lineBreaks, cellWidth, b.maxSize);
+            }
+            // A cell ends with a paragraph.
+            if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
+            content[i] = std::move(xml);
+            heights[i] = h;
+        }
+        overflow_.clear();
+
+        const std::string border = Trim(Attribute(table, "border"));
+        const bool lines = !border.empty() && std::atoi(border.c_str()) > 0;
+        std::string xml = "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"" +
+                          std::to_string(colWidth * columns) + "\" w:type=\"dxa\"/>";
+        if (const char* a = AlignValue(Attribute(table, "align")))
+            if (std::strcmp(a, "left") != 0 && std::strcmp(a, "both") != 0)
+                xml += std::string("<w:jc w:val=\"") + a + "\"/>";
+        // As in a browser, a table without a border of its own has none.
+        if (!lines)
+            xml +=
+                "<w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/><w:bottom w:val=\"nil\"/>"
+                "<w:right w:val=\"nil\"/><w:insideH w:val=\"nil\"/><w:insideV w:val=\"nil\"/></w:tblBorders>";
+        xml += "<w:tblLook w:val=\"0000\"/></w:tblPr><w:tblGrid>";
+        for (int c = 0; c < columns; ++c) xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
+        xml += "</w:tblGrid>";
+        int height = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            xml += "<w:tr>";
+            int rowHeight = 0;
+            for (int c = 0; c < columns;) {
+                const std::vector<int>& line = grid[r];
+                const int index = c < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(c)] : -1;
+                if (index < 0) {
+                    xml += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth) +
+                           "\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
+                    ++c;
+                    continue;
+                }
+                const Placed& p = placed[static_cast<std::size_t>(index)];
+                const bool first = p.row == static_cast<int>(r);
+                xml += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth * p.columns) +
+                       "\" w:type=\"dxa\"/>";
+                if (p.columns > 1) xml += "<w:gridSpan w:val=\"" + std::to_string(p.columns) + "\"/>";
+                if (p.rows > 1) xml += first ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
+                std::string valign = Lower(Trim(Attribute(p.cell, "valign")));
+                if (valign.empty())
+                    valign = Lower(Trim(Attribute(rows[static_cast<std::size_t>(p.row)], "valign")));
+                if (valign == "middle" || valign == "bottom")
+                    xml += std::string("<w:vAlign w:val=\"") + (valign == "middle" ? "center" : "bottom") +
+                           "\"/>";
+                xml += "</w:tcPr>";
+                xml += first ? content[static_cast<std::size_t>(index)] : std::string("<w:p/>");
+                xml += "</w:tc>";
+                if (first) rowHeight = std::max(rowHeight, heights[static_cast<std::size_t>(index)] / p.rows);
+                c += p.columns;
+            }
+            xml += "</w:tr>";
+            height += std::max(rowHeight, CellParagraphHeight(0, 0, colWidth, 0)) + kRowBorder;
+        }
+        xml += "</w:tbl>";
         Block b;
         b.bTable = true;
-        b.xml = TableXml(cells, width_, false);
+        b.xml = std::move(xml);
         b.height = height;
         blocks_.push_back(std::move(b));
+    }
+
+    // A colspan or rowspan: its number, `fallback` for none.
+    static int SpanValue(const std::string& v, int fallback) {
+        const std::string t = Trim(v);
+        if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) return fallback;
+        return std::min(std::atoi(t.substr(0, 6).c_str()), 65534);
     }
 
     static void CollectRows(xmlNode* n, std::vector<xmlNode*>& rows) {
@@ -501,7 +615,11 @@ private:
     }
 
     int width_;
+    Format base_;  // what the text is before the fragment's own formats
     std::vector<Block> blocks_;
+    // Cells a table row held beyond the last column: (the placed cell they
+    // run into, the cell).
+    std::vector<std::pair<int, xmlNode*>> overflow_;
     Block cur_;
     bool hasContent_ = false;
     bool begun_ = false;  // the paragraph's properties are set
@@ -516,7 +634,7 @@ struct DocFree {
 
 }  // namespace
 
-std::vector<Block> HtmlToBlocks(std::string_view html, int width) {
+std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base) {
     if (html.empty()) return {};
     std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
         html.data(), static_cast<int>(std::min<std::size_t>(html.size(), 0x7FFFFFFF)), nullptr, "UTF-8",
@@ -528,7 +646,11 @@ std::vector<Block> HtmlToBlocks(std::string_view html, int width) {
     xmlNode* start = root;
     for (xmlNode* c = root->children; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE && Is(c, "body")) start = c;
-    Converter conv(width);
+    Format fmt;
+    fmt.bold = base.bold;
+    fmt.italic = base.italic;
+    fmt.size = base.size;
+    Converter conv(width, fmt);
     return conv.Convert(start == root ? root : start->children);
 }
 

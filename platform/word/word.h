@@ -117,7 +117,8 @@ public:
     // An HTML fragment converted and inserted at the insertion point:
     // paragraphs with their alignment and indent, line breaks, bold, italic,
     // underline, strike, super- and subscript, font face, size and colour,
-    // links, lists and tables. Its first paragraph continues the current one when that holds
+    // links, lists and tables, on top of the selection's Font (as typed
+    // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would.
     void InsertHtml(std::string_view html);
 

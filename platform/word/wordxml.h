@@ -68,8 +68,9 @@ struct Block {
     int height = 0;      // table: estimated height
 };
 
-// Converts an HTML fragment into blocks for a column `width` twips wide.
-std::vector<Block> HtmlToBlocks(std::string_view html, int width);
+// Converts an HTML fragment into blocks for a column `width` twips wide;
+// its text is bold, italic and sized as `base` before its own formats.
+std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base = {});
 
 // A table's XML from its cells' content (each a sequence of paragraphs and
 // tables ending in a paragraph), row by row.

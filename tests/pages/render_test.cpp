@@ -241,6 +241,30 @@ TEST_F(RenderTest, CraftedDescriptionsKeepOnlyWhatTheEditorStores) {
     }
 }
 
+// A table in a description is a table on the page and in the site's page,
+// a NUL leaves the text around it whole, a network link goes, and what the
+// filter's bounds cut from a description is logged under its element.
+TEST_F(RenderTest, DescriptionTablesStayTablesAndCutsAreLogged) {
+    const std::string table =
+        "<table border=\"1\"><tr><th colspan=\"2\">Head</th></tr><tr><td>a</td><td rowspan=\"2\">b</td></tr>"
+        "<tr><td>c</td></tr></table>";
+    const std::string described = std::string("Before\0after", 12) + table + "<a href=\"//evil/x\">net</a>";
+    std::string bomb = "<font";
+    for (int i = 0; i < 100; ++i) bomb += " a" + std::to_string(i) + "=\"x\"";
+    bomb += ">many</font>";
+    cn.Execute("UPDATE FileStructure SET ShortDescription=?, Description=? WHERE PKID=3", {described, bomb});
+    for (const bool doc : {false, true}) {
+        auto page = Page("SITEID3", doc ? Documentation(1) : Normal());
+        const html::Element cell = page->FindById("ShortDescription");
+        EXPECT_EQ(cell.Text(), "BeforeafterHeadabcnet") << doc;
+        EXPECT_EQ(cell.InnerHtml(), "Beforeafter" + table + "net") << doc;
+        EXPECT_EQ(Text(*page, "FullDescription"), "many") << doc;
+    }
+    const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("FileStructure 3"), std::string::npos) << log;
+    EXPECT_NE(log.find("68 attributes beyond 32 on one element"), std::string::npos) << log;
+}
+
 TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
     auto proc = Page("PROCID12", Normal());
     EXPECT_EQ(Inner(*proc, "ProcedureSyntax"), "Main(<i>a, b</i>)");

@@ -2,6 +2,7 @@
 // the page view or the document.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/html/html.h"
@@ -9,9 +10,15 @@
 
 namespace {
 
+// The text of a literal with the NULs in it.
+template <size_t N>
+std::string Bytes(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
 struct Case {
     const char* what;
-    const char* in;
+    std::string in;
     const char* out;
 };
 
@@ -37,10 +44,24 @@ const Case kEditorOutput[] = {
     {"pictures", "<div><img src=\"pics/a.gif\"><img src=\"http://example.com/b.png\"></div>", nullptr},
     {"escaped text", "<div>a &lt;b&gt; &amp; \"q\" 'x' \xC3\xA9</div>", nullptr},
     {"empty paragraph", "<p>&nbsp;</p>", nullptr},
+    {"a table with every kept attribute",
+     "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\" align=\"center\"><thead><tr>"
+     "<th colspan=\"2\" align=\"center\">h</th></tr></thead><tbody><tr valign=\"top\"><td "
+     "width=\"30%\">a</td>"
+     "<td rowspan=\"2\" valign=\"bottom\" align=\"right\"><b>b</b></td></tr><tr><td width=\"120\">c</td></tr>"
+     "</tbody><tfoot><tr align=\"justify\"><td>f</td></tr></tfoot></table>",
+     nullptr},
+    {"a table in a cell", "<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>", nullptr},
 };
 
 TEST(SanitizeDescription, WhatTheEditorStoresComesOutUnchanged) {
     for (const Case& c : kEditorOutput) EXPECT_EQ(html::SanitizeDescription(c.in), c.in) << c.what;
+    // Within the bounds: nothing cut.
+    html::FilterCuts cuts;
+    for (const Case& c : kEditorOutput) {
+        html::SanitizeDescription(c.in, &cuts);
+        EXPECT_FALSE(cuts.Any()) << c.what << ": " << cuts.Describe();
+    }
 }
 
 // Input from a crafted project file, and what is kept of it.
@@ -82,8 +103,40 @@ const Case kCases[] = {
     {"comments", "a<!-- <script>x</script> -->b", "ab"},
     {"table-breaking end tags", "x</td></tr></table><b>y</b>", "x<b>y</b>"},
     {"left open", "<p><b><i>open", "<p><b><i>open</i></b></p>"},
-    {"a table keeps its text, a row a line",
-     "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "<div>a b </div><div>c </div>"},
+    {"table attributes checked",
+     "<table onclick=\"x\" style=\"color:red\" border=\"1; x\" width=\"expression(1)\" align=\"middle\" "
+     "bgcolor=\"red\" cellpadding=\"9999\"><tr valign=\"x\" class=\"c\" align=\"justify\"><td colspan=\"0\" "
+     "rowspan=\"99999\" width=\"9999999\" align=\"left\" nowrap>a</td><th colspan=\"1001\" "
+     "background=\"http://e/x.gif\">b</th></tr></table>",
+     "<table><tr align=\"justify\"><td align=\"left\">a</td><th>b</th></tr></table>"},
+    // A browser moves what stands between rows or cells out of the table:
+    // here it gets a cell of its own, so every reader sees one structure.
+    {"content between rows and cells gets a cell", "<table>before<tr>row text<td>a</td></tr><b>x</b></table>",
+     "<table><tr><td>before</td></tr><tr><td>row text</td><td>a</td></tr><tr><td><b>x</b></td></tr></table>"},
+    {"a table straight in a table goes into a cell", "<table><table><tr><td>x</td></tr></table></table>",
+     "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>"},
+    {"caption and column groups",
+     "<table><caption>c</caption><colgroup><col></colgroup><tr><td>x</td></tr></table>",
+     "<table><tr><td><div>c</div></td></tr><tr><td>x</td></tr></table>"},
+    {"rows and cells outside a table keep their text, a row a line", "a<tr><td>x</td><td>y</td></tr>b",
+     "a<div>x y </div>b"},
+    {"a paragraph ends before a table", "<p>x<table><tr><td>a</td></tr></table>y</p>",
+     "<p>x</p><table><tr><td>a</td></tr></table>y"},
+    {"a list item in a cell is no item of the list around the table",
+     "<ul><li><table><tr><td><li>x</td></tr></table></li></ul>",
+     "<ul><li><table><tr><td><div>x</div></td></tr></table></li></ul>"},
+    {"network paths without a scheme",
+     "<a href=\"//evil/x\">a</a><a href=\"\\\\evil\\x\">b</a><a href=\"/\\evil\">c</a><a "
+     "href=\"\\/evil\">d</a>"
+     "<a href=\" /&#9;/evil\">e</a><a href=\"&#92;&#92;evil\">f</a><img src=\"//evil/p.gif\"><img "
+     "src=\"\\\\evil\\p.gif\"><img src=\"/\\evil/p.gif\">",
+     "abcdef"},
+    {"paths of this host stay",
+     "<a href=\"/x\">a</a><a href=\"a//b\">b</a><a href=\"\\x\">c</a><img src=\"/p.gif\">",
+     "<a href=\"/x\">a</a><a href=\"a//b\">b</a><a href=\"\\x\">c</a><img src=\"/p.gif\">"},
+    // A NUL ends the text for some readers and not for others: no reader gets one.
+    {"NUL in text", Bytes("a\0b"), "ab"},
+    {"NUL in markup", Bytes("<b>a\0b</b><a href=\"x\0.htm\">l</a>"), "<b>ab</b><a href=\"x.htm\">l</a>"},
     {"headings and centre", "<h1>Title</h1><center>mid</center>",
      "<div>Title</div><div align=\"center\">mid</div>"},
     {"span keeps its text", "<span style=\"color:red\" class=\"zvedit\" id=\"FullDescription\">t</span>",
@@ -128,6 +181,19 @@ TEST(SanitizeDescription, KeepsOnlyWhatTheEditorStores) {
     for (const Case& c : kCases) EXPECT_EQ(html::SanitizeDescription(c.in), c.out) << c.what << ": " << c.in;
 }
 
+// Whether the markup, filled into a cell of a page's table, leaves the
+// page's own structure as it was.
+bool StaysInItsCell(const std::string& markup) {
+    auto page = html::Document::Parse(
+        "<html><body><table id=\"t\"><tr><td id=\"c\"></td><td id=\"after\">z</td></tr></table>"
+        "<p id=\"end\">e</p></body></html>");
+    page->FindById("c").SetInnerHtml(markup);
+    auto again = html::Document::Parse(page->Serialize());
+    const auto rows = again->FindById("t").Rows();
+    return rows.size() == 1 && rows[0].Cells().size() == 2 && again->FindById("after").Text() == "z" &&
+           again->FindById("end").Text() == "e";
+}
+
 // What comes out is whole: filling it into a page cell leaves the page's own
 // structure as it was, and a second pass changes nothing.
 TEST(SanitizeDescription, OutputNeitherEndsNorOpensThePageAroundIt) {
@@ -140,39 +206,89 @@ TEST(SanitizeDescription, OutputNeitherEndsNorOpensThePageAroundIt) {
         "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
         "<!--><script>x</script>-->",
         "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
+        "<table><tr><td>x</td></tr></table></td></tr></table><table><tr><td>",
+        "<table><tr><td><table></td></tr></table></table></td><td>y",
+        "<table>text<tr><td></table></td></tr></table><p>",
+        "<table><tr><td><p><b><a href=x.htm>open<tr><td>",
+        "<tr><td>cell</td></tr></table><table>",
+        "<table><tbody></tbody></td><td>z</table>",
     };
     for (const char* in : hostile) {
         const std::string out = html::SanitizeDescription(in);
         EXPECT_EQ(html::SanitizeDescription(out), out) << in;
         EXPECT_EQ(out.find("<script"), std::string::npos) << in;
         EXPECT_EQ(out.find("onerror"), std::string::npos) << in;
-        auto page = html::Document::Parse(
-            "<html><body><table id=\"t\"><tr><td id=\"c\"></td><td id=\"after\">z</td></tr></table>"
-            "<p id=\"end\">e</p></body></html>");
-        page->FindById("c").SetInnerHtml(out);
-        auto again = html::Document::Parse(page->Serialize());
-        const auto rows = again->FindById("t").Rows();
-        ASSERT_EQ(rows.size(), 1u) << in << " -> " << out;
-        EXPECT_EQ(rows[0].Cells().size(), 2u) << in << " -> " << out;
-        EXPECT_EQ(again->FindById("after").Text(), "z") << in;
-        EXPECT_EQ(again->FindById("end").Text(), "e") << in;
+        EXPECT_TRUE(StaysInItsCell(out)) << in << " -> " << out;
     }
 }
 
-// Deep nesting keeps its text but not all its tags; nesting beyond what the
-// parser reads (a few hundred levels) loses what lies deeper, and still
-// ends in a bounded, whole fragment.
+// Deep nesting keeps its text but not all its tags, and ends in a bounded,
+// whole fragment.
 TEST(SanitizeDescription, DeepNestingIsBounded) {
     for (int levels : {100, 20000}) {
         std::string in;
         for (int i = 0; i < levels; ++i) in += "<font size=\"2\"><b>";
         in += "deep";
         const std::string out = html::SanitizeDescription(in);
-        if (levels == 100) {
-            EXPECT_NE(out.find("deep"), std::string::npos);
-        }
+        EXPECT_NE(out.find("deep"), std::string::npos) << levels;
         EXPECT_LT(out.size(), 2000u) << levels;
         EXPECT_EQ(html::SanitizeDescription(out), out) << levels;
+    }
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Texts made to stall the parser (its work on one element's attributes
+// grows with their square): the bounds cut them before it reads them, say
+// what they cut, and leave a whole fragment. Each took seconds to a minute
+// before the bounds; the limit below only catches such a stall, the
+// figures are in the bench (filterbench).
+TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
+    std::string attributes = "<font";
+    for (int i = 0; i < 50000; ++i) attributes += " a" + std::to_string(i) + "=\"x\"";
+    attributes += ">t</font>";
+    std::string text(5 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < text.size(); i += 80) text[i] = ' ';
+    const struct {
+        const char* what;
+        std::string in;
+        long html::FilterCuts::*count;  // what the bounds must report, or none
+    } bombs[] = {
+        {"50,000 attributes on one font", attributes, &html::FilterCuts::attributes},
+        {"the same in a text under the size bound", "<font" + attributes.substr(5, 400000) + ">t</font>",
+         &html::FilterCuts::attributes},
+        {"100,000 nested elements", Repeat("<div>", 50000) + Repeat("<b>", 50000) + "deep",
+         &html::FilterCuts::nesting},
+        {"100,000 elements", Repeat("<p>x", 100000), &html::FilterCuts::tags},
+        {"100,000 table cells", "<table><tr>" + Repeat("<td>x", 100000) + "</table>",
+         &html::FilterCuts::tags},
+        {"100,000 unclosed comments", Repeat("<!--", 100000) + "after", nullptr},
+        {"5 MB of text", "<p>" + text + "</p>", nullptr},
+        {"5 MB of plain text", text, nullptr},
+    };
+    for (const auto& b : bombs) {
+        html::FilterCuts cuts;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string out = html::SanitizeDescription(b.in, &cuts);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0) << b.what;
+        EXPECT_TRUE(cuts.Any() || b.in.size() <= html::kMaxDescriptionBytes) << b.what;
+        if (b.count) {
+            EXPECT_GT(cuts.*b.count, 0) << b.what << ": " << cuts.Describe();
+        }
+        if (b.in.size() > html::kMaxDescriptionBytes) {
+            EXPECT_GT(cuts.bytes, 0u) << b.what;
+        }
+        EXPECT_FALSE(cuts.Any() && cuts.Describe().empty()) << b.what;
+        EXPECT_LE(out.size(), 2 * html::kMaxDescriptionBytes) << b.what;
+        // What is left is whole: the page around it keeps its structure.
+        EXPECT_TRUE(StaysInItsCell(out)) << b.what;
     }
 }
 

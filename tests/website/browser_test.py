@@ -349,6 +349,39 @@ class BrowseDocumentation(unittest.TestCase):
         finally:
             os.remove(injected)
 
+    def test_a_description_table_is_a_table(self):
+        d = self.driver
+        names = [n for n in os.listdir(self.html) if re.fullmatch(r"zv\d+_windows\.htm", n)]
+        self.assertEqual(len(names), 1)
+        d.switch_to.default_content()
+        d.get("file://" + os.path.join(self.html, names[0]))
+        table = d.execute_script("""
+            var cell = Array.prototype.slice.call(document.querySelectorAll('td, th')).filter(function (c) {
+                return c.textContent == 'TABLECELL1'; })[0];
+            var t = cell && cell.closest('table');
+            if (!t) return null;
+            var head = t.rows[0].cells[0];
+            return {
+              inside: !!t.parentNode.closest('#ShortDescription'),
+              rows: t.rows.length,
+              cells: Array.prototype.map.call(t.rows, function (r) { return r.cells.length; }),
+              headTag: head.tagName, headSpan: head.colSpan,
+              headBold: parseInt(getComputedStyle(head).fontWeight, 10) >= 600,
+              spanned: t.rows[1].cells[1].rowSpan,
+              border: getComputedStyle(head).borderTopStyle
+            };""")
+        self.assertIsNotNone(table)
+        self.assertTrue(table["inside"])
+        self.assertEqual(table["rows"], 3)
+        self.assertEqual(table["cells"], [1, 2, 1])
+        self.assertEqual((table["headTag"], table["headSpan"], table["headBold"]), ("TH", 2, True))
+        self.assertEqual(table["spanned"], 2)
+        self.assertNotEqual(table["border"], "none")
+        # The end tags after it closed nothing of the page.
+        state = self.page_state("TABLEMARK")
+        self.assert_nothing_ran(state, "table")
+        self.assertEqual(state["holder"], "ShortDescription")
+
     def test_every_address_names_a_file(self):
         self.assertEqual(self.errors, 0)
         missing = []

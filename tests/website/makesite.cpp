@@ -58,6 +58,14 @@ int main(int argc, char** argv) {
     cn.Execute(
         "UPDATE [FileProcedures] SET [ShortDescription]=? WHERE [SiteID]=? AND [ProcedureName]='ShowCart'",
         {crafted("PROCMARK"), id});
+    // A table in a description, with spans and a header cell, then an
+    // attempt to close the page's own table around it.
+    cn.Execute(
+        "UPDATE [FileStructure] SET [ShortDescription]=? WHERE [SiteID]=? AND [FileName]='windows.asp'",
+        {std::string("<table border=\"1\"><tr><th colspan=\"2\">TABLEHEAD</th></tr><tr><td>TABLECELL1</td>"
+                     "<td rowspan=\"2\">TABLECELL2</td></tr><tr><td>TABLECELL3</td></tr></table>"
+                     "</td></tr></table>TABLEMARK"),
+         id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

@@ -16,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using zvtest::Para;
 
 std::vector<std::string> Headings(const std::vector<Para>& paras) {
@@ -157,6 +158,120 @@ TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
     EXPECT_EQ(within, 3);
     // Folder, 3 + 1 procedures, 3 pictures, 2 database files, 1 plain file.
     EXPECT_EQ(total, 11);
+}
+
+// The footer is the user's HTML, as on the website: formatted text in
+// italics, never its tags.
+TEST_F(WordDoc, TheFooterIsFormattedTextNeverItsTags) {
+    ASSERT_TRUE(modOptions::SetExtendedOption(
+        project_, "DocumentationFooterText",
+        "<b>ACME</b> internal use &amp; <i>confidential</i>, <u>under</u> <font face=\"Verdana\" "
+        "color=\"#FF0000\">red</font> <a href=\"http://example.com/\">site</a><script>x()</script>"));
+    Document();
+    const std::string xml = DocumentXml();
+    for (const char* tag : {"&lt;b", "&lt;i", "&lt;font", "&lt;a", "&lt;script", "x()"})
+        EXPECT_EQ(xml.find(tag), std::string::npos) << tag;
+    const zvtest::XmlPart doc(xml);
+    auto runs = [&](const std::string& text, const std::string& property) {
+        return doc.Number("count(//w:r[w:t='" + text + "'][w:rPr/" + property + "])");
+    };
+    // Folder, 3 + 1 procedures, 3 pictures, 2 database files, 1 plain file.
+    EXPECT_EQ(runs("ACME", "w:b"), 11);
+    EXPECT_EQ(runs("ACME", "w:i"), 11);
+    EXPECT_EQ(runs(" internal use & ", "w:i"), 11);
+    EXPECT_EQ(runs(" internal use & ", "w:b"), 0);
+    EXPECT_EQ(runs("confidential", "w:i"), 11);
+    EXPECT_EQ(runs("under", "w:u"), 11);
+    EXPECT_EQ(runs("red", "w:color[@w:val='FF0000']"), 11);
+    EXPECT_EQ(runs("red", "w:rFonts[@w:ascii='Verdana']"), 11);
+    EXPECT_EQ(doc.Number("count(//w:instrText[contains(., 'HYPERLINK \"http://example.com/\"')])"), 11);
+    const auto paras = zvtest::BodyParagraphs(xml);
+    EXPECT_EQ(std::count_if(
+                  paras.begin(), paras.end(),
+                  [](const Para& p) { return p.text == "ACME internal use & confidential, under red site"; }),
+              11);
+}
+
+// A table in a description is a table of the document, with its spans,
+// header cells and alignment, in the text and inside a list table's cell;
+// a NUL leaves the text around it whole, as the page shows it.
+TEST_F(WordDoc, DescriptionTablesAreTablesOfTheDocument) {
+    const std::string table =
+        "<table border=\"1\"><tr><th colspan=\"2\">Head</th></tr><tr><td>a</td>"
+        "<td rowspan=\"2\" valign=\"middle\">b</td></tr><tr><td align=\"right\"><i>c</i></td></tr></table>";
+    cn.Execute("UPDATE FileStructure SET ShortDescription=? WHERE PKID=2", {"<p>Intro</p>" + table});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription=? WHERE PKID=12", {table});
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {std::string("Before\0after", 12)});
+    Document();
+    const zvtest::XmlPart doc(DocumentXml());
+    // The folder's, after the paragraph before it.
+    const std::string tbl =
+        "/w:document/w:body/w:tbl[w:tr[1]//w:t='Head'][preceding-sibling::w:p[1]='Intro']";
+    ASSERT_EQ(doc.Number("count(" + tbl + ")"), 1);
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr)"), 3);
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tblGrid/w:gridCol)"), 2);
+    EXPECT_EQ(doc.String(tbl + "/w:tr[1]/w:tc/w:tcPr/w:gridSpan/@w:val"), "2");
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[1]//w:r[w:t='Head'][w:rPr/w:b])"), 1);
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[2]/w:tc)"), 2);
+    EXPECT_EQ(doc.String(tbl + "/w:tr[2]/w:tc[2]/w:tcPr/w:vMerge/@w:val"), "restart");
+    EXPECT_EQ(doc.String(tbl + "/w:tr[2]/w:tc[2]/w:tcPr/w:vAlign/@w:val"), "center");
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[3]/w:tc)"), 2);
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[3]/w:tc[2]/w:tcPr/w:vMerge[not(@w:val)])"), 1);
+    EXPECT_EQ(doc.String(tbl + "/w:tr[3]/w:tc[1]/w:p[w:r/w:t='c']/w:pPr/w:jc/@w:val"), "right");
+    EXPECT_EQ(doc.Number("count(" + tbl + "/w:tr[3]//w:r[w:t='c'][w:rPr/w:i])"), 1);
+    // The procedure's in the page's list of procedures and in its own section.
+    EXPECT_EQ(doc.Number("count(//w:tc//w:tbl[w:tr[1]//w:t='Head'])"), 1);
+    EXPECT_EQ(doc.Number("count(//w:tbl[w:tr[1]//w:t='Head'])"), 3);
+    const auto paras = zvtest::BodyParagraphs(DocumentXml());
+    EXPECT_GE(Find(paras, "Beforeafter"), 0);
+    EXPECT_LT(Find(paras, "Before"), 0);
+}
+
+// Pictures come from the site's folder only, as the website copies them:
+// a crafted path that leads outside it (by "..", through a link, or
+// plainly) gets nothing into the document, and says so in the log.
+TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
+    zvtest::TempDir outside;
+    const std::string secret = outside.Write("x.png", zvtest::OnePixelPng());
+    std::string outName = outside.Path().substr(0, outside.Path().size() - 1);
+    outName = outName.substr(outName.rfind('/') + 1);
+    site.Mkdir("img");
+    fs::create_symlink(secret, site.Path() + "out.png");
+    fs::create_directory_symlink(outside.Path(), site.Path() + "outdir");
+    fs::create_symlink(png, site.Path() + "in.png");
+    const struct {
+        const char* what;
+        std::string path;
+        bool embedded;
+    } cases[] = {
+        {"the site's parent", site.Path() + "../" + outName + "/x.png", false},
+        {"up past the site from a folder in it", site.Path() + "img/../../" + outName + "/x.png", false},
+        {"a link in the site to a file outside", site.Path() + "out.png", false},
+        {"a file in a linked folder outside", site.Path() + "outdir/x.png", false},
+        {"an absolute path elsewhere", secret, false},
+        {"a path through \"..\" that stays inside", site.Path() + "img/../logo.png", true},
+        {"a link in the site to a file in it", site.Path() + "in.png", true},
+        {"the picture itself", png, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=5", {c.path});
+        const worddoc::RunResult r = Document();
+        ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+        const zvtest::XmlPart doc(DocumentXml());
+        EXPECT_EQ(doc.Number("count(//w:drawing)"), c.embedded ? 1 : 0);
+        const auto parts = zvtest::PartNames(DocFile());
+        EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                                [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
+                  c.embedded ? 1 : 0);
+        EXPECT_EQ(r.nUnreadable, c.embedded ? 0 : 1);
+        // Two lines say the picture is missing: this one and gone.png's.
+        EXPECT_EQ(doc.Number("count(//w:r[w:t='(Picture is missing)'])"), c.embedded ? 1 : 2);
+    }
+    const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("logo.png: The file " + secret + " lies outside the site's folder"), std::string::npos)
+        << log;
+    EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {
@@ -314,8 +429,9 @@ TEST_F(WordDoc, MissingOrRelativeDocumentationFolderIsRefused) {
 TEST_F(WordDoc, UnwritableFolderFailsWithoutAFile) {
     // A file where the Word folder should be: nothing can be written there,
     // whoever runs the test.
-    const std::string folder = site.Mkdir("doc");
-    site.Write("doc/Word", "not a folder");
+    zvtest::TempDir elsewhere;
+    const std::string folder = elsewhere.Mkdir("doc");
+    elsewhere.Write("doc/Word", "not a folder");
     docFolder = folder;
     const worddoc::RunResult r = Document();
     EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);

@@ -48,7 +48,7 @@ protected:
         cn.Execute(
             "INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES "
             "(1,'ASP',1),(1,'HTM',2),(1,'PNG',3),(1,'GIF',3),(1,'MDB',4),(1,'TXT',0),(1,'BAK',-1)");
-        Row(1, 0, true, 0, "Shop", "", "", 4096);
+        Row(1, 0, true, 0, "Shop", "", "", 4096, "", "", 0, 0, site.Path());  // the site's folder
         Row(2, 1, true, 1, "inc", "", "", 100, "<p>Shared <b>parts</b></p>");
         Row(3, 1, false, 1, "default.asp", "ASP", "", 2048, "Start page", "<b>Full</b> text");
         Row(4, 1, false, 1, "about.htm", "HTM", "", 10);

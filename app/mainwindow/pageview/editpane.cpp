@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
+#include <QTextTable>
 #include <cmath>
 
 #include "app/mainwindow/pageview/editlists.h"
@@ -404,38 +405,111 @@ std::pair<QString, QString> RunTags(const QTextCharFormat& f, const QString& fam
 
 }  // namespace
 
-QString EditPane::BodyHtml() const {
-    const QTextDocument* doc = document();
-    if (doc->toPlainText().trimmed().isEmpty() &&
-        !doc->toPlainText().contains(QChar::ObjectReplacementCharacter))
-        return {};
+namespace {
+
+// The blocks and tables of a frame (the document's, or a table cell's) in
+// the stored form: a list's items inside their list, a table as a table.
+class BodyWriter {
+public:
     QString html;
-    const QTextList* openList = nullptr;
-    auto closeList = [&] {
-        if (openList) html += IsOrdered(openList->format().style()) ? "</ol>" : "</ul>";
-        openList = nullptr;
-    };
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat bf = b.blockFormat();
-        QTextList* list = b.textList();
-        if (list != openList) {
-            closeList();
-            if (list) {
-                const QTextListFormat::Style s = list->format().style();
-                html += IsOrdered(s) ? QStringLiteral("<ol") : QStringLiteral("<ul");
-                if (s == QTextListFormat::ListLowerAlpha) html += " type=\"a\"";
-                if (s == QTextListFormat::ListUpperAlpha) html += " type=\"A\"";
-                if (s == QTextListFormat::ListLowerRoman) html += " type=\"i\"";
-                if (s == QTextListFormat::ListUpperRoman) html += " type=\"I\"";
-                if (s == QTextListFormat::ListCircle) html += " type=\"circle\"";
-                if (s == QTextListFormat::ListSquare) html += " type=\"square\"";
-                html += QLatin1Char('>');
-                openList = list;
-            }
+
+    void Frame(QTextFrame::iterator it) {
+        const QTextList* openList = nullptr;
+        auto closeList = [&] {
+            if (openList) html += IsOrdered(openList->format().style()) ? "</ol>" : "</ul>";
+            openList = nullptr;
+        };
+        // The pane keeps an empty line after every table and before one
+        // that opens the text: its own, not the user's.
+        struct Item {
+            QTextBlock block;
+            QTextTable* table = nullptr;
+        };
+        std::vector<Item> items;
+        for (; !it.atEnd(); ++it) {
+            if (QTextTable* table = qobject_cast<QTextTable*>(it.currentFrame()))
+                items.push_back({{}, table});
+            else if (it.currentBlock().isValid())
+                items.push_back({it.currentBlock(), nullptr});
         }
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].table) {
+                closeList();
+                Table(items[i].table);
+                continue;
+            }
+            const QTextBlock b = items[i].block;
+            const bool beside =
+                (i == 0 && i + 1 < items.size() && items[i + 1].table) || (i > 0 && items[i - 1].table);
+            if (beside && b.text().isEmpty() && !b.textList()) continue;
+            QTextList* list = b.textList();
+            if (list != openList) {
+                closeList();
+                if (list) {
+                    const QTextListFormat::Style s = list->format().style();
+                    html += IsOrdered(s) ? QStringLiteral("<ol") : QStringLiteral("<ul");
+                    if (s == QTextListFormat::ListLowerAlpha) html += " type=\"a\"";
+                    if (s == QTextListFormat::ListUpperAlpha) html += " type=\"A\"";
+                    if (s == QTextListFormat::ListLowerRoman) html += " type=\"i\"";
+                    if (s == QTextListFormat::ListUpperRoman) html += " type=\"I\"";
+                    if (s == QTextListFormat::ListCircle) html += " type=\"circle\"";
+                    if (s == QTextListFormat::ListSquare) html += " type=\"square\"";
+                    html += QLatin1Char('>');
+                    openList = list;
+                }
+            }
+            Block(b, list != nullptr);
+        }
+        closeList();
+    }
+
+private:
+    // A table with its cells' spans, the table's border, spacing, padding,
+    // width and alignment, and each cell's vertical alignment.
+    void Table(QTextTable* table) {
+        const QTextTableFormat tf = table->format();
+        html += QStringLiteral("<table");
+        if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None)
+            html += QStringLiteral(" border=\"%1\"").arg(qBound(1, qRound(tf.border()), 999));
+        if (tf.cellPadding() > 0)
+            html += QStringLiteral(" cellpadding=\"%1\"").arg(qBound(0, qRound(tf.cellPadding()), 999));
+        html += QStringLiteral(" cellspacing=\"%1\"").arg(qBound(0, qRound(tf.cellSpacing()), 999));
+        const QTextLength width = tf.width();
+        if (width.type() == QTextLength::PercentageLength)
+            html += QStringLiteral(" width=\"%1%\"").arg(qBound(1, qRound(width.rawValue()), 100));
+        else if (width.type() == QTextLength::FixedLength)
+            html += QStringLiteral(" width=\"%1\"").arg(qBound(1, qRound(width.rawValue()), 99999));
+        const Qt::Alignment h = Horizontal(tf.alignment());
+        if (h == Qt::AlignHCenter)
+            html += " align=\"center\"";
+        else if (h == Qt::AlignRight || h == Qt::AlignTrailing)
+            html += " align=\"right\"";
+        html += QLatin1Char('>');
+        for (int r = 0; r < table->rows(); ++r) {
+            html += QStringLiteral("<tr>");
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c) continue;  // spanned
+                html += QStringLiteral("<td");
+                if (cell.columnSpan() > 1) html += QStringLiteral(" colspan=\"%1\"").arg(cell.columnSpan());
+                if (cell.rowSpan() > 1) html += QStringLiteral(" rowspan=\"%1\"").arg(cell.rowSpan());
+                const QTextCharFormat::VerticalAlignment v = cell.format().verticalAlignment();
+                if (v == QTextCharFormat::AlignMiddle) html += " valign=\"middle\"";
+                if (v == QTextCharFormat::AlignBottom) html += " valign=\"bottom\"";
+                html += QLatin1Char('>');
+                Frame(cell.begin());
+                html += QStringLiteral("</td>");
+            }
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+    }
+
+    void Block(const QTextBlock& b, bool item) {
+        const QTextBlockFormat bf = b.blockFormat();
         // Paragraphs that were stored as such stay paragraphs; typed lines
         // have no spacing, as in the pane.
-        const QString tag = list                                            ? QStringLiteral("li")
+        const QString tag = item                                            ? QStringLiteral("li")
                             : (bf.topMargin() > 0 || bf.bottomMargin() > 0) ? QStringLiteral("p")
                                                                             : QStringLiteral("div");
         html += QLatin1Char('<') + tag;
@@ -467,7 +541,7 @@ QString EditPane::BodyHtml() const {
             const QString family = !families.isEmpty() ? families.first() : QString();
             const bool hasSize =
                 f.hasProperty(QTextFormat::FontSizeAdjustment) || f.hasProperty(QTextFormat::FontPointSize);
-            const auto [open, close] = RunTags(f, family, hasSize ? HtmlFontSizeOf(f) : 0);
+            const auto [open, close] = RunTags(f, family, hasSize ? sizeOf(f) : 0);
             QString run;
             for (const QChar c : frag.text()) {
                 const bool last = pos == text.size() - 1;
@@ -498,6 +572,20 @@ QString EditPane::BodyHtml() const {
         if (text.isEmpty()) html += QStringLiteral("&nbsp;");
         html += QStringLiteral("</") + tag + QLatin1Char('>');
     }
-    closeList();
-    return html;
+
+public:
+    std::function<int(const QTextCharFormat&)> sizeOf;
+};
+
+}  // namespace
+
+QString EditPane::BodyHtml() const {
+    const QTextDocument* doc = document();
+    if (doc->toPlainText().trimmed().isEmpty() &&
+        !doc->toPlainText().contains(QChar::ObjectReplacementCharacter))
+        return {};
+    BodyWriter w;
+    w.sizeOf = [this](const QTextCharFormat& f) { return HtmlFontSizeOf(f); };
+    w.Frame(doc->rootFrame()->begin());
+    return w.html;
 }

@@ -475,6 +475,18 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
         {"<div><i><u>iu</u></i></div>", "<div><i><u>iu</u></i></div>"},
         {"<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>",
          "<div><a href=\"x.htm?a=1&amp;b=&quot;2&quot;\">link</a></div>"},
+        // A table keeps its rows, cells, spans and look.
+        {"<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"50%\"><tr><th "
+         "colspan=\"2\">Head</th></tr>"
+         "<tr><td>a <b>b</b></td><td rowspan=\"2\" valign=\"middle\">c</td></tr><tr><td>d</td></tr></table>",
+         "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"50%\"><tr><td colspan=\"2\"><div "
+         "align=\"center\"><b>Head</b></div></td></tr><tr><td><div>a <b>b</b></div></td><td rowspan=\"2\" "
+         "valign=\"middle\"><div>c</div></td></tr><tr><td><div>d</div></td></tr></table>"},
+        {"<div>before</div><table><tr><td>x</td></tr></table><table><tr><td><ul><li>y</li></ul></td></tr></"
+         "table>"
+         "<div>after</div>",
+         "<div>before</div><table cellspacing=\"2\"><tr><td><div>x</div></td></tr></table>"
+         "<table cellspacing=\"2\"><tr><td><ul><li>y</li></ul></td></tr></table><div>after</div>"},
         // Markup the pane does not hold is not written back; script never.
         {"<div onclick=\"evil()\"><script>evil()</script><a href=\" JavaScript:evil()\">x</a></div>",
          "<div>x</div>"},
@@ -486,7 +498,7 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
         EXPECT_EQ(pane.BodyHtml().toStdString(), c.body);
         EditPane again;
         again.SetBodyHtml(pane.BodyHtml());
-        EXPECT_EQ(again.BodyHtml(), pane.BodyHtml());
+        EXPECT_EQ(again.BodyHtml().toStdString(), pane.BodyHtml().toStdString());
         // What the pane stores passes the pages' filter unchanged.
         EXPECT_EQ(html::SanitizeDescription(c.body), c.body);
     }

@@ -10,9 +10,11 @@
 
 #include "app/pages/modHTML.h"
 #include "app/pages/pagenames.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/modHTMLDocumentation.h"
 #include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/modGenerel.h"
+#include "app/store/modHTMLDocumentation.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -371,7 +373,9 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
         });
 }
 
-void FillImagePage(Filler& f, const modHTML::ImageData& d) {
+// sSiteRealRoot: the scan's site folder, resolved; the page view shows a
+// picture only from inside it, as the website and the document take theirs.
+void FillImagePage(Filler& f, const modHTML::ImageData& d, const std::string& sSiteRealRoot) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
     f.Text("FileSize", d.FileSize);
@@ -381,15 +385,24 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d) {
     f.FullDescription(d.FullDescription);
     if (html::Element e = f.Need("ThisImage")) {
         e.SetText("");
-        html::Element img = e.AppendElement("img");
         if (!f.Doc()) {
-            img.SetAttribute("src", "file://" + UrlEscapePath(d.FullURL));
-            img.SetAttribute("border", "0");
-            img.SetAttribute("name", "DONOTREPLACEPATH");
+            std::string real, why;
+            if (store::ResolveSiteFile(d.FullURL, sSiteRealRoot, real, why)) {
+                html::Element img = e.AppendElement("img");
+                img.SetAttribute("src", "file://" + UrlEscapePath(real));
+                img.SetAttribute("border", "0");
+                img.SetAttribute("name", "DONOTREPLACEPATH");
+            } else {
+                // A crafted row never shows another file of this computer.
+                modMain::LogErrorOnly("frmMain", "SetupFileOrFolder", zv::err::kPathFileAccessError, why);
+                e.SetText("(Picture is missing)");
+            }
         } else {
-            // A copy of the picture beside the page; the writer copies it.
+            // A copy of the picture beside the page; the writer copies it
+            // from inside the site only.
             const std::string copy = PictureCopyName(d.PKID, d.FileName);
             f.Attach(d.FullURL, copy);
+            html::Element img = e.AppendElement("img");
             img.SetAttribute("src", UrlEscapePath(copy));
             img.SetAttribute("border", "0");
             img.SetAttribute("name", "CorrectMyPath");
@@ -686,7 +699,12 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
     if (kind == &kImage)
         return RenderElement<modHTML::ImageData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::ImageData& d) { return modHTML::ReadImagePage(cn, key, d); }, FillImagePage);
+            [&](modHTML::ImageData& d) { return modHTML::ReadImagePage(cn, key, d); },
+            [&](Filler& f, const modHTML::ImageData& d) {
+                const std::string root =
+                    f.Doc() ? std::string() : store::ResolvedFolder(modGenerel::GetSiteRootPath(cn, site));
+                FillImagePage(f, d, root);
+            });
     if (kind == &kDatabase)
         return RenderElement<modHTML::DatabaseFileData>(
             cn, key, ctx, *kind, "FileStructure",

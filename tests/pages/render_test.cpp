@@ -1,6 +1,8 @@
 // Rendering element pages: dispatch, fill, list blocks, escaping, both modes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -299,24 +301,49 @@ TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
 }
 
 TEST_F(RenderTest, ImagePageAndPicturePass) {
+    // The scan's site lies in a real folder, the picture inside it.
+    zvtest::TempDir site;
+    const std::string logo = site.Write("logo.gif", "GIF89a");
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {logo});
     cn.Execute(
         "UPDATE FileStructure SET Description='<img src=\"http://example.com/own.png\">' WHERE PKID=6");
     auto doc = Page("SITEID6", Normal());
     EXPECT_EQ(Text(*doc, "Dimension"), "120*60 pixels");
-    auto images = doc->Images();
-    bool sawTemplatePicture = false;
-    for (auto& img : images) {
+    bool sawTemplatePicture = false, sawPicture = false;
+    for (auto& img : doc->Images()) {
         const std::string src = img.Attribute("src");
-        if (img.Attribute("name") == "DONOTREPLACEPATH")
-            EXPECT_EQ(src, "file:///site/logo.gif");
-        else if (src.find("example.com") != std::string::npos)
+        if (img.Attribute("name") == "DONOTREPLACEPATH") {
+            EXPECT_EQ(src, "file://" + std::filesystem::canonical(logo).string());
+            sawPicture = true;
+        } else if (src.find("example.com") != std::string::npos) {
             EXPECT_EQ(src, "http://example.com/own.png");
-        else {
+        } else {
             EXPECT_EQ(src, "file://" + std::string(ZV_TEMPLATES_DIR) + "/pics/image.gif");
             sawTemplatePicture = true;
         }
     }
+    EXPECT_TRUE(sawPicture);
     EXPECT_TRUE(sawTemplatePicture);
+}
+
+TEST_F(RenderTest, ThePageViewShowsPicturesOnlyFromInsideTheSite) {
+    zvtest::TempDir site, elsewhere;
+    site.Mkdir("img");
+    const std::string secret = elsewhere.Write("secret.gif", "GIF89a");
+    ASSERT_EQ(symlink(secret.c_str(), (site.Path() + "img/link.gif").c_str()), 0);
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
+    // The other folder's name, as "../" from the site reaches it.
+    const std::string other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
+    for (const std::string& crafted :
+         {site.Path() + "../" + other + "/secret.gif", site.Path() + "img/../../" + other + "/secret.gif",
+          site.Path() + "img/link.gif", secret, std::string("/etc/passwd")}) {
+        SCOPED_TRACE(crafted);
+        cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {crafted});
+        auto doc = Page("SITEID6", Normal());
+        for (auto& img : doc->Images()) EXPECT_NE(img.Attribute("name"), "DONOTREPLACEPATH");
+        EXPECT_EQ(Text(*doc, "ThisImage"), "(Picture is missing)");
+    }
 }
 
 TEST_F(RenderTest, DocumentationModePageFile) {

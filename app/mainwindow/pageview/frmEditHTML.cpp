@@ -22,6 +22,7 @@
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
+#include "platform/html/sanitize.h"
 
 namespace {
 
@@ -260,7 +261,17 @@ bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
         const std::string text = pages::LoadDescription(
             cn, lType, lPKID, bShort ? pages::DescriptionColumn::Short : pages::DescriptionColumn::Full);
         cn.Close();
-        pane.SetBodyHtml(QString::fromStdString(text));
+        // A text beyond what a description may hold (a crafted project) would
+        // hold the pane's import for minutes; it opens as every output shows
+        // it, and the cut is logged. Any other text opens as stored.
+        html::FilterCuts cuts;
+        const std::string shown = html::SanitizeDescription(text, &cuts);
+        if (cuts.Any())
+            modMain::LogErrorOnly(
+                kModule, bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete",
+                zv::err::kOverflow,
+                "The text exceeds what a description may hold; left out: " + cuts.Describe());
+        pane.SetBodyHtml(QString::fromStdString(cuts.Any() ? shown : text));
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, bShort ? "DHTMLEditShort_DocumentComplete" : "DHTMLEdit_DocumentComplete",

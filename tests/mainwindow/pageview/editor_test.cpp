@@ -284,6 +284,26 @@ TEST_F(EditorTest, APaneThatCouldNotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(Stored("FileStructure", "ShortDescription", 7), "<p>new Short <b>text</b></p>");
 }
 
+TEST_F(EditorTest, ATextBeyondADescriptionsBoundsOpensAsTheOutputsShowItAndStaysStored) {
+    // 100,000 nested elements: Qt's import of them takes minutes.
+    std::string bomb;
+    for (int i = 0; i < 100000; ++i) bomb += "<b>";
+    bomb += "deep";
+    {
+        db::Connection cn;
+        cn.OpenFile(project.DatabasePath());
+        cn.Execute("UPDATE [FileStructure] SET [Description]=? WHERE [PKID]=7", {bomb});
+    }
+    EXPECT_FALSE(Run(7, 0, [](frmEditHTML& w) {
+        EXPECT_EQ(Plain(Lower(w)), "deep");
+        EXPECT_EQ(Plain(Upper(w)), "Short text");  // a text within the bounds opens as stored
+        w.close();
+    }));
+    EXPECT_EQ(Questions(), 0);
+    EXPECT_EQ(Stored("FileStructure", "Description", 7), bomb);  // unchanged panes are never written
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("left out: "), std::string::npos);
+}
+
 TEST_F(EditorTest, AnUnsupportedTypeSaysSoAndSavesNothing) {
     EXPECT_FALSE(Run(7, 15, [](frmEditHTML& w) {
         EXPECT_EQ(w.windowTitle(), "Unsupported type.");

@@ -19,6 +19,7 @@
 #include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/project.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     db::Connection cn;
-    cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
+    store::Project((fs::path(docFolder) / "Qmark.qmk").string(), 0).Open(cn);  // as the window opens it
     std::printf("page indexes         %s\n",
                 modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
     long site = 0;

@@ -19,6 +19,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/project.h"
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     db::Connection cn;
-    cn.OpenFile(doc + "Qmark.qmk");
+    store::Project(doc + "Qmark.qmk", 0).Open(cn);  // as the window opens it
     long site = 0;
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM [Sites]");

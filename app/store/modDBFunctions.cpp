@@ -385,10 +385,10 @@ bool IsJetInstalled() {
 bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
     bool bResult = false;
     try {
+        // The file by its path as given, as the lock and every later open
+        // name it: never a path read back out of a connection string.
         db::Connection cn;
-        std::string cs = ConnectionStringFor(sPath);
-        if (access == FileAccess::ReadOnly) cs += ";Mode=Read";
-        cn.Open(cs);
+        cn.OpenFile(sPath, access == FileAccess::ReadOnly);
         db::Recordset rs =
             cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
         if (!rs.EOF_()) {

@@ -1,6 +1,11 @@
 #include "app/store/project.h"
 
+#include <mutex>
+#include <set>
+
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace store {
@@ -31,7 +36,37 @@ std::string Project::ConnectionString() const {
 }
 
 void Project::Open(db::Connection& cn) const {
-    cn.Open(ConnectionString());
+    cn.OpenFile(path_);
+    cn.SetBadValueHandler(BadValueLogger());
+}
+
+db::BadValueHandler Project::BadValueLogger() {
+    // Each value is logged once per connection (and the copies made of its
+    // handler), and a file full of them stops adding lines after a while.
+    constexpr std::size_t kMostLogged = 1000;
+    struct Told {
+        std::mutex m;
+        std::set<std::string> seen;
+    };
+    auto told = std::make_shared<Told>();
+    return [told](const db::BadValue& bad) {
+        std::string where = bad.table + " row " + (bad.key.empty() ? std::string("(key not read)") : bad.key) +
+                            ", column " + bad.column;
+        {
+            std::lock_guard<std::mutex> lock(told->m);
+            if (told->seen.size() > kMostLogged || !told->seen.insert(where).second) return;
+            if (told->seen.size() > kMostLogged) {
+                modMain::LogErrorOnly("Project", "ReadRow", zv::err::kTypeMismatch,
+                                      "More values of the wrong type in the project are read as empty without "
+                                      "being logged.");
+                return;
+            }
+        }
+        std::string text = bad.text.size() > 40 ? bad.text.substr(0, 40) + "..." : bad.text;
+        modMain::LogErrorOnly("Project", "ReadRow", zv::err::kTypeMismatch,
+                              where + ": the value '" + text +
+                                  "' is not a number the column can hold; it is read as empty.");
+    };
 }
 
 std::string Project::Folder() const {

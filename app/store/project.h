@@ -9,10 +9,7 @@
 #include <string>
 
 #include "app/store/projectlock.h"
-
-namespace db {
-class Connection;
-}
+#include "platform/db/db.h"
 
 namespace store {
 
@@ -42,9 +39,14 @@ public:
 
     // The connection string of the project file, built at each call.
     std::string ConnectionString() const;
-    // Opens cn on the project file. Throws zv::Error as db::Connection::Open
-    // does (no project: the file is not found).
+    // Opens cn on the project file, the very file the lock guards. Throws
+    // zv::Error as db::Connection::Open does (no project: the file is not
+    // found). A value of the wrong type in a row read on it (a crafted or
+    // damaged project) is logged with its table, key and column and read as
+    // empty, so it costs its row no more than that.
     void Open(db::Connection& cn) const;
+    // The handler Open gives its connections: logs each bad value once.
+    static db::BadValueHandler BadValueLogger();
     // The folder that holds the project file, ending in "/"; "" for no project.
     std::string Folder() const;
 

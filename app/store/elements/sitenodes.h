@@ -1,7 +1,7 @@
 #pragma once
 // The project tree's nodes, read from the project database without any
-// window code: one scan's root, folders and files level by level, and under
-// each file the elements found in it. Every node carries the key the pages
+// window code: one scan's root, its folders and files placed by each row's
+// parent, and under each file the elements found in it. Every node carries the key the pages
 // and the commands find it by ("SITEID12", "PARAMID12-7", ...). The whole
 // tree is read at once and never changed afterwards; a rebuild reads a new
 // one.

@@ -39,6 +39,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
+#include "app/store/pathhelpers.h"
 #include "app/store/scanstate.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
@@ -351,11 +352,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         auto closeSplash = [&splash] { splash.reset(); };
         store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
-            // The whole text is the path, quotes and blanks included.
-            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+            // The whole text is the path, quotes and blanks included: a path
+            // in quotes names a file whose name holds them, which the lock
+            // and the database look for alike, and which is no project.
+            const std::string sPath = store::NormalProjectPath(sCommandLine.toStdString());
+            if (!LockProject(sPath, lock, closeSplash)) {
                 // Refused and told: nothing is opened.
-            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
-                bOpened = SetupTheDatabase(LockedProject(sCommandLine.toStdString(), lock));
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                bOpened = SetupTheDatabase(LockedProject(sPath, lock));
             } else {
                 splash.reset();
                 zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
@@ -368,6 +372,11 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
+                // Earlier versions recorded a quoted command line as it came;
+                // the project it meant is the one between the quotes.
+                if (sPath.size() > 2 && sPath.front() == '"' && sPath.back() == '"')
+                    sPath = sPath.substr(1, sPath.size() - 2);
+                sPath = store::NormalProjectPath(sPath);
                 if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
                     modDBFunctions::IsThisAValidProjectDatabase(sPath))
                     bOpened = SetupTheDatabase(LockedProject(sPath, lock));
@@ -762,11 +771,12 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         bTreeStepRan_ = false;
         // The new project is this window's from its first byte: no other
         // program may open it half made.
-        std::string sFolder = Documentationfolder.toStdString();
-        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        const std::string sProjectFile = store::NormalProjectPath(
+            modScanning::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
+        const std::string sFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
         store::ProjectLock lock;
-        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
-        dlg.Launch(Projectname, Documentationfolder, SiteRootLocation, project_);
+        if (!LockProject(sProjectFile, lock)) return;
+        dlg.Launch(Projectname, QString::fromStdString(sFolder), SiteRootLocation, project_);
         if (bTreeStepRan_) {
             // The new project keeps the lock taken for it, or takes it now
             // when the run made its folder.
@@ -806,15 +816,16 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     SelectFirstNodeAndClick();
 }
 
-bool frmMain::OpenProjectFile(const QString& sPath) {
+bool frmMain::OpenProjectFile(const QString& sGiven) {
+    const std::string sPath = store::NormalProjectPath(sGiven.toStdString());
     store::ProjectLock lock;
-    if (!LockProject(sPath.toStdString(), lock)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
-        const bool bOpened = SetupTheDatabase(LockedProject(sPath.toStdString(), lock));
+    if (!LockProject(sPath, lock)) return false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+        const bool bOpened = SetupTheDatabase(LockedProject(sPath, lock));
         Form_Resize();
         return bOpened;
     }
-    zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
+    zv::ShowMessage("The selected file: '" + sGiven.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
     return false;
 }

@@ -1,7 +1,9 @@
 #include "app/store/project.h"
 
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
@@ -9,6 +11,32 @@
 #include "platform/db/db.h"
 
 namespace store {
+
+std::string NormalProjectPath(const std::string& sGiven) {
+    if (sGiven.empty()) return {};
+    std::string whole = sGiven;
+    if (whole[0] != '/') {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        if (!ec) whole = here + "/" + whole;
+    }
+    std::string out;
+    out.reserve(whole.size());
+    size_t at = 0;
+    while (at < whole.size()) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string_view part(whole.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        at = end + 1;
+    }
+    if (out.empty()) return std::string(1, '/');
+    if (whole[0] != '/') out.erase(0, 1);  // still relative: no working folder to be had
+    return out;
+}
 
 Project::Project(std::string sDatabasePath, long lSiteID) : path_(std::move(sDatabasePath)), siteId_(lSiteID) {}
 

@@ -13,6 +13,14 @@
 
 namespace store {
 
+// The one spelling of a project file that its lock, its database and the
+// settings all use, whichever way the path arrives (the command line, the
+// last project, Open, New, a run): a relative path is made absolute against
+// the working folder, and "." parts and doubled "/" go. ".." and links stay
+// as written: a link's ".." is not its folder's. Nothing else is taken out:
+// quotes around a path are part of the name they give. "" stays "".
+std::string NormalProjectPath(const std::string& sGiven);
+
 class Project {
 public:
     Project() = default;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -89,6 +90,11 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
         {"damaged last project", {}, damaged, false, nullptr},
         {"missing last project", {}, docs.Path() + "gone/Qmark.qmk", false, nullptr},
         {"no last project", {}, "", false, nullptr},
+        // Quotes are part of the path: the file they name is not there.
+        {"quoted command line", QString::fromStdString("\"" + project + "\""), "", false,
+         "is not a valid Quillmark database."},
+        // As earlier versions recorded a quoted command line.
+        {"quoted last project", {}, "\"" + project + "\"", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +110,8 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
         EXPECT_EQ(w.NoSite(), !c.opens);
         if (c.opens) {
             EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+            EXPECT_EQ(w.Project().DatabasePath(), project);
+            EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), project) << "recorded without quotes";
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
             EXPECT_TRUE(w.Command("mnuRescan")->isEnabled());
         } else {
@@ -228,6 +236,57 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
     EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE ShortDescription = 'kept short'"), 1);
     EXPECT_EQ(Scalar("SELECT SiteID FROM FileStructure WHERE ShortDescription = 'kept short'"), scan);
+}
+#endif
+
+#if defined(ZV_ZVQUILL) && defined(ZV_LOCK_HOLDER)
+// The program itself, beside another program that holds its project. A path
+// in quotes, as a desktop launcher may pass it, names a file whose name holds
+// the quotes: the lock and the database look for that same file, so nothing
+// is opened unlocked; the program says the file is no project and records
+// nothing. A path relative to the working folder is the same project as its
+// full path, to the lock as to the settings.
+TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
+    const std::string project = MakeProject();
+    auto run = [&](const std::string& arg) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZV_QUIT_AFTER_STARTUP", "1");
+        env.insert("ZV_REGISTRY_DIR", QString::fromStdString(registry.Path()));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(docs.Path()));
+        program.start(QStringLiteral(ZV_ZVQUILL), {QString::fromStdString(arg)});
+        EXPECT_TRUE(program.waitForFinished(60000)) << arg;
+        EXPECT_EQ(program.exitCode(), 0) << arg;
+        return program.readAllStandardError().toStdString();
+    };
+    const std::string quoted = "\"" + project + "\"";
+    const std::string notAProject =
+        "Invalid Fileformat: The selected file: '" + quoted + "' is not a valid Quillmark database.";
+    ZVRegistry().DeleteSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data");
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        std::string said = run(quoted);
+        EXPECT_NE(said.find(notAProject), std::string::npos) << said;
+        EXPECT_EQ(said.find("Project in Use"), std::string::npos) << said;
+        said = run(modDBFunctions::kProjectFileName);
+        EXPECT_NE(said.find("Project in Use: The project '" + project +
+                            "' is open in another Zorvik Quillmark window or run (process " +
+                            std::to_string(holder.Pid()) + ")."),
+                  std::string::npos)
+            << said;
+    }
+    // The holder gone, the quoted path is still no project; the plain one
+    // opens and is recorded as the full path.
+    std::string said = run(quoted);
+    EXPECT_NE(said.find(notAProject), std::string::npos) << said;
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), "");
+    said = run(modDBFunctions::kProjectFileName);
+    EXPECT_EQ(said.find("Invalid Fileformat"), std::string::npos) << said;
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), project);
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
 }
 #endif
 

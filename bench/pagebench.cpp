@@ -24,6 +24,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
+#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -58,6 +59,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     std::string docFolder, dumpFolder;
     bool documentation = false;
     for (int i = 1; i < argc; ++i) {

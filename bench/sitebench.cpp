@@ -23,6 +23,7 @@
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"
+#include "platform/core/systemerror.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -108,6 +109,7 @@ double CopyTime(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc < 2) {
         std::fprintf(stderr, "usage: sitebench DOC_FOLDER [--threads N] [--fresh]\n");
         return 2;

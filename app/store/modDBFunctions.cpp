@@ -21,6 +21,7 @@
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + std::strerror(e) + ".");
+    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
 }
 
 void CreateSchema(db::Connection& cn, store::IProgress* progress) {

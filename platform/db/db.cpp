@@ -54,12 +54,21 @@ long MapError(int rc, const std::string& msg) {
     }
 }
 
+// SQLite's words for the last failure on db. A write refused for the
+// process's file-size limit (an I/O error to SQLite) reads as the full disk
+// it stands for, as the program tells it everywhere.
+std::string LastErrorText(sqlite3* db) {
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
+        return sqlite3_errstr(SQLITE_FULL);
+    return sqlite3_errmsg(db);
+}
+
 [[noreturn]] void Raise(long number, const std::string& text) {
     throw zv::Error(number, text, "Quillmark database");
 }
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
     Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg), what.empty() ? msg : what + ": " + msg);
 }
 
@@ -370,8 +379,8 @@ struct Recordset::Impl {
             eof = true;
             if (rc != SQLITE_DONE) {
                 sqlite3* db = stmt->db;
-                long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-                std::string msg = sqlite3_errmsg(db);
+                long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+                std::string msg = LastErrorText(db);
                 Release();
                 Raise(number, msg);
             }
@@ -615,7 +624,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
         long number = MapError(rc, msg);
         sqlite3_close_v2(db);
         Raise(number, "Cannot open '" + path + "': " + msg);
@@ -625,8 +634,8 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     // A damaged file shows itself at the first read of the schema.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-        std::string msg = sqlite3_errmsg(db);
+        long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+        std::string msg = LastErrorText(db);
         sqlite3_close_v2(db);
         if (number == code::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
         Raise(number, "Cannot open '" + path + "': " + msg);
@@ -711,8 +720,8 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            long number = MapError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-            std::string msg = sqlite3_errmsg(db_);
+            long number = MapError(sqlite3_extended_errcode(db_), LastErrorText(db_));
+            std::string msg = LastErrorText(db_);
             sqlite3_finalize(st);
             Raise(number, msg);
         }

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/systemerror.h"
+#include "tests/support/childprocess.h"
 #include "tests/worddoc/wordfixture.h"
 
 namespace {
@@ -486,6 +490,26 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     EXPECT_EQ(h.back(), "1:Index");
     EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
 }
+
+#if defined(ZV_PRLIMIT) && defined(ZV_DOCBENCH)
+// A run under a file-size limit (ulimit -f) goes on to its end and says what
+// a full disk says; the process is not killed, and the last complete
+// document stays as it was.
+TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
+    for (int i = 0; i < 60; ++i) Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10);
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const std::string complete = zvtest::ReadFile(DocFile());
+    cn.Close();
+    zvtest::ChildProcess run(
+        {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
+    const std::string said = run.ReadAll();
+    EXPECT_EQ(run.ExitCode(), 1) << said;
+    EXPECT_NE(said.find("end text: " + std::string(worddoc::kFailedText)), std::string::npos) << said;
+    EXPECT_NE(said.find(zv::SystemErrorText(ENOSPC) + ")"), std::string::npos) << said;
+    EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);
+}
+#endif
 
 // Descriptions from a crafted project file: the document holds their text
 // and their web links, and no script, no link of another scheme, nothing of

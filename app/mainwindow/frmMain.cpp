@@ -59,8 +59,14 @@ constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below th
 constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
-// The system's number for a damaged registry.
+// The system's number for a damaged registry, the log's tag for every
+// problem of the settings store.
 constexpr long kRegistryCorrupt = 1015;
+
+// A problem of the settings store, in the store's own words.
+void TellSettingsProblem(const std::string& text) {
+    modMain::LogError("ZVRegistry", "SettingsStore", kRegistryCorrupt, text);
+}
 
 // What a person can grab of the splitter: an invisible strip this wide,
 // centred on the bar, that hands the pointer to the bar. The bar itself stays
@@ -140,7 +146,9 @@ void frmMain::ShowContextHelp() {
     modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    zv::reg::SetProblemReporter(nullptr);  // its boxes had this window behind them
+}
 
 // ---- building the window ------------------------------------------------------
 
@@ -332,9 +340,10 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     if (!modDBFunctions::IsJetInstalled()) return false;
 
     std::unique_ptr<frmSplash> splash;
-    // A damaged settings store found while the splash is up (the project list
-    // and placements are then lost) is told once the splash is gone, in the
-    // error log and a box; otherwise it would go to standard error only.
+    // A problem with the settings store (a damaged file set aside, a store
+    // that cannot be written or is locked elsewhere) is told by the store in
+    // plain words: in the error log and a box, once the splash is gone, and
+    // directly from then on. Otherwise it would go to standard error only.
     std::vector<std::string> registryProblems;
     zv::reg::SetProblemReporter(
         [&registryProblems](const std::string& text) { registryProblems.push_back(text); });
@@ -392,9 +401,8 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     }
     // From here on errors are ignored: closing the splash resets the pointer.
     splash.reset();
-    zv::reg::SetProblemReporter(nullptr);
-    for (const std::string& text : registryProblems)
-        modMain::LogError("ZVRegistry", "LoadHive", kRegistryCorrupt, text);
+    zv::reg::SetProblemReporter([](const std::string& text) { TellSettingsProblem(text); });
+    for (const std::string& text : registryProblems) TellSettingsProblem(text);
     return true;
 }
 
@@ -480,14 +488,20 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
         if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
         return false;
     }
+    SaveLastProject("SetupTheDatabase");
+    SetupHelpPane();
+    return true;
+}
+
+void frmMain::SaveLastProject(const char* sProcedure) {
     try {
         modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
         modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupTheDatabase", e);
+        // The settings store has told why it cannot save, in words; the
+        // project stays open all the same.
+        modMain::LogErrorOnly("frmMain", sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
-    SetupHelpPane();
-    return true;
 }
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
@@ -787,8 +801,7 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         } else if (!bNoSite && !sProjectIdentifier.empty()) {
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
-            modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
-            modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+            SaveLastProject("CreateNewProject");
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {

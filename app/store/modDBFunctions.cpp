@@ -330,6 +330,14 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
         if (const auto* ze = dynamic_cast<const zv::Error*>(&e);
             ze && ze->Number() == zv::err::kFileAlreadyExists && !bFileMade) {
             TellProjectThere(sDocumentationFolder);  // another process made the project meanwhile
+        } else if (bFileMade) {
+            // The settings could not record it; the store has said why.
+            modMain::LogErrorOnly(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            zv::ShowMessage("The project \"" + sProjectName +
+                                "\" could not be recorded in the program's settings, so it was not created. "
+                                "Nothing was written in the documentation folder; create the project again once "
+                                "the settings can be saved.",
+                            zv::MsgIcon::Information);
         } else {
             modMain::LogError(kModule, "PopulateDefaultDatabase", e);
         }

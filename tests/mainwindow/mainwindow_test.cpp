@@ -131,45 +131,75 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
     }
 }
 
-// A damaged settings store costs the project list and the placements: the
-// user is told, in a box after the splash and in the error log, and the
-// program starts with default settings. A named pipe or a folder in the
-// store file's place is told the same way, and never holds start-up up.
-TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
+// A settings store that is damaged, cannot be written or is locked by
+// another process costs the project list and the placements, never the
+// project: the user is told once, in plain words (what is wrong and what the
+// program does instead) in a box after the splash and in the error log, and
+// sees no technical box; the program starts with the settings it can have.
+// A named pipe, a folder or a link that loops in the store file's place is
+// told the same way, kept aside, and never holds start-up up.
+TEST_F(WindowTest, StartUpWithABrokenSettingsStoreSaysSoInWords) {
     namespace fs = std::filesystem;
+    const std::string project = MakeProject();
+    const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
+    std::unique_ptr<zvtest::ChildProcess> holder;
     struct Case {
         const char* what;
-        std::function<void(const std::string& file)> make;
+        std::function<void()> make;
         const char* told;
+        const char* keptAs;  // what is set aside, "" for nothing
     } cases[] = {
         {"cut off",
-         [this](const std::string&) {
-             registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+         [&] { registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n"); },
+         "is damaged (", "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "is damaged (it is a named pipe, not a file)", "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"folder", [&] { fs::create_directories(file + "/x"); }, "is damaged (it is a folder, not a file)",
+         "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"symbolic link in a loop", [&] { fs::create_symlink("HKEY_LOCAL_MACHINE.zvreg", file); },
+         "is damaged (it is a symbolic link that leads round in a loop, not to a file); it was kept as",
+         "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        // As a read-only folder is for any user but root: no file can be
+        // made in it (here, because it lies below a file).
+        {"folder that cannot be written",
+         [&] { ::setenv("ZV_REGISTRY_DIR", (registry.Write("blocker", "a file") + "/store").c_str(), 1); },
+         "cannot be written (Not a directory); the program goes on with the settings it has and does not "
+         "save changes to them while it cannot.",
+         ""},
+        // Waited for about five seconds, once.
+        {"lock held by another process",
+         [&] {
+             holder = std::make_unique<zvtest::ChildProcess>(
+                 std::vector<std::string>{ZV_LOCK_HOLDER, registry.Path() + "HKEY_LOCAL_MACHINE"});
+             ASSERT_EQ(holder->ReadLine(), "held");
          },
-         "is damaged ("},
-        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-         "is damaged (it is a named pipe, not a file)"},
-        {"folder", [](const std::string& f) { fs::create_directories(f + "/x"); },
-         "is damaged (it is a folder, not a file)"},
+         "is locked by another process", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
         fs::remove_all(file);
-        c.make(file);
+        for (const auto& e : fs::directory_iterator(registry.Path()))
+            if (e.path().filename().string().find(".damaged-") != std::string::npos) fs::remove_all(e.path());
+        c.make();
         messages.messages.clear();
-        frmMain w;
-        ASSERT_TRUE(w.Form_Load());
-        EXPECT_TRUE(w.NoSite());
-        ASSERT_EQ(messages.messages.size(), 1u);
+        {
+            frmMain w;
+            ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+            EXPECT_FALSE(w.NoSite()) << "the project opens all the same";
+            w.close();  // and its placement is saved, or not
+        }
+        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text;
         const std::string& text = messages.messages[0].text;
         EXPECT_NE(text.find(c.told), std::string::npos) << text;
-        EXPECT_NE(text.find("the program goes on with default settings"), std::string::npos) << text;
         EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
-        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
-                      .find("ZVRegistry, LoadHive: 1015 - Registry store"),
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, SettingsStore: 1015 - " + text.substr(7)),
                   std::string::npos);
-        w.close();
+        bool kept = false;
+        for (const auto& e : fs::directory_iterator(registry.Path()))
+            kept = kept || (*c.keptAs && e.path().filename().string().rfind(c.keptAs, 0) == 0);
+        EXPECT_EQ(kept, *c.keptAs != 0);
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        holder.reset();
     }
 }
 

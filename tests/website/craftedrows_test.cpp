@@ -165,11 +165,10 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         if (c.logged && !c.treeReads) {
             EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
         }
-        // No box but the tree's word that it left a row out.
+        // No box but the tree's word, once, that it left a row out.
         ASSERT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u);
         if (c.lost > 0) {
-            EXPECT_NE(boxes.messages[0].text.find(std::string("1 row(s) of ") + c.table + " left out of the tree"),
-                      std::string::npos)
+            EXPECT_EQ(boxes.messages[0].text.rfind("1 row of the project is not shown in the tree", 0), 0u)
                 << boxes.messages[0].text;
         }
         boxes.messages.clear();

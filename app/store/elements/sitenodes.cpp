@@ -10,6 +10,7 @@
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"
+#include "platform/core/messages.h"
 #include "platform/db/db.h"
 
 namespace sitetree {
@@ -169,21 +170,33 @@ private:
 
 namespace {
 
-// Rows whose parent is missing are left out; the step says so once.
+// Rows whose parent is missing are left out; the step logs them once, and
+// the read tells the user once how many it left out in all.
 struct Skipped {
     long count = 0;
     std::string first;
     void Note(std::string_view prefix, std::int64_t pkid) {
         if (count++ == 0) first = std::string(prefix) + std::to_string(pkid);
     }
-    void Report(const char* procedure, const char* table) const {
+    void Report(const char* procedure, const char* table, long& total) const {
         if (count == 0) return;
-        modMain::LogError("frmMain", procedure, kElementNotFound,
-                          std::to_string(count) + " row(s) of " + table +
-                              " left out of the tree because their parent node is missing (first: " + first +
-                              ").");
+        total += count;
+        modMain::LogErrorOnly("frmMain", procedure, kElementNotFound,
+                              std::to_string(count) + " row(s) of " + table +
+                                  " left out of the tree because their parent node is missing (first: " + first +
+                                  ").");
     }
 };
+
+// What a damaged or crafted project costs, in words, once per read.
+void TellLeftOut(long total) {
+    if (total == 0) return;
+    const std::string rows = total == 1 ? "1 row of the project is" : std::to_string(total) + " rows of the project are";
+    zv::ShowMessage(rows + " not shown in the tree: " + (total == 1 ? "its parent is" : "their parents are") +
+                        " missing from the project, or could not be read. Everything else is shown; the error log "
+                        "names " + (total == 1 ? "it." : "them."),
+                    zv::MsgIcon::Exclamation);
+}
 
 std::string TextOf(const db::Value& v) {
     return v.TextOrEmpty();
@@ -205,6 +218,7 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
 
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
+    long leftOut = 0;
     Builder b(out);
     const modScans::ScanRows rows = RowsOf(cn, lSiteID);
 
@@ -295,7 +309,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         Skipped skipped;
         for (std::uint32_t i = 0; i < files.size(); ++i)
             if (!placed[i] && !files[i].excluded) skipped.Note(kPrefixText[kSite], files[i].pkid);
-        skipped.Report("SetupSiteTree", "FileStructure");
+        skipped.Report("SetupSiteTree", "FileStructure", leftOut);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupSiteTree", e);
         b.Finish();
@@ -367,7 +381,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                 if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
                     skipped.Note(kPrefixText[PrefixOf(step.kind)], pkid);
             }
-            skipped.Report(step.procedure, step.table);
+            skipped.Report(step.procedure, step.table, leftOut);
         } catch (const std::exception& e) {
             modMain::LogError("frmMain", step.procedure, e);
             parentStepFailed = true;
@@ -375,6 +389,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
     b.Finish();
     out.levelWalkComplete_ = true;
+    TellLeftOut(leftOut);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");

@@ -347,6 +347,21 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     std::vector<std::string> registryProblems;
     zv::reg::SetProblemReporter(
         [&registryProblems](const std::string& text) { registryProblems.push_back(text); });
+    // Any other box of start-up (a project whose rows are damaged, say)
+    // closes the splash first: the splash stays on top and would hide it.
+    struct SplashFirst {
+        zv::MessageSink previous = zv::GetMessageSink();
+        explicit SplashFirst(std::unique_ptr<frmSplash>& splash) {
+            if (!previous) return;  // no boxes: messages go to standard error
+            zv::SetMessageSink([&splash, next = previous](const zv::Message& m) {
+                splash.reset();
+                return next(m);
+            });
+        }
+        ~SplashFirst() {
+            if (previous) zv::SetMessageSink(previous);
+        }
+    } splashFirst(splash);
     try {
         ZVRegistry reg;
         splash = std::make_unique<frmSplash>();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
@@ -571,13 +572,42 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("FileProcedures"), std::string::npos);
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("PopulateFileProcedures"),
+    EXPECT_EQ(messages.messages[0].text.rfind("1 row of the project is not shown in the tree: its parent is "
+                                              "missing from the project",
+                                              0),
+              0u)
+        << messages.messages[0].text;
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                  .find("PopulateFileProcedures: 35601 - 1 row(s) of FileProcedures left out of the tree"),
               std::string::npos);
     // The parameters of the procedures that are there still come.
     int parameters = 0;
     for (int i = 0; i < n.Count(); ++i) parameters += n.Kind(i) == sitetree::NodeKind::Parameter;
     EXPECT_EQ(parameters, 2);
+}
+
+// A box shown while the program starts (here, that a damaged project's row
+// is left out of the tree) closes the splash first, which would hide it.
+TEST_F(WindowTest, ABoxDuringStartUpIsNotHiddenBehindTheSplash) {
+    const std::string project = MakeProject();
+    Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) VALUES (?, 999999, 'Orphan', 'Sub', 1)",
+            {made.SiteID()});
+    std::vector<bool> splashShown;
+    const zv::MessageSink recorder = zv::GetMessageSink();
+    zv::SetMessageSink([&](const zv::Message& m) {
+        bool shown = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shown = shown || (dynamic_cast<frmSplash*>(top) && top->isVisible());
+        splashShown.push_back(shown);
+        return recorder(m);
+    });
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    zv::SetMessageSink(recorder);
+    EXPECT_FALSE(w.NoSite());
+    ASSERT_EQ(splashShown.size(), 1u);
+    EXPECT_FALSE(splashShown[0]);
 }
 
 TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverRebuilds) {

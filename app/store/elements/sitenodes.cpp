@@ -194,7 +194,7 @@ void TellLeftOut(long total) {
     const std::string rows = total == 1 ? "1 row of the project is" : std::to_string(total) + " rows of the project are";
     zv::ShowMessage(rows + " not shown in the tree: " + (total == 1 ? "its parent is" : "their parents are") +
                         " missing from the project, or could not be read. Everything else is shown; the error log "
-                        "names " + (total == 1 ? "it." : "them."),
+                        "has the details.",
                     zv::MsgIcon::Exclamation);
 }
 

@@ -9,8 +9,12 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/startup.h"
 #include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
 
 int main(int argc, char** argv) {
+    // A write beyond a file-size limit then fails and is told as a full disk
+    // is, instead of ending the program without a word.
+    zv::IgnoreFileSizeSignal();
     pages::PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(zv::kProgramTitle));

@@ -20,6 +20,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectlock.h"
 #include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,6 +45,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc != 3) {
         std::cerr << "usage: coldscan SITE_FOLDER DOC_FOLDER\n";
         return 2;

@@ -22,6 +22,7 @@
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
+#include "platform/core/systemerror.h"
 
 extern char** environ;
 
@@ -71,6 +72,7 @@ using CountingProgress = store::NullProgress;
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc != 2) {
         std::fprintf(stderr, "usage: docbench DOC_FOLDER\n");
         return 2;
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf("document size: %.1f MB\n",
                 fs::exists(r.sDocFile) ? fs::file_size(r.sDocFile) / 1048576.0 : 0.0);
     std::printf("peak memory: %.1f MB\n", PeakRssKb() / 1024.0);
+    if (r.outcome != worddoc::Outcome::Created) return 1;  // no document to measure against
 
     // Baseline: the package's own parts, unpacked, zipped again with zip -r.
     const fs::path parts = fs::temp_directory_path() / ("docbench-parts-" + std::to_string(::getpid()));

@@ -19,10 +19,12 @@
 #include "app/pages/render.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/project.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
+#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -57,6 +59,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     std::string docFolder, dumpFolder;
     bool documentation = false;
     for (int i = 1; i < argc; ++i) {
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     db::Connection cn;
-    cn.OpenFile((fs::path(docFolder) / "Qmark.qmk").string());
+    store::Project((fs::path(docFolder) / "Qmark.qmk").string(), 0).Open(cn);  // as the window opens it
     std::printf("page indexes         %s\n",
                 modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
     long site = 0;

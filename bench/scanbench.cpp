@@ -38,6 +38,7 @@
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
+#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -306,6 +307,7 @@ int Rescan(const std::string& doc, double describe) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
     const std::string option = rescan && argc == 4 ? argv[2] : "";
     double describe = 0;

@@ -19,9 +19,11 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/project.h"
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"
+#include "platform/core/systemerror.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -107,6 +109,7 @@ double CopyTime(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc < 2) {
         std::fprintf(stderr, "usage: sitebench DOC_FOLDER [--threads N] [--fresh]\n");
         return 2;
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     db::Connection cn;
-    cn.OpenFile(doc + "Qmark.qmk");
+    store::Project(doc + "Qmark.qmk", 0).Open(cn);  // as the window opens it
     long site = 0;
     {
         db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM [Sites]");

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "bench/sitegenlib.h"
+#include "platform/core/systemerror.h"
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     int links = -1;
     if (argc == 5 && std::string(argv[3]) == "--links") links = std::atoi(argv[4]);
     if ((argc != 3 && argc != 5) || (argc == 5 && links < 0) || std::atol(argv[1]) <= 0) {

@@ -15,8 +15,10 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/progress/frmScanningProgress.h"
+#include "platform/core/systemerror.h"
 
 int main(int argc, char** argv) {
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc != 3) {
         std::fprintf(stderr, "usage: windowscan SITE_FOLDER DOC_FOLDER\n");
         return 2;

@@ -39,6 +39,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modMain.h"
 #include "app/store/modOptions.h"
+#include "app/store/pathhelpers.h"
 #include "app/store/scanstate.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
@@ -58,8 +59,14 @@ constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below th
 constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
-// The system's number for a damaged registry.
+// The system's number for a damaged registry, the log's tag for every
+// problem of the settings store.
 constexpr long kRegistryCorrupt = 1015;
+
+// A problem of the settings store, in the store's own words.
+void TellSettingsProblem(const std::string& text) {
+    modMain::LogError("ZVRegistry", "SettingsStore", kRegistryCorrupt, text);
+}
 
 // What a person can grab of the splitter: an invisible strip this wide,
 // centred on the bar, that hands the pointer to the bar. The bar itself stays
@@ -139,7 +146,9 @@ void frmMain::ShowContextHelp() {
     modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    zv::reg::SetProblemReporter(nullptr);  // its boxes had this window behind them
+}
 
 // ---- building the window ------------------------------------------------------
 
@@ -331,12 +340,28 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     if (!modDBFunctions::IsJetInstalled()) return false;
 
     std::unique_ptr<frmSplash> splash;
-    // A damaged settings store found while the splash is up (the project list
-    // and placements are then lost) is told once the splash is gone, in the
-    // error log and a box; otherwise it would go to standard error only.
+    // A problem with the settings store (a damaged file set aside, a store
+    // that cannot be written or is locked elsewhere) is told by the store in
+    // plain words: in the error log and a box, once the splash is gone, and
+    // directly from then on. Otherwise it would go to standard error only.
     std::vector<std::string> registryProblems;
     zv::reg::SetProblemReporter(
         [&registryProblems](const std::string& text) { registryProblems.push_back(text); });
+    // Any other box of start-up (a project whose rows are damaged, say)
+    // closes the splash first: the splash stays on top and would hide it.
+    struct SplashFirst {
+        zv::MessageSink previous = zv::GetMessageSink();
+        explicit SplashFirst(std::unique_ptr<frmSplash>& splash) {
+            if (!previous) return;  // no boxes: messages go to standard error
+            zv::SetMessageSink([&splash, next = previous](const zv::Message& m) {
+                splash.reset();
+                return next(m);
+            });
+        }
+        ~SplashFirst() {
+            if (previous) zv::SetMessageSink(previous);
+        }
+    } splashFirst(splash);
     try {
         ZVRegistry reg;
         splash = std::make_unique<frmSplash>();
@@ -351,11 +376,14 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         auto closeSplash = [&splash] { splash.reset(); };
         store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
-            // The whole text is the path, quotes and blanks included.
-            if (!LockProject(sCommandLine.toStdString(), lock, closeSplash)) {
+            // The whole text is the path, quotes and blanks included: a path
+            // in quotes names a file whose name holds them, which the lock
+            // and the database look for alike, and which is no project.
+            const std::string sPath = store::NormalProjectPath(sCommandLine.toStdString());
+            if (!LockProject(sPath, lock, closeSplash)) {
                 // Refused and told: nothing is opened.
-            } else if (modDBFunctions::IsThisAValidProjectDatabase(sCommandLine.toStdString())) {
-                bOpened = SetupTheDatabase(LockedProject(sCommandLine.toStdString(), lock));
+            } else if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+                bOpened = SetupTheDatabase(LockedProject(sPath, lock));
             } else {
                 splash.reset();
                 zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
@@ -368,6 +396,11 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             if (!sLast.empty()) {
                 std::string sPath;
                 reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey + sLast, "data", ZVVariant("")).ToText(sPath);
+                // Earlier versions recorded a quoted command line as it came;
+                // the project it meant is the one between the quotes.
+                if (sPath.size() > 2 && sPath.front() == '"' && sPath.back() == '"')
+                    sPath = sPath.substr(1, sPath.size() - 2);
+                sPath = store::NormalProjectPath(sPath);
                 if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
                     modDBFunctions::IsThisAValidProjectDatabase(sPath))
                     bOpened = SetupTheDatabase(LockedProject(sPath, lock));
@@ -383,9 +416,8 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     }
     // From here on errors are ignored: closing the splash resets the pointer.
     splash.reset();
-    zv::reg::SetProblemReporter(nullptr);
-    for (const std::string& text : registryProblems)
-        modMain::LogError("ZVRegistry", "LoadHive", kRegistryCorrupt, text);
+    zv::reg::SetProblemReporter([](const std::string& text) { TellSettingsProblem(text); });
+    for (const std::string& text : registryProblems) TellSettingsProblem(text);
     return true;
 }
 
@@ -471,14 +503,20 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
         if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
         return false;
     }
+    SaveLastProject("SetupTheDatabase");
+    SetupHelpPane();
+    return true;
+}
+
+void frmMain::SaveLastProject(const char* sProcedure) {
     try {
         modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
         modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupTheDatabase", e);
+        // The settings store has told why it cannot save, in words; the
+        // project stays open all the same.
+        modMain::LogErrorOnly("frmMain", sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
-    SetupHelpPane();
-    return true;
 }
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
@@ -762,11 +800,12 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         bTreeStepRan_ = false;
         // The new project is this window's from its first byte: no other
         // program may open it half made.
-        std::string sFolder = Documentationfolder.toStdString();
-        if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
+        const std::string sProjectFile = store::NormalProjectPath(
+            modScanning::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
+        const std::string sFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
         store::ProjectLock lock;
-        if (!LockProject(sFolder + modDBFunctions::kProjectFileName, lock)) return;
-        dlg.Launch(Projectname, Documentationfolder, SiteRootLocation, project_);
+        if (!LockProject(sProjectFile, lock)) return;
+        dlg.Launch(Projectname, QString::fromStdString(sFolder), SiteRootLocation, project_);
         if (bTreeStepRan_) {
             // The new project keeps the lock taken for it, or takes it now
             // when the run made its folder.
@@ -777,8 +816,7 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         } else if (!bNoSite && !sProjectIdentifier.empty()) {
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
-            modDBFunctions::SaveProjectSetting(kBaseKey + sProjectIdentifier, "data", project_.DatabasePath());
-            modDBFunctions::SaveProjectSetting(kBaseKey, "Last Project", sProjectIdentifier);
+            SaveLastProject("CreateNewProject");
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
@@ -806,15 +844,16 @@ void frmMain::AfterScanRun(bool bRunEnded) {
     SelectFirstNodeAndClick();
 }
 
-bool frmMain::OpenProjectFile(const QString& sPath) {
+bool frmMain::OpenProjectFile(const QString& sGiven) {
+    const std::string sPath = store::NormalProjectPath(sGiven.toStdString());
     store::ProjectLock lock;
-    if (!LockProject(sPath.toStdString(), lock)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath.toStdString())) {
-        const bool bOpened = SetupTheDatabase(LockedProject(sPath.toStdString(), lock));
+    if (!LockProject(sPath, lock)) return false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
+        const bool bOpened = SetupTheDatabase(LockedProject(sPath, lock));
         Form_Resize();
         return bOpened;
     }
-    zv::ShowMessage("The selected file: '" + sPath.toStdString() + "' is not a valid Quillmark database.",
+    zv::ShowMessage("The selected file: '" + sGiven.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
     return false;
 }

@@ -167,6 +167,9 @@ private:
     // The project file sPath (at no scan yet) holding `lock`, or the lock
     // this window holds on it when `lock` was left empty.
     store::Project LockedProject(const std::string& sPath, store::ProjectLock& lock) const;
+    // Records the open project as the last one. A settings store that cannot
+    // save has told the user itself, so a failure here is only logged.
+    void SaveLastProject(const char* sProcedure);
     void EnterNoProjectState();
     void SetCaption();
     void ShowFirstNodeNow();

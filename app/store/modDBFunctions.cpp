@@ -21,6 +21,7 @@
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + std::strerror(e) + ".");
+    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
 }
 
 void CreateSchema(db::Connection& cn, store::IProgress* progress) {
@@ -329,6 +330,14 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
         if (const auto* ze = dynamic_cast<const zv::Error*>(&e);
             ze && ze->Number() == zv::err::kFileAlreadyExists && !bFileMade) {
             TellProjectThere(sDocumentationFolder);  // another process made the project meanwhile
+        } else if (bFileMade) {
+            // The settings could not record it; the store has said why.
+            modMain::LogErrorOnly(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            zv::ShowMessage("The project \"" + sProjectName +
+                                "\" could not be recorded in the program's settings, so it was not created. "
+                                "Nothing was written in the documentation folder; create the project again once "
+                                "the settings can be saved.",
+                            zv::MsgIcon::Information);
         } else {
             modMain::LogError(kModule, "PopulateDefaultDatabase", e);
         }
@@ -385,10 +394,10 @@ bool IsJetInstalled() {
 bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
     bool bResult = false;
     try {
+        // The file by its path as given, as the lock and every later open
+        // name it: never a path read back out of a connection string.
         db::Connection cn;
-        std::string cs = ConnectionStringFor(sPath);
-        if (access == FileAccess::ReadOnly) cs += ";Mode=Read";
-        cn.Open(cs);
+        cn.OpenFile(sPath, access == FileAccess::ReadOnly);
         db::Recordset rs =
             cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
         if (!rs.EOF_()) {

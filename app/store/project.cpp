@@ -1,9 +1,42 @@
 #include "app/store/project.h"
 
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace store {
+
+std::string NormalProjectPath(const std::string& sGiven) {
+    if (sGiven.empty()) return {};
+    std::string whole = sGiven;
+    if (whole[0] != '/') {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        if (!ec) whole = here + "/" + whole;
+    }
+    std::string out;
+    out.reserve(whole.size());
+    size_t at = 0;
+    while (at < whole.size()) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string_view part(whole.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        at = end + 1;
+    }
+    if (out.empty()) return std::string(1, '/');
+    if (whole[0] != '/') out.erase(0, 1);  // still relative: no working folder to be had
+    return out;
+}
 
 Project::Project(std::string sDatabasePath, long lSiteID) : path_(std::move(sDatabasePath)), siteId_(lSiteID) {}
 
@@ -31,7 +64,37 @@ std::string Project::ConnectionString() const {
 }
 
 void Project::Open(db::Connection& cn) const {
-    cn.Open(ConnectionString());
+    cn.OpenFile(path_);
+    cn.SetBadValueHandler(BadValueLogger());
+}
+
+db::BadValueHandler Project::BadValueLogger() {
+    // Each value is logged once per connection (and the copies made of its
+    // handler), and a file full of them stops adding lines after a while.
+    constexpr std::size_t kMostLogged = 1000;
+    struct Told {
+        std::mutex m;
+        std::set<std::string> seen;
+    };
+    auto told = std::make_shared<Told>();
+    return [told](const db::BadValue& bad) {
+        std::string where = bad.table + " row " + (bad.key.empty() ? std::string("(key not read)") : bad.key) +
+                            ", column " + bad.column;
+        {
+            std::lock_guard<std::mutex> lock(told->m);
+            if (told->seen.size() > kMostLogged || !told->seen.insert(where).second) return;
+            if (told->seen.size() > kMostLogged) {
+                modMain::LogErrorOnly("Project", "ReadRow", zv::err::kTypeMismatch,
+                                      "More values of the wrong type in the project are read as empty without "
+                                      "being logged.");
+                return;
+            }
+        }
+        std::string text = bad.text.size() > 40 ? bad.text.substr(0, 40) + "..." : bad.text;
+        modMain::LogErrorOnly("Project", "ReadRow", zv::err::kTypeMismatch,
+                              where + ": the value '" + text +
+                                  "' is not a number the column can hold; it is read as empty.");
+    };
 }
 
 std::string Project::Folder() const {

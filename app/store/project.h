@@ -9,12 +9,17 @@
 #include <string>
 
 #include "app/store/projectlock.h"
-
-namespace db {
-class Connection;
-}
+#include "platform/db/db.h"
 
 namespace store {
+
+// The one spelling of a project file that its lock, its database and the
+// settings all use, whichever way the path arrives (the command line, the
+// last project, Open, New, a run): a relative path is made absolute against
+// the working folder, and "." parts and doubled "/" go. ".." and links stay
+// as written: a link's ".." is not its folder's. Nothing else is taken out:
+// quotes around a path are part of the name they give. "" stays "".
+std::string NormalProjectPath(const std::string& sGiven);
 
 class Project {
 public:
@@ -42,9 +47,14 @@ public:
 
     // The connection string of the project file, built at each call.
     std::string ConnectionString() const;
-    // Opens cn on the project file. Throws zv::Error as db::Connection::Open
-    // does (no project: the file is not found).
+    // Opens cn on the project file, the very file the lock guards. Throws
+    // zv::Error as db::Connection::Open does (no project: the file is not
+    // found). A value of the wrong type in a row read on it (a crafted or
+    // damaged project) is logged with its table, key and column and read as
+    // empty, so it costs its row no more than that.
     void Open(db::Connection& cn) const;
+    // The handler Open gives its connections: logs each bad value once.
+    static db::BadValueHandler BadValueLogger();
     // The folder that holds the project file, ending in "/"; "" for no project.
     std::string Folder() const;
 

@@ -1,11 +1,14 @@
 #include "app/store/projectlock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -13,8 +16,8 @@ namespace store {
 
 namespace {
 
-// The holder's process id written in the lock file, or 0.
-long ReadHolder(int fd) {
+// The process id written in the lock file, or 0.
+long WrittenHolder(int fd) {
     char buf[32] = {};
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     if (n <= 0) return 0;
@@ -22,6 +25,45 @@ long ReadHolder(int fd) {
     for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9' && pid < 100000000; ++i)
         pid = pid * 10 + (buf[i] - '0');
     return pid;
+}
+
+// The process that holds the lock on the file open as fd, as the kernel
+// lists it in /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0
+// EOF"); 0 when no holder is listed, -1 when the list cannot be read.
+long KernelHolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return -1;
+    long holder = 0;
+    char line[512];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        char kind[16], mode[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
+        if (std::strstr(line, "->")) continue;
+        if (std::sscanf(line, "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor, &inode) !=
+            6)
+            continue;
+        if (std::strcmp(kind, "FLOCK") == 0 && pid > 0 && major == ::major(st.st_dev) &&
+            minor == ::minor(st.st_dev) && inode == st.st_ino)
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
+}
+
+// Who holds the lock a take has just found taken. The kernel's list comes
+// first: a new holder writes its id into the file only after it has the
+// lock, so the file may still name the holder before it, or nobody. Without
+// the list, the id in the file counts while that process lives. 0: unknown.
+long FindHolder(int fd) {
+    const long listed = KernelHolder(fd);
+    if (listed >= 0) return listed;
+    const long written = WrittenHolder(fd);
+    return written > 0 && (::kill(static_cast<pid_t>(written), 0) == 0 || errno == EPERM) ? written : 0;
 }
 
 void WriteHolder(int fd) {
@@ -77,10 +119,12 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
         if (errno == EINTR) continue;
         const int e = errno;
         if (e == EWOULDBLOCK) {
-            lock.lHolder_ = ReadHolder(fd);
+            lock.lHolder_ = FindHolder(fd);
             ::close(fd);
-            std::string who = "another Zorvik Quillmark window or run";
-            if (lock.lHolder_ > 0) who += " (process " + std::to_string(lock.lHolder_) + ")";
+            const std::string who =
+                lock.lHolder_ > 0
+                    ? "another Zorvik Quillmark window or run (process " + std::to_string(lock.lHolder_) + ")"
+                    : std::string("another program");
             return fail(Status::InUse, "The project " + Quoted(sProjectFile) + " is open in " + who +
                                            ". Only one program at a time can work on a project, so it is "
                                            "not opened here; close it there first.");

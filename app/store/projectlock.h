@@ -8,7 +8,8 @@
 // The lock lives as long as the object (or until Release): the kernel drops
 // it when the process ends however it ends, so a killed program leaves
 // nothing stale; the lock file itself stays and is reused. The file holds the
-// holder's process id, read only to tell the user who has the project. A
+// holder's process id for people to read; who holds the project is asked of
+// the kernel, which knows it from the moment the lock is taken. A
 // separate file is locked, not the project database, because closing any
 // descriptor of the database would drop SQLite's own locks on it.
 //
@@ -54,7 +55,8 @@ public:
     const std::string& ProjectFile() const { return sProjectFile_; }
     // What stands in the way, in words for the user; empty when held.
     const std::string& Problem() const { return sProblem_; }
-    // The process that holds the project when InUse and it could be read, else 0.
+    // The process that holds the project when InUse and it could be found,
+    // else 0 (the refusal then names "another program").
     long Holder() const { return lHolder_; }
 
     // True when this object holds the lock of `sProjectFile` (however spelt).

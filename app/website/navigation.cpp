@@ -5,6 +5,8 @@
 // (which browsers refuse between files): a folder's lines come as a small
 // script file the tree page loads itself, and every name opens its page
 // through a plain link into the content frame.
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -256,6 +258,49 @@ struct FolderRow {
     std::string name, rel;
 };
 
+// Roots first, then each depth in turn (by name within it), the depth taken
+// from the chain of parents: a folder's lines then follow its parent's. A
+// folder no chain leads to from a root (a missing parent, a loop) comes last.
+void SortByDepth(std::vector<FolderRow>& folders) {
+    std::unordered_map<long, size_t> indexOf;
+    for (size_t i = 0; i < folders.size(); ++i) indexOf.emplace(folders[i].key, i);
+    constexpr size_t kUnknown = SIZE_MAX, kNoWay = SIZE_MAX - 1;
+    std::vector<size_t> depth(folders.size(), kUnknown);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        std::vector<size_t> chain;  // up to a folder whose depth is known
+        size_t at = i;
+        size_t base = 0;
+        while (true) {
+            if (depth[at] != kUnknown) {
+                base = depth[at];
+                break;
+            }
+            if (folders[at].parent == 0) {
+                depth[at] = base = 0;
+                break;
+            }
+            const auto up = indexOf.find(folders[at].parent);
+            if (up == indexOf.end() || chain.size() > folders.size()) {
+                base = kNoWay;
+                break;
+            }
+            chain.push_back(at);
+            at = up->second;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (base != kNoWay) ++base;
+            depth[*it] = base;
+        }
+    }
+    std::vector<size_t> order(folders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return depth[a] < depth[b]; });
+    std::vector<FolderRow> sorted;
+    sorted.reserve(folders.size());
+    for (size_t i : order) sorted.push_back(std::move(folders[i]));
+    folders = std::move(sorted);
+}
+
 }  // namespace
 
 bool WriteIndexPageForDocumentation(RunState& run) {
@@ -386,13 +431,13 @@ void WriteFolderPages(RunState& run) {
         {
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FolderLevel], [IsFolder], [FileName], "
-                "[PKID]",
+                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FileName], [PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
                                    rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
         }
+        SortByDepth(folders);
         // A folder's indent: its parent's, then a line while siblings follow
         // it in its parent's list, else a space.
         std::unordered_map<long, std::string> treePath;

@@ -176,6 +176,7 @@ struct PagePool::Impl {
         std::string openError;
         try {
             cn.OpenFile(run.cn.Path(), true);
+            cn.SetBadValueHandler(run.cn.GetBadValueHandler());  // each bad value told once per run
         } catch (const std::exception& e) {
             openError = zv::ErrorDescription(e);
         }
@@ -355,10 +356,12 @@ void CreateMainDocumentation(RunState& run) {
         BeginPageStep(
             run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
+        // Every row below a root, in the scan's order; each page's folder
+        // comes from the row's parents, never from the level it records.
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
-            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) "
-            "ORDER BY [FolderLevel], [IsFolder], [FileName], [PKID]",
+            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]<>0)) "
+            "ORDER BY [PKID]",
             {run.lSiteID});
         bool first = true;
         run.pool->Run("CreateMainDocumentation", true, [&](PageJob& job) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/store/folderidentity.h"
+#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ const std::vector<std::string>& ResourcePictures() {
 namespace {
 
 std::string ErrnoText(const char* what, const std::string& path) {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
+    return std::string(what) + " " + path + ": " + zv::SystemErrorText(errno);
 }
 
 // Whether the file holds exactly these bytes.

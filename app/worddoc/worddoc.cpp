@@ -219,7 +219,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
             "[ShortDescription], "
-            "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND ([FolderLevel]>0)) ORDER BY [PKID]",
+            "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]<>0)) ORDER BY [PKID]",
             {lSiteID_});
         if (rs.EOF_()) {
             End(Outcome::Nothing);

@@ -54,12 +54,21 @@ long MapError(int rc, const std::string& msg) {
     }
 }
 
+// SQLite's words for the last failure on db. A write refused for the
+// process's file-size limit (an I/O error to SQLite) reads as the full disk
+// it stands for, as the program tells it everywhere.
+std::string LastErrorText(sqlite3* db) {
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
+        return sqlite3_errstr(SQLITE_FULL);
+    return sqlite3_errmsg(db);
+}
+
 [[noreturn]] void Raise(long number, const std::string& text) {
     throw zv::Error(number, text, "Quillmark database");
 }
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
     Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg), what.empty() ? msg : what + ": " + msg);
 }
 
@@ -207,9 +216,25 @@ double Value::DoubleOrZero() const {
 
 // ---- Statement ---------------------------------------------------------------
 
+// What a column's declared type lets it hold, by SQLite's own rules of
+// affinity: a column named for whole numbers (INTEGER, SMALLINT, LONG), one
+// named for other numbers (DOUBLE, BIT, NUMERIC, ...), or anything.
+enum class Holds : std::uint8_t { Anything, WholeNumbers, Numbers };
+
+Holds HoldsOf(const char* declared) {
+    if (!declared || !*declared) return Holds::Anything;
+    const std::string t = Lower(declared);
+    if (Contains(t, "int")) return Holds::WholeNumbers;
+    if (Contains(t, "char") || Contains(t, "clob") || Contains(t, "text") || Contains(t, "blob"))
+        return Holds::Anything;
+    return Holds::Numbers;
+}
+
 // The column names of a statement's rows, shared by its recordsets.
 struct ColumnNames {
     std::vector<std::string> names;
+    std::vector<Holds> holds;  // by the declared type of the table column each one reads
+    bool anyNumbers = false;
     int prepares = 0;  // the statement's count of automatic re-preparations they belong to
 };
 
@@ -253,6 +278,7 @@ struct Recordset::Impl {
     mutable std::vector<Value> row;
     mutable std::vector<std::uint32_t> readAt;     // the row number each value was read at
     mutable std::vector<std::string> numberTexts;  // TextAt's texts of numbers
+    std::vector<std::uint32_t> badAt;              // the row number each column last held a bad value at
     std::uint32_t rowNo = 1;
     bool eof = true;
 
@@ -268,6 +294,8 @@ struct Recordset::Impl {
             for (int i = 0; i < n; ++i) {
                 const char* nm = sqlite3_column_name(stmt->st, i);
                 c->names.emplace_back(nm ? nm : "");
+                c->holds.push_back(HoldsOf(sqlite3_column_decltype(stmt->st, i)));
+                c->anyNumbers = c->anyNumbers || c->holds.back() != Holds::Anything;
             }
             c->prepares = prepares;
             stmt->columns = std::move(c);
@@ -275,9 +303,66 @@ struct Recordset::Impl {
         columns = stmt->columns;
         row.resize(columns->names.size());
         readAt.assign(columns->names.size(), 0);
+        badAt.assign(columns->names.size(), 0);
         numberTexts.resize(columns->names.size());
     }
     int Count() const { return columns ? static_cast<int>(columns->names.size()) : 0; }
+    bool IsBad(int index) const { return badAt[index] == rowNo; }
+
+    // Marks and reports the values of the row its columns cannot hold.
+    void CheckRow() {
+        sqlite3_stmt* st = stmt->st;
+        for (int i = 0; i < Count(); ++i) {
+            const Holds holds = columns->holds[i];
+            if (holds == Holds::Anything) continue;
+            double d = 0;
+            std::string text;
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const void* p = sqlite3_column_blob(st, i);
+                    text.assign(p ? static_cast<const char*>(p) : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                    if (ParseNumber(text, d) && (holds == Holds::Numbers || FitsWhole(d))) continue;
+                    break;
+                }
+                case SQLITE_FLOAT:
+                    d = sqlite3_column_double(st, i);
+                    if (holds == Holds::Numbers || FitsWhole(d)) continue;
+                    text = Value(d).AsText();
+                    break;
+                default:
+                    continue;
+            }
+            badAt[i] = rowNo;
+            Report(i, std::move(text));
+        }
+    }
+    static bool FitsWhole(double d) { return std::isfinite(d) && std::fabs(d) <= 9.2e18; }
+    void Report(int index, std::string text) const {
+        sqlite3_stmt* st = stmt->st;
+        auto name = [](const char* p) { return std::string(p ? p : ""); };
+        BadValue bad;
+        bad.table = name(sqlite3_column_table_name(st, index));
+        bad.column = name(sqlite3_column_origin_name(st, index));
+        if (bad.column.empty()) bad.column = columns->names[index];
+        bad.text = std::move(text);
+        // The row's key, when the query reads the PKID of the same table.
+        for (int k = 0; k < Count(); ++k)
+            if (k != index && strcasecmp(name(sqlite3_column_origin_name(st, k)).c_str(), "PKID") == 0 &&
+                name(sqlite3_column_table_name(st, k)) == bad.table) {
+                // Read as it is held: a conversion would leave the column's
+                // type undefined for the reads that follow.
+                if (sqlite3_column_type(st, k) == SQLITE_INTEGER)
+                    bad.key = std::to_string(sqlite3_column_int64(st, k));
+                break;
+            }
+        try {
+            stmt->conn->onBadValue(bad);
+        } catch (...) {
+            // Telling is all it is for; the row is read on either way.
+        }
+    }
 
     void Step(bool first = false) {
         int rc = sqlite3_step(stmt->st);
@@ -285,15 +370,17 @@ struct Recordset::Impl {
         if (rc == SQLITE_ROW) {
             if (++rowNo == 0) {  // wrapped: no value may look read
                 std::fill(readAt.begin(), readAt.end(), 0);
+                std::fill(badAt.begin(), badAt.end(), 0);
                 rowNo = 1;
             }
             eof = false;
+            if (stmt->conn->onBadValue && columns->anyNumbers) CheckRow();
         } else {
             eof = true;
             if (rc != SQLITE_DONE) {
                 sqlite3* db = stmt->db;
-                long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-                std::string msg = sqlite3_errmsg(db);
+                long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+                std::string msg = LastErrorText(db);
                 Release();
                 Raise(number, msg);
             }
@@ -352,7 +439,10 @@ const Value& Recordset::Field(int index) const {
     if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
     if (impl_->readAt[index] != impl_->rowNo) {
         CheckOpen(*impl_->stmt->conn);  // a closed connection has reset the statement
-        ReadColumn(impl_->stmt->st, index, impl_->row[index]);
+        if (impl_->IsBad(index))
+            impl_->row[index] = Value();
+        else
+            ReadColumn(impl_->stmt->st, index, impl_->row[index]);
         impl_->readAt[index] = impl_->rowNo;
     }
     return impl_->row[index];
@@ -368,11 +458,12 @@ void Recordset::CheckColumn(int index) const {
 
 bool Recordset::IsNullAt(int index) const {
     CheckColumn(index);
-    return sqlite3_column_type(impl_->stmt->st, index) == SQLITE_NULL;
+    return impl_->IsBad(index) || sqlite3_column_type(impl_->stmt->st, index) == SQLITE_NULL;
 }
 
 std::int64_t Recordset::LongAt(int index) const {
     CheckColumn(index);
+    if (impl_->IsBad(index)) return 0;
     sqlite3_stmt* st = impl_->stmt->st;
     switch (sqlite3_column_type(st, index)) {
         case SQLITE_INTEGER:
@@ -390,6 +481,7 @@ std::string_view Recordset::TextAt(int index) const {
 
 std::optional<std::string_view> Recordset::OptionalText(int index) const {
     CheckColumn(index);
+    if (impl_->IsBad(index)) return std::nullopt;
     sqlite3_stmt* st = impl_->stmt->st;
     switch (sqlite3_column_type(st, index)) {
         case SQLITE_TEXT:
@@ -532,7 +624,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
         long number = MapError(rc, msg);
         sqlite3_close_v2(db);
         Raise(number, "Cannot open '" + path + "': " + msg);
@@ -542,8 +634,8 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     // A damaged file shows itself at the first read of the schema.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        long number = MapError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-        std::string msg = sqlite3_errmsg(db);
+        long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+        std::string msg = LastErrorText(db);
         sqlite3_close_v2(db);
         if (number == code::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
         Raise(number, "Cannot open '" + path + "': " + msg);
@@ -551,6 +643,12 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     db_ = db;
     path_ = path;
     state_ = std::make_shared<detail::ConnectionState>();
+    state_->onBadValue = onBadValue_;
+}
+
+void Connection::SetBadValueHandler(BadValueHandler handler) {
+    onBadValue_ = std::move(handler);
+    state_->onBadValue = onBadValue_;
 }
 
 void Connection::Close() {
@@ -622,8 +720,8 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            long number = MapError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-            std::string msg = sqlite3_errmsg(db_);
+            long number = MapError(sqlite3_extended_errcode(db_), LastErrorText(db_));
+            std::string msg = LastErrorText(db_);
             sqlite3_finalize(st);
             Raise(number, msg);
         }

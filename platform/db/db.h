@@ -88,12 +88,22 @@ using Params = std::vector<Value>;
 
 class Recordset;
 
+// A value a row holds that its column cannot hold: text that is no number,
+// or a number beyond the whole numbers, in a column declared for numbers (a
+// crafted or damaged file). `key` is the row's PKID as text when the query
+// reads it, else empty.
+struct BadValue {
+    std::string table, column, key, text;
+};
+using BadValueHandler = std::function<void(const BadValue&)>;
+
 namespace detail {
 // What a connection shares with the statements prepared on it: they refuse
 // work once it is closed, or once the engine has ended its transaction.
 struct ConnectionState {
     bool open = true;
     int transDepth = 0;
+    BadValueHandler onBadValue;
 };
 }  // namespace detail
 
@@ -143,7 +153,8 @@ public:
 
     // Direct reads of the current row for loops over many rows, without a
     // value in between. TextAt's view holds until the next MoveNext; Null
-    // reads as "" and 0 (ask IsNullAt to tell them apart).
+    // reads as "" and 0 (ask IsNullAt to tell them apart). A bad value the
+    // connection's handler was told of reads as Null everywhere.
     bool IsNullAt(int index) const;
     std::int64_t LongAt(int index) const;
     std::string_view TextAt(int index) const;
@@ -188,6 +199,15 @@ public:
     Recordset OpenRecordset(const std::string& sql, const Params& params = {});
     Statement Prepare(const std::string& sql);
 
+    // With a handler, every row a query on this connection reads is checked
+    // for values its columns cannot hold: each is handed to the handler and
+    // then reads as Null, so callers take their default for it and a bad
+    // value costs its row no more than that. Without one (the default) such
+    // a value raises 13 when it is read as a number. Kept across Close and
+    // Open; copy it to a second connection on the same file.
+    void SetBadValueHandler(BadValueHandler handler);
+    const BadValueHandler& GetBadValueHandler() const { return onBadValue_; }
+
     // The key of the row just inserted on this connection.
     std::int64_t LastInsertId() const;
 
@@ -223,6 +243,7 @@ private:
     // DefineKeyFunction's functions, by name, kept as long as SQL may call them.
     std::unordered_map<std::string, std::unique_ptr<std::function<std::optional<std::int64_t>(std::int64_t)>>>
         functions_;
+    BadValueHandler onBadValue_;
     // A new one for each open; shared with the statements prepared on it.
     std::shared_ptr<detail::ConnectionState> state_ = std::make_shared<detail::ConnectionState>();
 };

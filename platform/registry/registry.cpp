@@ -18,9 +18,11 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/core/systemerror.h"
 #include "platform/registry/hive.h"
 
 namespace zv::reg {
@@ -31,14 +33,22 @@ namespace {
 
 std::mutex gMutex;  // guards the handle table and the reporter
 ProblemReporter gReporter;
-std::atomic<bool> gFailBeforeRename{false};
 // How long a change waits for a hive's lock held by another process: a fixed
-// number of tries a fixed pause apart, so start-up never hangs on it.
-std::atomic<int> gLockTries{100};
+// number of tries a fixed pause apart (StoreAccess::lockTries), so start-up
+// never hangs on it.
 constexpr int kLockPauseMs = 50;
 // Set once a wait for a lock has run out: later changes try only once each,
 // so a lock held for long costs one wait, not one per setting.
 std::atomic<bool> gLockBusy{false};
+// Set once a failure to write, or to read, the store has been told: it is
+// told again only after the store has worked in between.
+std::atomic<bool> gWriteTold{false};
+std::atomic<bool> gReadTold{false};
+
+const std::shared_ptr<const StoreAccess>& DefaultAccess() {
+    static const auto access = std::make_shared<const StoreAccess>();
+    return access;
+}
 
 LONG CodeOfErrno(int e) {
     switch (e) {
@@ -82,13 +92,17 @@ std::string NotAFile(mode_t mode) {
 }
 
 // Reads a whole store file. Opened without blocking, so a named pipe in its
-// place cannot hold the program up; anything but a regular file sets `notFile`
-// (in words) and returns true with nothing read. False with errno set on a
-// failure (ENOENT included).
+// place cannot hold the program up; anything but a regular file, or a link
+// that leads round in a loop, sets `notFile` (in words) and returns true with
+// nothing read. False with errno set on a failure (ENOENT included).
 bool ReadWhole(const std::string& path, std::string& out, std::string& notFile) {
     out.clear();
     notFile.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == ELOOP) {
+        notFile = "it is a symbolic link that leads round in a loop, not to a file";
+        return true;
+    }
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -156,8 +170,9 @@ bool MakeStoreFolder(const std::string& folder) {
         if (target.empty()) {
             if (errno != ENOENT) {  // ENOENT: another process moved it first
                 Report("The settings folder \"" + dir + "\" is not a folder (" + what +
-                       ") and could not be moved aside (" + std::strerror(errno) +
+                       ") and could not be moved aside (" + SystemErrorText(errno) +
                        "); the program goes on with default settings and keeps none.");
+                gWriteTold = true;
                 errno = ENOTDIR;
                 return false;
             }
@@ -179,7 +194,7 @@ bool SetAside(const std::string& path, const std::string& why) {
         return true;
     }
     Report("Registry store \"" + path + "\" is damaged (" + why + ") and could not be set aside (" +
-           std::strerror(errno) + "); it is left unchanged and its settings are not read.");
+           SystemErrorText(errno) + "); it is left unchanged and its settings are not read.");
     return false;
 }
 
@@ -192,24 +207,31 @@ int OpenLockFile(const std::string& path) {
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
         int e = errno;
+        std::string what;
         if (fd >= 0) {
             ::close(fd);
             e = EISDIR;
-        } else if (e != EISDIR || ::stat(path.c_str(), &st) != 0) {
+            what = NotAFile(st.st_mode);
+        } else if (e == ELOOP) {
+            what = "it is a symbolic link that leads round in a loop, not to a file";
+        } else if (e == EISDIR && ::stat(path.c_str(), &st) == 0) {
+            what = NotAFile(st.st_mode);
+        } else {
             return -1;
         }
         if (attempt == 1) break;
         const std::string target = MoveAside(path);
         if (target.empty() && errno != ENOENT) {
-            Report("The settings lock file \"" + path + "\" is not a file (" + NotAFile(st.st_mode) +
-                   ") and could not be moved aside (" + std::strerror(errno) +
+            Report("The settings lock file \"" + path + "\" is not a file (" + what +
+                   ") and could not be moved aside (" + SystemErrorText(errno) +
                    "); settings cannot be saved until it is removed.");
+            gWriteTold = true;
             errno = e;
             return -1;
         }
         if (!target.empty())
-            Report("The settings lock file \"" + path + "\" was not a file (" + NotAFile(st.st_mode) +
-                   "); it was kept as \"" + target + "\" and a new one made.");
+            Report("The settings lock file \"" + path + "\" was not a file (" + what + "); it was kept as \"" +
+                   target + "\" and a new one made.");
     }
     errno = EISDIR;
     return -1;
@@ -219,22 +241,39 @@ std::string Duration(int ms) {
     return ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 
+// A change that cannot write the store, told once until a write succeeds.
+LONG WriteRefused(const std::string& folder, int e) {
+    if (!gWriteTold.exchange(true))
+        Report("The settings store \"" + folder + "\" cannot be written (" + SystemErrorText(e) +
+               "); the program goes on with the settings it has and does not save changes to them while "
+               "it cannot.");
+    return CodeOfErrno(e);
+}
+
+// A store file that cannot be read, told once until a read succeeds.
+LONG ReadRefused(const std::string& path, int e) {
+    if (!gReadTold.exchange(true))
+        Report("The settings file \"" + path + "\" cannot be read (" + SystemErrorText(e) +
+               "); it is left as it is and the program goes on with default settings.");
+    return CodeOfErrno(e);
+}
+
 class HiveLock {
 public:
-    explicit HiveLock(int hive) {
+    HiveLock(int hive, const StoreAccess& access) {
         std::string folder = StoreFolder();
         if (!MakeStoreFolder(folder)) {
-            code_ = CodeOfErrno(errno);
+            code_ = WriteRefused(folder, errno);
             return;
         }
         std::string path = folder + kHiveNames[hive] + ".lock";
         fd_ = OpenLockFile(path);
         if (fd_ < 0) {
-            code_ = CodeOfErrno(errno);
+            code_ = WriteRefused(folder, errno);
             return;
         }
         // Waits a bounded time, never for ever: a fixed number of tries.
-        const int tries = gLockBusy.load() ? 1 : std::max(1, gLockTries.load());
+        const int tries = gLockBusy.load() ? 1 : std::max(1, access.lockTries);
         for (int i = 0; i < tries; ++i) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 gLockBusy = false;
@@ -242,7 +281,7 @@ public:
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
-                code_ = CodeOfErrno(errno);
+                code_ = WriteRefused(folder, errno);
                 return;
             }
             if (i + 1 < tries) ::usleep(kLockPauseMs * 1000);
@@ -270,7 +309,7 @@ constexpr LONG kDamagedKept = ERROR_REGISTRY_IO_FAILED;
 // Loads a hive. A damaged file is set aside when `locked` (the caller holds
 // the hive's lock); otherwise the lock is taken to look again and set aside.
 // Reads go on with an empty hive in place of a damaged one.
-LONG LoadHive(int hive, Hive& h, bool locked) {
+LONG LoadHive(int hive, Hive& h, bool locked, const StoreAccess& access) {
     std::string path = HivePath(hive);
     std::string text;
     h.clear();
@@ -281,23 +320,24 @@ LONG LoadHive(int hive, Hive& h, bool locked) {
         // A file in the store folder's place: it is set aside when the lock
         // is taken, and the hive reads as empty.
         if (errno == ENOTDIR && !locked) {
-            HiveLock lock(hive);
+            HiveLock lock(hive, access);
             return ERROR_SUCCESS;
         }
-        return CodeOfErrno(errno);
+        return ReadRefused(path, errno);
     }
+    gReadTold = false;
     if (why.empty() && ParseHive(text, h, why)) return ERROR_SUCCESS;
     h.clear();
     h.emplace("", Key{});
     if (locked) return SetAside(path, why) ? ERROR_SUCCESS : kDamagedKept;
-    HiveLock lock(hive);
+    HiveLock lock(hive, access);
     if (lock.Code() != ERROR_SUCCESS) {
         Report("Registry store \"" + path + "\" is damaged (" + why +
                ") and the program goes on with default settings in its place.");
         return ERROR_SUCCESS;
     }
     // Look again under the lock: another process may have replaced it meanwhile.
-    LONG rc = LoadHive(hive, h, true);
+    LONG rc = LoadHive(hive, h, true, access);
     return rc == kDamagedKept ? ERROR_SUCCESS : rc;
 }
 
@@ -315,13 +355,13 @@ void RemoveStaleTemporaryFiles(const std::string& folder, int hive) {
     for (const std::string& name : stale) ::unlink((folder + name).c_str());
 }
 
-LONG WriteHive(int hive, const Hive& h) {
+LONG WriteHive(int hive, const Hive& h, const StoreAccess& access) {
     std::string folder = StoreFolder();
     std::string path = HivePath(hive);
     RemoveStaleTemporaryFiles(folder, hive);
     std::string tmpl = folder + "." + kHiveNames[hive] + ".zvreg.XXXXXX";
     int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return CodeOfErrno(errno);
+    if (fd < 0) return WriteRefused(folder, errno);
     std::string text = FormatHive(h);
     size_t done = 0;
     while (done < text.size()) {
@@ -331,24 +371,22 @@ LONG WriteHive(int hive, const Hive& h) {
             int e = errno;
             ::close(fd);
             ::unlink(tmpl.c_str());
-            return CodeOfErrno(e);
+            return WriteRefused(folder, e);
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
-        return CodeOfErrno(e);
+        return WriteRefused(folder, e);
     }
-    if (gFailBeforeRename.load()) {
+    const int replaced =
+        access.replace ? access.replace(tmpl, path) : (::rename(tmpl.c_str(), path.c_str()) == 0 ? 0 : errno);
+    if (replaced != 0) {
         ::unlink(tmpl.c_str());
-        return ERROR_REGISTRY_IO_FAILED;
+        return WriteRefused(folder, replaced);
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        return CodeOfErrno(e);
-    }
+    gWriteTold = false;
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -360,16 +398,16 @@ LONG WriteHive(int hive, const Hive& h) {
 // Runs `change` on the freshly read hive under the lock and writes the hive
 // back when it reports a change.
 template <typename F>
-LONG Modify(int hive, F change) {
-    HiveLock lock(hive);
+LONG Modify(int hive, const StoreAccess& access, F change) {
+    HiveLock lock(hive, access);
     if (lock.Code() != ERROR_SUCCESS) return lock.Code();
     Hive h;
-    LONG rc = LoadHive(hive, h, true);
+    LONG rc = LoadHive(hive, h, true, access);
     if (rc != ERROR_SUCCESS) return rc;
     bool changed = false;
     rc = change(h, changed);
     if (rc != ERROR_SUCCESS || !changed) return rc;
-    return WriteHive(hive, h);
+    return WriteHive(hive, h, access);
 }
 
 // -------------------------------------------------------------- handles ---
@@ -378,6 +416,7 @@ struct Handle {
     int hive;
     std::string folded;  // folded key path
     DWORD access;
+    std::shared_ptr<const StoreAccess> store;  // how the store is reached from this key
 };
 
 std::map<HKEY, Handle> gHandles;
@@ -392,7 +431,7 @@ int RootHive(HKEY root) {
 bool Resolve(HKEY key, Handle& out) {
     int hive = RootHive(key);
     if (hive >= 0) {
-        out = Handle{hive, "", KEY_ALL_ACCESS};
+        out = Handle{hive, "", KEY_ALL_ACCESS, DefaultAccess()};
         return true;
     }
     std::lock_guard<std::mutex> g(gMutex);
@@ -453,15 +492,13 @@ void SetProblemReporter(ProblemReporter reporter) {
     gReporter = std::move(reporter);
 }
 
-namespace test_hooks {
-void SetFailBeforeRename(bool fail) {
-    gFailBeforeRename = fail;
+LONG RegConnectStore(const StoreAccess& access, HKEY root, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    const int hive = RootHive(root);
+    if (hive < 0) return ERROR_INVALID_HANDLE;
+    *result = NewHandle(Handle{hive, "", KEY_ALL_ACCESS, std::make_shared<const StoreAccess>(access)});
+    return ERROR_SUCCESS;
 }
-void SetLockTries(int tries) {
-    gLockTries = tries;
-    gLockBusy = false;
-}
-}  // namespace test_hooks
 
 LONG RegOpenKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
@@ -471,11 +508,11 @@ LONG RegOpenKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* resu
     std::string folded;
     if (!SubPath(base, subKey, parts, folded)) return ERROR_INVALID_PARAMETER;
     Hive h;
-    LONG rc = LoadHive(base.hive, h, false);
+    LONG rc = LoadHive(base.hive, h, false, *base.store);
     if (rc != ERROR_SUCCESS) return rc;
     if (!h.count(base.folded)) return ERROR_KEY_DELETED;
     if (!h.count(folded)) return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(Handle{base.hive, folded, access});
+    *result = NewHandle(Handle{base.hive, folded, access, base.store});
     return ERROR_SUCCESS;
 }
 
@@ -487,7 +524,7 @@ LONG RegCreateKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* re
     std::string folded;
     if (!SubPath(base, subKey, parts, folded)) return ERROR_INVALID_PARAMETER;
     bool isNew = false;
-    LONG rc = Modify(base.hive, [&](Hive& h, bool& changed) -> LONG {
+    LONG rc = Modify(base.hive, *base.store, [&](Hive& h, bool& changed) -> LONG {
         auto b = h.find(base.folded);
         if (b == h.end()) return ERROR_KEY_DELETED;
         if (h.count(folded)) return ERROR_SUCCESS;
@@ -500,7 +537,7 @@ LONG RegCreateKeyEx(HKEY root, const std::string& subKey, DWORD access, HKEY* re
     });
     if (rc != ERROR_SUCCESS) return rc;
     if (created) *created = isNew;
-    *result = NewHandle(Handle{base.hive, folded, access});
+    *result = NewHandle(Handle{base.hive, folded, access, base.store});
     return ERROR_SUCCESS;
 }
 
@@ -516,7 +553,7 @@ LONG RegQueryValueEx(HKEY key, const std::string& valueName, DWORD* type, std::u
     if (!(hd.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !size) return ERROR_INVALID_PARAMETER;
     Hive h;
-    LONG rc = LoadHive(hd.hive, h, false);
+    LONG rc = LoadHive(hd.hive, h, false, *hd.store);
     if (rc != ERROR_SUCCESS) return rc;
     auto it = h.find(hd.folded);
     if (it == h.end()) return ERROR_KEY_DELETED;
@@ -541,7 +578,7 @@ LONG RegSetValueEx(HKEY key, const std::string& valueName, DWORD type, const std
     if (!(hd.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (!data && size) return ERROR_INVALID_PARAMETER;
     std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
-    return Modify(hd.hive, [&](Hive& h, bool& changed) -> LONG {
+    return Modify(hd.hive, *hd.store, [&](Hive& h, bool& changed) -> LONG {
         auto it = h.find(hd.folded);
         if (it == h.end()) return ERROR_KEY_DELETED;
         if (Value* v = FindValue(it->second, valueName)) {
@@ -561,7 +598,7 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* typ
     if (!(hd.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
     Hive h;
-    LONG rc = LoadHive(hd.hive, h, false);
+    LONG rc = LoadHive(hd.hive, h, false, *hd.store);
     if (rc != ERROR_SUCCESS) return rc;
     auto it = h.find(hd.folded);
     if (it == h.end()) return ERROR_KEY_DELETED;
@@ -580,7 +617,7 @@ LONG RegDeleteValue(HKEY key, const std::string& valueName) {
     Handle hd;
     if (!Resolve(key, hd)) return ERROR_INVALID_HANDLE;
     if (!(hd.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    return Modify(hd.hive, [&](Hive& h, bool& changed) -> LONG {
+    return Modify(hd.hive, *hd.store, [&](Hive& h, bool& changed) -> LONG {
         auto it = h.find(hd.folded);
         if (it == h.end()) return ERROR_KEY_DELETED;
         auto& vals = it->second.values;
@@ -602,7 +639,7 @@ LONG RegDeleteKey(HKEY key, const std::string& subKey) {
     std::string folded;
     if (!SubPath(hd, subKey, parts, folded)) return ERROR_INVALID_PARAMETER;
     if (parts.empty()) return ERROR_INVALID_PARAMETER;  // the handle's own key or a root
-    return Modify(hd.hive, [&](Hive& h, bool& changed) -> LONG {
+    return Modify(hd.hive, *hd.store, [&](Hive& h, bool& changed) -> LONG {
         if (!h.count(hd.folded)) return ERROR_KEY_DELETED;
         auto it = h.find(folded);
         if (it == h.end()) return ERROR_FILE_NOT_FOUND;

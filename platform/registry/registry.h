@@ -16,9 +16,12 @@
 // reporter (syslog and standard error unless replaced), and the hive starts
 // again empty, so the program goes on with default settings. A file in the
 // store folder's place, or a lock file that is not a file, is set aside the
-// same way. A change waits for a lock held by another process a bounded time
-// (about five seconds), then gives up with ERROR_LOCK_VIOLATION and a report;
-// reads never wait, as every write replaces a store file whole.
+// same way; so is a link in a store file's place that leads nowhere (a loop).
+// A change waits for a lock held by another process a bounded time (about
+// five seconds), then gives up with ERROR_LOCK_VIOLATION and a report; reads
+// never wait, as every write replaces a store file whole. A store that cannot
+// be read or written (a read-only folder, a full disk) fails its calls with
+// their codes and is reported once, in words, until it works again.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -110,18 +113,31 @@ std::string FoldCase(const std::string& s);
 // The folder of the store files, ending in "/".
 std::string StoreFolder();
 
-// Receives the description of every problem found with a store file (a
-// damaged file set aside). Empty: back to syslog and standard error.
+// Receives the description of every problem found with the store, in plain
+// words: what is wrong and what the program does instead (a damaged file set
+// aside, a store that cannot be read or written, a lock held elsewhere).
+// Each is told once, not at every call it fails. Empty: back to syslog and
+// standard error.
 using ProblemReporter = std::function<void(const std::string&)>;
 void SetProblemReporter(ProblemReporter reporter);
 
-namespace test_hooks {
-// When set, every store rewrite fails after its temporary file is written and
-// before it replaces the store file (the temporary file is removed).
-void SetFailBeforeRename(bool fail);
-// The number of tries (50 ms apart) a change makes for a hive's lock held by
-// another process before it gives up with ERROR_LOCK_VIOLATION; 100 unless set.
-void SetLockTries(int tries);
-}  // namespace test_hooks
+// How a store's files are reached: how long a change waits for a lock that
+// another process holds, and the step that puts a rewritten store file in
+// place. The predefined root keys reach the store with the defaults; a
+// caller that needs others (a test that must see a step fail, or a shorter
+// wait) connects a root key of its own and opens its keys below it.
+struct StoreAccess {
+    // Tries, 50 ms apart, for a hive's lock held by another process before
+    // a change gives up with ERROR_LOCK_VIOLATION.
+    int lockTries = 100;
+    // Puts the written temporary file `from` in the place of the store file
+    // `to`: 0, or the errno value of the failure. Empty: rename(2).
+    std::function<int(const std::string& from, const std::string& to)> replace;
+};
+
+// A handle (closed with RegCloseKey) to the predefined root key `root` of
+// the store reached through `access`; every key opened below it is reached
+// the same way.
+LONG RegConnectStore(const StoreAccess& access, HKEY root, HKEY* result);
 
 }  // namespace zv::reg

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/core/error.h"
+#include "platform/core/systemerror.h"
 #include "platform/word/package.h"
 #include "platform/word/picture.h"
 #include "platform/word/word.h"
@@ -29,7 +30,7 @@ constexpr long kErrBadPicture = 481;
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
     throw zv::Error(kErrFileAccess,
-                    "Path/File access error: " + what + " " + path + " (" + std::strerror(err) + ")");
+                    "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
 // Heights and spacing of the built-in styles, as styles.xml defines them.

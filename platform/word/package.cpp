@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/core/error.h"
+#include "platform/core/systemerror.h"
 #include "platform/word/wordxml.h"
 
 namespace word::detail {
@@ -282,6 +283,18 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
     }
 }
 
+// The zip library's words for a failure, with the system's part told as
+// the program tells it everywhere else.
+std::string ZipReason(zip_error_t* ze) {
+    std::string why = zip_error_strerror(ze);
+    if (zip_error_system_type(ze) == ZIP_ET_SYS) {
+        const int sys = zip_error_code_system(ze);
+        const std::string theirs = std::strerror(sys), ours = zv::SystemErrorText(sys);
+        if (const size_t at = why.rfind(theirs); at != std::string::npos) why.replace(at, theirs.size(), ours);
+    }
+    return why;
+}
+
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
     throw zv::Error(kErrFileAccess, "Path/File access error: " + what + " " + path);
 }
@@ -297,7 +310,7 @@ public:
         if (!za_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
-            const std::string why = zip_error_strerror(&ze);
+            const std::string why = ZipReason(&ze);
             zip_error_fini(&ze);
             Fail("cannot create (" + why + ")", path);
         }
@@ -333,7 +346,7 @@ public:
     }
     void Close() {
         if (zip_close(za_) != 0) {
-            const std::string why = zip_strerror(za_);
+            const std::string why = ZipReason(zip_get_error(za_));
             Fail("cannot write (" + why + ")", path_);
         }
         za_ = nullptr;
@@ -404,7 +417,7 @@ void WritePackage(const std::string& path, const PackageParts& parts, PackageSta
     if (fd < 0 || (parts.bFlush && ::fsync(fd) != 0)) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        Fail(std::string("cannot flush (") + std::strerror(err) + ")", path);
+        Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path);
     }
     ::close(fd);
     if (Identify(path, now)) {

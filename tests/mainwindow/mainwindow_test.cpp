@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
@@ -89,6 +91,11 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
         {"damaged last project", {}, damaged, false, nullptr},
         {"missing last project", {}, docs.Path() + "gone/Qmark.qmk", false, nullptr},
         {"no last project", {}, "", false, nullptr},
+        // Quotes are part of the path: the file they name is not there.
+        {"quoted command line", QString::fromStdString("\"" + project + "\""), "", false,
+         "is not a valid Quillmark database."},
+        // As earlier versions recorded a quoted command line.
+        {"quoted last project", {}, "\"" + project + "\"", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +111,8 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
         EXPECT_EQ(w.NoSite(), !c.opens);
         if (c.opens) {
             EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Fixture Site]");
+            EXPECT_EQ(w.Project().DatabasePath(), project);
+            EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), project) << "recorded without quotes";
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
             EXPECT_TRUE(w.Command("mnuRescan")->isEnabled());
         } else {
@@ -123,45 +132,75 @@ TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) 
     }
 }
 
-// A damaged settings store costs the project list and the placements: the
-// user is told, in a box after the splash and in the error log, and the
-// program starts with default settings. A named pipe or a folder in the
-// store file's place is told the same way, and never holds start-up up.
-TEST_F(WindowTest, StartUpWithADamagedSettingsStoreSaysSo) {
+// A settings store that is damaged, cannot be written or is locked by
+// another process costs the project list and the placements, never the
+// project: the user is told once, in plain words (what is wrong and what the
+// program does instead) in a box after the splash and in the error log, and
+// sees no technical box; the program starts with the settings it can have.
+// A named pipe, a folder or a link that loops in the store file's place is
+// told the same way, kept aside, and never holds start-up up.
+TEST_F(WindowTest, StartUpWithABrokenSettingsStoreSaysSoInWords) {
     namespace fs = std::filesystem;
+    const std::string project = MakeProject();
+    const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
+    std::unique_ptr<zvtest::ChildProcess> holder;
     struct Case {
         const char* what;
-        std::function<void(const std::string& file)> make;
+        std::function<void()> make;
         const char* told;
+        const char* keptAs;  // what is set aside, "" for nothing
     } cases[] = {
         {"cut off",
-         [this](const std::string&) {
-             registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n");
+         [&] { registry.Write("HKEY_LOCAL_MACHINE.zvreg", "ZVREG 1\nK SOFTWARE\ngarbage without an end mark\n"); },
+         "is damaged (", "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "is damaged (it is a named pipe, not a file)", "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"folder", [&] { fs::create_directories(file + "/x"); }, "is damaged (it is a folder, not a file)",
+         "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        {"symbolic link in a loop", [&] { fs::create_symlink("HKEY_LOCAL_MACHINE.zvreg", file); },
+         "is damaged (it is a symbolic link that leads round in a loop, not to a file); it was kept as",
+         "HKEY_LOCAL_MACHINE.zvreg.damaged-"},
+        // As a read-only folder is for any user but root: no file can be
+        // made in it (here, because it lies below a file).
+        {"folder that cannot be written",
+         [&] { ::setenv("ZV_REGISTRY_DIR", (registry.Write("blocker", "a file") + "/store").c_str(), 1); },
+         "cannot be written (Not a directory); the program goes on with the settings it has and does not "
+         "save changes to them while it cannot.",
+         ""},
+        // Waited for about five seconds, once.
+        {"lock held by another process",
+         [&] {
+             holder = std::make_unique<zvtest::ChildProcess>(
+                 std::vector<std::string>{ZV_LOCK_HOLDER, registry.Path() + "HKEY_LOCAL_MACHINE"});
+             ASSERT_EQ(holder->ReadLine(), "held");
          },
-         "is damaged ("},
-        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-         "is damaged (it is a named pipe, not a file)"},
-        {"folder", [](const std::string& f) { fs::create_directories(f + "/x"); },
-         "is damaged (it is a folder, not a file)"},
+         "is locked by another process", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = registry.Path() + "HKEY_LOCAL_MACHINE.zvreg";
         fs::remove_all(file);
-        c.make(file);
+        for (const auto& e : fs::directory_iterator(registry.Path()))
+            if (e.path().filename().string().find(".damaged-") != std::string::npos) fs::remove_all(e.path());
+        c.make();
         messages.messages.clear();
-        frmMain w;
-        ASSERT_TRUE(w.Form_Load());
-        EXPECT_TRUE(w.NoSite());
-        ASSERT_EQ(messages.messages.size(), 1u);
+        {
+            frmMain w;
+            ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+            EXPECT_FALSE(w.NoSite()) << "the project opens all the same";
+            w.close();  // and its placement is saved, or not
+        }
+        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text;
         const std::string& text = messages.messages[0].text;
         EXPECT_NE(text.find(c.told), std::string::npos) << text;
-        EXPECT_NE(text.find("the program goes on with default settings"), std::string::npos) << text;
         EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
-        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
-                      .find("ZVRegistry, LoadHive: 1015 - Registry store"),
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, SettingsStore: 1015 - " + text.substr(7)),
                   std::string::npos);
-        w.close();
+        bool kept = false;
+        for (const auto& e : fs::directory_iterator(registry.Path()))
+            kept = kept || (*c.keptAs && e.path().filename().string().rfind(c.keptAs, 0) == 0);
+        EXPECT_EQ(kept, *c.keptAs != 0);
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        holder.reset();
     }
 }
 
@@ -228,6 +267,57 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
     EXPECT_EQ(Scalar("SELECT Max(PKID) FROM Sites"), scan) << "the edited scan is the newest";
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE ShortDescription = 'kept short'"), 1);
     EXPECT_EQ(Scalar("SELECT SiteID FROM FileStructure WHERE ShortDescription = 'kept short'"), scan);
+}
+#endif
+
+#if defined(ZV_ZVQUILL) && defined(ZV_LOCK_HOLDER)
+// The program itself, beside another program that holds its project. A path
+// in quotes, as a desktop launcher may pass it, names a file whose name holds
+// the quotes: the lock and the database look for that same file, so nothing
+// is opened unlocked; the program says the file is no project and records
+// nothing. A path relative to the working folder is the same project as its
+// full path, to the lock as to the settings.
+TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
+    const std::string project = MakeProject();
+    auto run = [&](const std::string& arg) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZV_QUIT_AFTER_STARTUP", "1");
+        env.insert("ZV_REGISTRY_DIR", QString::fromStdString(registry.Path()));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(docs.Path()));
+        program.start(QStringLiteral(ZV_ZVQUILL), {QString::fromStdString(arg)});
+        EXPECT_TRUE(program.waitForFinished(60000)) << arg;
+        EXPECT_EQ(program.exitCode(), 0) << arg;
+        return program.readAllStandardError().toStdString();
+    };
+    const std::string quoted = "\"" + project + "\"";
+    const std::string notAProject =
+        "Invalid Fileformat: The selected file: '" + quoted + "' is not a valid Quillmark database.";
+    ZVRegistry().DeleteSetting(HKEY_LOCAL_MACHINE, wintest::kBaseKey + "Fixture Site", "data");
+    {
+        zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        std::string said = run(quoted);
+        EXPECT_NE(said.find(notAProject), std::string::npos) << said;
+        EXPECT_EQ(said.find("Project in Use"), std::string::npos) << said;
+        said = run(modDBFunctions::kProjectFileName);
+        EXPECT_NE(said.find("Project in Use: The project '" + project +
+                            "' is open in another Zorvik Quillmark window or run (process " +
+                            std::to_string(holder.Pid()) + ")."),
+                  std::string::npos)
+            << said;
+    }
+    // The holder gone, the quoted path is still no project; the plain one
+    // opens and is recorded as the full path.
+    std::string said = run(quoted);
+    EXPECT_NE(said.find(notAProject), std::string::npos) << said;
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), "");
+    said = run(modDBFunctions::kProjectFileName);
+    EXPECT_EQ(said.find("Invalid Fileformat"), std::string::npos) << said;
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), project);
+    EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
 }
 #endif
 
@@ -482,13 +572,42 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("FileProcedures"), std::string::npos);
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("PopulateFileProcedures"),
+    EXPECT_EQ(messages.messages[0].text.rfind("1 row of the project is not shown in the tree: its parent is "
+                                              "missing from the project",
+                                              0),
+              0u)
+        << messages.messages[0].text;
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                  .find("PopulateFileProcedures: 35601 - 1 row(s) of FileProcedures left out of the tree"),
               std::string::npos);
     // The parameters of the procedures that are there still come.
     int parameters = 0;
     for (int i = 0; i < n.Count(); ++i) parameters += n.Kind(i) == sitetree::NodeKind::Parameter;
     EXPECT_EQ(parameters, 2);
+}
+
+// A box shown while the program starts (here, that a damaged project's row
+// is left out of the tree) closes the splash first, which would hide it.
+TEST_F(WindowTest, ABoxDuringStartUpIsNotHiddenBehindTheSplash) {
+    const std::string project = MakeProject();
+    Execute("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) VALUES (?, 999999, 'Orphan', 'Sub', 1)",
+            {made.SiteID()});
+    std::vector<bool> splashShown;
+    const zv::MessageSink recorder = zv::GetMessageSink();
+    zv::SetMessageSink([&](const zv::Message& m) {
+        bool shown = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shown = shown || (dynamic_cast<frmSplash*>(top) && top->isVisible());
+        splashShown.push_back(shown);
+        return recorder(m);
+    });
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    zv::SetMessageSink(recorder);
+    EXPECT_FALSE(w.NoSite());
+    ASSERT_EQ(splashShown.size(), 1u);
+    EXPECT_FALSE(splashShown[0]);
 }
 
 TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverRebuilds) {

@@ -533,3 +533,65 @@ TEST(DbRecordset, KeptQueriesReadAsFreshOnes) {
     c.OpenFile(path);
     EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 2);
 }
+
+// A value its column cannot hold (text in a number column, a number beyond
+// the whole numbers in an integer one) is told to the connection's handler
+// with its table, key and column, once per row read, and then reads as Null
+// through every reader; good values beside it and other rows read as they
+// are. Without a handler it raises as before.
+TEST(DbRecordset, BadValuesGoToTheHandlerAndReadAsNull) {
+    zvtest::TempDir dir;
+    Connection c;
+    c.OpenFile(MakeDb(dir));
+    c.Execute("INSERT INTO Items (PKID, Name, Flag, Size) VALUES (1, 'good', 7, 1.5)");
+    c.Execute("INSERT INTO Items (PKID, Name, Flag, Size) VALUES (2, 'text', 'yes', 2)");
+    c.Execute("INSERT INTO Items (PKID, Name, Flag, Size) VALUES (3, 'huge', 1e300, 'big')");
+    c.Execute("INSERT INTO Items (PKID, Name, Flag, Size) VALUES (4, 'spaced', ' 12', 1e300)");
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset("SELECT Flag FROM Items WHERE PKID=2").Field(0).AsLong(); }),
+              zv::err::kTypeMismatch);
+
+    std::vector<db::BadValue> told;
+    c.SetBadValueHandler([&](const db::BadValue& b) { told.push_back(b); });
+    struct Row {
+        long flag;
+        bool flagNull;
+        double size;
+    };
+    std::vector<Row> rows;
+    for (auto rs = c.OpenRecordset("SELECT PKID, Name, Flag, Size FROM Items ORDER BY PKID"); !rs.EOF_();
+         rs.MoveNext()) {
+        EXPECT_EQ(rs.Field("Flag").IsNull(), rs.IsNullAt(2));
+        EXPECT_EQ(rs.OptionalText(2).has_value(), !rs.IsNullAt(2));
+        rows.push_back({long(rs.LongAt(2)), rs.IsNullAt(2), rs.Field("Size").DoubleOrZero()});
+        EXPECT_EQ(rs.TextAt(1), rs.Field("Name").AsText()) << "text columns are never bad";
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].flag, 7);
+    EXPECT_EQ(rows[0].size, 1.5);
+    EXPECT_TRUE(rows[1].flagNull);
+    EXPECT_EQ(rows[1].size, 2);
+    EXPECT_TRUE(rows[2].flagNull);
+    EXPECT_EQ(rows[2].size, 0);
+    EXPECT_EQ(rows[3].flag, 12) << "a number with blanks is a number";
+    EXPECT_EQ(rows[3].size, 1e300) << "a double column holds any number";
+    ASSERT_EQ(told.size(), 3u);
+    const std::pair<std::string, std::string> expected[] = {{"2", "Flag"}, {"3", "Flag"}, {"3", "Size"}};
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].table, "Items");
+        EXPECT_EQ(told[i].key, expected[i].first) << i;
+        EXPECT_EQ(told[i].column, expected[i].second) << i;
+    }
+    EXPECT_EQ(told[0].text, "yes");
+    EXPECT_EQ(told[2].text, "big");
+
+    // A query without the key still names table and column; the handler
+    // outlives a close and open.
+    told.clear();
+    c.Close();
+    c.OpenFile(dir.Path() + "t.db");
+    auto rs = c.OpenRecordset("SELECT Flag AS f FROM Items WHERE PKID=2");
+    EXPECT_TRUE(rs.Field("f").IsNull());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].column, "Flag");
+    EXPECT_EQ(told[0].key, "");
+}

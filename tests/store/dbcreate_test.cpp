@@ -10,7 +10,6 @@
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
-#include "platform/registry/registry.h"
 #include "systools/zvregistry.h"
 #include "tests/store/storetest.h"
 
@@ -285,13 +284,19 @@ TEST_F(CreateTest, ProjectFileIsWritableEvenWhenTheTemplateIsNot) {
 }
 
 TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
-    // Every write of the settings store fails.
-    zv::reg::test_hooks::SetFailBeforeRename(true);
+    // Every write of the settings store fails: its folder cannot be made
+    // below a file.
+    ::setenv("ZV_REGISTRY_DIR", (dir_.Write("blocker", "a file") + "/store").c_str(), 1);
     zvtest::RecordingProgress progress;
     std::string folder = dir_.Mkdir("docs");
     EXPECT_FALSE(PopulateDefaultDatabase("Unrecorded", folder, "", progress));
-    zv::reg::test_hooks::SetFailBeforeRename(false);
-    EXPECT_EQ(messages_.messages.size(), 1u);
+    ::setenv("ZV_REGISTRY_DIR", registry_.Path().c_str(), 1);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].text.rfind("The project \"Unrecorded\" could not be recorded in the program's "
+                                               "settings, so it was not created.",
+                                               0),
+              0u)
+        << messages_.messages[0].text;
     EXPECT_TRUE(FilesIn(folder).empty());
     EXPECT_TRUE(modMain::sDatabasePath.empty());
 }

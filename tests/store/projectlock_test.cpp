@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/core/programfolder.h"
@@ -41,6 +42,14 @@ TEST(ProjectLock, OneHolderAtATimeWhateverThePathAndFreeOnceItsProcessDies) {
                                          std::to_string(holderPid) +
                                          "). Only one program at a time can work on a project, so it is not "
                                          "opened here; close it there first.");
+    }
+    // The holder is known from the moment it has the lock, whatever the file
+    // says: not yet written by it, or still naming the holder before it.
+    for (const char* written : {"", "1\n"}) {
+        std::ofstream(ProjectLock::LockFileOf(project), std::ios::trunc) << written;
+        const ProjectLock refused = ProjectLock::Take(project);
+        EXPECT_EQ(refused.Holder(), holderPid) << written;
+        EXPECT_NE(refused.Problem().find("(process " + std::to_string(holderPid) + ")"), std::string::npos);
     }
     {
         zvtest::ChildProcess second({HolderProgram(), project});

@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,10 +243,21 @@ TEST(RegistryStore, AWriteThatFailsBeforeTheRenameLeavesTheStoreIntact) {
     zvtest::RegistryDir dir;
     ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "K", "kept", REG_SZ, Bytes("old\0", 4)), 0);
     std::string before = zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg");
-    test_hooks::SetFailBeforeRename(true);
-    EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, "K", "kept", REG_SZ, Bytes("new\0", 4)), ERROR_REGISTRY_IO_FAILED);
-    EXPECT_NE(Set(HKEY_LOCAL_MACHINE, "K2", "other", REG_SZ, Bytes("x\0", 2)), 0);
-    test_hooks::SetFailBeforeRename(false);
+    // A store whose files cannot be put in place: every rewrite fails at its
+    // last step, after its temporary file is written.
+    StoreAccess failing;
+    failing.replace = [](const std::string&, const std::string&) { return EIO; };
+    HKEY root = 0;
+    ASSERT_EQ(RegConnectStore(failing, HKEY_LOCAL_MACHINE, &root), 0);
+    std::vector<std::string> reports;
+    SetProblemReporter([&](const std::string& t) { reports.push_back(t); });
+    EXPECT_EQ(Set(root, "K", "kept", REG_SZ, Bytes("new\0", 4)), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_NE(Set(root, "K2", "other", REG_SZ, Bytes("x\0", 2)), 0);
+    SetProblemReporter(nullptr);
+    RegCloseKey(root);
+    ASSERT_EQ(reports.size(), 1u) << "told once";
+    EXPECT_NE(reports[0].find("cannot be written (" + std::string(std::strerror(EIO)) + ")"), std::string::npos)
+        << reports[0];
     EXPECT_EQ(zvtest::ReadFile(dir.Path() + "HKEY_LOCAL_MACHINE.zvreg"), before);
     EXPECT_EQ(FilesIn(dir.Path()),
               (std::set<std::string>{"HKEY_LOCAL_MACHINE.zvreg", "HKEY_LOCAL_MACHINE.lock"}))
@@ -372,6 +385,18 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
              ::setenv("ZV_REGISTRY_DIR", (d + "store").c_str(), 1);
          },
          ERROR_SUCCESS, "is not a folder (it is a file", "store.damaged-"},
+        {"symbolic link in a loop for a store file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.zvreg");
+             fs::create_symlink("HKEY_USERS.zvreg", d + "HKEY_USERS.zvreg");
+         },
+         ERROR_SUCCESS, "is damaged (it is a symbolic link that leads round in a loop", "HKEY_USERS.zvreg.damaged-"},
+        {"symbolic link in a loop for the lock file",
+         [](const std::string& d) {
+             fs::remove(d + "HKEY_USERS.lock");
+             fs::create_symlink("HKEY_USERS.lock", d + "HKEY_USERS.lock");
+         },
+         ERROR_SUCCESS, "it is a symbolic link that leads round in a loop", "HKEY_USERS.lock.damaged-"},
         {"lock held by another process", [](const std::string&) {}, ERROR_LOCK_VIOLATION,
          "is locked by another process", ""},
     };
@@ -405,16 +430,21 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
             ASSERT_EQ(::read(ready[0], &b, 1), 1);
             ASSERT_EQ(b, 'y');
             ::close(ready[0]);
-            test_hooks::SetLockTries(3);
         }
+        // A short wait for a lock held elsewhere.
+        StoreAccess brief;
+        brief.lockTries = 3;
+        HKEY users = 0;
+        ASSERT_EQ(RegConnectStore(brief, HKEY_USERS, &users), 0);
         std::vector<std::string> reports;
         SetProblemReporter([&](const std::string& t) { reports.push_back(t); });
         DWORD type;
         std::string data;
-        const LONG read = Get(HKEY_USERS, "Before", "v", type, data);
-        EXPECT_EQ(Set(HKEY_USERS, "After", "v", REG_SZ, Bytes("2\0", 2)), c.firstWrite);
-        EXPECT_EQ(Set(HKEY_USERS, "After", "w", REG_SZ, Bytes("3\0", 2)), c.firstWrite);
+        const LONG read = Get(users, "Before", "v", type, data);
+        EXPECT_EQ(Set(users, "After", "v", REG_SZ, Bytes("2\0", 2)), c.firstWrite);
+        EXPECT_EQ(Set(users, "After", "w", REG_SZ, Bytes("3\0", 2)), c.firstWrite);
         SetProblemReporter(nullptr);
+        RegCloseKey(users);
         ASSERT_EQ(reports.size(), 1u) << "told once";
         EXPECT_NE(reports[0].find(c.told), std::string::npos) << reports[0];
         if (held || !storeLost) {
@@ -426,7 +456,6 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
             ::close(release[1]);
             int status = 0;
             ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-            test_hooks::SetLockTries(100);
             EXPECT_EQ(Set(HKEY_USERS, "After", "v", REG_SZ, Bytes("2\0", 2)), ERROR_SUCCESS)
                 << "saved again once the lock is free";
         } else {
@@ -442,4 +471,47 @@ TEST(RegistryStore, EveryBrokenStoreEndsInAMessageAndDefaults) {
         EXPECT_EQ(Get(HKEY_USERS, "After", "v", type, data), ERROR_SUCCESS);
         EXPECT_EQ(data, Bytes("2\0", 2));
     }
+}
+
+// A settings folder this process may not write (another user's, or one made
+// read-only): settings are read as they are, every change fails with access
+// denied, and that is told once, in words, with what the program does
+// instead. Run in a child process, as another user when the tests run as
+// root (whom no folder's mode stops).
+TEST(RegistryStore, AFolderThatCannotBeWrittenIsToldOnceAndReadsGoOn) {
+    zvtest::RegistryDir dir;
+    ASSERT_EQ(Set(HKEY_USERS, "Before", "v", REG_SZ, Bytes("1\0", 2)), 0);
+    const std::string before = zvtest::ReadFile(dir.Path() + "HKEY_USERS.zvreg");
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.Path() + "HKEY_USERS.zvreg", fs::perms::owner_read | fs::perms::owner_write |
+                                                         fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        if (::access(dir.Path().c_str(), R_OK | X_OK) != 0) ::_exit(77);  // a folder above keeps it out
+        std::vector<std::string> reports;
+        SetProblemReporter([&](const std::string& t) { reports.push_back(t); });
+        DWORD type;
+        std::string data;
+        if (Get(HKEY_USERS, "Before", "v", type, data) != 0 || data != Bytes("1\0", 2)) ::_exit(1);
+        if (Set(HKEY_USERS, "After", "v", REG_SZ, Bytes("2\0", 2)) != ERROR_ACCESS_DENIED) ::_exit(2);
+        if (Set(HKEY_USERS, "After", "w", REG_SZ, Bytes("3\0", 2)) != ERROR_ACCESS_DENIED) ::_exit(3);
+        if (reports.size() != 1) ::_exit(4);
+        const std::string want = "The settings store \"" + dir.Path() + "\" cannot be written (" +
+                                 std::strerror(EACCES) + "); the program goes on with the settings it has";
+        ::_exit(reports[0].rfind(want, 0) == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no other user can reach the test's folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read, 2 and 3: the changes' codes, 4: told once, 5: the words";
+    EXPECT_EQ(zvtest::ReadFile(dir.Path() + "HKEY_USERS.zvreg"), before);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"HKEY_USERS.zvreg", "HKEY_USERS.lock"}));
 }

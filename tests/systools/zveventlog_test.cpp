@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/registry/registry.h"
 #include "systools/zverrors.h"
 #include "systools/zvregistry.h"
 #include "tests/systools/regtest.h"
@@ -132,12 +131,13 @@ TEST(ZVEventLog, FailuresBecomeCannotLogEvent) {
     SinkRecorder sink;
     EXPECT_EQ(Raised([&] { ev.LogEvent("x", 70000); }).Number(), zvsys::ErrorNumber(5200));
     EXPECT_EQ(Raised([&] { ev.LogEvent("x", 4, 200, 40000); }).Number(), zvsys::ErrorNumber(5200));
-    // A registration that cannot be written: 5200 from LogEvent, 5002 from SetupEventSource.
-    zv::reg::test_hooks::SetFailBeforeRename(true);
+    // A registration that cannot be written (the settings folder cannot be
+    // made below a file): 5200 from LogEvent, 5002 from SetupEventSource.
+    ::setenv("ZV_REGISTRY_DIR", (dir.dir.Write("blocker", "a file") + "/store").c_str(), 1);
     EXPECT_EQ(Raised([&] { ev.LogEvent("x", 4, 200, 0, "Unwritable.Src"); }).Number(),
               zvsys::ErrorNumber(5200));
     EXPECT_EQ(Raised([&] { ev.SetupEventSource(); }).Number(), zvsys::ErrorNumber(5002));
-    zv::reg::test_hooks::SetFailBeforeRename(false);
+    ::setenv("ZV_REGISTRY_DIR", dir.Path().c_str(), 1);
     EXPECT_TRUE(sink.records.empty());
     // The failed pair was not kept: the next entry registers it.
     ev.LogEvent("x");

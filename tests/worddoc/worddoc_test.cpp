@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/systemerror.h"
+#include "tests/support/childprocess.h"
 #include "tests/worddoc/wordfixture.h"
 
 namespace {
@@ -511,28 +515,25 @@ TEST_F(WordDoc, ThePictureStandsInAParagraphOfItsOwnAfterTheDescription) {
     EXPECT_EQ(paras[static_cast<size_t>(missing) - 2].text, "Description");
 }
 
-TEST_F(WordDoc, ARowWithAValueOfTheWrongTypeFailsThatRowOnly) {
-    // Text where numbers belong, as a crafted or damaged project holds them.
+// Text where numbers belong, as a crafted or damaged project holds it: the
+// value reads as empty, its row is documented like any other, and the log
+// names the table, key and column; no box.
+TEST_F(WordDoc, AValueOfTheWrongTypeIsLoggedAndReadAsEmpty) {
     cn.Execute("UPDATE FileStructure SET FileSize='huge' WHERE PKID=10");
     cn.Execute("UPDATE FileStructure SET IsFolder='maybe' WHERE PKID=4");
     const worddoc::RunResult r = Document();
     EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(r.nRows, 11);
-    EXPECT_EQ(r.nUnreadable, 2);
-    EXPECT_NE(r.sEndText.find("2 elements could not be read"), std::string::npos) << r.sEndText;
+    EXPECT_EQ(r.nUnreadable, 0);
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
-    for (const char* name : {"about.htm", "notes.txt"}) {
-        const long heading = Find(paras, name, "Heading2");
-        ASSERT_GT(heading, 0) << name;
-        EXPECT_EQ(paras[static_cast<size_t>(heading) + 1].text,
-                  std::string("(") + (name[0] == 'n' ? "inc/" : "") + name + " could not be read)");
-    }
-    // The rows around them and the closing part are all there.
-    for (const char* text :
-         {"Filename: default.asp", "Dimensions: 640*480 pixels", "Procedure: Main", "Index"})
+    for (const char* text : {"Filename: about.htm", "Filename: inc/notes.txt", "Filename: default.asp",
+                             "Dimensions: 640*480 pixels", "Procedure: Main", "Index"})
         EXPECT_GE(Find(paras, text), 0) << text;
-    ASSERT_EQ(messages_.messages.size(), 2u);
-    EXPECT_EQ(messages_.messages[0].text, "13 - Type mismatch");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+    const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+    for (const char* where : {"FileStructure row 10, column FileSize: the value 'huge'",
+                              "FileStructure row 4, column IsFolder: the value 'maybe'"})
+        EXPECT_NE(log.find(where), std::string::npos) << log;
 }
 
 TEST_F(WordDoc, TextKeepsEveryCharacterXmlCanHold) {
@@ -605,6 +606,26 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     EXPECT_EQ(h.back(), "1:Index");
     EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
 }
+
+#if defined(ZV_PRLIMIT) && defined(ZV_DOCBENCH)
+// A run under a file-size limit (ulimit -f) goes on to its end and says what
+// a full disk says; the process is not killed, and the last complete
+// document stays as it was.
+TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
+    for (int i = 0; i < 60; ++i) Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10);
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const std::string complete = zvtest::ReadFile(DocFile());
+    cn.Close();
+    zvtest::ChildProcess run(
+        {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
+    const std::string said = run.ReadAll();
+    EXPECT_EQ(run.ExitCode(), 1) << said;
+    EXPECT_NE(said.find("end text: " + std::string(worddoc::kFailedText)), std::string::npos) << said;
+    EXPECT_NE(said.find(zv::SystemErrorText(ENOSPC) + ")"), std::string::npos) << said;
+    EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);
+}
+#endif
 
 // Descriptions from a crafted project file: the document holds their text
 // and their web links, and no script, no link of another scheme, nothing of

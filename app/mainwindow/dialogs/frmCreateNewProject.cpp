@@ -174,12 +174,15 @@ bool ProjectSettingsDialog::CheckFields() {
     const auto checks = {
         Check{name.isEmpty(), "Missing Projectname!", "Please enter a name for this project.",
               txtNameOfProject},
-        // The name becomes one key of the project list in the registry, where
+        // The name becomes a key of the project list in the registry, where
         // "\" separates keys: "\Site" or "A\\B" cannot be recorded, and
-        // "Site\" would share the key of the project "Site".
-        Check{name.contains(QLatin1Char('\\')), "Invalid Projectname!",
-              "The name of a project cannot contain the character \"\\\".\n\n"
-              "Please enter another name for this project.",
+        // "Site\" would share the key of the project "Site". One "\" inside
+        // the name ("Mine\Yours") is a key below another and loses nothing.
+        Check{name.startsWith(QLatin1Char('\\')) || name.endsWith(QLatin1Char('\\')) ||
+                  name.contains(QLatin1String("\\\\")),
+              "Invalid Projectname!",
+              "The name of a project cannot begin or end with the character \"\\\", nor hold two of "
+              "them in a row.\n\nPlease enter another name for this project.",
               txtNameOfProject},
         Check{docs.isEmpty(), "Missing Documentationfolder!",
               "Please select the folder that you wish to contain the documentation for this project.",

@@ -111,7 +111,9 @@ void FormDisplay(QWidget& form, bool bRestore) {
         reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Height", ZVVariant(PixelsToTwips(form.height())), zvLong);
         reg.SaveSetting(HKEY_LOCAL_MACHINE, key, "Width", ZVVariant(PixelsToTwips(form.width())), zvLong);
     } catch (const std::exception& e) {
-        modMain::LogError("modForms", "FormDisplay", e);
+        // A placement that cannot be read or saved costs the placement only;
+        // the settings store tells the user its own problems in words.
+        modMain::LogErrorOnly("modForms", "FormDisplay", zv::ErrorNumber(e), zv::ErrorDescription(e));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"
+#include "platform/core/messages.h"
 #include "platform/db/db.h"
 
 namespace sitetree {
@@ -49,9 +50,12 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
     return (std::uint64_t(prefix) << 32) | std::uint32_t(pkid);
 }
 
-constexpr const char* kLevelSql =
+// Every folder and file of the scan, folders before files, each by name.
+// Where a row lies comes from its chain of parents alone: the level a row
+// records is not read, so a wrong one cannot hide it.
+constexpr const char* kFilesSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
-    "WHERE ([FolderLevel]=?) AND ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
+    "WHERE ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
 
 // The element steps, in the order their nodes are added.
 struct Step {
@@ -115,6 +119,9 @@ public:
     // in the tree (the node is not added).
     bool Add(NodeKind kind, std::int64_t pkid, std::int64_t extra, Prefix parentPrefix,
              std::int64_t parentPkid, std::string text, std::uint16_t picture) {
+        // Keys are kept in 32 bits, as the project's keys are; a larger one
+        // (a crafted file) would stand for another.
+        if (!IsKey(pkid) || (parentPrefix != kPrefixCount && !IsKey(parentPkid))) return false;
         std::int32_t parent = kNoParent;
         if (parentPrefix != kPrefixCount) {
             const auto it = out_.byKey_.find(MapKey(parentPrefix, parentPkid));
@@ -157,26 +164,39 @@ public:
     }
 
 private:
+    static bool IsKey(std::int64_t key) { return key >= 0 && key <= INT32_MAX; }
     SiteNodes& out_;
 };
 
 namespace {
 
-// Rows whose parent is missing are left out; the step says so once.
+// Rows whose parent is missing are left out; the step logs them once, and
+// the read tells the user once how many it left out in all.
 struct Skipped {
     long count = 0;
     std::string first;
     void Note(std::string_view prefix, std::int64_t pkid) {
         if (count++ == 0) first = std::string(prefix) + std::to_string(pkid);
     }
-    void Report(const char* procedure, const char* table) const {
+    void Report(const char* procedure, const char* table, long& total) const {
         if (count == 0) return;
-        modMain::LogError("frmMain", procedure, kElementNotFound,
-                          std::to_string(count) + " row(s) of " + table +
-                              " left out of the tree because their parent node is missing (first: " + first +
-                              ").");
+        total += count;
+        modMain::LogErrorOnly("frmMain", procedure, kElementNotFound,
+                              std::to_string(count) + " row(s) of " + table +
+                                  " left out of the tree because their parent node is missing (first: " + first +
+                                  ").");
     }
 };
+
+// What a damaged or crafted project costs, in words, once per read.
+void TellLeftOut(long total) {
+    if (total == 0) return;
+    const std::string rows = total == 1 ? "1 row of the project is" : std::to_string(total) + " rows of the project are";
+    zv::ShowMessage(rows + " not shown in the tree: " + (total == 1 ? "its parent is" : "their parents are") +
+                        " missing from the project, or could not be read. Everything else is shown; the error log "
+                        "has the details.",
+                    zv::MsgIcon::Exclamation);
+}
 
 std::string TextOf(const db::Value& v) {
     return v.TextOrEmpty();
@@ -198,10 +218,12 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
 
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
+    long leftOut = 0;
     Builder b(out);
     const modScans::ScanRows rows = RowsOf(cn, lSiteID);
 
-    // The folder walk: one query per level, folders before files, each by name.
+    // The folder walk: every row of the scan read at once, then placed from
+    // the roots down, each folder's children in the order read.
     try {
         if (progress) {
             progress->SetProgressMax(double(modFileAnalysis::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
@@ -211,45 +233,83 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                 "Please wait while the SiteStructure is being optimized for displaying.");
             progress->Yield();
         }
-        out.nodes_.reserve(1024);
+        struct FileRow {
+            std::int64_t pkid, parent;
+            bool folder, excluded;
+            std::string name, ext;
+        };
+        std::vector<FileRow> files;
+        files.reserve(1024);
+        for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")}); !rs.EOF_();
+             rs.MoveNext()) {
+            if (progress) {
+                progress->SetProgressValue(progress->ProgressValue() + 1);
+                progress->Yield();
+            }
+            const bool folder = rs.Field(2).LongOrZero() != 0;
+            files.push_back({rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), folder,
+                             !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)), TextOf(rs.Field(4))});
+        }
+        // Each row's children, in the order read: counted, then laid out
+        // one parent after another.
+        std::unordered_map<std::int64_t, std::uint32_t> indexOf;
+        indexOf.reserve(files.size());
+        for (std::uint32_t i = 0; i < files.size(); ++i) indexOf.emplace(files[i].pkid, i);
+        std::vector<std::uint32_t> first(files.size() + 1, 0), kids;
+        std::vector<std::int64_t> parentIndex(files.size(), -1);
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (auto it = indexOf.find(files[i].parent); files[i].parent != 0 && it != indexOf.end()) {
+                parentIndex[i] = it->second;
+                ++first[it->second + 1];
+            }
+        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        kids.resize(first.back());
+        {
+            std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+            for (std::uint32_t i = 0; i < files.size(); ++i)
+                if (parentIndex[i] >= 0) kids[fill[parentIndex[i]]++] = i;
+        }
+
+        out.nodes_.reserve(files.size());
         const std::uint16_t pictureSite = b.PictureIndex("SITE");
         const std::uint16_t pictureFolder = b.PictureIndex("FOLDER");
         std::unordered_map<std::string, std::uint16_t> extPictures;
-        db::Statement level = cn.Prepare(kLevelSql);
-        Skipped skipped;
-        for (long lLevel = 0;; ++lLevel) {
-            db::Recordset rs = level.Query({lLevel, lSiteID, rows.After("FileStructure")});
-            if (rs.EOF_()) break;
-            for (; !rs.EOF_(); rs.MoveNext()) {
-                if (progress) {
-                    progress->SetProgressValue(progress->ProgressValue() + 1);
-                    progress->Yield();
-                }
-                const std::int64_t pkid = rs.Field(0).AsLong();
-                const bool isFolder = rs.Field(2).AsBool();
-                std::string name = TextOf(rs.Field(3));
-                if (isFolder && lLevel == 0) {
-                    b.Add(NodeKind::Site, pkid, 0, kPrefixCount, 0, std::move(name), pictureSite);
+        std::vector<bool> placed(files.size(), false);
+        std::vector<std::uint32_t> queue;  // rows placed whose children come next
+        // A folder without a parent is a root of the site.
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (files[i].folder && files[i].parent == 0 &&
+                b.Add(NodeKind::Site, files[i].pkid, 0, kPrefixCount, 0, std::move(files[i].name), pictureSite)) {
+                placed[i] = true;
+                queue.push_back(i);
+            }
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const std::uint32_t parent = queue[q];
+            for (std::uint32_t k = first[parent]; k < first[parent + 1]; ++k) {
+                const std::uint32_t i = kids[k];
+                FileRow& f = files[i];
+                if (f.folder) {
+                    placed[i] = b.Add(NodeKind::Folder, f.pkid, 0, kSite, f.parent, std::move(f.name), pictureFolder);
+                } else if (f.excluded) {
+                    placed[i] = true;  // an excluded file type: not shown, and not missing
                     continue;
-                }
-                const std::int64_t parent = rs.Field(1).LongOrZero();
-                bool added = false;
-                if (isFolder) {
-                    added = b.Add(NodeKind::Folder, pkid, 0, kSite, parent, std::move(name), pictureFolder);
                 } else {
-                    if (rs.Field(5).LongOrZero() == -1) continue;  // excluded file type
-                    const std::string ext = TextOf(rs.Field(4));
-                    auto it = extPictures.find(ext);
+                    auto it = extPictures.find(f.ext);
                     if (it == extPictures.end())
                         it = extPictures
-                                 .emplace(ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(ext)))
+                                 .emplace(f.ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
                                  .first;
-                    added = b.Add(NodeKind::File, pkid, 0, kSite, parent, std::move(name), it->second);
+                    placed[i] = b.Add(NodeKind::File, f.pkid, 0, kSite, f.parent, std::move(f.name), it->second);
                 }
-                if (!added) skipped.Note(kPrefixText[kSite], pkid);
+                if (placed[i]) queue.push_back(i);
             }
         }
-        skipped.Report("SetupSiteTree", "FileStructure");
+        // What no chain of parents reaches from a root: a missing parent, a
+        // loop of parents, a file where a root should be.
+        Skipped skipped;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (!placed[i] && !files[i].excluded) skipped.Note(kPrefixText[kSite], files[i].pkid);
+        skipped.Report("SetupSiteTree", "FileStructure", leftOut);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupSiteTree", e);
         b.Finish();
@@ -321,7 +381,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                 if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
                     skipped.Note(kPrefixText[PrefixOf(step.kind)], pkid);
             }
-            skipped.Report(step.procedure, step.table);
+            skipped.Report(step.procedure, step.table, leftOut);
         } catch (const std::exception& e) {
             modMain::LogError("frmMain", step.procedure, e);
             parentStepFailed = true;
@@ -329,6 +389,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
     b.Finish();
     out.levelWalkComplete_ = true;
+    TellLeftOut(leftOut);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");
@@ -341,15 +402,11 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     long rows = 0;
     std::size_t bytes = 0;
     const modScans::ScanRows bounds = RowsOf(cn, lSiteID);
-    db::Statement level = cn.Prepare(kLevelSql);
-    for (long lLevel = 0;; ++lLevel) {
-        db::Recordset rs = level.Query({lLevel, lSiteID, bounds.After("FileStructure")});
-        if (rs.EOF_()) break;
-        for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
-            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).AsBool());
-            bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
-            bytes += std::size_t(rs.Field(5).LongOrZero());
-        }
+    for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, bounds.After("FileStructure")}); !rs.EOF_();
+         rs.MoveNext(), ++rows) {
+        bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).LongOrZero());
+        bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
+        bytes += std::size_t(rs.Field(5).LongOrZero());
     }
     for (const Step& step : kSteps)
         for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, bounds.After(step.table)}); !rs.EOF_();

@@ -1,7 +1,7 @@
 #pragma once
 // The project tree's nodes, read from the project database without any
-// window code: one scan's root, folders and files level by level, and under
-// each file the elements found in it. Every node carries the key the pages
+// window code: one scan's root, its folders and files placed by each row's
+// parent, and under each file the elements found in it. Every node carries the key the pages
 // and the commands find it by ("SITEID12", "PARAMID12-7", ...). The whole
 // tree is read at once and never changed afterwards; a rebuild reads a new
 // one.
@@ -45,6 +45,8 @@ public:
     // logged under "frmMain" and the procedure of their step; a failed step
     // ends only itself, except one of the folder walk, which ends the read
     // (LevelWalkComplete() is false then and no element nodes are added).
+    // Rows that no parent places are left out: each step logs its own, and
+    // the read tells the user once, in words, how many it left out.
     static SiteNodes Read(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
 
     // Reads the same rows as Read and builds nothing: the number of rows and

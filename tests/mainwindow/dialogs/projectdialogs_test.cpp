@@ -52,7 +52,10 @@ TEST_F(WindowTest, ProjectChecksStopAtTheFirstFailureWithItsMessageAndFocus) {
     const Case cases[] = {
         {"", "", "", "Missing Projectname!", "txtNameOfProject"},
         {"   ", folder, folder, "Missing Projectname!", "txtNameOfProject"},
-        {"Mine\\Yours", folder, folder, "Invalid Projectname!", "txtNameOfProject"},
+        {"\\Site", folder, folder, "Invalid Projectname!", "txtNameOfProject"},
+        {"Mine\\\\Yours", folder, folder, "Invalid Projectname!", "txtNameOfProject"},
+        {"Site\\", folder, folder, "Invalid Projectname!", "txtNameOfProject"},
+        {"Mine\\Yours", "", folder, "Missing Documentationfolder!", "txtDocumentationFolder"},
         {"Site", "  ", folder, "Missing Documentationfolder!", "txtDocumentationFolder"},
         {"Site", file, folder, "Folder Does Not Exist!", "txtDocumentationFolder"},
         {"Site", folder, "", "Missing Website!", "txtRootLocation"},
@@ -93,16 +96,36 @@ TEST_F(WindowTest, ProjectChecksStopAtTheFirstFailureWithItsMessageAndFocus) {
     EXPECT_EQ(Field(dlg, "txtNameOfProject")->maxLength(), 255);
 }
 
-// A name with "\" is refused because the project list in the registry keys
-// projects by name, "\" separating keys: such names cannot be recorded, or
-// are recorded over another project.
-TEST_F(WindowTest, ANameWithABackslashCannotKeepItsOwnRegistryKey) {
+// The project list in the registry keys projects by name, "\" separating
+// keys: a leading, a doubled or a trailing "\" cannot be recorded, or is
+// recorded over another project, so the dialog refuses those; one "\" inside
+// a name is a key below another, and both projects keep their own.
+TEST_F(WindowTest, OnlyANameWhoseBackslashLosesItsRegistryKeyIsRefused) {
     using modDBFunctions::SaveProjectSetting;
     EXPECT_ANY_THROW(SaveProjectSetting(wintest::kBaseKey + "\\Site", "data", "/a/Qmark.qmk"));
     EXPECT_ANY_THROW(SaveProjectSetting(wintest::kBaseKey + "Mine\\\\Yours", "data", "/a/Qmark.qmk"));
     SaveProjectSetting(wintest::kBaseKey + "Site", "data", "/site/Qmark.qmk");
     SaveProjectSetting(wintest::kBaseKey + "Site\\", "data", "/other/Qmark.qmk");
     EXPECT_EQ(Registry(wintest::kBaseKey + "Site", "data"), "/other/Qmark.qmk");  // "Site" lost its project
+
+    // "Mine" and "Mine\Yours" side by side: each opens as the last project.
+    zvtest::TempDir mineDocs;
+    const std::string mine = MakeProject("Mine", &mineDocs);
+    const std::string yours = MakeProject("Mine\\Yours");
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Mine", "data"), mine);
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Mine\\Yours", "data"), yours);
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        EXPECT_EQ(w.Project().DatabasePath(), yours);
+        EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Mine\\Yours]");
+        ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(mine)));
+    }
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_EQ(w.Project().DatabasePath(), mine);
+    EXPECT_EQ(Registry(wintest::kBaseKey + "Mine\\Yours", "data"), yours);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
 // The documentation folder may not lie inside the site nor hold it: both

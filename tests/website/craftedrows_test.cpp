@@ -1,0 +1,180 @@
+// A project file is outside input: one row of it holding a value of the wrong
+// type, or a level that does not match where it lies, costs that row at most.
+// Each crafted project opens as a tree with every other node, and the website
+// and the Word document are written whole; each read that meets the bad value
+// logs it once with its table, key and column, and no box tells of it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/store/elements/sitenodes.h"
+#include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
+#include "app/store/project.h"
+#include "app/website/website.h"
+#include "app/worddoc/worddoc.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+#include "tests/website/fixturesite.h"
+#include "tests/worddoc/docxread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
+    zvtest::TempDir program, registry, site, doc;
+    zvtest::MessageRecorder boxes;
+    program.Write(modDBFunctions::kTemplateFileName,
+                  zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
+    zv::SetProgramFolder(program.Path());
+    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+    webtest::WriteSite(site.Path());
+    const store::Project pristine = webtest::ScanSite(site.Path(), doc.Path());
+    const long siteId = pristine.SiteID();
+    ASSERT_GT(siteId, 0);
+    int nodes = 0;
+    {
+        db::Connection cn;
+        pristine.Open(cn);
+        nodes = sitetree::SiteNodes::Read(cn, siteId).Count();
+    }
+
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* column;
+        const char* value;
+        const char* keySql;  // the crafted row's key, from its table
+        int lost;            // nodes the tree loses: the row itself, where it cannot be placed
+        bool logged;         // a value of the wrong type (a level is a number: nothing to log)
+        bool treeReads;      // the tree reads the column (the runs read what their pages show)
+        const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
+    };
+    const Case cases[] = {
+        {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
+        {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, true, true, ""},
+        {"a parent of text", "FileStructure", "ParentID", "p",
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, true, true, ""},
+        {"a size of text", "FileStructure", "FileSize", "huge",
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, true, false, ""},
+        {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
+         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, false, false, "deep"},
+        {"a file at a level below the root", "FileStructure", "FolderLevel", "-5",
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, false, false, "leaf.htm"},
+        {"a procedure's file of text", "FileProcedures", "tblFileStructureID", "x",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, true, true, ""},
+        {"a parameter's procedure of text", "FileProcedureParams", "tblFileProceduresID", "q",
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, true, true, ""},
+        {"a field's table of text", "DatabaseFields", "tblDatabaseTablesID", "t",
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir docs;
+        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
+        const store::Project project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
+        std::string key;
+        {
+            db::Connection cn;
+            project.Open(cn);
+            auto rs = cn.OpenRecordset(c.keySql);
+            ASSERT_FALSE(rs.EOF_());
+            key = rs.Field(0).AsText();
+            rs.Close();
+            const db::Value value = std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
+                                                                            : db::Value(c.value);
+            cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",
+                       {value, key});
+        }
+        const std::string where = std::string(c.table) + " row " + key + ", column " + c.column + ":";
+        auto logged = [&] { return Count(zvtest::ReadFile(modMain::GetErrorLogFileName()), where); };
+        size_t seen = logged();
+        // Each read logs the value at most once, however often it meets it.
+        auto loggedOnce = [&](size_t expected) {
+            const size_t now = logged();
+            EXPECT_EQ(now - seen, expected);
+            seen = now;
+        };
+
+        // The tree, as the window opens it.
+        {
+            db::Connection cn;
+            project.Open(cn);
+            const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+            EXPECT_TRUE(tree.LevelWalkComplete());
+            EXPECT_EQ(tree.Count(), nodes - c.lost);
+        }
+        loggedOnce(c.treeReads ? 1 : 0);
+        const size_t afterTree = seen;
+
+        // The website, on several threads, with the pages' own render.
+        {
+            db::Connection cn;
+            project.Open(cn);
+            store::NullProgress progress;
+            website::RunOptions options;
+            options.nThreads = 3;
+            options.sTemplatesDir = ZV_TEMPLATES_DIR;
+            const website::RunResult r = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+            EXPECT_TRUE(r.bWrote);
+            EXPECT_EQ(r.nErrors, 0);
+            EXPECT_LE(logged() - seen, 1u);
+            seen = logged();
+            if (*c.shown) {
+                bool written = false;
+                for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+                    written = written || e.path().filename().string().rfind("zv" + key + "_", 0) == 0;
+                EXPECT_TRUE(written) << c.shown;
+            }
+        }
+
+        // The Word document.
+        {
+            db::Connection cn;
+            project.Open(cn);
+            store::NullProgress progress;
+            std::atomic<bool> cancel{false};
+            const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+            EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+            EXPECT_EQ(r.nUnreadable, 0);
+            EXPECT_LE(logged() - seen, 1u);
+            if (*c.shown) {
+                const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
+                bool named = false;
+                const std::string name = c.shown;
+                for (const zvtest::Para& para : zvtest::BodyParagraphs(xml))
+                    named = named || ((para.text.rfind("Filename: ", 0) == 0 || para.text.rfind("Folder: ", 0) == 0) &&
+                                      para.text.size() > name.size() &&
+                                      para.text.compare(para.text.size() - name.size(), name.size(), name) == 0);
+                EXPECT_TRUE(named) << c.shown;
+            }
+        }
+        if (c.logged && !c.treeReads) {
+            EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
+        }
+        // No box but the tree's word, once, that it left a row out.
+        ASSERT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u);
+        if (c.lost > 0) {
+            EXPECT_EQ(boxes.messages[0].text.rfind("1 row of the project is not shown in the tree", 0), 0u)
+                << boxes.messages[0].text;
+        }
+        boxes.messages.clear();
+    }
+    zv::SetProgramFolder("");
+    ::unsetenv("ZV_REGISTRY_DIR");
+}
+
+}  // namespace

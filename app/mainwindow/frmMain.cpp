@@ -37,7 +37,6 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
-#include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "app/store/scanstate.h"
 #include "controls/twips.h"
@@ -437,9 +436,6 @@ long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIde
 
 void frmMain::SetProject(const store::Project& project) {
     project_ = project;
-    // The mirror of the open project for whatever cannot be handed it.
-    modMain::sDatabasePath = project_.DatabasePath();
-    modMain::lCurrentSiteID = project_.SiteID();
 }
 
 bool frmMain::SetupTheDatabase(const store::Project& candidate) {

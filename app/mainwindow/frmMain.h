@@ -155,7 +155,7 @@ private:
     // the open project now. On failure the open project stays as it was.
     bool SetupTheDatabase(const store::Project& candidate);
     long GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier);
-    // The one place the open project changes (and its mirror with it).
+    // The one place the open project changes.
     void SetProject(const store::Project& project);
     // The one-writer lock for opening the project file sPath, in `lock`
     // (left empty when this window holds it already). False when another

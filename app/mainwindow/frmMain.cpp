@@ -57,8 +57,6 @@ constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below th
 constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
-// The system's number for a damaged registry.
-constexpr long kRegistryCorrupt = 1015;
 
 // What a person can grab of the splitter: an invisible strip this wide,
 // centred on the bar, that hands the pointer to the bar. The bar itself stays
@@ -384,7 +382,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
     splash.reset();
     zv::reg::SetProblemReporter(nullptr);
     for (const std::string& text : registryProblems)
-        modMain::LogError("ZVRegistry", "LoadHive", kRegistryCorrupt, text);
+        modMain::LogError("ZVRegistry", "LoadHive", zv::err::kRegistryCorrupt, text);
     return true;
 }
 

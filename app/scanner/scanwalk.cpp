@@ -214,7 +214,7 @@ private:
             if (!isFolder && !S_ISREG(st.st_mode)) continue;  // FIFO, socket, device
             if (isFolder && rawName == "_vti_cnf") continue;
             if (CharCount(name) > kMaxNameChars) {
-                LogSkippedEntry(shown, db::code::kFieldTooSmall,
+                LogSkippedEntry(shown, zv::err::kFieldTooSmall,
                                 "Name longer than " + std::to_string(kMaxNameChars) + " characters skipped");
                 continue;
             }
@@ -233,7 +233,7 @@ private:
                     const std::string ext = GetFileExtention(bare);
                     if (CharCount(ext) > kMaxExtChars) {
                         LogSkippedEntry(
-                            full, db::code::kFieldTooSmall,
+                            full, zv::err::kFieldTooSmall,
                             "Extension longer than " + std::to_string(kMaxExtChars) + " characters skipped");
                         continue;
                     }
@@ -243,7 +243,7 @@ private:
             } catch (const std::exception& e) {
                 // A value its column refuses costs only this entry; any other
                 // failure of the project database ends the walk.
-                if (zv::ErrorNumber(e) != db::code::kFieldTooSmall) throw;
+                if (zv::ErrorNumber(e) != zv::err::kFieldTooSmall) throw;
                 LogSkippedEntry(shown, zv::ErrorNumber(e), zv::ErrorDescription(e));
             }
         }

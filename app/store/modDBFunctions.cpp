@@ -413,8 +413,8 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         cn.Close();
     } catch (const std::exception& e) {
         const long number = zv::ErrorNumber(e);
-        if (number != db::code::kFileNotFound && number != db::code::kNotADatabase &&
-            number != db::code::kUnspecified)
+        if (number != zv::err::kCouldNotFindFile && number != zv::err::kNotADatabase &&
+            number != zv::err::kUnspecified)
             modMain::LogError(kModule, "IsThisAValidProjectDatabase", number, zv::ErrorDescription(e));
     }
     return bResult;

@@ -27,10 +27,13 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
                           const std::string& sShown) {
     ++nErrors;
     // An empty reason: the page's own render has logged why already.
-    if (!sDescription.empty()) modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
+    if (!sDescription.empty())
+        modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kPathFileAccessError,
+                              sDescription);
     if (nShownStep == nStep) return;
     nShownStep = nStep;
-    const std::string text = !sShown.empty() ? sShown : "75 - " + sDescription;
+    const std::string text =
+        !sShown.empty() ? sShown : std::to_string(zv::err::kPathFileAccessError) + " - " + sDescription;
     try {
         zv::ShowMessage(text, zv::MsgIcon::Exclamation);
     } catch (...) {

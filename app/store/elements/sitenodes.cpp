@@ -92,9 +92,6 @@ const Step kSteps[] = {
      NodeKind::Field, kTable},
 };
 
-// A tree control reports a missing parent key as "Element not found".
-constexpr long kElementNotFound = zv::err::kElementNotFound;
-
 }  // namespace
 
 // Appends nodes, finds parents by key and, at the end, groups every node's
@@ -171,7 +168,8 @@ struct Skipped {
     }
     void Report(const char* procedure, const char* table) const {
         if (count == 0) return;
-        modMain::LogError("frmMain", procedure, kElementNotFound,
+        // A tree control reports a missing parent key as "Element not found".
+        modMain::LogError("frmMain", procedure, zv::err::kElementNotFound,
                           std::to_string(count) + " row(s) of " + table +
                               " left out of the tree because their parent node is missing (first: " + first +
                               ").");

@@ -131,9 +131,16 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     resize(800, 560);
 }
 
+void frmMain::OpenUrl(const QUrl& url) const {
+    if (opener_)
+        opener_(url);
+    else
+        modShell::OpenUrl(url);
+}
+
 void frmMain::ShowContextHelp() {
     if (sHelpFile.isEmpty()) return;
-    modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
+    OpenUrl(QUrl::fromLocalFile(sHelpFile));
 }
 
 frmMain::~frmMain() = default;
@@ -920,7 +927,7 @@ void frmMain::mnuCreateWebSite_Click() {
         // The start page opens only when this run wrote it.
         QString sStartPage;
         if (LaunchDocumentationProgress(&sStartPage) && !sStartPage.isEmpty())
-            modShell::OpenUrl(QUrl::fromLocalFile(sStartPage));
+            OpenUrl(QUrl::fromLocalFile(sStartPage));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
@@ -934,7 +941,7 @@ void frmMain::mnuWorddoc_Click() {
         // run wrote it whole.
         QString sDocument;
         if (LaunchWordProgress(&sDocument) && !sDocument.isEmpty())
-            modShell::OpenUrl(QUrl::fromLocalFile(sDocument));
+            OpenUrl(QUrl::fromLocalFile(sDocument));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuWorddoc_Click", e);
     }
@@ -960,15 +967,15 @@ bool frmMain::LaunchWordProgress(QString* sDocument) {
 }
 
 void frmMain::mnuContents_Click() {
-    modShell::OpenUrl(modShell::HelpUrl());
+    OpenUrl(modShell::HelpUrl());
 }
 
 void frmMain::mnuVisit_Click() {
-    modShell::OpenUrl(QUrl(HomePageUrl()));
+    OpenUrl(QUrl(HomePageUrl()));
 }
 
 void frmMain::mnuMail_Click() {
-    modShell::OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress()));
+    OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress()));
 }
 
 void frmMain::mnuAbout_Click() {

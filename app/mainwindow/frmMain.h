@@ -27,6 +27,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class QUrl;
 class QToolBar;
 class QTreeView;
 class SiteTreeModel;
@@ -118,6 +119,11 @@ public:
     // (it returns the chosen file, "" when cancelled).
     using FileChooser = std::function<QString(QWidget* parent)>;
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    // What opens the help, the maker's pages and the documentation written:
+    // the desktop's application for it (modShell::OpenUrl) unless an opener
+    // is given here (tests see what would be opened).
+    using UrlOpener = std::function<void(const QUrl& url)>;
+    void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
     // The help the program opens (help/index.html beside the program), set by
     // start-up; F1 opens it (nothing before start-up has set it).
@@ -187,6 +193,7 @@ private:
     // and shown, whatever closed the dialog.
     void AfterScanRun(bool bRunEnded);
     void TB1_ButtonClick(const QString& key);
+    void OpenUrl(const QUrl& url) const;
 
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
@@ -223,4 +230,5 @@ private:
     bool bTreeStepRan_ = false;
     bool bSelectingByCode_ = false;
     FileChooser chooser_;
+    UrlOpener opener_;
 };

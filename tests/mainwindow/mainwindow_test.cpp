@@ -20,7 +20,6 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/mainwindow/widgets/shellopen.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/references.h"
@@ -621,7 +620,7 @@ TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     w.show();
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     // The Word dialog runs for real; OK is clicked once the run let it close.
     QString descr;
     QTimer closer;
@@ -636,7 +635,6 @@ TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
     closer.start(100);
     w.mnuWorddoc_Click();
     closer.stop();
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 1u);
     const QString doc = opened[0].toLocalFile();
     EXPECT_TRUE(doc.endsWith("/Word/Documentation.docx")) << doc.toStdString();
@@ -652,7 +650,7 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     w.show();
     w.trvSites_NodeClick(w.FirstNodeKey());  // a click still pending
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     // The website dialog runs for real; OK is clicked once the run let it close.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -663,7 +661,6 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     closer.start(100);
     w.mnuCreateWebSite_Click();
     closer.stop();
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
@@ -678,9 +675,9 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
 
 TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     {
         frmMain w;
+        w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -693,7 +690,6 @@ TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
         QTest::keyClick(w.findChild<QTreeView*>("trvSites"), Qt::Key_F1);
         w.Command("mnuContents")->trigger();
     }
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 2u);
     for (const QUrl& url : opened) {
         EXPECT_TRUE(url.isLocalFile());

@@ -21,7 +21,6 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/messagebox.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/mainwindow/widgets/shellopen.h"
 #include "app/store/modDBFunctions.h"
 #include "controls/zvlabel.h"
 #include "platform/core/programfolder.h"
@@ -71,7 +70,6 @@ protected:
         ::unsetenv("ZV_REGISTRY_DIR");
         zv::SetProgramFolder("");
         modDBFunctions::SetEngineMissingWindow({});
-        modShell::SetUrlOpener({});
     }
     zvtest::TempDir registry;
     zvtest::MessageRecorder messages;

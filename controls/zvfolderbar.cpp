@@ -23,7 +23,7 @@ ZVFolderBar::ZVFolderBar(QWidget* parent) : QWidget(parent) {
 }
 
 void ZVFolderBar::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVFolderBar"), 0);
 }
 

@@ -29,7 +29,7 @@ void ZVLabel::SetEnabled(bool NewState) {
 }
 
 void ZVLabel::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVLabel"), 0);
 }
 

@@ -119,7 +119,7 @@ void ZVPanel::SetStyle(int32_t NewStyle) {
 }
 
 void ZVPanel::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVPanel"), 0);
 }
 

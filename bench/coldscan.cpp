@@ -15,8 +15,8 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectlock.h"
 #include "platform/core/messages.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
-#include "app/store/projectlock.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/analysers/pageanalysers.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanrun.h"
-#include "app/scanner/analysers/pageanalysers.h"
-#include "app/scanner/analysers/textread.h"
 #include "app/scanner/scanwalk.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/errorlog.h"
 #include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
 #include "platform/db/db.h"

@@ -10,9 +10,9 @@
 
 #include "app/pages/modHTML.h"
 #include "app/pages/pagenames.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

@@ -1,8 +1,8 @@
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/scanner/analysers/textread.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

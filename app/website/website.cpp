@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/pages/render.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
 #include "app/website/renderer.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"

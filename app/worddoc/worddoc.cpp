@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/store/elements/elementcounts.h"
+#include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
-#include "app/store/folderidentity.h"
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

@@ -18,12 +18,12 @@
 #include <map>
 
 #include "app/mainwindow/frmMain.h"
-#include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/scanner/references.h"
+#include "app/mainwindow/widgets/modForms.h"
 #include "app/pages/descriptions.h"
+#include "app/scanner/references.h"
+#include "app/store/elements/sitenodes.h"
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"

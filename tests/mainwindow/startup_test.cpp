@@ -16,11 +16,11 @@
 
 #include "app/mainwindow/dialogs/frmAbout.h"
 #include "app/mainwindow/dialogs/frmJetNotInstalled.h"
-#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmSplash.h"
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/mainwindow/pageview/pageview.h"
 #include "app/store/modDBFunctions.h"
 #include "controls/zvlabel.h"
 #include "platform/core/programfolder.h"

@@ -19,8 +19,8 @@
 #include <set>
 
 #include "app/scanner/filepass.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/website/htmltext.h"
 #include "app/website/renderer.h"

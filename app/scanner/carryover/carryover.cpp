@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/scanner/analysers/textread.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "app/store/elements/elementcounts.h"
-#include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"

@@ -11,8 +11,8 @@
 
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
-#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
+#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/modOptions.h"
 #include "picker/zvadvanceddialog.h"

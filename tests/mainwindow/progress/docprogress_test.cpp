@@ -11,10 +11,10 @@
 #include <filesystem>
 
 #include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
-#include "app/store/errorlog.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/website/fixturesite.h"
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
-        store::ProjectLock lock = store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        store::ProjectLock lock = store::ProjectLock::Take(store::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
             std::cerr << "coldscan: " << lock.Problem() << "\n";
             return 3;

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "message: %s\n", m.text.c_str());
         return zv::MsgResult::Ok;
     });
-    const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
+    const std::string doc = store::EnsureFolder(fs::absolute(argv[1]).string());
     store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());

@@ -238,7 +238,7 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
 }
 
 int Rescan(const std::string& doc, double describe) {
-    const std::string path = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    const std::string path = store::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     // The run is the project's one writer while it lasts.
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
         }
         fs::create_directories(doc);
         const store::ProjectLock lock =
-            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
+            store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
             return 3;
@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
                         Seconds(d0, Clock::now()));
         }
 
-        using namespace modFileAnalysis;
+        using namespace store;
         auto count = [&](long code) { return GetNumberOfElementsInSite(cn, siteId, code); };
         db::Recordset rs =
             cn.OpenRecordset("SELECT Count(PKID) AS N FROM [FileProcedureParams] WHERE [SiteID]=?", {siteId});

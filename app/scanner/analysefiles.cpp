@@ -10,7 +10,7 @@ namespace modFileAnalysis {
 bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
                   const modScans::ScanRows& rows) {
     try {
-        const long steps = GetNumberOfElementsInSite(cn, lSiteID, kCountAllRows);
+        const long steps = store::GetNumberOfElementsInSite(cn, lSiteID, store::kCountAllRows);
         progress.SetProgressMax(store::CappedProgressMax(steps));
         progress.SetProgressValue(0);
         progress.SetProgressDescriptionVisible(true);

@@ -117,7 +117,7 @@ private:
     }
     // The place below the root of a folder the walk starts from.
     std::string ShownRelative(const std::string& folder) const {
-        return ShownName(ReturnRelationalURL(folder, rootLength_));
+        return ShownName(store::ReturnRelationalURL(folder, rootLength_));
     }
 
     // The program's own folder (the documentation folder) is no part of the
@@ -230,7 +230,7 @@ private:
                     progress_.SetCurrentItem(name);
                     progress_.Yield();
                     std::string bare = name;
-                    const std::string ext = GetFileExtention(bare);
+                    const std::string ext = store::GetFileExtention(bare);
                     if (CharCount(ext) > kMaxExtChars) {
                         LogSkippedEntry(
                             full, zv::err::kFieldTooSmall,
@@ -332,8 +332,8 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
 long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
-        sDocumentationFolder = EnsureFolder(sDocumentationFolder);
-        sRootFolder = EnsureFolder(sRootFolder);
+        sDocumentationFolder = store::EnsureFolder(sDocumentationFolder);
+        sRootFolder = store::EnsureFolder(sRootFolder);
         WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
         db::Connection cn;
         project.Open(cn);

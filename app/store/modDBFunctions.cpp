@@ -282,7 +282,7 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
             zv::MsgIcon::Information);
         return {};
     }
-    sDocumentationFolder = modScanning::EnsureFolder(sDocumentationFolder);
+    sDocumentationFolder = store::EnsureFolder(sDocumentationFolder);
     const std::string target = sDocumentationFolder + kProjectFileName;
     RemoveStaleTemporaryFiles(sDocumentationFolder);
 
@@ -351,7 +351,7 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
 }
 
 std::string CreateProjectDatabase(const std::string& sFolder) {
-    const std::string folder = modScanning::EnsureFolder(sFolder);
+    const std::string folder = store::EnsureFolder(sFolder);
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string target = folder + kProjectFileName;

@@ -202,7 +202,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     // The folder walk: one query per level, folders before files, each by name.
     try {
         if (progress) {
-            progress->SetProgressMax(double(modFileAnalysis::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
+            progress->SetProgressMax(double(store::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
             progress->SetProgressValue(0);
             progress->SetProgressDescription("Optimizing SiteStructure for display");
             progress->SetDescription(

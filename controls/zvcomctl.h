@@ -1,6 +1,9 @@
 #pragma once
 // What every control of the library shares: the export macro, OLE colours,
 // screen units, mouse pointers and the error that property accessors raise.
+//
+// Members: a control's private state keeps the names its design gives it
+// (mCaption, mStyle); every other member ends in an underscore.
 #include <QtCore/qglobal.h>
 #include <QColor>
 #include <QCursor>

@@ -48,7 +48,7 @@ public:
     int16_t Alignment() const { return mAlignment; }
     void SetAlignment(long NewAlign);
 
-    zvcomctl::OleColor BackColor() const { return mBackColor; }
+    zvcomctl::OleColor BackColor() const { return backColor_; }
     void SetBackColor(zvcomctl::OleColor NewBackColor);
 
     QString Caption() const { return mCaption; }
@@ -64,10 +64,10 @@ public:
     ZV_DESIGNED_COLOR(BackColor)
     ZV_DESIGNED_COLOR(ForeColor)
 
-    std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
+    std::optional<QCursor> MouseIcon() const { return mouseIcon_; }
     void SetMouseIcon(const std::optional<QCursor>& NewMouseIcon);
 
-    int16_t MousePointer() const { return mMousePointer; }
+    int16_t MousePointer() const { return mousePointer_; }
     void SetMousePointer(long NewMousePointer);  // ControlError 6 or 380 when refused
 
     int32_t Style() const { return mStyle; }
@@ -110,8 +110,8 @@ private:
     QString mCaption;
     QFont mFont;
     zvcomctl::OleColor mForeColor = zvcomctl::kSysButtonText;
-    zvcomctl::OleColor mBackColor = zvcomctl::kSysButtonFace;
+    zvcomctl::OleColor backColor_ = zvcomctl::kSysButtonFace;
     int32_t mStyle = zvRaised;
-    int16_t mMousePointer = 0;
-    std::optional<QCursor> mMouseIcon;
+    int16_t mousePointer_ = 0;
+    std::optional<QCursor> mouseIcon_;
 };

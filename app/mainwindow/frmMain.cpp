@@ -139,8 +139,8 @@ void frmMain::OpenUrl(const QUrl& url) const {
 }
 
 void frmMain::ShowContextHelp() {
-    if (sHelpFile.isEmpty()) return;
-    OpenUrl(QUrl::fromLocalFile(sHelpFile));
+    if (helpFile_.isEmpty()) return;
+    OpenUrl(QUrl::fromLocalFile(helpFile_));
 }
 
 frmMain::~frmMain() = default;
@@ -346,7 +346,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         splash = std::make_unique<frmSplash>();
         splash->Launch();
         bInDocumentationMode = false;
-        sHelpFile = modShell::HelpFile();
+        helpFile_ = modShell::HelpFile();
         SetupImageLists();
         SetupToolbar();
         bNoSite = true;

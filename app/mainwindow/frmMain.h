@@ -127,7 +127,7 @@ public:
 
     // The help the program opens (help/index.html beside the program), set by
     // start-up; F1 opens it (nothing before start-up has set it).
-    const QString& HelpFile() const { return sHelpFile; }
+    const QString& HelpFile() const { return helpFile_; }
     void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
@@ -206,7 +206,7 @@ private:
     bool bNoSite = false;
     std::string sProjectIdentifier;
     bool bInDocumentationMode = false;
-    QString sHelpFile;
+    QString helpFile_;
     QToolBar* TB1 = nullptr;
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;

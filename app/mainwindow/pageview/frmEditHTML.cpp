@@ -278,9 +278,9 @@ void frmEditHTML::SetupText() {
         // so nothing is ever written over the text it failed to show.
         bFullLoaded = kind && LoadPane(*DHTMLEdit1, false);
         DHTMLEdit1->SetBrowseMode(!bFullLoaded);
-        bShortLoaded = kind && kind->bHasShortDescription && LoadPane(*DHTMLEditShort, true);
-        DHTMLEditShort->SetBrowseMode(!bShortLoaded);
-        EditPane* first = bShortLoaded ? DHTMLEditShort : DHTMLEdit1;
+        shortLoaded_ = kind && kind->bHasShortDescription && LoadPane(*DHTMLEditShort, true);
+        DHTMLEditShort->SetBrowseMode(!shortLoaded_);
+        EditPane* first = shortLoaded_ ? DHTMLEditShort : DHTMLEdit1;
         SetActiveEditor(first);
         first->setFocus();
     } catch (const std::exception& e) {
@@ -289,7 +289,7 @@ void frmEditHTML::SetupText() {
 }
 
 bool frmEditHTML::Changed() const {
-    return (bFullLoaded && DHTMLEdit1->IsModified()) || (bShortLoaded && DHTMLEditShort->IsModified());
+    return (bFullLoaded && DHTMLEdit1->IsModified()) || (shortLoaded_ && DHTMLEditShort->IsModified());
 }
 
 bool frmEditHTML::SaveText() {
@@ -297,7 +297,7 @@ bool frmEditHTML::SaveText() {
         pages::DescriptionUpdate texts;
         // An untouched pane is not rewritten: its stored text stays as it is.
         if (bFullLoaded && DHTMLEdit1->IsModified()) texts.sFull = DHTMLEdit1->BodyHtml().toStdString();
-        if (bShortLoaded && DHTMLEditShort->IsModified())
+        if (shortLoaded_ && DHTMLEditShort->IsModified())
             texts.sShort = DHTMLEditShort->BodyHtml().toStdString();
         db::Connection cn;
         project_.Open(cn);

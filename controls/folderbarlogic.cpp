@@ -72,9 +72,16 @@ void PaintFolderBar(QPainter& p, const FolderBarLook& look, const QPalette& pal)
 }
 
 void FolderBarLogic::SetCaption(const QString& caption) {
+    captionSet_ = true;
     caption_ = caption;
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Caption"));
+}
+
+void FolderBarLogic::NameChanged(const QString& name) {
+    if (captionSet_) return;
+    SetCaption(name);
+    captionSet_ = false;
 }
 
 void FolderBarLogic::SetHighLight(bool on) {
@@ -236,6 +243,7 @@ void FolderBarLogic::MouseUp(short button, short shift, float x, float y) {
 void FolderBarLogic::InitProperties(const AmbientProperties& ambient) {
     highLight_ = true;
     SetCaption(ambient.DisplayName);
+    captionSet_ = false;
 }
 
 void FolderBarLogic::ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient) {

@@ -70,6 +70,10 @@ public:
 
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
+    // A new bar's caption is its name. Qt names a widget after making it, so
+    // until a caption is set (or read from a saved form) the caption follows
+    // the name the form gives the control.
+    void NameChanged(const QString& name);
     bool HighLight() const { return highLight_; }
     void SetHighLight(bool on);
     QString IconCaption() const { return iconCaption_; }
@@ -120,6 +124,7 @@ private:
 
     FolderBarHost& host_;
     QString caption_;
+    bool captionSet_ = false;
     int captionWidth_ = 0;
     bool highLight_ = true;
     QString iconCaption_;

@@ -59,6 +59,14 @@ ZVPanel::ZVPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(TwipsToPixels(3300), TwipsToPixels(2415));
     InitProperties();
+    // A new panel's caption is its name. Qt names a widget after making it,
+    // so until a caption is set (or read from a saved form) the caption
+    // follows the name the form gives the control.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        if (captionSet_) return;
+        mCaption = name;
+        Refresh();
+    });
 }
 
 void ZVPanel::SetAlignment(long NewAlign) {
@@ -75,6 +83,7 @@ void ZVPanel::SetBackColor(OleColor NewBackColor) {
 }
 
 void ZVPanel::SetCaption(const QString& NewCaption) {
+    captionSet_ = true;
     mCaption = NewCaption;
     Refresh();
     emit PropertyChanged(QStringLiteral("Caption"));
@@ -135,6 +144,7 @@ void ZVPanel::ApplyFont() {
 void ZVPanel::InitProperties(const AmbientProperties& ambient) {
     SetAlignment(vbCenter);
     mCaption = ambient.DisplayName;
+    captionSet_ = false;
     mFont = ambient.Font;
     mForeColor = kSysButtonText;
     mStyle = zvRaised;
@@ -149,6 +159,7 @@ void ZVPanel::ReadProperties(const PropertyBag& bag, const AmbientProperties& am
     }
     backColor_ = bag.ReadColor(QStringLiteral("BackColor"), kSysButtonFace);
     mCaption = bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName);
+    captionSet_ = true;
     mFont = bag.ReadFont(QStringLiteral("Font"), ambient.Font);
     setFont(mFont);
     mForeColor = bag.ReadColor(QStringLiteral("ForeColor"), kSysButtonText);

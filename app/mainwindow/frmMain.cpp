@@ -206,10 +206,12 @@ void frmMain::SetupMenus() {
 void frmMain::SetupPanes() {
     ZVPanel1 = new ZVPanel(client_);
     ZVPanel1->setObjectName(QStringLiteral("ZVPanel1"));
-    ZVPanel1->SetStyle(zvInset);
+    ZVPanel1->SetCaption(QString());
+    ZVPanel1->SetStyle(zvcomctl::zvInset);
     ZVPanel2 = new ZVPanel(client_);
     ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
-    ZVPanel2->SetStyle(zvInset);
+    ZVPanel2->SetCaption(QString());
+    ZVPanel2->SetStyle(zvcomctl::zvInset);
 
     trvSites = new QTreeView(client_);
     trvSites->setObjectName(QStringLiteral("trvSites"));

@@ -87,7 +87,7 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     ZVPanel2 = new ZVPanel(this);
     ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
     ZVPanel2->SetCaption(QString());
-    ZVPanel2->SetStyle(zvInset);
+    ZVPanel2->SetStyle(zvcomctl::zvInset);
     ZVPanel2->setFixedHeight(zvcomctl::TwipsToPixels(30));
     imgIllustration = new QLabel(this);
     imgIllustration->setObjectName(QStringLiteral("imgIllustration"));

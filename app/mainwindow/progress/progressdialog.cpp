@@ -50,7 +50,7 @@ QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
 ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     auto* line = new ZVPanel(parent);
     line->SetCaption(QString());
-    line->SetStyle(zvInset);
+    line->SetStyle(zvcomctl::zvInset);
     line->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(30));
     return line;
 }

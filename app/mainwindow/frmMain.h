@@ -86,7 +86,9 @@ public:
     bool ShowNodeByKey(const std::string& sKey) override;  // selects it and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
-    void RedrawPage() override { ShowNodePage(SelectedKey()); }
+    // After a save: the selected node's page again, through the click's delay
+    // as every page comes.
+    void RedrawPage() override { trvSites_NodeClick(SelectedKey()); }
 
     // A click on a node: its page follows 300 ms later unless another click
     // comes first. The pending node is kept by key.

@@ -515,6 +515,25 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     EXPECT_EQ(resets.count(), 0);
 }
 
+// The page drawn again after a save comes as every page does: the selected
+// node's, after the click's delay.
+TEST_F(WindowTest, ThePageRedrawnAfterASaveComesThroughTheClicksDelay) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+    Wait(400);
+    const QModelIndex root = TreeModelOf(w)->index(0, 0);
+    const QString key = TreeModelOf(w)->index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    const QString before = w.ShownPageKey();
+    ASSERT_NE(before, key);
+    ASSERT_TRUE(w.SelectNodeByKey(key));
+    w.RedrawPage();
+    EXPECT_TRUE(w.ClickTimerActive());
+    EXPECT_EQ(w.PendingNodeKey(), key);
+    EXPECT_EQ(w.ShownPageKey(), before);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), key);
+}
+
 // A node whose row went away (a rescan in another program) leaves the page
 // and the help pane as they were; it is only logged.
 TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {

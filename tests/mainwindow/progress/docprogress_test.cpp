@@ -67,6 +67,8 @@ TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
         {"imgIllustration", px(120, 3840, 480, 480)}, {"lbldescr", px(900, 3840, 5895, 495)},
     };
     for (const Case& c : cases) EXPECT_EQ(Control(dlg, c.name).geometry(), c.place) << c.name;
+    // The picture reaches a row into the band and lies under it.
+    EXPECT_EQ(dialogtest::BandEdgeCoveredAt(dlg), std::vector<int>{});
     EXPECT_EQ(Label(dlg, "lblProgressDescription").pos(), QPoint(120 / 15, 2940 / 15));
     // A fixed tool window: no minimise or maximise box, not in the task bar.
     const Qt::WindowFlags f = dlg.windowFlags();

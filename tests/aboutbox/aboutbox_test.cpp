@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include "aboutbox/aboutbox.h"
 #include "tests/controls/controlstest.h"
@@ -103,22 +102,13 @@ TEST(AboutBox, EveryLineShowsWholeBesideTheOkButton) {
     }
 }
 
-// Runs fn once the modal box is up, so ShowAbout can return.
-void WhenModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(0, [fn] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        fn(modal);
-    });
-}
-
 TEST(AboutBox, EnterAndEscapeCloseTheBox) {
     zvtest::EnsureApp();
     for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
         SCOPED_TRACE(key);
         frmAbout box(kVersion);
         bool closed = false;
-        WhenModal([&](QWidget* modal) {
+        zvtest::WhenModal([&](QWidget* modal) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(modal->focusWidget() ? modal->focusWidget() : modal, &press);
             closed = !modal->isVisible();

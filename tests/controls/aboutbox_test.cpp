@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
-#include <QTimer>
-#include <functional>
 
 #include "controls/aboutbox.h"
 #include "controls/zvlabel.h"
@@ -12,15 +9,6 @@
 #include "tests/controls/controlstest.h"
 
 namespace {
-
-// Runs fn once the modal box is up, so the control's Aboutbox can return.
-void WhenModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(0, [fn] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        fn(modal);
-    });
-}
 
 TEST(AboutBox, TheControlsOpenTheBoxForTheirOwnNameAndTheLibrarysVersion) {
     zvtest::EnsureApp();
@@ -34,11 +22,11 @@ TEST(AboutBox, TheControlsOpenTheBoxForTheirOwnNameAndTheLibrarysVersion) {
     ZVPanel panel;
     ZVLabel label;
     ZVSplitter splitter;
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     panel.Aboutbox();
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     label.Aboutbox();
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     splitter.Aboutbox();
     EXPECT_EQ(captions, QStringList({"About ZVPanel", "About ZVLabel", "About ZVSplitter"}));
     EXPECT_EQ(builds, QStringList({"Build 1.0.12", "Build 1.0.12", "Build 1.0.12"}));

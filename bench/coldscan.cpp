@@ -15,8 +15,8 @@
 
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectlock.h"
 #include "platform/core/messages.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);
 
         Evict(site);
-        store::ProjectLock lock = store::ProjectLock::Take(modScanning::EnsureFolder(doc) + "Qmark.qmk");
+        store::ProjectLock lock = store::ProjectLock::Take(store::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
             std::cerr << "coldscan: " << lock.Problem() << "\n";
             return 3;

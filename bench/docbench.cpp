@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
-#include "app/store/projectlock.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "message: %s\n", m.text.c_str());
         return zv::MsgResult::Ok;
     });
-    const std::string doc = modScanning::EnsureFolder(fs::absolute(argv[1]).string());
+    const std::string doc = store::EnsureFolder(fs::absolute(argv[1]).string());
     store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/pages/render.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"

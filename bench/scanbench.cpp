@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/analysers/pageanalysers.h"
+#include "app/scanner/analysers/textread.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanrun.h"
-#include "app/scanner/analysers/pageanalysers.h"
-#include "app/scanner/analysers/textread.h"
 #include "app/scanner/scanwalk.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/errorlog.h"
 #include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"
@@ -239,7 +239,7 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
 }
 
 int Rescan(const std::string& doc, double describe) {
-    const std::string path = modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
+    const std::string path = store::EnsureFolder(doc) + modDBFunctions::kProjectFileName;
     // The run is the project's one writer while it lasts.
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
         }
         fs::create_directories(doc);
         const store::ProjectLock lock =
-            store::ProjectLock::Take(modScanning::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
+            store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
             return 3;
@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
                         Seconds(d0, Clock::now()));
         }
 
-        using namespace modFileAnalysis;
+        using namespace store;
         auto count = [&](long code) { return GetNumberOfElementsInSite(cn, siteId, code); };
         db::Recordset rs =
             cn.OpenRecordset("SELECT Count(PKID) AS N FROM [FileProcedureParams] WHERE [SiteID]=?", {siteId});

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
 #include "app/store/project.h"
 #include "app/store/projectlock.h"

@@ -16,10 +16,10 @@
 
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace {

@@ -1,13 +1,12 @@
 #pragma once
-// The library's about box, which every control opens through Aboutbox():
-// zvcomctl::frmAbout. The picker carries the same box as ZVAdvDlg::frmAbout
-// (see controls/aboutboxdecl.h).
+// The control library's version block, which the about box every control
+// opens through Aboutbox() shows (the box is aboutbox/aboutbox.h).
+#include "aboutbox/aboutbox.h"
 #include "controls/zvcomctl.h"
 
-#define ZV_ABOUTBOX_NAMESPACE zvcomctl
-#define ZV_ABOUTBOX_EXPORT ZVCOMCTL_EXPORT
-#define ZV_ABOUTBOX_REVISION 12
-#include "controls/aboutboxdecl.h"
-#undef ZV_ABOUTBOX_NAMESPACE
-#undef ZV_ABOUTBOX_EXPORT
-#undef ZV_ABOUTBOX_REVISION
+namespace zvcomctl {
+
+// Version 1.0, revision 12.
+ZVCOMCTL_EXPORT const zvabout::LibraryVersion& ThisLibraryVersion();
+
+}  // namespace zvcomctl

@@ -51,7 +51,7 @@ QImage PaintButton(const ButtonLook& look, const QPalette& palette) {
 
 ButtonLook ButtonLogic::Look() const {
     ButtonLook l;
-    l.Size = mClient;
+    l.Size = client_;
     l.State = mState;
     l.UserMode = host_.UserMode();
     l.Enabled = mEnabled;
@@ -158,11 +158,11 @@ void ButtonLogic::Resize() {
 }
 
 void ButtonLogic::CalcLayout() {
-    mClient = host_.ClientSize();
+    client_ = host_.ClientSize();
     if (!mPicture) return;
     const int w = mPicture->Width(), h = mPicture->Height();
-    const int left = int(RoundHalfEven((mClient.width() - w) / 2.0));
-    const int top = int(RoundHalfEven((mClient.height() - h) / 2.0));
+    const int left = int(RoundHalfEven((client_.width() - w) / 2.0));
+    const int top = int(RoundHalfEven((client_.height() - h) / 2.0));
     mPictureRect = QRect(left, top, w, h);
 }
 
@@ -173,7 +173,7 @@ void ButtonLogic::DrawButton(int16_t state) {
 }
 
 bool ButtonLogic::Inside(float x, float y) const {
-    return x >= 0 && x <= mClient.width() && y >= 0 && y <= mClient.height();
+    return x >= 0 && x <= client_.width() && y >= 0 && y <= client_.height();
 }
 
 void ButtonLogic::HoverEnter() {

@@ -135,7 +135,7 @@ private:
     int16_t mState = kButtonNormal;
     bool mPressed = false;
     bool mPressedOutside = false;
-    QSize mClient;
+    QSize client_;
     QRect mPictureRect;
     bool mReady = false;
     bool mEnterRaised = false;

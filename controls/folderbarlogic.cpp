@@ -72,28 +72,35 @@ void PaintFolderBar(QPainter& p, const FolderBarLook& look, const QPalette& pal)
 }
 
 void FolderBarLogic::SetCaption(const QString& caption) {
-    mCaption = caption;
+    captionSet_ = true;
+    caption_ = caption;
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Caption"));
 }
 
+void FolderBarLogic::NameChanged(const QString& name) {
+    if (captionSet_) return;
+    SetCaption(name);
+    captionSet_ = false;
+}
+
 void FolderBarLogic::SetHighLight(bool on) {
-    if (on == mHighLight) return;
-    mHighLight = on;
-    mState = kBarNormal;
+    if (on == highLight_) return;
+    highLight_ = on;
+    state_ = kBarNormal;
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("HighLight"));
 }
 
 void FolderBarLogic::SetIconCaption(const QString& text) {
-    mIconCaption = text;
+    iconCaption_ = text;
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("IconCaption"));
 }
 
 ZVImageList* FolderBarLogic::Icons() {
-    if (!mImageList) mImageList = host_.FindImageList(mImageListName);
-    return mImageList;
+    if (!imageList_) imageList_ = host_.FindImageList(imageListName_);
+    return imageList_;
 }
 
 void FolderBarLogic::SetIcons(QObject* list) {
@@ -101,62 +108,62 @@ void FolderBarLogic::SetIcons(QObject* list) {
     // Only an image list is taken: none, or any other control, leaves the
     // list in use as it is.
     if (!imageList) return;
-    mImageList = imageList;
-    mImageListName = imageList->Name();
+    imageList_ = imageList;
+    imageListName_ = imageList->Name();
     UpdateImageList();
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Icons"));
 }
 
 void FolderBarLogic::SetImage(const QVariant& image) {
-    mImage = image;
+    image_ = image;
     UpdateImageList();
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Image"));
 }
 
 void FolderBarLogic::SetMouseIcon(const std::optional<QCursor>& icon) {
-    mMouseIcon = icon;
+    mouseIcon_ = icon;
     host_.Repaint();
     host_.RaisePropertyChanged(QStringLiteral("MouseIcon"));
 }
 
 void FolderBarLogic::SetMousePointer(long value) {
-    mMousePointer = CheckMousePointer(value);
+    mousePointer_ = CheckMousePointer(value);
     host_.Repaint();
     host_.RaisePropertyChanged(QStringLiteral("MousePointer"));
 }
 
 void FolderBarLogic::SetValue(long value) {
-    if (!mHighLight) return;
+    if (!highLight_) return;
     if (value == zvPressed) {
-        if (mState != kBarPressed) SetState(kBarPressed);
-    } else if (mState != kBarNormal) {
+        if (state_ != kBarPressed) SetState(kBarPressed);
+    } else if (state_ != kBarNormal) {
         SetState(kBarNormal);
     }
 }
 
 void FolderBarLogic::UpdateImageList() {
-    mLookedUp = Icons();
-    if (!mLookedUp) {
-        mImageHeight = mImageWidth = 0;
-        mHasImage = false;
+    lookedUp_ = Icons();
+    if (!lookedUp_) {
+        imageHeight_ = imageWidth_ = 0;
+        hasImage_ = false;
         return;
     }
-    mImageHeight = mLookedUp->ImageHeight();
-    mImageWidth = mLookedUp->ImageWidth();
-    mHasImage = mImage.isValid() &&
-                !(mImage.metaType() == QMetaType::fromType<QString>() && mImage.toString().isEmpty());
+    imageHeight_ = lookedUp_->ImageHeight();
+    imageWidth_ = lookedUp_->ImageWidth();
+    hasImage_ = image_.isValid() &&
+                !(image_.metaType() == QMetaType::fromType<QString>() && image_.toString().isEmpty());
 }
 
 void FolderBarLogic::CalcCaptionWidth() {
     const QSize size = host_.ClientSize();
     int room = size.width() - 5;
-    if (mHasImage) room -= mImageWidth + 4;
-    if (!mIconCaption.isEmpty()) room -= host_.TextWidth(mIconCaption, FolderBarIconCaptionFont()) + 7;
-    if (mHighLight) room -= 16;
-    const int width = host_.TextWidth(mCaption, FolderBarCaptionFont());
-    mCaptionWidth = std::min(width, room);
+    if (hasImage_) room -= imageWidth_ + 4;
+    if (!iconCaption_.isEmpty()) room -= host_.TextWidth(iconCaption_, FolderBarIconCaptionFont()) + 7;
+    if (highLight_) room -= 16;
+    const int width = host_.TextWidth(caption_, FolderBarCaptionFont());
+    captionWidth_ = std::min(width, room);
 }
 
 void FolderBarLogic::Refresh() {
@@ -166,43 +173,43 @@ void FolderBarLogic::Refresh() {
 
 FolderBarLook FolderBarLogic::Look() {
     // A list removed from the form since it was looked up is looked for again.
-    if (mHasImage && !mLookedUp) UpdateImageList();
+    if (hasImage_ && !lookedUp_) UpdateImageList();
     FolderBarLook l;
     l.Size = host_.ClientSize();
     const int w = l.Size.width(), h = l.Size.height();
-    l.Caption = mCaption;
-    l.CaptionWidth = mCaptionWidth;
-    l.CaptionRect = QRect(QPoint(5, 0), QPoint(5 + mCaptionWidth - 1, h - 3));
-    l.IconCaption = mIconCaption;
-    if (!mIconCaption.isEmpty()) {
-        const int tw = host_.TextWidth(mIconCaption, FolderBarIconCaptionFont());
-        const int left = mHasImage ? w - (tw + mImageWidth + 2 + 2 + 5) : w - (tw + 2 + 5);
+    l.Caption = caption_;
+    l.CaptionWidth = captionWidth_;
+    l.CaptionRect = QRect(QPoint(5, 0), QPoint(5 + captionWidth_ - 1, h - 3));
+    l.IconCaption = iconCaption_;
+    if (!iconCaption_.isEmpty()) {
+        const int tw = host_.TextWidth(iconCaption_, FolderBarIconCaptionFont());
+        const int left = hasImage_ ? w - (tw + imageWidth_ + 2 + 2 + 5) : w - (tw + 2 + 5);
         l.IconCaptionRect = QRect(left, 0, tw, h - 2);
     }
-    l.List = mLookedUp;
-    l.Image = mImage;
-    l.HasImage = mHasImage;
-    l.IconAt = QPoint(w - (mImageWidth + 2), (h - mImageHeight) / 2);
-    l.HighLight = mHighLight;
-    l.State = mState;
+    l.List = lookedUp_;
+    l.Image = image_;
+    l.HasImage = hasImage_;
+    l.IconAt = QPoint(w - (imageWidth_ + 2), (h - imageHeight_) / 2);
+    l.HighLight = highLight_;
+    l.State = state_;
     return l;
 }
 
 bool FolderBarLogic::InButton(float x, float y) const {
-    return x >= 0 && x <= mCaptionWidth + 23 && y >= 0 && y <= host_.ClientSize().height();
+    return x >= 0 && x <= captionWidth_ + 23 && y >= 0 && y <= host_.ClientSize().height();
 }
 
 void FolderBarLogic::SetState(int16_t state) {
-    mState = state;
+    state_ = state;
     host_.Repaint();
 }
 
 void FolderBarLogic::Track(float x, float y) {
-    if (!mHighLight) return;
+    if (!highLight_) return;
     const bool inside = InButton(x, y);
-    if (mState == kBarNormal && inside)
+    if (state_ == kBarNormal && inside)
         SetState(kBarHot);
-    else if (mState == kBarHot && !inside)
+    else if (state_ == kBarHot && !inside)
         SetState(kBarNormal);
 }
 
@@ -217,11 +224,11 @@ void FolderBarLogic::PointerLeft() {
 
 void FolderBarLogic::MouseDown(short button, short shift, float x, float y) {
     bool click = false;
-    if (mHighLight) {
-        if (mState == kBarHot && button == 1) {
+    if (highLight_) {
+        if (state_ == kBarHot && button == 1) {
             SetState(kBarPressed);
             click = true;
-        } else if (mState == kBarPressed) {
+        } else if (state_ == kBarPressed) {
             SetState(InButton(x, y) ? kBarHot : kBarNormal);
         }
     }
@@ -234,29 +241,30 @@ void FolderBarLogic::MouseUp(short button, short shift, float x, float y) {
 }
 
 void FolderBarLogic::InitProperties(const AmbientProperties& ambient) {
-    mHighLight = true;
+    highLight_ = true;
     SetCaption(ambient.DisplayName);
+    captionSet_ = false;
 }
 
 void FolderBarLogic::ReadProperties(const PropertyBag& bag, const AmbientProperties& ambient) {
-    mHighLight = bag.ReadBool(QStringLiteral("HighLight"), true);
-    mIconCaption = bag.ReadString(QStringLiteral("IconCaption"), QString());
+    highLight_ = bag.ReadBool(QStringLiteral("HighLight"), true);
+    iconCaption_ = bag.ReadString(QStringLiteral("IconCaption"), QString());
     // Only the name: the list is looked for when first needed, once every
     // control of the form exists.
-    mImageListName = bag.ReadString(QStringLiteral("Icons"), QString());
-    mImageList = nullptr;
-    mMouseIcon = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
-    SkipFailure([&] { mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
+    imageListName_ = bag.ReadString(QStringLiteral("Icons"), QString());
+    imageList_ = nullptr;
+    mouseIcon_ = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
+    SkipFailure([&] { mousePointer_ = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0)); });
     SetCaption(bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName));
 }
 
 void FolderBarLogic::WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const {
-    bag.WriteString(QStringLiteral("Caption"), mCaption, ambient.DisplayName);
-    bag.WriteBool(QStringLiteral("HighLight"), mHighLight, true);
-    bag.WriteString(QStringLiteral("IconCaption"), mIconCaption, QString());
-    bag.WriteString(QStringLiteral("Icons"), mImageListName, QString());
-    bag.WriteCursor(QStringLiteral("MouseIcon"), mMouseIcon, std::nullopt);
-    bag.WriteLong(QStringLiteral("MousePointer"), mMousePointer, 0);
+    bag.WriteString(QStringLiteral("Caption"), caption_, ambient.DisplayName);
+    bag.WriteBool(QStringLiteral("HighLight"), highLight_, true);
+    bag.WriteString(QStringLiteral("IconCaption"), iconCaption_, QString());
+    bag.WriteString(QStringLiteral("Icons"), imageListName_, QString());
+    bag.WriteCursor(QStringLiteral("MouseIcon"), mouseIcon_, std::nullopt);
+    bag.WriteLong(QStringLiteral("MousePointer"), mousePointer_, 0);
 }
 
 }  // namespace zvcomctl

@@ -68,34 +68,38 @@ class ZVCOMCTL_EXPORT FolderBarLogic {
 public:
     explicit FolderBarLogic(FolderBarHost& host) : host_(host) {}
 
-    QString Caption() const { return mCaption; }
+    QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
-    bool HighLight() const { return mHighLight; }
+    // A new bar's caption is its name. Qt names a widget after making it, so
+    // until a caption is set (or read from a saved form) the caption follows
+    // the name the form gives the control.
+    void NameChanged(const QString& name);
+    bool HighLight() const { return highLight_; }
     void SetHighLight(bool on);
-    QString IconCaption() const { return mIconCaption; }
+    QString IconCaption() const { return iconCaption_; }
     void SetIconCaption(const QString& text);
     // The image list; a held list, or the first control of the container that
     // bears the stored name. Setting an object that is not an image list
     // changes nothing; setting none removes the list.
     ZVImageList* Icons();
     void SetIcons(QObject* list);
-    QString IconsName() const { return mImageListName; }
+    QString IconsName() const { return imageListName_; }
     // Index or key of the icon in the list; an invalid QVariant is Empty.
-    QVariant Image() const { return mImage; }
+    QVariant Image() const { return image_; }
     void SetImage(const QVariant& image);
-    std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
+    std::optional<QCursor> MouseIcon() const { return mouseIcon_; }
     void SetMouseIcon(const std::optional<QCursor>& icon);
-    int16_t MousePointer() const { return mMousePointer; }
+    int16_t MousePointer() const { return mousePointer_; }
     void SetMousePointer(long value);  // ControlError 6 or 380 when refused
-    ZVFolderBarValueConstants Value() const { return mState == kBarPressed ? zvPressed : zvUnpressed; }
+    ZVFolderBarValueConstants Value() const { return state_ == kBarPressed ? zvPressed : zvUnpressed; }
     void SetValue(long value);
     void Refresh();
 
-    int16_t State() const { return mState; }
-    int CaptionWidth() const { return mCaptionWidth; }
-    bool HasImage() const { return mHasImage; }
-    int ImageWidth() const { return mImageWidth; }
-    int ImageHeight() const { return mImageHeight; }
+    int16_t State() const { return state_; }
+    int CaptionWidth() const { return captionWidth_; }
+    bool HasImage() const { return hasImage_; }
+    int ImageWidth() const { return imageWidth_; }
+    int ImageHeight() const { return imageHeight_; }
     // The area that reacts to the pointer, bounds included.
     bool InButton(float x, float y) const;
     FolderBarLook Look();
@@ -119,20 +123,21 @@ private:
     void Track(float x, float y);
 
     FolderBarHost& host_;
-    QString mCaption;
-    int mCaptionWidth = 0;
-    bool mHighLight = true;
-    QString mIconCaption;
-    QPointer<ZVImageList> mImageList;
-    QString mImageListName;
-    QVariant mImage;
-    int mImageHeight = 0;
-    int mImageWidth = 0;
-    QPointer<ZVImageList> mLookedUp;
-    bool mHasImage = false;
-    int16_t mState = kBarNormal;
-    std::optional<QCursor> mMouseIcon;
-    int16_t mMousePointer = 0;
+    QString caption_;
+    bool captionSet_ = false;
+    int captionWidth_ = 0;
+    bool highLight_ = true;
+    QString iconCaption_;
+    QPointer<ZVImageList> imageList_;
+    QString imageListName_;
+    QVariant image_;
+    int imageHeight_ = 0;
+    int imageWidth_ = 0;
+    QPointer<ZVImageList> lookedUp_;
+    bool hasImage_ = false;
+    int16_t state_ = kBarNormal;
+    std::optional<QCursor> mouseIcon_;
+    int16_t mousePointer_ = 0;
 };
 
 }  // namespace zvcomctl

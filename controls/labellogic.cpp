@@ -72,6 +72,7 @@ void LabelLogic::SetBackColor(OleColor NewBackColor) {
 }
 
 void LabelLogic::SetCaption(const QString& NewCaption) {
+    captionSet_ = true;
     caption_ = NewCaption;
     SetAutoSize(autoSize_);
     const QString key = AccessKeyOf(caption_, accessKey_);
@@ -81,6 +82,13 @@ void LabelLogic::SetCaption(const QString& NewCaption) {
     }
     Refresh();
     host_.RaisePropertyChanged(QStringLiteral("Caption"));
+}
+
+void LabelLogic::NameChanged(const QString& name) {
+    if (captionSet_) return;
+    // As a new instance takes it: no access key, no sizing.
+    caption_ = name;
+    Refresh();
 }
 
 void LabelLogic::SetEnabled(bool NewState) {
@@ -204,6 +212,7 @@ void LabelLogic::InitProperties(const AmbientProperties& ambient) {
     backColor_ = kSysButtonFace;
     windowBack_ = backColor_;
     caption_ = ambient.DisplayName;
+    captionSet_ = false;
     enabled_ = true;
     font_ = ambient.Font;
     windowFont_ = font_;

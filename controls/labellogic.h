@@ -47,6 +47,10 @@ public:
     void SetBackColor(OleColor NewBackColor);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& NewCaption);
+    // A new label's caption is its name. Qt names a widget after making it,
+    // so until a caption is set (or read from a saved form) the caption
+    // follows the name the form gives the control.
+    void NameChanged(const QString& name);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool NewState);
     QFont Font() const { return font_; }
@@ -103,6 +107,7 @@ private:
     Qt::Alignment drawAlign_ = Qt::AlignLeft;
     bool autoSize_ = false;
     QString caption_;
+    bool captionSet_ = false;
     OleColor backColor_ = kSysButtonFace;
     OleColor windowBack_ = kSysButtonFace;
     OleColor foreColor_ = kSysButtonText;

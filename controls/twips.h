@@ -1,8 +1,8 @@
 #pragma once
 // Twips, the unit window layouts and stored properties are given in (15 to a
 // pixel on both axes), and the placing of a window in the middle of the
-// screen. Header only and Qt only: the controls, the picker (which links no
-// other library of the program) and the program's own windows all include it.
+// screen. Header only and Qt only: the controls and the program's own
+// windows include it.
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>

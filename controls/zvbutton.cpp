@@ -75,7 +75,7 @@ void ZVButton::SetEnabled(bool on) {
 }
 
 void ZVButton::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVButton"), 0);
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // What every control of the library shares: the export macro, OLE colours,
 // screen units, mouse pointers and the error that property accessors raise.
+//
+// Members: a control's private state keeps the names its design gives it
+// (mCaption, mStyle); every other member ends in an underscore.
 #include <QtCore/qglobal.h>
 #include <QColor>
+#include <QObject>
 #include <QCursor>
 #include <QPalette>
 #include <QString>
@@ -19,6 +23,9 @@
 #endif
 
 namespace zvcomctl {
+// The enumerations below carry their names into a form designer's property
+// editor.
+Q_NAMESPACE_EXPORT(ZVCOMCTL_EXPORT)
 
 // ---- Errors ---------------------------------------------------------------
 // A property accessor that refuses a value raises this, with the number the
@@ -126,6 +133,12 @@ ZVCOMCTL_EXPORT QCursor SplitUpDownCursor();
 // ---- Alignment ---------------------------------------------------------------
 // 0 left justify, 1 right justify, 2 centre.
 enum AlignmentConstants : int16_t { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
+Q_ENUM_NS(AlignmentConstants)
+
+// ---- The panel's edge --------------------------------------------------------
+// Raised, or sunken for any other value.
+enum ZVPanelStyleConstants : int32_t { zvInset = 0, zvRaised = 1 };
+Q_ENUM_NS(ZVPanelStyleConstants)
 
 // ---- Mouse and keyboard arguments of the events ----------------------------
 // Button: 1 left, 2 right, 4 middle (a set of them for moves); Shift: 1 Shift,

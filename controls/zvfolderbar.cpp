@@ -14,16 +14,12 @@ ZVFolderBar::ZVFolderBar(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);  // a caption strip never takes the focus
     resize(TwipsToPixels(5220), TwipsToPixels(345));
     InitProperties();
-    // A new bar's caption is its name; Qt names a widget after making it, so
-    // the caption follows the name until something else is set.
-    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
-        if (logic_.Caption() == shownName_) logic_.SetCaption(name);
-        shownName_ = name;
-    });
+    connect(this, &QObject::objectNameChanged, this,
+            [this](const QString& name) { logic_.NameChanged(name); });
 }
 
 void ZVFolderBar::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVFolderBar"), 0);
 }
 

@@ -80,5 +80,4 @@ private:
     void RaisePropertyChanged(const QString& name) override { emit PropertyChanged(name); }
 
     zvcomctl::FolderBarLogic logic_{*this};
-    QString shownName_;
 };

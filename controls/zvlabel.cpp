@@ -22,6 +22,8 @@ ZVLabel::ZVLabel(QWidget* parent) : QWidget(parent), EventRelay(this) {
     setFocusPolicy(Qt::StrongFocus);
     resize(TwipsToPixels(2205), TwipsToPixels(390));
     logic_.InitProperties(AmbientOf(this));
+    connect(this, &QObject::objectNameChanged, this,
+            [this](const QString& name) { logic_.NameChanged(name); });
 }
 
 void ZVLabel::SetEnabled(bool NewState) {
@@ -29,7 +31,7 @@ void ZVLabel::SetEnabled(bool NewState) {
 }
 
 void ZVLabel::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVLabel"), 0);
 }
 

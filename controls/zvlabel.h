@@ -16,7 +16,7 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::EventRelay<ZVL
     // properties, through the same setters that loading a form uses.
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(zvcomctl::AlignmentConstants Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(QFont Font READ Font WRITE SetFont)
@@ -28,11 +28,14 @@ class ZVCOMCTL_EXPORT ZVLabel : public QWidget, private zvcomctl::EventRelay<ZVL
     Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
-    // A new instance: its properties start as on a freshly placed label, with
-    // the object name (empty until set) as caption.
+    // A new instance: its properties start as on a freshly placed label; its
+    // object name is its caption, also when the name is given later, until
+    // another caption is set.
     explicit ZVLabel(QWidget* parent = nullptr);
 
-    int16_t Alignment() const { return logic_.Alignment(); }
+    zvcomctl::AlignmentConstants Alignment() const {
+        return zvcomctl::AlignmentConstants(logic_.Alignment());
+    }
     void SetAlignment(long NewAlign) { logic_.SetAlignment(NewAlign); }
     bool AutoSize() const { return logic_.AutoSize(); }
     void SetAutoSize(bool NewAutoSize) { logic_.SetAutoSize(NewAutoSize); }

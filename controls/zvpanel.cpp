@@ -59,6 +59,14 @@ ZVPanel::ZVPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(TwipsToPixels(3300), TwipsToPixels(2415));
     InitProperties();
+    // A new panel's caption is its name. Qt names a widget after making it,
+    // so until a caption is set (or read from a saved form) the caption
+    // follows the name the form gives the control.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        if (captionSet_) return;
+        mCaption = name;
+        Refresh();
+    });
 }
 
 void ZVPanel::SetAlignment(long NewAlign) {
@@ -69,12 +77,13 @@ void ZVPanel::SetAlignment(long NewAlign) {
 }
 
 void ZVPanel::SetBackColor(OleColor NewBackColor) {
-    mBackColor = NewBackColor;
+    backColor_ = NewBackColor;
     update();
     emit PropertyChanged(QStringLiteral("BackColor"));
 }
 
 void ZVPanel::SetCaption(const QString& NewCaption) {
+    captionSet_ = true;
     mCaption = NewCaption;
     Refresh();
     emit PropertyChanged(QStringLiteral("Caption"));
@@ -101,14 +110,14 @@ void ZVPanel::SetForeColor(OleColor NewForeColor) {
 }
 
 void ZVPanel::SetMouseIcon(const std::optional<QCursor>& NewMouseIcon) {
-    mMouseIcon = NewMouseIcon;
-    ApplyMousePointer(this, mMousePointer, mMouseIcon);
+    mouseIcon_ = NewMouseIcon;
+    ApplyMousePointer(this, mousePointer_, mouseIcon_);
     emit PropertyChanged(QStringLiteral("MouseIcon"));
 }
 
 void ZVPanel::SetMousePointer(long NewMousePointer) {
-    mMousePointer = CheckMousePointer(NewMousePointer);
-    ApplyMousePointer(this, mMousePointer, mMouseIcon);
+    mousePointer_ = CheckMousePointer(NewMousePointer);
+    ApplyMousePointer(this, mousePointer_, mouseIcon_);
     emit PropertyChanged(QStringLiteral("MousePointer"));
 }
 
@@ -119,7 +128,7 @@ void ZVPanel::SetStyle(int32_t NewStyle) {
 }
 
 void ZVPanel::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVPanel"), 0);
 }
 
@@ -135,6 +144,7 @@ void ZVPanel::ApplyFont() {
 void ZVPanel::InitProperties(const AmbientProperties& ambient) {
     SetAlignment(vbCenter);
     mCaption = ambient.DisplayName;
+    captionSet_ = false;
     mFont = ambient.Font;
     mForeColor = kSysButtonText;
     mStyle = zvRaised;
@@ -147,36 +157,37 @@ void ZVPanel::ReadProperties(const PropertyBag& bag, const AmbientProperties& am
         SetAlignment(bag.ReadLong(QStringLiteral("Alignment"), vbCenter));
     } catch (const ControlError&) {
     }
-    mBackColor = bag.ReadColor(QStringLiteral("BackColor"), kSysButtonFace);
+    backColor_ = bag.ReadColor(QStringLiteral("BackColor"), kSysButtonFace);
     mCaption = bag.ReadString(QStringLiteral("Caption"), ambient.DisplayName);
+    captionSet_ = true;
     mFont = bag.ReadFont(QStringLiteral("Font"), ambient.Font);
     setFont(mFont);
     mForeColor = bag.ReadColor(QStringLiteral("ForeColor"), kSysButtonText);
-    mMouseIcon = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
+    mouseIcon_ = bag.ReadCursor(QStringLiteral("MouseIcon"), std::nullopt);
     try {
-        mMousePointer = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0));
+        mousePointer_ = CheckMousePointer(bag.ReadLong(QStringLiteral("MousePointer"), 0));
     } catch (const ControlError&) {
     }
-    ApplyMousePointer(this, mMousePointer, mMouseIcon);
+    ApplyMousePointer(this, mousePointer_, mouseIcon_);
     mStyle = int32_t(bag.ReadLong(QStringLiteral("Style"), zvRaised));
     update();
 }
 
 void ZVPanel::WriteProperties(PropertyBag& bag, const AmbientProperties& ambient) const {
     bag.WriteLong(QStringLiteral("Alignment"), mAlignment, vbCenter);
-    bag.WriteColor(QStringLiteral("BackColor"), mBackColor, kSysButtonFace);
+    bag.WriteColor(QStringLiteral("BackColor"), backColor_, kSysButtonFace);
     bag.WriteString(QStringLiteral("Caption"), mCaption, ambient.DisplayName);
     bag.WriteFont(QStringLiteral("Font"), mFont, ambient.Font);
     bag.WriteColor(QStringLiteral("ForeColor"), mForeColor, kSysButtonText);
-    bag.WriteCursor(QStringLiteral("MouseIcon"), mMouseIcon, std::nullopt);
-    bag.WriteLong(QStringLiteral("MousePointer"), mMousePointer, 0);
+    bag.WriteCursor(QStringLiteral("MouseIcon"), mouseIcon_, std::nullopt);
+    bag.WriteLong(QStringLiteral("MousePointer"), mousePointer_, 0);
     bag.WriteLong(QStringLiteral("Style"), mStyle, zvRaised);
 }
 
 void ZVPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
-    p.fillRect(rect(), ToQColor(mBackColor, pal));
+    p.fillRect(rect(), ToQColor(backColor_, pal));
     PanelLook look;
     look.Caption = mCaption;
     look.Font = mFont;

@@ -8,8 +8,6 @@
 #include "controls/propertybag.h"
 #include "controls/zvcomctl.h"
 
-enum ZVPanelStyleConstants : int32_t { zvInset = 0, zvRaised = 1 };
-
 namespace zvcomctl {
 
 // The panel's picture, apart from the widget so that it can be checked
@@ -31,24 +29,25 @@ class ZVCOMCTL_EXPORT ZVPanel : public QWidget {
     Q_OBJECT
     // What a form designer sets and a saved form keeps.
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
-    Q_PROPERTY(int Style READ Style WRITE SetStyle)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(zvcomctl::ZVPanelStyleConstants Style READ Style WRITE SetStyle)
+    Q_PROPERTY(zvcomctl::AlignmentConstants Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(QFont Font READ Font WRITE SetFont)
     Q_PROPERTY(QColor BackColor READ BackColorDesigned WRITE SetBackColorDesigned)
     Q_PROPERTY(QColor ForeColor READ ForeColorDesigned WRITE SetForeColorDesigned)
     Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
 
 public:
-    // A new instance: its properties start as on a freshly placed panel, with
-    // the object name (empty until set) as caption.
+    // A new instance: its properties start as on a freshly placed panel; its
+    // object name is its caption, also when the name is given later, until
+    // another caption is set.
     explicit ZVPanel(QWidget* parent = nullptr);
 
     // Alignment: 0 left, 1 right, 2 centre; other values are kept but leave the
     // drawing alignment as it was. Outside 16 bits: ControlError 6.
-    int16_t Alignment() const { return mAlignment; }
+    zvcomctl::AlignmentConstants Alignment() const { return zvcomctl::AlignmentConstants(mAlignment); }
     void SetAlignment(long NewAlign);
 
-    zvcomctl::OleColor BackColor() const { return mBackColor; }
+    zvcomctl::OleColor BackColor() const { return backColor_; }
     void SetBackColor(zvcomctl::OleColor NewBackColor);
 
     QString Caption() const { return mCaption; }
@@ -64,13 +63,13 @@ public:
     ZV_DESIGNED_COLOR(BackColor)
     ZV_DESIGNED_COLOR(ForeColor)
 
-    std::optional<QCursor> MouseIcon() const { return mMouseIcon; }
+    std::optional<QCursor> MouseIcon() const { return mouseIcon_; }
     void SetMouseIcon(const std::optional<QCursor>& NewMouseIcon);
 
-    int16_t MousePointer() const { return mMousePointer; }
+    int16_t MousePointer() const { return mousePointer_; }
     void SetMousePointer(long NewMousePointer);  // ControlError 6 or 380 when refused
 
-    int32_t Style() const { return mStyle; }
+    zvcomctl::ZVPanelStyleConstants Style() const { return zvcomctl::ZVPanelStyleConstants(mStyle); }
     void SetStyle(int32_t NewStyle);
 
     void Aboutbox();
@@ -108,10 +107,11 @@ private:
     int16_t mAlignment = 2;
     Qt::Alignment mTextAlign = Qt::AlignHCenter;
     QString mCaption;
+    bool captionSet_ = false;
     QFont mFont;
     zvcomctl::OleColor mForeColor = zvcomctl::kSysButtonText;
-    zvcomctl::OleColor mBackColor = zvcomctl::kSysButtonFace;
-    int32_t mStyle = zvRaised;
-    int16_t mMousePointer = 0;
-    std::optional<QCursor> mMouseIcon;
+    zvcomctl::OleColor backColor_ = zvcomctl::kSysButtonFace;
+    int32_t mStyle = zvcomctl::zvRaised;
+    int16_t mousePointer_ = 0;
+    std::optional<QCursor> mouseIcon_;
 };

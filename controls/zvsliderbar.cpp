@@ -38,7 +38,7 @@ void ZVSliderBar::SetUserMode(bool userMode) {
 }
 
 void ZVSliderBar::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVSliderBar"), 0);
 }
 

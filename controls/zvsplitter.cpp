@@ -17,7 +17,7 @@ ZVSplitter::ZVSplitter(QWidget* parent) : QWidget(parent) {
 }
 
 void ZVSplitter::Aboutbox() {
-    frmAbout box;
+    zvabout::frmAbout box(zvcomctl::ThisLibraryVersion());
     box.ShowAbout(QStringLiteral("ZVSplitter"), 0);
 }
 

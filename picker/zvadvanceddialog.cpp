@@ -91,7 +91,7 @@ QString ZVAdvancedDialog::GetNetworkPrinter() {
 
 void ZVAdvancedDialog::AboutBox() {
     // A new box for every call, so each starts from the designed window.
-    ZVAdvDlg::frmAbout box;
+    zvabout::frmAbout box(ZVAdvDlg::ThisLibraryVersion());
     box.Fill(QStringLiteral("ZVAdvancedDialog"));
     RunModal(box);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the folder picker library shares: its export macro (its version block
-// is declared with its about box, picker/aboutbox.h). The library needs only Qt
-// (and, for the computer and printer lists, Avahi and CUPS); it uses no other
-// library of the program.
+// is declared in picker/aboutbox.h). The library needs only Qt (and, for the
+// computer and printer lists, Avahi and CUPS) and the about box it shares with
+// the control library; it uses no other library of the program.
 #include <QtCore/qglobal.h>
 
 #if defined(ZVADVDLG_BUILD)

@@ -18,26 +18,25 @@
 #include <memory>
 
 #include "app/mainwindow/dialogs/frmAbout.h"
-#include "app/mainwindow/progress/frmDocumentationProgress.h"
-#include "app/mainwindow/pageview/frmEditHTML.h"
-#include "app/mainwindow/progress/frmWordProgress.h"
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
-#include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/mainwindow/dialogs/frmSplash.h"
-#include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/pageview/frmEditHTML.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/store/elements/projectdata.h"
-#include "app/mainwindow/widgets/shellopen.h"
+#include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/mainwindow/progress/frmScanningProgress.h"
+#include "app/mainwindow/progress/frmWordProgress.h"
 #include "app/mainwindow/sitetreemodel.h"
+#include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/pages/render.h"
 #include "app/scanner/references.h"
+#include "app/store/elements/projectdata.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
-#include "app/store/errorlog.h"
-#include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/scanstate.h"
@@ -59,13 +58,10 @@ constexpr int kGap = zvcomctl::TwipsToPixels(60);              // space below th
 constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help pane leaves the page view
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
-// The system's number for a damaged registry, the log's tag for every
-// problem of the settings store.
-constexpr long kRegistryCorrupt = 1015;
 
 // A problem of the settings store, in the store's own words.
 void TellSettingsProblem(const std::string& text) {
-    modMain::LogError("ZVRegistry", "SettingsStore", kRegistryCorrupt, text);
+    modMain::LogError("ZVRegistry", "SettingsStore", zv::err::kRegistryCorrupt, text);
 }
 
 // What a person can grab of the splitter: an invisible strip this wide,
@@ -141,9 +137,16 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     resize(800, 560);
 }
 
+void frmMain::OpenUrl(const QUrl& url) const {
+    if (opener_)
+        opener_(url);
+    else
+        modShell::OpenUrl(url);
+}
+
 void frmMain::ShowContextHelp() {
-    if (sHelpFile.isEmpty()) return;
-    modShell::OpenUrl(QUrl::fromLocalFile(sHelpFile));
+    if (helpFile_.isEmpty()) return;
+    OpenUrl(QUrl::fromLocalFile(helpFile_));
 }
 
 frmMain::~frmMain() {
@@ -211,10 +214,12 @@ void frmMain::SetupMenus() {
 void frmMain::SetupPanes() {
     ZVPanel1 = new ZVPanel(client_);
     ZVPanel1->setObjectName(QStringLiteral("ZVPanel1"));
-    ZVPanel1->SetStyle(zvInset);
+    ZVPanel1->SetCaption(QString());
+    ZVPanel1->SetStyle(zvcomctl::zvInset);
     ZVPanel2 = new ZVPanel(client_);
     ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
-    ZVPanel2->SetStyle(zvInset);
+    ZVPanel2->SetCaption(QString());
+    ZVPanel2->SetStyle(zvcomctl::zvInset);
 
     trvSites = new QTreeView(client_);
     trvSites->setObjectName(QStringLiteral("trvSites"));
@@ -367,7 +372,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         splash = std::make_unique<frmSplash>();
         splash->Launch();
         bInDocumentationMode = false;
-        sHelpFile = modShell::HelpFile();
+        helpFile_ = modShell::HelpFile();
         SetupImageLists();
         SetupToolbar();
         bNoSite = true;
@@ -469,9 +474,6 @@ long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIde
 
 void frmMain::SetProject(const store::Project& project) {
     project_ = project;
-    // The mirror of the open project for whatever cannot be handed it.
-    modMain::sDatabasePath = project_.DatabasePath();
-    modMain::lCurrentSiteID = project_.SiteID();
 }
 
 bool frmMain::SetupTheDatabase(const store::Project& candidate) {
@@ -801,7 +803,7 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         // The new project is this window's from its first byte: no other
         // program may open it half made.
         const std::string sProjectFile = store::NormalProjectPath(
-            modScanning::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
+            store::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
         const std::string sFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
         store::ProjectLock lock;
         if (!LockProject(sProjectFile, lock)) return;
@@ -965,7 +967,7 @@ void frmMain::mnuCreateWebSite_Click() {
         // The start page opens only when this run wrote it.
         QString sStartPage;
         if (LaunchDocumentationProgress(&sStartPage) && !sStartPage.isEmpty())
-            modShell::OpenUrl(QUrl::fromLocalFile(sStartPage));
+            OpenUrl(QUrl::fromLocalFile(sStartPage));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
@@ -979,7 +981,7 @@ void frmMain::mnuWorddoc_Click() {
         // run wrote it whole.
         QString sDocument;
         if (LaunchWordProgress(&sDocument) && !sDocument.isEmpty())
-            modShell::OpenUrl(QUrl::fromLocalFile(sDocument));
+            OpenUrl(QUrl::fromLocalFile(sDocument));
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuWorddoc_Click", e);
     }
@@ -1005,15 +1007,15 @@ bool frmMain::LaunchWordProgress(QString* sDocument) {
 }
 
 void frmMain::mnuContents_Click() {
-    modShell::OpenUrl(modShell::HelpUrl());
+    OpenUrl(modShell::HelpUrl());
 }
 
 void frmMain::mnuVisit_Click() {
-    modShell::OpenUrl(QUrl(HomePageUrl()));
+    OpenUrl(QUrl(HomePageUrl()));
 }
 
 void frmMain::mnuMail_Click() {
-    modShell::OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress()));
+    OpenUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress()));
 }
 
 void frmMain::mnuAbout_Click() {

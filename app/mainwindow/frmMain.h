@@ -27,6 +27,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class QUrl;
 class QToolBar;
 class QTreeView;
 class SiteTreeModel;
@@ -85,7 +86,9 @@ public:
     bool ShowNodeByKey(const std::string& sKey) override;  // selects it and its page follows; false: no such node
     void NewProject() override { mnuNew_Click(); }
     void OpenProject() override { mnuOpen_Click(); }
-    void RedrawPage() override { ShowNodePage(SelectedKey()); }
+    // After a save: the selected node's page again, through the click's delay
+    // as every page comes.
+    void RedrawPage() override { trvSites_NodeClick(SelectedKey()); }
 
     // A click on a node: its page follows 300 ms later unless another click
     // comes first. The pending node is kept by key.
@@ -118,10 +121,15 @@ public:
     // (it returns the chosen file, "" when cancelled).
     using FileChooser = std::function<QString(QWidget* parent)>;
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    // What opens the help, the maker's pages and the documentation written:
+    // the desktop's application for it (modShell::OpenUrl) unless an opener
+    // is given here (tests see what would be opened).
+    using UrlOpener = std::function<void(const QUrl& url)>;
+    void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
     // The help the program opens (help/index.html beside the program), set by
     // start-up; F1 opens it (nothing before start-up has set it).
-    const QString& HelpFile() const { return sHelpFile; }
+    const QString& HelpFile() const { return helpFile_; }
     void ShowContextHelp();
     // The maker's home page and support mail address (settings of the program).
     static QString HomePageUrl();
@@ -155,7 +163,7 @@ private:
     // the open project now. On failure the open project stays as it was.
     bool SetupTheDatabase(const store::Project& candidate);
     long GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier);
-    // The one place the open project changes (and its mirror with it).
+    // The one place the open project changes.
     void SetProject(const store::Project& project);
     // The one-writer lock for opening the project file sPath, in `lock`
     // (left empty when this window holds it already). False when another
@@ -190,6 +198,7 @@ private:
     // and shown, whatever closed the dialog.
     void AfterScanRun(bool bRunEnded);
     void TB1_ButtonClick(const QString& key);
+    void OpenUrl(const QUrl& url) const;
 
     // Call sites of the windows other parts build.
     bool LaunchEditor(long lKey, long lEditType);
@@ -202,7 +211,7 @@ private:
     bool bNoSite = false;
     std::string sProjectIdentifier;
     bool bInDocumentationMode = false;
-    QString sHelpFile;
+    QString helpFile_;
     QToolBar* TB1 = nullptr;
     std::vector<std::pair<QString, QAction*>> buttons_;
     std::vector<std::pair<QString, QAction*>> commands_;
@@ -226,4 +235,5 @@ private:
     bool bTreeStepRan_ = false;
     bool bSelectingByCode_ = false;
     FileChooser chooser_;
+    UrlOpener opener_;
 };

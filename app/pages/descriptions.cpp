@@ -7,8 +7,6 @@ namespace pages {
 
 namespace {
 
-constexpr long kNoCurrentRecord = 3021;
-
 #define ZV_HELP(what)                                              \
     "Here you can enter the description and remarks of this " what \
     ". Press 'Save' on the "                                       \
@@ -87,7 +85,7 @@ void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const Descript
             cn.Execute(std::string("UPDATE [") + kind.sTable + "] SET " + sSet + " WHERE [PKID]=?", params);
     }
     if (nRows != 1)
-        throw zv::Error(kNoCurrentRecord,
+        throw zv::Error(zv::err::kNoCurrentRecord,
                         nRows == 0 ? "The description could not be saved: its element is no longer "
                                      "in the project."
                                    : "The description could not be saved: its key is not unique.");

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

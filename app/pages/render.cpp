@@ -24,7 +24,6 @@ namespace pages {
 
 namespace {
 
-constexpr long kObjectRequired = 424;  // an element the page needs is not there
 constexpr const char* kNbsp = "\xC2\xA0";
 
 // ---- Templates -------------------------------------------------------------
@@ -98,7 +97,7 @@ public:
     html::Element Need(const char* id) {
         html::Element e = doc_->FindById(id);
         if (!e)
-            modMain::LogError("frmMain", "DocumentComplete", kObjectRequired,
+            modMain::LogError("frmMain", "DocumentComplete", zv::err::kObjectRequired,
                               std::string("Object required: the page has no element '") + id + "'");
         return e;
     }

@@ -1,8 +1,8 @@
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -10,7 +10,7 @@ namespace modFileAnalysis {
 bool AnalyseFiles(db::Connection& cn, long lSiteID, store::IProgress& progress,
                   const modScans::ScanRows& rows) {
     try {
-        const long steps = GetNumberOfElementsInSite(cn, lSiteID, kCountAllRows);
+        const long steps = store::GetNumberOfElementsInSite(cn, lSiteID, store::kCountAllRows);
         progress.SetProgressMax(store::CappedProgressMax(steps));
         progress.SetProgressValue(0);
         progress.SetProgressDescriptionVisible(true);

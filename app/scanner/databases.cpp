@@ -80,7 +80,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
                 // follow) lists a table without its columns: say so. A linked
                 // table never lists its columns.
                 if (table.columns.empty() && table.type != "LINK")
-                    modMain::LogError(kModule, "AnalyzeDatabases (" + path + ")", db::code::kNotADatabase,
+                    modMain::LogError(kModule, "AnalyzeDatabases (" + path + ")", zv::err::kNotADatabase,
                                       "The columns of the table \"" + table.name +
                                           "\" could not be read; the file may be damaged.");
                 addTable.Execute({lSiteID, fileId, StoredText(table.name)});

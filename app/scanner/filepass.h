@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/scanner/elementwriter.h"
 #include "app/scanner/analysers/imagesize.h"
 #include "app/scanner/analysers/pageanalysers.h"
+#include "app/scanner/elementwriter.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"

@@ -4,11 +4,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/scanner/analysers/textread.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
-#include "app/scanner/analysers/textread.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/scanner/analysers/textread.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -117,7 +117,7 @@ private:
     }
     // The place below the root of a folder the walk starts from.
     std::string ShownRelative(const std::string& folder) const {
-        return ShownName(ReturnRelationalURL(folder, rootLength_));
+        return ShownName(store::ReturnRelationalURL(folder, rootLength_));
     }
 
     // The program's own folder (the documentation folder) is no part of the
@@ -214,7 +214,7 @@ private:
             if (!isFolder && !S_ISREG(st.st_mode)) continue;  // FIFO, socket, device
             if (isFolder && rawName == "_vti_cnf") continue;
             if (CharCount(name) > kMaxNameChars) {
-                LogSkippedEntry(shown, db::code::kFieldTooSmall,
+                LogSkippedEntry(shown, zv::err::kFieldTooSmall,
                                 "Name longer than " + std::to_string(kMaxNameChars) + " characters skipped");
                 continue;
             }
@@ -230,10 +230,10 @@ private:
                     progress_.SetCurrentItem(name);
                     progress_.Yield();
                     std::string bare = name;
-                    const std::string ext = GetFileExtention(bare);
+                    const std::string ext = store::GetFileExtention(bare);
                     if (CharCount(ext) > kMaxExtChars) {
                         LogSkippedEntry(
-                            full, db::code::kFieldTooSmall,
+                            full, zv::err::kFieldTooSmall,
                             "Extension longer than " + std::to_string(kMaxExtChars) + " characters skipped");
                         continue;
                     }
@@ -243,7 +243,7 @@ private:
             } catch (const std::exception& e) {
                 // A value its column refuses costs only this entry; any other
                 // failure of the project database ends the walk.
-                if (zv::ErrorNumber(e) != db::code::kFieldTooSmall) throw;
+                if (zv::ErrorNumber(e) != zv::err::kFieldTooSmall) throw;
                 LogSkippedEntry(shown, zv::ErrorNumber(e), zv::ErrorDescription(e));
             }
         }
@@ -332,8 +332,8 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
 long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
-        sDocumentationFolder = EnsureFolder(sDocumentationFolder);
-        sRootFolder = EnsureFolder(sRootFolder);
+        sDocumentationFolder = store::EnsureFolder(sDocumentationFolder);
+        sRootFolder = store::EnsureFolder(sRootFolder);
         WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
         db::Connection cn;
         project.Open(cn);

@@ -15,21 +15,6 @@ namespace modMain {
 
 namespace {
 
-bool bLogHeaderWritten = false;
-
-std::function<std::tm()>& Clock() {
-    static std::function<std::tm()> clock;
-    return clock;
-}
-
-std::tm Now() {
-    if (Clock()) return Clock()();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
 std::string Format(const std::tm& tm, const char* fmt) {
     char buf[64];
     size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
@@ -139,114 +124,105 @@ std::string Escaped(const std::string& text) {
 
 // Runs of one failure (the same module, number and text, whatever the
 // procedure) are written three times, then summed up in one line when
-// something else is logged or the program ends, so the first, real error of
-// a failure is never drowned by its consequences.
+// something else is logged or the log ends, so the first, real error of a
+// failure is never drowned by its consequences.
 constexpr int kRepeatsWritten = 3;
-struct Repeats {
-    std::string key, module, procedure;
-    long written = 0, left = 0;
-    std::string Summary(const std::tm& now) const {
-        return Format(now, "%H:%M:%S") + " " + module + ", " + procedure +
-               ": 0 - The entry above was repeated " + std::to_string(left) + " more times.\n";
-    }
-};
-Repeats& LastEntry() {
-    static Repeats r;
-    return r;
+
+std::string Summary(const std::tm& now, const std::string& module, const std::string& procedure, long left) {
+    return Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - The entry above was repeated " +
+           std::to_string(left) + " more times.\n";
 }
 
-void AppendToLog(const std::string& block) {
-    if (FILE* f = std::fopen(GetErrorLogFileName().c_str(), "a")) {
+// The day's file of the log.
+std::string LogFileName(const std::tm& day) {
+    return LogFolder() + "Err" + Format(day, "%y%m%d") + ".ERR";
+}
+
+void AppendToLog(const std::string& file, const std::string& block) {
+    if (FILE* f = std::fopen(file.c_str(), "a")) {
         std::fwrite(block.data(), 1, block.size(), f);
         std::fclose(f);
     }
 }
 
-std::mutex& LogMutex() {
-    static std::mutex m;
-    return m;
-}
-
-// Writes the summary of a run still open when the program ends.
-struct FlushAtExit {
-    // What the destructor uses must outlive it: statics whose construction
-    // completes first are destroyed after it. Without this the summary read
-    // the last entry after its strings were gone (garbage in the log).
-    FlushAtExit() {
-        LastEntry();
-        LogMutex();
-        Clock();
-        zv::ProgramFolder();
-    }
-    ~FlushAtExit() {
-        try {
-            std::lock_guard<std::mutex> lock(LogMutex());
-            Repeats& r = LastEntry();
-            if (r.left > 0) AppendToLog(r.Summary(Now()));
-            r.left = 0;
-        } catch (...) {
-        }
-    }
-} gFlushAtExit;
-
 }  // namespace
 
-std::string GetErrorLogFileName() {
-    return LogFolder() + "Err" + Format(Now(), "%y%m%d") + ".ERR";
+std::tm LocalTime() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
 }
 
-namespace {
-void WriteLogEntry(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
-                   const std::string& sDescription) noexcept {
+ErrorLog::ErrorLog(Clock clock) : clock_(clock ? std::move(clock) : Clock(LocalTime)) {
+    // What the destructor uses must outlive it: the program's folder, read
+    // now, is destroyed after a log that lives to the program's end.
+    zv::ProgramFolder();
+}
+
+ErrorLog::~ErrorLog() {
+    try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (last_.left == 0) return;
+        const std::tm now = clock_();
+        AppendToLog(LogFileName(now), Summary(now, last_.module, last_.procedure, last_.left));
+    } catch (...) {
+    }
+}
+
+std::string ErrorLog::FileName() const {
+    return LogFileName(clock_());
+}
+
+void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                     const std::string& sDescription) noexcept {
     try {
         // The scan's reading thread logs the files it cannot analyse while the
-        // writing thread logs too: one entry at a time, one header per process.
-        std::lock_guard<std::mutex> lock(LogMutex());
-        const std::tm now = Now();
+        // writing thread logs too: one entry at a time, one header per log.
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::tm now = clock_();
         std::string block;
-        if (!bLogHeaderWritten) {
+        if (!headerWritten_) {
             block += std::string("#Software: ") + zv::kProgramTitle + "\n";
             block += "#Version: " + std::to_string(zv::kVersionMajor) + "." +
                      std::to_string(zv::kVersionMinor) + "." + std::to_string(zv::kVersionRevision) + "\n";
             block += std::string("#File: ") + zv::kProgramFileName + "\n";
-            bLogHeaderWritten = true;
+            headerWritten_ = true;
         }
         const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
                           description = Escaped(sDescription);
-        Repeats& last = LastEntry();
         std::string key = module;
         key += '\0';
         key += std::to_string(lErrNumber);
         key += '\0';
         key += description;
         bool repeated = false;
-        if (key == last.key) {
-            repeated = ++last.written > kRepeatsWritten;
+        if (key == last_.key) {
+            repeated = ++last_.written > kRepeatsWritten;
         } else {
-            if (last.left > 0) block += last.Summary(now);
-            last = Repeats{std::move(key), module, procedure, 1, 0};
+            if (last_.left > 0) block += Summary(now, last_.module, last_.procedure, last_.left);
+            last_ = Repeats{std::move(key), module, procedure, 1, 0};
         }
         if (repeated) {
-            ++last.left;
-            last.procedure = procedure;
+            ++last_.left;
+            last_.procedure = procedure;
         } else {
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
-        if (!block.empty()) AppendToLog(block);
+        if (!block.empty()) AppendToLog(LogFileName(now), block);
     } catch (...) {
     }
 }
-}  // namespace
 
-void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
-                  const std::string& sDescription) noexcept {
-    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
+void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                            const std::string& sDescription) noexcept {
+    Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
-void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
-              const std::string& sDescription) noexcept {
-    WriteLogEntry(sModule, sProcedure, lErrNumber, sDescription);
+void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                        const std::string& sDescription) noexcept {
+    Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
         zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription, zv::MsgIcon::Exclamation);
@@ -254,8 +230,31 @@ void LogError(const std::string& sModule, const std::string& sProcedure, long lE
     }
 }
 
+ErrorLog& ProgramLog() {
+    static ErrorLog log;
+    return log;
+}
+
+std::string GetErrorLogFileName() {
+    return ProgramLog().FileName();
+}
+
+void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                  const std::string& sDescription) noexcept {
+    ProgramLog().LogErrorOnly(sModule, sProcedure, lErrNumber, sDescription);
+}
+
+void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+              const std::string& sDescription) noexcept {
+    ProgramLog().LogError(sModule, sProcedure, lErrNumber, sDescription);
+}
+
+double TimeStamp(const std::tm& time) {
+    return std::strtod(Format(time, "%Y%m%d%H%M%S").c_str(), nullptr);
+}
+
 double GetTimeStamp() {
-    return std::strtod(Format(Now(), "%Y%m%d%H%M%S").c_str(), nullptr);
+    return TimeStamp(LocalTime());
 }
 
 std::string RemoveLeadingZero(const std::string& sText) {
@@ -273,17 +272,6 @@ std::string FormatTimeStamp(double dStamp) {
     return RemoveLeadingZero(part(4, 2)) + "/" + RemoveLeadingZero(part(6, 2)) + "-" + part(0, 4) + " " +
            RemoveLeadingZero(part(8, 2)) + ":" + part(10, 2);
 }
-
-namespace detail {
-void SetClock(std::function<std::tm()> clock) {
-    Clock() = std::move(clock);
-}
-void ResetLogHeader() {
-    std::lock_guard<std::mutex> lock(LogMutex());
-    bLogHeaderWritten = false;
-    LastEntry() = Repeats{};
-}
-}  // namespace detail
 
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept {
     long number = 0;

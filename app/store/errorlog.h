@@ -1,18 +1,66 @@
 #pragma once
 // The program's one error reporter (the daily error log) and its timestamps.
+// Every module of the program reports its failures here and knows the
+// reporter as modMain::LogError, so the namespace keeps that module's name
+// rather than the store's.
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace modMain {
 
+// What a log reads the time from: the local time now, unless it is given
+// another clock.
+using Clock = std::function<std::tm()>;
+std::tm LocalTime();
+
+// A daily log: one file a day, "Err" + yymmdd + ".ERR" beside the program, or
+// under $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.
+// It writes a header once, then one line an entry. The program has one
+// (ProgramLog); a test makes its own with the clock it needs.
+class ErrorLog {
+public:
+    explicit ErrorLog(Clock clock = LocalTime);
+    // Sums up a run of repeats still open (at the program's end, for its log).
+    ~ErrorLog();
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    // As the free LogError and LogErrorOnly below, into this log.
+    void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                  const std::string& sDescription) noexcept;
+    void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+                      const std::string& sDescription) noexcept;
+    // Today's file, by this log's clock.
+    std::string FileName() const;
+
+private:
+    struct Repeats {
+        std::string key, module, procedure;
+        long written = 0, left = 0;
+    };
+    void Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
+               const std::string& sDescription) noexcept;
+
+    Clock clock_;
+    std::mutex mutex_;
+    bool headerWritten_ = false;
+    Repeats last_;
+};
+
+// The program's log, with the local time.
+ErrorLog& ProgramLog();
+
 // Appends one entry, one line whatever the texts hold (control characters
-// written escaped), to today's log and, except for the file analyser
-// ("modFileAnalysis"), tells the user through the message sink. The same
-// failure logged over and over (same module, number and description) is
-// written three times, then counted and summed up in one line. Never fails, never throws. Safe from any thread for the
-// file analyser, whose entries show no box; others log from the window thread.
+// written escaped), to today's file of the program's log and, except for the
+// file analyser ("modFileAnalysis"), tells the user through the message sink.
+// The same failure logged over and over (same module, number and
+// description) is written three times, then counted and summed up in one
+// line. Never fails, never throws. Safe from any thread for the file
+// analyser, whose entries show no box; others log from the window thread.
 void LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
               const std::string& sDescription) noexcept;
 
@@ -32,23 +80,18 @@ void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, lon
 // UTF-8 pass unchanged.
 std::string EscapeControls(std::string_view text);
 
-// Today's log file: "Err" + yymmdd + ".ERR" beside the program, or under
-// $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.
+// Today's file of the program's log.
 std::string GetErrorLogFileName();
 
 // The current local time as a number whose 14 digits read yyyymmddhhnnss.
 double GetTimeStamp();
+// The same number for a given time.
+double TimeStamp(const std::tm& time);
 // "m/d-yyyy h:nn" from a timestamp.
 std::string FormatTimeStamp(double dStamp);
 std::string RemoveLeadingZero(const std::string& sText);
 
 // Logs a caught exception under its own number and description.
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept;
-
-namespace detail {
-// Tests replace the clock and start the header anew.
-void SetClock(std::function<std::tm()> clock);
-void ResetLogHeader();
-}  // namespace detail
 
 }  // namespace modMain

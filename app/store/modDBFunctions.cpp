@@ -283,7 +283,7 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
             zv::MsgIcon::Information);
         return {};
     }
-    sDocumentationFolder = modScanning::EnsureFolder(sDocumentationFolder);
+    sDocumentationFolder = store::EnsureFolder(sDocumentationFolder);
     const std::string target = sDocumentationFolder + kProjectFileName;
     RemoveStaleTemporaryFiles(sDocumentationFolder);
 
@@ -360,7 +360,7 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
 }
 
 std::string CreateProjectDatabase(const std::string& sFolder) {
-    const std::string folder = modScanning::EnsureFolder(sFolder);
+    const std::string folder = store::EnsureFolder(sFolder);
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string target = folder + kProjectFileName;
@@ -422,8 +422,8 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         cn.Close();
     } catch (const std::exception& e) {
         const long number = zv::ErrorNumber(e);
-        if (number != db::code::kFileNotFound && number != db::code::kNotADatabase &&
-            number != db::code::kUnspecified)
+        if (number != zv::err::kCouldNotFindFile && number != zv::err::kNotADatabase &&
+            number != zv::err::kUnspecified)
             modMain::LogError(kModule, "IsThisAValidProjectDatabase", number, zv::ErrorDescription(e));
     }
     return bResult;

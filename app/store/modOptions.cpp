@@ -1,7 +1,7 @@
 #include "app/store/modOptions.h"
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"

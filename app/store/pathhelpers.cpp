@@ -3,7 +3,7 @@
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
-namespace modScanning {
+namespace store {
 
 std::string EnsureFolder(const std::string& path) {
     if (!path.empty() && path.back() == '/') return path;
@@ -29,4 +29,4 @@ std::string GetFileExtention(std::string& name) {
     return ext;
 }
 
-}  // namespace modScanning
+}  // namespace store

@@ -142,7 +142,7 @@ bool IsUnfinishedProject(db::Connection& cn) {
 void MarkScanComplete(db::Connection& cn, long lSiteID) {
     db::Transaction tr(cn);
     if (cn.Execute("UPDATE [Sites] SET [ScanComplete]=-1 WHERE ([PKID]=?)", {lSiteID}) != 1)
-        throw zv::Error(db::code::kNoSuchColumn,
+        throw zv::Error(zv::err::kNoSuchColumn,
                         "The scan " + std::to_string(lSiteID) + " is no longer in the project.");
     tr.Commit();
 }

@@ -27,10 +27,13 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
                           const std::string& sShown) {
     ++nErrors;
     // An empty reason: the page's own render has logged why already.
-    if (!sDescription.empty()) modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, 75, sDescription);
+    if (!sDescription.empty())
+        modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kPathFileAccessError,
+                              sDescription);
     if (nShownStep == nStep) return;
     nShownStep = nStep;
-    const std::string text = !sShown.empty() ? sShown : "75 - " + sDescription;
+    const std::string text =
+        !sShown.empty() ? sShown : std::to_string(zv::err::kPathFileAccessError) + " - " + sDescription;
     try {
         zv::ShowMessage(text, zv::MsgIcon::Exclamation);
     } catch (...) {
@@ -288,7 +291,7 @@ bool PlaceJob(RunState& run, const char* sProcedure, long lParentKey, PageJob& j
 }
 
 void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture, const char* description) {
-    const long count = modFileAnalysis::GetNumberOfElementsInSite(run.cn, run.lSiteID, lCountCode);
+    const long count = store::GetNumberOfElementsInSite(run.cn, run.lSiteID, lCountCode);
     run.NewStep();
     run.progress.SetProgressMax(store::CappedProgressMax(count));
     run.progress.SetProgressValue(0);
@@ -354,7 +357,7 @@ std::string Text(const db::Recordset& rs, const char* name) {
 void CreateMainDocumentation(RunState& run) {
     try {
         BeginPageStep(
-            run, modFileAnalysis::kCountAllRows, kRowFiles, "SCANNING",
+            run, store::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
         // Every row below a root, in the scan's order; each page's folder
         // comes from the row's parents, never from the level it records.
@@ -419,7 +422,7 @@ void CreateMainSiteDocumentation(RunState& run) {
 void CreateProceduresDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateProceduresDocumentation", modFileAnalysis::kCountProcedures, kRowProcedures, "FUNCTION",
+        {"CreateProceduresDocumentation", store::kCountProcedures, kRowProcedures, "FUNCTION",
          "Please wait while documentation is being created for the procedures in the project.",
          "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent] "
          "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
@@ -437,7 +440,7 @@ void CreateProceduresDocumentation(RunState& run) {
 void CreateRedirectDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateRedirectDocumentation", modFileAnalysis::kCountRedirects, kRowRedirects, "REDIRECT",
+        {"CreateRedirectDocumentation", store::kCountRedirects, kRowRedirects, "REDIRECT",
          "Please wait while documentation is being created for the redirects in the project.",
          "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent] "
          "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
@@ -450,7 +453,7 @@ void CreateRedirectDocumentation(RunState& run) {
 
 void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateLinksDocumentation", modFileAnalysis::kCountLinks, kRowLinks, "LINK",
+        run, {"CreateLinksDocumentation", store::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
               "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent] "
               "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
@@ -463,7 +466,7 @@ void CreateLinksDocumentation(RunState& run) {
 
 void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateFormsDocumentation", modFileAnalysis::kCountPosts, kRowForms, "FORM",
+        run, {"CreateFormsDocumentation", store::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
               "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent] "
               "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
@@ -477,7 +480,7 @@ void CreateFormsDocumentation(RunState& run) {
 void CreateTablesDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateTablesDocumentation", modFileAnalysis::kCountTables, kRowOther, "TABLE",
+        {"CreateTablesDocumentation", store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
          "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
@@ -491,7 +494,7 @@ void CreateTablesDocumentation(RunState& run) {
 void CreateFieldsDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateFieldsDocumentation", modFileAnalysis::kCountFields, kRowOther, "FIELD",
+        {"CreateFieldsDocumentation", store::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
          "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "

@@ -8,9 +8,9 @@
 
 #include "app/pages/pagenames.h"
 #include "app/store/progress.h"
-#include "platform/core/messages.h"
 #include "app/website/renderer.h"
 #include "app/website/website.h"
+#include "platform/core/messages.h"
 
 namespace db {
 class Connection;

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "app/pages/render.h"
+#include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
-#include "app/store/folderidentity.h"
 #include "app/website/renderer.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"

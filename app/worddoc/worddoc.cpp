@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/store/elements/elementcounts.h"
+#include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
-#include "app/store/folderidentity.h"
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -211,7 +211,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // read walks a whole table.
         modDBFunctions::EnsureProjectIndexes(cn_);
         progress_.SetProgressMax(
-            store::CappedProgressMax(modFileAnalysis::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
+            store::CappedProgressMax(store::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
         const std::string sFooter = modHTMLDocumentation::GetFooterText(cn_, false);

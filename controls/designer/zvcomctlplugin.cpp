@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <memory>
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QDesignerFormWindowCursorInterface>
 #include <QtDesigner/QDesignerFormWindowInterface>
@@ -139,8 +140,15 @@ QObject* SliderBarTaskMenuFactory::createExtension(QObject* object, const QStrin
 }
 
 QString ZVWidgetPlugin::domXml() const {
-    return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"/></ui>")
-        .arg(className_, className_.mid(2, 1).toLower() + className_.mid(3));
+    // A control dropped on a form takes the size a new instance has; without
+    // it the designer would make it the smallest it can.
+    const std::unique_ptr<QWidget> made(factory_(nullptr));
+    return QStringLiteral(
+               "<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"><property name=\"geometry\"><rect>"
+               "<x>0</x><y>0</y><width>%3</width><height>%4</height></rect></property></widget></ui>")
+        .arg(className_, className_.mid(2, 1).toLower() + className_.mid(3))
+        .arg(made->width())
+        .arg(made->height());
 }
 
 namespace {

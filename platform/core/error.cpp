@@ -4,7 +4,7 @@ namespace zv {
 
 long ErrorNumber(const std::exception& e) noexcept {
     if (auto* z = dynamic_cast<const Error*>(&e)) return z->Number();
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;  // Out of memory
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return err::kOutOfMemory;
     return err::kInvalidProcedureCall;
 }
 

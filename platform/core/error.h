@@ -24,21 +24,43 @@ private:
     std::string source_;
 };
 
-// Numbers of the run-time errors the core raises itself.
+// The error numbers the program raises, logs and decides by: each number has
+// one name, here. Callers and the error log know them by these numbers.
 namespace err {
-constexpr long kTypeMismatch = 13;
-constexpr long kInvalidUseOfNull = 94;
-constexpr long kFileNotFound = 53;
-constexpr long kPathNotFound = 76;
-constexpr long kPermissionDenied = 70;
-constexpr long kFileAlreadyExists = 58;
-constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
+// The run-time's own numbers.
 constexpr long kInvalidProcedureCall = 5;
-constexpr long kObjectVariableNotSet = 91;
 constexpr long kOverflow = 6;
+constexpr long kOutOfMemory = 7;
+constexpr long kTypeMismatch = 13;
+constexpr long kFileNotFound = 53;
+constexpr long kDeviceIOError = 57;
+constexpr long kFileAlreadyExists = 58;
+constexpr long kPermissionDenied = 70;
 constexpr long kPathFileAccessError = 75;
+constexpr long kPathNotFound = 76;
+constexpr long kObjectVariableNotSet = 91;
+constexpr long kInvalidUseOfNull = 94;
 constexpr long kControlArrayElementMissing = 340;
 constexpr long kInvalidPropertyValue = 380;
+constexpr long kObjectRequired = 424;  // an element a page needs is not there
+constexpr long kInvalidPicture = 481;
+constexpr long kRegistryCorrupt = 1015;   // the system's number for a damaged settings store
+constexpr long kElementNotFound = 35601;  // a key a list or tree does not hold
+
+// The database engine's numbers (project database and database files).
+constexpr long kTableExists = 3010;         // table already exists
+constexpr long kNoCurrentRecord = 3021;     // either end of the rows reached, or the row is gone
+constexpr long kDuplicateKey = 3022;        // unique index violated
+constexpr long kCouldNotFindFile = 3024;    // the database file is not there
+constexpr long kNoTransaction = 3034;       // commit or rollback without a transaction begun
+constexpr long kNoSuchTable = 3078;         // cannot find the input table
+constexpr long kFieldTooSmall = 3163;       // value longer than its column allows
+constexpr long kNoSuchColumn = 3265;        // item not found in the collection
+constexpr long kNotADatabase = 3343;        // unrecognized database format
+constexpr long kObjectExists = 3367;        // index, column or other object already exists
+constexpr long kClosed = 3704;              // operation not allowed on a closed object
+constexpr long kSyntax = -2147217900;       // error in the SQL text
+constexpr long kUnspecified = -2147467259;  // busy, locked, I/O, permission, read-only
 }  // namespace err
 
 // Number and description of any exception, for the error log.

@@ -14,6 +14,9 @@
 #include <fstream>
 
 namespace db {
+
+namespace err = zv::err;
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -32,25 +35,25 @@ long MapError(int rc, const std::string& msg) {
     switch (rc & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-            return code::kNotADatabase;
+            return err::kNotADatabase;
         case SQLITE_CONSTRAINT:
-            if (rc == SQLITE_CONSTRAINT_CHECK) return code::kFieldTooSmall;
+            if (rc == SQLITE_CONSTRAINT_CHECK) return err::kFieldTooSmall;
             if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-                return code::kDuplicateKey;
-            return code::kUnspecified;
+                return err::kDuplicateKey;
+            return err::kUnspecified;
         case SQLITE_NOMEM:
-            return 7;
+            return err::kOutOfMemory;
         case SQLITE_ERROR:
             if (Contains(m, "no such column") || Contains(m, "has no column named"))
-                return code::kNoSuchColumn;
-            if (Contains(m, "no such table")) return code::kNoSuchTable;
+                return err::kNoSuchColumn;
+            if (Contains(m, "no such table")) return err::kNoSuchTable;
             // "table X already exists"; other objects may have "table" in their name.
-            if (m.rfind("table ", 0) == 0 && Contains(m, "already exists")) return code::kTableExists;
+            if (m.rfind("table ", 0) == 0 && Contains(m, "already exists")) return err::kTableExists;
             if (Contains(m, "already exists") || Contains(m, "duplicate column name"))
-                return code::kObjectExists;
-            return code::kSyntax;
+                return err::kObjectExists;
+            return err::kSyntax;
         default:
-            return code::kUnspecified;
+            return err::kUnspecified;
     }
 }
 
@@ -77,12 +80,12 @@ std::string LastErrorText(sqlite3* db) {
 // transaction, so it is refused until the caller has ended its transaction.
 void CheckTransactionAlive(sqlite3* db, int depth) {
     if (depth > 0 && sqlite3_get_autocommit(db))
-        Raise(code::kUnspecified,
+        Raise(err::kUnspecified,
               "The transaction was ended by an earlier failure; its changes were not saved.");
 }
 
 void CheckOpen(const detail::ConnectionState& conn) {
-    if (!conn.open) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!conn.open) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
 }
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -102,8 +105,8 @@ bool ParseNumber(const std::string& text, double& out) {
 void Bind(sqlite3* db, sqlite3_stmt* st, const Params& params, bool paramsOutliveRun) {
     const int n = sqlite3_bind_parameter_count(st);
     if (n != static_cast<int>(params.size()))
-        Raise(code::kSyntax, "Statement takes " + std::to_string(n) + " parameters, " +
-                                 std::to_string(params.size()) + " given");
+        Raise(err::kSyntax, "Statement takes " + std::to_string(n) + " parameters, " +
+                                std::to_string(params.size()) + " given");
     for (int i = 0; i < n; ++i) {
         const Value& v = params[i];
         int rc = SQLITE_OK;
@@ -176,14 +179,14 @@ std::string Value::AsText() const {
 double Value::AsDouble() const {
     switch (GetType()) {
         case Type::Null:
-            Raise(zv::err::kInvalidUseOfNull, "Invalid use of Null");
+            Raise(err::kInvalidUseOfNull, "Invalid use of Null");
         case Type::Integer:
             return static_cast<double>(std::get<std::int64_t>(v_));
         case Type::Double:
             return std::get<double>(v_);
         case Type::Text: {
             double d = 0;
-            if (!ParseNumber(std::get<std::string>(v_), d)) Raise(zv::err::kTypeMismatch, "Type mismatch");
+            if (!ParseNumber(std::get<std::string>(v_), d)) Raise(err::kTypeMismatch, "Type mismatch");
             return d;
         }
     }
@@ -193,7 +196,7 @@ double Value::AsDouble() const {
 std::int64_t Value::AsLong() const {
     if (GetType() == Type::Integer) return std::get<std::int64_t>(v_);
     double d = AsDouble();
-    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) Raise(6, "Overflow");
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) Raise(err::kOverflow, "Overflow");
     return static_cast<std::int64_t>(std::nearbyint(d));  // rounds half to even
 }
 
@@ -254,7 +257,7 @@ Statement::~Statement() = default;
 
 long Statement::Execute(const Params& params) {
     CheckOpen(*impl_->conn);
-    if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
+    if (impl_->busy) Raise(err::kUnspecified, "The statement still has open rows");
     CheckTransactionAlive(impl_->db, impl_->conn->transDepth);
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
@@ -411,9 +414,10 @@ bool Recordset::IsOpen() const {
 }
 
 void Recordset::MoveNext() {
-    if (!IsOpen()) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!IsOpen()) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     CheckOpen(*impl_->stmt->conn);
-    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (impl_->eof)
+        Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
     impl_->Step();
 }
 
@@ -427,16 +431,17 @@ int Recordset::FieldCount() const {
 
 std::string Recordset::FieldName(int index) const {
     if (index < 0 || index >= FieldCount())
-        Raise(code::kNoSuchColumn,
+        Raise(err::kNoSuchColumn,
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     return impl_->columns->names[index];
 }
 
 const Value& Recordset::Field(int index) const {
     if (index < 0 || index >= FieldCount())
-        Raise(code::kNoSuchColumn,
+        Raise(err::kNoSuchColumn,
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (impl_->eof)
+        Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
     if (impl_->readAt[index] != impl_->rowNo) {
         CheckOpen(*impl_->stmt->conn);  // a closed connection has reset the statement
         if (impl_->IsBad(index))
@@ -450,9 +455,10 @@ const Value& Recordset::Field(int index) const {
 
 void Recordset::CheckColumn(int index) const {
     if (index < 0 || index >= FieldCount())
-        Raise(code::kNoSuchColumn,
+        Raise(err::kNoSuchColumn,
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    if (impl_->eof) Raise(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (impl_->eof)
+        Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
     CheckOpen(*impl_->stmt->conn);
 }
 
@@ -510,13 +516,13 @@ const Value& Recordset::Field(const std::string& name) const {
         for (int i = 0; i < n; ++i)
             if (strcasecmp(impl_->columns->names[i].c_str(), name.c_str()) == 0) return Field(i);
     }
-    Raise(code::kNoSuchColumn,
+    Raise(err::kNoSuchColumn,
           "Item cannot be found in the collection corresponding to the requested name or ordinal: " + name);
 }
 
 Recordset Statement::Query(const Params& params) {
     CheckOpen(*impl_->conn);
-    if (impl_->busy) Raise(code::kUnspecified, "The statement still has open rows");
+    if (impl_->busy) Raise(err::kUnspecified, "The statement still has open rows");
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);
     Bind(impl_->db, impl_->st, params, false);
@@ -594,18 +600,18 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     int statErr = 0;
     if (!path.empty() && ::stat(path.c_str(), &sb) != 0) statErr = errno;
     if (path.empty() || statErr != 0 || !S_ISREG(sb.st_mode)) {
-        if (statErr == EACCES) Raise(code::kUnspecified, "Cannot open '" + path + "': permission denied.");
-        Raise(code::kFileNotFound, "Could not find file '" + path + "'.");
+        if (statErr == EACCES) Raise(err::kUnspecified, "Cannot open '" + path + "': permission denied.");
+        Raise(err::kCouldNotFindFile, "Could not find file '" + path + "'.");
     }
     // Check the header ourselves: SQLite would take an empty file for an empty
     // database and only refuse other files at the first query.
     {
         std::ifstream in(path, std::ios::binary);
-        if (!in) Raise(code::kUnspecified, "Cannot open '" + path + "': " + std::strerror(errno) + ".");
+        if (!in) Raise(err::kUnspecified, "Cannot open '" + path + "': " + std::strerror(errno) + ".");
         char head[16] = {};
         in.read(head, sizeof head);
         if (in.gcount() != 16 || std::memcmp(head, "SQLite format 3", 16) != 0)
-            Raise(code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+            Raise(err::kNotADatabase, "Unrecognized database format '" + path + "'.");
     }
     if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
     // SQLite counts every allocation under one process-wide lock unless told
@@ -637,7 +643,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
         std::string msg = LastErrorText(db);
         sqlite3_close_v2(db);
-        if (number == code::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
+        if (number == err::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
         Raise(number, "Cannot open '" + path + "': " + msg);
     }
     db_ = db;
@@ -680,7 +686,7 @@ void Connection::Check(int rc, const std::string& what) const {
 }
 
 Statement Connection::Prepare(const std::string& sql) {
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     auto impl = std::make_shared<Statement::Impl>();
     impl->db = db_;
     impl->conn = state_;
@@ -688,12 +694,12 @@ Statement Connection::Prepare(const std::string& sql) {
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &impl->st, &tail);
     if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "");
-    if (!impl->st) Raise(code::kSyntax, "Empty SQL statement");
+    if (!impl->st) Raise(err::kSyntax, "Empty SQL statement");
     return Statement(impl);
 }
 
 long Connection::Execute(const std::string& sql, const Params& params) {
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     CheckTransactionAlive(db_, state_->transDepth);
     const char* p = sql.c_str();
     const char* end = p + sql.size();
@@ -708,7 +714,7 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         if (!st) continue;  // blanks or a comment
         if (any && !params.empty()) {
             sqlite3_finalize(st);
-            Raise(code::kSyntax, "Parameters bind to one statement only");
+            Raise(err::kSyntax, "Parameters bind to one statement only");
         }
         any = true;
         try {
@@ -736,7 +742,7 @@ Recordset Connection::OpenRecordset(const std::string& sql, const Params& params
     // with their values in them would grow the map without end, so a full
     // map starts over.
     constexpr size_t kKeptQueries = 128;
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     auto it = queries_.find(sql);
     if (it != queries_.end() && !it->second->busy) return Statement(it->second).Query(params);
     Statement st = Prepare(sql);  // a text that does not prepare is not kept
@@ -749,7 +755,7 @@ Recordset Connection::OpenRecordset(const std::string& sql, const Params& params
 
 void Connection::DefineKeyFunction(const std::string& name,
                                    std::function<std::optional<std::int64_t>(std::int64_t)> fn) {
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     using Fn = std::function<std::optional<std::int64_t>(std::int64_t)>;
     auto holder = std::make_unique<Fn>(std::move(fn));
     auto call = [](sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -771,12 +777,12 @@ void Connection::DefineKeyFunction(const std::string& name,
 }
 
 std::int64_t Connection::LastInsertId() const {
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     return sqlite3_last_insert_rowid(db_);
 }
 
 void Connection::BeginTrans() {
-    if (!db_) Raise(code::kClosed, "Operation is not allowed when the object is closed.");
+    if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     int& depth = state_->transDepth;
     CheckTransactionAlive(db_, depth);
     std::string sql = depth == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
@@ -788,7 +794,8 @@ void Connection::BeginTrans() {
 void Connection::CommitTrans() {
     int& depth = state_->transDepth;
     if (!db_ || depth == 0)
-        Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+        Raise(err::kNoTransaction,
+              "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // The engine rolled everything back already: nothing to commit.
         depth = 0;
@@ -802,7 +809,8 @@ void Connection::CommitTrans() {
 void Connection::RollbackTrans() {
     int& depth = state_->transDepth;
     if (!db_ || depth == 0)
-        Raise(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+        Raise(err::kNoTransaction,
+              "You tried to commit or rollback a transaction without first beginning a transaction.");
     if (sqlite3_get_autocommit(db_)) {
         // Already undone by the engine; the outer levels learn it when they
         // commit.

@@ -1,7 +1,7 @@
 #pragma once
 // The project database layer: connections, statements and forward-only
 // recordsets over SQLite, with failures numbered as the callers expect them
-// (the Jet engine's numbers).
+// (the engine numbers of zv::err).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,21 +18,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
-
-// Error numbers callers decide by.
-namespace code {
-constexpr long kTableExists = 3010;         // table already exists
-constexpr long kObjectExists = 3367;        // index, column or other object already exists
-constexpr long kNoSuchColumn = 3265;        // item not found in the collection
-constexpr long kFileNotFound = 3024;        // could not find file
-constexpr long kNoSuchTable = 3078;         // cannot find the input table
-constexpr long kNotADatabase = 3343;        // unrecognized database format
-constexpr long kFieldTooSmall = 3163;       // value longer than its column allows
-constexpr long kDuplicateKey = 3022;        // unique index violated
-constexpr long kSyntax = -2147217900;       // error in the SQL text
-constexpr long kUnspecified = -2147467259;  // busy, locked, I/O, permission, read-only
-constexpr long kClosed = 3704;              // operation not allowed on a closed object
-}  // namespace code
 
 // One value of a row or a parameter: Null, a whole number, a double or text.
 class Value {

@@ -25,11 +25,8 @@ using namespace detail;
 
 namespace {
 
-constexpr long kErrFileAccess = 75;
-constexpr long kErrBadPicture = 481;
-
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(kErrFileAccess,
+    throw zv::Error(zv::err::kPathFileAccessError,
                     "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
@@ -497,7 +494,7 @@ void Selection::AddPicture(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw zv::Error(kErrFileAccess, "Path/File access error: " + path);
+    if (!f) throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + path);
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
@@ -507,7 +504,8 @@ void Selection::AddPicture(const std::string& path) {
     // header and block structure tell, without decoding every pixel.
     PictureHeader header;
     std::string why;
-    if (!CheckPicture(bytes, header, why)) throw zv::Error(kErrBadPicture, "Invalid picture (" + why + "): " + path);
+    if (!CheckPicture(bytes, header, why))
+        throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (" + why + "): " + path);
     const std::string& ext = header.ext;
     const double w = static_cast<double>(header.width), h = static_cast<double>(header.height);
 

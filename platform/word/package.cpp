@@ -19,8 +19,6 @@ namespace word::detail {
 
 namespace {
 
-constexpr long kErrFileAccess = 75;
-
 const char* const kNamespaces =
     " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
     " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
@@ -296,7 +294,7 @@ std::string ZipReason(zip_error_t* ze) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw zv::Error(kErrFileAccess, "Path/File access error: " + what + " " + path);
+    throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + what + " " + path);
 }
 
 class Archive {

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QTimer>
 
 #include "controls/aboutbox.h"
 #include "controls/zvlabel.h"
@@ -13,149 +8,28 @@
 #include "controls/zvsplitter.h"
 #include "tests/controls/controlstest.h"
 
-using zvcomctl::ComposeAboutTexts;
-using zvcomctl::frmAbout;
-
 namespace {
 
-struct AboutCase {
-    const char* control;
-    const char* product;
-};
-
-TEST(AboutBox, ProductNamesOfEveryControl) {
-    const AboutCase cases[] = {
-        {"ZVLabel", "Zorvik Label Control"},
-        {"ZVPanel", "Zorvik Panel Control"},
-        {"ZVSplitter", "Zorvik Splitter Control"},
-        {"ZVButton", "Zorvik Button Control"},
-        {"ZVFolderBar", "Zorvik FolderBar Control"},
-        {"ZVSliderBar", "Zorvik SliderBar Control"},
-        // Two characters or fewer leave nothing between the words.
-        {"ZV", "Zorvik  Control"},
-        {"Z", "Zorvik  Control"},
-        {"", "Zorvik  Control"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.control);
-        EXPECT_EQ(ComposeAboutTexts(c.control).ProductName, QString(c.product));
-    }
-}
-
-TEST(AboutBox, TextsOfTheLabelBox) {
-    const auto t = ComposeAboutTexts("ZVLabel");
-    EXPECT_EQ(t.Caption, "About ZVLabel");
-    EXPECT_EQ(t.Title, "Zorvik Label Control - Version 1.0");
-    EXPECT_EQ(t.Build, "Build 1.0.12");
-    EXPECT_EQ(t.Info,
-              "For more information about Zorvik Label Control and other fine products, visit our "
-              "home page on the Internet.");
-    EXPECT_FALSE(t.Copyright.isEmpty());
-
-    zvcomctl::LibraryVersion v;
-    v.Major = 2;
-    v.Minor = 10;
-    v.Revision = 305;
-    const auto t2 = ComposeAboutTexts("ZVPanel", v);
-    EXPECT_EQ(t2.Title, "Zorvik Panel Control - Version 2.10");
-    EXPECT_EQ(t2.Build, "Build 2.10.305");
-}
-
-TEST(AboutBox, RefillsEveryTextAndKeepsAmpersands) {
+TEST(AboutBox, TheControlsOpenTheBoxForTheirOwnNameAndTheLibrarysVersion) {
     zvtest::EnsureApp();
-    frmAbout box;
-    box.Fill("ZVLabel");
-    box.Fill("ZV&Panel");
-    EXPECT_EQ(box.windowTitle(), "About ZV&Panel");
-    EXPECT_EQ(box.Label[0]->text(), "Zorvik &Panel Control - Version 1.0");
-    EXPECT_EQ(box.Label[0]->textFormat(), Qt::PlainText);
-    EXPECT_EQ(box.Label[1]->text(), "Build 1.0.12");
-    EXPECT_TRUE(box.Label[3]->text().contains("Zorvik &Panel Control"));
-    EXPECT_FALSE(box.picControl->pixmap().isNull());
-}
-
-// Every line shows whole: sized to its text, inside the box and clear of the
-// OK button, whatever the name and however wide this platform's font is.
-TEST(AboutBox, EveryLineShowsWholeBesideTheOkButton) {
-    zvtest::EnsureApp();
-    for (const char* name : {"ZVLabel", "ZVSliderBar", "ZVFolderBar", "ZVAVeryLongControlClassName"}) {
-        SCOPED_TRACE(name);
-        frmAbout box;
-        box.Fill(name);
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(i);
-            const QLabel* l = box.Label[i];
-            EXPECT_GE(l->width(), l->sizeHint().width());
-            EXPECT_FALSE(l->geometry().intersects(box.cmdOK->geometry()));
-            EXPECT_LE(l->geometry().right(), box.width());
-        }
-        EXPECT_LE(box.cmdOK->geometry().right(), box.width());
-        // The information text shows all its lines, above the link, which stays
-        // inside the box.
-        const QLabel* info = box.Label[3];
-        EXPECT_GE(info->height(), info->heightForWidth(info->width()));
-        EXPECT_LE(info->geometry().bottom(), box.Link->y());
-        EXPECT_LE(box.Link->geometry().bottom(), box.height());
-    }
-}
-
-// Runs fn once the modal box is up, so ShowAbout can return.
-void WhenModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(0, [fn] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        fn(modal);
-    });
-}
-
-TEST(AboutBox, EnterAndEscapeCloseTheBox) {
-    zvtest::EnsureApp();
-    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
-        SCOPED_TRACE(key);
-        frmAbout box;
-        bool closed = false;
-        WhenModal([&](QWidget* modal) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(modal->focusWidget() ? modal->focusWidget() : modal, &press);
-            closed = !modal->isVisible();
-            if (!closed) modal->close();  // keep the test from hanging
-        });
-        box.ShowAbout("ZVLabel");
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(box.windowTitle(), "About ZVLabel");
-    }
-}
-
-TEST(AboutBox, TheControlsOpenTheBoxForTheirOwnName) {
-    zvtest::EnsureApp();
-    QStringList captions;
+    QStringList captions, builds;
     auto closeAndRecord = [&](QWidget* modal) {
         captions << modal->windowTitle();
+        auto* box = dynamic_cast<zvabout::frmAbout*>(modal);
+        builds << (box ? box->Label[1]->text() : QString());
         modal->close();
     };
     ZVPanel panel;
     ZVLabel label;
     ZVSplitter splitter;
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     panel.Aboutbox();
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     label.Aboutbox();
-    WhenModal(closeAndRecord);
+    zvtest::WhenModal(closeAndRecord);
     splitter.Aboutbox();
     EXPECT_EQ(captions, QStringList({"About ZVPanel", "About ZVLabel", "About ZVSplitter"}));
-}
-
-TEST(AboutBox, LinkOpensTheHomePageAndTheBoxStaysOpen) {
-    zvtest::EnsureApp();
-    zvtest::UrlRecorder recorder;
-    frmAbout box;
-    box.Fill("ZVLabel");
-    box.show();
-    emit box.Link->linkActivated(zvcomctl::HomePageAddress());
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl(zvcomctl::HomePageAddress()));
-    EXPECT_TRUE(box.isVisible());
-    EXPECT_TRUE(box.Link->text().contains(zvcomctl::HomePageAddress()));
+    EXPECT_EQ(builds, QStringList({"Build 1.0.12", "Build 1.0.12", "Build 1.0.12"}));
 }
 
 }  // namespace

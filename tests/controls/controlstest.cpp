@@ -1,8 +1,11 @@
 #include "tests/controls/controlstest.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 namespace zvtest {
@@ -20,6 +23,14 @@ UrlRecorder::UrlRecorder(QStringList schemes) : schemes_(std::move(schemes)) {
 
 UrlRecorder::~UrlRecorder() {
     for (const QString& s : schemes_) QDesktopServices::unsetUrlHandler(s);
+}
+
+void WhenModal(std::function<void(QWidget*)> fn) {
+    QTimer::singleShot(0, [fn] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        fn(modal);
+    });
 }
 
 QImage Grab(QWidget& widget) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QWidget;
 
@@ -32,5 +33,9 @@ private:
 
 // The widget as drawn, with the widget's pixels 1:1.
 QImage Grab(QWidget& widget);
+
+// Runs fn with the modal window once it is up, so the call that shows it
+// modally can return; a missing one fails the test.
+void WhenModal(std::function<void(QWidget*)> fn);
 
 }  // namespace zvtest

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMetaProperty>
 #include <QSet>
 #include <QtDesigner/QFormBuilder>
 #include <QPluginLoader>
@@ -43,7 +44,12 @@ TEST(DesignerPlugin, OffersTheWidgetsInDesignModeAndTheImageListsTask) {
         QWidget* made = w->createWidget(&form);
         ASSERT_TRUE(made);
         EXPECT_EQ(QString(made->metaObject()->className()), w->name());
-        EXPECT_TRUE(w->domXml().contains(w->name()));
+        // Dropped on a form, a control is as large as a new instance.
+        const QString xml = w->domXml();
+        EXPECT_TRUE(xml.contains(w->name()));
+        EXPECT_TRUE(xml.contains(
+            QStringLiteral("<width>%1</width><height>%2</height>").arg(made->width()).arg(made->height())))
+            << xml.toStdString();
         if (auto* b = qobject_cast<ZVSliderBar*>(made)) bar = b;
         if (auto* l = qobject_cast<ZVImageList*>(made)) list = l;
     }
@@ -58,6 +64,76 @@ TEST(DesignerPlugin, OffersTheWidgetsInDesignModeAndTheImageListsTask) {
     ASSERT_EQ(task->taskActions().size(), 1);
     EXPECT_EQ(task->taskActions()[0]->text(), QString("Image Lists..."));
     EXPECT_FALSE(qt_extension<QDesignerTaskMenuExtension*>(core.extensionManager(), list));
+}
+
+// A label dropped on a form is its name, as large as a new instance; the
+// designer names it after making it.
+TEST(DesignerPlugin, ANewLabelShowsItsNameAtItsDesignedSize) {
+    zvtest::EnsureApp();
+    QPluginLoader loader(QStringLiteral(ZV_DESIGNER_PLUGIN));
+    auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
+    ASSERT_TRUE(collection);
+    QWidget form;
+    for (QDesignerCustomWidgetInterface* w : collection->customWidgets()) {
+        if (w->name() != QLatin1String("ZVLabel")) continue;
+        auto* label = qobject_cast<ZVLabel*>(w->createWidget(&form));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->size(), QSize(2205 / 15, 390 / 15));
+        label->setObjectName("label");
+        EXPECT_EQ(label->Caption(), "label");
+        label->setObjectName("label_2");  // made unique by the designer
+        EXPECT_EQ(label->Caption(), "label_2");
+        label->SetCaption("Home page");  // set in the property editor
+        label->setObjectName("lblHome");
+        EXPECT_EQ(label->Caption(), "Home page");
+    }
+}
+
+// Style and Alignment are offered by their names, and a form that names them
+// loads them.
+TEST(DesignerPlugin, StyleAndAlignmentAreEnumerationsOfTheirNames) {
+    zvtest::EnsureApp();
+    struct Case {
+        const QMetaObject* object;
+        const char* property;
+        QStringList keys;
+    } cases[] = {
+        {&ZVPanel::staticMetaObject, "Style", {"zvInset", "zvRaised"}},
+        {&ZVPanel::staticMetaObject, "Alignment", {"vbLeftJustify", "vbRightJustify", "vbCenter"}},
+        {&ZVLabel::staticMetaObject, "Alignment", {"vbLeftJustify", "vbRightJustify", "vbCenter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object->className()) + "." + c.property);
+        const QMetaProperty p = c.object->property(c.object->indexOfProperty(c.property));
+        ASSERT_TRUE(p.isValid());
+        ASSERT_TRUE(p.isEnumType());
+        QStringList keys;
+        for (int i = 0; i < p.enumerator().keyCount(); ++i) keys << p.enumerator().key(i);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(p.enumerator().keyToValue(qPrintable(c.keys.back())), c.keys.size() - 1);
+    }
+
+    // As the designer writes them: the enumerations by name, and a label
+    // whose caption was left as it came.
+    QByteArray ui = R"(<ui version="4.0"><widget class="QWidget" name="frmTest">
+        <widget class="ZVPanel" name="pnlTop">
+          <property name="Style" stdset="0"><enum>zvcomctl::zvInset</enum></property>
+          <property name="Alignment" stdset="0"><enum>zvcomctl::vbRightJustify</enum></property>
+        </widget>
+        <widget class="ZVLabel" name="lblHome"/>
+      </widget></ui>)";
+    QBuffer buffer(&ui);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QFormBuilder builder;
+    builder.setPluginPath({QFileInfo(QStringLiteral(ZV_DESIGNER_PLUGIN)).absolutePath()});
+    std::unique_ptr<QWidget> form(builder.load(&buffer));
+    ASSERT_TRUE(form) << builder.errorString().toStdString();
+    auto* panel = form->findChild<ZVPanel*>("pnlTop");
+    auto* label = form->findChild<ZVLabel*>("lblHome");
+    ASSERT_TRUE(panel && label);
+    EXPECT_EQ(panel->Style(), zvcomctl::zvInset);
+    EXPECT_EQ(panel->Alignment(), zvcomctl::vbRightJustify);
+    EXPECT_EQ(label->Caption(), "lblHome");
 }
 
 TEST(DesignerPlugin, EveryControlHasAToolboxImageOfItsOwn) {
@@ -79,7 +155,9 @@ TEST(DesignerPlugin, EveryControlHasAToolboxImageOfItsOwn) {
 }
 
 // A form made in the designer keeps what was set on the controls: saved and
-// loaded again, each control writes the same property bag.
+// loaded again, each control writes the same property bag. (Qt's form builder
+// writes no enumerations; the designer does, and a form that names them loads
+// them, above.)
 TEST(DesignerPlugin, PropertiesSetOnAFormSurviveSavingAndLoadingIt) {
     zvtest::EnsureApp();
     QWidget form;
@@ -88,12 +166,10 @@ TEST(DesignerPlugin, PropertiesSetOnAFormSurviveSavingAndLoadingIt) {
     label->setObjectName("lblHome");
     label->SetCaption("Home page");
     label->SetURL("https://example.org/");
-    label->SetAlignment(2);
     label->SetForeColor(zvcomctl::FromQColor(QColor(200, 0, 0)));
     auto* panel = new ZVPanel(&form);
     panel->setObjectName("pnlTop");
     panel->SetCaption("Top");
-    panel->SetStyle(zvInset);
     auto* splitter = new ZVSplitter(&form);
     splitter->setObjectName("splMain");
     splitter->SetControl1("pnlTop");

@@ -268,19 +268,3 @@ TEST(FolderBarWidget, IconEllipsisArrowAndEdgesOnTheGrabbedImage) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(FolderBarWidget, ANewBarShowsItsNameUntilACaptionIsSet) {
-    zvtest::EnsureApp();
-    ZVFolderBar bar;
-    bar.setObjectName("fbFolders");
-    EXPECT_EQ(bar.Caption(), QString("fbFolders"));
-    bar.setObjectName("fbOther");
-    EXPECT_EQ(bar.Caption(), QString("fbOther"));
-    bar.SetCaption("Folders");
-    bar.setObjectName("fbThird");
-    EXPECT_EQ(bar.Caption(), QString("Folders"));
-}
-
-}  // namespace

@@ -25,7 +25,8 @@ struct EdgeCase {
 TEST(Panel, EdgesOnTheGrabbedImage) {
     zvtest::EnsureApp();
     const EdgeCase cases[] = {
-        {zvRaised, 40, true}, {zvInset, 40, false}, {5, 40, false}, {zvInset, 2, false}, {zvRaised, 2, true},
+        {zvcomctl::zvRaised, 40, true}, {zvcomctl::zvInset, 40, false}, {5, 40, false},
+        {zvcomctl::zvInset, 2, false},  {zvcomctl::zvRaised, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " height " << c.height);
@@ -149,7 +150,7 @@ TEST(Panel, NewInstanceShowsItsNameCentredWithRaisedEdge) {
     panel.InitProperties(ambient);
     EXPECT_EQ(panel.Caption(), "ZVPanel1");
     EXPECT_EQ(panel.Alignment(), vbCenter);
-    EXPECT_EQ(panel.Style(), zvRaised);
+    EXPECT_EQ(panel.Style(), zvcomctl::zvRaised);
     EXPECT_EQ(panel.ForeColor(), kSysButtonText);
     EXPECT_EQ(panel.BackColor(), kSysButtonFace);
     EXPECT_EQ(panel.Font().family(), "DejaVu Sans");
@@ -169,7 +170,7 @@ TEST(Panel, PropertiesSurviveTheBagAndDefaultsAreNotStored) {
 
     ZVPanel panel;
     panel.InitProperties(ambient);
-    panel.SetStyle(zvInset);
+    panel.SetStyle(zvcomctl::zvInset);
     panel.SetBackColor(kSysAppWorkspace);
     panel.SetCaption("");
     panel.SetAlignment(vbLeftJustify);
@@ -184,7 +185,7 @@ TEST(Panel, PropertiesSurviveTheBagAndDefaultsAreNotStored) {
 
     ZVPanel loaded;
     loaded.ReadProperties(bag, ambient);
-    EXPECT_EQ(loaded.Style(), zvInset);
+    EXPECT_EQ(loaded.Style(), zvcomctl::zvInset);
     EXPECT_EQ(loaded.BackColor(), kSysAppWorkspace);
     EXPECT_EQ(loaded.Caption(), "");
     EXPECT_EQ(loaded.Alignment(), vbLeftJustify);
@@ -212,7 +213,7 @@ TEST(Panel, SettersReportTheirPropertyAndRefuseBadPointers) {
     QStringList changed;
     QObject::connect(&panel, &ZVPanel::PropertyChanged, [&](const QString& n) { changed << n; });
     panel.SetCaption("x");
-    panel.SetStyle(zvInset);
+    panel.SetStyle(zvcomctl::zvInset);
     panel.SetForeColor(kBlack);
     panel.SetBackColor(kWhite);
     EXPECT_EQ(changed, QStringList({"Caption", "Style", "ForeColor", "BackColor"}));

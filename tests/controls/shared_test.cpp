@@ -2,13 +2,62 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <memory>
+
 #include "controls/propertybag.h"
 #include "controls/zvcomctl.h"
+#include "controls/zvfolderbar.h"
+#include "controls/zvlabel.h"
+#include "controls/zvpanel.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;
 
 namespace {
+
+// The controls with a caption: a new one shows its name, which a form gives
+// it after making it, until a caption is set or read, even an empty one.
+TEST(Shared, ANewControlShowsItsNameUntilACaptionIsSet) {
+    zvtest::EnsureApp();
+    struct Control {
+        std::function<QWidget*()> make;
+        std::function<QString(QWidget*)> caption;
+        std::function<void(QWidget*, const QString&)> setCaption;
+        std::function<void(QWidget*)> read;  // from a saved form's empty bag
+    };
+    auto control = [](auto* tag) {
+        using W = std::remove_pointer_t<decltype(tag)>;
+        return Control{[] { return new W; }, [](QWidget* w) { return static_cast<W*>(w)->Caption(); },
+                       [](QWidget* w, const QString& c) { static_cast<W*>(w)->SetCaption(c); },
+                       [](QWidget* w) { static_cast<W*>(w)->ReadProperties(PropertyBag()); }};
+    };
+    const Control controls[] = {control((ZVPanel*)nullptr), control((ZVLabel*)nullptr),
+                                control((ZVFolderBar*)nullptr)};
+    for (const Control& c : controls) {
+        std::unique_ptr<QWidget> w(c.make());
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_EQ(c.caption(w.get()), "");
+        w->setObjectName("first");
+        EXPECT_EQ(c.caption(w.get()), "first");
+        w->setObjectName("second");
+        EXPECT_EQ(c.caption(w.get()), "second");
+        c.setCaption(w.get(), "Set");
+        w->setObjectName("third");
+        EXPECT_EQ(c.caption(w.get()), "Set");
+
+        // An empty caption set before the name is kept, as one read from a
+        // saved form is.
+        std::unique_ptr<QWidget> empty(c.make());
+        c.setCaption(empty.get(), "");
+        empty->setObjectName("named");
+        EXPECT_EQ(c.caption(empty.get()), "");
+        std::unique_ptr<QWidget> read(c.make());
+        c.read(read.get());
+        read->setObjectName("named");
+        EXPECT_EQ(c.caption(read.get()), "");
+    }
+}
 
 TEST(Shared, OleColoursAndSystemColours) {
     zvtest::EnsureApp();

@@ -4,7 +4,9 @@
 // should a test fail to.
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/core/programfolder.h"
 #include "tests/mainwindow/apptestenv.h"
@@ -102,6 +105,23 @@ inline int StepRows(const QObject& dlg) {
     int n = 0;
     while (dlg.findChild<QLabel*>(QStringLiteral("lblNewProjCheck%1").arg(n))) ++n;
     return n;
+}
+
+// The columns of the header band's bottom row that the dialog shows other
+// than the band draws it (where the picture below it paints over it).
+inline std::vector<int> BandEdgeCoveredAt(QWidget& dlg) {
+    QWidget& band = Control(dlg, "ZVPanel3");
+    const auto image = [](QWidget& w) {
+        QPixmap pm = w.grab();
+        pm.setDevicePixelRatio(1.0);
+        return pm.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = image(dlg), own = image(band);
+    const int y = band.height() - 1;
+    std::vector<int> covered;
+    for (int x = 0; x < band.width() && x < shown.width(); ++x)
+        if (shown.pixel(band.x() + x, band.y() + y) != own.pixel(x, y)) covered.push_back(x);
+    return covered;
 }
 
 }  // namespace dialogtest

@@ -20,13 +20,12 @@
 
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
-#include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/pageview/pageview.h"
-#include "app/mainwindow/widgets/shellopen.h"
-#include "app/store/elements/sitenodes.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/scanner/references.h"
+#include "app/mainwindow/widgets/modForms.h"
 #include "app/pages/descriptions.h"
+#include "app/scanner/references.h"
+#include "app/store/elements/sitenodes.h"
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
@@ -635,6 +634,25 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     EXPECT_EQ(resets.count(), 0);
 }
 
+// The page drawn again after a save comes as every page does: the selected
+// node's, after the click's delay.
+TEST_F(WindowTest, ThePageRedrawnAfterASaveComesThroughTheClicksDelay) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+    Wait(400);
+    const QModelIndex root = TreeModelOf(w)->index(0, 0);
+    const QString key = TreeModelOf(w)->index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+    const QString before = w.ShownPageKey();
+    ASSERT_NE(before, key);
+    ASSERT_TRUE(w.SelectNodeByKey(key));
+    w.RedrawPage();
+    EXPECT_TRUE(w.ClickTimerActive());
+    EXPECT_EQ(w.PendingNodeKey(), key);
+    EXPECT_EQ(w.ShownPageKey(), before);
+    Wait(400);
+    EXPECT_EQ(w.ShownPageKey(), key);
+}
+
 // A node whose row went away (a rescan in another program) leaves the page
 // and the help pane as they were; it is only logged.
 TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
@@ -740,7 +758,7 @@ TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     w.show();
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     // The Word dialog runs for real; OK is clicked once the run let it close.
     QString descr;
     QTimer closer;
@@ -755,7 +773,6 @@ TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
     closer.start(100);
     w.mnuWorddoc_Click();
     closer.stop();
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 1u);
     const QString doc = opened[0].toLocalFile();
     EXPECT_TRUE(doc.endsWith("/Word/Documentation.docx")) << doc.toStdString();
@@ -771,7 +788,7 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     w.show();
     w.trvSites_NodeClick(w.FirstNodeKey());  // a click still pending
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     // The website dialog runs for real; OK is clicked once the run let it close.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -782,7 +799,6 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     closer.start(100);
     w.mnuCreateWebSite_Click();
     closer.stop();
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/HTML/default.htm"));
     EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
@@ -797,9 +813,9 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
 
 TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
     std::vector<QUrl> opened;
-    modShell::SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
     {
         frmMain w;
+        w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -812,7 +828,6 @@ TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
         QTest::keyClick(w.findChild<QTreeView*>("trvSites"), Qt::Key_F1);
         w.Command("mnuContents")->trigger();
     }
-    modShell::SetUrlOpener({});
     ASSERT_EQ(opened.size(), 2u);
     for (const QUrl& url : opened) {
         EXPECT_TRUE(url.isLocalFile());

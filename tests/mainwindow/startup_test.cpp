@@ -16,12 +16,11 @@
 
 #include "app/mainwindow/dialogs/frmAbout.h"
 #include "app/mainwindow/dialogs/frmJetNotInstalled.h"
-#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmSplash.h"
+#include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/mainwindow/pageview/pageview.h"
-#include "app/mainwindow/widgets/shellopen.h"
 #include "app/store/modDBFunctions.h"
 #include "controls/zvlabel.h"
 #include "platform/core/programfolder.h"
@@ -71,7 +70,6 @@ protected:
         ::unsetenv("ZV_REGISTRY_DIR");
         zv::SetProgramFolder("");
         modDBFunctions::SetEngineMissingWindow({});
-        modShell::SetUrlOpener({});
     }
     zvtest::TempDir registry;
     zvtest::MessageRecorder messages;
@@ -297,6 +295,31 @@ TEST_F(StartupTest, EngineWindowSaysTwoSentencesAndEscapeDoesNotCloseIt) {
     EXPECT_EQ(window.exec(), QDialog::Accepted);
     EXPECT_EQ(focused, window.Command1);
     EXPECT_TRUE(openAfterEscape);
+}
+
+// The window keeps its designed size, 5460 twips wide, where its texts fit
+// in it; in a wider font it grows as far as they need, and every text shows
+// whole.
+TEST_F(StartupTest, EngineWindowKeepsItsDesignedWidthWhereItsTextsFit) {
+    const QFont before = QApplication::font();
+    for (const double points : {6.0, 9.0, 14.0}) {
+        SCOPED_TRACE(points);
+        QFont font = before;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        frmJetNotInstalled window;
+        QApplication::setFont(before);
+        if (points == 6.0) {
+            EXPECT_EQ(window.width(), 5460 / 15);
+        }
+        EXPECT_GE(window.width(), 5460 / 15);
+        for (QLabel* text : {window.Label2, window.Label3}) {
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->objectName().toStdString();
+            EXPECT_LE(text->geometry().right(), window.width()) << text->objectName().toStdString();
+        }
+        EXPECT_GE(window.Label1->height(), window.Label1->heightForWidth(window.Label1->width()));
+        EXPECT_LE(window.Command1->geometry().bottom(), window.height());
+    }
 }
 
 TEST_F(StartupTest, EngineWindowLinksAreTheLibrarysLinkLabels) {

@@ -18,12 +18,12 @@
 #include <functional>
 #include <string>
 
-#include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/mainwindow/pageview/pageview.h"
+#include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/scanrun.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 #include "tests/mainwindow/dialogtestenv.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/pages/pageactions.h"
-#include "tests/pages/recordinghost.h"
 #include "platform/core/programfolder.h"
+#include "tests/pages/recordinghost.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"

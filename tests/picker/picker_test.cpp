@@ -186,7 +186,7 @@ TEST_F(PickerTest, AboutBoxShowsTheLibrarysTextsFreshOnEveryCall) {
     std::vector<QDialog*> boxes;
     std::vector<QStringList> texts;
     picker->SetDialogHook([&](QDialog& d) {
-        auto& box = static_cast<ZVAdvDlg::frmAbout&>(d);
+        auto& box = static_cast<zvabout::frmAbout&>(d);
         boxes.push_back(&d);
         texts.push_back({box.windowTitle(), box.Label[0]->text(), box.Label[1]->text(), box.Label[2]->text(),
                          box.Label[3]->text()});
@@ -215,12 +215,12 @@ TEST_F(PickerTest, AboutBoxShowsTheLibrarysTextsFreshOnEveryCall) {
 }
 
 TEST(PickerAboutTexts, ShortControlNamesKeepTheTwoBlanks) {
-    const ZVAdvDlg::LibraryVersion v{2, 3, 45, "(c) test"};
-    const auto t = ZVAdvDlg::ComposeAboutTexts("ZV", v);
+    const zvabout::LibraryVersion v{2, 3, 45, "(c) test"};
+    const auto t = zvabout::ComposeAboutTexts("ZV", v);
     EXPECT_EQ(t.ProductName, "Zorvik  Control");
     EXPECT_EQ(t.Title, "Zorvik  Control - Version 2.3");
     EXPECT_EQ(t.Build, "Build 2.3.45");
-    EXPECT_EQ(ZVAdvDlg::ComposeAboutTexts("Z", v).ProductName, "Zorvik  Control");
+    EXPECT_EQ(zvabout::ComposeAboutTexts("Z", v).ProductName, "Zorvik  Control");
 }
 
 TEST_F(PickerTest, TheControlKeepsItsSizeAndStaysInvisibleAtRunTime) {

@@ -87,38 +87,38 @@ TEST(DbConnection, FailureNumbersTable) {
              Connection c;
              c.OpenFile(dir.Path() + "nope.qmk");
          },
-         db::code::kFileNotFound},
+         zv::err::kCouldNotFindFile},
         {"folder",
          [&] {
              Connection c;
              c.OpenFile(dir.Path());
          },
-         db::code::kFileNotFound},
+         zv::err::kCouldNotFindFile},
         {"text file",
          [&] {
              Connection c;
              c.OpenFile(text);
          },
-         db::code::kNotADatabase},
+         zv::err::kNotADatabase},
         {"empty file",
          [&] {
              Connection c;
              c.OpenFile(empty);
          },
-         db::code::kNotADatabase},
+         zv::err::kNotADatabase},
         {"damaged file",
          [&] {
              Connection c;
              c.OpenFile(damaged);
          },
-         db::code::kNotADatabase},
+         zv::err::kNotADatabase},
         {"no such column",
          [&] {
              Connection c;
              c.OpenFile(good);
              c.Execute("SELECT [Nope] FROM Items");
          },
-         db::code::kNoSuchColumn},
+         zv::err::kNoSuchColumn},
         {"unknown field",
          [&] {
              Connection c;
@@ -127,21 +127,21 @@ TEST(DbConnection, FailureNumbersTable) {
              auto rs = c.OpenRecordset("SELECT * FROM Items");
              rs.Field("Nope");
          },
-         db::code::kNoSuchColumn},
+         zv::err::kNoSuchColumn},
         {"no such table",
          [&] {
              Connection c;
              c.OpenFile(good);
              c.Execute("SELECT * FROM Nope");
          },
-         db::code::kNoSuchTable},
+         zv::err::kNoSuchTable},
         {"table exists",
          [&] {
              Connection c;
              c.OpenFile(good);
              c.Execute("CREATE TABLE items (x INTEGER)");
          },
-         db::code::kTableExists},
+         zv::err::kTableExists},
         {"index exists",
          [&] {
              Connection c;
@@ -149,34 +149,34 @@ TEST(DbConnection, FailureNumbersTable) {
              c.Execute("CREATE INDEX IDX_A ON Items (Name)");
              c.Execute("CREATE INDEX IDX_A ON Items (Note)");
          },
-         db::code::kObjectExists},
+         zv::err::kObjectExists},
         {"column exists",
          [&] {
              Connection c;
              c.OpenFile(good);
              c.Execute("ALTER TABLE Items ADD COLUMN [name] TEXT");
          },
-         db::code::kObjectExists},
+         zv::err::kObjectExists},
         {"too long",
          [&] {
              Connection c;
              c.OpenFile(good);
              c.Execute("INSERT INTO Items (Name) VALUES (?)", {"12345678901"});
          },
-         db::code::kFieldTooSmall},
+         zv::err::kFieldTooSmall},
         {"read-only",
          [&] {
              Connection c;
              c.Open("Data Source=" + good + ";Mode=Read");
              c.Execute("INSERT INTO Items (Name) VALUES ('a')");
          },
-         db::code::kUnspecified},
+         zv::err::kUnspecified},
         {"closed",
          [&] {
              Connection c;
              c.Execute("SELECT 1");
          },
-         db::code::kClosed},
+         zv::err::kClosed},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.f), c.number) << c.what;
 
@@ -193,7 +193,7 @@ TEST(DbConnection, LockedByAnotherWriterIsUnspecifiedFailure) {
     sqlite3_busy_timeout(b.Handle(), 0);
     a.BeginTrans();
     a.Execute("INSERT INTO Items (Name) VALUES ('a')");
-    EXPECT_EQ(ErrorOf([&] { b.Execute("INSERT INTO Items (Name) VALUES ('b')"); }), db::code::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { b.Execute("INSERT INTO Items (Name) VALUES ('b')"); }), zv::err::kUnspecified);
     a.CommitTrans();
 }
 
@@ -273,7 +273,7 @@ TEST(DbRecordset, ColumnsReadWhenAskedHoldTheSteppedRow) {
     EXPECT_EQ(rs.Field(2).AsText(), std::string("a\0b", 3));
     EXPECT_EQ(rs.LongAt(3), -3);
     EXPECT_EQ(rs.LongAt(4), 0);  // Null
-    EXPECT_EQ(ErrorOf([&] { rs.TextAt(5); }), db::code::kNoSuchColumn);
+    EXPECT_EQ(ErrorOf([&] { rs.TextAt(5); }), zv::err::kNoSuchColumn);
     rs.MoveNext();
     EXPECT_TRUE(rs.EOF_());
     EXPECT_EQ(ErrorOf([&] { rs.LongAt(0); }), 3021);
@@ -282,7 +282,7 @@ TEST(DbRecordset, ColumnsReadWhenAskedHoldTheSteppedRow) {
     // statement the close reset.
     auto open = c.OpenRecordset("SELECT Name FROM Items ORDER BY PKID");
     c.Close();
-    EXPECT_EQ(ErrorOf([&] { open.Field(0); }), db::code::kClosed);
+    EXPECT_EQ(ErrorOf([&] { open.Field(0); }), zv::err::kClosed);
 }
 
 TEST(DbValue, Conversions) {
@@ -357,7 +357,7 @@ TEST(DbStatement, PreparedStatementRunsManyTimes) {
     }
     auto rs = sel.Query({4});  // usable again once the first rows are gone
     EXPECT_EQ(rs["n"].AsLong(), 1);
-    EXPECT_EQ(ErrorOf([&] { ins.Execute({"too", "few", "params"}); }), db::code::kSyntax);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({"too", "few", "params"}); }), zv::err::kSyntax);
 }
 
 // The number of a refused open comes from that open alone: an errno left by
@@ -371,7 +371,7 @@ TEST(DbConnection, NotFoundIsNotMistakenForPermissionDenied) {
                       Connection c;
                       c.OpenFile(path);
                   }),
-                  db::code::kFileNotFound)
+                  zv::err::kCouldNotFindFile)
             << "[" << path << "]";
     }
 }
@@ -384,8 +384,8 @@ TEST(DbConnection, ExistingIndexNamedAfterATableIsAnObject) {
     c.OpenFile(MakeDb(dir));
     c.Execute("CREATE INDEX IDX_Databasetables ON Items (Name)");
     EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE INDEX IDX_Databasetables ON Items (Note)"); }),
-              db::code::kObjectExists);
-    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }), db::code::kTableExists);
+              zv::err::kObjectExists);
+    EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }), zv::err::kTableExists);
 }
 
 // A full disk makes SQLite end the whole transaction by itself. The work that
@@ -402,12 +402,12 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     c.BeginTrans();
     c.BeginTrans();
     c.Execute("INSERT INTO Items (Note) VALUES ('first')");
-    EXPECT_EQ(ErrorOf([&] { ins.Execute({std::string(200000, 'x')}); }), db::code::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({std::string(200000, 'x')}); }), zv::err::kUnspecified);
     EXPECT_EQ(ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES ('after')"); }),
-              db::code::kUnspecified);
-    EXPECT_EQ(ErrorOf([&] { ins.Execute({"prepared after"}); }), db::code::kUnspecified);
+              zv::err::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({"prepared after"}); }), zv::err::kUnspecified);
     EXPECT_NO_THROW(c.RollbackTrans());  // the inner level: already undone
-    EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), db::code::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), zv::err::kUnspecified);
     EXPECT_FALSE(c.InTransaction());
     EXPECT_EQ(count(), 0);
 
@@ -435,13 +435,13 @@ TEST(DbStatement, ClosedConnectionEndsItsStatementsAndRecordsets) {
         auto sel = c.Prepare("SELECT Note FROM Items");
         auto rs = c.OpenRecordset("SELECT Note FROM Items ORDER BY PKID");
         c.Close();
-        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after close"}); }), db::code::kClosed);
-        EXPECT_EQ(ErrorOf([&] { sel.Query(); }), db::code::kClosed);
-        EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), db::code::kClosed);
+        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after close"}); }), zv::err::kClosed);
+        EXPECT_EQ(ErrorOf([&] { sel.Query(); }), zv::err::kClosed);
+        EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), zv::err::kClosed);
 
         // Opened again, the connection's new statements work; the old ones stay closed.
         c.OpenFile(path);
-        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after reopen"}); }), db::code::kClosed);
+        EXPECT_EQ(ErrorOf([&] { ins.Execute({"after reopen"}); }), zv::err::kClosed);
         c.Execute("INSERT INTO Items (Note) VALUES ('c')");
     }
     Connection c;
@@ -510,16 +510,16 @@ TEST(DbRecordset, KeptQueriesReadAsFreshOnes) {
     // A kept statement holds no lock: the table can be dropped, and another
     // connection can write.
     c.Execute("DROP TABLE Items");
-    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), db::code::kNoSuchTable);
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), zv::err::kNoSuchTable);
     c.Execute("CREATE TABLE Items (PKID INTEGER PRIMARY KEY, Other TEXT)");
     c.Execute("INSERT INTO Items (Other) VALUES ('new')");
     {
         auto rs = c.OpenRecordset(all);
         ASSERT_EQ(rs.FieldCount(), 2);
         EXPECT_EQ(rs["Other"].AsText(), "new");
-        EXPECT_EQ(ErrorOf([&] { rs["Name"]; }), db::code::kNoSuchColumn);
+        EXPECT_EQ(ErrorOf([&] { rs["Name"]; }), zv::err::kNoSuchColumn);
     }
-    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(byFlag, {1}); }), db::code::kNoSuchColumn);
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(byFlag, {1}); }), zv::err::kNoSuchColumn);
     {
         Connection other;
         other.OpenFile(path);
@@ -529,7 +529,7 @@ TEST(DbRecordset, KeptQueriesReadAsFreshOnes) {
 
     // Closed and opened again: the kept statements went with the close.
     c.Close();
-    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), db::code::kClosed);
+    EXPECT_EQ(ErrorOf([&] { c.OpenRecordset(all); }), zv::err::kClosed);
     c.OpenFile(path);
     EXPECT_EQ(c.OpenRecordset("SELECT Count(*) AS n FROM Items")["n"].AsLong(), 2);
 }

@@ -94,7 +94,7 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
 
     zvtest::RecordingProgress progress;
     progress.SetProgressMax(
-        store::CappedProgressMax(GetNumberOfElementsInSite(p.Db(), s.site, kCountAllRows)));
+        store::CappedProgressMax(store::GetNumberOfElementsInSite(p.Db(), s.site, store::kCountAllRows)));
     ProcessFolderLevel(p.Db(), s.site, 1, progress);
 
     // Files in name order: bin.asp, page.htm, top.asp, then lvl2/lvl3/deep.inc.
@@ -134,7 +134,7 @@ TEST(ScannerFilePass, PagesImagesAndWhatIsNotRead) {
     EXPECT_NE(log.find("AnalyseFile (" + p.site + "vanishes.asp): 53"), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());  // the analyser only logs
     // One step per file; the bar never passes its maximum.
-    EXPECT_EQ(progress.value, GetNumberOfElementsInSite(p.Db(), s.site, kCountFiles));
+    EXPECT_EQ(progress.value, store::GetNumberOfElementsInSite(p.Db(), s.site, store::kCountFiles));
     EXPECT_NE(
         std::find(progress.calls.begin(), progress.calls.end(), "progress: Analyzing: lvl2/lvl3/deep.inc"),
         progress.calls.end());
@@ -147,7 +147,7 @@ TEST(ScannerFilePass, ExcludedTypeIsNotRead) {
     p.Db().Execute("UPDATE FileExt SET AnalyzeAsType=-1 WHERE SiteID=? AND FileExt='ASP'", {s.site});
     store::NullProgress progress;
     ProcessFolderLevel(p.Db(), s.site, 1, progress);
-    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, kCountLinks), 0);
+    EXPECT_EQ(store::GetNumberOfElementsInSite(p.Db(), s.site, store::kCountLinks), 0);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE NumberOfLines IS NOT NULL"), 0);
 }
 
@@ -163,9 +163,9 @@ TEST(ScannerFilePass, ElementCounts) {
     ProcessFolderLevel(p.Db(), s.site, 1, progress);
     const long expected[] = {2, 3, 5, 1, 1, 1, 1, 2, 1, 0, 0};
     for (long code = 0; code <= 10; ++code)
-        EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, code), expected[code]) << "code " << code;
-    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site + 1, 2), 0);  // a site without rows
-    EXPECT_EQ(GetNumberOfElementsInSite(p.Db(), s.site, 11), 0);     // no such code: logged
+        EXPECT_EQ(store::GetNumberOfElementsInSite(p.Db(), s.site, code), expected[code]) << "code " << code;
+    EXPECT_EQ(store::GetNumberOfElementsInSite(p.Db(), s.site + 1, 2), 0);  // a site without rows
+    EXPECT_EQ(store::GetNumberOfElementsInSite(p.Db(), s.site, 11), 0);     // no such code: logged
     EXPECT_NE(scantest::ErrorLog().find("GetNumberOfElementsInSite: 5 - "), std::string::npos);
     EXPECT_TRUE(boxes.messages.empty());
 }
@@ -226,14 +226,15 @@ TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     CheckForPosts(cn, s.site, page, pageId);
     CheckForHRefs(cn, s.site, page, pageId);
     CheckForImageSize(cn, s.site, pic, picId);
-    for (long code : {kCountIncludes, kCountProcedures, kCountRedirects, kCountPosts, kCountLinks})
-        EXPECT_EQ(GetNumberOfElementsInSite(cn, s.site, code), 1) << "code " << code;
+    for (long code : {store::kCountIncludes, store::kCountProcedures, store::kCountRedirects,
+                      store::kCountPosts, store::kCountLinks})
+        EXPECT_EQ(store::GetNumberOfElementsInSite(cn, s.site, code), 1) << "code " << code;
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams"), 2);
     EXPECT_EQ(p.Count("SELECT NumberOfLines FROM FileStructure WHERE PKID=?", {pageId}), 5);
     EXPECT_EQ(p.Column("SELECT ImagePixelsX || 'x' || ImagePixelsY FROM FileStructure WHERE PKID=?", {picId}),
               std::vector<std::string>{"4x5"});
     AnalyseFile(cn, s.site, page, "ASP", pageId);  // all five again: every row once more
-    EXPECT_EQ(GetNumberOfElementsInSite(cn, s.site, kCountLinks), 2);
+    EXPECT_EQ(store::GetNumberOfElementsInSite(cn, s.site, store::kCountLinks), 2);
     CheckForIncludeFiles(cn, s.site, p.site + "missing.asp", pageId);
     EXPECT_NE(scantest::ErrorLog().find("CheckForIncludeFiles (" + p.site + "missing.asp): 53"),
               std::string::npos);

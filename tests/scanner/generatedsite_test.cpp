@@ -19,16 +19,16 @@ TEST(ScannerGeneratedSite, EveryGeneratedRowIsFound) {
     ASSERT_GT(id, 0);
     ProcessFolderLevel(p.Db(), id, 1, progress);
 
-    auto count = [&](long code) { return GetNumberOfElementsInSite(p.Db(), id, code); };
-    EXPECT_EQ(count(kCountFiles), c.files);
-    EXPECT_EQ(count(kCountFolders), c.folders + 1);
-    EXPECT_EQ(count(kCountIncludes), c.includes);
-    EXPECT_EQ(count(kCountProcedures), c.procedures);
+    auto count = [&](long code) { return store::GetNumberOfElementsInSite(p.Db(), id, code); };
+    EXPECT_EQ(count(store::kCountFiles), c.files);
+    EXPECT_EQ(count(store::kCountFolders), c.folders + 1);
+    EXPECT_EQ(count(store::kCountIncludes), c.includes);
+    EXPECT_EQ(count(store::kCountProcedures), c.procedures);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileProcedureParams WHERE SiteID=?", {id}), c.params);
-    EXPECT_EQ(count(kCountRedirects), c.redirects);
-    EXPECT_EQ(count(kCountPosts), c.posts);
-    EXPECT_EQ(count(kCountLinks), c.hrefs);
-    EXPECT_EQ(count(kCountScriptLinks), c.scriptLinks);
+    EXPECT_EQ(count(store::kCountRedirects), c.redirects);
+    EXPECT_EQ(count(store::kCountPosts), c.posts);
+    EXPECT_EQ(count(store::kCountLinks), c.hrefs);
+    EXPECT_EQ(count(store::kCountScriptLinks), c.scriptLinks);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND ImagePixelsX > 0", {id}),
               c.images);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND NumberOfLines > 0", {id}),

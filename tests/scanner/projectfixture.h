@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "app/store/modMain.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
 #include "app/store/schema.h"
@@ -162,7 +161,6 @@ TEST_F(CreateTest, FreshFolderGetsTheWholeSchemaAndVersionRow) {
     fs::create_directories(folder);
     ASSERT_TRUE(PopulateDefaultDatabase("My Site", folder, "/unused", progress));
     EXPECT_EQ(folder, dir_.Path() + "docs/");
-    EXPECT_TRUE(modMain::sDatabasePath.empty());  // the caller opens the new project
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\My Site", "data"), folder + "Qmark.qmk");
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "My Site");
@@ -231,7 +229,6 @@ TEST_F(CreateTest, FolderHoldingAProjectIsLeftAloneAndTheUserTold) {
     std::string folder = dir_.Path() + "docs/";
     EXPECT_FALSE(PopulateDefaultDatabase("Other", folder, "", progress));
     EXPECT_EQ(zvtest::ReadFile(existing), before);
-    EXPECT_TRUE(modMain::sDatabasePath.empty());
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_NE(messages_.messages[0].text.find("already holds a project database \"Qmark.qmk\""),
               std::string::npos);
@@ -252,7 +249,6 @@ TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].text.rfind("53 - ", 0), 0u) << messages_.messages[0].text;
     EXPECT_TRUE(FilesIn(folder).empty());
-    EXPECT_TRUE(modMain::sDatabasePath.empty());
     EXPECT_LT(progress.value, 14);
 
     // A documentation folder that does not exist.
@@ -260,7 +256,6 @@ TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
     EXPECT_FALSE(PopulateDefaultDatabase("Broken", missing, "", progress));
     EXPECT_EQ(messages_.messages.size(), 2u);
     EXPECT_FALSE(fs::exists(dir_.Path() + "no"));
-    EXPECT_TRUE(modMain::sDatabasePath.empty());
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "<none>");
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\Broken", "data"), "<none>");
 }
@@ -298,13 +293,11 @@ TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
               0u)
         << messages_.messages[0].text;
     EXPECT_TRUE(FilesIn(folder).empty());
-    EXPECT_TRUE(modMain::sDatabasePath.empty());
 }
 
-TEST_F(CreateTest, HelperMakesAProjectWithoutTouchingTheCurrentPath) {
+TEST_F(CreateTest, HelperMakesAProjectAndRefusesAnExistingOne) {
     const std::string path = CreateProjectDatabase(dir_.Path() + "a/b");
     EXPECT_EQ(path, dir_.Path() + "a/b/Qmark.qmk");
-    EXPECT_TRUE(modMain::sDatabasePath.empty());
     EXPECT_TRUE(IsThisAValidProjectDatabase(path));
     EXPECT_THROW(CreateProjectDatabase(dir_.Path() + "a/b"), zv::Error);
 }

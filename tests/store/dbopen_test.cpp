@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/store/modMain.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/schema.h"
 #include "platform/core/programfolder.h"
@@ -89,7 +88,6 @@ TEST_F(OpenTest, ValidityTable) {
         const std::string path = c.make(*this, dir_);
         const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
         EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
-        EXPECT_TRUE(modMain::sDatabasePath.empty());  // the caller opens an accepted file
         EXPECT_EQ(messages_.messages.size(), c.messages);
         // Neither acceptance at this version nor a refusal writes the file.
         if (fs::exists(path)) {

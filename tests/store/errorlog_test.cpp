@@ -23,33 +23,24 @@ std::tm Day(int year, int month, int day, int h, int m, int s) {
     return tm;
 }
 
-// Points the log beside a temporary "program" and fixes the clock.
+// A log of its own beside a temporary "program", on a clock the test sets.
 class ErrorLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        zv::SetProgramFolder(dir.Path());
-        modMain::detail::ResetLogHeader();
-        SetNow(Day(2002, 3, 15, 14, 3, 27));
-    }
-    void TearDown() override {
-        zv::SetProgramFolder("");
-        modMain::detail::SetClock(nullptr);
-    }
-    void SetNow(std::tm tm) {
-        now = tm;
-        modMain::detail::SetClock([this] { return now; });
-    }
+    void SetUp() override { zv::SetProgramFolder(dir.Path()); }
+    void TearDown() override { zv::SetProgramFolder(""); }
+    void SetNow(std::tm tm) { now = tm; }
     std::string Log(const std::string& name) { return zvtest::ReadFile(dir.Path() + name); }
 
     zvtest::TempDir dir;
     zvtest::MessageRecorder boxes;
-    std::tm now{};
+    std::tm now = Day(2002, 3, 15, 14, 3, 27);
+    modMain::ErrorLog errorLog{[this] { return now; }};
 };
 
 TEST_F(ErrorLog, HeaderOnceThenEntriesAndBoxes) {
-    EXPECT_EQ(modMain::GetErrorLogFileName(), dir.Path() + "Err020315.ERR");
-    modMain::LogError("frmMain", "mnuOpen_Click", 53, "File not found");
-    modMain::LogError("modDBFunctions", "DoQuotes", -2147467259, "Unspecified error");
+    EXPECT_EQ(errorLog.FileName(), dir.Path() + "Err020315.ERR");
+    errorLog.LogError("frmMain", "mnuOpen_Click", 53, "File not found");
+    errorLog.LogError("modDBFunctions", "DoQuotes", -2147467259, "Unspecified error");
     EXPECT_EQ(Log("Err020315.ERR"),
               "#Software: Zorvik Quillmark\n"
               "#Version: 1.0.7\n"
@@ -64,24 +55,24 @@ TEST_F(ErrorLog, HeaderOnceThenEntriesAndBoxes) {
 }
 
 TEST_F(ErrorLog, FileAnalyserIsOnlyLoggedExactNameOnly) {
-    modMain::LogError("modFileAnalysis", "AnalyseFiles", 5, "x");
+    errorLog.LogError("modFileAnalysis", "AnalyseFiles", 5, "x");
     EXPECT_TRUE(boxes.messages.empty());
-    modMain::LogError("modfileanalysis", "AnalyseFiles", 5, "x");
+    errorLog.LogError("modfileanalysis", "AnalyseFiles", 5, "x");
     EXPECT_EQ(boxes.messages.size(), 1u);
     EXPECT_NE(Log("Err020315.ERR").find("modFileAnalysis, AnalyseFiles: 5 - x"), std::string::npos);
 }
 
 TEST_F(ErrorLog, DayChangeGoesToNewFileWithoutHeader) {
-    modMain::LogError("m", "p", 1, "before midnight");
+    errorLog.LogError("m", "p", 1, "before midnight");
     SetNow(Day(2002, 3, 16, 0, 0, 5));
-    modMain::LogError("m", "p", 2, "after midnight");
+    errorLog.LogError("m", "p", 2, "after midnight");
     EXPECT_EQ(Log("Err020316.ERR"), "00:00:05 m, p: 2 - after midnight\n");
     EXPECT_EQ(Log("Err020315.ERR").find("after"), std::string::npos);
 }
 
 TEST_F(ErrorLog, AnEntryIsOneLineWhateverItsTextsHold) {
     // A file name with a line break, page bytes with NUL and a tab.
-    modMain::LogError("modFileAnalysis", "AnalyseFile (/site/a\n12:00:00 x, y: 1 - forged.asp)", 7,
+    errorLog.LogError("modFileAnalysis", "AnalyseFile (/site/a\n12:00:00 x, y: 1 - forged.asp)", 7,
                       std::string("first\r\nsecond\0third\t\x1b\\", 22));
     const std::string log = Log("Err020315.ERR");
     EXPECT_NE(log.find("14:03:27 modFileAnalysis, AnalyseFile (/site/a\\n12:00:00 x, y: 1 - forged.asp): 7 - "
@@ -113,12 +104,12 @@ TEST(EscapeControls, WritesHidingCharactersVisiblyAndKeepsTheRest) {
 }
 
 TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
-    modMain::LogError("modFileAnalysis", "AnalyseFile (a)", -2147467259, "database or disk is full");
+    errorLog.LogError("modFileAnalysis", "AnalyseFile (a)", -2147467259, "database or disk is full");
     for (int i = 0; i < 1000; ++i)
-        modMain::LogError("modFileAnalysis", "AnalyseFile (" + std::to_string(i) + ")", -2147467259,
+        errorLog.LogError("modFileAnalysis", "AnalyseFile (" + std::to_string(i) + ")", -2147467259,
                           "The transaction was ended by an earlier failure; its changes were not saved.");
-    modMain::LogError("frmMain", "Done", 5, "other");
-    modMain::LogError("frmMain", "Done", 5, "other");
+    errorLog.LogError("frmMain", "Done", 5, "other");
+    errorLog.LogError("frmMain", "Done", 5, "other");
     const std::string log = Log("Err020315.ERR");
     EXPECT_EQ(
         log.substr(log.find('\n', log.find("#File")) + 1),
@@ -142,9 +133,11 @@ TEST_F(ErrorLog, RepeatsOpenAtExitAreSummedUpWithTheirNames) {
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+        // A log that lives to the end of the process, as the program's does.
+        static modMain::ErrorLog last([] { return Day(2002, 3, 15, 14, 3, 27); });
         for (int i = 0; i < 5; ++i)
-            modMain::LogError("modFileAnalysis", "ObtainValueFromString", 5,
-                              "Invalid procedure call or argument");
+            last.LogError("modFileAnalysis", "ObtainValueFromString", 5,
+                          "Invalid procedure call or argument");
         std::exit(0);
     }
     int status = 0;
@@ -165,7 +158,7 @@ TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {
     const char* old = std::getenv("XDG_STATE_HOME");
     std::string saved = old ? old : "";
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    modMain::LogError("m", "p", 3, "still logged");
+    errorLog.LogError("m", "p", 3, "still logged");
     if (old)
         ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else
@@ -210,9 +203,7 @@ TEST(Timestamps, FormatTable) {
 }
 
 TEST(Timestamps, StampReadsTheClockDigits) {
-    modMain::detail::SetClock([] { return Day(2002, 3, 15, 9, 5, 7); });
-    EXPECT_EQ(modMain::GetTimeStamp(), 20020315090507.0);
-    modMain::detail::SetClock(nullptr);
+    EXPECT_EQ(modMain::TimeStamp(Day(2002, 3, 15, 9, 5, 7)), 20020315090507.0);
     const double now = modMain::GetTimeStamp();
     EXPECT_GT(now, 20200101000000.0);
     EXPECT_EQ(now, static_cast<double>(static_cast<long long>(now)));

@@ -16,7 +16,7 @@ TEST(PathHelpers, EnsureFolderTable) {
         {"", "/"},
         {"sub", "sub/"},
     };
-    for (const auto& c : cases) EXPECT_EQ(modScanning::EnsureFolder(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(store::EnsureFolder(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, RelationalUrlTable) {
@@ -31,10 +31,10 @@ TEST(PathHelpers, RelationalUrlTable) {
         {root + "sub/dir/", static_cast<long>(root.size()), "sub/dir/"},
         {"/a/", 10, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(modScanning::ReturnRelationalURL(c.folder, c.len), c.out);
+    for (const auto& c : cases) EXPECT_EQ(store::ReturnRelationalURL(c.folder, c.len), c.out);
 
     zvtest::MessageRecorder boxes;
-    EXPECT_EQ(modScanning::ReturnRelationalURL(root, -1), "");
+    EXPECT_EQ(store::ReturnRelationalURL(root, -1), "");
     EXPECT_EQ(boxes.messages.size(), 1u);  // reported, as every helper failure is
 }
 
@@ -54,7 +54,7 @@ TEST(PathHelpers, FileExtentionTable) {
     };
     for (const auto& c : cases) {
         std::string name = c.name;
-        EXPECT_EQ(modScanning::GetFileExtention(name), c.ext) << c.name;
+        EXPECT_EQ(store::GetFileExtention(name), c.ext) << c.name;
         EXPECT_EQ(name, c.left) << c.name;
     }
 }

@@ -9,22 +9,13 @@
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"
 
-struct RecordTestAccess {
-    static void Set(clsIncludeFile& r, long pkid, long file, const std::string& url, const std::string& key,
-                    const std::string& shortDescription, const std::string& name, const std::string& relUrl,
-                    long analyzeAs) {
-        r.SetItem(pkid, file, url, key, shortDescription, name, relUrl, analyzeAs);
-    }
-    static void Set(clsHref& r) { r.SetItem(-4, 9, "", "p=1", -1, 0, "", "full"); }
-};
-
 namespace {
 
-TEST(Records, NewRecordsAreEmptyAndSetItemFillsInOrder) {
-    clsHref href;
-    EXPECT_EQ(href.sHREFPKID(), 0);
-    EXPECT_EQ(href.sHrefHREF(), "");
-    RecordTestAccess::Set(href);
+TEST(Records, NewRecordsAreEmptyAndValuesFillInOrder) {
+    const clsHref empty;
+    EXPECT_EQ(empty.sHREFPKID(), 0);
+    EXPECT_EQ(empty.sHrefHREF(), "");
+    const clsHref href(-4, 9, "", "p=1", -1, 0, "", "full");
     EXPECT_EQ(href.sHREFPKID(), -4);
     EXPECT_EQ(href.sHREFFileStructureID(), 9);
     EXPECT_EQ(href.sHrefHREF(), "");
@@ -34,8 +25,7 @@ TEST(Records, NewRecordsAreEmptyAndSetItemFillsInOrder) {
     EXPECT_EQ(href.sHREFFullDescription(), "full");
 
     zvtest::MessageRecorder messages;
-    clsIncludeFile inc;
-    RecordTestAccess::Set(inc, 1, 2, "inc/a.inc", "17", "short", "a.inc", "inc/", 2);
+    const clsIncludeFile inc(1, 2, "inc/a.inc", "17", "short", "a.inc", "inc/", 2);
     EXPECT_EQ(inc.PKID(), 1);
     EXPECT_EQ(inc.FileStructureID(), 2);
     EXPECT_EQ(inc.RelationalURL(), "inc/a.inc");
@@ -47,12 +37,11 @@ TEST(Records, NewRecordsAreEmptyAndSetItemFillsInOrder) {
     EXPECT_TRUE(messages.messages.empty());
 
     // A key text that is no 32-bit whole number: logged; the members from the
-    // key on keep what they held.
+    // key on stay empty.
     for (const char* bad : {"x17", "1.5", "", "4294967296"}) {
         SCOPED_TRACE(bad);
         messages.messages.clear();
-        clsIncludeFile r;
-        RecordTestAccess::Set(r, 5, 6, "b.inc", bad, "s", "n", "u/", 1);
+        const clsIncludeFile r(5, 6, "b.inc", bad, "s", "n", "u/", 1);
         EXPECT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(r.PKID(), 5);
         EXPECT_EQ(r.FileStructureID(), 6);
@@ -61,8 +50,7 @@ TEST(Records, NewRecordsAreEmptyAndSetItemFillsInOrder) {
         EXPECT_EQ(r.ShortDescription(), "");
         EXPECT_EQ(r.AnalyzeTypeOfRelationalURL(), 0);
     }
-    clsIncludeFile zero;
-    RecordTestAccess::Set(zero, 1, 1, "", "0", "", "", "", -1);
+    const clsIncludeFile zero(1, 1, "", "0", "", "", "", -1);
     EXPECT_EQ(zero.IncludeFileID(), 0);
     EXPECT_EQ(zero.AnalyzeTypeOfRelationalURL(), -1);
 }

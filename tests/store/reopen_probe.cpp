@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
-#include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "platform/db/db.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "app/scanner/scanrun.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/website/website.h"
 #include "platform/core/messages.h"

@@ -19,8 +19,8 @@
 #include <set>
 
 #include "app/scanner/filepass.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/website/htmltext.h"
 #include "app/website/renderer.h"
@@ -299,8 +299,7 @@ TEST_F(WebsiteRun, ProgressFollowsTheStepRows) {
     EXPECT_EQ(p.max, p.value);
     EXPECT_EQ(p.calls.back().rfind("finish", 0), 0u) << p.calls.back();
     // The files step: the bar's maximum is the count of all rows plus one.
-    const long rows =
-        modFileAnalysis::GetNumberOfElementsInSite(cn_, siteId_, modFileAnalysis::kCountAllRows);
+    const long rows = store::GetNumberOfElementsInSite(cn_, siteId_, store::kCountAllRows);
     bool sawMax = false;
     for (const std::string& c : p.calls)
         if (c == "max " + std::to_string(rows + 1)) sawMax = true;

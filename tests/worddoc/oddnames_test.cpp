@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "app/pages/render.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

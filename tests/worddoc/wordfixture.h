@@ -9,8 +9,8 @@
 #include <atomic>
 #include <string>
 
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "app/worddoc/worddoc.h"

@@ -59,7 +59,8 @@ QPixmap Illustration(QSize size, const QString& iconKey) {
 ZVPanel* SeparatorLine(QWidget* parent, const QString& name) {
     auto* line = new ZVPanel(parent);
     if (!name.isEmpty()) line->setObjectName(name);
-    line->SetStyle(zvInset);
+    line->SetCaption(QString());
+    line->SetStyle(zvcomctl::zvInset);
     line->setFixedHeight(2);
     return line;
 }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "controls/twips.h"
 #include "controls/zvlabel.h"
@@ -75,7 +76,6 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     grid->setRowMinimumHeight(3, TwipsToPixels(60));
     Label3 = TextLabel(this, QStringLiteral("Label3"),
                        QStringLiteral("If you keep having problems please contact us at:"));
-    Label3->setWordWrap(true);
     grid->addWidget(Label3, 4, 1);
     ZVLabel2 = LinkLabel(this, QStringLiteral("ZVLabel2"), SupportAddress(),
                          QStringLiteral("mailto:") + SupportAddress());
@@ -94,12 +94,14 @@ frmJetNotInstalled::frmJetNotInstalled(QWidget* parent) : QDialog(parent) {
     setTabOrder(ZVLabel1, ZVLabel2);
     Command1->setFocus();
 
-    // The designed width, a little wider for this platform's fonts; the
-    // height follows the texts.
-    const int textWidth = TwipsToPixels(5460 + 1200 - (240 + 225 + 480 + 240));
+    // The designed size where the texts fit in it. The message wraps in the
+    // designed column, which widens only as far as the one-line texts need
+    // in this platform's fonts (wider than the designed ones); the height
+    // follows the texts.
+    const int textWidth = std::max({TwipsToPixels(5460 - (240 + 225 + 480 + 240)), Label2->sizeHint().width(),
+                                    Label3->sizeHint().width()});
     grid->setSizeConstraint(QLayout::SetFixedSize);
     Label1->setFixedWidth(textWidth);
-    Label3->setFixedWidth(textWidth);
     Form_Load();
 }
 

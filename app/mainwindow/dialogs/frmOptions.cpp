@@ -11,9 +11,9 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
-#include "controls/twips.h"
 #include "app/store/errorlog.h"
 #include "app/store/modOptions.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 

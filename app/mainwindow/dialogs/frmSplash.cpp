@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <exception>
 
-#include "controls/twips.h"
 #include "app/store/errorlog.h"
+#include "controls/twips.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"

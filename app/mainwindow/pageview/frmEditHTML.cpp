@@ -15,9 +15,9 @@
 #include "app/mainwindow/pageview/editpane.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/modForms.h"
-#include "controls/twips.h"
 #include "app/pages/descriptions.h"
 #include "app/store/errorlog.h"
+#include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
@@ -88,7 +88,7 @@ frmEditHTML::frmEditHTML(QWidget* parent) : QDialog(parent) {
     ZVPanel2 = new ZVPanel(this);
     ZVPanel2->setObjectName(QStringLiteral("ZVPanel2"));
     ZVPanel2->SetCaption(QString());
-    ZVPanel2->SetStyle(zvInset);
+    ZVPanel2->SetStyle(zvcomctl::zvInset);
     ZVPanel2->setFixedHeight(zvcomctl::TwipsToPixels(30));
     imgIllustration = new QLabel(this);
     imgIllustration->setObjectName(QStringLiteral("imgIllustration"));
@@ -289,9 +289,9 @@ void frmEditHTML::SetupText() {
         // so nothing is ever written over the text it failed to show.
         bFullLoaded = kind && LoadPane(*DHTMLEdit1, false);
         DHTMLEdit1->SetBrowseMode(!bFullLoaded);
-        bShortLoaded = kind && kind->bHasShortDescription && LoadPane(*DHTMLEditShort, true);
-        DHTMLEditShort->SetBrowseMode(!bShortLoaded);
-        EditPane* first = bShortLoaded ? DHTMLEditShort : DHTMLEdit1;
+        shortLoaded_ = kind && kind->bHasShortDescription && LoadPane(*DHTMLEditShort, true);
+        DHTMLEditShort->SetBrowseMode(!shortLoaded_);
+        EditPane* first = shortLoaded_ ? DHTMLEditShort : DHTMLEdit1;
         SetActiveEditor(first);
         first->setFocus();
     } catch (const std::exception& e) {
@@ -300,7 +300,7 @@ void frmEditHTML::SetupText() {
 }
 
 bool frmEditHTML::Changed() const {
-    return (bFullLoaded && DHTMLEdit1->IsModified()) || (bShortLoaded && DHTMLEditShort->IsModified());
+    return (bFullLoaded && DHTMLEdit1->IsModified()) || (shortLoaded_ && DHTMLEditShort->IsModified());
 }
 
 bool frmEditHTML::SaveText() {
@@ -308,7 +308,7 @@ bool frmEditHTML::SaveText() {
         pages::DescriptionUpdate texts;
         // An untouched pane is not rewritten: its stored text stays as it is.
         if (bFullLoaded && DHTMLEdit1->IsModified()) texts.sFull = DHTMLEdit1->BodyHtml().toStdString();
-        if (bShortLoaded && DHTMLEditShort->IsModified())
+        if (shortLoaded_ && DHTMLEditShort->IsModified())
             texts.sShort = DHTMLEditShort->BodyHtml().toStdString();
         db::Connection cn;
         project_.Open(cn);

@@ -66,7 +66,7 @@ private:
     bool bSaved = false;
     // Only a pane whose text was read is ever written back.
     bool bFullLoaded = false;
-    bool bShortLoaded = false;
+    bool shortLoaded_ = false;
     QString sActiveEditor;
     bool bCombosReady = false;
     std::vector<std::int16_t> iCommandIDs;

@@ -8,8 +8,8 @@
 #include <exception>
 
 #include "app/mainwindow/progress/CAnimate.h"
-#include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"

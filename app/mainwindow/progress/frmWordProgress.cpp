@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

@@ -50,7 +50,7 @@ QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
 ZVPanel* NewSeparator(QWidget* parent, long left, long top, long width) {
     auto* line = new ZVPanel(parent);
     line->SetCaption(QString());
-    line->SetStyle(zvInset);
+    line->SetStyle(zvcomctl::zvInset);
     line->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(30));
     return line;
 }
@@ -172,6 +172,9 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     Image2 = new QLabel(this);
     Image2->setGeometry(Pixels(g.image2));
     Image2->setPixmap(DrawScanIllustration(Image2->size()));
+    // A picture lies under the window's controls: where it reaches into the
+    // header band, the band's edge is drawn over it.
+    Image2->lower();
 
     for (int i = 0; i < layout.stepTexts.size(); ++i) {
         const int place = size_t(i) < layout.rowPlaces.size() ? layout.rowPlaces[size_t(i)] : i;

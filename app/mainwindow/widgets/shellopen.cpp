@@ -5,25 +5,10 @@
 #include "platform/core/programfolder.h"
 
 namespace modShell {
-namespace {
-std::function<void(const QUrl&)>& Opener() {
-    static std::function<void(const QUrl&)> opener;
-    return opener;
-}
-}  // namespace
-
 void OpenUrl(const QUrl& url) {
-    if (Opener()) {
-        Opener()(url);
-        return;
-    }
     // A failure of the default application is not reported, like the links of
     // every other window.
     QDesktopServices::openUrl(url);
-}
-
-void SetUrlOpener(std::function<void(const QUrl&)> opener) {
-    Opener() = std::move(opener);
 }
 
 QString HelpFile() {

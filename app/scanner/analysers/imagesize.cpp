@@ -44,7 +44,7 @@ bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, st
     // passes it on as stored.
     if (ok && starts("BM", 2) && h < 0 && h != INT_MIN) h = -h;
     if (!ok || w <= 0 || h <= 0) {
-        errNumber = 481;  // invalid picture
+        errNumber = zv::err::kInvalidPicture;
         const char* why = known ? stbi_failure_reason() : "unknown format";
         errText = std::string("Invalid picture") + (why ? std::string(" (") + why + ")" : std::string());
         return false;

@@ -269,7 +269,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
         ::close(fd);
-        errNumber = 7;  // "out of memory": what reading it whole would risk
+        errNumber = zv::err::kOutOfMemory;  // what reading it whole would risk
         errText = "File too large for text analysis (" + std::to_string(st.st_size) +
                   " bytes; the limit is " + std::to_string(kMaxTextFileBytes) + ")";
         return false;
@@ -280,7 +280,7 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
     auto readFailed = [&] {
         int e = errno;
         ::close(fd);
-        errNumber = 57;  // device I/O error
+        errNumber = zv::err::kDeviceIOError;
         errText = std::string("Cannot read file: ") + std::strerror(e);
         return false;
     };

@@ -16,8 +16,8 @@
 
 #include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/db/db.h"

@@ -17,8 +17,8 @@ namespace dbfiles {
 
 namespace {
 
-constexpr long kUnspecified = -2147467259;
-constexpr long kNotADatabase = 3343;
+using zv::err::kNotADatabase;
+using zv::err::kUnspecified;
 
 // ADO type numbers as the Jet provider reports the Access column types.
 int AdoTypeOf(int mdbType) {

@@ -21,8 +21,9 @@ namespace dbfiles {
 
 namespace {
 
-constexpr long kNotADatabase = 3343;  // unrecognized database format
-constexpr long kUnspecified = -2147467259;
+using zv::err::kCouldNotFindFile;
+using zv::err::kNotADatabase;
+using zv::err::kUnspecified;
 
 [[noreturn]] void Fail(long number, const std::string& text) {
     throw zv::Error(number, text, "dbfiles");
@@ -342,7 +343,8 @@ Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std:
             break;
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) Fail(3024, "Could not find or open file '" + path + "'.");
+    if (::stat(path.c_str(), &st) != 0)
+        Fail(kCouldNotFindFile, "Could not find or open file '" + path + "'.");
     if (!S_ISREG(st.st_mode)) Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
     Fail(kNotADatabase, "Unrecognized database format '" + path + "'.");
 }

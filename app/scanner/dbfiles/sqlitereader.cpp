@@ -13,8 +13,8 @@ namespace dbfiles {
 
 namespace {
 
-constexpr long kUnspecified = -2147467259;
-constexpr long kNotADatabase = 3343;
+using zv::err::kNotADatabase;
+using zv::err::kUnspecified;
 
 std::string Upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),

@@ -32,18 +32,17 @@ std::string EmptyRule(const db::Recordset& rs, const char* column) {
     return rs[column].TextOrEmpty();
 }
 
-// Replaces the list with the parent's rows, one record per row that `fill`
-// accepts (it returns false to skip a row). A failure ends the load at its
-// row, is logged, and the records before it stay.
-template <class T, class Fill>
+// Replaces the list with the parent's rows, one record for each row that
+// `make` makes one of (it returns none to skip a row). A failure ends the load
+// at its row, is logged, and the records before it stay.
+template <class T, class Make>
 void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, db::Connection& cn, long lKey,
-          const LoaderNames& names, Fill fill) {
+          const LoaderNames& names, Make make) {
     list.emplace();
     try {
         db::Recordset rs = cn.OpenRecordset(std::string(names.queryHead) + "?) ORDER BY [PKID]", {lKey});
         for (; !rs.EOF_(); rs.MoveNext()) {
-            auto record = std::make_shared<T>();
-            if (fill(*record, rs)) list->push_back(std::move(record));
+            if (std::shared_ptr<T> record = make(rs)) list->push_back(std::move(record));
         }
     } catch (const std::exception& e) {
         modMain::LogError(names.module, names.procedure, e);
@@ -55,47 +54,44 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, db::Connection& 
 void clsParameters::Setuparams(db::Connection& cn, long lProcedureID) {
     Load(list_, cn, lProcedureID,
          {"clsParameters", "Setuparams", "SELECT * FROM [FileProcedureParams] WHERE ([tblFileProceduresID]="},
-         [](clsProcParams& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsProcParams> {
              const long pkid = Direct(rs, "PKID");
              const std::string name = DirectText(rs, "Parametername");
              const std::string description = DirectText(rs, "Description");
-             r.SetItem(pkid, name, description);
-             return true;
+             return std::make_shared<clsProcParams>(pkid, name, description);
          });
 }
 
 void clsProcedures::SetupProcedures(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
          {"clsProcedures", "SetupProcedures", "SELECT * FROM [FileProcedures] WHERE ([tblFileStructureID]="},
-         [](clsProc& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsProc> {
              const long pkid = Direct(rs, "PKID");
              const std::string name = DirectText(rs, "ProcedureName");
              const std::string type = DirectText(rs, "ProcedureType");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
-             r.SetItem(pkid, name, type, shortDescription);
-             return true;
+             return std::make_shared<clsProc>(pkid, name, type, shortDescription);
          });
 }
 
 void clsRedirects::SetupRedirects(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
          {"clsRedirects", "SetupRedirects", "SELECT * FROM [FileRedirects] WHERE ([tblFileStructureID]="},
-         [](clsRedir& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsRedir> {
              const long pkid = Direct(rs, "PKID");
              const long file = Direct(rs, "tblFileStructureID");
              const std::string url = DirectText(rs, "RelationalURL");
              const std::string params = EmptyRule(rs, "RedirectParams");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
              const std::string description = EmptyRule(rs, "Description");
-             r.SetItem(pkid, file, url, params, shortDescription, description);
-             return true;
+             return std::make_shared<clsRedir>(pkid, file, url, params, shortDescription, description);
          });
 }
 
 void clsHRefs::SetupHREFs(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
          {"clsHrefs", "SetupHREFs", "SELECT * FROM [FileHRefs] WHERE ([tblFileStructureID]="},
-         [](clsHref& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsHref> {
              const long pkid = Direct(rs, "PKID");
              const long file = Direct(rs, "tblFileStructureID");
              const std::string href = DirectText(rs, "href");
@@ -104,15 +100,15 @@ void clsHRefs::SetupHREFs(db::Connection& cn, long lFileStructureID) {
              const long procedure = Direct(rs, "HrefProcedureID");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
              const std::string description = EmptyRule(rs, "Description");
-             r.SetItem(pkid, file, href, params, type, procedure, shortDescription, description);
-             return true;
+             return std::make_shared<clsHref>(pkid, file, href, params, type, procedure, shortDescription,
+                                              description);
          });
 }
 
 void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
          {"clsPosts", "SetupPosts", "SELECT * FROM [FilePosts] WHERE ([tblFileStructureID]="},
-         [](clsPost& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsPost> {
              const long pkid = Direct(rs, "PKID");
              const long file = Direct(rs, "tblFileStructureID");
              const std::string url = EmptyRule(rs, "RelationalURL");
@@ -122,36 +118,35 @@ void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
              const std::string method = EmptyRule(rs, "FormMethod");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
              const std::string description = EmptyRule(rs, "Description");
-             r.SetItem(pkid, file, url, params, name, id, method, shortDescription, description);
-             return true;
+             return std::make_shared<clsPost>(pkid, file, url, params, name, id, method, shortDescription,
+                                              description);
          });
 }
 
 void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
     Load(list_, cn, lFileStructureID,
          {"clsTables", "SetupTables", "SELECT * FROM [DatabaseTables] WHERE ([tblFileStructureID]="},
-         [](clsTable& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsTable> {
              const std::string name = DirectText(rs, "TableName");
              // The engine's own system tables: longer than "MSYS" and
              // beginning with it in any case.
              if (name.size() > 4) {
                  std::string head = name.substr(0, 4);
                  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                 if (head == "MSYS") return false;
+                 if (head == "MSYS") return nullptr;
              }
              const long pkid = Direct(rs, "PKID");
              const long file = Direct(rs, "tblFileStructureID");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
              const std::string description = EmptyRule(rs, "Description");
-             r.SetItem(pkid, file, name, shortDescription, description);
-             return true;
+             return std::make_shared<clsTable>(pkid, file, name, shortDescription, description);
          });
 }
 
 void clsFields::SetupFields(db::Connection& cn, long lTableID) {
     Load(list_, cn, lTableID,
          {"clsFields", "SetupFields", "SELECT * FROM [DatabaseFields] WHERE ([tblDatabaseTablesID]="},
-         [](clsField& r, const db::Recordset& rs) {
+         [](const db::Recordset& rs) -> std::shared_ptr<clsField> {
              const long pkid = Direct(rs, "PKID");
              const long table = Direct(rs, "tblDatabaseTablesID");
              const std::string name = DirectText(rs, "FieldName");
@@ -159,8 +154,7 @@ void clsFields::SetupFields(db::Connection& cn, long lTableID) {
              const std::string size = DirectText(rs, "FieldSize");
              const std::string shortDescription = EmptyRule(rs, "ShortDescription");
              const std::string description = EmptyRule(rs, "Description");
-             r.SetItem(pkid, table, name, type, size, shortDescription, description);
-             return true;
+             return std::make_shared<clsField>(pkid, table, name, type, size, shortDescription, description);
          });
 }
 
@@ -168,7 +162,7 @@ void clsIncludeFiles::SetupIncludeFiles(db::Connection& cn, long lFileStructureI
     Load(
         list_, cn, lFileStructureID,
         {"clsIncludeFiles", "SetupIncludeFiles", "SELECT * FROM [FileIncludes] WHERE ([tblFileStructureID]="},
-        [&cn](clsIncludeFile& r, const db::Recordset& rs) {
+        [&cn](const db::Recordset& rs) -> std::shared_ptr<clsIncludeFile> {
             const long includeFileID = Direct(rs, "IncludeFileID");
             // The included file's row; an unresolved include (0) has none.
             std::string shortDescription, fileName, relURL;
@@ -187,8 +181,7 @@ void clsIncludeFiles::SetupIncludeFiles(db::Connection& cn, long lFileStructureI
             const long file = Direct(rs, "tblFileStructureID");
             const std::string url = DirectText(rs, "RelationalURL");
             const long analyzeAs = Direct(rs, "AnalyzeRelationalFileAs");
-            r.SetItem(pkid, file, url, std::to_string(includeFileID), shortDescription, fileName, relURL,
-                      analyzeAs);
-            return true;
+            return std::make_shared<clsIncludeFile>(pkid, file, url, std::to_string(includeFileID),
+                                                    shortDescription, fileName, relURL, analyzeAs);
         });
 }

@@ -5,7 +5,7 @@
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
-namespace modFileAnalysis {
+namespace store {
 
 namespace {
 constexpr const char* kModule = "modFileAnalysis";
@@ -40,4 +40,4 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
     }
 }
 
-}  // namespace modFileAnalysis
+}  // namespace store

@@ -1,10 +1,11 @@
 #pragma once
 // The element counts of a scan: how many rows of one kind it holds. The tree,
 // the scan, the website and the word-processor document size their progress
-// by them.
+// by them. A failed count is logged under the file analyser's module,
+// "modFileAnalysis", and shows no box.
 #include "platform/db/db.h"
 
-namespace modFileAnalysis {
+namespace store {
 
 // Element count codes.
 enum ElementCount : long {
@@ -24,4 +25,4 @@ enum ElementCount : long {
 // none or the count fails (logged).
 long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
 
-}  // namespace modFileAnalysis
+}  // namespace store

@@ -18,9 +18,8 @@ bool LoadProjectProperties(db::Connection& cn, long lSiteID, ProjectProperties& 
 
 void SaveProjectProperties(db::Connection& cn, long lSiteID, const ProjectProperties& values) {
     const std::string sName = modDBFunctions::TrimBlanks(values.sName);
-    const std::string sDocs =
-        modScanning::EnsureFolder(modDBFunctions::TrimBlanks(values.sDocumentationFolder));
-    const std::string sRoot = modScanning::EnsureFolder(modDBFunctions::TrimBlanks(values.sRootFolder));
+    const std::string sDocs = store::EnsureFolder(modDBFunctions::TrimBlanks(values.sDocumentationFolder));
+    const std::string sRoot = store::EnsureFolder(modDBFunctions::TrimBlanks(values.sRootFolder));
     db::Transaction trans(cn);
     cn.Execute(
         "UPDATE [Sites] SET [SiteIdentifier]=?, [DocumentationFolder]=?, [SiteFolder]=? WHERE ([PKID]=?)",

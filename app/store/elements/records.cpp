@@ -8,43 +8,43 @@
 #include "platform/core/error.h"
 
 void clsProcParams::SetItem(long PKID, const std::string& Parametername, const std::string& Description) {
-    lPKID = PKID;
-    sParametername = Parametername;
-    sDescription = Description;
+    pkid_ = PKID;
+    parametername_ = Parametername;
+    description_ = Description;
 }
 
 void clsProc::SetItem(long PKID, const std::string& ProcedureName, const std::string& ProcedureType,
                       const std::string& ShortDescription) {
-    lPKID = PKID;
-    sProcedureName = ProcedureName;
-    sProcedureType = ProcedureType;
-    sShortDescription = ShortDescription;
+    pkid_ = PKID;
+    procedureName_ = ProcedureName;
+    procedureType_ = ProcedureType;
+    shortDescription_ = ShortDescription;
 }
 
 void clsRedir::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
                        const std::string& Params, const std::string& ShortDescription,
                        const std::string& FullDescription) {
-    lPKID = PKID;
-    lFileStructureID = FileStructureID;
-    sRelationalURL = RelationalURL;
-    sParams = Params;
-    sShortDescription = ShortDescription;
-    sFullDescription = FullDescription;
+    pkid_ = PKID;
+    fileStructureID_ = FileStructureID;
+    relationalURL_ = RelationalURL;
+    params_ = Params;
+    shortDescription_ = ShortDescription;
+    fullDescription_ = FullDescription;
 }
 
 void clsPost::SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
                       const std::string& Params, const std::string& FormName, const std::string& FormID,
                       const std::string& FormMethod, const std::string& ShortDescription,
                       const std::string& FullDescription) {
-    lPKID = PKID;
-    lFileStructureID = FileStructureID;
-    sRelationalURL = RelationalURL;
-    sParams = Params;
-    sFormName = FormName;
-    sFormID = FormID;
-    sFormMethod = FormMethod;
-    sShortDescription = ShortDescription;
-    sFullDescription = FullDescription;
+    pkid_ = PKID;
+    fileStructureID_ = FileStructureID;
+    relationalURL_ = RelationalURL;
+    params_ = Params;
+    formName_ = FormName;
+    formID_ = FormID;
+    formMethod_ = FormMethod;
+    shortDescription_ = ShortDescription;
+    fullDescription_ = FullDescription;
 }
 
 namespace {
@@ -70,14 +70,14 @@ void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string&
                              const std::string& IncludedFilename, const std::string& IncludedFileRelURL,
                              long AnalyzeTypeOfRelationalURL) {
     try {
-        lPKID = PKID;
-        lFileStructureID = FileStructureID;
-        sRelationalURL = RelationalURL;
-        lIncludeFileID = KeyFromText(IncludeFileID);
-        sShortDescription = ShortDescription;
-        sIncludedFilename = IncludedFilename;
-        sIncludedFileRelURL = IncludedFileRelURL;
-        lAnalyzeTypeOfRelationalURL = AnalyzeTypeOfRelationalURL;
+        pkid_ = PKID;
+        fileStructureID_ = FileStructureID;
+        relationalURL_ = RelationalURL;
+        includeFileID_ = KeyFromText(IncludeFileID);
+        shortDescription_ = ShortDescription;
+        includedFilename_ = IncludedFilename;
+        includedFileRelURL_ = IncludedFileRelURL;
+        analyzeTypeOfRelationalURL_ = AnalyzeTypeOfRelationalURL;
     } catch (const std::exception& e) {
         modMain::LogError("clsIncludeFile", "SetItem", e);
     }
@@ -86,33 +86,33 @@ void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string&
 void clsHref::SetItem(long sHREFPKID, long sHREFFileStructureID, const std::string& sHrefHREF,
                       const std::string& sHrefParams, long sHrefType, long sHrefProcedureID,
                       const std::string& sHREFShortDescription, const std::string& sHREFFullDescription) {
-    lPKID = sHREFPKID;
-    lFileStructureID = sHREFFileStructureID;
-    sHREF = sHrefHREF;
-    sParams = sHrefParams;
-    lType = sHrefType;
-    lProcedureID = sHrefProcedureID;
-    sShortDescription = sHREFShortDescription;
-    sFullDescription = sHREFFullDescription;
+    pkid_ = sHREFPKID;
+    fileStructureID_ = sHREFFileStructureID;
+    href_ = sHrefHREF;
+    params_ = sHrefParams;
+    type_ = sHrefType;
+    procedureID_ = sHrefProcedureID;
+    shortDescription_ = sHREFShortDescription;
+    fullDescription_ = sHREFFullDescription;
 }
 
 void clsTable::SetItem(long PKID, long FileStructureID, const std::string& TableName,
                        const std::string& ShortDescription, const std::string& FullDescription) {
-    lPKID = PKID;
-    lFileStructureID = FileStructureID;
-    sTableName = TableName;
-    sShortDescription = ShortDescription;
-    sFullDescription = FullDescription;
+    pkid_ = PKID;
+    fileStructureID_ = FileStructureID;
+    tableName_ = TableName;
+    shortDescription_ = ShortDescription;
+    fullDescription_ = FullDescription;
 }
 
 void clsField::SetItem(long PKID, long TableID, const std::string& FieldName, const std::string& FieldType,
                        const std::string& FieldSize, const std::string& ShortDescription,
                        const std::string& FullDescription) {
-    lPKID = PKID;
-    lTableID = TableID;
-    sFieldName = FieldName;
-    sFieldType = FieldType;
-    sFieldSize = FieldSize;
-    sShortDescription = ShortDescription;
-    sFullDescription = FullDescription;
+    pkid_ = PKID;
+    tableID_ = TableID;
+    fieldName_ = FieldName;
+    fieldType_ = FieldType;
+    fieldSize_ = FieldSize;
+    shortDescription_ = ShortDescription;
+    fullDescription_ = FullDescription;
 }

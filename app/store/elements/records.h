@@ -1,187 +1,208 @@
 #pragma once
 // The element records the pages and both documentation writers read: one row
-// of an element table each, read-only. Only the loader of the matching
-// collection fills a record (SetItem); readers share it with the collection,
-// so it stays valid after the collection is reloaded or gone.
+// of an element table each, read-only. A record is made whole from its row's
+// values (the loader of the matching collection makes them); readers share it
+// with the collection, so it stays valid after the collection is reloaded or
+// gone. A record made without values is empty: 0 and "" throughout.
 #include <string>
-
-struct RecordTestAccess;  // tests fill records directly
-
-class clsProcParams;
-class clsProc;
-class clsRedir;
-class clsPost;
-class clsIncludeFile;
-class clsHref;
-class clsTable;
-class clsField;
-class clsParameters;
-class clsProcedures;
-class clsRedirects;
-class clsPosts;
-class clsIncludeFiles;
-class clsHRefs;
-class clsTables;
-class clsFields;
 
 // A parameter of a procedure (FileProcedureParams).
 class clsProcParams {
 public:
-    long PKID() const { return lPKID; }
-    std::string Parametername() const { return sParametername; }
-    std::string Description() const { return sDescription; }
+    clsProcParams() = default;
+    clsProcParams(long PKID, const std::string& Parametername, const std::string& Description) {
+        SetItem(PKID, Parametername, Description);
+    }
+
+    long PKID() const { return pkid_; }
+    std::string Parametername() const { return parametername_; }
+    std::string Description() const { return description_; }
 
 private:
-    friend class clsParameters;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, const std::string& Parametername, const std::string& Description);
-    long lPKID = 0;
-    std::string sParametername, sDescription;
+    long pkid_ = 0;
+    std::string parametername_, description_;
 };
 
 // A procedure of a file (FileProcedures).
 class clsProc {
 public:
-    long PKID() const { return lPKID; }
-    std::string ProcedureName() const { return sProcedureName; }
-    std::string ProcedureType() const { return sProcedureType; }
-    std::string ShortDescription() const { return sShortDescription; }
+    clsProc() = default;
+    clsProc(long PKID, const std::string& ProcedureName, const std::string& ProcedureType,
+            const std::string& ShortDescription) {
+        SetItem(PKID, ProcedureName, ProcedureType, ShortDescription);
+    }
+
+    long PKID() const { return pkid_; }
+    std::string ProcedureName() const { return procedureName_; }
+    std::string ProcedureType() const { return procedureType_; }
+    std::string ShortDescription() const { return shortDescription_; }
 
 private:
-    friend class clsProcedures;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, const std::string& ProcedureName, const std::string& ProcedureType,
                  const std::string& ShortDescription);
-    long lPKID = 0;
-    std::string sProcedureName, sProcedureType, sShortDescription;
+    long pkid_ = 0;
+    std::string procedureName_, procedureType_, shortDescription_;
 };
 
 // A redirect of a file (FileRedirects).
 class clsRedir {
 public:
-    long PKID() const { return lPKID; }
-    long FileStructureID() const { return lFileStructureID; }
-    std::string RelationalURL() const { return sRelationalURL; }
-    std::string Params() const { return sParams; }
-    std::string ShortDescription() const { return sShortDescription; }
-    std::string FullDescription() const { return sFullDescription; }
+    clsRedir() = default;
+    clsRedir(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
+             const std::string& ShortDescription, const std::string& FullDescription) {
+        SetItem(PKID, FileStructureID, RelationalURL, Params, ShortDescription, FullDescription);
+    }
+
+    long PKID() const { return pkid_; }
+    long FileStructureID() const { return fileStructureID_; }
+    std::string RelationalURL() const { return relationalURL_; }
+    std::string Params() const { return params_; }
+    std::string ShortDescription() const { return shortDescription_; }
+    std::string FullDescription() const { return fullDescription_; }
 
 private:
-    friend class clsRedirects;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
                  const std::string& ShortDescription, const std::string& FullDescription);
-    long lPKID = 0, lFileStructureID = 0;
-    std::string sRelationalURL, sParams, sShortDescription, sFullDescription;
+    long pkid_ = 0, fileStructureID_ = 0;
+    std::string relationalURL_, params_, shortDescription_, fullDescription_;
 };
 
 // A form of a file (FilePosts).
 class clsPost {
 public:
-    long PKID() const { return lPKID; }
-    long FileStructureID() const { return lFileStructureID; }
-    std::string RelationalURL() const { return sRelationalURL; }
-    std::string Params() const { return sParams; }
-    std::string FormName() const { return sFormName; }
-    std::string FormID() const { return sFormID; }
-    std::string FormMethod() const { return sFormMethod; }
-    std::string ShortDescription() const { return sShortDescription; }
-    std::string FullDescription() const { return sFullDescription; }
+    clsPost() = default;
+    clsPost(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
+            const std::string& FormName, const std::string& FormID, const std::string& FormMethod,
+            const std::string& ShortDescription, const std::string& FullDescription) {
+        SetItem(PKID, FileStructureID, RelationalURL, Params, FormName, FormID, FormMethod, ShortDescription,
+                FullDescription);
+    }
+
+    long PKID() const { return pkid_; }
+    long FileStructureID() const { return fileStructureID_; }
+    std::string RelationalURL() const { return relationalURL_; }
+    std::string Params() const { return params_; }
+    std::string FormName() const { return formName_; }
+    std::string FormID() const { return formID_; }
+    std::string FormMethod() const { return formMethod_; }
+    std::string ShortDescription() const { return shortDescription_; }
+    std::string FullDescription() const { return fullDescription_; }
 
 private:
-    friend class clsPosts;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL, const std::string& Params,
                  const std::string& FormName, const std::string& FormID, const std::string& FormMethod,
                  const std::string& ShortDescription, const std::string& FullDescription);
-    long lPKID = 0, lFileStructureID = 0;
-    std::string sRelationalURL, sParams, sFormName, sFormID, sFormMethod, sShortDescription, sFullDescription;
+    long pkid_ = 0, fileStructureID_ = 0;
+    std::string relationalURL_, params_, formName_, formID_, formMethod_, shortDescription_, fullDescription_;
 };
 
 // An include directive of a file (FileIncludes) with three columns of the
 // included file's FileStructure row.
 class clsIncludeFile {
 public:
-    long PKID() const { return lPKID; }
-    long FileStructureID() const { return lFileStructureID; }
-    long AnalyzeTypeOfRelationalURL() const { return lAnalyzeTypeOfRelationalURL; }
-    long IncludeFileID() const { return lIncludeFileID; }
-    std::string RelationalURL() const { return sRelationalURL; }
-    std::string IncludedFilename() const { return sIncludedFilename; }
-    std::string IncludedFileRelURL() const { return sIncludedFileRelURL; }
-    std::string ShortDescription() const { return sShortDescription; }
+    clsIncludeFile() = default;
+    // The included file's key comes as decimal text; a text that is no whole
+    // 32-bit number is logged and leaves it and the later members empty.
+    clsIncludeFile(long PKID, long FileStructureID, const std::string& RelationalURL,
+                   const std::string& IncludeFileID, const std::string& ShortDescription,
+                   const std::string& IncludedFilename, const std::string& IncludedFileRelURL,
+                   long AnalyzeTypeOfRelationalURL) {
+        SetItem(PKID, FileStructureID, RelationalURL, IncludeFileID, ShortDescription, IncludedFilename,
+                IncludedFileRelURL, AnalyzeTypeOfRelationalURL);
+    }
+
+    long PKID() const { return pkid_; }
+    long FileStructureID() const { return fileStructureID_; }
+    long AnalyzeTypeOfRelationalURL() const { return analyzeTypeOfRelationalURL_; }
+    long IncludeFileID() const { return includeFileID_; }
+    std::string RelationalURL() const { return relationalURL_; }
+    std::string IncludedFilename() const { return includedFilename_; }
+    std::string IncludedFileRelURL() const { return includedFileRelURL_; }
+    std::string ShortDescription() const { return shortDescription_; }
 
 private:
-    friend class clsIncludeFiles;
-    friend struct ::RecordTestAccess;
-    // The included file's key comes as decimal text; a text that is no whole
-    // 32-bit number is logged and leaves it and the later members as they were.
     void SetItem(long PKID, long FileStructureID, const std::string& RelationalURL,
                  const std::string& IncludeFileID, const std::string& ShortDescription,
                  const std::string& IncludedFilename, const std::string& IncludedFileRelURL,
                  long AnalyzeTypeOfRelationalURL);
-    long lPKID = 0, lFileStructureID = 0, lAnalyzeTypeOfRelationalURL = 0, lIncludeFileID = 0;
-    std::string sRelationalURL, sIncludedFilename, sIncludedFileRelURL, sShortDescription;
+    long pkid_ = 0, fileStructureID_ = 0, analyzeTypeOfRelationalURL_ = 0, includeFileID_ = 0;
+    std::string relationalURL_, includedFilename_, includedFileRelURL_, shortDescription_;
 };
 
 // A link of a file (FileHRefs). Every member name begins with "s", whatever
 // its type.
 class clsHref {
 public:
-    long sHREFPKID() const { return lPKID; }
-    long sHREFFileStructureID() const { return lFileStructureID; }
-    std::string sHrefHREF() const { return sHREF; }
-    std::string sHrefParams() const { return sParams; }
-    long sHrefType() const { return lType; }
-    long sHrefProcedureID() const { return lProcedureID; }
-    std::string sHREFShortDescription() const { return sShortDescription; }
-    std::string sHREFFullDescription() const { return sFullDescription; }
+    clsHref() = default;
+    clsHref(long sHREFPKID, long sHREFFileStructureID, const std::string& sHrefHREF,
+            const std::string& sHrefParams, long sHrefType, long sHrefProcedureID,
+            const std::string& sHREFShortDescription, const std::string& sHREFFullDescription) {
+        SetItem(sHREFPKID, sHREFFileStructureID, sHrefHREF, sHrefParams, sHrefType, sHrefProcedureID,
+                sHREFShortDescription, sHREFFullDescription);
+    }
+
+    long sHREFPKID() const { return pkid_; }
+    long sHREFFileStructureID() const { return fileStructureID_; }
+    std::string sHrefHREF() const { return href_; }
+    std::string sHrefParams() const { return params_; }
+    long sHrefType() const { return type_; }
+    long sHrefProcedureID() const { return procedureID_; }
+    std::string sHREFShortDescription() const { return shortDescription_; }
+    std::string sHREFFullDescription() const { return fullDescription_; }
 
 private:
-    friend class clsHRefs;
-    friend struct ::RecordTestAccess;
     void SetItem(long sHREFPKID, long sHREFFileStructureID, const std::string& sHrefHREF,
                  const std::string& sHrefParams, long sHrefType, long sHrefProcedureID,
                  const std::string& sHREFShortDescription, const std::string& sHREFFullDescription);
-    long lPKID = 0, lFileStructureID = 0, lType = 0, lProcedureID = 0;
-    std::string sHREF, sParams, sShortDescription, sFullDescription;
+    long pkid_ = 0, fileStructureID_ = 0, type_ = 0, procedureID_ = 0;
+    std::string href_, params_, shortDescription_, fullDescription_;
 };
 
 // A table of a database file of the site (DatabaseTables).
 class clsTable {
 public:
-    long PKID() const { return lPKID; }
-    long FileStructureID() const { return lFileStructureID; }
-    std::string TableName() const { return sTableName; }
-    std::string ShortDescription() const { return sShortDescription; }
-    std::string FullDescription() const { return sFullDescription; }
+    clsTable() = default;
+    clsTable(long PKID, long FileStructureID, const std::string& TableName,
+             const std::string& ShortDescription, const std::string& FullDescription) {
+        SetItem(PKID, FileStructureID, TableName, ShortDescription, FullDescription);
+    }
+
+    long PKID() const { return pkid_; }
+    long FileStructureID() const { return fileStructureID_; }
+    std::string TableName() const { return tableName_; }
+    std::string ShortDescription() const { return shortDescription_; }
+    std::string FullDescription() const { return fullDescription_; }
 
 private:
-    friend class clsTables;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, long FileStructureID, const std::string& TableName,
                  const std::string& ShortDescription, const std::string& FullDescription);
-    long lPKID = 0, lFileStructureID = 0;
-    std::string sTableName, sShortDescription, sFullDescription;
+    long pkid_ = 0, fileStructureID_ = 0;
+    std::string tableName_, shortDescription_, fullDescription_;
 };
 
 // A field of such a table (DatabaseFields).
 class clsField {
 public:
-    long PKID() const { return lPKID; }
-    long TableID() const { return lTableID; }
-    std::string FieldName() const { return sFieldName; }
-    std::string FieldType() const { return sFieldType; }
-    std::string FieldSize() const { return sFieldSize; }
-    std::string ShortDescription() const { return sShortDescription; }
-    std::string FullDescription() const { return sFullDescription; }
+    clsField() = default;
+    clsField(long PKID, long TableID, const std::string& FieldName, const std::string& FieldType,
+             const std::string& FieldSize, const std::string& ShortDescription,
+             const std::string& FullDescription) {
+        SetItem(PKID, TableID, FieldName, FieldType, FieldSize, ShortDescription, FullDescription);
+    }
+
+    long PKID() const { return pkid_; }
+    long TableID() const { return tableID_; }
+    std::string FieldName() const { return fieldName_; }
+    std::string FieldType() const { return fieldType_; }
+    std::string FieldSize() const { return fieldSize_; }
+    std::string ShortDescription() const { return shortDescription_; }
+    std::string FullDescription() const { return fullDescription_; }
 
 private:
-    friend class clsFields;
-    friend struct ::RecordTestAccess;
     void SetItem(long PKID, long TableID, const std::string& FieldName, const std::string& FieldType,
                  const std::string& FieldSize, const std::string& ShortDescription,
                  const std::string& FullDescription);
-    long lPKID = 0, lTableID = 0;
-    std::string sFieldName, sFieldType, sFieldSize, sShortDescription, sFullDescription;
+    long pkid_ = 0, tableID_ = 0;
+    std::string fieldName_, fieldType_, fieldSize_, shortDescription_, fullDescription_;
 };

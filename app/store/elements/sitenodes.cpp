@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "app/store/elements/elementcounts.h"
-#include "app/store/modGenerel.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"
@@ -96,9 +96,6 @@ const Step kSteps[] = {
      NodeKind::Field, kTable},
 };
 
-// A tree control reports a missing parent key as "Element not found".
-constexpr long kElementNotFound = zv::err::kElementNotFound;
-
 }  // namespace
 
 // Appends nodes, finds parents by key and, at the end, groups every node's
@@ -181,7 +178,8 @@ struct Skipped {
     void Report(const char* procedure, const char* table, long& total) const {
         if (count == 0) return;
         total += count;
-        modMain::LogErrorOnly("frmMain", procedure, kElementNotFound,
+        // A tree control reports a missing parent key as "Element not found".
+        modMain::LogErrorOnly("frmMain", procedure, zv::err::kElementNotFound,
                               std::to_string(count) + " row(s) of " + table +
                                   " left out of the tree because their parent node is missing (first: " + first +
                                   ").");
@@ -226,7 +224,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     // the roots down, each folder's children in the order read.
     try {
         if (progress) {
-            progress->SetProgressMax(double(modFileAnalysis::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
+            progress->SetProgressMax(double(store::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
             progress->SetProgressValue(0);
             progress->SetProgressDescription("Optimizing SiteStructure for display");
             progress->SetDescription(

@@ -11,10 +11,9 @@
 
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
-#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
+#include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/sitetreemodel.h"
-#include "app/store/modMain.h"
 #include "app/store/modOptions.h"
 #include "picker/zvadvanceddialog.h"
 #include "tests/mainwindow/wintestenv.h"
@@ -215,7 +214,7 @@ TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     w.mnuNew_Click();
     EXPECT_FALSE(w.NoSite());
     EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [New One]");
-    EXPECT_EQ(modMain::sDatabasePath, docs.Path() + "Qmark.qmk");
+    EXPECT_EQ(w.Project().DatabasePath(), docs.Path() + "Qmark.qmk");
     const QString first = w.FirstNodeKey();
     EXPECT_TRUE(first.startsWith("SITEID"));
     EXPECT_EQ(TreeModelOf(w)->FindKey(first).data().toString(), "New One");

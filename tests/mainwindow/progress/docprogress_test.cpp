@@ -11,10 +11,10 @@
 #include <filesystem>
 
 #include "app/mainwindow/progress/frmDocumentationProgress.h"
+#include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
-#include "app/store/errorlog.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/website/fixturesite.h"
 
@@ -67,6 +67,8 @@ TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
         {"imgIllustration", px(120, 3840, 480, 480)}, {"lbldescr", px(900, 3840, 5895, 495)},
     };
     for (const Case& c : cases) EXPECT_EQ(Control(dlg, c.name).geometry(), c.place) << c.name;
+    // The picture reaches a row into the band and lies under it.
+    EXPECT_EQ(dialogtest::BandEdgeCoveredAt(dlg), std::vector<int>{});
     EXPECT_EQ(Label(dlg, "lblProgressDescription").pos(), QPoint(120 / 15, 2940 / 15));
     // A fixed tool window: no minimise or maximise box, not in the task bar.
     const Qt::WindowFlags f = dlg.windowFlags();

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "app/mainwindow/progress/frmScanningProgress.h"
-#include "app/store/modDBFunctions.h"
 #include "app/store/errorlog.h"
+#include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
 #include "tests/mainwindow/dialogtestenv.h"
 

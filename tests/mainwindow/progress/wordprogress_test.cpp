@@ -204,6 +204,8 @@ TEST_F(WordProgressTest, FormHasItsPlacesASizableFrameAndNoCancelKey) {
         ASSERT_NE(w, nullptr) << c.name;
         EXPECT_EQ(w->geometry(), c.place) << c.name;
     }
+    // The picture reaches a row into the band and lies under it.
+    EXPECT_EQ(dialogtest::BandEdgeCoveredAt(dlg), std::vector<int>{});
     EXPECT_EQ(StepText(dlg, 0).pos(), QPoint(840 / 15, 720 / 15));
     EXPECT_EQ(StepText(dlg, 0).text(), "Documenting file and folders");
     EXPECT_EQ(Label(dlg, "lblProgressDescription").pos(), QPoint(120 / 15, 2940 / 15));

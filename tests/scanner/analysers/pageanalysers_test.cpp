@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "app/scanner/analysers/pageanalysers.h"
-#include "platform/core/programfolder.h"
 #include "app/store/errorlog.h"
+#include "platform/core/programfolder.h"
 #include "tests/support/testsupport.h"
 
 using namespace modFileAnalysis;

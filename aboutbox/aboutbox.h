@@ -1,30 +1,32 @@
-// The about box that the control library and the picker both carry. One
-// source, controls/aboutbox.cpp, is compiled into each library, in the
-// library's own namespace, so a program that loads both gets two boxes that
-// do not clash. Each library's header (controls/aboutbox.h,
-// picker/aboutbox.h) names the namespace, the export macro and the
-// library's revision (ZV_ABOUTBOX_NAMESPACE, ZV_ABOUTBOX_EXPORT,
-// ZV_ABOUTBOX_REVISION), then includes this file. Hence no include guard: it
-// is included once per library header, each guarded itself.
+#pragma once
+// The about box of the window-control libraries: the control library and the
+// folder picker each open it for their controls, with their own version
+// block. Qt only; it links no other library of the program.
 #include <QDialog>
 #include <QString>
+#include <QtCore/qglobal.h>
 #include <cstdint>
+
+#if defined(ZVABOUT_BUILD)
+#define ZVABOUT_EXPORT Q_DECL_EXPORT
+#else
+#define ZVABOUT_EXPORT Q_DECL_IMPORT
+#endif
 
 class QLabel;
 class QPushButton;
 
-namespace ZV_ABOUTBOX_NAMESPACE {
+namespace zvabout {
 
-// The library's version block and the maker's settings the box shows.
+// A library's version block and the maker's settings the box shows.
 struct LibraryVersion {
     int Major = 1;
     int Minor = 0;
-    int Revision = ZV_ABOUTBOX_REVISION;
+    int Revision = 0;
     QString LegalCopyright = QStringLiteral("Copyright \u00A9 Zorvik. All rights reserved.");
 };
-ZV_ABOUTBOX_EXPORT const LibraryVersion& ThisLibraryVersion();
 // The maker's home page: the text the link shows and the address it opens.
-ZV_ABOUTBOX_EXPORT QString HomePageAddress();
+ZVABOUT_EXPORT QString HomePageAddress();
 
 struct AboutTexts {
     QString Caption;      // "About " + the control's class name
@@ -34,13 +36,14 @@ struct AboutTexts {
     QString Copyright;    // Label(2)
     QString Info;         // Label(3)
 };
-// The texts of the box for a control's class name (for example "ZVLabel").
-ZV_ABOUTBOX_EXPORT AboutTexts ComposeAboutTexts(const QString& controlName,
-                                                const LibraryVersion& version = ThisLibraryVersion());
+// The texts of the box for a control's class name (for example "ZVLabel") of
+// a library of that version.
+ZVABOUT_EXPORT AboutTexts ComposeAboutTexts(const QString& controlName, const LibraryVersion& version);
 
-class ZV_ABOUTBOX_EXPORT frmAbout : public QDialog {
+class ZVABOUT_EXPORT frmAbout : public QDialog {
 public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    // The box of the library whose version block is given.
+    explicit frmAbout(const LibraryVersion& version, QWidget* parent = nullptr);
 
     // Fills the box for the control and shows it modally in the middle of the
     // screen; returns when it is closed.
@@ -56,6 +59,7 @@ public:
 
 private:
     void FitTexts();
+    LibraryVersion version_;
 };
 
-}  // namespace ZV_ABOUTBOX_NAMESPACE
+}  // namespace zvabout

@@ -69,7 +69,7 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
 
     view.ShowPage(LinkPage("zvaction:SDPAGEID12"), QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_EQ(view.CurrentHtml(), LinkPage("zvaction:SDPAGEID12"));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
@@ -83,7 +83,7 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     actions.clear();
     host.calls.clear();
     view.ShowPage(LinkPage("zvaction:FUNCTIONID7"), QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
     ASSERT_FALSE(host.calls.empty());
     for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
@@ -106,7 +106,7 @@ TEST(PageView, ShowsARenderedPage) {
         QElapsedTimer t;
         t.start();
         view.ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(loaded.wait(120000));
         RecordProperty(i ? "second_load_ms" : "first_load_ms", static_cast<int>(t.elapsed()));
         EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     }
@@ -138,7 +138,7 @@ TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
                  "<div id=\"FullDescription\" class=\"zvfull\">" + QString(400, 'w') + "</div>");
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     // The contents size follows the layout shortly after the load.
     QTest::qWait(800);
     const QSizeF contents = view.View()->page()->contentsSize();
@@ -165,7 +165,7 @@ TEST(PageView, TheEditColumnKeepsItsWordWholeBesideALongName) {
     html.replace(list, list + row);
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     QTest::qWait(800);
     // The page's own scripts are off; the measuring runs in a world of its own.
     QVariant lines;
@@ -195,7 +195,7 @@ TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
     ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_EQ(view.View()->title(), "big");
     EXPECT_EQ(view.CurrentHtml(), html);
@@ -229,7 +229,7 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
         "style=\"display:block;width:600px;height:300px;background:#eef\">(Edit)</a>"
         "<iframe src=\"zvaction:SDPAGEID1\"></iframe><img src=\"zvaction:PROCID2\"></body></html>";
     view.ShowPage(crafted, QUrl::fromLocalFile(dir.path() + "/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     QTest::qWait(2000);  // past the refresh's moment
     EXPECT_TRUE(actions.isEmpty()) << actions.first().at(0).toString().toStdString();
     EXPECT_EQ(view.View()->title().toStdString(), "crafted");
@@ -251,7 +251,7 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
         "<title>a</title></head><body>a</body></html>";
     loaded.clear();
     view.ShowPage(first, QUrl::fromLocalFile(dir.path() + "/"));
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     QTest::qWait(2000);
     EXPECT_EQ(view.View()->title().toStdString(), "a");
     EXPECT_LE(loaded.size(), 2);

@@ -546,12 +546,15 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
 
         // Forms and links: a tag in HTML as the line holds it; a tag inside
         // a script string (also one of commented-out code) as the string
-        // gives it to the browser. Every tag that begins with the marker and
-        // closes; after one that does not, nothing more of the line.
+        // gives it to the browser. A marker in script code outside its
+        // strings is no tag ("i<a.length", "If n<a Then"): read as one, it
+        // would swallow the string's own tag after it. Every tag that begins
+        // with the marker and closes; after one that does not, nothing more
+        // of the line.
         for (const ProbeKind kind : {kFormProbe, kLinkProbe}) {
             std::size_t from = 0;
             for (const Probe& probe : probes) {
-                if (probe.kind != kind || probe.pos < from) continue;
+                if (probe.kind != kind || probe.pos < from || probe.where == Probe::kCode) continue;
                 const std::size_t s = probe.pos;
                 char quote = probe.quote;
                 bool inString = probe.where == Probe::kString;

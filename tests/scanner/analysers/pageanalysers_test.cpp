@@ -441,6 +441,13 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
         {"<%@ Language=JScript %>\n<% Response.Write('<form action=\"js.asp\" method=\"get\">'); %>",
          {},
          {{"js.asp", "", "", "", "get"}}},
+        // A marker in code outside strings is a comparison, no tag: the
+        // string's tag after it is read as received.
+        {R"(<% If n<a Then Response.Write "<a href=""y.asp"">" Else x = n<form %>)", {{"y.asp", "", 0}}, {}},
+        {R"(<script>for (i = 0; i<a.length; i++) s += "<a href=\"p.asp?i=" + i + "\">";</script>)",
+         {{"p.asp", "i=", 0}},
+         {}},
+        {R"(<% Response.Write "<a href=""a.asp"">" <a href=""b.asp"">" %>)", {{"a.asp", "", 0}}, {}},
         // Commented-out code keeps what it wrote; a comment's own text is text.
         {"<%\n' Response.Write \"<a href=\"\"old.asp\"\">\" : see <a href=\"doc.htm\">\n%>\n"
          "<script>// document.write(\"<a href=\\\"gone.asp\\\">\");\n</script>",

@@ -115,21 +115,18 @@ void ScriptContext::ReadCodeOf(std::string_view line, std::string_view upper, st
                                std::vector<DeclarationMark>& marks) {
     // Lines without probes, and the rest of a line past its last one, are
     // read without telling spans apart.
-    if (probe_ != probesEnd_)
+    if (MoreProbes())
         ReadCode<true>(line, upper, from, to, code, language, server, marks);
     else
         ReadCode<false>(line, upper, from, to, code, language, server, marks);
 }
 
 void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
-                             std::vector<DeclarationMark>& marks, std::vector<Probe>* probes) {
+                             std::vector<DeclarationMark>& marks, ProbeSource* probes) {
     // A page taken as code only for want of markers is text to every probe.
-    if (probes && !probes->empty() && !guessedCode_) {
-        probe_ = probes->data();
-        probesEnd_ = probe_ + probes->size();
-    } else {
-        probe_ = probesEnd_ = nullptr;
-    }
+    // The first part is asked for where the first code of the line begins.
+    probe_ = probesEnd_ = nullptr;
+    source_ = guessedCode_ ? nullptr : probes;
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
@@ -251,6 +248,18 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
     if (inServer_ && !serverDirective_) EndLine(line, server_code_, blockLanguage_);
     if (client_ == Client::kScript) EndLine(line, client_code_, clientLanguage_);
     probe_ = probesEnd_ = nullptr;
+    source_ = nullptr;
+}
+
+bool ScriptContext::MoreProbes() {
+    while (probe_ == probesEnd_) {
+        if (!source_ || !source_->Next(probe_, probesEnd_)) {
+            source_ = nullptr;
+            probe_ = probesEnd_ = nullptr;
+            return false;
+        }
+    }
+    return true;
 }
 
 void ScriptContext::EndLine(std::string_view line, Code& code, ScriptLanguage language) {
@@ -279,15 +288,17 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
     Probe span;
     auto settle = [&](std::size_t upTo) {
         if constexpr (kProbing) {
-            for (; probe_ != probesEnd_ && probe_->pos < upTo; ++probe_) {
-                if (probe_->pos < spanFrom) continue;  // before this code: text
-                probe_->where = span.where;
-                probe_->server = server;
-                probe_->language = language;
-                probe_->quote = span.quote;
-                probe_->start = span.start;
-                probe_->statementStart = span.statementStart && probe_->pos == spanFrom;
-            }
+            do {
+                for (; probe_ != probesEnd_ && probe_->pos < upTo; ++probe_) {
+                    if (probe_->pos < spanFrom) continue;  // before this code: text
+                    probe_->where = span.where;
+                    probe_->server = server;
+                    probe_->language = language;
+                    probe_->quote = span.quote;
+                    probe_->start = span.start;
+                    probe_->statementStart = span.statementStart && probe_->pos == spanFrom;
+                }
+            } while (probe_ == probesEnd_ && MoreProbes());
         } else {
             (void)upTo;
         }
@@ -317,7 +328,8 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 span.statementStart = vb && code.statementStart;
             }
             if (probe_ == probesEnd_) {
-                // Every probe is passed: the rest is read as without them.
+                // Every probe is passed (settling asked for more): the rest
+                // is read as without them.
                 return ReadCode<false>(line, upper, p, to, code, language, server, marks);
             }
         }

@@ -62,6 +62,16 @@ bool RegexMayFollow(char last) {
     return last == 0 || std::strchr("(,=:[!&|?{};+-*%<>~^", last) != nullptr;
 }
 
+// A word after which an expression begins ("return /^\d+$/.test(s)"): a "/"
+// there opens a regular expression, not a division.
+bool BeginsExpression(std::string_view word) {
+    if (word.size() > 10) return false;
+    for (std::string_view w : {"return", "typeof", "instanceof", "in", "of", "new", "delete", "void", "throw",
+                               "case", "do", "else", "yield", "await"})
+        if (word == w) return true;
+    return false;
+}
+
 }  // namespace
 
 ScriptContext::ScriptContext(std::string_view extension, std::string_view upperText) {
@@ -500,7 +510,10 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
             if (e - p == 8 && line.compare(p, 8, "function") == 0 && e < to &&
                 (IsBlank(line[e]) || line[e] == '*') && (p == 0 || line[p - 1] != '.'))
                 marks.push_back({p, true, language});
-            code.lastSignificant = 'a';
+            // A keyword (not a member of that name) leaves the place as at
+            // the start, where a regular expression may follow.
+            const bool keyword = (p == 0 || line[p - 1] != '.') && BeginsExpression(line.substr(p, e - p));
+            code.lastSignificant = keyword ? 0 : 'a';
             p = e;
             continue;
         }

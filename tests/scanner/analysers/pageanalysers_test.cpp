@@ -448,6 +448,12 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
          {{"p.asp", "i=", 0}},
          {}},
         {R"(<% Response.Write "<a href=""a.asp"">" <a href=""b.asp"">" %>)", {{"a.asp", "", 0}}, {}},
+        // After "return" or "typeof" a "/" opens a regular expression: its
+        // quote opens no string.
+        {R"(<script>function ok(s) { return /^[^"]*$/.test(s) ? "<a href=\"r.asp\">" : ""; }
+if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');</script>)",
+         {{"r.asp", "", 0}, {"t.asp", "", 0}},
+         {}},
         // Commented-out code keeps what it wrote; a comment's own text is text.
         {"<%\n' Response.Write \"<a href=\"\"old.asp\"\">\" : see <a href=\"doc.htm\">\n%>\n"
          "<script>// document.write(\"<a href=\\\"gone.asp\\\">\");\n</script>",

@@ -410,6 +410,179 @@ struct Wanted {
     bool procedures = false, redirects = false, posts = false, hrefs = false;
 };
 
+// The redirects, forms and links of a page, read from the probes that the
+// script context told. A line's probes come a part at a time (a line can
+// hold millions of markers); each part is read once told, and what a kind
+// of element needs to know of the parts before it is kept here.
+class ElementReader final : public ProbeSource {
+public:
+    static constexpr std::size_t kPart = 4096;
+
+    ElementReader(const PageText& page, const std::string& path, PageElements& el)
+        : page_(page), path_(path), el_(el) {}
+
+    // A line with at least one marker: where each kind's first stands on it
+    // (npos for none).
+    void StartLine(std::size_t index, std::string_view line, std::string_view upper, std::size_t redirect,
+                   std::size_t form, std::size_t link) {
+        index_ = index;
+        line_ = line;
+        upper_ = upper;
+        next_[kRedirectProbe] = redirect;
+        next_[kFormProbe] = form;
+        next_[kLinkProbe] = link;
+        for (Kind& k : tags_) k = Kind{};
+        part_.clear();
+    }
+
+    bool Next(Probe*& begin, Probe*& end) override {
+        TakePart();
+        Fill();
+        if (part_.empty()) return false;
+        begin = part_.data();
+        end = begin + part_.size();
+        return true;
+    }
+
+    // After the context read the line: the part it did not ask for and the
+    // rest, all in text.
+    void FinishLine() {
+        TakePart();
+        for (Fill(); !part_.empty(); Fill()) TakePart();
+    }
+
+private:
+    static constexpr std::string_view kMarkers[] = {kRedirectMarker, "<FORM", "<A"};
+
+    // The next part: the line's next markers of all kinds, in the order of
+    // their places (no two kinds' markers begin at one place).
+    void Fill() {
+        part_.clear();
+        while (part_.size() < kPart) {
+            int kind = -1;
+            for (int k = 0; k < 3; ++k)
+                if (next_[k] != npos && (kind < 0 || next_[k] < next_[kind])) kind = k;
+            if (kind < 0) break;
+            Probe probe;
+            probe.pos = next_[kind];
+            probe.kind = kind;
+            part_.push_back(probe);
+            next_[kind] = upper_.find(kMarkers[kind], next_[kind] + 1);
+        }
+    }
+
+    void TakePart() {
+        for (const Probe& probe : part_)
+            if (probe.kind == kRedirectProbe) TakeRedirectAt(probe);
+        for (const Probe& probe : part_)
+            if (probe.kind != kRedirectProbe) TakeTagAt(probe);
+        part_.clear();
+    }
+
+    // A redirect: server code only, each to the end of its statement.
+    void TakeRedirectAt(const Probe& probe) {
+        const std::size_t i = index_;
+        if (probe.where != Probe::kCode || !probe.server) return;
+        const std::size_t at = probe.pos;
+        if (i < redirectLine_ || (i == redirectLine_ && at < redirectEnd_)) return;  // inside the last one
+        const bool vb = probe.language == ScriptLanguage::VBScript;
+        if (at > 0 && (IsWordByte(line_[at - 1], probe.language) || line_[at - 1] == '.')) return;
+        if (vb && !BeginsVbStatement(line_, probe)) return;
+        StatementReader reader(probe.language);
+        std::string_view text = line_.substr(at + kRedirectMarker.size()), last = line_, next;
+        std::size_t p = 0, lastStart = 0;  // where the last line joined begins in `text`
+        std::size_t endLine = i;
+        while (true) {
+            const StatementReader::Result r = reader.Read(text, p);
+            if (r == StatementReader::kEnded) break;
+            if (r == StatementReader::kContinued && page_.LineAfter(last, next)) {
+                if (text.data() != joined_.data()) joined_.assign(text);
+                joined_.erase(p);
+                lastStart = joined_.size();
+                joined_.append(next);
+                text = joined_;
+                last = next;
+                ++endLine;
+                continue;
+            }
+            break;  // at the line's end, or a "_" with no line after it
+        }
+        std::string_view statement = text.substr(0, p);
+        while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
+        redirectLine_ = endLine;
+        redirectEnd_ = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
+        TakeRedirect(statement, probe.language, i + 1, path_, el_.redirects);
+    }
+
+    // Forms and links: a tag in HTML as the line holds it; a tag inside a
+    // script string (also one of commented-out code) as the string gives it
+    // to the browser. A marker in script code outside its strings is no tag
+    // ("i<a.length", "If n<a Then"): read as one, it would swallow the
+    // string's own tag after it. Every tag that begins with the marker and
+    // closes; after one that does not, nothing more of the line.
+    void TakeTagAt(const Probe& probe) {
+        Kind& k = tags_[probe.kind == kFormProbe ? 0 : 1];
+        if (k.stopped || probe.pos < k.from || probe.where == Probe::kCode) return;
+        const std::size_t s = probe.pos;
+        char quote = probe.quote;
+        bool inString = probe.where == Probe::kString;
+        if (probe.where == Probe::kComment) {
+            // A block comment begun on an earlier line is read from the line's start.
+            const std::size_t commentText = probe.start != npos ? probe.start : 0;
+            inString = k.commentStrings.At(line_, commentText, s, probe.language, quote);
+        }
+        bool received = false;
+        std::string_view text;
+        if (inString) {
+            std::size_t end = 0;
+            if (!ReceivedTag(line_, s, probe.language, quote, tag_, end)) {
+                k.stopped = true;
+                return;
+            }
+            received = true;
+            text = tag_;
+            k.from = end;
+        } else {
+            const long n = ObtainEndOfTagPosition(line_, static_cast<long>(s + 1));
+            if (n <= 0) {  // does not close on this line
+                k.stopped = true;
+                return;
+            }
+            text = line_.substr(s, static_cast<std::size_t>(n));
+            k.from = s + static_cast<std::size_t>(n);
+        }
+        if (probe.kind == kFormProbe)
+            TakeForm(text, received, el_.posts);
+        else
+            TakeLink(text, received, el_.hrefs);
+    }
+
+    const PageText& page_;
+    const std::string& path_;
+    PageElements& el_;
+
+    // The line being read.
+    std::size_t index_ = 0;
+    std::string_view line_, upper_;
+    std::size_t next_[3] = {npos, npos, npos};  // each kind's next marker not yet in a part
+    std::vector<Probe> part_;
+
+    // Forms and links, each on its own: where the next tag may begin, and
+    // whether a tag that did not close ended the line's reading. Each reads
+    // the strings of a comment on from where it last asked.
+    struct Kind {
+        std::size_t from = 0;
+        bool stopped = false;
+        CommentStrings commentStrings;
+    };
+    Kind tags_[2];
+    std::string tag_;
+
+    // A redirect's statement runs to here.
+    std::size_t redirectLine_ = 0, redirectEnd_ = 0;
+    std::string joined_;
+};
+
 // Reads the page once through its script context and gives what is
 // wanted of procedures, redirects, forms and links.
 void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el) {
@@ -430,45 +603,39 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
     if (!procedures && !want.redirects && !want.posts && !want.hrefs) return;
 
     ScriptContext context(ExtensionOf(path), upper);
+    ElementReader elements(page, path, el);
     std::vector<DeclarationMark> marks;
-    std::vector<Probe> probes;
-    CommentStrings commentStrings;
-    std::string tag, joined;
     const std::size_t count = page.LineCount();
-    std::size_t joinedTo = 0;                       // lines before it were joined to a declaration's line
-    std::size_t redirectLine = 0, redirectEnd = 0;  // a redirect's statement runs to here
+    std::size_t joinedTo = 0;  // lines before it were joined to a declaration's line
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view up0 = page.UpperLine(i);
         const std::string_view line0 = page.Line(i);
         const std::size_t lineStart = static_cast<std::size_t>(up0.data() - upper.data());
         const std::size_t lineEnd = lineStart + up0.size();
         if (procedures && nextKeyword(lineStart) == npos) procedures = false;
-        bool anyMarker = false;
-        probes.clear();
-        auto collect = [&](bool& wanted, NextFinder& finder, std::string_view marker, ProbeKind kind) {
-            if (!wanted) return;
+        bool anyMarker = false, onLine = false;
+        // Where the kind's first marker stands on this line, npos for none.
+        auto first = [&](bool& wanted, NextFinder& finder) {
+            if (!wanted) return npos;
             const std::size_t next = finder.From(lineStart);
             if (next == npos) {
                 wanted = false;
-                return;
+                return npos;
             }
             anyMarker = true;
-            if (next >= lineEnd) return;
-            for (std::size_t p = next - lineStart; p != npos; p = up0.find(marker, p + 1)) {
-                Probe probe;
-                probe.pos = p;
-                probe.kind = kind;
-                probes.push_back(probe);
-            }
+            if (next >= lineEnd) return npos;
+            onLine = true;
+            return next - lineStart;
         };
-        collect(want.redirects, redirects, kRedirectMarker, kRedirectProbe);
-        collect(want.posts, forms, "<FORM", kFormProbe);
-        collect(want.hrefs, links, "<A", kLinkProbe);
+        const std::size_t redirect = first(want.redirects, redirects);
+        const std::size_t form = first(want.posts, forms);
+        const std::size_t link = first(want.hrefs, links);
         if (!procedures && !anyMarker) break;
-        std::sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) { return a.pos < b.pos; });
+        if (onLine) elements.StartLine(i, line0, up0, redirect, form, link);
 
         marks.clear();
-        context.ReadLine(line0, up0, marks, probes.empty() ? nullptr : &probes);
+        context.ReadLine(line0, up0, marks, onLine ? &elements : nullptr);
+        if (onLine) elements.FinishLine();
 
         if (!marks.empty() && i >= joinedTo) {
             std::string l(line0);
@@ -507,78 +674,6 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
             }
             if (haveFunction) el.procedures.push_back(std::move(function));
             if (haveSub) el.procedures.push_back(std::move(sub));
-        }
-        if (probes.empty()) continue;
-
-        // Redirects: server code only, each to the end of its statement.
-        for (const Probe& probe : probes) {
-            if (probe.kind != kRedirectProbe || probe.where != Probe::kCode || !probe.server) continue;
-            const std::size_t at = probe.pos;
-            if (i < redirectLine || (i == redirectLine && at < redirectEnd)) continue;  // inside the last one
-            const bool vb = probe.language == ScriptLanguage::VBScript;
-            if (at > 0 && (IsWordByte(line0[at - 1], probe.language) || line0[at - 1] == '.')) continue;
-            if (vb && !BeginsVbStatement(line0, probe)) continue;
-            StatementReader reader(probe.language);
-            std::string_view text = line0.substr(at + kRedirectMarker.size()), last = line0, next;
-            std::size_t p = 0, lastStart = 0;  // where the last line joined begins in `text`
-            std::size_t endLine = i;
-            while (true) {
-                const StatementReader::Result r = reader.Read(text, p);
-                if (r == StatementReader::kEnded) break;
-                if (r == StatementReader::kContinued && page.LineAfter(last, next)) {
-                    if (text.data() != joined.data()) joined.assign(text);
-                    joined.erase(p);
-                    lastStart = joined.size();
-                    joined.append(next);
-                    text = joined;
-                    last = next;
-                    ++endLine;
-                    continue;
-                }
-                break;  // at the line's end, or a "_" with no line after it
-            }
-            std::string_view statement = text.substr(0, p);
-            while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
-            redirectLine = endLine;
-            redirectEnd = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
-            TakeRedirect(statement, probe.language, i + 1, path, el.redirects);
-        }
-
-        // Forms and links: a tag in HTML as the line holds it; a tag inside
-        // a script string (also one of commented-out code) as the string
-        // gives it to the browser. Every tag that begins with the marker and
-        // closes; after one that does not, nothing more of the line.
-        for (const ProbeKind kind : {kFormProbe, kLinkProbe}) {
-            std::size_t from = 0;
-            for (const Probe& probe : probes) {
-                if (probe.kind != kind || probe.pos < from) continue;
-                const std::size_t s = probe.pos;
-                char quote = probe.quote;
-                bool inString = probe.where == Probe::kString;
-                if (probe.where == Probe::kComment) {
-                    // A block comment begun on an earlier line is read from the line's start.
-                    const std::size_t commentText = probe.start != npos ? probe.start : 0;
-                    inString = commentStrings.At(line0, commentText, s, probe.language, quote);
-                }
-                bool received = false;
-                std::string_view text;
-                if (inString) {
-                    std::size_t end = 0;
-                    if (!ReceivedTag(line0, s, probe.language, quote, tag, end)) break;
-                    received = true;
-                    text = tag;
-                    from = end;
-                } else {
-                    const long n = ObtainEndOfTagPosition(line0, static_cast<long>(s + 1));
-                    if (n <= 0) break;  // does not close on this line
-                    text = line0.substr(s, static_cast<std::size_t>(n));
-                    from = s + static_cast<std::size_t>(n);
-                }
-                if (kind == kFormProbe)
-                    TakeForm(text, received, el.posts);
-                else
-                    TakeLink(text, received, el.hrefs);
-            }
         }
     }
 }

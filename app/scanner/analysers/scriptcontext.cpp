@@ -62,6 +62,16 @@ bool RegexMayFollow(char last) {
     return last == 0 || std::strchr("(,=:[!&|?{};+-*%<>~^", last) != nullptr;
 }
 
+// A word after which an expression begins ("return /^\d+$/.test(s)"): a "/"
+// there opens a regular expression, not a division.
+bool BeginsExpression(std::string_view word) {
+    if (word.size() > 10) return false;
+    for (std::string_view w : {"return", "typeof", "instanceof", "in", "of", "new", "delete", "void", "throw",
+                               "case", "do", "else", "yield", "await"})
+        if (word == w) return true;
+    return false;
+}
+
 }  // namespace
 
 ScriptContext::ScriptContext(std::string_view extension, std::string_view upperText) {
@@ -115,21 +125,18 @@ void ScriptContext::ReadCodeOf(std::string_view line, std::string_view upper, st
                                std::vector<DeclarationMark>& marks) {
     // Lines without probes, and the rest of a line past its last one, are
     // read without telling spans apart.
-    if (probe_ != probesEnd_)
+    if (MoreProbes())
         ReadCode<true>(line, upper, from, to, code, language, server, marks);
     else
         ReadCode<false>(line, upper, from, to, code, language, server, marks);
 }
 
 void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
-                             std::vector<DeclarationMark>& marks, std::vector<Probe>* probes) {
+                             std::vector<DeclarationMark>& marks, ProbeSource* probes) {
     // A page taken as code only for want of markers is text to every probe.
-    if (probes && !probes->empty() && !guessedCode_) {
-        probe_ = probes->data();
-        probesEnd_ = probe_ + probes->size();
-    } else {
-        probe_ = probesEnd_ = nullptr;
-    }
+    // The first part is asked for where the first code of the line begins.
+    probe_ = probesEnd_ = nullptr;
+    source_ = guessedCode_ ? nullptr : probes;
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
@@ -251,6 +258,18 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
     if (inServer_ && !serverDirective_) EndLine(line, server_code_, blockLanguage_);
     if (client_ == Client::kScript) EndLine(line, client_code_, clientLanguage_);
     probe_ = probesEnd_ = nullptr;
+    source_ = nullptr;
+}
+
+bool ScriptContext::MoreProbes() {
+    while (probe_ == probesEnd_) {
+        if (!source_ || !source_->Next(probe_, probesEnd_)) {
+            source_ = nullptr;
+            probe_ = probesEnd_ = nullptr;
+            return false;
+        }
+    }
+    return true;
 }
 
 void ScriptContext::EndLine(std::string_view line, Code& code, ScriptLanguage language) {
@@ -279,15 +298,17 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
     Probe span;
     auto settle = [&](std::size_t upTo) {
         if constexpr (kProbing) {
-            for (; probe_ != probesEnd_ && probe_->pos < upTo; ++probe_) {
-                if (probe_->pos < spanFrom) continue;  // before this code: text
-                probe_->where = span.where;
-                probe_->server = server;
-                probe_->language = language;
-                probe_->quote = span.quote;
-                probe_->start = span.start;
-                probe_->statementStart = span.statementStart && probe_->pos == spanFrom;
-            }
+            do {
+                for (; probe_ != probesEnd_ && probe_->pos < upTo; ++probe_) {
+                    if (probe_->pos < spanFrom) continue;  // before this code: text
+                    probe_->where = span.where;
+                    probe_->server = server;
+                    probe_->language = language;
+                    probe_->quote = span.quote;
+                    probe_->start = span.start;
+                    probe_->statementStart = span.statementStart && probe_->pos == spanFrom;
+                }
+            } while (probe_ == probesEnd_ && MoreProbes());
         } else {
             (void)upTo;
         }
@@ -317,7 +338,8 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 span.statementStart = vb && code.statementStart;
             }
             if (probe_ == probesEnd_) {
-                // Every probe is passed: the rest is read as without them.
+                // Every probe is passed (settling asked for more): the rest
+                // is read as without them.
                 return ReadCode<false>(line, upper, p, to, code, language, server, marks);
             }
         }
@@ -488,7 +510,10 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
             if (e - p == 8 && line.compare(p, 8, "function") == 0 && e < to &&
                 (IsBlank(line[e]) || line[e] == '*') && (p == 0 || line[p - 1] != '.'))
                 marks.push_back({p, true, language});
-            code.lastSignificant = 'a';
+            // A keyword (not a member of that name) leaves the place as at
+            // the start, where a regular expression may follow.
+            const bool keyword = (p == 0 || line[p - 1] != '.') && BeginsExpression(line.substr(p, e - p));
+            code.lastSignificant = keyword ? 0 : 'a';
             p = e;
             continue;
         }

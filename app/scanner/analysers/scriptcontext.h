@@ -45,6 +45,17 @@ struct Probe {
     std::size_t start = static_cast<std::size_t>(-1);
 };
 
+// Gives the probes of one line in parts, each in the order of its places,
+// so a line of millions of markers is never held as one list of them.
+class ProbeSource {
+public:
+    virtual ~ProbeSource() = default;
+    // The next part of the line's probes; false when none is left. Asked
+    // for once every probe of the part before is passed: each is told what
+    // stands at it (one it was not told of stands in text).
+    virtual bool Next(Probe*& begin, Probe*& end) = 0;
+};
+
 // True for a byte of an identifier as the page's languages read names:
 // ASCII letters, digits and "_", "$" in JavaScript, and every byte of a
 // character beyond ASCII (the names analysers cut tell letters from other
@@ -63,10 +74,12 @@ public:
     ScriptContext(std::string_view extension, std::string_view upperText);
 
     // Reads the next line (the line and its upper-cased copy, byte for byte
-    // the same positions) and appends the marks found on it. `probes`, in
-    // the order of their places, are told what stands at each.
+    // the same positions) and appends the marks found on it. The probes
+    // that `probes` gives are told what stands at each; the part given last
+    // may still be unasked for when ReadLine returns (its probes after the
+    // last one passed, and any the source still holds, stand in text).
     void ReadLine(std::string_view line, std::string_view upper, std::vector<DeclarationMark>& marks,
-                  std::vector<Probe>* probes = nullptr);
+                  ProbeSource* probes = nullptr);
 
     // The state of the code of one language context.
     struct Code {
@@ -90,6 +103,8 @@ private:
                     Code& code, ScriptLanguage language, bool server, std::vector<DeclarationMark>& marks);
     void OpenScript();
     void EndLine(std::string_view line, Code& code, ScriptLanguage language);
+    // True when a probe is left: the current part's, or the next part's.
+    bool MoreProbes();
 
     Client client_ = Client::kHtml;
     bool wholeFile_ = false;           // the file is code from first to last byte
@@ -97,6 +112,7 @@ private:
     bool serverScript_ = false;        // the open script element runs at the server
     Probe* probe_ = nullptr;           // the next probe of the line not yet passed
     Probe* probesEnd_ = nullptr;
+    ProbeSource* source_ = nullptr;    // gives the next part of the line's probes
     bool htmlCommentsInCode_ = false;  // "<!--" ... "-->" is a comment in that code
     bool inServer_ = false, serverDirective_ = false;
     ScriptLanguage clientLanguage_ = ScriptLanguage::JavaScript;

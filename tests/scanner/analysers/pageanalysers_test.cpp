@@ -441,6 +441,19 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
         {"<%@ Language=JScript %>\n<% Response.Write('<form action=\"js.asp\" method=\"get\">'); %>",
          {},
          {{"js.asp", "", "", "", "get"}}},
+        // A marker in code outside strings is a comparison, no tag: the
+        // string's tag after it is read as received.
+        {R"(<% If n<a Then Response.Write "<a href=""y.asp"">" Else x = n<form %>)", {{"y.asp", "", 0}}, {}},
+        {R"(<script>for (i = 0; i<a.length; i++) s += "<a href=\"p.asp?i=" + i + "\">";</script>)",
+         {{"p.asp", "i=", 0}},
+         {}},
+        {R"(<% Response.Write "<a href=""a.asp"">" <a href=""b.asp"">" %>)", {{"a.asp", "", 0}}, {}},
+        // After "return" or "typeof" a "/" opens a regular expression: its
+        // quote opens no string.
+        {R"(<script>function ok(s) { return /^[^"]*$/.test(s) ? "<a href=\"r.asp\">" : ""; }
+if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');</script>)",
+         {{"r.asp", "", 0}, {"t.asp", "", 0}},
+         {}},
         // Commented-out code keeps what it wrote; a comment's own text is text.
         {"<%\n' Response.Write \"<a href=\"\"old.asp\"\">\" : see <a href=\"doc.htm\">\n%>\n"
          "<script>// document.write(\"<a href=\\\"gone.asp\\\">\");\n</script>",
@@ -668,6 +681,34 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     EXPECT_EQ(el.redirects[1].params, std::string(252, 'q') + "...");
     ASSERT_EQ(el.includes.size(), 1u);
     EXPECT_EQ(el.includes[0].path, std::string(252, 'z') + "...");
+}
+
+// A line of many thousand markers of every kind, in code, strings and a
+// comment's strings: what each kind knows of the line (where its next tag
+// may begin, that an unclosed tag ended its line, where a comment's strings
+// stand) holds for the whole line, however many markers come before.
+TEST(ScannerText, ALineOfThousandsOfMarkersGivesEveryElement) {
+    zvtest::MessageRecorder quiet;
+    const int n = 6000;
+    std::string script = "<script>";
+    for (int i = 0; i < 2 * n; ++i) {
+        const std::string k = std::to_string(i);
+        script += "if (n<a) w(\"<a href=\\\"s" + k + ".asp\\\">\", '<form action=\"f" + k + ".asp\">'); ";
+        if (i == n - 1) script += "w(\"<a href=\\\"open.asp\\\" \"); ";  // ends the line's links
+    }
+    script += "</script>\n<%\n'";
+    for (int i = 0; i < n; ++i)
+        script += " Response.Write \"<a href=\"\"c" + std::to_string(i) + ".asp\"\">\" : Response.Redirect x";
+    script += "\nResponse.Redirect \"end.asp\"\n%>\n";
+    const PageElements el = AnalysePageText(PageText(script), "many.asp");
+    ASSERT_EQ(el.hrefs.size(), 2u * n);
+    EXPECT_EQ(el.hrefs[n - 1].href, "s" + std::to_string(n - 1) + ".asp");
+    EXPECT_EQ(el.hrefs[n].href, "c0.asp");
+    EXPECT_EQ(el.hrefs.back().href, "c" + std::to_string(n - 1) + ".asp");
+    ASSERT_EQ(el.posts.size(), 2u * n);
+    EXPECT_EQ(el.posts.back().action, "f" + std::to_string(2 * n - 1) + ".asp");
+    EXPECT_EQ(el.redirects, (std::vector<RedirectElement>{{"\"end.asp\"", ""}}));
+    for (const HRefElement& h : el.hrefs) ASSERT_EQ(h.href.find('"'), std::string::npos) << h.href;
 }
 
 TEST(ScannerText, SkippedMarkersOfOneFileAreLoggedAFewTimesOnly) {

@@ -322,17 +322,42 @@ bool BeginsVbStatement(std::string_view line, const Probe& probe) {
     return word == "THEN" || word == "ELSE" || word == "CALL";
 }
 
+// Where the string whose text begins at `from` ends: its closing quote
+// before `to` (in VBScript "" is a quote of the text, in JavaScript a
+// backslash escapes the next character), npos when it runs on.
+std::size_t ClosingQuote(std::string_view s, std::size_t from, std::size_t to, bool vb) {
+    for (std::size_t q = from; q < to; ++q) {
+        if (!vb && s[q] == '\\') {
+            ++q;
+        } else if (s[q] == '"') {
+            if (vb && q + 1 < s.size() && s[q + 1] == '"') {
+                ++q;
+                continue;
+            }
+            return q;
+        }
+    }
+    return npos;
+}
+
 // A redirect cut out of its statement. Called with a string in its own
 // parentheses, ("a.asp?x=1"), the target is the string's text before the
 // "?" and the query the rest of that string (of a string joined to more,
-// its text). Else the target is the whole statement, its quotes and
-// expression included.
+// its text: ("a.asp" & qs) is "a.asp"). Else the target is the whole
+// statement, its quotes and expression included.
 void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size_t lineNumber,
                   const std::string& path, std::vector<RedirectElement>& out) {
     std::string target, params;
     std::size_t o = statement.find_first_not_of(" \t");
     if (o != npos && statement.compare(o, 2, "(\"") != 0) o = npos;
-    if (o != npos) {
+    const bool vb = language == ScriptLanguage::VBScript;
+    // The string's closing quote: what follows it inside the parentheses is
+    // computed at run time ("a.asp" & qs), so the address is the string's text.
+    const std::size_t stringEnd = o == npos ? npos : ClosingQuote(statement, o + 2, statement.size(), vb);
+    if (o != npos && stringEnd != npos && statement.compare(stringEnd, 2, "\")") != 0 &&
+        statement.find('?', o) > stringEnd) {
+        target = StoredTarget(statement.substr(o + 2, stringEnd - o - 2), false);
+    } else if (o != npos) {
         std::size_t e = statement.find('?', o);
         if (e == npos) e = statement.find("\")", o);
         if (e != npos) {
@@ -345,20 +370,8 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
             }
             // The query runs to its string's closing quote; without one, to
             // the statement's last character.
-            std::size_t close = last;
-            const bool vb = language == ScriptLanguage::VBScript;
-            for (std::size_t q = e + 1; q < last; ++q) {
-                if (!vb && statement[q] == '\\') {
-                    ++q;
-                } else if (statement[q] == '"') {
-                    if (vb && q + 1 < statement.size() && statement[q + 1] == '"') {
-                        ++q;
-                        continue;
-                    }
-                    close = q;
-                    break;
-                }
-            }
+            std::size_t close = ClosingQuote(statement, e + 1, last, vb);
+            if (close == npos) close = last;
             target = StoredTarget(statement.substr(o + 2, e - o - 2), false);
             params = StoredQuery(statement.substr(e + 1, close - (e + 1)));
         } else {

@@ -326,6 +326,10 @@ TEST(ScannerRedirects, ServerStatementsOnly) {
          {{"\"b.asp?from=\" & Server.URLEncode(s)", ""}}},
         // The query is its string's: a string joined to more gives its own text.
         {"<% Response.Redirect(\"c.asp?id=\" & id) : Response.End %>", {{"c.asp", "id="}}},
+        // A string joined to more before any "?": the address is the string's text.
+        {"<% Response.Redirect(\"a.asp\" & qs) %>", {{"a.asp", ""}}},
+        {"<% Response.Redirect(\"p.asp\" & \"?id=\" & id) %>", {{"p.asp", ""}}},
+        {"<%@ Language=JScript %>\n<% Response.Redirect(\"js.asp\" + qs); %>", {{"js.asp", ""}}},
         // A string in parentheses names the address only as the call's own argument.
         {"<% Response.Redirect \"login.asp?ret=\" & Server.URLEncode(\"admin.asp\") : Response.End %>",
          {{"\"login.asp?ret=\" & Server.URLEncode(\"admin.asp\")", ""}}},

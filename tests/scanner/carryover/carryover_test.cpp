@@ -159,6 +159,8 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileRedirects", {"\"next.asp\" : Response.End"}, {"\"next.asp\""}, true},
         {"FileRedirects", {"\"a.asp\" End If %>"}, {"\"a.asp\""}, true},
         {"FileRedirects", {"sUrl ' back"}, {"sUrl"}, true},
+        {"FileRedirects", {"a.asp\" & qs"}, {"a.asp"}, true},
+        {"FileRedirects", {"sUrl & \"?x=1\""}, {"sUrl & \"?x=1\""}, true},
         {"FileRedirects", {"\"a.asp\" %>"}, {"\"b.asp\""}, false},
     };
     auto insert = [&](const Case& c, long site, long file, const std::vector<std::string>& keys,

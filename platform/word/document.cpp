@@ -104,6 +104,99 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
     out += "</w:p>";
 }
 
+// The estimated layout of text on pages of the text area's height, as a
+// reader lays it out: the page (0-based), the height used on it and the
+// space after its last paragraph.
+struct Flow {
+    std::uint32_t page = 0;
+    int y = 0;
+    int lastAfter = 0;
+    // Whether the page began at a page break of the text: a reader keeps the
+    // space before a paragraph at the top of such a page and drops it at the
+    // top of a page the text flowed on to.
+    bool bHardTop = true;
+
+    void NextPage(bool hard = false) {
+        ++page;
+        y = 0;
+        lastAfter = 0;
+        bHardTop = hard;
+    }
+    // Places a block of `height` twips that flows on over pages; returns the
+    // page it starts on.
+    std::uint32_t Place(int height) {
+        lastAfter = 0;
+        const std::uint32_t start = page;
+        y += height;
+        while (y > kTextHeight) {
+            ++page;
+            y -= kTextHeight;
+        }
+        return start;
+    }
+    // Places a paragraph line by line, as a reader breaks pages between
+    // lines: a line that does not fit starts the next page, and the room
+    // left at the foot of the page stays empty. A line fits when its text
+    // does: the room the line spacing adds below it may run past the foot.
+    // A paragraph leaves no line of its own alone at the foot or the top of
+    // a page (widow and orphan control). `keepWithNext` is the room that must
+    // follow a one-line paragraph on its page (a heading stays with the line
+    // after it); `extraTwips` is what a picture adds to the first line.
+    // Returns the page of the first line.
+    std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
+                             int keepWithNext) {
+        const int line = LineTwips(size);
+        const int slack = line - TextLineTwips(size);
+        // Space before and the space after the paragraph above overlap: the
+        // larger one stands between them.
+        before = std::max(0, before - lastAfter);
+        const int first = line + extraTwips;
+        // The first line and what must follow it on its page: the second
+        // line, or the next paragraph's first.
+        const int keep = lines >= 2 ? line : keepWithNext;
+        if (y > 0 && y + before + first + keep - slack > kTextHeight) NextPage();
+        if (y == 0 && !bHardTop) before = 0;
+        y += before;
+        const std::uint32_t start = page;
+        y += first;
+        while (y - slack > kTextHeight) {  // a picture taller than a page
+            ++page;
+            y -= kTextHeight;
+        }
+        for (int left = lines - 1; left > 0;) {
+            int fit = std::max(0, (kTextHeight + slack - y) / line);
+            if (fit >= left) {
+                y += left * line;
+                break;
+            }
+            // One line alone on the next page takes one more with it.
+            if (left - fit == 1) fit = std::max(0, fit - 1);
+            left -= fit;
+            NextPage();
+            y = line;
+            --left;
+        }
+        // Space after the last line of a page is not carried over.
+        y = std::min(y + after, kTextHeight);
+        lastAfter = after;
+        return start;
+    }
+};
+
+// A heading as the headings' temporary file keeps it, its text after it.
+struct HeadingRecord {
+    std::uint8_t level, afterContents;
+    std::uint32_t page, id, length;
+};
+bool ReadHeading(std::FILE* in, HeadingRecord& rec, std::string& text) {
+    if (std::fread(&rec, sizeof rec, 1, in) != 1) return false;
+    text.resize(rec.length);
+    return rec.length == 0 || std::fread(text.data(), 1, rec.length, in) == rec.length;
+}
+
+// Room a contents entry leaves beside its text for the page number.
+constexpr int kPageNumberRoom = 700;
+
 struct Picture {
     std::uint64_t offset = 0, size = 0;
     std::string ext;
@@ -129,6 +222,11 @@ struct OpenParagraph {
     std::string runs;
     std::string pPr;    // extra properties from converted HTML
     std::string plain;  // the text, for a heading's contents entry
+    // The typed text with its line breaks, measured by its characters'
+    // widths while the paragraph holds no converted HTML.
+    std::string measure;
+    bool bHtml = false;
+    bool bBold = false;
     std::size_t chars = 0;
     int lineBreaks = 0;
     int leadingPageBreaks = 0;  // before any text: what follows starts a page
@@ -170,22 +268,19 @@ struct Document::Impl {
     Table::CellData* cell = nullptr;
     int cellWidth = kTextWidth;
 
-    // The estimated layout of the body: page (0-based), the height used on
-    // it and the space after its last paragraph.
-    std::uint32_t page = 0;
-    int y = 0;
-    int lastAfter = 0;
+    // The estimated layout of the body.
+    Flow flow;
 
     bool bContents = false;
     std::uint64_t contentsOffset = 0;
+    // The contents laid out entry by entry from where they begin.
+    Flow contentsFlow;
     std::uint32_t contentsPage = 0;
-    int contentsY = 0;
     bool bIndex = false;
     std::uint64_t indexOffset = 0;
     int indexColumns = 2;
 
     long headingCount = 0;
-    long headingsByLevel[4] = {0, 0, 0, 0};
     long bookmarkId = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
@@ -195,52 +290,6 @@ struct Document::Impl {
     std::string title;
 
     OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
-
-    // Places a block of `height` twips on the body's pages; returns the page
-    // it starts on. A block kept whole (a table row) goes to the next page
-    // when it does not fit; a longer one flows on.
-    std::uint32_t Place(int height, bool keepWhole) {
-        lastAfter = 0;
-        if (keepWhole && y > 0 && y + height > kTextHeight) NextPage();
-        const std::uint32_t start = page;
-        y += height;
-        while (y > kTextHeight) {
-            ++page;
-            y -= kTextHeight;
-        }
-        return start;
-    }
-    void NextPage() {
-        ++page;
-        y = 0;
-    }
-    // Places a paragraph line by line, as a reader breaks pages between
-    // lines: a line that does not fit starts the next page, and the room
-    // left at the foot of the page stays empty. `keepWithNext` is the room
-    // that must follow the paragraph's first line on its page (a heading
-    // stays with the line after it). Returns the page of the first line.
-    std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after,
-                             int keepWithNext) {
-        // Space before and the space after the paragraph above overlap: the
-        // larger one stands between them.
-        before = std::max(0, before - lastAfter);
-        if (y > 0 && y + before + lineTwips + keepWithNext > kTextHeight) NextPage();
-        y += before;
-        const std::uint32_t start = page;
-        for (int i = 0; i < lines; ++i) {
-            const int h = lineTwips + (i == 0 ? extraTwips : 0);
-            if (y > 0 && y + h > kTextHeight) NextPage();
-            y += h;
-            while (y > kTextHeight) {  // a picture taller than a page
-                ++page;
-                y -= kTextHeight;
-            }
-        }
-        // Space after the last line of a page is not carried over.
-        y = std::min(y + after, kTextHeight);
-        lastAfter = after;
-        return start;
-    }
 
     void WriteBody(std::string_view xml) {
         if (table && !cell) FlushTable();
@@ -263,23 +312,27 @@ struct Document::Impl {
             pPr += "<w:jc w:val=\"center\"/>";
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
         if (!cell)
-            for (int i = 0; i < p.leadingPageBreaks; ++i) NextPage();
+            for (int i = 0; i < p.leadingPageBreaks; ++i) flow.NextPage(true);
         const int width = cell ? cellWidth : kTextWidth;
         const double size = std::max(m.size, p.maxSize);
-        const int lines = ParagraphLines(p.chars, p.lineBreaks, width, size);
-        const int height = cell ? CellParagraphHeight(p.chars, p.lineBreaks, width, size) + p.pictureTwips
-                                : m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
+        const int lines = p.bHtml ? ParagraphLines(p.chars, p.lineBreaks, width, size)
+                                  : TextLines(p.measure, width, size, p.bBold || level > 0);
+        // A picture stands on the first line's base line and makes it taller.
+        const int pictureTwips =
+            p.pictureTwips > 0 ? PictureLineTwips(p.pictureTwips, size) - LineTwips(size) : 0;
+        const int height = cell ? CellLinesHeight(lines, size) + pictureTwips
+                                : m.before + lines * LineTwips(size) + pictureTwips + m.after;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
             xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
                    "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
             const std::uint32_t start =
-                PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, LineTwips(0) + 120);
+                flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, m.after + TextLineTwips(0));
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
-            if (!cell) PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, 0);
+            if (!cell) flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
         }
         xml += "</w:p>";
         if (cell) {
@@ -287,7 +340,7 @@ struct Document::Impl {
             cell->height += height;
         } else {
             WriteBody(xml);
-            for (int i = 0; i < p.pageBreaks; ++i) NextPage();
+            for (int i = 0; i < p.pageBreaks; ++i) flow.NextPage(true);
         }
         p = OpenParagraph{};
         // A heading's next paragraph is Normal; the alignment carries on.
@@ -295,15 +348,20 @@ struct Document::Impl {
     }
 
     void RecordHeading(int level, std::uint32_t startPage, long id, const std::string& text) {
-        struct {
-            std::uint8_t level, afterContents;
-            std::uint32_t page, id, length;
-        } rec{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(bContents), startPage,
-              static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(text.size())};
+        const HeadingRecord rec{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(bContents),
+                                startPage, static_cast<std::uint32_t>(id),
+                                static_cast<std::uint32_t>(text.size())};
         headings.Write(std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
         headings.Write(text);
         ++headingCount;
-        ++headingsByLevel[level];
+        if (bContents) PlaceContentsEntry(level, text);
+    }
+
+    // An entry of the contents as the TOC styles lay it out: its text
+    // (level 1 bold, beside a tab and its page number), indented by level.
+    void PlaceContentsEntry(int level, std::string_view text) {
+        const int lines = TextLines(text, kTextWidth - 220 * (level - 1) - kPageNumberRoom, 0, level == 1);
+        contentsFlow.PlaceLines(level == 1 ? 120 : 0, lines, 0, 0, level == 1 ? 60 : 40, 0);
     }
 
     void LeaveCell(word::Selection& sel) {
@@ -337,11 +395,12 @@ struct Document::Impl {
         std::unique_ptr<Table> t = std::move(table);
         if (!t) return;
         const int colWidth = kTextWidth / t->Columns();
-        std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(t->Rows()));
+        const auto nRows = static_cast<std::size_t>(t->Rows());
+        std::vector<std::vector<std::string>> rows(nRows);
+        std::vector<int> heights(nRows);
         bool headerBold = true;
-        int headerHeight = 0;
         for (int r = 1; r <= t->Rows(); ++r) {
-            int rowHeight = CellParagraphHeight(0, 0, colWidth, 0);
+            int rowHeight = CellLinesHeight(1, 0);
             for (int c = 1; c <= t->Columns(); ++c) {
                 Table::CellData& d = TableAccess::At(*t, r, c);
                 std::string xml;
@@ -349,10 +408,10 @@ struct Document::Impl {
                     RunFormat fmt;
                     fmt.bold = d.bold;
                     xml = "<w:p>";
-                    const int breaks = AppendRuns(xml, d.text, fmt);
+                    AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
-                    rowHeight = std::max(rowHeight,
-                                         CellParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0));
+                    rowHeight =
+                        std::max(rowHeight, CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0));
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
@@ -361,18 +420,24 @@ struct Document::Impl {
                 rows[static_cast<std::size_t>(r - 1)].push_back(std::move(xml));
                 if (r == 1 && !d.bold) headerBold = false;
             }
-            const std::uint32_t pageBefore = page;
-            // A row: its tallest cell and a border.
-            const std::uint32_t rowPage = Place(rowHeight + kRowBorder, true);
-            // The header row is repeated at the top of every page the table
-            // goes on to.
-            if (r == 1 && headerBold && t->Rows() > 1) headerHeight = rowHeight + kRowBorder;
-            if (r > 1 && rowPage != pageBefore) y += headerHeight;
+            // A row: its tallest cell and its border.
+            heights[static_cast<std::size_t>(r - 1)] = rowHeight + kRowBorder;
+        }
+        // A bold first row is the header, repeated at the top of every page
+        // the table goes on to, and never left alone at the foot of a page.
+        const bool bHeader = headerBold && nRows > 1;
+        for (std::size_t r = 0; r < nRows; ++r) {
+            int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
+            const int keep = r == 0 && bHeader ? heights[1] : 0;
+            const std::uint32_t pageBefore = flow.page;
+            if (flow.y > 0 && flow.y + need + keep > kTextHeight) flow.NextPage();
+            if (flow.page != pageBefore && r > 0) need += (bHeader ? heights[0] : 0) + kTableTopBorder;
+            const std::uint32_t rowPage = flow.Place(need);
             for (int c = 1; c <= t->Columns(); ++c)
-                for (const auto& [text, bookmark] : TableAccess::At(*t, r, c).entries)
+                for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
                     AddIndexPage(text, rowPage, bookmark);
         }
-        body.Write(TableXml(rows, kTextWidth, headerBold && t->Rows() > 1));
+        body.Write(TableXml(rows, kTextWidth, bHeader));
     }
 
     void AddIndexPage(const std::string& text, std::uint32_t estPage, long bookmark) {
@@ -386,15 +451,13 @@ struct Document::Impl {
         e.marks.push_back({estPage, bContents, bookmark});
     }
 
-    // Pages the contents take in front of what follows them.
+    // Pages the contents take in front of what follows them: they end with
+    // the paragraph that closes their field.
     std::uint32_t ContentsShift() const {
         if (!bContents) return 0;
-        // Entry heights as the TOC styles space them: level 1 with room above.
-        const long height =
-            contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
-            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
-            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
-        return static_cast<std::uint32_t>(height / kTextHeight);
+        Flow end = contentsFlow;
+        end.PlaceLines(0, 1, 0, 0, 120, 0);
+        return end.page - contentsPage;
     }
 
     std::uint32_t ShownPage(std::uint32_t est, bool afterContents, std::uint32_t shift) const {
@@ -456,6 +519,8 @@ void Selection::TypeText(std::string_view text) {
     fmt.size = Font.Size;
     p.lineBreaks += AppendRuns(p.runs, text, fmt);
     p.plain.append(text);
+    p.measure.append(text);
+    p.bBold = p.bBold || Font.Bold;
     p.chars += CharCount(text);
     p.maxSize = std::max(p.maxSize, Font.Size);
 }
@@ -468,6 +533,7 @@ void Selection::InsertBreak(WdBreakType type) {
     } else {
         p.runs += "<w:r><w:br/></w:r>";
         ++p.lineBreaks;
+        p.measure += '\n';
     }
 }
 
@@ -506,7 +572,8 @@ void Selection::AddPicture(const std::string& path) {
     // header and block structure tell, without decoding every pixel.
     PictureHeader header;
     std::string why;
-    if (!CheckPicture(bytes, header, why)) throw zv::Error(kErrBadPicture, "Invalid picture (" + why + "): " + path);
+    if (!CheckPicture(bytes, header, why))
+        throw zv::Error(kErrBadPicture, "Invalid picture (" + why + "): " + path);
     const std::string& ext = header.ext;
     const double w = static_cast<double>(header.width), h = static_cast<double>(header.height);
 
@@ -555,7 +622,7 @@ void Selection::InsertHtml(std::string_view html) {
                 impl.cell->height += b.height;
             } else {
                 impl.WriteBody(b.xml);
-                impl.Place(b.height, false);
+                impl.flow.Place(b.height);
             }
             continue;
         }
@@ -563,6 +630,7 @@ void Selection::InsertHtml(std::string_view html) {
         p.runs += b.runs;
         p.chars += b.chars;
         p.lineBreaks += b.lineBreaks;
+        p.bHtml = true;
         p.maxSize = std::max(p.maxSize, b.maxSize);
         // The last paragraph stays open for what the caller types next.
         if (i + 1 < blocks.size()) impl.CloseParagraph(*this);
@@ -597,8 +665,18 @@ void Document::AddTableOfContents() {
     if (impl.bContents) return;  // one table of contents
     impl.bContents = true;
     impl.contentsOffset = impl.body.size;
-    impl.contentsPage = impl.page;
-    impl.contentsY = impl.y;
+    impl.contentsFlow = impl.flow;
+    impl.contentsPage = impl.flow.page;
+    // Headings written before the contents are listed in them too.
+    if (impl.headingCount > 0) {
+        impl.headings.Flush();
+        std::FILE* in = std::fopen(impl.headings.path.c_str(), "rb");
+        if (!in) ThrowFileError("cannot read the temporary file", impl.headings.path, errno);
+        HeadingRecord rec{};
+        std::string text;
+        while (ReadHeading(in, rec, text)) impl.PlaceContentsEntry(rec.level, text);
+        std::fclose(in);
+    }
 }
 
 void Document::UpdateTableOfContents() {
@@ -654,14 +732,9 @@ void Document::Impl::WriteContents(std::uint32_t shift) {
     std::string out;
     const std::string code = "TOC \\o \"1-3\" \\h \\z \\u";
     bool first = true;
-    struct {
-        std::uint8_t level, afterContents;
-        std::uint32_t page, id, length;
-    } rec{};
+    HeadingRecord rec{};
     std::string text;
-    while (std::fread(&rec, sizeof rec, 1, in) == 1) {
-        text.resize(rec.length);
-        if (rec.length && std::fread(text.data(), 1, rec.length, in) != rec.length) break;
+    while (ReadHeading(in, rec, text)) {
         const std::string bookmark = "_Toc" + std::to_string(rec.id);
         out += "<w:p><w:pPr><w:pStyle w:val=\"TOC" + std::to_string(rec.level) + "\"/></w:pPr>";
         if (first) {

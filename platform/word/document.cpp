@@ -781,11 +781,42 @@ std::string IndexLetter(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+
+// How an index entry is laid out in its column (all in twips).
+constexpr int kIndexIndent = 220;  // lines under the entry's first
+constexpr int kLeaderRoom = 400;   // the dotted leader's least room
+constexpr int kNumberSlack = 150;  // room kept free on the line of numbers
+
+// The width a page number may take once a reader has updated it: a number
+// near a power of ten may gain a digit.
+int PageNumberTwips(std::uint32_t page) {
+    return TextLineWidth(std::to_string(page + 2));
+}
+
+// The references to the pages from `from` to `to`, joined by ", ".
+void AppendPageRefs(std::string& out, const std::vector<std::pair<std::uint32_t, long>>& pages,
+                    std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r>";
+        AppendFieldBegin(out, "PAGEREF " + IndexBookmark(pages[i].second) + " \\h");
+        AppendFieldSeparate(out);
+        out += "<w:r><w:t>" + std::to_string(pages[i].first) + "</w:t></w:r>";
+        AppendFieldEnd(out);
+    }
+}
+
+}  // namespace
+
 void Document::Impl::WriteIndex(std::uint32_t shift) {
     indexPart.Truncate();
     std::string out;
     // The text before the index keeps one column: a section ends here.
     out += "<w:p><w:pPr><w:sectPr>" + SectionProperties(1, false) + "</w:sectPr></w:pPr></w:p>";
+    const int column = (kTextWidth - kColumnGap * (indexColumns - 1)) / indexColumns;
+    const std::string tabs = indexColumns == 2 ? std::string()
+                                               : "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
+                                                     std::to_string(column) + "\"/></w:tabs>";
     // The entries are paragraphs of our own, each page number a reference to
     // the bookmark of its mark, so an update of the fields makes the numbers
     // exact and leaves the layout as it is: readers that rebuild an index
@@ -806,17 +837,52 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
             pages.emplace_back(ShownPage(m.page, m.afterContents, shift), m.bookmark);
         std::stable_sort(pages.begin(), pages.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/></w:pPr>";
-        AppendRuns(out, e.text + "\t", RunFormat{});
-        std::uint32_t last = 0;
-        for (const auto& [page, bookmark] : pages) {
-            if (page == last) continue;
-            if (last != 0) out += "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r>";
-            last = page;
-            AppendFieldBegin(out, "PAGEREF " + IndexBookmark(bookmark) + " \\h");
-            AppendFieldSeparate(out);
-            out += "<w:r><w:t>" + std::to_string(page) + "</w:t></w:r>";
-            AppendFieldEnd(out);
+        pages.erase(std::unique(pages.begin(), pages.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    pages.end());
+        // The name, the leader and as many numbers as fit after it on its
+        // line; the others in a paragraph of their own, indented under the
+        // entry. A name too long for a line wraps under itself; a reader
+        // would take a hanging indent for a tab stop after a short name, so
+        // only a long one gets it.
+        std::string name = e.text;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+        const TextFit fit = FitText(name, column, column - kIndexIndent, 0, false);
+        bool bHanging = fit.lines > 1;
+        int x = fit.lastLine + (bHanging ? kIndexIndent : 0);
+        auto numbersThatFit = [&](int from) {
+            std::size_t k = 0;
+            int used = from + kLeaderRoom + kNumberSlack;
+            for (; k < pages.size(); ++k) {
+                used += PageNumberTwips(pages[k].first) + (k > 0 ? TextLineWidth(", ") : 0);
+                if (used + (k + 1 < pages.size() ? TextLineWidth(",") : 0) > column) break;
+            }
+            return k;
+        };
+        std::size_t k = numbersThatFit(x);
+        // No room for a number after the name: the leader starts the next line.
+        const bool bBreak = k == 0;
+        if (bBreak) {
+            bHanging = true;
+            k = std::max<std::size_t>(1, numbersThatFit(kIndexIndent));
+        }
+        const bool bMore = k < pages.size();
+        out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/>";
+        if (bMore) out += "<w:keepNext/>";
+        out += tabs;
+        if (bHanging)
+            out += "<w:ind w:left=\"" + std::to_string(kIndexIndent) + "\" w:hanging=\"" +
+                   std::to_string(kIndexIndent) + "\"/>";
+        out += "</w:pPr>";
+        AppendRuns(out, name, RunFormat{});
+        if (bBreak) out += "<w:r><w:br/></w:r>";
+        out += "<w:r><w:tab/></w:r>";
+        AppendPageRefs(out, pages, 0, k);
+        if (bMore) {
+            out += "<w:r><w:t>,</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Index1\"/><w:ind w:left=\"" +
+                   std::to_string(kIndexIndent) + "\"/></w:pPr>";
+            AppendPageRefs(out, pages, k, pages.size());
         }
         out += "</w:p>";
         if (out.size() > (1 << 16)) {

@@ -92,8 +92,9 @@ std::string ParagraphStyle(const char* id, const char* name, const std::string& 
 std::string Styles() {
     const std::string rightTab = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
                                  std::to_string(kTextWidth) + "\"/></w:tabs>";
+    // The index's entries end at the edge of their column of two.
     const std::string indexTab = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
-                                 std::to_string(kTextWidth / 2 - 360) + "\"/></w:tabs>";
+                                 std::to_string((kTextWidth - kColumnGap) / 2) + "\"/></w:tabs>";
     std::string s =
         std::string(kXmlDecl) + "<w:styles" + kNamespaces + ">" +
         "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
@@ -124,9 +125,7 @@ std::string Styles() {
                        false) +
         ParagraphStyle("TOC3", "toc 3", rightTab + "<w:spacing w:after=\"40\"/><w:ind w:left=\"440\"/>",
                        "<w:i/><w:iCs/>", false) +
-        ParagraphStyle("Index1", "index 1",
-                       indexTab + "<w:spacing w:after=\"0\"/><w:ind w:left=\"220\" w:hanging=\"220\"/>", "",
-                       false) +
+        ParagraphStyle("Index1", "index 1", indexTab + "<w:spacing w:after=\"0\"/>", "", false) +
         ParagraphStyle("IndexHeading", "index heading",
                        "<w:keepNext/><w:spacing w:before=\"120\" w:after=\"60\"/>",
                        "<w:b/><w:bCs/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>", false) +
@@ -362,8 +361,9 @@ std::string SectionProperties(int columns, bool continuous) {
          "\"/><w:pgMar w:top=\"" + std::to_string(kMargin) + "\" w:right=\"" + std::to_string(kMargin) +
          "\" w:bottom=\"" + std::to_string(kMargin) + "\" w:left=\"" + std::to_string(kMargin) +
          "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>";
-    s += columns > 1 ? "<w:cols w:num=\"" + std::to_string(columns) + "\" w:space=\"720\"/>"
-                     : std::string("<w:cols w:space=\"720\"/>");
+    const std::string space = std::to_string(kColumnGap);
+    s += columns > 1 ? "<w:cols w:num=\"" + std::to_string(columns) + "\" w:space=\"" + space + "\"/>"
+                     : "<w:cols w:space=\"" + space + "\"/>";
     // The title page shows no page number.
     if (!continuous) s += "<w:titlePg/>";
     return s;

@@ -217,20 +217,26 @@ int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
 
 }  // namespace
 
-int TextLines(std::string_view text, int width, double size, bool bold) {
+TextFit FitText(std::string_view text, int firstWidth, int width, double size, bool bold) {
     if (size <= 0) size = kNormalSize;
     // In thousandths of the font size, as the widths are.
-    const double room = std::max(1.0, width / (size * 20) * 1000);
+    const double scale = 1000 / (size * 20);
+    const double roomFirst = std::max(1.0, firstWidth * scale), roomNext = std::max(1.0, width * scale);
     int lines = 1;
+    double room = roomFirst;
     double line = 0;  // the width set on the current line
+    auto newLine = [&] {
+        ++lines;
+        line = 0;
+        room = roomNext;
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             ++i;
-            ++lines;
-            line = 0;
+            newLine();
             continue;
         }
         // A piece up to the next place a line may break: after spaces, and
@@ -246,10 +252,7 @@ int TextLines(std::string_view text, int width, double size, bool bold) {
                 std::isalpha(static_cast<unsigned char>(text[j])))
                 break;
         }
-        if (line > 0 && line + word > room) {
-            ++lines;
-            line = 0;
-        }
+        if (line > 0 && line + word > room) newLine();
         if (word <= room) {
             line += word;
         } else {
@@ -257,10 +260,7 @@ int TextLines(std::string_view text, int width, double size, bool bold) {
             for (std::size_t k = i; k < j;) {
                 std::size_t len = 1;
                 const int w = CharWidth(text, k, bold, len);
-                if (line > 0 && line + w > room) {
-                    ++lines;
-                    line = 0;
-                }
+                if (line > 0 && line + w > room) newLine();
                 line += w;
                 k += len;
             }
@@ -268,7 +268,21 @@ int TextLines(std::string_view text, int width, double size, bool bold) {
         for (; j < text.size() && text[j] == ' '; ++j) line += kArial[0];
         i = j;
     }
-    return std::min(lines, 1 << 20);
+    return {std::min(lines, 1 << 20), static_cast<int>(std::ceil(line / scale))};
+}
+
+int TextLineWidth(std::string_view text) {
+    double w = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 1;
+        w += CharWidth(text, i, false, len);
+        i += len;
+    }
+    return static_cast<int>(std::ceil(w * kNormalSize * 20 / 1000));
+}
+
+int TextLines(std::string_view text, int width, double size, bool bold) {
+    return FitText(text, width, width, size, bold).lines;
 }
 
 int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {

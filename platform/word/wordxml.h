@@ -13,6 +13,8 @@ constexpr int kPageWidth = 11906, kPageHeight = 16838, kMargin = 1440;
 constexpr int kTextWidth = kPageWidth - 2 * kMargin;
 constexpr int kTextHeight = kPageHeight - 2 * kMargin;
 constexpr double kNormalSize = 11;  // points
+// The room between the columns of a section of several.
+constexpr int kColumnGap = 720;
 
 // Appends UTF-8 text escaped for XML. Characters XML cannot hold (most
 // control characters, lone surrogates, U+FFFE/U+FFFF) and bytes that are no
@@ -50,6 +52,15 @@ int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size);
 // before a letter, a word longer than a line starts a line and breaks where
 // it runs over, and a line end starts a new line.
 int TextLines(std::string_view text, int width, double size, bool bold);
+// The width of text on one line in the normal font, in twips.
+int TextLineWidth(std::string_view text);
+// The same with a first line `firstWidth` wide (a hanging indent makes the
+// others narrower): the number of lines and the width of the last one.
+struct TextFit {
+    int lines;
+    int lastLine;
+};
+TextFit FitText(std::string_view text, int firstWidth, int width, double size, bool bold);
 int LineTwips(double size);
 // The height of the text of such a line, without the room the spacing adds.
 int TextLineTwips(double size);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 
+#include <zlib.h>
+
 #include "platform/core/error.h"
 #include "platform/word/package.h"
 #include "platform/word/picture.h"
@@ -54,14 +56,28 @@ int HeadingLevel(int style) {
     return style == wdStyleHeading1 ? 1 : style == wdStyleHeading2 ? 2 : style == wdStyleHeading3 ? 3 : 0;
 }
 
-// A temporary file that is removed with its owner.
+// A temporary file that is removed with its owner. A write that fails
+// (a full disk) marks the document's files as broken: what was written last
+// may be on disk in part, so nothing written after it can be trusted.
 struct TempFile {
     std::string path;
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
+    bool* broken = nullptr;
+
+    [[noreturn]] void Fail(const std::string& what, int err) {
+        if (broken) *broken = true;
+        ThrowFileError(what, path, err);
+    }
+    void CheckUsable() const {
+        if (broken && *broken)
+            throw zv::Error(
+                kErrFileAccess,
+                "Path/File access error: the document's temporary files could not be written (" + path + ")");
+    }
 
     void Create(const std::string& folder, const char* stem) {
-        path = folder + "/" + stem + "XXXXXX";
+        path = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + stem + "XXXXXX";
         const int fd = ::mkstemp(path.data());
         if (fd < 0) ThrowFileError("cannot create the temporary file", path, errno);
         f = ::fdopen(fd, "w+b");
@@ -74,16 +90,18 @@ struct TempFile {
     }
     void Write(std::string_view data) {
         if (data.empty()) return;
+        CheckUsable();
         if (std::fwrite(data.data(), 1, data.size(), f) != data.size())
-            ThrowFileError("cannot write the temporary file", path, errno);
+            Fail("cannot write the temporary file", errno);
         size += data.size();
     }
     void Flush() {
-        if (std::fflush(f) != 0) ThrowFileError("cannot write the temporary file", path, errno);
+        CheckUsable();
+        if (std::fflush(f) != 0) Fail("cannot write the temporary file", errno);
     }
     void Truncate() {
         Flush();
-        if (::ftruncate(::fileno(f), 0) != 0) ThrowFileError("cannot reset the temporary file", path, errno);
+        if (::ftruncate(::fileno(f), 0) != 0) Fail("cannot reset the temporary file", errno);
         std::rewind(f);
         size = 0;
     }
@@ -91,6 +109,86 @@ struct TempFile {
         if (f) std::fclose(f);
         if (!path.empty()) ::unlink(path.c_str());
     }
+};
+
+// A temporary file of deflated text, kept in pieces that a zip entry takes
+// as they are: each piece a run of deflate blocks that ends on a byte
+// boundary and refers back into no other piece (a full flush ends it), with
+// the length and the CRC-32 of its text. The document's text is about ten
+// times the size of its deflated form, so the work files and the saves of a
+// run take about the room of the document itself.
+struct DeflateFile {
+    struct Piece {
+        std::uint64_t offset = 0, length = 0;  // in the file
+        std::uint64_t size = 0;                // of the text
+        std::uint32_t crc = 0;
+    };
+    TempFile file;
+    Piece open;                 // the piece being written
+    std::vector<Piece> closed;  // the pieces before it
+    std::uint64_t size = 0;     // the text written in all
+
+    DeflateFile() = default;
+    DeflateFile(const DeflateFile&) = delete;
+    DeflateFile& operator=(const DeflateFile&) = delete;
+    ~DeflateFile() {
+        if (bInit_) deflateEnd(&z_);
+    }
+
+    void Create(const std::string& folder, const char* stem) {
+        file.Create(folder, stem);
+        if (deflateInit2(&z_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            ThrowFileError("cannot prepare the temporary file", file.path, ENOMEM);
+        bInit_ = true;
+        open.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    }
+    void Write(std::string_view text) {
+        if (text.empty()) return;
+        pending_.append(text);
+        open.crc = static_cast<std::uint32_t>(
+            crc32(open.crc, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        open.size += text.size();
+        size += text.size();
+        if (pending_.size() >= (1u << 16)) Deflate(Z_NO_FLUSH);
+    }
+    // Everything written so far on disk as a whole run of blocks.
+    void Flush() {
+        Deflate(Z_FULL_FLUSH);
+        file.Flush();
+        open.length = file.size - open.offset;
+    }
+    // Ends the open piece; the next one starts where it ends.
+    void EndPiece() {
+        Flush();
+        closed.push_back(open);
+        open = Piece{file.size, 0, 0, static_cast<std::uint32_t>(crc32(0, nullptr, 0))};
+    }
+    void Truncate() {
+        file.Truncate();
+        deflateReset(&z_);
+        pending_.clear();
+        closed.clear();
+        open = Piece{0, 0, 0, static_cast<std::uint32_t>(crc32(0, nullptr, 0))};
+        size = 0;
+    }
+
+private:
+    void Deflate(int flush) {
+        z_.next_in = reinterpret_cast<Bytef*>(pending_.data());
+        z_.avail_in = static_cast<uInt>(pending_.size());
+        char out[1 << 16];
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(out);
+            z_.avail_out = sizeof out;
+            deflate(&z_, flush);
+            file.Write(std::string_view(out, sizeof out - z_.avail_out));
+        } while (z_.avail_out == 0);
+        pending_.clear();
+    }
+
+    z_stream z_{};
+    bool bInit_ = false;
+    std::string pending_;  // text not deflated yet
 };
 
 // Ends the field of the contents or the index: in its still open first
@@ -259,7 +357,12 @@ struct Table::CellData {
 
 struct Document::Impl {
     std::string workFolder;
-    TempFile body, headings, tocPart, indexPart, media;
+    // The body's pieces end where the contents and the index stand.
+    DeflateFile body, tocPart, indexPart;
+    enum class After { Contents, Index };
+    std::vector<After> afterPiece;
+    TempFile headings, media;
+    bool bBroken = false;  // a write to the files above failed
     OpenParagraph bodyPara, cellPara;
     // The body's style and alignment while the selection is in a cell.
     int savedStyle = wdStyleNormal;
@@ -272,12 +375,10 @@ struct Document::Impl {
     Flow flow;
 
     bool bContents = false;
-    std::uint64_t contentsOffset = 0;
     // The contents laid out entry by entry from where they begin.
     Flow contentsFlow;
     std::uint32_t contentsPage = 0;
     bool bIndex = false;
-    std::uint64_t indexOffset = 0;
     int indexColumns = 2;
 
     long headingCount = 0;
@@ -286,7 +387,6 @@ struct Document::Impl {
     long indexMarks = 0;
     std::vector<Picture> pictures;
     long saves = 0;
-    PackageState package;
     std::string title;
 
     OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
@@ -646,6 +746,9 @@ Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>
         folder = tmp && *tmp ? tmp : "/tmp";
     }
     impl_->workFolder = folder;
+    for (TempFile* f :
+         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media})
+        f->broken = &impl_->bBroken;
     impl_->body.Create(folder, ".zvdoc-body-");
     impl_->headings.Create(folder, ".zvdoc-headings-");
     impl_->tocPart.Create(folder, ".zvdoc-toc-");
@@ -664,7 +767,8 @@ void Document::AddTableOfContents() {
     if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
     if (impl.bContents) return;  // one table of contents
     impl.bContents = true;
-    impl.contentsOffset = impl.body.size;
+    impl.body.EndPiece();
+    impl.afterPiece.push_back(Impl::After::Contents);
     impl.contentsFlow = impl.flow;
     impl.contentsPage = impl.flow.page;
     // Headings written before the contents are listed in them too.
@@ -703,12 +807,17 @@ void Document::AddIndex(int columns) {
     if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
     if (impl.bIndex) return;
     impl.bIndex = true;
-    impl.indexOffset = impl.body.size;
+    impl.body.EndPiece();
+    impl.afterPiece.push_back(Impl::After::Index);
     impl.indexColumns = std::clamp(columns, 1, 4);
 }
 
 void Document::SetTitle(std::string_view title) {
     impl_->title.assign(title);
+}
+
+bool Document::Broken() const {
+    return impl_->bBroken;
 }
 
 long Document::SaveCount() const {
@@ -905,37 +1014,34 @@ void Document::SaveAs(const std::string& path, SaveKind kind) {
 
     PackageParts parts;
     parts.title = impl.title;
-    parts.bCompress = kind == SaveKind::Final;
     // An interim save only guards against a failed or killed run; the
     // document a reader keeps is flushed to disk when it is final.
     parts.bFlush = kind == SaveKind::Final;
     // The body with the contents and the index at their places, and the
-    // paragraph the insertion point is in.
-    std::vector<Segment>& doc = parts.document;
-    doc.push_back(Segment::Text(DocumentHead()));
-    std::uint64_t at = 0;
-    auto bodyUpTo = [&](std::uint64_t end) {
-        if (end > at) doc.push_back(Segment::File(impl.body.path, at, end - at));
-        at = end;
+    // paragraph the insertion point is in, all deflated already but the
+    // start and the end.
+    DeflatedPart& doc = parts.document;
+    doc.AddText(DocumentHead());
+    auto add = [&doc](const DeflateFile& f, const DeflateFile::Piece& piece) {
+        doc.Add(Segment::File(f.file.path, piece.offset, piece.length), piece.size, piece.crc);
     };
-    if (impl.bContents) {
-        bodyUpTo(impl.contentsOffset);
-        doc.push_back(Segment::File(impl.tocPart.path, 0, impl.tocPart.size));
+    for (std::size_t i = 0; i < impl.body.closed.size(); ++i) {
+        add(impl.body, impl.body.closed[i]);
+        const DeflateFile& part = impl.afterPiece[i] == Impl::After::Contents ? impl.tocPart : impl.indexPart;
+        add(part, part.open);
     }
-    if (impl.bIndex) {
-        bodyUpTo(impl.indexOffset);
-        doc.push_back(Segment::File(impl.indexPart.path, 0, impl.indexPart.size));
-    }
-    bodyUpTo(impl.body.size);
+    add(impl.body, impl.body.open);
     // A table the insertion point has not left yet goes into the next save.
-    if (impl.bodyPara.HasContent()) doc.push_back(Segment::Text("<w:p>" + impl.bodyPara.runs + "</w:p>"));
-    doc.push_back(Segment::Text(DocumentTail(impl.bIndex ? impl.indexColumns : 1, impl.bIndex)));
+    std::string end;
+    if (impl.bodyPara.HasContent()) end += "<w:p>" + impl.bodyPara.runs + "</w:p>";
+    end += DocumentTail(impl.bIndex ? impl.indexColumns : 1, impl.bIndex);
+    doc.AddText(end);
     for (std::size_t i = 0; i < impl.pictures.size(); ++i) {
         const Picture& p = impl.pictures[i];
         parts.media.push_back({"image" + std::to_string(i + 1) + "." + p.ext,
                                Segment::File(impl.media.path, p.offset, p.size)});
     }
-    WritePackage(path, parts, impl.package);
+    WritePackage(path, parts);
     ++impl.saves;
 }
 

@@ -339,6 +339,22 @@ TEST_F(WordModel, AFailedSaveLeavesTheLastGoodDocument) {
     EXPECT_EQ(doc.SaveCount(), 2);
 }
 
+// The temporary files lie in the folder given, with or without its closing
+// slash, and a failure names them as they are.
+TEST(WordTemporaryFiles, AreNamedInTheirFolder) {
+    zvtest::TempDir dir;
+    for (const std::string& folder : {dir.Path() + "missing", dir.Path() + "missing/"}) {
+        try {
+            word::Document doc(folder);
+            ADD_FAILURE() << folder << ": a document without its folder";
+        } catch (const zv::Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(dir.Path() + "missing/.zvdoc-body-"), std::string::npos) << what;
+            EXPECT_EQ(what.find("//"), std::string::npos) << what;
+        }
+    }
+}
+
 TEST_F(WordModel, ASaveAfterTheFileWasReplacedWritesItWhole) {
     // The picture parts are copied from the last save only while the file is
     // that save's.

@@ -11,8 +11,11 @@
 // the document of a cancelled run, go to a file of their own beside it
 // ("Documentation (incomplete).docx"), so a kill, a full disk or a failure
 // never leaves a partial document in place of the last complete one. Each
-// run first removes what a dead run left there (its temporary files and its
-// incomplete document); a complete run removes the incomplete document.
+// save first removes the incomplete document it replaces, so a run needs
+// room for its work files and one document: about twice the document's
+// size. Each run first removes what a dead run left there (its temporary
+// files and its incomplete document); a complete run leaves no incomplete
+// document.
 #include <atomic>
 #include <string>
 

@@ -270,6 +270,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         SectionWriter sections(cn_, doc, sFooter);
         int sinceSave = 0;
         bool bFailed = false;
+        // A cancel stops the run between rows; one that comes during the
+        // last row stops nothing, and the document is complete.
+        bool bComplete = false;
         for (; !rs.EOF_(); rs.MoveNext()) {
             // The row's names are read as text, which never fails; a value of
             // the wrong type in another column fails this row only.
@@ -308,6 +311,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             }
             if (cancel_) break;
         }
+        if (!bFailed) {
+            if (!rs.EOF_()) rs.MoveNext();
+            bComplete = rs.EOF_();
+        }
         rs.Close();
         if (bFailed) {
             End(Outcome::Failed);
@@ -323,7 +330,6 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         doc.AddIndex(2);
         sel.TypeParagraph();
         doc.UpdateTableOfContents();
-        const bool bComplete = !cancel_;
         if (!Save(doc, word::Document::SaveKind::Final, bComplete)) {
             End(Outcome::Failed);
             return result_;

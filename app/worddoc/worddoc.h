@@ -4,8 +4,10 @@
 // folder and file of the scan in key order, and an index of the procedures.
 //
 // The run reports on a progress surface and reads `cancel` between rows; a
-// cancelled run still writes the index and the contents and saves. It never
-// throws: failures are logged (module "modNewWord") and said in its end text.
+// cancelled run still writes the index and the contents and saves. A cancel
+// that comes during the last row stops nothing: the document is complete and
+// the run ends as any complete run. It never throws: failures are logged
+// (module "modNewWord") and said in its end text.
 //
 // The document file is replaced only by a complete run. Interim saves, and
 // the document of a cancelled run, go to a file of their own beside it

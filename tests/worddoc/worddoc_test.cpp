@@ -269,6 +269,27 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
 }
 
+// A cancel that comes while the last row is written stops nothing: the
+// document is complete, replaces the last one and the run says so.
+TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
+    CancellingProgress p;
+    p.flag = &cancel;
+    p.atRow = "Documenting: second.asp";
+    const worddoc::RunResult r = Document(p);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.nRows, 11);
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_TRUE(r.sIncompleteFile.empty());
+    EXPECT_FALSE(std::filesystem::exists(IncompleteFile()));
+    const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
+    const std::vector<std::string> last = {"2:second.asp", "3:Sub Main", "1:Index"};
+    ASSERT_GE(h.size(), last.size());
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), h.end() - 3));
+    EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCreatedText);
+}
+
 TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
     cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
     const worddoc::RunResult r = Document();

@@ -8,12 +8,14 @@
 #
 # The index, before and after the update: each entry is a paragraph
 # "name<TAB>pages" (a line break may stand before the tab), its pages given
-# once each; when they end in a comma, a paragraph of the other pages follows.
-# Printed to PDF (pdftotext reads it back), each entry reads in its column as
-# its name, a dotted leader and its first page numbers, its other numbers on
-# the lines below, and no line ends past its column's edge. After the update
-# the entries are the same names and each page number is a page where a mark
-# of that name stands.
+# and printed once each; when they end in a comma, a paragraph of the other
+# pages follows. Printed to PDF (pdftotext reads it back), each entry reads
+# in its column as its name, a dotted leader and its first page numbers, its
+# other numbers on the lines below, and no line ends past its column's edge.
+# Before the update a reader prints the pages of its own layout, as many as
+# the estimates written; after it, the numbers the text holds. After the
+# update the entries are the same names and each page number is a page where
+# a mark of that name stands.
 #
 # With --contents-within, every contents entry as written lies within N pages
 # of the page the update gives it; with --contents-exact, at least that share
@@ -74,11 +76,24 @@ ENTRY = re.compile(r"^([^\t\n]+)\n?\t([0-9]+(?:, [0-9]+)*)(,?)$")
 MORE = re.compile(r"^([0-9]+(?:, [0-9]+)*)(,?)$")
 
 
+def paragraphs_of(doc, rng):
+    """An enumeration of the paragraphs of a text range, or of the whole text
+    when there is none: a paragraph at a time through UNO is slow, so a check
+    reads only the part it checks."""
+    if rng is None:
+        return doc.getText().createEnumeration()
+    return doc.getText().createTextCursorByRange(rng).createEnumeration()
+
+
 def index_paragraphs(doc):
     """The index's paragraphs in order: its letter headings and its entries
-    (style "index 1"), with their UNO paragraphs."""
+    (style "index 1"), with their UNO paragraphs. The index is the section of
+    several columns."""
+    sections = doc.getTextSections()
+    found = [sections.getByIndex(i) for i in range(sections.getCount())
+             if sections.getByIndex(i).TextColumns.getColumnCount() > 1]
     out = []
-    en = doc.getText().createEnumeration()
+    en = paragraphs_of(doc, found[-1].getAnchor() if found else None)
     while en.hasMoreElements():
         p = en.nextElement()
         if not p.supportsService("com.sun.star.text.Paragraph"):
@@ -201,7 +216,7 @@ LEADER_LINE = re.compile(r"^\.{2,}([0-9]+(?:,[0-9]+)*)(,?)$")
 NUMBER_LINE = re.compile(r"^([0-9]+(?:,[0-9]+)*)(,?)$")
 
 
-def check_printed(entries, lines, when, problems):
+def check_printed(entries, lines, when, exact, problems):
     """Walks the printed lines along the entries: each heading a line of its
     own, each entry its name, then a dotted leader before its first page
     numbers, its other numbers on the lines below."""
@@ -273,15 +288,19 @@ def check_printed(entries, lines, when, problems):
             printed += m.group(1).split(",")
         if lost:
             continue
-        if [int(n) for n in printed] != pages:
+        # Before an update a reader prints the pages its own layout gives the
+        # references; they may differ from the estimates written.
+        if len(printed) != len(pages) or (exact and [int(n) for n in printed] != pages):
             problems.append("%s: entry %r: printed pages %s" % (when, name, printed))
+        elif len(set(printed)) != len(printed):
+            problems.append("%s: entry %r prints a page twice: %s" % (when, name, printed))
         for right, end, text in ends:
             if end > right + 1:
                 problems.append("%s: entry %r: its line %r ends at %.1f pt, past its column's edge at %.1f pt"
                                 % (when, name, text, end, right))
 
 
-def check_layout(doc, when, pdf, problems):
+def check_layout(doc, when, pdf, exact, problems):
     vc = doc.getCurrentController().getViewCursor()
     paragraphs = index_paragraphs(doc)
     if not paragraphs:
@@ -304,14 +323,17 @@ def check_layout(doc, when, pdf, problems):
         problems.append("%s: the index's first heading %r is not on the printed page %d" % (when, letter, page + 1))
         return {}
     bottom = (style.Height - style.BottomMargin - (style.FooterHeight if style.FooterIsOn else 0)) * to_pt
-    check_printed(entries, pdf_lines(words, page, starts[0], bottom, bounds), when, problems)
+    check_printed(entries, pdf_lines(words, page, starts[0], bottom, bounds), when, exact, problems)
     return {name: pages for kind, name, pages, _ in entries if kind == "entry"}
 
 
 def contents(doc):
     """The contents' entries: (text, page number) in order."""
+    indexes = doc.getDocumentIndexes()
+    found = [indexes.getByIndex(i) for i in range(indexes.getCount())
+             if indexes.getByIndex(i).supportsService("com.sun.star.text.ContentIndex")]
     out = []
-    en = doc.getText().createEnumeration()
+    en = paragraphs_of(doc, found[0].getAnchor() if found else None)
     while en.hasMoreElements():
         p = en.nextElement()
         if p.supportsService("com.sun.star.text.Paragraph") and p.ParaStyleName.lower().startswith("contents "):
@@ -378,13 +400,13 @@ def main():
         vc.jumpToLastPage()
         written = contents(doc)
         if with_index:
-            before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), problems)
+            before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), False, problems)
         helper = office.smgr.createInstanceWithContext("com.sun.star.frame.DispatchHelper", office.ctx)
         helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
         if within is not None or exact_share is not None:
             compare_contents(written, contents(doc), within, exact_share, problems)
         if with_index:
-            after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), problems)
+            after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), True, problems)
             if sorted(before) != sorted(after):
                 problems.append("the update changed the entries: %s -> %s" % (sorted(before), sorted(after)))
             actual = mark_pages(doc)

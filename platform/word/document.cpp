@@ -229,6 +229,7 @@ struct Flow {
         while (y > kTextHeight) {
             ++page;
             y -= kTextHeight;
+            bHardTop = false;
         }
         return start;
     }
@@ -260,6 +261,7 @@ struct Flow {
         while (y - slack > kTextHeight) {  // a picture taller than a page
             ++page;
             y -= kTextHeight;
+            bHardTop = false;
         }
         for (int left = lines - 1; left > 0;) {
             int fit = std::max(0, (kTextHeight + slack - y) / line);

@@ -57,8 +57,8 @@ bool CheckPng(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
             colourType = d[9];
             const int depth = d[8];
             const bool depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-            if (!depthOk ||
-                (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6))
+            if (!depthOk || (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 &&
+                             colourType != 6))
                 return Fail(why, "an unknown pixel format");
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
             palette = true;
@@ -94,8 +94,7 @@ bool CheckJpeg(const unsigned char* b, std::size_t n, PictureHeader& h, std::str
         const std::size_t len = Be16(b + pos);
         if (len < 2 || n - pos < len) return Fail(why, "cut short");
         const unsigned char* d = b + pos + 2;
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (len < 8 || frame) return Fail(why, "a broken frame header");
             h.height = static_cast<long>(Be16(d + 1));
@@ -212,8 +211,7 @@ bool CheckBmp(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
     const std::uint64_t rowBits = static_cast<std::uint64_t>(h.width) * bpp;
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
     // Some writers leave out the padding of the last row.
-    const std::uint64_t need =
-        offBits + stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
+    const std::uint64_t need = offBits + stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
     return need <= n ? true : Fail(why, "cut short");
 }
 
@@ -223,9 +221,7 @@ bool CheckPicture(std::string_view bytes, PictureHeader& h, std::string& why) {
     h = PictureHeader{};
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    auto starts = [&](const char* magic, std::size_t len) {
-        return n >= len && std::memcmp(b, magic, len) == 0;
-    };
+    auto starts = [&](const char* magic, std::size_t len) { return n >= len && std::memcmp(b, magic, len) == 0; };
     bool ok = false;
     if (starts("\x89PNG\r\n\x1a\n", 8)) {
         h.ext = "png";

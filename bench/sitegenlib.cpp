@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,6 +52,60 @@ std::string Gif(int w, int h) {
     s += std::string("\x00\x00\x00\xff\xff\xff", 6);
     s += "," + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\x00", 1);
     s += std::string("\x02\x02\x44\x01\x00;", 6);
+    return s;
+}
+
+// A whole GIF of horizontal bands in four colours, its pixels compressed
+// with LZW as a reader expects them.
+std::string BandedGif(int w, int h, int band) {
+    std::string s = "GIF89a" + Le16(w) + Le16(h) + std::string("\x81\x00\x00", 3);
+    s += std::string("\x1f\x38\x64\x8e\xaa\xdb\xf2\xc1\x4a\xff\xff\xff", 12);
+    s += "," + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\x00\x02", 2);
+    const int kClear = 4, kEnd = 5;
+    std::string data;
+    std::uint32_t bits = 0;
+    int nBits = 0, width = 3, next = kEnd + 1;
+    auto emit = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << nBits;
+        for (nBits += width; nBits >= 8; nBits -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+    };
+    std::unordered_map<std::uint32_t, int> codes;
+    emit(kClear);
+    int prefix = -1;
+    for (long i = 0; i < static_cast<long>(w) * h; ++i) {
+        const int pixel = static_cast<int>((i / w / std::max(1, band)) % 4);
+        if (prefix < 0) {
+            prefix = pixel;
+            continue;
+        }
+        const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(pixel);
+        const auto it = codes.find(key);
+        if (it != codes.end()) {
+            prefix = it->second;
+            continue;
+        }
+        emit(prefix);
+        codes.emplace(key, next++);
+        // The reader widens its codes one entry behind the writer.
+        if (next - 1 == (1 << width) && width < 12) ++width;
+        if (next == 4096) {
+            emit(kClear);
+            codes.clear();
+            width = 3;
+            next = kEnd + 1;
+        }
+        prefix = pixel;
+    }
+    emit(prefix);
+    if (next == (1 << width) && width < 12) ++width;
+    emit(kEnd);
+    if (nBits > 0) data += static_cast<char>(bits & 0xFF);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        s += static_cast<char>(n);
+        s.append(data, at, n);
+    }
+    s += std::string("\x00;", 2);
     return s;
 }
 
@@ -264,8 +319,8 @@ std::string ToUtf16Le(const std::string& ascii) {
 
 }  // namespace
 
-SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures,
-                        int linksPerPage) {
+SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures, int linksPerPage,
+                        long nPictures) {
     SiteCounts c;
     Rng r(static_cast<std::uint64_t>(nFiles) * 7919 + 17);
     const fs::path root(folder);
@@ -293,6 +348,40 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
     if (!fixtures.empty())
         for (const char* f : {"DateTestDatabase.mdb", "ASampleDatabase.accdb"})
             if (fs::exists(fs::path(fixtures) / f)) dbFiles.push_back((fs::path(fixtures) / f).string());
+
+    // The pictures of --pictures, spread over the folders, with a random
+    // stream of their own so the other files stay as they are without them.
+    struct Picture {
+        std::string name;
+        int w, h;
+    };
+    std::vector<std::vector<Picture>> picturesIn(static_cast<std::size_t>(nFolders));
+    Rng pr(static_cast<std::uint64_t>(nPictures) * 104729 + 3);
+    for (long p = 0; p < nPictures; ++p) {
+        // Icons, thumbnails and photographs, some wider than a page's text.
+        const int kind = pr.Below(10);
+        int w, h;
+        if (kind < 3) {
+            w = 16 + pr.Below(49);
+            h = 16 + pr.Below(49);
+        } else if (kind < 7) {
+            w = 64 + pr.Below(177);
+            h = 48 + pr.Below(193);
+        } else {
+            w = 240 + pr.Below(561);
+            h = 160 + pr.Below(541);
+        }
+        const bool jpeg = p % 3 == 2;
+        const std::string name =
+            std::string(kWords[p % 14]) + "_pic" + std::to_string(p) + (jpeg ? ".jpg" : ".gif");
+        const std::string bytes = jpeg ? Jpeg(w, h) : BandedGif(w, h, 1 + pr.Below(40));
+        const auto f = static_cast<std::size_t>(p % nFolders);
+        WriteBytes(dirs[f] / name, bytes);
+        picturesIn[f].push_back({name, w, h});
+        ++c.files;
+        ++c.images;
+        c.bytes += static_cast<long long>(bytes.size());
+    }
 
     const char* const eols[] = {"\r\n", "\n", "\r"};
     for (long i = 0; i < nFiles; ++i) {
@@ -358,6 +447,13 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
         } else {
             file = dir / (base + (kind % 2 ? ".css" : ".txt"));
             bytes = "body { color: black; }\n/* " + Words(r, 20) + " */\n";
+        }
+        // A page shows one of the pictures of its folder.
+        const auto& shown = picturesIn[static_cast<std::size_t>(i % nFolders)];
+        if (kind < 58 && !shown.empty() && bytes.compare(0, 2, "\xFF\xFE") != 0) {
+            const Picture& pic = shown[static_cast<std::size_t>(i / nFolders) % shown.size()];
+            bytes += "<img src=\"" + pic.name + "\" width=\"" + std::to_string(pic.w) + "\" height=\"" +
+                     std::to_string(pic.h) + "\" alt=\"\">" + eol;
         }
         WriteBytes(file, bytes);
         ++c.files;

@@ -23,9 +23,13 @@ struct SiteCounts {
 // `fixtures` is the folder of the database fixtures, "" for none.
 // `linksPerPage` gives every server and HTML page that many links (many of
 // them alike within a page); below 0, each page gets a few at random.
+// `nPictures` more files are whole GIF and JPEG pictures of many sizes
+// (icons, thumbnails, photographs wider than a page's text), spread over the
+// folders, each page showing one of its folder's; the other files are the
+// same with or without them.
 // Deterministic for the same arguments.
 SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::string& fixtures,
-                        int linksPerPage = -1);
+                        int linksPerPage = -1, long nPictures = 0);
 
 // "name value" lines, one per count.
 std::string FormatCounts(const SiteCounts& c);

@@ -99,6 +99,13 @@ private:
     // document; only a complete run replaces the document itself.
     bool Save(word::Document& doc, word::Document::SaveKind kind, bool bComplete = false) {
         const std::string& path = bComplete ? result_.sDocFile : sIncomplete_;
+        // The incomplete document a save replaces goes first: beside the
+        // run's work files (about the document's size) a save then needs room
+        // for one document only, the one it writes.
+        if (bIncompleteWritten_) {
+            ::unlink(sIncomplete_.c_str());
+            bIncompleteWritten_ = false;
+        }
         try {
             doc.SaveAs(path, kind);
             ++result_.nSaves;
@@ -263,6 +270,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot));
         int sinceSave = 0;
         bool bFailed = false;
+        // A cancel stops the run between rows; one that comes during the
+        // last row stops nothing, and the document is complete.
+        bool bComplete = false;
         for (; !rs.EOF_(); rs.MoveNext()) {
             // The row's names are read as text, which never fails; a value of
             // the wrong type in another column fails this row only.
@@ -279,8 +289,13 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
-                // The row's failure stays the row's: the run goes on.
                 modMain::LogError(kModule, kProcedure, e);
+                // A document that could not write its own files ends the run;
+                // any other failure of a row stays the row's: the run goes on.
+                if (doc.Broken()) {
+                    bFailed = true;
+                    break;
+                }
                 ++result_.nUnreadable;
                 // A row that could not be read gets its heading from its name,
                 // as an element that could not be loaded does.
@@ -295,6 +310,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 progress_.Yield();
             }
             if (cancel_) break;
+        }
+        if (!bFailed) {
+            if (!rs.EOF_()) rs.MoveNext();
+            bComplete = rs.EOF_();
         }
         rs.Close();
         if (bFailed) {
@@ -311,14 +330,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         doc.AddIndex(2);
         sel.TypeParagraph();
         doc.UpdateTableOfContents();
-        const bool bComplete = !cancel_;
         if (!Save(doc, word::Document::SaveKind::Final, bComplete)) {
             End(Outcome::Failed);
             return result_;
-        }
-        if (bComplete && bIncompleteWritten_) {
-            ::unlink(sIncomplete_.c_str());
-            bIncompleteWritten_ = false;
         }
         End(bComplete ? Outcome::Created : Outcome::Cancelled);
     } catch (const std::exception& e) {

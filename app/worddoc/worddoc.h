@@ -4,15 +4,20 @@
 // folder and file of the scan in key order, and an index of the procedures.
 //
 // The run reports on a progress surface and reads `cancel` between rows; a
-// cancelled run still writes the index and the contents and saves. It never
-// throws: failures are logged (module "modNewWord") and said in its end text.
+// cancelled run still writes the index and the contents and saves. A cancel
+// that comes during the last row stops nothing: the document is complete and
+// the run ends as any complete run. It never throws: failures are logged
+// (module "modNewWord") and said in its end text.
 //
 // The document file is replaced only by a complete run. Interim saves, and
 // the document of a cancelled run, go to a file of their own beside it
 // ("Documentation (incomplete).docx"), so a kill, a full disk or a failure
 // never leaves a partial document in place of the last complete one. Each
-// run first removes what a dead run left there (its temporary files and its
-// incomplete document); a complete run removes the incomplete document.
+// save first removes the incomplete document it replaces, so a run needs
+// room for its work files and one document: about twice the document's
+// size. Each run first removes what a dead run left there (its temporary
+// files and its incomplete document); a complete run leaves no incomplete
+// document.
 #include <atomic>
 #include <string>
 

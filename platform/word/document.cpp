@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 
+#include <zlib.h>
+
 #include "platform/core/error.h"
 #include "platform/core/systemerror.h"
 #include "platform/word/package.h"
@@ -52,14 +54,28 @@ int HeadingLevel(int style) {
     return style == wdStyleHeading1 ? 1 : style == wdStyleHeading2 ? 2 : style == wdStyleHeading3 ? 3 : 0;
 }
 
-// A temporary file that is removed with its owner.
+// A temporary file that is removed with its owner. A write that fails
+// (a full disk) marks the document's files as broken: what was written last
+// may be on disk in part, so nothing written after it can be trusted.
 struct TempFile {
     std::string path;
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
+    bool* broken = nullptr;
+
+    [[noreturn]] void Fail(const std::string& what, int err) {
+        if (broken) *broken = true;
+        ThrowFileError(what, path, err);
+    }
+    void CheckUsable() const {
+        if (broken && *broken)
+            throw zv::Error(
+                zv::err::kPathFileAccessError,
+                "Path/File access error: the document's temporary files could not be written (" + path + ")");
+    }
 
     void Create(const std::string& folder, const char* stem) {
-        path = folder + "/" + stem + "XXXXXX";
+        path = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + stem + "XXXXXX";
         const int fd = ::mkstemp(path.data());
         if (fd < 0) ThrowFileError("cannot create the temporary file", path, errno);
         f = ::fdopen(fd, "w+b");
@@ -72,16 +88,18 @@ struct TempFile {
     }
     void Write(std::string_view data) {
         if (data.empty()) return;
+        CheckUsable();
         if (std::fwrite(data.data(), 1, data.size(), f) != data.size())
-            ThrowFileError("cannot write the temporary file", path, errno);
+            Fail("cannot write the temporary file", errno);
         size += data.size();
     }
     void Flush() {
-        if (std::fflush(f) != 0) ThrowFileError("cannot write the temporary file", path, errno);
+        CheckUsable();
+        if (std::fflush(f) != 0) Fail("cannot write the temporary file", errno);
     }
     void Truncate() {
         Flush();
-        if (::ftruncate(::fileno(f), 0) != 0) ThrowFileError("cannot reset the temporary file", path, errno);
+        if (::ftruncate(::fileno(f), 0) != 0) Fail("cannot reset the temporary file", errno);
         std::rewind(f);
         size = 0;
     }
@@ -89,6 +107,86 @@ struct TempFile {
         if (f) std::fclose(f);
         if (!path.empty()) ::unlink(path.c_str());
     }
+};
+
+// A temporary file of deflated text, kept in pieces that a zip entry takes
+// as they are: each piece a run of deflate blocks that ends on a byte
+// boundary and refers back into no other piece (a full flush ends it), with
+// the length and the CRC-32 of its text. The document's text is about ten
+// times the size of its deflated form, so the work files and the saves of a
+// run take about the room of the document itself.
+struct DeflateFile {
+    struct Piece {
+        std::uint64_t offset = 0, length = 0;  // in the file
+        std::uint64_t size = 0;                // of the text
+        std::uint32_t crc = 0;
+    };
+    TempFile file;
+    Piece open;                 // the piece being written
+    std::vector<Piece> closed;  // the pieces before it
+    std::uint64_t size = 0;     // the text written in all
+
+    DeflateFile() = default;
+    DeflateFile(const DeflateFile&) = delete;
+    DeflateFile& operator=(const DeflateFile&) = delete;
+    ~DeflateFile() {
+        if (bInit_) deflateEnd(&z_);
+    }
+
+    void Create(const std::string& folder, const char* stem) {
+        file.Create(folder, stem);
+        if (deflateInit2(&z_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            ThrowFileError("cannot prepare the temporary file", file.path, ENOMEM);
+        bInit_ = true;
+        open.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    }
+    void Write(std::string_view text) {
+        if (text.empty()) return;
+        pending_.append(text);
+        open.crc = static_cast<std::uint32_t>(
+            crc32(open.crc, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        open.size += text.size();
+        size += text.size();
+        if (pending_.size() >= (1u << 16)) Deflate(Z_NO_FLUSH);
+    }
+    // Everything written so far on disk as a whole run of blocks.
+    void Flush() {
+        Deflate(Z_FULL_FLUSH);
+        file.Flush();
+        open.length = file.size - open.offset;
+    }
+    // Ends the open piece; the next one starts where it ends.
+    void EndPiece() {
+        Flush();
+        closed.push_back(open);
+        open = Piece{file.size, 0, 0, static_cast<std::uint32_t>(crc32(0, nullptr, 0))};
+    }
+    void Truncate() {
+        file.Truncate();
+        deflateReset(&z_);
+        pending_.clear();
+        closed.clear();
+        open = Piece{0, 0, 0, static_cast<std::uint32_t>(crc32(0, nullptr, 0))};
+        size = 0;
+    }
+
+private:
+    void Deflate(int flush) {
+        z_.next_in = reinterpret_cast<Bytef*>(pending_.data());
+        z_.avail_in = static_cast<uInt>(pending_.size());
+        char out[1 << 16];
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(out);
+            z_.avail_out = sizeof out;
+            deflate(&z_, flush);
+            file.Write(std::string_view(out, sizeof out - z_.avail_out));
+        } while (z_.avail_out == 0);
+        pending_.clear();
+    }
+
+    z_stream z_{};
+    bool bInit_ = false;
+    std::string pending_;  // text not deflated yet
 };
 
 // Ends the field of the contents or the index: in its still open first
@@ -101,6 +199,101 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
     AppendFieldEnd(out);
     out += "</w:p>";
 }
+
+// The estimated layout of text on pages of the text area's height, as a
+// reader lays it out: the page (0-based), the height used on it and the
+// space after its last paragraph.
+struct Flow {
+    std::uint32_t page = 0;
+    int y = 0;
+    int lastAfter = 0;
+    // Whether the page began at a page break of the text: a reader keeps the
+    // space before a paragraph at the top of such a page and drops it at the
+    // top of a page the text flowed on to.
+    bool bHardTop = true;
+
+    void NextPage(bool hard = false) {
+        ++page;
+        y = 0;
+        lastAfter = 0;
+        bHardTop = hard;
+    }
+    // Places a block of `height` twips that flows on over pages; returns the
+    // page it starts on.
+    std::uint32_t Place(int height) {
+        lastAfter = 0;
+        const std::uint32_t start = page;
+        y += height;
+        while (y > kTextHeight) {
+            ++page;
+            y -= kTextHeight;
+            bHardTop = false;
+        }
+        return start;
+    }
+    // Places a paragraph line by line, as a reader breaks pages between
+    // lines: a line that does not fit starts the next page, and the room
+    // left at the foot of the page stays empty. A line fits when its text
+    // does: the room the line spacing adds below it may run past the foot.
+    // A paragraph leaves no line of its own alone at the foot or the top of
+    // a page (widow and orphan control). `keepWithNext` is the room that must
+    // follow a one-line paragraph on its page (a heading stays with the line
+    // after it); `extraTwips` is what a picture adds to the first line.
+    // Returns the page of the first line.
+    std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
+                             int keepWithNext) {
+        const int line = LineTwips(size);
+        const int slack = line - TextLineTwips(size);
+        // Space before and the space after the paragraph above overlap: the
+        // larger one stands between them.
+        before = std::max(0, before - lastAfter);
+        const int first = line + extraTwips;
+        // The first line and what must follow it on its page: the second
+        // line, or the next paragraph's first.
+        const int keep = lines >= 2 ? line : keepWithNext;
+        if (y > 0 && y + before + first + keep - slack > kTextHeight) NextPage();
+        if (y == 0 && !bHardTop) before = 0;
+        y += before;
+        const std::uint32_t start = page;
+        y += first;
+        while (y - slack > kTextHeight) {  // a picture taller than a page
+            ++page;
+            y -= kTextHeight;
+            bHardTop = false;
+        }
+        for (int left = lines - 1; left > 0;) {
+            int fit = std::max(0, (kTextHeight + slack - y) / line);
+            if (fit >= left) {
+                y += left * line;
+                break;
+            }
+            // One line alone on the next page takes one more with it.
+            if (left - fit == 1) fit = std::max(0, fit - 1);
+            left -= fit;
+            NextPage();
+            y = line;
+            --left;
+        }
+        // Space after the last line of a page is not carried over.
+        y = std::min(y + after, kTextHeight);
+        lastAfter = after;
+        return start;
+    }
+};
+
+// A heading as the headings' temporary file keeps it, its text after it.
+struct HeadingRecord {
+    std::uint8_t level, afterContents;
+    std::uint32_t page, id, length;
+};
+bool ReadHeading(std::FILE* in, HeadingRecord& rec, std::string& text) {
+    if (std::fread(&rec, sizeof rec, 1, in) != 1) return false;
+    text.resize(rec.length);
+    return rec.length == 0 || std::fread(text.data(), 1, rec.length, in) == rec.length;
+}
+
+// Room a contents entry leaves beside its text for the page number.
+constexpr int kPageNumberRoom = 700;
 
 struct Picture {
     std::uint64_t offset = 0, size = 0;
@@ -127,6 +320,11 @@ struct OpenParagraph {
     std::string runs;
     std::string pPr;    // extra properties from converted HTML
     std::string plain;  // the text, for a heading's contents entry
+    // The typed text with its line breaks, measured by its characters'
+    // widths while the paragraph holds no converted HTML.
+    std::string measure;
+    bool bHtml = false;
+    bool bBold = false;
     std::size_t chars = 0;
     int lineBreaks = 0;
     int leadingPageBreaks = 0;  // before any text: what follows starts a page
@@ -159,7 +357,12 @@ struct Table::CellData {
 
 struct Document::Impl {
     std::string workFolder;
-    TempFile body, headings, tocPart, indexPart, media;
+    // The body's pieces end where the contents and the index stand.
+    DeflateFile body, tocPart, indexPart;
+    enum class After { Contents, Index };
+    std::vector<After> afterPiece;
+    TempFile headings, media;
+    bool bBroken = false;  // a write to the files above failed
     OpenParagraph bodyPara, cellPara;
     // The body's style and alignment while the selection is in a cell.
     int savedStyle = wdStyleNormal;
@@ -168,77 +371,25 @@ struct Document::Impl {
     Table::CellData* cell = nullptr;
     int cellWidth = kTextWidth;
 
-    // The estimated layout of the body: page (0-based), the height used on
-    // it and the space after its last paragraph.
-    std::uint32_t page = 0;
-    int y = 0;
-    int lastAfter = 0;
+    // The estimated layout of the body.
+    Flow flow;
 
     bool bContents = false;
-    std::uint64_t contentsOffset = 0;
+    // The contents laid out entry by entry from where they begin.
+    Flow contentsFlow;
     std::uint32_t contentsPage = 0;
-    int contentsY = 0;
     bool bIndex = false;
-    std::uint64_t indexOffset = 0;
     int indexColumns = 2;
 
     long headingCount = 0;
-    long headingsByLevel[4] = {0, 0, 0, 0};
     long bookmarkId = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
     std::vector<Picture> pictures;
     long saves = 0;
-    PackageState package;
     std::string title;
 
     OpenParagraph& Para() { return cell ? cellPara : bodyPara; }
-
-    // Places a block of `height` twips on the body's pages; returns the page
-    // it starts on. A block kept whole (a table row) goes to the next page
-    // when it does not fit; a longer one flows on.
-    std::uint32_t Place(int height, bool keepWhole) {
-        lastAfter = 0;
-        if (keepWhole && y > 0 && y + height > kTextHeight) NextPage();
-        const std::uint32_t start = page;
-        y += height;
-        while (y > kTextHeight) {
-            ++page;
-            y -= kTextHeight;
-        }
-        return start;
-    }
-    void NextPage() {
-        ++page;
-        y = 0;
-    }
-    // Places a paragraph line by line, as a reader breaks pages between
-    // lines: a line that does not fit starts the next page, and the room
-    // left at the foot of the page stays empty. `keepWithNext` is the room
-    // that must follow the paragraph's first line on its page (a heading
-    // stays with the line after it). Returns the page of the first line.
-    std::uint32_t PlaceLines(int before, int lines, int lineTwips, int extraTwips, int after,
-                             int keepWithNext) {
-        // Space before and the space after the paragraph above overlap: the
-        // larger one stands between them.
-        before = std::max(0, before - lastAfter);
-        if (y > 0 && y + before + lineTwips + keepWithNext > kTextHeight) NextPage();
-        y += before;
-        const std::uint32_t start = page;
-        for (int i = 0; i < lines; ++i) {
-            const int h = lineTwips + (i == 0 ? extraTwips : 0);
-            if (y > 0 && y + h > kTextHeight) NextPage();
-            y += h;
-            while (y > kTextHeight) {  // a picture taller than a page
-                ++page;
-                y -= kTextHeight;
-            }
-        }
-        // Space after the last line of a page is not carried over.
-        y = std::min(y + after, kTextHeight);
-        lastAfter = after;
-        return start;
-    }
 
     void WriteBody(std::string_view xml) {
         if (table && !cell) FlushTable();
@@ -261,23 +412,27 @@ struct Document::Impl {
             pPr += "<w:jc w:val=\"center\"/>";
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
         if (!cell)
-            for (int i = 0; i < p.leadingPageBreaks; ++i) NextPage();
+            for (int i = 0; i < p.leadingPageBreaks; ++i) flow.NextPage(true);
         const int width = cell ? cellWidth : kTextWidth;
         const double size = std::max(m.size, p.maxSize);
-        const int lines = ParagraphLines(p.chars, p.lineBreaks, width, size);
-        const int height = cell ? CellParagraphHeight(p.chars, p.lineBreaks, width, size) + p.pictureTwips
-                                : m.before + lines * LineTwips(size) + p.pictureTwips + m.after;
+        const int lines = p.bHtml ? ParagraphLines(p.chars, p.lineBreaks, width, size)
+                                  : TextLines(p.measure, width, size, p.bBold || level > 0);
+        // A picture stands on the first line's base line and makes it taller.
+        const int pictureTwips =
+            p.pictureTwips > 0 ? PictureLineTwips(p.pictureTwips, size) - LineTwips(size) : 0;
+        const int height = cell ? CellLinesHeight(lines, size) + pictureTwips
+                                : m.before + lines * LineTwips(size) + pictureTwips + m.after;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
             xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
                    "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
             const std::uint32_t start =
-                PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, LineTwips(0) + 120);
+                flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, m.after + TextLineTwips(0));
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
-            if (!cell) PlaceLines(m.before, lines, LineTwips(size), p.pictureTwips, m.after, 0);
+            if (!cell) flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
         }
         xml += "</w:p>";
         if (cell) {
@@ -285,7 +440,7 @@ struct Document::Impl {
             cell->height += height;
         } else {
             WriteBody(xml);
-            for (int i = 0; i < p.pageBreaks; ++i) NextPage();
+            for (int i = 0; i < p.pageBreaks; ++i) flow.NextPage(true);
         }
         p = OpenParagraph{};
         // A heading's next paragraph is Normal; the alignment carries on.
@@ -293,15 +448,20 @@ struct Document::Impl {
     }
 
     void RecordHeading(int level, std::uint32_t startPage, long id, const std::string& text) {
-        struct {
-            std::uint8_t level, afterContents;
-            std::uint32_t page, id, length;
-        } rec{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(bContents), startPage,
-              static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(text.size())};
+        const HeadingRecord rec{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(bContents),
+                                startPage, static_cast<std::uint32_t>(id),
+                                static_cast<std::uint32_t>(text.size())};
         headings.Write(std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
         headings.Write(text);
         ++headingCount;
-        ++headingsByLevel[level];
+        if (bContents) PlaceContentsEntry(level, text);
+    }
+
+    // An entry of the contents as the TOC styles lay it out: its text
+    // (level 1 bold, beside a tab and its page number), indented by level.
+    void PlaceContentsEntry(int level, std::string_view text) {
+        const int lines = TextLines(text, kTextWidth - 220 * (level - 1) - kPageNumberRoom, 0, level == 1);
+        contentsFlow.PlaceLines(level == 1 ? 120 : 0, lines, 0, 0, level == 1 ? 60 : 40, 0);
     }
 
     void LeaveCell(word::Selection& sel) {
@@ -335,11 +495,12 @@ struct Document::Impl {
         std::unique_ptr<Table> t = std::move(table);
         if (!t) return;
         const int colWidth = kTextWidth / t->Columns();
-        std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(t->Rows()));
+        const auto nRows = static_cast<std::size_t>(t->Rows());
+        std::vector<std::vector<std::string>> rows(nRows);
+        std::vector<int> heights(nRows);
         bool headerBold = true;
-        int headerHeight = 0;
         for (int r = 1; r <= t->Rows(); ++r) {
-            int rowHeight = CellParagraphHeight(0, 0, colWidth, 0);
+            int rowHeight = CellLinesHeight(1, 0);
             for (int c = 1; c <= t->Columns(); ++c) {
                 Table::CellData& d = TableAccess::At(*t, r, c);
                 std::string xml;
@@ -347,10 +508,10 @@ struct Document::Impl {
                     RunFormat fmt;
                     fmt.bold = d.bold;
                     xml = "<w:p>";
-                    const int breaks = AppendRuns(xml, d.text, fmt);
+                    AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
-                    rowHeight = std::max(rowHeight,
-                                         CellParagraphHeight(CharCount(d.text), breaks, colWidth - 216, 0));
+                    rowHeight =
+                        std::max(rowHeight, CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0));
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
@@ -359,18 +520,24 @@ struct Document::Impl {
                 rows[static_cast<std::size_t>(r - 1)].push_back(std::move(xml));
                 if (r == 1 && !d.bold) headerBold = false;
             }
-            const std::uint32_t pageBefore = page;
-            // A row: its tallest cell and a border.
-            const std::uint32_t rowPage = Place(rowHeight + kRowBorder, true);
-            // The header row is repeated at the top of every page the table
-            // goes on to.
-            if (r == 1 && headerBold && t->Rows() > 1) headerHeight = rowHeight + kRowBorder;
-            if (r > 1 && rowPage != pageBefore) y += headerHeight;
+            // A row: its tallest cell and its border.
+            heights[static_cast<std::size_t>(r - 1)] = rowHeight + kRowBorder;
+        }
+        // A bold first row is the header, repeated at the top of every page
+        // the table goes on to, and never left alone at the foot of a page.
+        const bool bHeader = headerBold && nRows > 1;
+        for (std::size_t r = 0; r < nRows; ++r) {
+            int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
+            const int keep = r == 0 && bHeader ? heights[1] : 0;
+            const std::uint32_t pageBefore = flow.page;
+            if (flow.y > 0 && flow.y + need + keep > kTextHeight) flow.NextPage();
+            if (flow.page != pageBefore && r > 0) need += (bHeader ? heights[0] : 0) + kTableTopBorder;
+            const std::uint32_t rowPage = flow.Place(need);
             for (int c = 1; c <= t->Columns(); ++c)
-                for (const auto& [text, bookmark] : TableAccess::At(*t, r, c).entries)
+                for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
                     AddIndexPage(text, rowPage, bookmark);
         }
-        body.Write(TableXml(rows, kTextWidth, headerBold && t->Rows() > 1));
+        body.Write(TableXml(rows, kTextWidth, bHeader));
     }
 
     void AddIndexPage(const std::string& text, std::uint32_t estPage, long bookmark) {
@@ -384,15 +551,13 @@ struct Document::Impl {
         e.marks.push_back({estPage, bContents, bookmark});
     }
 
-    // Pages the contents take in front of what follows them.
+    // Pages the contents take in front of what follows them: they end with
+    // the paragraph that closes their field.
     std::uint32_t ContentsShift() const {
         if (!bContents) return 0;
-        // Entry heights as the TOC styles space them: level 1 with room above.
-        const long height =
-            contentsY + headingsByLevel[1] * ParagraphHeight(0, 0, kTextWidth, 0, 120, 60) +
-            (headingsByLevel[2] + headingsByLevel[3]) * ParagraphHeight(0, 0, kTextWidth, 0, 0, 40) +
-            ParagraphHeight(0, 0, kTextWidth, 0, 0, 120);
-        return static_cast<std::uint32_t>(height / kTextHeight);
+        Flow end = contentsFlow;
+        end.PlaceLines(0, 1, 0, 0, 120, 0);
+        return end.page - contentsPage;
     }
 
     std::uint32_t ShownPage(std::uint32_t est, bool afterContents, std::uint32_t shift) const {
@@ -454,6 +619,8 @@ void Selection::TypeText(std::string_view text) {
     fmt.size = Font.Size;
     p.lineBreaks += AppendRuns(p.runs, text, fmt);
     p.plain.append(text);
+    p.measure.append(text);
+    p.bBold = p.bBold || Font.Bold;
     p.chars += CharCount(text);
     p.maxSize = std::max(p.maxSize, Font.Size);
 }
@@ -466,6 +633,7 @@ void Selection::InsertBreak(WdBreakType type) {
     } else {
         p.runs += "<w:r><w:br/></w:r>";
         ++p.lineBreaks;
+        p.measure += '\n';
     }
 }
 
@@ -558,7 +726,7 @@ void Selection::InsertHtml(std::string_view html) {
                 impl.cell->height += b.height;
             } else {
                 impl.WriteBody(b.xml);
-                impl.Place(b.height, false);
+                impl.flow.Place(b.height);
             }
             continue;
         }
@@ -566,6 +734,7 @@ void Selection::InsertHtml(std::string_view html) {
         p.runs += b.runs;
         p.chars += b.chars;
         p.lineBreaks += b.lineBreaks;
+        p.bHtml = true;
         p.maxSize = std::max(p.maxSize, b.maxSize);
         // The last paragraph stays open for what the caller types next.
         if (i + 1 < blocks.size()) impl.CloseParagraph(*this);
@@ -581,6 +750,9 @@ Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>
         folder = tmp && *tmp ? tmp : "/tmp";
     }
     impl_->workFolder = folder;
+    for (TempFile* f :
+         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media})
+        f->broken = &impl_->bBroken;
     impl_->body.Create(folder, ".zvdoc-body-");
     impl_->headings.Create(folder, ".zvdoc-headings-");
     impl_->tocPart.Create(folder, ".zvdoc-toc-");
@@ -599,9 +771,20 @@ void Document::AddTableOfContents() {
     if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
     if (impl.bContents) return;  // one table of contents
     impl.bContents = true;
-    impl.contentsOffset = impl.body.size;
-    impl.contentsPage = impl.page;
-    impl.contentsY = impl.y;
+    impl.body.EndPiece();
+    impl.afterPiece.push_back(Impl::After::Contents);
+    impl.contentsFlow = impl.flow;
+    impl.contentsPage = impl.flow.page;
+    // Headings written before the contents are listed in them too.
+    if (impl.headingCount > 0) {
+        impl.headings.Flush();
+        std::FILE* in = std::fopen(impl.headings.path.c_str(), "rb");
+        if (!in) ThrowFileError("cannot read the temporary file", impl.headings.path, errno);
+        HeadingRecord rec{};
+        std::string text;
+        while (ReadHeading(in, rec, text)) impl.PlaceContentsEntry(rec.level, text);
+        std::fclose(in);
+    }
 }
 
 void Document::UpdateTableOfContents() {
@@ -628,12 +811,17 @@ void Document::AddIndex(int columns) {
     if (impl.bodyPara.HasContent()) impl.CloseParagraph(sel);
     if (impl.bIndex) return;
     impl.bIndex = true;
-    impl.indexOffset = impl.body.size;
+    impl.body.EndPiece();
+    impl.afterPiece.push_back(Impl::After::Index);
     impl.indexColumns = std::clamp(columns, 1, 4);
 }
 
 void Document::SetTitle(std::string_view title) {
     impl_->title.assign(title);
+}
+
+bool Document::Broken() const {
+    return impl_->bBroken;
 }
 
 long Document::SaveCount() const {
@@ -657,14 +845,9 @@ void Document::Impl::WriteContents(std::uint32_t shift) {
     std::string out;
     const std::string code = "TOC \\o \"1-3\" \\h \\z \\u";
     bool first = true;
-    struct {
-        std::uint8_t level, afterContents;
-        std::uint32_t page, id, length;
-    } rec{};
+    HeadingRecord rec{};
     std::string text;
-    while (std::fread(&rec, sizeof rec, 1, in) == 1) {
-        text.resize(rec.length);
-        if (rec.length && std::fread(text.data(), 1, rec.length, in) != rec.length) break;
+    while (ReadHeading(in, rec, text)) {
         const std::string bookmark = "_Toc" + std::to_string(rec.id);
         out += "<w:p><w:pPr><w:pStyle w:val=\"TOC" + std::to_string(rec.level) + "\"/></w:pPr>";
         if (first) {
@@ -711,11 +894,42 @@ std::string IndexLetter(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+
+// How an index entry is laid out in its column (all in twips).
+constexpr int kIndexIndent = 220;  // lines under the entry's first
+constexpr int kLeaderRoom = 400;   // the dotted leader's least room
+constexpr int kNumberSlack = 150;  // room kept free on the line of numbers
+
+// The width a page number may take once a reader has updated it: a number
+// near a power of ten may gain a digit.
+int PageNumberTwips(std::uint32_t page) {
+    return TextLineWidth(std::to_string(page + 2));
+}
+
+// The references to the pages from `from` to `to`, joined by ", ".
+void AppendPageRefs(std::string& out, const std::vector<std::pair<std::uint32_t, long>>& pages,
+                    std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r>";
+        AppendFieldBegin(out, "PAGEREF " + IndexBookmark(pages[i].second) + " \\h");
+        AppendFieldSeparate(out);
+        out += "<w:r><w:t>" + std::to_string(pages[i].first) + "</w:t></w:r>";
+        AppendFieldEnd(out);
+    }
+}
+
+}  // namespace
+
 void Document::Impl::WriteIndex(std::uint32_t shift) {
     indexPart.Truncate();
     std::string out;
     // The text before the index keeps one column: a section ends here.
     out += "<w:p><w:pPr><w:sectPr>" + SectionProperties(1, false) + "</w:sectPr></w:pPr></w:p>";
+    const int column = (kTextWidth - kColumnGap * (indexColumns - 1)) / indexColumns;
+    const std::string tabs = indexColumns == 2 ? std::string()
+                                               : "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
+                                                     std::to_string(column) + "\"/></w:tabs>";
     // The entries are paragraphs of our own, each page number a reference to
     // the bookmark of its mark, so an update of the fields makes the numbers
     // exact and leaves the layout as it is: readers that rebuild an index
@@ -736,17 +950,52 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
             pages.emplace_back(ShownPage(m.page, m.afterContents, shift), m.bookmark);
         std::stable_sort(pages.begin(), pages.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/></w:pPr>";
-        AppendRuns(out, e.text + "\t", RunFormat{});
-        std::uint32_t last = 0;
-        for (const auto& [page, bookmark] : pages) {
-            if (page == last) continue;
-            if (last != 0) out += "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r>";
-            last = page;
-            AppendFieldBegin(out, "PAGEREF " + IndexBookmark(bookmark) + " \\h");
-            AppendFieldSeparate(out);
-            out += "<w:r><w:t>" + std::to_string(page) + "</w:t></w:r>";
-            AppendFieldEnd(out);
+        pages.erase(std::unique(pages.begin(), pages.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    pages.end());
+        // The name, the leader and as many numbers as fit after it on its
+        // line; the others in a paragraph of their own, indented under the
+        // entry. A name too long for a line wraps under itself; a reader
+        // would take a hanging indent for a tab stop after a short name, so
+        // only a long one gets it.
+        std::string name = e.text;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+        const TextFit fit = FitText(name, column, column - kIndexIndent, 0, false);
+        bool bHanging = fit.lines > 1;
+        int x = fit.lastLine + (bHanging ? kIndexIndent : 0);
+        auto numbersThatFit = [&](int from) {
+            std::size_t k = 0;
+            int used = from + kLeaderRoom + kNumberSlack;
+            for (; k < pages.size(); ++k) {
+                used += PageNumberTwips(pages[k].first) + (k > 0 ? TextLineWidth(", ") : 0);
+                if (used + (k + 1 < pages.size() ? TextLineWidth(",") : 0) > column) break;
+            }
+            return k;
+        };
+        std::size_t k = numbersThatFit(x);
+        // No room for a number after the name: the leader starts the next line.
+        const bool bBreak = k == 0;
+        if (bBreak) {
+            bHanging = true;
+            k = std::max<std::size_t>(1, numbersThatFit(kIndexIndent));
+        }
+        const bool bMore = k < pages.size();
+        out += "<w:p><w:pPr><w:pStyle w:val=\"Index1\"/>";
+        if (bMore) out += "<w:keepNext/>";
+        out += tabs;
+        if (bHanging)
+            out += "<w:ind w:left=\"" + std::to_string(kIndexIndent) + "\" w:hanging=\"" +
+                   std::to_string(kIndexIndent) + "\"/>";
+        out += "</w:pPr>";
+        AppendRuns(out, name, RunFormat{});
+        if (bBreak) out += "<w:r><w:br/></w:r>";
+        out += "<w:r><w:tab/></w:r>";
+        AppendPageRefs(out, pages, 0, k);
+        if (bMore) {
+            out += "<w:r><w:t>,</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Index1\"/><w:ind w:left=\"" +
+                   std::to_string(kIndexIndent) + "\"/></w:pPr>";
+            AppendPageRefs(out, pages, k, pages.size());
         }
         out += "</w:p>";
         if (out.size() > (1 << 16)) {
@@ -769,37 +1018,34 @@ void Document::SaveAs(const std::string& path, SaveKind kind) {
 
     PackageParts parts;
     parts.title = impl.title;
-    parts.bCompress = kind == SaveKind::Final;
     // An interim save only guards against a failed or killed run; the
     // document a reader keeps is flushed to disk when it is final.
     parts.bFlush = kind == SaveKind::Final;
     // The body with the contents and the index at their places, and the
-    // paragraph the insertion point is in.
-    std::vector<Segment>& doc = parts.document;
-    doc.push_back(Segment::Text(DocumentHead()));
-    std::uint64_t at = 0;
-    auto bodyUpTo = [&](std::uint64_t end) {
-        if (end > at) doc.push_back(Segment::File(impl.body.path, at, end - at));
-        at = end;
+    // paragraph the insertion point is in, all deflated already but the
+    // start and the end.
+    DeflatedPart& doc = parts.document;
+    doc.AddText(DocumentHead());
+    auto add = [&doc](const DeflateFile& f, const DeflateFile::Piece& piece) {
+        doc.Add(Segment::File(f.file.path, piece.offset, piece.length), piece.size, piece.crc);
     };
-    if (impl.bContents) {
-        bodyUpTo(impl.contentsOffset);
-        doc.push_back(Segment::File(impl.tocPart.path, 0, impl.tocPart.size));
+    for (std::size_t i = 0; i < impl.body.closed.size(); ++i) {
+        add(impl.body, impl.body.closed[i]);
+        const DeflateFile& part = impl.afterPiece[i] == Impl::After::Contents ? impl.tocPart : impl.indexPart;
+        add(part, part.open);
     }
-    if (impl.bIndex) {
-        bodyUpTo(impl.indexOffset);
-        doc.push_back(Segment::File(impl.indexPart.path, 0, impl.indexPart.size));
-    }
-    bodyUpTo(impl.body.size);
+    add(impl.body, impl.body.open);
     // A table the insertion point has not left yet goes into the next save.
-    if (impl.bodyPara.HasContent()) doc.push_back(Segment::Text("<w:p>" + impl.bodyPara.runs + "</w:p>"));
-    doc.push_back(Segment::Text(DocumentTail(impl.bIndex ? impl.indexColumns : 1, impl.bIndex)));
+    std::string end;
+    if (impl.bodyPara.HasContent()) end += "<w:p>" + impl.bodyPara.runs + "</w:p>";
+    end += DocumentTail(impl.bIndex ? impl.indexColumns : 1, impl.bIndex);
+    doc.AddText(end);
     for (std::size_t i = 0; i < impl.pictures.size(); ++i) {
         const Picture& p = impl.pictures[i];
         parts.media.push_back({"image" + std::to_string(i + 1) + "." + p.ext,
                                Segment::File(impl.media.path, p.offset, p.size)});
     }
-    WritePackage(path, parts, impl.package);
+    WritePackage(path, parts);
     ++impl.saves;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -91,8 +92,9 @@ std::string ParagraphStyle(const char* id, const char* name, const std::string& 
 std::string Styles() {
     const std::string rightTab = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
                                  std::to_string(kTextWidth) + "\"/></w:tabs>";
+    // The index's entries end at the edge of their column of two.
     const std::string indexTab = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
-                                 std::to_string(kTextWidth / 2 - 360) + "\"/></w:tabs>";
+                                 std::to_string((kTextWidth - kColumnGap) / 2) + "\"/></w:tabs>";
     std::string s =
         std::string(kXmlDecl) + "<w:styles" + kNamespaces + ">" +
         "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
@@ -123,9 +125,7 @@ std::string Styles() {
                        false) +
         ParagraphStyle("TOC3", "toc 3", rightTab + "<w:spacing w:after=\"40\"/><w:ind w:left=\"440\"/>",
                        "<w:i/><w:iCs/>", false) +
-        ParagraphStyle("Index1", "index 1",
-                       indexTab + "<w:spacing w:after=\"0\"/><w:ind w:left=\"220\" w:hanging=\"220\"/>", "",
-                       false) +
+        ParagraphStyle("Index1", "index 1", indexTab + "<w:spacing w:after=\"0\"/>", "", false) +
         ParagraphStyle("IndexHeading", "index heading",
                        "<w:keepNext/><w:spacing w:before=\"120\" w:after=\"60\"/>",
                        "<w:b/><w:bCs/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>", false) +
@@ -199,6 +199,10 @@ std::string CoreProperties(const std::string& title) {
 struct Concat {
     std::vector<Segment> segments;
     std::uint64_t total = 0;
+    // Set for deflated data: the text's length and CRC.
+    bool bDeflated = false;
+    std::uint64_t textSize = 0;
+    std::uint32_t crc = 0;
     std::size_t index = 0;
     std::uint64_t pos = 0;  // within the current segment
     int fd = -1;
@@ -262,9 +266,17 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            st->size = c->total;
             st->mtime = std::time(nullptr);
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            if (c->bDeflated) {
+                st->size = c->textSize;
+                st->comp_size = c->total;
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->crc = c->crc;
+                st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            } else {
+                st->size = c->total;
+            }
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:
@@ -299,12 +311,12 @@ std::string ZipReason(zip_error_t* ze) {
 
 class Archive {
 public:
-    // A new archive, or the existing one to change when `bUpdate`. Either
-    // way the file on disk stays as it was until Close, which writes a
-    // temporary file beside it and renames it over it.
-    Archive(const std::string& path, bool bUpdate) : path_(path) {
+    // A new archive in place of `path`: the file on disk stays as it was
+    // until Close, which writes a temporary file beside it and renames it
+    // over it.
+    explicit Archive(const std::string& path) : path_(path) {
         int err = 0;
-        za_ = zip_open(path.c_str(), bUpdate ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &err);
+        za_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!za_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
@@ -320,11 +332,25 @@ public:
         std::vector<Segment> segs{Segment::Text(std::move(text))};
         Add(name, std::move(segs), true);
     }
+    // A part deflated already: its pieces are copied as they are.
+    void AddDeflated(const char* name, const DeflatedPart& part) {
+        auto* c = new Concat;
+        c->bDeflated = true;
+        c->textSize = part.size;
+        c->crc = part.crc;
+        c->segments = part.pieces;
+        // A final empty block ends the stream.
+        c->segments.push_back(Segment::Text(std::string("\x03\x00", 2)));
+        Add(name, c, ZIP_CM_DEFLATE);
+    }
     void Add(const char* name, std::vector<Segment> segments, bool compress) {
         auto* c = new Concat;
-        zip_error_init(&c->error);
-        for (const Segment& s : segments) c->total += s.path.empty() ? s.text.size() : s.length;
         c->segments = std::move(segments);
+        Add(name, c, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
+    }
+    void Add(const char* name, Concat* c, zip_int32_t method) {
+        zip_error_init(&c->error);
+        for (const Segment& s : c->segments) c->total += s.path.empty() ? s.text.size() : s.length;
         zip_error_t err;
         zip_error_init(&err);
         zip_source_t* src = zip_source_function_create(ConcatCallback, c, &err);
@@ -339,8 +365,8 @@ public:
             Fail(std::string("cannot add ") + name + " to", path_);
         }
         // Pictures are compressed already.
-        zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx),
-                                 compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 6 : 0);
+        zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx), method,
+                                 method == ZIP_CM_DEFLATE ? 6 : 0);
     }
     void Close() {
         if (zip_close(za_) != 0) {
@@ -355,15 +381,6 @@ private:
     zip_t* za_ = nullptr;
 };
 
-bool Identify(const std::string& path, PackageState& st) {
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) != 0) return false;
-    st.inode = sb.st_ino;
-    st.size = static_cast<unsigned long long>(sb.st_size);
-    st.mtimeNs = static_cast<long long>(sb.st_mtim.tv_sec) * 1000000000LL + sb.st_mtim.tv_nsec;
-    return true;
-}
-
 }  // namespace
 
 std::string SectionProperties(int columns, bool continuous) {
@@ -373,8 +390,9 @@ std::string SectionProperties(int columns, bool continuous) {
          "\"/><w:pgMar w:top=\"" + std::to_string(kMargin) + "\" w:right=\"" + std::to_string(kMargin) +
          "\" w:bottom=\"" + std::to_string(kMargin) + "\" w:left=\"" + std::to_string(kMargin) +
          "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>";
-    s += columns > 1 ? "<w:cols w:num=\"" + std::to_string(columns) + "\" w:space=\"720\"/>"
-                     : std::string("<w:cols w:space=\"720\"/>");
+    const std::string space = std::to_string(kColumnGap);
+    s += columns > 1 ? "<w:cols w:num=\"" + std::to_string(columns) + "\" w:space=\"" + space + "\"/>"
+                     : "<w:cols w:space=\"" + space + "\"/>";
     // The title page shows no page number.
     if (!continuous) s += "<w:titlePg/>";
     return s;
@@ -388,42 +406,58 @@ std::string DocumentTail(int columns, bool continuous) {
     return "<w:sectPr>" + SectionProperties(columns, continuous) + "</w:sectPr></w:body></w:document>";
 }
 
-void WritePackage(const std::string& path, const PackageParts& parts, PackageState& state) {
-    PackageState now;
-    const bool bUpdate = state.bValid && state.path == path && state.mediaWritten <= parts.media.size() &&
-                         Identify(path, now) && now.inode == state.inode && now.size == state.size &&
-                         now.mtimeNs == state.mtimeNs;
-    state.bValid = false;
+void DeflatedPart::Add(Segment piece, std::uint64_t pieceSize, std::uint32_t pieceCrc) {
+    const std::uint64_t bytes = piece.path.empty() ? piece.text.size() : piece.length;
+    if (bytes == 0) return;
+    crc = pieces.empty()
+              ? pieceCrc
+              : static_cast<std::uint32_t>(crc32_combine(crc, pieceCrc, static_cast<z_off_t>(pieceSize)));
+    size += pieceSize;
+    length += bytes;
+    pieces.push_back(std::move(piece));
+}
+
+void DeflatedPart::AddText(std::string_view text) {
+    if (text.empty()) return;
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw zv::Error(zv::err::kOutOfMemory, "Out of memory");
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    const auto textCrc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    Add(Segment::Text(std::move(out)), text.size(), textCrc);
+}
+
+void WritePackage(const std::string& path, const PackageParts& parts) {
     {
-        Archive zip(path, bUpdate);
-        if (!bUpdate) {
-            zip.AddText("[Content_Types].xml", ContentTypes());
-            zip.AddText("_rels/.rels", PackageRels());
-            zip.AddText("word/styles.xml", Styles());
-            zip.AddText("word/settings.xml", Settings());
-            zip.AddText("word/footer1.xml", Footer());
-        }
-        zip.Add("word/document.xml", parts.document, parts.bCompress);
+        Archive zip(path);
+        zip.AddText("[Content_Types].xml", ContentTypes());
+        zip.AddText("_rels/.rels", PackageRels());
+        zip.AddText("word/styles.xml", Styles());
+        zip.AddText("word/settings.xml", Settings());
+        zip.AddText("word/footer1.xml", Footer());
+        zip.AddDeflated("word/document.xml", parts.document);
         zip.AddText("word/_rels/document.xml.rels", DocumentRels(parts.media));
         zip.AddText("docProps/core.xml", CoreProperties(parts.title));
-        for (std::size_t i = bUpdate ? state.mediaWritten : 0; i < parts.media.size(); ++i)
-            zip.Add(("word/media/" + parts.media[i].name).c_str(), {parts.media[i].data}, false);
+        for (const MediaPart& m : parts.media) zip.Add(("word/media/" + m.name).c_str(), {m.data}, false);
         zip.Close();
     }
     // On disk for good before the caller counts it saved.
+    if (!parts.bFlush) return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || (parts.bFlush && ::fsync(fd) != 0)) {
+    if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
         Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path);
     }
     ::close(fd);
-    if (Identify(path, now)) {
-        state = now;
-        state.bValid = true;
-        state.path = path;
-        state.mediaWritten = parts.media.size();
-    }
 }
 
 }  // namespace word::detail

@@ -2,6 +2,7 @@
 // Inside platform/word: the package (zip) of a .docx and its fixed parts.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace word::detail {
@@ -22,12 +23,24 @@ struct MediaPart {
     Segment data;
 };
 
+// A part its writer has deflated already: pieces of raw deflate blocks,
+// each ending on a byte boundary and referring back into no other piece, and
+// the length and CRC-32 of the text they hold together.
+struct DeflatedPart {
+    std::vector<Segment> pieces;
+    std::uint64_t size = 0, length = 0;  // of the text, of the pieces
+    std::uint32_t crc = 0;
+    // Adds a piece of `size` bytes of text with that CRC.
+    void Add(Segment piece, std::uint64_t size, std::uint32_t crc);
+    // Adds text, deflated here.
+    void AddText(std::string_view text);
+};
+
 struct PackageParts {
     std::string title;
-    bool bCompress = true;          // deflate the XML parts (else stored)
-    bool bFlush = true;             // on disk before the save returns
-    std::vector<Segment> document;  // word/document.xml, in pieces
-    std::vector<MediaPart> media;   // word/media/*
+    bool bFlush = true;            // on disk before the save returns
+    DeflatedPart document;         // word/document.xml
+    std::vector<MediaPart> media;  // word/media/*
 };
 
 // The start of document.xml up to the body's first element, and its end from
@@ -37,20 +50,9 @@ std::string DocumentTail(int columns, bool continuous);
 // The content of a w:sectPr: page, margins, footer, columns.
 std::string SectionProperties(int columns, bool continuous);
 
-// What the last save left on disk: when the file is still that one, the next
-// save replaces only the parts that change and adds the new pictures; the
-// pictures already there are copied as they are, not read again.
-struct PackageState {
-    bool bValid = false;
-    std::string path;
-    unsigned long long inode = 0, size = 0;
-    long long mtimeNs = 0;
-    std::size_t mediaWritten = 0;
-};
-
 // Writes the package to a temporary file beside `path`, flushes it to disk
-// and renames it over `path`. Throws zv::Error 75 on any failure, leaving
-// `path` as it was.
-void WritePackage(const std::string& path, const PackageParts& parts, PackageState& state);
+// (when `bFlush`) and renames it over `path`. Throws zv::Error 75 on any
+// failure, leaving `path` as it was.
+void WritePackage(const std::string& path, const PackageParts& parts);
 
 }  // namespace word::detail

@@ -5,9 +5,11 @@
 // One Document holds one selection, the insertion point. What is typed goes
 // to the end of the document or, after a table cell has been selected, into
 // that cell. The document body is streamed to a temporary file as it grows,
-// so memory stays flat however long the document gets; only the headings
-// (for the contents), the index entries and the pictures' places are kept
-// aside, the first two in temporary files as well.
+// deflated as a saved document holds it, so memory stays flat however long
+// the document gets and the temporary files take about the room of the
+// document itself; only the headings (for the contents), the index entries
+// and the pictures' places are kept aside, the first two in temporary files
+// as well.
 //
 // The table of contents is written as a field whose result is already filled
 // in, the index as paragraphs whose page numbers are page references to the
@@ -151,15 +153,20 @@ public:
     void AddIndex(int columns = 2);
 
     // Writes the document to `path` through a temporary file in its folder
-    // renamed over it, so the last good file stays on any failure. An interim
-    // save of a document still growing stores its text uncompressed and is
-    // not flushed to disk: it is written again soon, and the last save
-    // compresses and flushes it.
+    // renamed over it, so the last good file stays on any failure. The text
+    // is deflated as it was written, so a save only copies it. An interim
+    // save of a document still growing is not flushed to disk: it is
+    // written again soon, and the last save flushes it.
     enum class SaveKind { Final, Interim };
     void SaveAs(const std::string& path, SaveKind kind = SaveKind::Final);
 
     // The document's title in its properties.
     void SetTitle(std::string_view title);
+
+    // True once a write to the document's temporary files has failed (a full
+    // disk): every later change and save fails too, as what was written last
+    // may be on disk in part.
+    bool Broken() const;
 
     // Counters for progress and the benchmark.
     long SaveCount() const;

@@ -1,6 +1,7 @@
 #include "platform/word/wordxml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 
@@ -173,6 +174,117 @@ std::string FieldArgument(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Advance widths of Arial (and of the metric-compatible fonts a reader puts
+// in its place) for the printable ASCII characters, in thousandths of the
+// font size.
+constexpr short kArial[95] = {278, 278, 355, 556, 556, 889, 667,  191, 333, 333, 389, 584, 278,
+                              333, 278, 278,                                                     // space to /
+                              556, 556, 556, 556, 556, 556, 556,  556, 556, 556,                 // 0 to 9
+                              278, 278, 584, 584, 584, 556, 1015,                                // : to @
+                              667, 667, 722, 722, 667, 611, 778,  722, 278, 500, 667, 556, 833,  // A to M
+                              722, 778, 667, 778, 722, 667, 611,  722, 667, 944, 667, 667, 611,  // N to Z
+                              278, 278, 278, 469, 556, 333,                                      // [ to `
+                              556, 556, 500, 556, 556, 278, 556,  556, 222, 222, 500, 222, 833,  // a to m
+                              556, 556, 556, 556, 333, 500, 278,  556, 500, 722, 500, 500, 500,  // n to z
+                              334, 260, 334, 584};                                               // { to ~
+constexpr short kArialBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
+    611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+    667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
+    278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+// The width of one character in thousandths of the font size; `len` gets
+// its length in bytes.
+int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        len = 1;
+        if (b < 0x20 || b == 0x7F) return 0;
+        return (bold ? kArialBold : kArial)[b - 0x20];
+    }
+    std::uint32_t cp = 0;
+    len = DecodeUtf8(s, i, cp);
+    if (len == 0) {
+        len = 1;
+        return 0;
+    }
+    // East Asian characters are square; other letters as an average one.
+    return cp >= 0x2E80 && cp < 0xA000 ? 1000 : cp >= 0xAC00 && cp < 0xD7A4 ? 1000 : 556;
+}
+
+}  // namespace
+
+TextFit FitText(std::string_view text, int firstWidth, int width, double size, bool bold) {
+    if (size <= 0) size = kNormalSize;
+    // In thousandths of the font size, as the widths are.
+    const double scale = 1000 / (size * 20);
+    const double roomFirst = std::max(1.0, firstWidth * scale), roomNext = std::max(1.0, width * scale);
+    int lines = 1;
+    double room = roomFirst;
+    double line = 0;  // the width set on the current line
+    auto newLine = [&] {
+        ++lines;
+        line = 0;
+        room = roomNext;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++i;
+            newLine();
+            continue;
+        }
+        // A piece up to the next place a line may break: after spaces, and
+        // after a hyphen, a slash or a question mark that a letter follows.
+        // Spaces at the end of a line take no room.
+        double word = 0;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\n' && text[j] != '\r') {
+            std::size_t len = 1;
+            word += CharWidth(text, j, bold, len);
+            j += len;
+            if ((text[j - 1] == '-' || text[j - 1] == '/' || text[j - 1] == '?') && j < text.size() &&
+                std::isalpha(static_cast<unsigned char>(text[j])))
+                break;
+        }
+        if (line > 0 && line + word > room) newLine();
+        if (word <= room) {
+            line += word;
+        } else {
+            // A piece longer than a line breaks where it runs over.
+            for (std::size_t k = i; k < j;) {
+                std::size_t len = 1;
+                const int w = CharWidth(text, k, bold, len);
+                if (line > 0 && line + w > room) newLine();
+                line += w;
+                k += len;
+            }
+        }
+        for (; j < text.size() && text[j] == ' '; ++j) line += kArial[0];
+        i = j;
+    }
+    return {std::min(lines, 1 << 20), static_cast<int>(std::ceil(line / scale))};
+}
+
+int TextLineWidth(std::string_view text) {
+    double w = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 1;
+        w += CharWidth(text, i, false, len);
+        i += len;
+    }
+    return static_cast<int>(std::ceil(w * kNormalSize * 20 / 1000));
+}
+
+int TextLines(std::string_view text, int width, double size, bool bold) {
+    return FitText(text, width, width, size, bold).lines;
+}
+
 int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {
     if (size <= 0) size = kNormalSize;
     // An average character is about half as wide as the font is high.
@@ -184,16 +296,38 @@ int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {
 }
 
 int LineTwips(double size) {
+    // The text's height at the 110 % of the normal style (w:line 264).
+    return TextLineTwips(size) * 11 / 10;
+}
+
+int TextLineTwips(double size) {
     if (size <= 0) size = kNormalSize;
-    // Arial's line (ascent, descent and gap: 1.15 of the size) at the 110 %
-    // of the normal style (w:line 264).
-    return static_cast<int>(size * 20 * 1.15 * 1.1);
+    // Arial's ascent, descent and gap, about 1.15 of the size, as a reader
+    // rounds them for the sizes of the styles; other sizes by the ratio.
+    static const struct {
+        double size;
+        int twips;
+    } kMeasured[] = {{11, 253}, {11.5, 265}, {13, 300}, {16, 369}};
+    for (const auto& m : kMeasured)
+        if (size == m.size) return m.twips;
+    return static_cast<int>(std::lround(size * 20 * 1.153));
+}
+
+int PictureLineTwips(int pictureTwips, double size) {
+    if (size <= 0) size = kNormalSize;
+    // The 10 % the normal style adds to a line is added to the picture's
+    // height; the font's own height is not.
+    const int extra = LineTwips(size) - TextLineTwips(size);
+    return std::max(LineTwips(size), pictureTwips + extra);
+}
+
+int CellLinesHeight(int lines, double size) {
+    // Single spacing (w:line 240) with 40 twips above and below.
+    return lines * TextLineTwips(size) + 80;
 }
 
 int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size) {
-    // Single spacing (w:line 240) with 40 twips above and below.
-    const double pt = size > 0 ? size : kNormalSize;
-    return ParagraphLines(chars, lineBreaks, width, size) * static_cast<int>(pt * 20 * 1.15) + 80;
+    return CellLinesHeight(ParagraphLines(chars, lineBreaks, width, size), size);
 }
 
 int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,

@@ -13,6 +13,8 @@ constexpr int kPageWidth = 11906, kPageHeight = 16838, kMargin = 1440;
 constexpr int kTextWidth = kPageWidth - 2 * kMargin;
 constexpr int kTextHeight = kPageHeight - 2 * kMargin;
 constexpr double kNormalSize = 11;  // points
+// The room between the columns of a section of several.
+constexpr int kColumnGap = 720;
 
 // Appends UTF-8 text escaped for XML. Characters XML cannot hold (most
 // control characters, lone surrogates, U+FFFE/U+FFFF) and bytes that are no
@@ -44,12 +46,35 @@ std::string FieldArgument(std::string_view text);
 // column `width` twips wide, and the height of one line of a font of `size`
 // points (0: the normal size).
 int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size);
+// The number of lines of `text` in a column `width` twips wide, in Arial of
+// `size` points (0: the normal size), from the widths of its characters:
+// lines break at spaces and after a hyphen, a slash or a question mark
+// before a letter, a word longer than a line starts a line and breaks where
+// it runs over, and a line end starts a new line.
+int TextLines(std::string_view text, int width, double size, bool bold);
+// The width of text on one line in the normal font, in twips.
+int TextLineWidth(std::string_view text);
+// The same with a first line `firstWidth` wide (a hanging indent makes the
+// others narrower): the number of lines and the width of the last one.
+struct TextFit {
+    int lines;
+    int lastLine;
+};
+TextFit FitText(std::string_view text, int firstWidth, int width, double size, bool bold);
 int LineTwips(double size);
+// The height of the text of such a line, without the room the spacing adds.
+int TextLineTwips(double size);
+// The height of a line that holds a picture `pictureTwips` high, in a font of
+// `size` points: the picture and the line spacing's extra room.
+int PictureLineTwips(int pictureTwips, double size);
 // The estimated height of a paragraph in a table cell, where the table style
 // spaces lines singly with a little room above and below; and what a row
 // adds to its tallest cell (its border).
 int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size);
+int CellLinesHeight(int lines, double size);
 constexpr int kRowBorder = 10;
+// A table's top border, above its first row.
+constexpr int kTableTopBorder = 10;
 // The estimated height in twips of a paragraph of `chars` characters in a
 // column `width` twips wide, with line breaks and a font of `size` points.
 int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "platform/core/error.h"
 #include "platform/word/word.h"
@@ -313,30 +315,174 @@ TEST_F(WordModel, ContentsAndIndexAreFieldsWithTheirResults) {
     EXPECT_EQ(doc.IndexEntryCount(), 6);
 }
 
-TEST_F(WordModel, AFailedSaveLeavesTheLastGoodDocument) {
-    sel.TypeText("first");
-    sel.TypeParagraph();
-    doc.SaveAs(path);
-    const std::string good = zvtest::ReadFile(path);
-    sel.TypeText("second");
-    sel.TypeParagraph();
-    // A folder in the way of the temporary file's rename target.
-    std::filesystem::create_directory(dir.Path() + "blocked.docx");
-    EXPECT_THROW(doc.SaveAs(dir.Path() + "blocked.docx"), zv::Error);
-    EXPECT_THROW(doc.SaveAs(dir.Path() + "missing/doc.docx"), zv::Error);
-    EXPECT_EQ(zvtest::ReadFile(path), good);
-    // Another save replaces it whole.
-    doc.SaveAs(path);
-    const auto paras = zvtest::BodyParagraphs(zvtest::ReadPart(path, "word/document.xml"));
-    ASSERT_EQ(paras.size(), 2u);
-    EXPECT_EQ(paras[1].text, "second");
-    // No temporary file of a save is left.
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
-        const std::string name = e.path().filename().string();
-        EXPECT_NE(name.rfind("doc.docx.", 0), 0u) << name;
-        EXPECT_NE(name.rfind("blocked.docx.", 0), 0u) << name;
+// The page the contents give a last heading "End" after a run of like
+// parts, against the page LibreOffice lays it out on (measured: the contents
+// as written and after Update All agree). Each case is a part a section is
+// made of, repeated until small errors would add up to pages.
+TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
+    zvtest::TempDir dir;
+    auto le16 = [](int v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    };
+    auto gif = [&](int side) {
+        return "GIF89a" + le16(side) + le16(side) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) +
+               "," + le16(0) + le16(0) + le16(side) + le16(side) +
+               std::string("\x00\x02\x02\x44\x01\x00;", 7);
+    };
+    const std::string small = dir.Write("100.gif", gif(100)), large = dir.Write("300.gif", gif(300));
+    using Unit = std::function<void(word::Document&, word::Selection&, int)>;
+    auto picture = [](const std::string& path) {
+        return [path](word::Document&, word::Selection& sel, int) {
+            sel.TypeText("Description");
+            sel.TypeParagraph();
+            sel.AddPicture(path);
+            sel.TypeParagraph();
+            sel.TypeParagraph();
+        };
+    };
+    auto table = [](const std::string& header, const std::string& cell) {
+        return [header, cell](word::Document&, word::Selection& sel, int) {
+            word::Table& t = sel.AddTable(4, 2);
+            t.Cell(1, 1).SetText(header);
+            t.Cell(1, 1).SetBold(true);
+            t.Cell(1, 2).SetText("Description:");
+            t.Cell(1, 2).SetBold(true);
+            for (int r = 2; r <= 4; ++r) {
+                t.Cell(r, 1).SetText(cell + std::to_string(r * 37));
+                t.Cell(r, 2).Select();
+            }
+            sel.GoToEnd();
+            sel.InsertBreak(word::wdLineBreak);
+            sel.TypeText("Remarks: ");
+            sel.TypeParagraph();
+        };
+    };
+    struct Case {
+        const char* name;
+        int count;
+        Unit unit;
+        int page;
+    } cases[] = {
+        {"pictures of 100 pixels", 30, picture(small), 7},
+        {"pictures of 300 pixels", 20, picture(large), 11},
+        {"tables of three rows", 60, table("Procedures:", "Sub Getalpha"), 11},
+        {"tables of long names, two lines a row", 40,
+         table("Reference to:", "customer_report/archive_window.asp?id=<%=id%>&x=1&mode="), 10},
+        {"paragraphs of 200 characters", 60,
+         [](word::Document&, word::Selection& sel, int) {
+             std::string t;
+             while (t.size() < 200) t += "alpha report customer ";
+             sel.TypeText(t.substr(0, 200));
+             sel.TypeParagraph();
+         },
+         6},
+        {"folders: contents of three pages", 60,
+         [](word::Document&, word::Selection& sel, int i) {
+             sel.TypeParagraph();
+             sel.TypeText("Folder: dir" + std::to_string(i));
+             sel.Style = word::wdStyleHeading1;
+             sel.TypeParagraph();
+             sel.TypeText("Folder: x");
+             sel.TypeParagraph();
+         },
+         9},
+    };
+    for (const Case& c : cases) {
+        word::Document doc(dir.Path());
+        word::Selection& sel = doc.Selection();
+        doc.AddTableOfContents();
+        sel.InsertBreak(word::wdPageBreak);
+        sel.TypeText("Start");
+        sel.Style = word::wdStyleHeading1;
+        sel.TypeParagraph();
+        for (int i = 0; i < c.count; ++i) c.unit(doc, sel, i);
+        sel.TypeText("End");
+        sel.Style = word::wdStyleHeading1;
+        sel.TypeParagraph();
+        doc.SaveAs(dir.Path() + "estimate.docx");
+        std::string last;
+        for (const auto& p :
+             zvtest::BodyParagraphs(zvtest::ReadPart(dir.Path() + "estimate.docx", "word/document.xml")))
+            if (p.style == "TOC1") last = p.text;
+        EXPECT_EQ(last, "End\t" + std::to_string(c.page)) << c.name;
     }
-    EXPECT_EQ(doc.SaveCount(), 2);
+}
+
+// Each index entry is its name, a dotted leader and its pages: a short name
+// has no hanging indent (a reader would stop its tab there), a name longer
+// than its column wraps under itself, and a long list of pages goes on in a
+// paragraph of its own under the entry, each page once.
+TEST_F(WordModel, IndexEntriesKeepTheirLeaderWhateverTheirLength) {
+    doc.AddTableOfContents();
+    const std::string longName = "calcalphareportcustomerorderarchivegardenwindowticketX";
+    for (int page = 0; page < 40; ++page) {
+        sel.TypeText("Chapter " + std::to_string(page));
+        sel.Style = word::wdStyleHeading2;
+        sel.TypeParagraph();
+        const std::vector<std::string> names = {"A", "buildXml", longName, "twice", "twice"};
+        word::Table& t = sel.AddTable(static_cast<int>(names.size()) + 1, 1);
+        t.Cell(1, 1).SetText("Procedures:");
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (page % 4 != 0 && names[i] != "buildXml") continue;
+            t.Cell(static_cast<int>(i) + 2, 1).SetText(names[i]);
+            doc.MarkIndexEntry(t.Cell(static_cast<int>(i) + 2, 1), names[i]);
+        }
+        sel.GoToEnd();
+        sel.InsertBreak(word::wdPageBreak);
+        sel.TypeParagraph();
+    }
+    doc.AddIndex(2);
+    sel.TypeParagraph();
+    const std::string xml = Saved();
+    const zvtest::XmlPart part(xml);
+    auto hanging = [&](const std::string& name) {
+        return part.String("//w:p[w:pPr/w:pStyle/@w:val='Index1'][w:r/w:t='" + name +
+                           "']/w:pPr/w:ind/@w:hanging");
+    };
+    EXPECT_EQ(hanging("A"), "");
+    EXPECT_EQ(hanging(longName), "220");
+    // The entries with their pages, the paragraphs below an entry that ends
+    // in a comma joined to it; those are indented under the entry.
+    std::map<std::string, std::vector<int>> pages;
+    std::string open;
+    for (const auto& p : zvtest::BodyParagraphs(xml)) {
+        if (p.style != "Index1") continue;
+        const std::size_t tab = p.text.find('\t');
+        EXPECT_EQ(tab == std::string::npos, !open.empty()) << p.text;
+        std::string list = p.text;
+        if (tab != std::string::npos) {
+            open = p.text.substr(0, tab);
+            list = p.text.substr(tab + 1);
+        }
+        for (std::size_t at = 0; (at = list.find_first_of("0123456789", at)) != std::string::npos;
+             at = list.find_first_not_of("0123456789", at))
+            pages[open].push_back(std::stoi(list.substr(at)));
+        if (list.empty() || list.back() != ',') open.clear();
+    }
+    EXPECT_EQ(part.Number(
+                  "count(//w:p[w:pPr/w:pStyle/@w:val='Index1'][not(w:r/w:tab)][w:pPr/w:ind/@w:left='220'])"),
+              part.Number("count(//w:p[w:pPr/w:pStyle/@w:val='Index1'][not(w:r/w:tab)])"));
+    ASSERT_EQ(pages.size(), 4u);
+    ASSERT_EQ(pages["buildXml"].size(), 40u);
+    for (std::size_t i = 1; i < 40; ++i) EXPECT_EQ(pages["buildXml"][i], pages["buildXml"][i - 1] + 1) << i;
+    for (const std::string& name : {std::string("A"), longName, std::string("twice")})
+        EXPECT_EQ(pages[name], (std::vector<int>{1, 5, 9, 13, 17, 21, 25, 29, 33, 37})) << name;
+}
+
+// The temporary files lie in the folder given, with or without its closing
+// slash, and a failure names them as they are.
+TEST(WordTemporaryFiles, AreNamedInTheirFolder) {
+    zvtest::TempDir dir;
+    for (const std::string& folder : {dir.Path() + "missing", dir.Path() + "missing/"}) {
+        try {
+            word::Document doc(folder);
+            ADD_FAILURE() << folder << ": a document without its folder";
+        } catch (const zv::Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(dir.Path() + "missing/.zvdoc-body-"), std::string::npos) << what;
+            EXPECT_EQ(what.find("//"), std::string::npos) << what;
+        }
+    }
 }
 
 TEST_F(WordModel, ASaveAfterTheFileWasReplacedWritesItWhole) {

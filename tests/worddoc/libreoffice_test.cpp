@@ -1,7 +1,8 @@
 // The document as LibreOffice reads it: converted to text headlessly, it
 // holds the title, the headings, the contents with page numbers and the
 // index; laid out, before and after updating every field, each index entry
-// reads "name …… pages" on one line of its column.
+// reads "name …… pages" in its column, and on a generated site with pictures
+// the contents as written give the pages the update gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,11 @@
 #include <regex>
 
 #include "tests/worddoc/wordfixture.h"
+#ifdef ZV_WITH_SITEGEN
+#include "app/scanner/filepass.h"
+#include "app/scanner/scanwalk.h"
+#include "bench/sitegenlib.h"
+#endif
 
 extern char** environ;
 
@@ -67,12 +73,14 @@ TEST_F(LibreOffice, ConvertsToTextWithTitleHeadingsContentsAndIndex) {
 // document with a LibreOffice profile of its own under the build tree; kills
 // it and everything it started when it takes longer than `seconds`. Returns
 // its exit status (-1: it did not end) and leaves its report in `report`.
-int LayoutCheck(const std::string& docx, const std::string& profile, int seconds, std::string& report) {
+int LayoutCheck(const std::string& docx, const std::string& profile, int seconds, std::string& report,
+                const std::vector<std::string>& options = {}) {
     const std::string out = profile + ".out";
     std::filesystem::remove_all(profile);
     std::filesystem::create_directories(profile);
     std::vector<std::string> args = {"/usr/bin/python3", ZV_SOURCE_DIR "/tests/worddoc/lo_layout.py", docx,
                                      profile, std::to_string(seconds / 2)};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,5 +132,77 @@ TEST_F(LibreOffice, IndexEntriesKeepNameAndPagesOnOneLineOfTheirColumnBeforeAndA
     for (const char* name : {"'alpha', [", "'Main', [", "'noArgs', ["})
         EXPECT_NE(report.find(name), std::string::npos) << name << "\n" << report;
 }
+
+#ifdef ZV_WITH_SITEGEN
+// A generated site scanned as the program scans it: pages, include files and
+// pictures of many sizes, and thirty pages whose procedures have one-letter
+// names, names of more than forty characters and one name on every page.
+struct GeneratedSite : zvtest::StoreTest {
+    zvtest::TempDir site, logs;
+    std::string doc;
+    long siteId = 0;
+    db::Connection cn;
+
+    void SetUp() override {
+        zvtest::StoreTest::SetUp();
+        doc = dir_.Path();
+        const std::string file = modDBFunctions::CreateProjectDatabase(doc);
+        ASSERT_FALSE(file.empty());
+        zv::SetProgramFolder(logs.Path());
+        zvbench::GenerateSite(240, site.Path(), "", -1, 120);
+        const char* names[] = {"A",
+                               "W",
+                               "x",
+                               "i",
+                               "iif",
+                               "Class_Terminate",
+                               "GetCustomerInvoiceSummaryReportForArchiveWindow",
+                               "calcalphareportcustomerorderarchivegardenwindowticketX",
+                               "zzz_last_function_of_the_site_with_a_long_name_too"};
+        for (int i = 0; i < 30; ++i) {
+            std::string page = "<%\nSub buildXml(node)\nEnd Sub\n";
+            for (int k : {i % 9, (i + 4) % 9})
+                page += std::string("Function ") + names[k] + "(a, b)\nEnd Function\n";
+            page += "%>\n<html><body><p>Odd names " + std::to_string(i) + "</p></body></html>\n";
+            site.Write("odd_" + std::to_string(100 + i) + ".asp", page);
+        }
+        store::NullProgress progress;
+        std::string docFolder = doc, siteFolder = site.Path();
+        siteId =
+            modScanning::AddNewSite(store::Project(file, 0), "Generated", docFolder, siteFolder, progress);
+        ASSERT_GT(siteId, 0);
+        cn.OpenFile(file);
+        modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
+    }
+    void TearDown() override {
+        cn.Close();
+        zv::SetProgramFolder("");
+        zvtest::StoreTest::TearDown();
+    }
+};
+
+TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
+    store::NullProgress progress;
+    std::atomic<bool> cancel{false};
+    const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    std::string report;
+    // The contents as written within a page of the updated ones, nine in ten
+    // of them exact; every index entry on its leader, before and after.
+    const int rc = LayoutCheck(r.sDocFile, ZV_BINARY_DIR "/lo-profile-generated", 480, report,
+                               {"--contents-within=1", "--contents-exact=0.9"});
+    EXPECT_EQ(rc, 0) << report;
+    EXPECT_NE(report.find("contents: "), std::string::npos) << report;
+    // The name on thirty pages wraps its long list of pages under itself.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex("\\('buildXml', \\[([0-9, ]+)\\]\\)"))) << report;
+    const std::string pages = m[1];
+    EXPECT_GE(std::count(pages.begin(), pages.end(), ',') + 1, 20) << pages;
+    for (const char* name :
+         {"'A', [", "'W', [", "'iif', [", "'calcalphareportcustomerorderarchivegardenwindowticketX', ["})
+        EXPECT_NE(report.find(name), std::string::npos) << name;
+}
+
+#endif
 
 }  // namespace

@@ -3,14 +3,23 @@
 # checks the index as a reader sees it, updates every field (Tools > Update >
 # Update All) and checks it again.
 #
-#   lo_layout.py DOCX PROFILE_DIR TIMEOUT_SECONDS
+#   lo_layout.py DOCX PROFILE_DIR TIMEOUT_SECONDS [--contents-within=N]
+#                [--contents-exact=SHARE] [--no-index]
 #
-# Checked before and after the update: each index entry reads
-# "name<TAB>pages" and stands on one line, and printed to PDF (pdftotext
-# reads it back) its name, leader and page numbers share a line that ends
-# inside the column it starts in; after the update
-# the entries are the same names and each page number is a page where a mark
-# of that name stands. Prints what it found; exit 0 when all holds, 1 when
+# The index, before and after the update: each entry is a paragraph
+# "name<TAB>pages" (a line break may stand before the tab), its pages given
+# and printed once each; when they end in a comma, a paragraph of the other
+# pages follows. Printed to PDF (pdftotext reads it back), each entry reads
+# in its column as its name, a dotted leader and its first page numbers, its
+# other numbers on the lines below, and no line ends past its column's edge.
+# Before the update a reader prints the pages of its own layout, as many as
+# the estimates written; after it, the numbers the text holds. After the
+# update the entries are the same names and each page number is a page where
+# a mark of that name stands.
+#
+# With --contents-within, every contents entry as written lies within N pages
+# of the page the update gives it; with --contents-exact, at least that share
+# of them is exact. Prints what it found; exit 0 when all holds, 1 when
 # something does not, 2 when LibreOffice could not be driven.
 import os
 import re
@@ -63,15 +72,74 @@ class Office:
             self.proc.wait()
 
 
-def index_entries(doc):
-    """The index entries: paragraphs of the style "index 1"."""
+ENTRY = re.compile(r"^([^\t\n]+)\n?\t([0-9]+(?:, [0-9]+)*)(,?)$")
+MORE = re.compile(r"^([0-9]+(?:, [0-9]+)*)(,?)$")
+
+
+def paragraphs_of(doc, rng):
+    """An enumeration of the paragraphs of a text range, or of the whole text
+    when there is none: a paragraph at a time through UNO is slow, so a check
+    reads only the part it checks."""
+    if rng is None:
+        return doc.getText().createEnumeration()
+    return doc.getText().createTextCursorByRange(rng).createEnumeration()
+
+
+def index_paragraphs(doc):
+    """The index's paragraphs in order: its letter headings and its entries
+    (style "index 1"), with their UNO paragraphs. The index is the section of
+    several columns."""
+    sections = doc.getTextSections()
+    found = [sections.getByIndex(i) for i in range(sections.getCount())
+             if sections.getByIndex(i).TextColumns.getColumnCount() > 1]
     out = []
-    en = doc.getText().createEnumeration()
+    en = paragraphs_of(doc, found[-1].getAnchor() if found else None)
     while en.hasMoreElements():
         p = en.nextElement()
-        if p.supportsService("com.sun.star.text.Paragraph") and p.ParaStyleName.lower() == "index 1":
-            out.append(p)
+        if not p.supportsService("com.sun.star.text.Paragraph"):
+            continue
+        style = p.ParaStyleName.lower()
+        if style == "index heading":
+            out.append(("heading", p))
+        elif style == "index 1":
+            out.append(("entry", p))
     return out
+
+
+def read_index(paragraphs, when, problems):
+    """The entries as (name, pages) in order, from the paragraphs' text."""
+    entries, open_entry = [], None
+    for kind, p in paragraphs:
+        text = p.getString()
+        if kind == "heading":
+            if open_entry is not None:
+                problems.append("%s: entry %r ends in a comma but no pages follow" % (when, open_entry[0]))
+                open_entry = None
+            entries.append(("heading", text, None, p))
+            continue
+        more = MORE.match(text)
+        if open_entry is not None and more:
+            open_entry[1].extend(int(n) for n in more.group(1).split(", "))
+            if not more.group(2):
+                open_entry = None
+            continue
+        if open_entry is not None:
+            problems.append("%s: entry %r ends in a comma but no pages follow" % (when, open_entry[0]))
+            open_entry = None
+        m = ENTRY.match(text)
+        if not m:
+            problems.append("%s: entry %r does not read name<TAB>pages" % (when, text))
+            continue
+        pages = [int(n) for n in m.group(2).split(", ")]
+        entries.append(("entry", m.group(1), pages, p))
+        if m.group(3):
+            open_entry = (m.group(1), pages)
+    if open_entry is not None:
+        problems.append("%s: entry %r ends in a comma but no pages follow" % (when, open_entry[0]))
+    for kind, name, pages, _ in entries:
+        if kind == "entry" and len(set(pages)) != len(pages):
+            problems.append("%s: entry %r lists a page twice: %s" % (when, name, pages))
+    return entries
 
 
 def column_bounds(doc, para, page_style):
@@ -118,52 +186,182 @@ def pdf_words(doc, path):
     return words
 
 
-def check_layout(doc, when, pdf, problems):
+def pdf_lines(words, first_page, start, bottom, bounds):
+    """The printed lines from `first_page` on, column by column: (column's
+    right edge, the line's right end, its words' text without spaces). On
+    the first page only what lies at or below `start`, on every page only
+    what lies above `bottom` (points: the footer is left out)."""
+    lines = {}
+    for page, y, x0, x1, text in words:
+        if page < first_page or (page == first_page and y < start - 1) or y > bottom:
+            continue
+        column = max([i for i, b in enumerate(bounds) if x0 >= b[0] - 2] or [0])
+        key = (page, column)
+        row = lines.setdefault(key, [])
+        for line in row:
+            if abs(line[0] - y) < 2:
+                line[1].append((x0, x1, text))
+                break
+        else:
+            row.append([y, [(x0, x1, text)]])
+    out = []
+    for key in sorted(lines):
+        for y, ws in sorted(lines[key], key=lambda l: l[0]):
+            ws.sort()
+            out.append((bounds[key[1]][1], ws[-1][1], "".join(w[2] for w in ws)))
+    return out
+
+
+LEADER_LINE = re.compile(r"^\.{2,}([0-9]+(?:,[0-9]+)*)(,?)$")
+NUMBER_LINE = re.compile(r"^([0-9]+(?:,[0-9]+)*)(,?)$")
+
+
+def check_printed(entries, lines, when, exact, problems):
+    """Walks the printed lines along the entries: each heading a line of its
+    own, each entry its name, then a dotted leader before its first page
+    numbers, its other numbers on the lines below."""
+    at, lost = 0, False
+
+    def next_line():
+        nonlocal at
+        if at >= len(lines):
+            return None
+        at += 1
+        return lines[at - 1]
+
+    for kind, name, pages, _ in entries:
+        if lost:
+            # After a line that did not read right: on at the next line that
+            # starts with what comes next.
+            key = name.replace(" ", "")
+            while at < len(lines) and not (lines[at][2] == key if kind == "heading" else
+                                           lines[at][2].startswith(key[:len(lines[at][2])])):
+                at += 1
+            lost = False
+        if kind == "heading":
+            line = next_line()
+            if line is None or line[2] != name.replace(" ", ""):
+                problems.append("%s: heading %r: its printed line reads %r" % (when, name, line and line[2]))
+                lost = True
+            continue
+        want, seen, rest, ends = name.replace(" ", ""), "", None, []
+        while rest is None:
+            line = next_line()
+            if line is None:
+                problems.append("%s: entry %r is not on the printed page" % (when, name))
+                return
+            ends.append(line)
+            need = want[len(seen):]
+            if line[2].startswith(need):
+                rest = line[2][len(need):]
+            elif need.startswith(line[2]):
+                seen += line[2]
+            else:
+                problems.append("%s: entry %r: its printed line reads %r" % (when, name, line[2]))
+                lost = True
+                break
+        if lost:
+            continue
+        if rest == "":
+            # The leader starts the line below the name.
+            line = next_line()
+            if line is None:
+                problems.append("%s: entry %r has no printed pages" % (when, name))
+                return
+            ends.append(line)
+            rest = line[2]
+        m = LEADER_LINE.match(rest)
+        if not m:
+            problems.append("%s: entry %r: after its name its printed line reads %r (no leader before the "
+                            "first page number)" % (when, name, rest))
+            lost = True
+            continue
+        printed = m.group(1).split(",")
+        while m.group(2):
+            line = next_line()
+            m = NUMBER_LINE.match(line[2]) if line else None
+            if not m:
+                problems.append("%s: entry %r: its further pages read %r" % (when, name, line and line[2]))
+                lost = True
+                break
+            ends.append(line)
+            printed += m.group(1).split(",")
+        if lost:
+            continue
+        # Before an update a reader prints the pages its own layout gives the
+        # references; they may differ from the estimates written.
+        if len(printed) != len(pages) or (exact and [int(n) for n in printed] != pages):
+            problems.append("%s: entry %r: printed pages %s" % (when, name, printed))
+        elif len(set(printed)) != len(printed):
+            problems.append("%s: entry %r prints a page twice: %s" % (when, name, printed))
+        for right, end, text in ends:
+            if end > right + 1:
+                problems.append("%s: entry %r: its line %r ends at %.1f pt, past its column's edge at %.1f pt"
+                                % (when, name, text, end, right))
+
+
+def check_layout(doc, when, pdf, exact, problems):
     vc = doc.getCurrentController().getViewCursor()
-    entries = index_entries(doc)
-    if not entries:
+    paragraphs = index_paragraphs(doc)
+    if not paragraphs:
         problems.append("%s: no index entries" % when)
+        return {}
+    entries = read_index(paragraphs, when, problems)
     words = pdf_words(doc, pdf)
-    shape = re.compile(r"^[^\t]+\t[0-9]+(, [0-9]+)*$")
-    found = {}
-    for p in entries:
-        text = p.getString()
-        if not shape.match(text):
-            problems.append("%s: entry %r does not read name<TAB>pages" % (when, text))
-            continue
-        name, pages = text.split("\t")
-        found[name] = [int(n) for n in pages.split(", ")]
-        vc.gotoRange(p.getStart(), False)
-        start = vc.getPosition()
-        style = doc.getStyleFamilies().getByName("PageStyles").getByName(vc.PageStyleName)
-        vc.gotoRange(p.getEnd(), False)
-        if vc.getPosition().Y != start.Y:
-            problems.append("%s: entry %r takes more than one line" % (when, text))
-        # On the printed page (the index is the document's last part, so its
-        # entry is the name's last occurrence): the name, the leader and the
-        # page numbers on one line, ending inside the column the name starts in.
-        at = [w for w in words if w[4] == name or w[4].startswith(name + ".")]
-        if not at:
-            problems.append("%s: entry %r is not on the printed page" % (when, text))
-            continue
-        page, y, x0 = at[-1][0], at[-1][1], at[-1][2]
-        to_pt = 72 / 2540.0
-        bounds = [((style.LeftMargin + a) * to_pt, (style.LeftMargin + b) * to_pt)
-                  for a, b in column_bounds(doc, p, vc.PageStyleName)]
-        column = [b for b in bounds if b[0] - 2 <= x0 <= b[1]]
-        right = column[0][1] if column else x0
-        line = sorted((w for w in words if w[0] == page and abs(w[1] - y) < 2 and x0 <= w[2] < right),
-                      key=lambda w: w[2])
-        joined = "".join(w[4] for w in line)[len(name):].lstrip(".").replace(",", ", ")
-        if not column:
-            problems.append("%s: entry %r starts outside every column (x %.1f pt, columns %s)"
-                            % (when, text, x0, bounds))
-        elif joined != pages:
-            problems.append("%s: entry %r: its printed line reads %r" % (when, text, name + " " + joined))
-        elif line[-1][3] > column[0][1] + 1:
-            problems.append("%s: entry %r ends at %.1f pt, past its column's edge at %.1f pt"
-                            % (when, text, line[-1][3], column[0][1]))
-    return found
+    first = paragraphs[0][1]
+    vc.gotoRange(first.getStart(), False)
+    page = vc.getPage() - 1
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(vc.PageStyleName)
+    to_pt = 72 / 2540.0
+    bounds = [((style.LeftMargin + a) * to_pt, (style.LeftMargin + b) * to_pt)
+              for a, b in column_bounds(doc, first, vc.PageStyleName)]
+    # The index starts at its first letter heading, the first line of its
+    # column.
+    letter = first.getString().replace(" ", "")
+    starts = [w[1] for w in words if w[0] == page and w[4] == letter and abs(w[2] - bounds[0][0]) < 3]
+    if not starts:
+        problems.append("%s: the index's first heading %r is not on the printed page %d" % (when, letter, page + 1))
+        return {}
+    bottom = (style.Height - style.BottomMargin - (style.FooterHeight if style.FooterIsOn else 0)) * to_pt
+    check_printed(entries, pdf_lines(words, page, starts[0], bottom, bounds), when, exact, problems)
+    return {name: pages for kind, name, pages, _ in entries if kind == "entry"}
+
+
+def contents(doc):
+    """The contents' entries: (text, page number) in order."""
+    indexes = doc.getDocumentIndexes()
+    found = [indexes.getByIndex(i) for i in range(indexes.getCount())
+             if indexes.getByIndex(i).supportsService("com.sun.star.text.ContentIndex")]
+    out = []
+    en = paragraphs_of(doc, found[0].getAnchor() if found else None)
+    while en.hasMoreElements():
+        p = en.nextElement()
+        if p.supportsService("com.sun.star.text.Paragraph") and p.ParaStyleName.lower().startswith("contents "):
+            m = re.match(r"^(.*)\t([0-9]+)$", p.getString(), re.S)
+            out.append((m.group(1), int(m.group(2))) if m else (p.getString(), None))
+    return out
+
+
+def compare_contents(before, after, within, exact_share, problems):
+    if len(before) != len(after) or not before:
+        problems.append("the contents have %d entries as written, %d after the update" % (len(before), len(after)))
+        return
+    offsets = []
+    for (text, written), (text_after, updated) in zip(before, after):
+        if text != text_after or written is None or updated is None:
+            problems.append("contents entry %r reads %r after the update" % ((text, written), (text_after, updated)))
+            return
+        offsets.append(written - updated)
+    exact = sum(1 for d in offsets if d == 0)
+    worst = max(offsets, key=abs)
+    print("contents: %d entries, %d exact as written, worst offset %+d pages (written - updated)"
+          % (len(offsets), exact, worst))
+    if within is not None and abs(worst) > within:
+        first = next(i for i, d in enumerate(offsets) if abs(d) > within)
+        problems.append("contents entry %r is written with page %d, updated %d"
+                        % (before[first][0], before[first][1], after[first][1]))
+    if exact_share is not None and exact < exact_share * len(offsets):
+        problems.append("only %d of %d contents entries are exact as written" % (exact, len(offsets)))
 
 
 def mark_pages(doc):
@@ -185,6 +383,10 @@ def mark_pages(doc):
 
 def main():
     docx, profile, timeout = sys.argv[1], sys.argv[2], float(sys.argv[3])
+    options = dict(a[2:].split("=", 1) if "=" in a else (a[2:], "") for a in sys.argv[4:])
+    within = int(options["contents-within"]) if "contents-within" in options else None
+    exact_share = float(options["contents-exact"]) if "contents-exact" in options else None
+    with_index = "no-index" not in options
     try:
         office = Office(profile, timeout)
     except Exception as e:
@@ -196,20 +398,25 @@ def main():
                                                   (prop("Hidden", True),))
         vc = doc.getCurrentController().getViewCursor()
         vc.jumpToLastPage()
-        before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), problems)
+        written = contents(doc)
+        if with_index:
+            before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), False, problems)
         helper = office.smgr.createInstanceWithContext("com.sun.star.frame.DispatchHelper", office.ctx)
         helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
-        after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), problems)
-        if sorted(before) != sorted(after):
-            problems.append("the update changed the entries: %s -> %s" % (sorted(before), sorted(after)))
-        actual = mark_pages(doc)
-        for name, numbers in after.items():
-            for n in numbers:
-                if n not in actual.get(name, set()):
-                    problems.append("after the update, %s lists page %d; its marks stand on %s"
-                                    % (name, n, sorted(actual.get(name, set()))))
-        print("index before the update: %s" % sorted(before.items()))
-        print("index after the update: %s" % sorted(after.items()))
+        if within is not None or exact_share is not None:
+            compare_contents(written, contents(doc), within, exact_share, problems)
+        if with_index:
+            after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), True, problems)
+            if sorted(before) != sorted(after):
+                problems.append("the update changed the entries: %s -> %s" % (sorted(before), sorted(after)))
+            actual = mark_pages(doc)
+            for name, numbers in after.items():
+                for n in numbers:
+                    if n not in actual.get(name, set()):
+                        problems.append("after the update, %s lists page %d; its marks stand on %s"
+                                        % (name, n, sorted(actual.get(name, set()))))
+            print("index before the update: %s" % sorted(before.items()))
+            print("index after the update: %s" % sorted(after.items()))
         doc.close(True)
     except Exception as e:
         print("LibreOffice failed: %s" % e)

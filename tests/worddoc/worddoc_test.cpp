@@ -3,6 +3,8 @@
 // index entries and contents, the saves, cancelling and the failure paths.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -386,6 +388,27 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
 }
 
+// A cancel that comes while the last row is written stops nothing: the
+// document is complete, replaces the last one and the run says so.
+TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
+    CancellingProgress p;
+    p.flag = &cancel;
+    p.atRow = "Documenting: second.asp";
+    const worddoc::RunResult r = Document(p);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.nRows, 11);
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_TRUE(r.sIncompleteFile.empty());
+    EXPECT_FALSE(std::filesystem::exists(IncompleteFile()));
+    const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
+    const std::vector<std::string> last = {"2:second.asp", "3:Sub Main", "1:Index"};
+    ASSERT_GE(h.size(), last.size());
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), h.end() - 3));
+    EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCreatedText);
+}
+
 TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
     cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
     const worddoc::RunResult r = Document();
@@ -626,6 +649,129 @@ TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
     EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);
 }
 #endif
+
+// A whole 24-bit BMP picture of w by h pixels.
+std::string Bmp(int w, int h) {
+    auto le = [](std::string& s, unsigned long v, int n) {
+        for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const unsigned long row = (static_cast<unsigned long>(w) * 3 + 3) / 4 * 4, pixels = row * h;
+    std::string s = "BM";
+    le(s, 54 + pixels, 4);
+    le(s, 0, 4);
+    le(s, 54, 4);
+    for (unsigned long v : {40ul, static_cast<unsigned long>(w), static_cast<unsigned long>(h)}) le(s, v, 4);
+    le(s, 1, 2);
+    le(s, 24, 2);
+    for (unsigned long v : {0ul, pixels, 2835ul, 2835ul, 0ul, 0ul}) le(s, v, 4);
+    for (unsigned long i = 0; i < pixels; ++i) s += static_cast<char>((i * 7) % 251);
+    return s;
+}
+
+// Four hundred rows, each with two descriptions of words in changing order,
+// after a picture of about 50 KB: a document of about a hundred kilobytes,
+// its text ten times that.
+struct WordRoom : zvtest::WordProject {
+    std::string bmp;
+    void SetUp() override {
+        zvtest::WordProject::SetUp();
+        cn.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (1,'BMP',3)");
+        bmp = Bmp(128, 128);
+        Row(13, 1, false, 1, "big.bmp", "BMP", "", static_cast<double>(bmp.size()), "", "", 128, 128,
+            site.Write("big.bmp", bmp));
+        const char* words[] = {"order",   "customer", "invoice", "report",
+                               "archive", "window",   "ticket",  "garden"};
+        unsigned seed = 7;
+        auto text = [&](int n) {
+            std::string t;
+            for (int i = 0; i < n; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                t += std::string(i ? " " : "") + words[(seed >> 16) % 8] + std::to_string((seed >> 8) % 100);
+            }
+            return t;
+        };
+        for (int i = 0; i < 400; ++i)
+            Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10,
+                "<p>" + text(12) + "</p>", "<p>" + text(30) + "</p><p><b>" + text(8) + "</b></p>");
+    }
+    // A run's result for a child process's exit code: 0 when it ended with
+    // `want` and, for a failure, named the temporary file it could not write
+    // in its folder.
+    int Check(const worddoc::RunResult& r, worddoc::Outcome want) {
+        if (r.outcome != want) return 1;
+        if (want != worddoc::Outcome::Failed) return 0;
+        for (const auto& m : messages_.messages)
+            if (m.text.find(docFolder + "Word/.zvdoc-") != std::string::npos &&
+                m.text.find("//") == std::string::npos)
+                return 0;
+        for (const auto& m : messages_.messages) std::fprintf(stderr, "message: %s\n", m.text.c_str());
+        return 2;
+    }
+};
+
+// Under a file-size limit, as on a nearly full disk: with room for twice the
+// document the run completes (its work files and its saves are deflated);
+// without room for its picture it fails and names the file it could not
+// write.
+TEST_F(WordRoom, ARunNeedsFilesOfAtMostTwiceItsDocument) {
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(DocFile()));
+    ASSERT_GT(size, 50000u);
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        worddoc::Outcome outcome;
+    } cases[] = {
+        {"twice the document", 2 * size, worddoc::Outcome::Created},
+        {"half the picture", bmp.size() / 2, worddoc::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        const std::string before = zvtest::ReadFile(DocFile());
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            ::_exit(Check(Document(), c.outcome));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << status;
+        // A run that fails leaves the last complete document as it was.
+        if (c.outcome == worddoc::Outcome::Failed) {
+            EXPECT_TRUE(zvtest::ReadFile(DocFile()) == before) << c.name;
+        }
+    }
+}
+
+// On a disk with room for about twice the document, counted in whole blocks:
+// the run completes, since no save stands beside the incomplete document it
+// replaces. Needs a file system of that size of its own (a tmpfs in a mount
+// namespace of the test's own); skipped where the test may not mount one.
+TEST_F(WordRoom, ARunCompletesOnADiskWithRoomForAboutTwiceItsDocument) {
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const auto size = std::filesystem::file_size(DocFile());
+    std::filesystem::remove_all(docFolder + "Word");
+    std::filesystem::create_directory(docFolder + "Word");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string options = "size=" + std::to_string((size * 2 / 4096 + 8) * 4096);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", (docFolder + "Word").c_str(), "tmpfs", 0, options.c_str()) != 0)
+            ::_exit(77);
+        ::_exit(Check(Document(), worddoc::Outcome::Created));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no file system of our own can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // Descriptions from a crafted project file: the document holds their text
 // and their web links, and no script, no link of another scheme, nothing of

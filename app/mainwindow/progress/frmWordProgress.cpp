@@ -92,6 +92,9 @@ bool frmWordProgress::RunWork() {
         SetProgressDescription(worddoc::kFailedText);
         throw;
     }
+    // The end text is the run's: a cancel confirmed once the run had passed
+    // its last row stopped nothing, so "being cancelled" must not stay.
+    if (!result_.sEndText.empty()) SetProgressDescription(result_.sEndText);
     // The finished state: closable, "OK", and the finished picture only
     // when a document was made (no check marks over a failure).
     FuncButton().setText(QStringLiteral("OK"));

@@ -136,6 +136,42 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
 }
 
+// Cancel pressed and confirmed as the run writes its last save: the run
+// was complete, and the dialog ends with its text, not with "being
+// cancelled".
+TEST_F(WordProgressTest, ACancelAsTheRunEndsLeavesTheCreatedText) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRun([&](store::IProgress& p, const std::atomic<bool>&) {
+        worddoc::RunResult r;
+        p.SetProgressMax(3);
+        for (int i = 1; i <= 2; ++i) {
+            p.SetProgressDescription("Documenting: row" + std::to_string(i));
+            p.SetProgressValue(i);
+            p.Yield();
+        }
+        r.outcome = worddoc::Outcome::Created;
+        r.bWrote = true;
+        r.sEndText = worddoc::kCreatedText;
+        p.SetProgressValue(3);
+        p.SetProgressDescription(r.sEndText);
+        p.EndStep(0);
+        recorder.answer = zv::MsgResult::Yes;
+        FuncButton(dlg).click();
+        p.Yield();
+        return r;
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    EXPECT_TRUE(dlg.CancelRequested());
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].caption, "Cancel Documentation?");
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
+    EXPECT_EQ(FuncButton(dlg).text(), "OK");
+    EXPECT_TRUE(FuncButton(dlg).isEnabled());
+    EXPECT_FALSE(StepMark(dlg, 0).pixmap().isNull());
+}
+
 TEST_F(WordProgressTest, CloseBoxAtTheEndReturnsFalse) {
     frmWordProgress dlg;
     dialogtest::Watchdog(&dlg);

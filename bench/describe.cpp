@@ -1,0 +1,38 @@
+// describe DOC_FOLDER SHARE: gives SHARE (0 to 1) of the elements of every
+// kind in the project's newest scan descriptions as the description editor
+// writes them (see describegen.h), writing over the texts those rows had;
+// for a project made to measure the Word document and the website with.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/store/modDBFunctions.h"
+#include "app/store/pathhelpers.h"
+#include "bench/describegen.h"
+#include "platform/db/db.h"
+
+int main(int argc, char** argv) {
+    const double share = argc == 3 ? std::atof(argv[2]) : 0;
+    if (argc != 3 || !(share > 0 && share <= 1)) {
+        std::fprintf(stderr, "usage: describe DOC_FOLDER SHARE (0 to 1)\n");
+        return 2;
+    }
+    try {
+        db::Connection cn;
+        cn.OpenFile(store::EnsureFolder(argv[1]) + modDBFunctions::kProjectFileName);
+        auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
+        if (rs.EOF_()) {
+            std::fprintf(stderr, "describe: the project in %s has no scan\n", argv[1]);
+            return 1;
+        }
+        const long site = static_cast<long>(rs.Field(0).AsLong());
+        const zvbench::DescribeCounts c = zvbench::DescribeScan(cn, site, share);
+        std::printf("rows %ld described %ld (%.1f %%): with tables %ld, lists %ld, pictures %ld, long %ld\n",
+                    c.rows, c.described, c.rows ? 100.0 * c.described / c.rows : 0.0, c.tables, c.lists,
+                    c.pictures, c.longTexts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "describe: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -200,6 +200,10 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
     out += "</w:p>";
 }
 
+// A row of fewer lines than two and its padding is never split between
+// pages.
+constexpr int kRowSplitLeast = 2 * kCellPadding + 2 * 253 + kRowBorder;
+
 // The estimated layout of text on pages of the text area's height, as a
 // reader lays it out: the page (0-based), the height used on it and the
 // space after its last paragraph.
@@ -279,6 +283,87 @@ struct Flow {
         lastAfter = after;
         return start;
     }
+    // Places a table row `height` twips high, its border included, with
+    // `keep` more to follow it on its page; returns the page it starts on.
+    // On a page the row goes on to, the table first repeats `repeat` twips
+    // (its header row and top border). A row of two lines or less that does
+    // not fit goes to the next page whole; a taller one is split between
+    // lines, as a reader splits it: what fits stays.
+    std::uint32_t PlaceRow(int height, int keep, int repeat) {
+        lastAfter = 0;
+        const int line = TextLineTwips(0);
+        if (y > 0 && y + height + keep > kTextHeight) {
+            const int room = kTextHeight - y - keep - kCellPadding;
+            if (height < kRowSplitLeast || room < line) {
+                NextPage();
+                y = repeat;
+            } else {
+                // The lines that fit stay; the rest starts the next page,
+                // with the cells' padding on either side of the split and
+                // what a paragraph kept together moves.
+                const std::uint32_t start = page;
+                height -= room / line * line + kCellPadding - line / 2;
+                NextPage();
+                y = repeat + height;
+                while (y > kTextHeight) {
+                    ++page;
+                    y = y - kTextHeight + repeat;
+                }
+                return start;
+            }
+        }
+        const std::uint32_t start = page;
+        y += height;
+        while (y > kTextHeight) {
+            ++page;
+            y = y - kTextHeight + repeat;
+            bHardTop = false;
+        }
+        return start;
+    }
+    // The same for lines of the font sizes given (a line is as high as the
+    // largest text on it), one at a time.
+    std::uint32_t PlaceLineSizes(int before, const std::vector<double>& sizes, int extraTwips, int after,
+                                 int keepWithNext) {
+        if (sizes.empty()) return PlaceLines(before, 1, 0, extraTwips, after, keepWithNext);
+        const std::size_t n = sizes.size();
+        auto height = [&](std::size_t k) { return LineTwips(sizes[k]); };
+        auto slack = [&](std::size_t k) { return LineTwips(sizes[k]) - TextLineTwips(sizes[k]); };
+        before = std::max(0, before - lastAfter);
+        const int first = height(0) + extraTwips;
+        const int keep = n >= 2 ? height(1) : keepWithNext;
+        if (y > 0 && y + before + first + keep - slack(n >= 2 ? 1 : 0) > kTextHeight) NextPage();
+        if (y == 0 && !bHardTop) before = 0;
+        y += before;
+        const std::uint32_t start = page;
+        y += first;
+        while (y - slack(0) > kTextHeight) {  // a picture taller than a page
+            ++page;
+            y -= kTextHeight;
+            bHardTop = false;
+        }
+        std::size_t firstOnPage = 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            const int h = height(k);
+            if (y + h - slack(k) <= kTextHeight) {
+                y += h;
+                continue;
+            }
+            // One line alone on the next page takes one more with it.
+            if (k + 1 == n && k - 1 > firstOnPage) {
+                NextPage();
+                y = height(k - 1) + h;
+                firstOnPage = k - 1;
+            } else {
+                NextPage();
+                y = h;
+                firstOnPage = k;
+            }
+        }
+        y = std::min(y + after, kTextHeight);
+        lastAfter = after;
+        return start;
+    }
 };
 
 // A heading as the headings' temporary file keeps it, its text after it.
@@ -331,6 +416,10 @@ struct OpenParagraph {
     int pageBreaks = 0;
     int pictureTwips = 0;
     double maxSize = 0;
+    // The text of a paragraph that holds converted HTML, measured run by
+    // run, and its left indent.
+    std::vector<MeasureRun> measureRuns;
+    int indent = 0;
     bool HasContent() const { return !runs.empty(); }
 };
 
@@ -415,13 +504,16 @@ struct Document::Impl {
             for (int i = 0; i < p.leadingPageBreaks; ++i) flow.NextPage(true);
         const int width = cell ? cellWidth : kTextWidth;
         const double size = std::max(m.size, p.maxSize);
-        const int lines = p.bHtml ? ParagraphLines(p.chars, p.lineBreaks, width, size)
+        std::vector<double> lineSizes;
+        if (p.bHtml) lineSizes = RunLines(p.measureRuns, width - p.indent, m.size);
+        const int lines = p.bHtml ? static_cast<int>(lineSizes.size())
                                   : TextLines(p.measure, width, size, p.bBold || level > 0);
         // A picture stands on the first line's base line and makes it taller.
         const int pictureTwips =
             p.pictureTwips > 0 ? PictureLineTwips(p.pictureTwips, size) - LineTwips(size) : 0;
-        const int height = cell ? CellLinesHeight(lines, size) + pictureTwips
-                                : m.before + lines * LineTwips(size) + pictureTwips + m.after;
+        const int height = !cell       ? 0
+                           : p.bHtml ? CellLinesHeight(lineSizes) + pictureTwips
+                                     : CellLinesHeight(lines, size) + pictureTwips;
         if (level > 0 && !p.plain.empty()) {
             const long id = ++bookmarkId;
             const std::string name = "_Toc" + std::to_string(id);
@@ -432,12 +524,17 @@ struct Document::Impl {
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
-            if (!cell) flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
+            if (!cell && p.bHtml) flow.PlaceLineSizes(m.before, lineSizes, pictureTwips, m.after, 0);
+            if (!cell && !p.bHtml) flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
         }
         xml += "</w:p>";
         if (cell) {
+            // Paragraphs in a cell are as far apart as the larger of their
+            // spacings, not both.
+            const bool bAfterParagraph =
+                cell->xml.size() >= 6 && cell->xml.compare(cell->xml.size() - 6, 6, "</w:p>") == 0;
             cell->xml += xml;
-            cell->height += height;
+            cell->height += height - (bAfterParagraph ? kCellPadding : 0);
         } else {
             WriteBody(xml);
             for (int i = 0; i < p.pageBreaks; ++i) flow.NextPage(true);
@@ -526,13 +623,15 @@ struct Document::Impl {
         // A bold first row is the header, repeated at the top of every page
         // the table goes on to, and never left alone at the foot of a page.
         const bool bHeader = headerBold && nRows > 1;
+        const int repeat = (bHeader ? heights[0] : 0) + kTableTopBorder;
         for (std::size_t r = 0; r < nRows; ++r) {
-            int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
-            const int keep = r == 0 && bHeader ? heights[1] : 0;
-            const std::uint32_t pageBefore = flow.page;
-            if (flow.y > 0 && flow.y + need + keep > kTextHeight) flow.NextPage();
-            if (flow.page != pageBefore && r > 0) need += (bHeader ? heights[0] : 0) + kTableTopBorder;
-            const std::uint32_t rowPage = flow.Place(need);
+            const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
+            // The header row stays with the next row, or with the first
+            // lines of one a reader may split.
+            const int keep = r > 0 || !bHeader                                 ? 0
+                             : heights[1] < kRowSplitLeast + 2 * TextLineTwips(0) ? heights[1]
+                                                                                   : kRowSplitLeast;
+            const std::uint32_t rowPage = flow.PlaceRow(need, keep, r > 0 ? repeat : 0);
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
                     AddIndexPage(text, rowPage, bookmark);
@@ -623,6 +722,7 @@ void Selection::TypeText(std::string_view text) {
     p.bBold = p.bBold || Font.Bold;
     p.chars += CharCount(text);
     p.maxSize = std::max(p.maxSize, Font.Size);
+    AppendMeasure(p.measureRuns, text, Font.Size, Font.Bold, FontKind::Sans);
 }
 
 void Selection::InsertBreak(WdBreakType type) {
@@ -634,6 +734,7 @@ void Selection::InsertBreak(WdBreakType type) {
         p.runs += "<w:r><w:br/></w:r>";
         ++p.lineBreaks;
         p.measure += '\n';
+        AppendMeasure(p.measureRuns, "\n", Font.Size, Font.Bold, FontKind::Sans);
     }
 }
 
@@ -726,12 +827,17 @@ void Selection::InsertHtml(std::string_view html) {
                 impl.cell->height += b.height;
             } else {
                 impl.WriteBody(b.xml);
-                impl.flow.Place(b.height);
+                for (std::size_t r = 0; r < b.rowHeights.size(); ++r)
+                    impl.flow.PlaceRow(b.rowHeights[r] + (r == 0 ? kTableTopBorder : 0), 0, 0);
             }
             continue;
         }
-        if (!p.HasContent()) p.pPr = b.pPr;
+        if (!p.HasContent()) {
+            p.pPr = b.pPr;
+            p.indent = b.indent;
+        }
         p.runs += b.runs;
+        for (const MeasureRun& run : b.measure) AppendMeasure(p.measureRuns, run.text, run.size, run.bold, run.font);
         p.chars += b.chars;
         p.lineBreaks += b.lineBreaks;
         p.bHtml = true;

@@ -256,6 +256,7 @@ private:
         if (Is(n, "br")) {
             Begin(bf);
             cur_.lineBreaks += AppendRuns(cur_.runs, "\n", Run(fmt));
+            AppendMeasure(cur_.measure, "\n", fmt.size, fmt.bold, FontKindOf(fmt.family));
             hasContent_ = true;
             lastSpace_ = true;
             return;
@@ -372,6 +373,7 @@ private:
     void Begin(const BlockFormat& bf) {
         if (hasContent_ || begun_) return;
         begun_ = true;
+        cur_.indent = bf.indent;
         if (bf.indent > 0) cur_.pPr += "<w:ind w:left=\"" + std::to_string(bf.indent) + "\"/>";
         if (bf.align) cur_.pPr += std::string("<w:jc w:val=\"") + bf.align + "\"/>";
     }
@@ -412,6 +414,7 @@ private:
         cur_.lineBreaks += AppendRuns(cur_.runs, text, Run(fmt));
         cur_.maxSize = std::max(cur_.maxSize, fmt.size);
         cur_.chars += CharCount(text);
+        AppendMeasure(cur_.measure, text, fmt.size, fmt.bold, FontKindOf(fmt.family));
         hasContent_ = true;
         if (pre) lastSpace_ = false;
     }
@@ -420,7 +423,9 @@ private:
         if (lists_.empty()) lists_.push_back({false, 0});
         ListLevel& level = lists_.back();
         const int depth = static_cast<int>(lists_.size());
-        cur_.pPr = "<w:ind w:left=\"" + std::to_string(360 * depth + bf.indent) + "\" w:hanging=\"360\"/>";
+        // The mark stands in the hanging indent; the text is set beside it.
+        cur_.indent = 360 * depth + bf.indent;
+        cur_.pPr = "<w:ind w:left=\"" + std::to_string(cur_.indent) + "\" w:hanging=\"360\"/>";
         if (bf.align) cur_.pPr += std::string("<w:jc w:val=\"") + bf.align + "\"/>";
         begun_ = true;
         const std::string mark = level.ordered ? std::to_string(++level.counter) + "." : "\xE2\x80\xA2";
@@ -521,9 +526,13 @@ private:
             inner.EndParagraph();
             std::string xml;
             int h = 0;
+            bool bAfterParagraph = false;
             for (const Block& b : inner.blocks_) {
                 xml += BlockXml(b);
-                h += b.bTable ? b.height : CellParagraphHeight(b.chars, b.lineBreaks, cellWidth, b.maxSize);
+                h += b.bTable ? b.height
+                              : CellLinesHeight(RunLines(b.measure, cellWidth - b.indent, 0)) -
+                                    (bAfterParagraph ? kCellPadding : 0);
+                bAfterParagraph = !b.bTable;
             }
             // A cell ends with a paragraph.
             if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
@@ -548,6 +557,7 @@ private:
         for (int c = 0; c < columns; ++c) xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
         xml += "</w:tblGrid>";
         int height = 0;
+        std::vector<int> rowHeights;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             xml += "<w:tr>";
             int rowHeight = 0;
@@ -579,13 +589,15 @@ private:
                 c += p.columns;
             }
             xml += "</w:tr>";
-            height += std::max(rowHeight, CellParagraphHeight(0, 0, colWidth, 0)) + kRowBorder;
+            rowHeights.push_back(std::max(rowHeight, CellLinesHeight(1, 0)) + kRowBorder);
+            height += rowHeights.back();
         }
         xml += "</w:tbl>";
         Block b;
         b.bTable = true;
         b.xml = std::move(xml);
         b.height = height;
+        b.rowHeights = std::move(rowHeights);
         blocks_.push_back(std::move(b));
     }
 

@@ -196,14 +196,56 @@ constexpr short kArialBold[95] = {
     667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
     278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
 
+// Times New Roman's, and the wide sans serif's (DejaVu Sans, which readers
+// on Linux put in place of Verdana and Tahoma).
+constexpr short kTimes[95] = {
+    250, 333, 408, 500, 500, 833, 778, 180, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500,
+    500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611,
+    556, 722, 722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722,
+    722, 611, 333, 278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500,
+    278, 778, 500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541};
+constexpr short kTimesBold[95] = {
+    250, 333, 555, 500, 500,  1000, 833, 278, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500, 500,
+    500, 500, 500, 500, 500,  500,  500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722, 667,
+    611, 778, 778, 389, 500,  778,  667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722,
+    722, 667, 333, 278, 333,  581,  500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556,
+    278, 833, 556, 500, 556,  556,  444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394, 520};
+constexpr short kWide[95] = {
+    318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337, 636, 636, 636,
+    636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531, 1000, 684, 686, 698, 770, 632,
+    575, 775, 752, 295, 295, 656, 557, 863, 748, 787, 603, 787, 695, 635, 611, 732, 684, 989, 685,
+    611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579,
+    278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};
+constexpr short kWideBold[95] = {
+    348, 456, 521, 838, 696, 1002, 872, 306, 457, 457, 523, 838, 380, 415, 380, 365, 696, 696, 696,
+    696, 696, 696, 696, 696, 696,  696, 400, 400, 838, 838, 838, 580, 1000, 774, 762, 734, 830, 683,
+    683, 821, 837, 372, 372, 775,  637, 995, 837, 850, 733, 850, 770, 720, 682, 812, 774, 1103, 771,
+    724, 725, 457, 365, 457, 838,  500, 500, 675, 716, 593, 716, 678, 435, 716, 712, 343, 343, 665,
+    343, 1042, 712, 687, 716, 716, 493, 595, 478, 712, 652, 924, 645, 652, 582, 712, 365, 712, 838};
+
+// The widths of a family's printable ASCII characters; none for a fixed
+// pitch.
+const short* WidthTable(FontKind font, bool bold) {
+    switch (font) {
+        case FontKind::Serif:
+            return bold ? kTimesBold : kTimes;
+        case FontKind::Wide:
+            return bold ? kWideBold : kWide;
+        case FontKind::Mono:
+            return nullptr;
+        default:
+            return bold ? kArialBold : kArial;
+    }
+}
+
 // The width of one character in thousandths of the font size; `len` gets
 // its length in bytes.
-int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
+int CharWidth(std::string_view s, std::size_t i, const short* table, std::size_t& len) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
         len = 1;
         if (b < 0x20 || b == 0x7F) return 0;
-        return (bold ? kArialBold : kArial)[b - 0x20];
+        return table ? table[b - 0x20] : 600;
     }
     std::uint32_t cp = 0;
     len = DecodeUtf8(s, i, cp);
@@ -212,7 +254,10 @@ int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
         return 0;
     }
     // East Asian characters are square; other letters as an average one.
-    return cp >= 0x2E80 && cp < 0xA000 ? 1000 : cp >= 0xAC00 && cp < 0xD7A4 ? 1000 : 556;
+    return cp >= 0x2E80 && cp < 0xA000 ? 1000 : cp >= 0xAC00 && cp < 0xD7A4 ? 1000 : table ? table['n' - 0x20] : 600;
+}
+int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
+    return CharWidth(s, i, bold ? kArialBold : kArial, len);
 }
 
 }  // namespace
@@ -240,7 +285,8 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
             continue;
         }
         // A piece up to the next place a line may break: after spaces, and
-        // after a hyphen, a slash or a question mark that a letter follows.
+        // after a hyphen or a question mark that a letter follows (a reader
+        // does not break a path after its slashes).
         // Spaces at the end of a line take no room.
         double word = 0;
         std::size_t j = i;
@@ -248,7 +294,7 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
             std::size_t len = 1;
             word += CharWidth(text, j, bold, len);
             j += len;
-            if ((text[j - 1] == '-' || text[j - 1] == '/' || text[j - 1] == '?') && j < text.size() &&
+            if ((text[j - 1] == '-' || text[j - 1] == '?') && j < text.size() &&
                 std::isalpha(static_cast<unsigned char>(text[j])))
                 break;
         }
@@ -285,14 +331,111 @@ int TextLines(std::string_view text, int width, double size, bool bold) {
     return FitText(text, width, width, size, bold).lines;
 }
 
-int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size) {
-    if (size <= 0) size = kNormalSize;
-    // An average character is about half as wide as the font is high.
-    const double charTwips = size * 20 * 0.5;
-    const auto perLine = std::max<std::size_t>(1, static_cast<std::size_t>(width / charTwips));
-    const std::size_t lines = std::max<std::size_t>(1, (chars + perLine - 1) / perLine) +
-                              static_cast<std::size_t>(std::max(0, lineBreaks));
-    return static_cast<int>(std::min<std::size_t>(lines, 1u << 20));
+FontKind FontKindOf(std::string_view family) {
+    std::string f;
+    for (char c : family) f += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (f.empty() || f == "arial" || f == "helvetica" || f == "liberation sans" || f == "arimo" ||
+        f == "sans-serif" || f == "arial narrow")
+        return FontKind::Sans;
+    if (f == "times new roman" || f == "times" || f == "liberation serif" || f == "tinos" || f == "serif")
+        return FontKind::Serif;
+    if (f.find("courier") != std::string::npos || f.find("mono") != std::string::npos || f == "cousine" ||
+        f == "consolas" || f == "lucida console" || f == "fixedsys")
+        return FontKind::Mono;
+    return FontKind::Wide;
+}
+
+void AppendMeasure(std::vector<MeasureRun>& runs, std::string_view text, double size, bool bold,
+                   FontKind font) {
+    if (text.empty()) return;
+    if (!runs.empty() && runs.back().size == size && runs.back().bold == bold && runs.back().font == font)
+        runs.back().text.append(text);
+    else
+        runs.push_back({std::string(text), size, bold, font});
+}
+
+std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, double styleSize) {
+    if (styleSize <= 0) styleSize = kNormalSize;
+    std::vector<double> lines;
+    const double room = std::max(1, width);
+    double line = 0;      // the width set on the current line, in twips
+    double lineSize = 0;  // the largest size on it, 0 while it holds nothing
+    auto newLine = [&](double emptySize) {
+        lines.push_back(lineSize > 0 ? lineSize : emptySize);
+        line = 0;
+        lineSize = 0;
+    };
+    // The characters of a piece up to the next place a line may break, which
+    // may run over several runs: their widths and sizes.
+    std::vector<std::pair<double, double>> piece;
+    std::size_t r = 0, i = 0;
+    auto sizeOf = [&](const MeasureRun& run) { return run.size > 0 ? run.size : styleSize; };
+    auto skipEmpty = [&] {
+        while (r < runs.size() && i >= runs[r].text.size()) {
+            ++r;
+            i = 0;
+        }
+    };
+    skipEmpty();
+    double lastSize = runs.empty() ? styleSize : sizeOf(runs.front());
+    while (r < runs.size()) {
+        const MeasureRun& run = runs[r];
+        const char c = run.text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < run.text.size() && run.text[i + 1] == '\n') ++i;
+            ++i;
+            newLine(sizeOf(run));
+            skipEmpty();
+            continue;
+        }
+        // The piece, across runs.
+        piece.clear();
+        double word = 0, wordSize = 0;
+        while (r < runs.size()) {
+            const MeasureRun& pr = runs[r];
+            const char pc = pr.text[i];
+            if (pc == ' ' || pc == '\n' || pc == '\r') break;
+            const short* table = WidthTable(pr.font, pr.bold);
+            std::size_t len = 1;
+            const double size = sizeOf(pr);
+            const double w = CharWidth(pr.text, i, table, len) * size * 20 / 1000;
+            piece.emplace_back(w, size);
+            word += w;
+            wordSize = std::max(wordSize, size);
+            lastSize = size;
+            i += len;
+            const char prev = pr.text[i - 1];
+            skipEmpty();
+            if ((prev == '-' || prev == '?') && r < runs.size() &&
+                std::isalpha(static_cast<unsigned char>(runs[r].text[i])))
+                break;
+        }
+        if (!piece.empty()) {
+            if (line > 0 && line + word > room) newLine(lastSize);
+            if (word <= room) {
+                line += word;
+                lineSize = std::max(lineSize, wordSize);
+            } else {
+                // A piece longer than a line breaks where it runs over.
+                for (const auto& [w, size] : piece) {
+                    if (line > 0 && line + w > room) newLine(size);
+                    line += w;
+                    lineSize = std::max(lineSize, size);
+                }
+            }
+        }
+        // Spaces at the end of a line take no room.
+        while (r < runs.size() && runs[r].text[i] == ' ') {
+            const MeasureRun& sr = runs[r];
+            line += WidthTable(sr.font, sr.bold) ? WidthTable(sr.font, sr.bold)[0] * sizeOf(sr) * 20 / 1000
+                                                  : 600 * sizeOf(sr) * 20 / 1000;
+            ++i;
+            skipEmpty();
+        }
+    }
+    newLine(lastSize);
+    if (lines.size() > (1u << 20)) lines.resize(1u << 20);
+    return lines;
 }
 
 int LineTwips(double size) {
@@ -326,13 +469,10 @@ int CellLinesHeight(int lines, double size) {
     return lines * TextLineTwips(size) + 80;
 }
 
-int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size) {
-    return CellLinesHeight(ParagraphLines(chars, lineBreaks, width, size), size);
-}
-
-int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
-                    int spaceAfter) {
-    return spaceBefore + ParagraphLines(chars, lineBreaks, width, size) * LineTwips(size) + spaceAfter;
+int CellLinesHeight(const std::vector<double>& lineSizes) {
+    int h = 80;
+    for (double size : lineSizes) h += TextLineTwips(size);
+    return h;
 }
 
 std::string TableXml(const std::vector<std::vector<std::string>>& rows, int width, bool headerRow) {

@@ -42,14 +42,10 @@ void AppendFieldEnd(std::string& out);
 // A field code's quoted argument: quotes and backslashes escaped.
 std::string FieldArgument(std::string_view text);
 
-// The estimated number of lines of a paragraph of `chars` characters in a
-// column `width` twips wide, and the height of one line of a font of `size`
-// points (0: the normal size).
-int ParagraphLines(std::size_t chars, int lineBreaks, int width, double size);
 // The number of lines of `text` in a column `width` twips wide, in Arial of
 // `size` points (0: the normal size), from the widths of its characters:
-// lines break at spaces and after a hyphen, a slash or a question mark
-// before a letter, a word longer than a line starts a line and breaks where
+// lines break at spaces and after a hyphen or a question mark before a
+// letter, a word longer than a line starts a line and breaks where
 // it runs over, and a line end starts a new line.
 int TextLines(std::string_view text, int width, double size, bool bold);
 // The width of text on one line in the normal font, in twips.
@@ -67,18 +63,40 @@ int TextLineTwips(double size);
 // The height of a line that holds a picture `pictureTwips` high, in a font of
 // `size` points: the picture and the line spacing's extra room.
 int PictureLineTwips(int pictureTwips, double size);
-// The estimated height of a paragraph in a table cell, where the table style
-// spaces lines singly with a little room above and below; and what a row
-// adds to its tallest cell (its border).
-int CellParagraphHeight(std::size_t chars, int lineBreaks, int width, double size);
+// The height of a paragraph of `lines` lines in a table cell, where the
+// table style spaces lines singly with a little room above and below; and
+// what a row adds to its tallest cell (its border).
 int CellLinesHeight(int lines, double size);
+// The same for lines of the sizes given (0: the normal size).
+int CellLinesHeight(const std::vector<double>& lineSizes);
 constexpr int kRowBorder = 10;
+// The spacing a table cell's paragraph has above and below its lines; two
+// paragraphs in a cell are that far apart, not twice that.
+constexpr int kCellPadding = 40;
 // A table's top border, above its first row.
 constexpr int kTableTopBorder = 10;
-// The estimated height in twips of a paragraph of `chars` characters in a
-// column `width` twips wide, with line breaks and a font of `size` points.
-int ParagraphHeight(std::size_t chars, int lineBreaks, int width, double size, int spaceBefore,
-                    int spaceAfter);
+// The families a reader lays text out in, by their widths: Arial's (and the
+// fonts metric-compatible with it), Times New Roman's, a fixed pitch, and the
+// wide sans serif a reader puts in place of faces it lacks (Verdana, Tahoma).
+enum class FontKind : unsigned char { Sans, Serif, Mono, Wide };
+FontKind FontKindOf(std::string_view family);
+
+// A run of text as it is measured: its font size in points (0: the
+// paragraph style's), weight and family.
+struct MeasureRun {
+    std::string text;
+    double size = 0;
+    bool bold = false;
+    FontKind font = FontKind::Sans;
+};
+// Appends text to the last run when it is of the same format.
+void AppendMeasure(std::vector<MeasureRun>& runs, std::string_view text, double size, bool bold,
+                   FontKind font);
+// The lines of a paragraph of such runs in a column `width` twips wide,
+// broken as TextLines breaks them: the largest font size on each line, runs
+// of size 0 being of `styleSize` (0: the normal size). An empty line is of
+// the size of the line end that makes it.
+std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, double styleSize);
 
 // A block of converted HTML: a paragraph (properties beyond the style, runs)
 // or a whole table.
@@ -89,8 +107,11 @@ struct Block {
     std::size_t chars = 0;
     int lineBreaks = 0;
     double maxSize = 0;  // paragraph: its largest font size in points, 0 for none set
+    std::vector<MeasureRun> measure;  // paragraph: its text as it is measured
+    int indent = 0;                   // paragraph: its left indent in twips
     std::string xml;     // table: the w:tbl element
     int height = 0;      // table: estimated height
+    std::vector<int> rowHeights;  // table: each row's, its border included
 };
 
 // Converts an HTML fragment into blocks for a column `width` twips wide;

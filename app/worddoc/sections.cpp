@@ -290,10 +290,17 @@ long SectionWriter::Image(const RowData& row) {
         ItalicLine("(Picture is missing)");
         refused = 1;
     } else {
-        // A picture that cannot be embedded is left out without a word.
+        // A picture that cannot be embedded (damaged, no picture a reader
+        // shows) is left out; the log says which and why, as for every row
+        // the run cannot document whole, without a box.
         try {
             sel_.AddPicture(real);
-        } catch (const std::exception&) {
+        } catch (const zv::Error& e) {
+            modMain::LogErrorOnly("modNewWord", "DocumentSite", e.Number(),
+                                  row.RelationalURL + row.FileName + ": " + e.Description());
+        } catch (const std::exception& e) {
+            modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kInvalidPicture,
+                                  row.RelationalURL + row.FileName + ": " + e.what());
         }
     }
     sel_.TypeParagraph();

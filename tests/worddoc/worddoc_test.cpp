@@ -280,6 +280,39 @@ TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
     EXPECT_TRUE(messages_.messages.empty());
 }
 
+// A picture of the site that cannot be embedded (cut short, not a picture
+// at all, empty) is left out of the document and named in the log with the
+// reason, one line each run; the run goes on and shows no box.
+TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsLoggedWithoutABox) {
+    const std::string whole = zvtest::OnePixelPng();
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"text named .png", "GIF89a? no, just text\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        site.Write("logo.png", c.bytes);
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::string before = zvtest::ReadFile(logFile);
+        const worddoc::RunResult r = Document();
+        ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+        const zvtest::XmlPart doc(DocumentXml());
+        EXPECT_EQ(doc.Number("count(//w:drawing)"), 0);
+        const std::string added = zvtest::ReadFile(logFile).substr(before.size());
+        // The fixture's broken.gif is no picture either.
+        for (const std::string line : {"logo.png: Invalid picture (", "broken.gif: Invalid picture ("}) {
+            const std::size_t at = added.find(line);
+            EXPECT_NE(at, std::string::npos) << added;
+            EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
+        }
+        EXPECT_TRUE(messages_.messages.empty());
+    }
+}
+
 TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {
     Document();
     const zvtest::XmlPart doc(DocumentXml());

@@ -1,7 +1,8 @@
 // The word-processor document's progress dialog: its waiting and running
 // states, the cancel question (No leaves the run alone, Yes stops it after
 // the row), the refused close while running, OK and the close box at the
-// end, a failing run, and the real run on a small project.
+// end, a failing run, and the real run on a small project, also when it
+// cannot write (a file-size limit, as a full disk).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,6 +11,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
+
+#include <sys/resource.h>
+
+#include "platform/core/systemerror.h"
 
 #include "app/mainwindow/progress/frmWordProgress.h"
 #include "tests/mainwindow/dialogtestenv.h"
@@ -293,6 +298,39 @@ TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
     EXPECT_TRUE(std::filesystem::exists(docFolder + "Word/Documentation.docx"));
     EXPECT_EQ(Bar(dlg).maximum(), 13);
     EXPECT_EQ(Bar(dlg).value(), 13);
+}
+
+// A run that cannot write its document (the process's file-size limit, as
+// a full disk fails it) tells the user once: one box from the error log and
+// the end text, not a box for every row or save after it; the document of
+// the last complete run stays as it was.
+TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
+    std::filesystem::create_directories(docFolder + "Word");
+    const std::string last = docFolder + "Word/Documentation.docx";
+    {
+        std::FILE* f = std::fopen(last.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("the last complete document", f);
+        std::fclose(f);
+    }
+    zv::IgnoreFileSizeSignal();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    messages_.messages.clear();
+    frmWordProgress dlg(nullptr, project_);
+    dialogtest::Watchdog(&dlg);
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Failed);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_NE(messages_.messages[0].text.find("No space left on device"), std::string::npos)
+        << messages_.messages[0].text;
+    EXPECT_EQ(zvtest::ReadFile(last), "the last complete document");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #ifdef ZV_WITH_SITEGEN
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
+#include "bench/describegen.h"
 #include "bench/sitegenlib.h"
 #endif
 
@@ -201,6 +202,27 @@ TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
     for (const char* name :
          {"'A', [", "'W', [", "'iif', [", "'calcalphareportcustomerorderarchivegardenwindowticketX', ["})
         EXPECT_NE(report.find(name), std::string::npos) << name;
+}
+
+// The same site with two in five of its elements described as the editor
+// writes descriptions: long paragraphs, lists, font sizes and faces,
+// centred and indented blocks, tables of long words, in the sections and in
+// the cells of their tables. The contents as written still give the pages
+// the update gives, or a page off.
+TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
+    const zvbench::DescribeCounts described = zvbench::DescribeScan(cn, siteId, 0.4);
+    ASSERT_GT(described.described, described.rows / 4);
+    ASSERT_GT(described.tables, 10);
+    ASSERT_GT(described.lists, 10);
+    store::NullProgress progress;
+    std::atomic<bool> cancel{false};
+    const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    std::string report;
+    const int rc = LayoutCheck(r.sDocFile, ZV_BINARY_DIR "/lo-profile-described", 480, report,
+                               {"--contents-within=1", "--contents-exact=0.8", "--no-index"});
+    EXPECT_EQ(rc, 0) << report;
+    EXPECT_NE(report.find("contents: "), std::string::npos) << report;
 }
 
 #endif

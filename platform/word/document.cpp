@@ -722,7 +722,7 @@ void Selection::TypeText(std::string_view text) {
     p.bBold = p.bBold || Font.Bold;
     p.chars += CharCount(text);
     p.maxSize = std::max(p.maxSize, Font.Size);
-    AppendMeasure(p.measureRuns, text, Font.Size, Font.Bold, FontKind::Sans);
+    if (p.bHtml) AppendMeasure(p.measureRuns, text, Font.Size, Font.Bold, FontKind::Sans);
 }
 
 void Selection::InsertBreak(WdBreakType type) {
@@ -734,7 +734,7 @@ void Selection::InsertBreak(WdBreakType type) {
         p.runs += "<w:r><w:br/></w:r>";
         ++p.lineBreaks;
         p.measure += '\n';
-        AppendMeasure(p.measureRuns, "\n", Font.Size, Font.Bold, FontKind::Sans);
+        if (p.bHtml) AppendMeasure(p.measureRuns, "\n", Font.Size, Font.Bold, FontKind::Sans);
     }
 }
 
@@ -836,6 +836,9 @@ void Selection::InsertHtml(std::string_view html) {
             p.pPr = b.pPr;
             p.indent = b.indent;
         }
+        // Text typed before the fragment is measured with it.
+        if (!p.bHtml && !p.measure.empty())
+            AppendMeasure(p.measureRuns, p.measure, p.maxSize, p.bBold, FontKind::Sans);
         p.runs += b.runs;
         for (const MeasureRun& run : b.measure) AppendMeasure(p.measureRuns, run.text, run.size, run.bold, run.font);
         p.chars += b.chars;

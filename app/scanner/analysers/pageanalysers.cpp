@@ -693,36 +693,32 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
 
 }  // namespace
 
+namespace {
+
+// One kind of element of a page, read alone.
+template <class Element>
+std::vector<Element> FindOnly(const PageText& page, const std::string& path, bool Wanted::*kind,
+                              std::vector<Element> PageElements::*rows) {
+    PageElements el;
+    Wanted want;
+    want.*kind = true;
+    ReadPage(page, path, want, el);
+    return std::move(el.*rows);
+}
+
+}  // namespace
+
 std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::string& path) {
-    PageElements el;
-    Wanted want;
-    want.procedures = true;
-    ReadPage(page, path, want, el);
-    return std::move(el.procedures);
+    return FindOnly(page, path, &Wanted::procedures, &PageElements::procedures);
 }
-
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
-    PageElements el;
-    Wanted want;
-    want.redirects = true;
-    ReadPage(page, path, want, el);
-    return std::move(el.redirects);
+    return FindOnly(page, path, &Wanted::redirects, &PageElements::redirects);
 }
-
 std::vector<PostElement> FindPosts(const PageText& page, const std::string& path) {
-    PageElements el;
-    Wanted want;
-    want.posts = true;
-    ReadPage(page, path, want, el);
-    return std::move(el.posts);
+    return FindOnly(page, path, &Wanted::posts, &PageElements::posts);
 }
-
 std::vector<HRefElement> FindHRefs(const PageText& page, const std::string& path) {
-    PageElements el;
-    Wanted want;
-    want.hrefs = true;
-    ReadPage(page, path, want, el);
-    return std::move(el.hrefs);
+    return FindOnly(page, path, &Wanted::hrefs, &PageElements::hrefs);
 }
 
 PageElements AnalysePageText(const PageText& page, const std::string& path) {

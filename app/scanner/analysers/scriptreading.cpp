@@ -45,24 +45,9 @@ bool IsJsOperatorWord(std::string_view word) {
     return false;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp == 0) return;  // a NUL never reaches a stored text
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+// A character of an escape; a NUL never reaches a stored text.
+void AppendEscaped(std::string& out, long cp) {
+    if (cp != 0) AppendUtf8(out, static_cast<char32_t>(cp));
 }
 
 // The value of `digits` hexadecimal digits at `p`, or -1.
@@ -97,7 +82,7 @@ std::size_t Unescape(std::string_view s, std::size_t p, std::string& out) {
             return p + 2;
         case 'x':
             if (const long v = HexAt(s, p + 2, 2); v >= 0) {
-                AppendUtf8(out, static_cast<std::uint32_t>(v));
+                AppendEscaped(out, v);
                 return p + 4;
             }
             break;
@@ -111,7 +96,7 @@ std::size_t Unescape(std::string_view s, std::size_t p, std::string& out) {
                         next += 6;
                     }
                 }
-                AppendUtf8(out, static_cast<std::uint32_t>(v));
+                AppendEscaped(out, v);
                 return next;
             }
             break;

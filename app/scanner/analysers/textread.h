@@ -24,6 +24,10 @@ std::string DecodeText(std::string&& bytes);
 // still opened by its own bytes.
 std::string DecodeName(std::string_view bytes);
 
+// Appends one character as UTF-8; half of a UTF-16 pair alone (which UTF-8
+// cannot hold) becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -674,16 +674,18 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
             // One function and one sub a line at most: the first of each that
             // is a declaration, the function first. The joined line has lost
             // its tabs, so a keyword's place in it moves back by the tabs
-            // before it.
+            // before it, counted once along the line (a line of thousands of
+            // marks that declare nothing is read once, not once per mark).
             ProcedureElement function, sub;
             bool haveFunction = false, haveSub = false;
+            std::size_t counted = 0, tabs = 0;  // the tabs of line0 before `counted`
             for (const DeclarationMark& mark : marks) {
                 bool& have = mark.isFunction ? haveFunction : haveSub;
                 if (have) continue;
-                std::size_t k = mark.pos;
-                for (std::size_t t = 0; t < mark.pos; ++t)
-                    if (line0[t] == '\t') --k;
-                have = TakeDeclaration(l, k, mark, mark.isFunction ? function : sub, path);
+                if (mark.pos < counted) counted = tabs = 0;
+                for (; counted < mark.pos; ++counted)
+                    if (line0[counted] == '\t') ++tabs;
+                have = TakeDeclaration(l, mark.pos - tabs, mark, mark.isFunction ? function : sub, path);
             }
             if (haveFunction) el.procedures.push_back(std::move(function));
             if (haveSub) el.procedures.push_back(std::move(sub));

@@ -674,6 +674,21 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     EXPECT_EQ(el.procedures[0].params.size(), 200002u);
     EXPECT_EQ(el.procedures[0].params.back(), "z");
 
+    // Lines of many elements that each would search the rest of the line:
+    // keywords that declare nothing (tabs before them, so each one's place
+    // in the joined line moves), HTML comments and script elements with no
+    // server block after them, and a block comment around many server blocks.
+    std::string many = "<% x = 1 %>\n<script>";
+    for (int i = 0; i < 100000; ++i) many += "\tvar f = function (x) {};";
+    many += "\tfunction last(a) {}</script>\n";
+    for (int i = 0; i < 100000; ++i) many += "<!-- c --><script>x()</script>";
+    many += "<a href=\"after.asp\">\n<script>/* ";
+    for (int i = 0; i < 100000; ++i) many += "<%=a%> ";
+    many += "*/ document.write(\"<a href=\\\"js.asp\\\">\")</script>\n";
+    el = AnalysePageText(PageText(many), "many.asp");
+    EXPECT_EQ(el.procedures, (std::vector<ProcedureElement>{{"last", true, {"a"}}}));
+    EXPECT_EQ(el.hrefs, (std::vector<HRefElement>{{"after.asp", "", 0}, {"js.asp", "", 0}}));
+
     // Long values come out as if they had been copied whole and then cut.
     const std::string longer = "<%\nResponse.Redirect " + std::string(5000, 'y') +
                                "\n%>\n<!--#include file=\"" + std::string(5000, 'z') +

@@ -390,11 +390,15 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
 }
 
 // An attribute of a tag; of a received tag only its literal part, the text
-// before what the run time fills in.
+// before what the run time fills in. A single-quoted value keeps its quote,
+// but a quote alone is nothing literal ('" & url & "').
 std::string Attribute(std::string_view key, std::string_view tag, bool received) {
     std::string value = ObtainValueFromString(key, tag);
     if (received) {
-        if (const std::size_t r = value.find(kRunTime); r != std::string::npos) value.erase(r);
+        if (const std::size_t r = value.find(kRunTime); r != std::string::npos) {
+            value.erase(r);
+            if (value == "'") value.clear();
+        }
     }
     return value;
 }

@@ -425,6 +425,11 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
          {},
          {{"", "", "frm", "", "post"}}},
         {R"(<%= "<a href=""show.asp?id=" & id & "&amp;mode=" & m & """>" %>)", {{"show.asp", "id=", 0}}, {}},
+        // Single quotes spare the doubling: a quote alone is nothing literal.
+        {R"(<% Response.Write "<a href='" & rs("url") & "'>" & rs("title") & "</a>" %>)", {}, {}},
+        {R"(<script>document.write("<a href='" + url + "'>" + '<form action=\'' + a + '\' name=\'f\'>');</script>)",
+         {},
+         {{"", "", "'f'", "", ""}}},
         {R"(<% Response.Write "<a href=" & Chr(34) & "chr.asp" & Chr(34) & ">" %>)",
          {{"chr.asp", "", 0}},
          {}},

@@ -761,10 +761,17 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
 }
 
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
-    StatementReader reader(ScriptLanguage::VBScript);
-    std::size_t p = 0;
-    reader.Read(stored, p);
-    std::string_view statement = stored.substr(0, std::min(p, stored.size()));
+    // A stored target does not tell its page's language: it ends where the
+    // first of the two ends its statement (VBScript at ":" or "'", JScript
+    // at ";" or "//"). The rows of both scans are taken so.
+    std::size_t end = stored.size();
+    for (ScriptLanguage language : {ScriptLanguage::VBScript, ScriptLanguage::JavaScript}) {
+        StatementReader reader(language);
+        std::size_t p = 0;
+        reader.Read(stored, p);
+        end = std::min(end, p);
+    }
+    std::string_view statement = stored.substr(0, end);
     while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
     if (statement.size() == stored.size()) return false;
     now = StoredValue(statement);

@@ -161,6 +161,9 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileRedirects", {"sUrl ' back"}, {"sUrl"}, true},
         {"FileRedirects", {"a.asp\" & qs"}, {"a.asp"}, true},
         {"FileRedirects", {"sUrl & \"?x=1\""}, {"sUrl & \"?x=1\""}, true},
+        // A JScript page's statement ends at ";" or a "//" comment.
+        {"FileRedirects", {"(sUrl); %>"}, {"(sUrl)"}, true},
+        {"FileRedirects", {"(sUrl + \"?x=1\") // back"}, {"(sUrl + \"?x=1\")"}, true},
         {"FileRedirects", {"\"a.asp\" %>"}, {"\"b.asp\""}, false},
     };
     auto insert = [&](const Case& c, long site, long file, const std::vector<std::string>& keys,

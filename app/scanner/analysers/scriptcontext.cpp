@@ -150,6 +150,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
     probe_ = probesEnd_ = nullptr;
     source_ = guessedCode_ ? nullptr : probes;
     for (Search& search : searches_) search.valid = false;
+    lineCode_ = line.find_first_not_of(" \t");
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
@@ -510,7 +511,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 }
                 break;
             case '-':
-                if (StartsWith(line, p, "-->") && line.find_first_not_of(" \t") == p) {
+                if (StartsWith(line, p, "-->") && p == lineCode_) {
                     code.mode = Code::kLineComment;
                     open(p + 3);
                     continue;

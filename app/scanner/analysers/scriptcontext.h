@@ -120,6 +120,7 @@ private:
     // whether it is `a`.
     std::size_t FirstOf(std::string_view upper, std::size_t from, Marker a, bool& isA);
     Search searches_[kMarkers];
+    std::size_t lineCode_ = 0;  // where the line's first character but a blank stands
 
     Client client_ = Client::kHtml;
     bool wholeFile_ = false;           // the file is code from first to last byte

@@ -682,10 +682,13 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     // Lines of many elements that each would search the rest of the line:
     // keywords that declare nothing (tabs before them, so each one's place
     // in the joined line moves), HTML comments and script elements with no
-    // server block after them, and a block comment around many server blocks.
+    // server block after them, a block comment around many server blocks,
+    // and many "-->" in code after a long indent.
     std::string many = "<% x = 1 %>\n<script>";
     for (int i = 0; i < 100000; ++i) many += "\tvar f = function (x) {};";
-    many += "\tfunction last(a) {}</script>\n";
+    many += "\tfunction last(a) {}\n" + std::string(100000, ' ');
+    for (int i = 0; i < 100000; ++i) many += "while (i-->0) ;";
+    many += "\n</script>\n";
     for (int i = 0; i < 100000; ++i) many += "<!-- c --><script>x()</script>";
     many += "<a href=\"after.asp\">\n<script>/* ";
     for (int i = 0; i < 100000; ++i) many += "<%=a%> ";

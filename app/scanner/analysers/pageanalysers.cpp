@@ -217,6 +217,8 @@ void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, 
                 if (js && p + 1 < l.size() && l[p + 1] == '*') {
                     const std::size_t e = l.find("*/", p + 2);
                     p = e == npos ? l.size() : e + 1;
+                } else if (js && p + 1 < l.size() && l[p + 1] == '/') {
+                    p = l.size();  // a line comment: the list goes on on the next line
                 }
                 break;
             case '(':

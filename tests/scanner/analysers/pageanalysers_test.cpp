@@ -157,6 +157,8 @@ TEST(ScannerProcedures, ParameterListsAndNames) {
          {{"d", true, {"s = \"a,b\"", "o = {x: 1, y: [2, 3]}", "u = `${a},${b}`", "r = 'it\\'s, ok'"}}}},
         // A comment in the list is written there; a trailing comma adds nothing.
         {"<script>function c(a /* , b */, d,) {}</script>", {{"c", true, {"a /* , b */", "d"}}}},
+        // A line comment's ")" closes nothing: the list goes on below, skipped.
+        {"<script>function c2(a, // the end :)\n b) {}</script>", {{"c2", true, {}}}},
         // Generators, and names beyond ASCII.
         {"<script>function* gen(a) { yield a; }\nfunction *gen2(b) {}\nfunction * gen3() {}</script>",
          {{"gen", true, {"a"}}, {"gen2", true, {"b"}}, {"gen3", true, {}}}},

@@ -391,14 +391,26 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
     out.push_back({std::move(target), std::move(params)});
 }
 
+// Whether the value of the attribute `key` (upper-case) stands between double quotes.
+bool DoubleQuoted(std::string_view key, std::string_view tag) {
+    const std::size_t k = UpperAscii(tag).find(key);
+    if (k == npos) return false;
+    const std::size_t v = tag.find_first_not_of(' ', k + key.size());
+    return v != npos && tag[v] == '"';
+}
+
 // An attribute of a tag; of a received tag only its literal part, the text
-// before what the run time fills in. A single-quoted value keeps its quote,
-// but a quote alone is nothing literal ('" & url & "').
+// before what the run time fills in. A double-quoted value ends at its
+// closing quote also where the run time writes on right after it
+// ("<a href=""a.asp""" & sTarget & ">"). A single-quoted value keeps its
+// quote, but a quote alone is nothing literal ('" & url & "').
 std::string Attribute(std::string_view key, std::string_view tag, bool received) {
     std::string value = ObtainValueFromString(key, tag);
     if (received) {
         if (const std::size_t r = value.find(kRunTime); r != std::string::npos) {
             value.erase(r);
+            if (const std::size_t q = value.find('"'); q != std::string::npos && DoubleQuoted(key, tag))
+                value.erase(q);
             if (value == "'") value.clear();
         }
     }

@@ -427,6 +427,13 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
          {},
          {{"", "", "frm", "", "post"}}},
         {R"(<%= "<a href=""show.asp?id=" & id & "&amp;mode=" & m & """>" %>)", {{"show.asp", "id=", 0}}, {}},
+        // A value that closes right before what the run time writes.
+        {R"(<% Response.Write "<a href=""page.asp?id=1""" & sTarget & ">P</a><form action=""save.asp""" & sExtra & " method=""post"">" %>)",
+         {{"page.asp", "id=1", 0}},
+         {{"save.asp", "", "", "", "post"}}},
+        {R"(<script>document.write('<a href="j.htm"' + (blank ? ' target="_blank"' : '') + '>J</a>');</script>)",
+         {{"j.htm", "", 0}},
+         {}},
         // Single quotes spare the doubling: a quote alone is nothing literal.
         {R"(<% Response.Write "<a href='" & rs("url") & "'>" & rs("title") & "</a>" %>)", {}, {}},
         {R"(<script>document.write("<a href='" + url + "'>" + '<form action=\'' + a + '\' name=\'f\'>');</script>)",

@@ -751,7 +751,9 @@ PageElements AnalysePageText(const PageText& page, const std::string& path) {
 
 bool TagValueAsReadNow(std::string_view stored, std::string& now) {
     std::string_view v = stored;
-    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps.
+    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps;
+    // at the end also "" (a value closed right before the run time wrote on:
+    // "a.asp"" from <a href=""a.asp""" & sTarget & ">).
     if (Follows(v, 0, "\\\"")) {
         v.remove_prefix(2);
     } else if (Follows(v, 0, "\\'")) {
@@ -766,7 +768,7 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
         v.remove_suffix(2);
         keepQuote = true;
     } else if (!v.empty() && v.back() == '"') {
-        v.remove_suffix(1);
+        v.remove_suffix(v.size() >= 2 && v[v.size() - 2] == '"' ? 2 : 1);
     }
     if (v.size() == stored.size()) return false;
     now = StoredValue(v);

@@ -148,6 +148,8 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileHRefs", {"\"default.asp\"", ""}, {"default.asp", ""}, true},
         {"FileHRefs", {"\"forum.asp", "FORUM_ID="}, {"forum.asp", "FORUM_ID="}, true},
         {"FileHRefs", {"\"topic.asp", "id=1\""}, {"topic.asp", "id=1"}, true},
+        {"FileHRefs", {"\"page.asp", "id=1\"\""}, {"page.asp", "id=1"}, true},
+        {"FilePosts", {"", "", "\"save.asp\"\""}, {"", "", "save.asp"}, true},
         {"FileHRefs", {"\\\"javascript:go()\\\"", ""}, {"javascript:go()", ""}, true},
         {"FileHRefs", {"\\'s.htm\\'", ""}, {"'s.htm'", ""}, true},
         {"FileHRefs", {"'b.asp'", ""}, {"'b.asp'", ""}, true},  // a single-quoted value is as it was

@@ -217,6 +217,8 @@ void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, 
                 if (js && p + 1 < l.size() && l[p + 1] == '*') {
                     const std::size_t e = l.find("*/", p + 2);
                     p = e == npos ? l.size() : e + 1;
+                } else if (js && p + 1 < l.size() && l[p + 1] == '/') {
+                    p = l.size();  // a line comment: the list goes on on the next line
                 }
                 break;
             case '(':
@@ -389,12 +391,28 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
     out.push_back({std::move(target), std::move(params)});
 }
 
+// Whether the value of the attribute `key` (upper-case) stands between double quotes.
+bool DoubleQuoted(std::string_view key, std::string_view tag) {
+    const std::size_t k = UpperAscii(tag).find(key);
+    if (k == npos) return false;
+    const std::size_t v = tag.find_first_not_of(' ', k + key.size());
+    return v != npos && tag[v] == '"';
+}
+
 // An attribute of a tag; of a received tag only its literal part, the text
-// before what the run time fills in.
+// before what the run time fills in. A double-quoted value ends at its
+// closing quote also where the run time writes on right after it
+// ("<a href=""a.asp""" & sTarget & ">"). A single-quoted value keeps its
+// quote, but a quote alone is nothing literal ('" & url & "').
 std::string Attribute(std::string_view key, std::string_view tag, bool received) {
     std::string value = ObtainValueFromString(key, tag);
     if (received) {
-        if (const std::size_t r = value.find(kRunTime); r != std::string::npos) value.erase(r);
+        if (const std::size_t r = value.find(kRunTime); r != std::string::npos) {
+            value.erase(r);
+            if (const std::size_t q = value.find('"'); q != std::string::npos && DoubleQuoted(key, tag))
+                value.erase(q);
+            if (value == "'") value.clear();
+        }
     }
     return value;
 }
@@ -674,16 +692,18 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
             // One function and one sub a line at most: the first of each that
             // is a declaration, the function first. The joined line has lost
             // its tabs, so a keyword's place in it moves back by the tabs
-            // before it.
+            // before it, counted once along the line (a line of thousands of
+            // marks that declare nothing is read once, not once per mark).
             ProcedureElement function, sub;
             bool haveFunction = false, haveSub = false;
+            std::size_t counted = 0, tabs = 0;  // the tabs of line0 before `counted`
             for (const DeclarationMark& mark : marks) {
                 bool& have = mark.isFunction ? haveFunction : haveSub;
                 if (have) continue;
-                std::size_t k = mark.pos;
-                for (std::size_t t = 0; t < mark.pos; ++t)
-                    if (line0[t] == '\t') --k;
-                have = TakeDeclaration(l, k, mark, mark.isFunction ? function : sub, path);
+                if (mark.pos < counted) counted = tabs = 0;
+                for (; counted < mark.pos; ++counted)
+                    if (line0[counted] == '\t') ++tabs;
+                have = TakeDeclaration(l, mark.pos - tabs, mark, mark.isFunction ? function : sub, path);
             }
             if (haveFunction) el.procedures.push_back(std::move(function));
             if (haveSub) el.procedures.push_back(std::move(sub));
@@ -731,7 +751,9 @@ PageElements AnalysePageText(const PageText& page, const std::string& path) {
 
 bool TagValueAsReadNow(std::string_view stored, std::string& now) {
     std::string_view v = stored;
-    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps.
+    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps;
+    // at the end also "" (a value closed right before the run time wrote on:
+    // "a.asp"" from <a href=""a.asp""" & sTarget & ">).
     if (Follows(v, 0, "\\\"")) {
         v.remove_prefix(2);
     } else if (Follows(v, 0, "\\'")) {
@@ -746,7 +768,7 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
         v.remove_suffix(2);
         keepQuote = true;
     } else if (!v.empty() && v.back() == '"') {
-        v.remove_suffix(1);
+        v.remove_suffix(v.size() >= 2 && v[v.size() - 2] == '"' ? 2 : 1);
     }
     if (v.size() == stored.size()) return false;
     now = StoredValue(v);
@@ -755,10 +777,17 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
 }
 
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
-    StatementReader reader(ScriptLanguage::VBScript);
-    std::size_t p = 0;
-    reader.Read(stored, p);
-    std::string_view statement = stored.substr(0, std::min(p, stored.size()));
+    // A stored target does not tell its page's language: it ends where the
+    // first of the two ends its statement (VBScript at ":" or "'", JScript
+    // at ";" or "//"). The rows of both scans are taken so.
+    std::size_t end = stored.size();
+    for (ScriptLanguage language : {ScriptLanguage::VBScript, ScriptLanguage::JavaScript}) {
+        StatementReader reader(language);
+        std::size_t p = 0;
+        reader.Read(stored, p);
+        end = std::min(end, p);
+    }
+    std::string_view statement = stored.substr(0, end);
     while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
     if (statement.size() == stored.size()) return false;
     now = StoredValue(statement);

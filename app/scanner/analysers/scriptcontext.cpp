@@ -20,14 +20,7 @@ bool StartsWith(std::string_view text, std::size_t at, std::string_view what) {
     return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
 }
 
-// The first of two markers at or after `from`, and which one it is.
-std::size_t FirstOf(std::string_view upper, std::size_t from, std::string_view a, std::string_view b,
-                    bool& isA) {
-    const std::size_t pa = a.empty() ? npos : upper.find(a, from);
-    const std::size_t pb = b.empty() ? npos : upper.find(b, from);
-    isA = pa <= pb;
-    return isA ? pa : pb;
-}
+constexpr std::string_view kMarkerText[] = {"-->", ">", "</SCRIPT", "<%"};
 
 bool LanguageIsVb(std::string_view upperValue) {
     return upperValue.find("VB") != npos;
@@ -73,6 +66,25 @@ bool BeginsExpression(std::string_view word) {
 }
 
 }  // namespace
+
+std::size_t ScriptContext::Find(std::string_view upper, std::size_t from, Marker marker) {
+    Search& s = searches_[marker];
+    // The first place at or after an earlier start is the first after a
+    // later one too, while it is not passed; nothing found stays nothing.
+    if (!s.valid || from < s.from || (s.found != npos && s.found < from)) {
+        s.found = upper.find(kMarkerText[marker], from);
+        s.from = from;
+        s.valid = true;
+    }
+    return s.found;
+}
+
+std::size_t ScriptContext::FirstOf(std::string_view upper, std::size_t from, Marker a, bool& isA) {
+    const std::size_t pa = Find(upper, from, a);
+    const std::size_t pb = Find(upper, from, kServerOpen);
+    isA = pa <= pb;
+    return isA ? pa : pb;
+}
 
 ScriptContext::ScriptContext(std::string_view extension, std::string_view upperText) {
     std::string ext;
@@ -137,6 +149,8 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
     // The first part is asked for where the first code of the line begins.
     probe_ = probesEnd_ = nullptr;
     source_ = guessedCode_ ? nullptr : probes;
+    for (Search& search : searches_) search.valid = false;
+    lineCode_ = line.find_first_not_of(" \t");
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
@@ -192,7 +206,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
             }
             case Client::kHtmlComment: {
                 bool isEnd = false;
-                const std::size_t m = FirstOf(upper, p, "-->", "<%", isEnd);
+                const std::size_t m = FirstOf(upper, p, kCommentEnd, isEnd);
                 if (m == npos) {
                     p = n;
                 } else if (isEnd) {
@@ -206,7 +220,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
             }
             case Client::kScriptTag: {
                 bool isEnd = false;
-                const std::size_t m = FirstOf(upper, p, ">", "<%", isEnd);
+                const std::size_t m = FirstOf(upper, p, kTagEnd, isEnd);
                 const std::size_t stop = m == npos ? n : m;
                 if (scriptTag_.size() < 512) scriptTag_.append(upper.substr(p, stop - p)).append(" ");
                 if (m == npos) {
@@ -226,7 +240,7 @@ void ScriptContext::ReadLine(std::string_view line, std::string_view upper,
             case Client::kData: {
                 bool isEnd = false;
                 std::size_t m = npos;
-                if (serverBlocks) m = FirstOf(upper, p, "</SCRIPT", "<%", isEnd);
+                if (serverBlocks) m = FirstOf(upper, p, kScriptEnd, isEnd);
                 const std::size_t stop = m == npos ? n : m;
                 if (client_ == Client::kScript)
                     ReadCodeOf(line, upper, p, stop, client_code_, clientLanguage_,
@@ -343,9 +357,11 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 return ReadCode<false>(line, upper, p, to, code, language, server, marks);
             }
         }
+        // A comment's end is searched for in this piece of code only: a line
+        // of many server blocks inside one comment is read once.
         if (inCodeHtmlComment_) {
-            const std::size_t e = upper.find("-->", p);
-            if (e == npos || e >= to) return done(to);
+            const std::size_t e = upper.substr(0, to).find("-->", p);
+            if (e == npos) return done(to);
             inCodeHtmlComment_ = false;
             p = e + 3;
             continue;
@@ -354,8 +370,8 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
             case Code::kLineComment:
                 return done(to);
             case Code::kBlockComment: {
-                const std::size_t e = line.find("*/", p);
-                if (e == npos || e + 2 > to) return done(to);
+                const std::size_t e = line.substr(0, to).find("*/", p);
+                if (e == npos) return done(to);
                 code.mode = Code::kCode;
                 p = e + 2;
                 continue;
@@ -495,7 +511,7 @@ std::size_t ScriptContext::ReadCode(std::string_view line, std::string_view uppe
                 }
                 break;
             case '-':
-                if (StartsWith(line, p, "-->") && line.find_first_not_of(" \t") == p) {
+                if (StartsWith(line, p, "-->") && p == lineCode_) {
                     code.mode = Code::kLineComment;
                     open(p + 3);
                     continue;

@@ -106,6 +106,22 @@ private:
     // True when a probe is left: the current part's, or the next part's.
     bool MoreProbes();
 
+    // The line's markers that end an HTML comment, a tag or a script
+    // element, and that open a server block. Searched from each element on,
+    // a marker far ahead or absent would cost the rest of the line each
+    // time: each kind's last result is kept for the line.
+    enum Marker { kCommentEnd, kTagEnd, kScriptEnd, kServerOpen, kMarkers };
+    struct Search {
+        bool valid = false;
+        std::size_t from = 0, found = 0;
+    };
+    std::size_t Find(std::string_view upper, std::size_t from, Marker marker);
+    // The first of `a` and a server block's "<%" at or after `from`, and
+    // whether it is `a`.
+    std::size_t FirstOf(std::string_view upper, std::size_t from, Marker a, bool& isA);
+    Search searches_[kMarkers];
+    std::size_t lineCode_ = 0;  // where the line's first character but a blank stands
+
     Client client_ = Client::kHtml;
     bool wholeFile_ = false;           // the file is code from first to last byte
     bool guessedCode_ = false;         // ... only because it has neither server blocks nor script elements

@@ -157,6 +157,8 @@ TEST(ScannerProcedures, ParameterListsAndNames) {
          {{"d", true, {"s = \"a,b\"", "o = {x: 1, y: [2, 3]}", "u = `${a},${b}`", "r = 'it\\'s, ok'"}}}},
         // A comment in the list is written there; a trailing comma adds nothing.
         {"<script>function c(a /* , b */, d,) {}</script>", {{"c", true, {"a /* , b */", "d"}}}},
+        // A line comment's ")" closes nothing: the list goes on below, skipped.
+        {"<script>function c2(a, // the end :)\n b) {}</script>", {{"c2", true, {}}}},
         // Generators, and names beyond ASCII.
         {"<script>function* gen(a) { yield a; }\nfunction *gen2(b) {}\nfunction * gen3() {}</script>",
          {{"gen", true, {"a"}}, {"gen2", true, {"b"}}, {"gen3", true, {}}}},
@@ -425,6 +427,18 @@ TEST(ScannerLinks, TagsWrittenByScriptStrings) {
          {},
          {{"", "", "frm", "", "post"}}},
         {R"(<%= "<a href=""show.asp?id=" & id & "&amp;mode=" & m & """>" %>)", {{"show.asp", "id=", 0}}, {}},
+        // A value that closes right before what the run time writes.
+        {R"(<% Response.Write "<a href=""page.asp?id=1""" & sTarget & ">P</a><form action=""save.asp""" & sExtra & " method=""post"">" %>)",
+         {{"page.asp", "id=1", 0}},
+         {{"save.asp", "", "", "", "post"}}},
+        {R"(<script>document.write('<a href="j.htm"' + (blank ? ' target="_blank"' : '') + '>J</a>');</script>)",
+         {{"j.htm", "", 0}},
+         {}},
+        // Single quotes spare the doubling: a quote alone is nothing literal.
+        {R"(<% Response.Write "<a href='" & rs("url") & "'>" & rs("title") & "</a>" %>)", {}, {}},
+        {R"(<script>document.write("<a href='" + url + "'>" + '<form action=\'' + a + '\' name=\'f\'>');</script>)",
+         {},
+         {{"", "", "'f'", "", ""}}},
         {R"(<% Response.Write "<a href=" & Chr(34) & "chr.asp" & Chr(34) & ">" %>)",
          {{"chr.asp", "", 0}},
          {}},
@@ -673,6 +687,24 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
     ASSERT_EQ(el.procedures.size(), 1u);
     EXPECT_EQ(el.procedures[0].params.size(), 200002u);
     EXPECT_EQ(el.procedures[0].params.back(), "z");
+
+    // Lines of many elements that each would search the rest of the line:
+    // keywords that declare nothing (tabs before them, so each one's place
+    // in the joined line moves), HTML comments and script elements with no
+    // server block after them, a block comment around many server blocks,
+    // and many "-->" in code after a long indent.
+    std::string many = "<% x = 1 %>\n<script>";
+    for (int i = 0; i < 100000; ++i) many += "\tvar f = function (x) {};";
+    many += "\tfunction last(a) {}\n" + std::string(100000, ' ');
+    for (int i = 0; i < 100000; ++i) many += "while (i-->0) ;";
+    many += "\n</script>\n";
+    for (int i = 0; i < 100000; ++i) many += "<!-- c --><script>x()</script>";
+    many += "<a href=\"after.asp\">\n<script>/* ";
+    for (int i = 0; i < 100000; ++i) many += "<%=a%> ";
+    many += "*/ document.write(\"<a href=\\\"js.asp\\\">\")</script>\n";
+    el = AnalysePageText(PageText(many), "many.asp");
+    EXPECT_EQ(el.procedures, (std::vector<ProcedureElement>{{"last", true, {"a"}}}));
+    EXPECT_EQ(el.hrefs, (std::vector<HRefElement>{{"after.asp", "", 0}, {"js.asp", "", 0}}));
 
     // Long values come out as if they had been copied whole and then cut.
     const std::string longer = "<%\nResponse.Redirect " + std::string(5000, 'y') +

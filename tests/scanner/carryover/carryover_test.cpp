@@ -148,6 +148,8 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileHRefs", {"\"default.asp\"", ""}, {"default.asp", ""}, true},
         {"FileHRefs", {"\"forum.asp", "FORUM_ID="}, {"forum.asp", "FORUM_ID="}, true},
         {"FileHRefs", {"\"topic.asp", "id=1\""}, {"topic.asp", "id=1"}, true},
+        {"FileHRefs", {"\"page.asp", "id=1\"\""}, {"page.asp", "id=1"}, true},
+        {"FilePosts", {"", "", "\"save.asp\"\""}, {"", "", "save.asp"}, true},
         {"FileHRefs", {"\\\"javascript:go()\\\"", ""}, {"javascript:go()", ""}, true},
         {"FileHRefs", {"\\'s.htm\\'", ""}, {"'s.htm'", ""}, true},
         {"FileHRefs", {"'b.asp'", ""}, {"'b.asp'", ""}, true},  // a single-quoted value is as it was
@@ -161,6 +163,9 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileRedirects", {"sUrl ' back"}, {"sUrl"}, true},
         {"FileRedirects", {"a.asp\" & qs"}, {"a.asp"}, true},
         {"FileRedirects", {"sUrl & \"?x=1\""}, {"sUrl & \"?x=1\""}, true},
+        // A JScript page's statement ends at ";" or a "//" comment.
+        {"FileRedirects", {"(sUrl); %>"}, {"(sUrl)"}, true},
+        {"FileRedirects", {"(sUrl + \"?x=1\") // back"}, {"(sUrl + \"?x=1\")"}, true},
         {"FileRedirects", {"\"a.asp\" %>"}, {"\"b.asp\""}, false},
     };
     auto insert = [&](const Case& c, long site, long file, const std::vector<std::string>& keys,

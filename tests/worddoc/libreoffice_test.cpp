@@ -180,17 +180,23 @@ struct GeneratedSite : zvtest::StoreTest {
         zv::SetProgramFolder("");
         zvtest::StoreTest::TearDown();
     }
+
+    // Writes the site's document; its file, or "" when the run failed.
+    std::string WriteDocument() {
+        store::NullProgress progress;
+        std::atomic<bool> cancel{false};
+        const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
+        return r.outcome == worddoc::Outcome::Created ? r.sDocFile : std::string();
+    }
 };
 
 TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
-    store::NullProgress progress;
-    std::atomic<bool> cancel{false};
-    const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
-    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
     std::string report;
     // The contents as written within a page of the updated ones, nine in ten
     // of them exact; every index entry on its leader, before and after.
-    const int rc = LayoutCheck(r.sDocFile, ZV_BINARY_DIR "/lo-profile-generated", 480, report,
+    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-generated", 480, report,
                                {"--contents-within=1", "--contents-exact=0.9"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;
@@ -214,12 +220,10 @@ TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     ASSERT_GT(described.described, described.rows / 4);
     ASSERT_GT(described.tables, 10);
     ASSERT_GT(described.lists, 10);
-    store::NullProgress progress;
-    std::atomic<bool> cancel{false};
-    const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
-    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
     std::string report;
-    const int rc = LayoutCheck(r.sDocFile, ZV_BINARY_DIR "/lo-profile-described", 480, report,
+    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-described", 480, report,
                                {"--contents-within=1", "--contents-exact=0.8", "--no-index"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;

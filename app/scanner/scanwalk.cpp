@@ -332,8 +332,9 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
 long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
-        sDocumentationFolder = store::EnsureFolder(sDocumentationFolder);
-        sRootFolder = store::EnsureFolder(sRootFolder);
+        // Stored whole: the project is read later from any working folder.
+        sDocumentationFolder = store::EnsureFolder(store::NormalProjectPath(sDocumentationFolder));
+        sRootFolder = store::EnsureFolder(store::NormalProjectPath(sRootFolder));
         WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
         db::Connection cn;
         project.Open(cn);

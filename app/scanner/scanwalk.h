@@ -43,8 +43,8 @@ struct WalkLimits {
 // Records a new scan of the site in the project file, in one
 // transaction, and returns its key. The scan does not count yet (see
 // app/store/scanstate.h): the run marks it complete once its last pass is
-// kept. The current site id is not changed. The two folders come back ending
-// in "/". Returns 0, with nothing written, when the scan could not be
+// kept. The current site id is not changed. The two folders come back whole
+// (a relative one taken from the working folder) and ending in "/". Returns 0, with nothing written, when the scan could not be
 // recorded or its root folder could not be listed. Folders below the root
 // that could not be listed are logged one by one and told once.
 long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,

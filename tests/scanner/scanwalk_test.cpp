@@ -189,6 +189,21 @@ TEST(ScannerWalk, MissingRootAndRescan) {
     EXPECT_EQ(p.Count("SELECT Count(*) FROM Sites"), 2);
     EXPECT_EQ(p.Count("SELECT Count(*) FROM FileStructure WHERE SiteID>?", {second}), 0);
     EXPECT_TRUE(boxes.messages.empty());
+
+    // Folders given relative to the working folder are stored whole, so the
+    // project reads its site from wherever it is opened later.
+    const fs::path here = fs::current_path();
+    fs::current_path(p.dir.Path());
+    std::string relativeDoc = "./doc", relativeSite = "site";
+    const long third = modScanning::AddNewSite(p.File(), "P", relativeDoc, relativeSite, progress);
+    fs::current_path(here);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(relativeSite, p.site);
+    EXPECT_EQ(relativeDoc, p.doc);
+    EXPECT_EQ(p.Column("SELECT SiteFolder || '|' || DocumentationFolder FROM Sites WHERE PKID=?", {third}),
+              std::vector<std::string>{p.site + "|" + p.doc});
+    EXPECT_EQ(p.Column("SELECT FullURL FROM FileStructure WHERE SiteID=? AND FileName='b.asp'", {third}),
+              std::vector<std::string>{p.site + "b.asp"});
 }
 
 TEST(ScannerWalk, NoDatabaseIsLoggedAndMakesNoFile) {

@@ -94,8 +94,8 @@ protected:
         // The templates: a style sheet and the forty pictures.
         templates_.Write("stylesheet.css", "body{}\n");
         for (const std::string& p : website::ResourcePictures()) templates_.Write("pics/" + p, "GIF89a" + p);
-        site_ = temp_.Mkdir("site") + "/";
-        doc_ = temp_.Mkdir("doc") + "/";
+        site_ = temp_.Mkdir("site");
+        doc_ = temp_.Mkdir("doc");
         webtest::WriteSite(site_);
         project_ = webtest::ScanSite(site_, doc_);
         siteId_ = project_.SiteID();

@@ -149,7 +149,7 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     zvtest::TempDir registry, work;
     ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    const std::string site = work.Mkdir("site") + "/", doc = work.Mkdir("doc") + "/";
+    const std::string site = work.Mkdir("site"), doc = work.Mkdir("doc");
     webtest::WriteSite(site);
     const store::Project project = webtest::ScanSite(site, doc);
     ASSERT_GT(project.SiteID(), 0);

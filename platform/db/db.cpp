@@ -326,12 +326,15 @@ struct Recordset::Impl {
                     const void* p = sqlite3_column_blob(st, i);
                     text.assign(p ? static_cast<const char*>(p) : "",
                                 static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-                    if (ParseNumber(text, d) && (holds == Holds::Numbers || FitsWhole(d))) continue;
+                    if (ParseNumber(text, d) && FitsWhole(d)) continue;
                     break;
                 }
                 case SQLITE_FLOAT:
+                    // A number beyond the whole numbers fits no column of a
+                    // project, whatever its type says: every one of them may
+                    // be read as a whole number (a flag, a size, a stamp).
                     d = sqlite3_column_double(st, i);
-                    if (holds == Holds::Numbers || FitsWhole(d)) continue;
+                    if (FitsWhole(d)) continue;
                     text = Value(d).AsText();
                     break;
                 default:

@@ -146,8 +146,8 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
         choice.sProblem = project + "it has no scan.";
     else if (!unknown.empty())
         choice.sProblem = project + "whether the run of its scan " + unknown +
-                          " ended is not recorded (the file is damaged), so it is not taken for complete, and "
-                          "no other scan of it is complete.";
+                          " ended is not recorded (the file is damaged), so it is not taken for complete" +
+                          (scans > 1 ? ", and no other scan of it is complete." : ".");
     else
         choice.sProblem = project + "the run of each of its scans ended before it was complete.";
     return choice;

@@ -225,9 +225,22 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
 
 namespace {
 
+// The folder holds a file of the project's name; it is called a project
+// only when it is one (an empty file is none).
 void TellProjectThere(const std::string& folder) {
-    zv::ShowMessage("The folder \"" + folder + "\" already holds a project database \"" + kProjectFileName +
-                        "\".\n\nChoose another documentation folder, or open that project.",
+    const std::string name = std::string("\"") + kProjectFileName + "\"";
+    const std::string path = folder + kProjectFileName;
+    std::error_code ec;
+    std::string what = "a project database " + name, then = "open that project";
+    if (!fs::is_regular_file(path, ec)) {
+        what = name + ", which is not a file";
+        then = "move it away";
+    } else if (fs::file_size(path, ec) == 0) {
+        what = "an empty file " + name + ", which is no project";
+        then = "move that file away";
+    }
+    zv::ShowMessage("The folder \"" + folder + "\" already holds " + what + ".\n\nChoose another documentation " +
+                        "folder, or " + then + ".",
                     zv::MsgIcon::Information);
 }
 

@@ -202,6 +202,34 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// An empty file of the project's name is no project: said so, nothing to
+// open, and the dialog stays for another folder.
+TEST_F(WindowTest, NewProjectIntoAFolderWithAnEmptyFileSaysItIsNoProject) {
+    const std::string empty = docs.Write("Qmark.qmk", "");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    std::vector<zv::Message> asked;
+    OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
+        Fill(dlg, "Another", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+        dlg.SetAsker([&](const zv::Message& m) {
+            asked.push_back(m);
+            return zv::MsgResult::Ok;
+        });
+        Click(dlg, "cmdNav0");
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.reject();
+    });
+    w.mnuNew_Click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("an empty file of the project's name, which is no project"), std::string::npos)
+        << asked[0].text;
+    EXPECT_EQ(asked[0].text.find("holds a project"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, zv::MsgButtons::Ok);
+    EXPECT_TRUE(w.NoSite());
+    EXPECT_EQ(zvtest::ReadFile(empty), "");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     frmMain w;
     ASSERT_TRUE(w.Form_Load());

@@ -423,8 +423,10 @@ std::optional<VersionTriple> RecordedVersion(db::Recordset& rs, std::string& dam
         } catch (const std::exception&) {
         }
         if (!whole) {
-            std::string text = v.IsNull() ? std::string("nothing") : "'" + v.AsText() + "'";
-            if (text.size() > 42) text = text.substr(0, 40) + "...'";
+            // Shown as the log writes it: bytes of a blob stay visible.
+            std::string text = modMain::EscapeControls(v.AsText());
+            if (text.size() > 40) text = text.substr(0, 40) + "...";
+            text = v.IsNull() ? std::string("nothing") : "'" + text + "'";
             damage = std::string("its version is unreadable (Version.") + names[i] + " holds " + text + ")";
             return std::nullopt;
         }

@@ -33,15 +33,29 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
+// A program folder with the template, a registry of its own, and the small
+// site scanned into a pristine project that each case copies.
+class CraftedRows : public ::testing::Test {
+protected:
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
-    program.Write(modDBFunctions::kTemplateFileName,
-                  zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-    zv::SetProgramFolder(program.Path());
-    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    webtest::WriteSite(site.Path());
-    const store::Project pristine = webtest::ScanSite(site.Path(), doc.Path());
+    store::Project pristine;
+
+    void SetUp() override {
+        program.Write(modDBFunctions::kTemplateFileName,
+                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
+        zv::SetProgramFolder(program.Path());
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        webtest::WriteSite(site.Path());
+        pristine = webtest::ScanSite(site.Path(), doc.Path());
+    }
+    void TearDown() override {
+        zv::SetProgramFolder("");
+        ::unsetenv("ZV_REGISTRY_DIR");
+    }
+};
+
+TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     const long siteId = pristine.SiteID();
     ASSERT_GT(siteId, 0);
     int nodes = 0;
@@ -176,22 +190,12 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         }
         boxes.messages.clear();
     }
-    zv::SetProgramFolder("");
-    ::unsetenv("ZV_REGISTRY_DIR");
 }
 
 // A damaged project, as the tools and the window open it (validated, at the
 // scan the window shows): told once in words naming the damage, never with a
 // number; what opens gives its tree, its website and its Word document.
-TEST(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) {
-    zvtest::TempDir program, registry, site, doc;
-    zvtest::MessageRecorder boxes;
-    program.Write(modDBFunctions::kTemplateFileName,
-                  zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-    zv::SetProgramFolder(program.Path());
-    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    webtest::WriteSite(site.Path());
-    const store::Project pristine = webtest::ScanSite(site.Path(), doc.Path());
+TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) {
     ASSERT_GT(pristine.SiteID(), 0);
 
     for (const zvtest::DamagedProject& d : zvtest::DamagedProjects()) {
@@ -230,16 +234,14 @@ TEST(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) {
         store::NullProgress progress;
         website::RunOptions options;
         options.sTemplatesDir = ZV_TEMPLATES_DIR;
-        const website::RunResult site = website::DocumentSite(cn, project.SiteID(), docs.Path(), progress, options);
-        EXPECT_TRUE(site.bWrote);
-        EXPECT_EQ(site.nErrors, 0);
+        const website::RunResult web = website::DocumentSite(cn, project.SiteID(), docs.Path(), progress, options);
+        EXPECT_TRUE(web.bWrote);
+        EXPECT_EQ(web.nErrors, 0);
         std::atomic<bool> cancel{false};
         const worddoc::RunResult word = worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
     }
-    zv::SetProgramFolder("");
-    ::unsetenv("ZV_REGISTRY_DIR");
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ int Rescan(const std::string& doc, double describe) {
     {
         db::Connection cn;
         project.Open(cn);
-        auto rs = cn.OpenRecordset("SELECT SiteIdentifier, SiteFolder FROM Sites WHERE PKID = ?", {project.SiteID()});
+        auto rs = cn.OpenRecordset("SELECT SiteIdentifier, SiteFolder FROM Sites WHERE PKID = ?",
+                                   {project.SiteID()});
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
     }

@@ -465,7 +465,8 @@ void frmMain::SetCaption() {
                    QString::fromStdString(sProjectIdentifier) + QStringLiteral("]"));
 }
 
-long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier, std::string& sProblem) {
+long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier,
+                              std::string& sProblem) {
     try {
         db::Connection cn;
         candidate.Open(cn);

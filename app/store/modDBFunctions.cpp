@@ -239,8 +239,8 @@ void TellProjectThere(const std::string& folder) {
         what = "an empty file " + name + ", which is no project";
         then = "move that file away";
     }
-    zv::ShowMessage("The folder \"" + folder + "\" already holds " + what + ".\n\nChoose another documentation " +
-                        "folder, or " + then + ".",
+    zv::ShowMessage("The folder \"" + folder + "\" already holds " + what +
+                        ".\n\nChoose another documentation folder, or " + then + ".",
                     zv::MsgIcon::Information);
 }
 
@@ -491,17 +491,21 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
             // row. A file that cannot be upgraded (read-only) is still opened,
             // as it was: ReviseDatabase has told the user. A file of this
             // version written before scans recorded their completion, or
-            // before the project held its indexes, gets them too.
-            if (stored != RunningVersion() ||
-                (!cn.IsReadOnly() && (!lost.empty() || !modScans::HasScanState(cn) || !HasProjectIndexes(cn))))
+            // before the project held its indexes, gets them too. A version
+            // that cannot be read is written anew where the file can be.
+            const bool otherVersion = stored ? *stored != RunningVersion() : !cn.IsReadOnly();
+            if (otherVersion || (!cn.IsReadOnly() &&
+                                 (!lost.empty() || !modScans::HasScanState(cn) || !HasProjectIndexes(cn)))) {
                 if (!ReviseDatabase(cn) && !lost.empty()) return false;  // told by ReviseDatabase
+            }
             if (!damage.empty())
-                TellDamage(sPath, damage + ". " +
-                                      (!lost.empty() ? std::string("The missing tables are made anew, empty: what "
-                                                                   "they held is not in the file. ")
-                                       : cn.IsReadOnly() ? std::string()
-                                                         : std::string("Its version is written anew. ")) +
-                                      "Everything else opens as it was.");
+                TellDamage(sPath,
+                           damage + ". " +
+                               (!lost.empty() ? std::string("The missing tables are made anew, empty: what "
+                                                            "they held is not in the file. ")
+                                : cn.IsReadOnly() ? std::string()
+                                                  : std::string("Its version is written anew. ")) +
+                               "Everything else opens as it was.");
             // Scans left half-made by a run that did not end go now, so
             // nothing can take them for the current scan.
             modScans::RemoveIncompleteScans(cn, kModule);

@@ -88,7 +88,8 @@ std::string ProjectLock::LockFileOf(const std::string& sProjectFile) {
         std::free(whole);
     } else {
         const size_t slash = sProjectFile.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : sProjectFile.substr(0, slash + 1);
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : sProjectFile.substr(0, slash + 1);
         if (char* where = ::realpath(folder.c_str(), nullptr)) {
             real = std::string(where) + (std::strcmp(where, "/") == 0 ? "" : "/") +
                    sProjectFile.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -107,9 +108,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 std::string InUseText(const std::string& sProjectFile, long holder) {
-    const std::string who = holder > 0 ? "another Zorvik Quillmark window or run (process " +
-                                             std::to_string(holder) + ")"
-                                       : std::string("another program");
+    const std::string who =
+        holder > 0 ? "another Zorvik Quillmark window or run (process " + std::to_string(holder) + ")"
+                   : std::string("another program");
     return "The project " + Quoted(sProjectFile) + " is open in " + who +
            ". Only one program at a time can work on a project, so it is not opened here; close it there "
            "first.";
@@ -175,8 +176,8 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
         }
         if (e != 0) {
             ::close(fd);
-            return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be locked (" +
-                                            std::strerror(e) + ").");
+            return fail(Status::Failed, "The lock file " + Quoted(path) +
+                                            " of the project cannot be locked (" + std::strerror(e) + ").");
         }
         struct stat there {};
         if (::lstat(path.c_str(), &there) == 0 && SameFile(st, there)) {

@@ -135,9 +135,10 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
     long scans = 0;
     std::string unknown;  // the scans whose completion is not recorded
-    for (auto rs = cn.OpenRecordset(std::string("SELECT [PKID], ") +
-                                    (HasScanState(cn) ? "typeof([ScanComplete]) IN ('integer','real')" : "1") +
-                                    " FROM [Sites] ORDER BY [PKID] DESC");
+    for (auto rs =
+             cn.OpenRecordset(std::string("SELECT [PKID], ") +
+                              (HasScanState(cn) ? "typeof([ScanComplete]) IN ('integer','real')" : "1") +
+                              " FROM [Sites] ORDER BY [PKID] DESC");
          !rs.EOF_(); rs.MoveNext()) {
         ++scans;
         if (rs.LongAt(1) == 0) unknown += (unknown.empty() ? "" : ", ") + rs.Field(0).AsText();

@@ -195,7 +195,8 @@ TEST_F(WindowTest, StartUpWithABrokenSettingsStoreSaysSoInWords) {
         // Words alone in the box; the log keeps the number.
         EXPECT_EQ(text.find("1015"), std::string::npos) << text;
         EXPECT_EQ(messages.messages[0].caption, "Settings");
-        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, SettingsStore: 1015 - " + text),
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                      .find("ZVRegistry, SettingsStore: 1015 - " + text),
                   std::string::npos);
         bool kept = false;
         for (const auto& e : fs::directory_iterator(registry.Path()))

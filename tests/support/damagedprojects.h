@@ -13,16 +13,17 @@ namespace zvtest {
 
 struct DamagedProject {
     const char* what;
-    const char* sql;    // what damages a copy of a scanned project of one scan
-    const char* told;   // in the one box that tells of it
-    bool opens;         // at its one complete scan
+    const char* sql;   // what damages a copy of a scanned project of one scan
+    const char* told;  // in the one box that tells of it
+    bool opens;        // at its one complete scan
 };
 
 inline const std::vector<DamagedProject>& DamagedProjects() {
     static const std::vector<DamagedProject> rows = {
         {"a version of text", "UPDATE [Version] SET Major='one'", "Version.Major holds 'one'", true},
         {"a version of bytes", "UPDATE [Version] SET Minor=x'00ff'", "Version.Minor holds", true},
-        {"a version with a fraction", "UPDATE [Version] SET Revision=7.5", "Version.Revision holds '7.5'", true},
+        {"a version with a fraction", "UPDATE [Version] SET Revision=7.5", "Version.Revision holds '7.5'",
+         true},
         {"an empty version", "UPDATE [Version] SET Major=''", "Version.Major holds ''", true},
         {"no version", "UPDATE [Version] SET Major=NULL", "Version.Major holds nothing", true},
         {"the links' table gone", "DROP TABLE FileHRefs", "its table FileHRefs is missing", true},
@@ -30,8 +31,8 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
          "its table FileProcedureParams is missing", true},
         // A newer scan whose end is not recorded is passed over for the
         // complete one; with none complete, the box says why.
-        {"a newer scan of unknown end", "INSERT INTO Sites (SiteIdentifier, ScanComplete) VALUES ('Newer', NULL)",
-         "", true},
+        {"a newer scan of unknown end",
+         "INSERT INTO Sites (SiteIdentifier, ScanComplete) VALUES ('Newer', NULL)", "", true},
         {"the one scan of unknown end", "UPDATE Sites SET ScanComplete=NULL",
          "ended is not recorded (the file is damaged)", false},
     };

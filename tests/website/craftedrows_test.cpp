@@ -234,11 +234,13 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         store::NullProgress progress;
         website::RunOptions options;
         options.sTemplatesDir = ZV_TEMPLATES_DIR;
-        const website::RunResult web = website::DocumentSite(cn, project.SiteID(), docs.Path(), progress, options);
+        const website::RunResult web =
+            website::DocumentSite(cn, project.SiteID(), docs.Path(), progress, options);
         EXPECT_TRUE(web.bWrote);
         EXPECT_EQ(web.nErrors, 0);
         std::atomic<bool> cancel{false};
-        const worddoc::RunResult word = worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
+        const worddoc::RunResult word =
+            worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
     }

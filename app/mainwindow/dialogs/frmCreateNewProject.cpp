@@ -263,9 +263,10 @@ bool frmCreateNewProject::Commit() {
         // An empty file is no project: nothing to open, and never replaced.
         zv::Message m;
         m.caption = "File Exists";
-        m.text = "The folder which you wish to contain your documentation already holds an empty file of the "
-                 "project's name, which is no project:\n\n" +
-                 existing.toStdString() + "\n\nChoose another folder, or move that file away.";
+        m.text =
+            "The folder which you wish to contain your documentation already holds an empty file of the "
+            "project's name, which is no project:\n\n" +
+            existing.toStdString() + "\n\nChoose another folder, or move that file away.";
         m.icon = zv::MsgIcon::Information;
         Ask(m);
         txtDocumentationFolder->setFocus();

@@ -200,7 +200,8 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
     const std::vector<zv::Message> asked = NewProjectAsking(
-        w, docs.Path(), site.Path(), [](size_t before) { return before == 0 ? zv::MsgResult::No : zv::MsgResult::Yes; },
+        w, docs.Path(), site.Path(),
+        [](size_t before) { return before == 0 ? zv::MsgResult::No : zv::MsgResult::Yes; },
         [](frmCreateNewProject& dlg) {
             EXPECT_TRUE(dlg.isVisible());  // No: back to the dialog
             Click(dlg, "cmdNav0");
@@ -230,7 +231,8 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAnEmptyFileSaysItIsNoProject) {
             dlg.reject();
         });
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].text.find("an empty file of the project's name, which is no project"), std::string::npos)
+    EXPECT_NE(asked[0].text.find("an empty file of the project's name, which is no project"),
+              std::string::npos)
         << asked[0].text;
     EXPECT_EQ(asked[0].text.find("holds a project"), std::string::npos) << asked[0].text;
     EXPECT_EQ(asked[0].buttons, zv::MsgButtons::Ok);

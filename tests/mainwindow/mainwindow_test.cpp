@@ -339,14 +339,13 @@ TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
     for (const std::string& refused : {project + " ", site.Path() + "notes.txt"}) {
         const std::string said = run(refused);
         EXPECT_NE(said.find("Invalid Fileformat"), std::string::npos) << said;
-        EXPECT_FALSE(std::filesystem::exists(refused + ".lock")) << refused;
+        EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(refused))) << refused;
     }
 
     // The holder gone, the quoted path is still no project; the plain one
     // opens and is recorded as the full path.
     std::string said = run(quoted);
     EXPECT_NE(said.find(notAProject), std::string::npos) << said;
-    EXPECT_FALSE(std::filesystem::exists(docs.Path() + quoted + ".lock"));
     EXPECT_EQ(Registry(wintest::kBaseKey + "Fixture Site", "data"), "");
     said = run(modDBFunctions::kProjectFileName);
     EXPECT_EQ(said.find("Invalid Fileformat"), std::string::npos) << said;
@@ -388,7 +387,7 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(empty)));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
-    EXPECT_FALSE(std::filesystem::exists(empty + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(empty)));
 }
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {

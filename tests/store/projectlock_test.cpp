@@ -95,7 +95,8 @@ TEST(ProjectLock, EveryLinkToTheProjectFileReachesItsOneLock) {
     fs::create_symlink(project, symbolic);
     fs::create_hard_link(project, hard);
     fs::create_hard_link(project, sameFolder);
-    EXPECT_EQ(ProjectLock::LockFileOf(symbolic), project + ".lock");
+    EXPECT_EQ(ProjectLock::LockFileOf(symbolic), ProjectLock::LockFileOf(project));
+    EXPECT_EQ(fs::path(ProjectLock::LockFileOf(project)).parent_path(), fs::canonical(dir.Path() + "docs"));
     for (const std::string& link : {symbolic, hard, sameFolder}) {
         SCOPED_TRACE(link);
         for (const auto& [held, taken] : {std::pair{project, link}, std::pair{link, project}}) {

@@ -148,17 +148,20 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         bool made = true;
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
-        if (fd < 0 && errno == EEXIST) {
+        // A folder that cannot be written may still hold a lock file.
+        const int createError = fd < 0 ? errno : 0;
+        const bool unwritable = createError == EACCES || createError == EROFS;
+        if (fd < 0 && (createError == EEXIST || unwritable)) {
             made = false;
             fd = ::open(path.c_str(), O_RDWR | flags);
         }
         writable = fd >= 0;
-        if (fd < 0 && errno == EACCES) {  // another user's lock file
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {  // another user's lock file
             made = false;
             fd = ::open(path.c_str(), O_RDONLY | flags);
         }
         if (fd < 0) {
-            openError = errno;
+            openError = unwritable ? createError : errno;
             break;
         }
         struct stat st {};

@@ -8,6 +8,8 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "bench/describegen.h"
 #include "platform/db/db.h"
 
@@ -18,14 +20,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        db::Connection cn;
-        cn.OpenFile(store::EnsureFolder(argv[1]) + modDBFunctions::kProjectFileName);
-        auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
-        if (rs.EOF_()) {
-            std::fprintf(stderr, "describe: the project in %s has no scan\n", argv[1]);
-            return 1;
+        // It writes: the project's one writer while it runs, at the scan the
+        // window shows.
+        const std::string path = store::EnsureFolder(argv[1]) + modDBFunctions::kProjectFileName;
+        store::ProjectLock lock = store::ProjectLock::Take(path);
+        if (!lock.MayOpen()) {
+            std::fprintf(stderr, "describe: %s\n", lock.Problem().c_str());
+            return 3;
         }
-        const long site = static_cast<long>(rs.Field(0).AsLong());
+        const store::Project project = store::OpenAtShownScan(path, std::move(lock));
+        db::Connection cn;
+        project.Open(cn);
+        const long site = project.SiteID();
         const zvbench::DescribeCounts c = zvbench::DescribeScan(cn, site, share);
         std::printf("rows %ld described %ld (%.1f %%): with tables %ld, lists %ld, pictures %ld, long %ld\n",
                     c.rows, c.described, c.rows ? 100.0 * c.described / c.rows : 0.0, c.tables, c.lists,

@@ -23,6 +23,7 @@
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 #include "platform/core/systemerror.h"
+#include "bench/toolmain.h"
 
 extern char** environ;
 
@@ -71,7 +72,7 @@ using CountingProgress = store::NullProgress;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc != 2) {
         std::fprintf(stderr, "usage: docbench DOC_FOLDER\n");
@@ -87,17 +88,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
         return 3;
     }
-    store::Project project = store::Project(doc + modDBFunctions::kProjectFileName, 0).WithLock(std::move(lock));
+    // The scan the window shows: never one a killed rescan left unfinished.
+    const store::Project project =
+        store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName, std::move(lock));
     db::Connection cn;
     project.Open(cn);
-    {
-        auto rs = cn.OpenRecordset("SELECT PKID FROM Sites ORDER BY PKID DESC LIMIT 1");
-        if (rs.EOF_()) {
-            std::fprintf(stderr, "no scan in %s\n", doc.c_str());
-            return 1;
-        }
-        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
-    }
 
     CountingProgress progress;
     std::atomic<bool> cancel{false};
@@ -142,4 +137,8 @@ int main(int argc, char** argv) {
     std::printf("processor time of zip: %.2f s; ratio of processor times: %.2f\n", zipCpu,
                 zipCpu > 0 ? cpu / zipCpu : 0.0);
     return r.outcome == worddoc::Outcome::Created ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return zvbench::RunTool("docbench", Run, argc, argv);
 }

@@ -25,6 +25,7 @@
 #include "platform/db/db.h"
 #include "platform/html/html.h"
 #include "platform/core/systemerror.h"
+#include "bench/toolmain.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -58,7 +59,7 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     std::string docFolder, dumpFolder;
     bool documentation = false;
@@ -80,15 +81,13 @@ int main(int argc, char** argv) {
         if (++messages <= 5) std::cerr << "message: " << m.text << "\n";
         return zv::MsgResult::Ok;
     });
+    // As the window opens it, at the scan it shows.
+    const store::Project project = store::OpenAtShownScan((fs::path(docFolder) / "Qmark.qmk").string());
     db::Connection cn;
-    store::Project((fs::path(docFolder) / "Qmark.qmk").string(), 0).Open(cn);  // as the window opens it
+    project.Open(cn);
     std::printf("page indexes         %s\n",
                 modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
-    long site = 0;
-    {
-        db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM Sites");
-        site = static_cast<long>(rs["MaxOfPKID"].LongOrZero());
-    }
+    const long site = project.SiteID();
     const std::vector<std::string> keys = NodeKeys(cn, site);
     // One read transaction for the run, as a documentation run holds one:
     // SQLite then takes its file lock once instead of once per query.
@@ -154,4 +153,8 @@ int main(int argc, char** argv) {
     std::printf("ratio                %.2f\n", baseline > 0 ? total / baseline : 0.0);
     if (messages) std::printf("messages             %d\n", messages);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return zvbench::RunTool("pagebench", Run, argc, argv);
 }

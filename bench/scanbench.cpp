@@ -39,6 +39,7 @@
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 #include "platform/core/systemerror.h"
+#include "bench/toolmain.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -246,18 +247,14 @@ int Rescan(const std::string& doc, double describe) {
         std::cerr << "scanbench: " << lock.Problem() << "\n";
         return 3;
     }
-    store::Project project = store::Project(path, 0).WithLock(std::move(lock));
+    // Rescanned from the scan the window shows, as the window rescans.
+    store::Project project = store::OpenAtShownScan(path, std::move(lock));
     std::string site, name;
     {
         db::Connection cn;
         project.Open(cn);
-        auto rs =
-            cn.OpenRecordset("SELECT PKID, SiteIdentifier, SiteFolder FROM Sites ORDER BY PKID DESC LIMIT 1");
-        if (rs.EOF_()) {
-            std::cerr << "scanbench: the project in " << doc << " has no scan\n";
-            return 1;
-        }
-        project = project.AtScan(static_cast<long>(rs.Field("PKID").AsLong()));
+        auto rs = cn.OpenRecordset("SELECT SiteIdentifier, SiteFolder FROM Sites WHERE PKID = ?",
+                                   {project.SiteID()});
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
     }
@@ -306,7 +303,7 @@ int Rescan(const std::string& doc, double describe) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
     const std::string option = rescan && argc == 4 ? argv[2] : "";
@@ -424,4 +421,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return zvbench::RunTool("scanbench", Run, argc, argv);
 }

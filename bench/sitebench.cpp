@@ -23,6 +23,7 @@
 #include "app/website/website.h"
 #include "platform/db/db.h"
 #include "platform/core/systemerror.h"
+#include "bench/toolmain.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ double CopyTime(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
     if (argc < 2) {
         std::fprintf(stderr, "usage: sitebench DOC_FOLDER [--threads N] [--fresh]\n");
@@ -123,18 +124,16 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--fresh"))
             fresh = true;
     }
-    const store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
+    store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
         return 3;
     }
+    // As the window opens it, at the scan it shows.
+    const store::Project project = store::OpenAtShownScan(doc + "Qmark.qmk", std::move(lock));
     db::Connection cn;
-    store::Project(doc + "Qmark.qmk", 0).Open(cn);  // as the window opens it
-    long site = 0;
-    {
-        db::Recordset rs = cn.OpenRecordset("SELECT Max(PKID) AS MaxOfPKID FROM [Sites]");
-        if (!rs.EOF_()) site = long(rs.Field(0).LongOrZero());
-    }
+    project.Open(cn);
+    const long site = project.SiteID();
     if (fresh) fs::remove_all(doc + "HTML");
 
     std::printf("sitebench %s (scan %ld, threads %d)\n", doc.c_str(), site, options.nThreads);
@@ -152,4 +151,8 @@ int main(int argc, char** argv) {
     const double cp = CopyTime(doc + "HTML", copy);
     std::printf("cp -r of the HTML folder: %.3f s; run / cp = %.2f\n", cp, cp > 0 ? run / cp : 0.0);
     return r.bWrote ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return zvbench::RunTool("sitebench", Run, argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "platform/db/db.h"
+#include "bench/toolmain.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ long PeakKb() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: treebench DOC   (DOC: documentation folder or its Qmark.qmk)\n");
         return 2;
@@ -115,4 +116,8 @@ int main(int argc, char** argv) {
     std::printf("peak memory: %.1f MB (at start %.1f MB, after the open %.1f MB)\n", PeakKb() / 1024.0,
                 kbStart / 1024.0, kbOpen / 1024.0);
     return resets.count() == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return zvbench::RunTool("treebench", Run, argc, argv);
 }

@@ -59,9 +59,18 @@ constexpr int kHelpPaneSpace = zvcomctl::TwipsToPixels(1280);  // what the help 
 constexpr int kSplitterWidth = zvcomctl::TwipsToPixels(30);
 constexpr int kPanelLine = zvcomctl::TwipsToPixels(30);
 
-// A problem of the settings store, in the store's own words.
+// A problem of the settings store, in the store's own words: the log keeps
+// its number, the box tells the words alone.
 void TellSettingsProblem(const std::string& text) {
-    modMain::LogError("ZVRegistry", "SettingsStore", zv::err::kRegistryCorrupt, text);
+    modMain::LogErrorOnly("ZVRegistry", "SettingsStore", zv::err::kRegistryCorrupt, text);
+    zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Settings");
+}
+
+// A project that cannot be shown, in words: logged, and told in a box
+// without the number the log gives it.
+void TellProjectNotOpened(const std::string& text) {
+    modMain::LogErrorOnly("frmMain", "SetupTheDatabase", zv::err::kElementNotFound, text);
+    zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Project Not Opened");
 }
 
 // What a person can grab of the splitter: an invisible strip this wide,
@@ -390,6 +399,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
             } else if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
                 bOpened = SetupTheDatabase(LockedProject(sPath, lock));
             } else {
+                lock.Withdraw();  // no project there: no lock file left beside it
                 splash.reset();
                 zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
                                     "' is not a valid Quillmark database.",
@@ -406,9 +416,12 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
                 if (sPath.size() > 2 && sPath.front() == '"' && sPath.back() == '"')
                     sPath = sPath.substr(1, sPath.size() - 2);
                 sPath = store::NormalProjectPath(sPath);
-                if (!sPath.empty() && LockProject(sPath, lock, closeSplash) &&
-                    modDBFunctions::IsThisAValidProjectDatabase(sPath))
-                    bOpened = SetupTheDatabase(LockedProject(sPath, lock));
+                if (!sPath.empty() && LockProject(sPath, lock, closeSplash)) {
+                    if (modDBFunctions::IsThisAValidProjectDatabase(sPath))
+                        bOpened = SetupTheDatabase(LockedProject(sPath, lock));
+                    else
+                        lock.Withdraw();
+                }
             }
         }
         if (!bOpened) EnterNoProjectState();
@@ -452,20 +465,23 @@ void frmMain::SetCaption() {
                    QString::fromStdString(sProjectIdentifier) + QStringLiteral("]"));
 }
 
-long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier) {
+long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier,
+                              std::string& sProblem) {
     try {
         db::Connection cn;
         candidate.Open(cn);
         // The newest scan that finished is the current one and carries the
         // project's current name; a scan a run left unfinished never shows.
-        const long lSiteID = modScans::LatestCompleteSiteID(cn);
-        db::Recordset rs = cn.OpenRecordset("SELECT SiteIdentifier FROM [Sites] WHERE PKID = ?", {lSiteID});
-        if (lSiteID == 0 || rs.EOF_()) {
+        const modScans::ScanChoice choice = modScans::ChooseScan(cn, candidate.DatabasePath());
+        sProblem = choice.sProblem;
+        db::Recordset rs =
+            cn.OpenRecordset("SELECT SiteIdentifier FROM [Sites] WHERE PKID = ?", {choice.lSiteID});
+        if (choice.lSiteID == 0 || rs.EOF_()) {
             sIdentifier.clear();
             return 0;
         }
         sIdentifier = rs.Field(0).TextOrEmpty();
-        return lSiteID;
+        return choice.lSiteID;
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "GetLatestSiteID", e);
         return 0;
@@ -481,14 +497,25 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
     try {
         // Everything is read before the window changes, so a project that
         // cannot be shown leaves the one on screen exactly as it was.
-        std::string sIdentifier = sProjectIdentifier;
-        const long lSiteID = GetLatestSiteID(candidate, sIdentifier);
+        std::string sIdentifier = sProjectIdentifier, sProblem;
+        const long lSiteID = GetLatestSiteID(candidate, sIdentifier, sProblem);
+        if (lSiteID == 0) {
+            // Said in words once: the file holds no scan to show, and why.
+            if (!sProblem.empty()) TellProjectNotOpened(sProblem);
+            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
+            return false;
+        }
         db::Connection cn;
         candidate.Open(cn);
         sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, lSiteID);
         cn.Close();
-        if (!nodes.LevelWalkComplete() || nodes.Count() == 0)
-            throw zv::Error(zv::err::kElementNotFound, "The project holds no scan that can be shown.");
+        if (!nodes.LevelWalkComplete() || nodes.Count() == 0) {
+            TellProjectNotOpened("The project '" + candidate.DatabasePath() +
+                                 "' holds no scan that can be shown: its scan " + std::to_string(lSiteID) +
+                                 " has no folder the tree can begin with.");
+            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
+            return false;
+        }
 
         bNoSite = false;
         SetProject(candidate.AtScan(lSiteID));
@@ -813,6 +840,10 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
             // when the run made its folder.
             if (!lock.Held() && !project_.Guards(project_.DatabasePath()))
                 lock = store::ProjectLock::Take(project_.DatabasePath());
+            else if (lock.Held() && !lock.CoverFile())
+                modMain::LogErrorOnly("frmMain", "CreateNewProject", zv::err::kPermissionDenied,
+                                      "The new project '" + project_.DatabasePath() +
+                                          "' was opened through another path by another program.");
             if (lock.GetStatus() != store::ProjectLock::Status::None)
                 SetProject(project_.WithLock(std::move(lock)));
         } else if (!bNoSite && !sProjectIdentifier.empty()) {
@@ -855,6 +886,7 @@ bool frmMain::OpenProjectFile(const QString& sGiven) {
         Form_Resize();
         return bOpened;
     }
+    lock.Withdraw();  // no project there: no lock file left beside it
     zv::ShowMessage("The selected file: '" + sGiven.toStdString() + "' is not a valid Quillmark database.",
                     zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
     return false;

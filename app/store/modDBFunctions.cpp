@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -223,9 +225,22 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
 
 namespace {
 
+// The folder holds a file of the project's name; it is called a project
+// only when it is one (an empty file is none).
 void TellProjectThere(const std::string& folder) {
-    zv::ShowMessage("The folder \"" + folder + "\" already holds a project database \"" + kProjectFileName +
-                        "\".\n\nChoose another documentation folder, or open that project.",
+    const std::string name = std::string("\"") + kProjectFileName + "\"";
+    const std::string path = folder + kProjectFileName;
+    std::error_code ec;
+    std::string what = "a project database " + name, then = "open that project";
+    if (!fs::is_regular_file(path, ec)) {
+        what = name + ", which is not a file";
+        then = "move it away";
+    } else if (fs::file_size(path, ec) == 0) {
+        what = "an empty file " + name + ", which is no project";
+        then = "move that file away";
+    }
+    zv::ShowMessage("The folder \"" + folder + "\" already holds " + what +
+                        ".\n\nChoose another documentation folder, or " + then + ".",
                     zv::MsgIcon::Information);
 }
 
@@ -391,6 +406,57 @@ bool IsJetInstalled() {
     }
 }
 
+namespace {
+
+// The version a Version row records; nothing when one of its numbers is
+// not a whole number (a damaged file), with what is wrong in `damage`.
+std::optional<VersionTriple> RecordedVersion(db::Recordset& rs, std::string& damage) {
+    long numbers[3] = {};
+    const char* names[3] = {"Major", "Minor", "Revision"};
+    for (int i = 0; i < 3; ++i) {
+        const db::Value& v = rs[names[i]];
+        bool whole = false;
+        try {
+            whole = !v.IsNull() && v.AsDouble() == static_cast<double>(v.AsLong()) &&
+                    std::abs(v.AsLong()) <= 1000000000;
+            if (whole) numbers[i] = static_cast<long>(v.AsLong());
+        } catch (const std::exception&) {
+        }
+        if (!whole) {
+            // Shown as the log writes it: bytes of a blob stay visible.
+            std::string text = modMain::EscapeControls(v.AsText());
+            if (text.size() > 40) text = text.substr(0, 40) + "...";
+            text = v.IsNull() ? std::string("nothing") : "'" + text + "'";
+            damage = std::string("its version is unreadable (Version.") + names[i] + " holds " + text + ")";
+            return std::nullopt;
+        }
+    }
+    return VersionTriple{numbers[0], numbers[1], numbers[2]};
+}
+
+// The option tables came with a later version: older files lack them.
+bool IsOptionTable(const std::string& name) {
+    return name == "Options" || name == "ExtendedOptions";
+}
+
+// The tables of the project the file lacks; the option tables are added
+// without a word and not named.
+std::vector<std::string> LostTables(db::Connection& cn) {
+    std::vector<std::string> lost;
+    for (const store::TableDef& table : store::ProjectTables())
+        if (!IsOptionTable(table.name) && !cn.TableExists(table.name)) lost.push_back(table.name);
+    return lost;
+}
+
+// A damaged project file, told once in words that name the damage.
+void TellDamage(const std::string& sPath, const std::string& what) {
+    const std::string text = "The project file '" + sPath + "' is damaged: " + what;
+    modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", zv::err::kTypeMismatch, text);
+    zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Damaged Project");
+}
+
+}  // namespace
+
 bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
     bool bResult = false;
     try {
@@ -401,18 +467,45 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         db::Recordset rs =
             cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
         if (!rs.EOF_()) {
-            const VersionTriple stored{static_cast<long>(rs["Major"].AsLong()),
-                                       static_cast<long>(rs["Minor"].AsLong()),
-                                       static_cast<long>(rs["Revision"].AsLong())};
+            // A damaged file is told of once, in words naming the damage:
+            // a version that cannot be read is written anew, lost tables
+            // are made anew, empty; everything else the file holds opens.
+            std::string damage;
+            const std::optional<VersionTriple> stored = RecordedVersion(rs, damage);
             rs.Close();
+            const std::vector<std::string> lost = LostTables(cn);
+            if (!lost.empty()) {
+                if (!damage.empty()) damage += "; ";
+                damage += std::string(lost.size() == 1 ? "its table " : "its tables ");
+                for (size_t i = 0; i < lost.size(); ++i)
+                    damage += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+                damage += lost.size() == 1 ? " is missing" : " are missing";
+            }
+            if (!lost.empty() && cn.IsReadOnly()) {
+                // A lost table can neither be made anew here nor be read.
+                TellDamage(sPath, damage + ", and the file cannot be written to make " +
+                                      (lost.size() == 1 ? "it" : "them") + " anew, so it is not opened.");
+                return false;
+            }
             // A file of another version, older or newer, gets this version's
             // row. A file that cannot be upgraded (read-only) is still opened,
             // as it was: ReviseDatabase has told the user. A file of this
             // version written before scans recorded their completion, or
-            // before the project held its indexes, gets them too.
-            if (stored != RunningVersion() ||
-                (!cn.IsReadOnly() && (!modScans::HasScanState(cn) || !HasProjectIndexes(cn))))
-                ReviseDatabase(cn);
+            // before the project held its indexes, gets them too. A version
+            // that cannot be read is written anew where the file can be.
+            const bool otherVersion = stored ? *stored != RunningVersion() : !cn.IsReadOnly();
+            if (otherVersion || (!cn.IsReadOnly() &&
+                                 (!lost.empty() || !modScans::HasScanState(cn) || !HasProjectIndexes(cn)))) {
+                if (!ReviseDatabase(cn) && !lost.empty()) return false;  // told by ReviseDatabase
+            }
+            if (!damage.empty())
+                TellDamage(sPath,
+                           damage + ". " +
+                               (!lost.empty() ? std::string("The missing tables are made anew, empty: what "
+                                                            "they held is not in the file. ")
+                                : cn.IsReadOnly() ? std::string()
+                                                  : std::string("Its version is written anew. ")) +
+                               "Everything else opens as it was.");
             // Scans left half-made by a run that did not end go now, so
             // nothing can take them for the current scan.
             modScans::RemoveIncompleteScans(cn, kModule);
@@ -434,9 +527,10 @@ bool ReviseDatabase(db::Connection& cn) {
         db::Transaction trans(cn);
         cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) + "'");
         cn.Execute(VersionInsertSql());
-        // The option tables came with a later version; older files get them.
-        for (const char* name : {"Options", "ExtendedOptions"})
-            if (!cn.TableExists(name)) cn.Execute(store::CreateTableSql(*store::FindTable(name)));
+        // The option tables came with a later version; older files get them,
+        // and a damaged file gets the tables it lost, empty.
+        for (const store::TableDef& table : store::ProjectTables())
+            if (!cn.TableExists(table.name)) cn.Execute(store::CreateTableSql(table));
         // Scans record whether their run ended; older files learn it here.
         if (cn.TableExists("Sites")) modScans::AddScanState(cn);
         // Files written before the project held its indexes get them, and

@@ -81,16 +81,20 @@ void SetEngineMissingWindow(std::function<void()> show);
 // True when sPath is a project database of this program (its Version row
 // rewritten to this version when it names another, older or newer, and rid
 // of scans whose run did not end); the caller may then open it as its
-// project, whose current scan is modScans::LatestCompleteSiteID. Nothing of
-// the open project changes here. Refusals are silent except a database
-// without a Version table, which is logged.
+// project, whose current scan is modScans::ChooseScan's. Nothing of the
+// open project changes here. Refusals are silent except a database without
+// a Version table, which is logged. A project file whose version cannot be
+// read, or that lost tables, is told of once in words naming the damage; its
+// version is written anew and the lost tables are made anew, empty (a file
+// that cannot be written and lost a table is refused).
 // `access` ReadOnly opens the file read-only whatever its permissions (as the
 // engine opens a file the process may not write; root may write anything).
 enum class FileAccess { AsPermitted, ReadOnly };
 bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access = FileAccess::AsPermitted);
 
-// Writes this program's Version row and adds the option tables, the scans'
-// completion column (see scanstate.h) and the indexes when they are missing,
+// Writes this program's Version row and adds the tables the file lacks (the
+// option tables of older files; the tables a damaged file lost, empty), the
+// scans' completion column (see scanstate.h) and the indexes when they are missing,
 // all in one transaction on the open connection, whatever version the row
 // named before. Returns true when the file is at this version afterwards.
 bool ReviseDatabase(db::Connection& cn);

@@ -7,6 +7,7 @@
 
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -36,6 +37,18 @@ std::string NormalProjectPath(const std::string& sGiven) {
     if (out.empty()) return std::string(1, '/');
     if (whole[0] != '/') out.erase(0, 1);  // still relative: no working folder to be had
     return out;
+}
+
+Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock) {
+    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile))
+        throw zv::Error(zv::err::kNotADatabase,
+                        "The file '" + sProjectFile + "' is not a valid Quillmark database.");
+    const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
+    db::Connection cn;
+    file.Open(cn);
+    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile);
+    if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
+    return file.AtScan(choice.lSiteID);
 }
 
 Project::Project(std::string sDatabasePath, long lSiteID) : path_(std::move(sDatabasePath)), siteId_(lSiteID) {}

@@ -21,6 +21,15 @@ namespace store {
 // quotes around a path are part of the name they give. "" stays "".
 std::string NormalProjectPath(const std::string& sGiven);
 
+class Project;
+
+// The project file as the window opens it, for a program without a window
+// (the benchmarks): validated as the window validates it (upgraded; a
+// damaged file told of, and mended where it can be) and at the scan the
+// window shows (modScans::ChooseScan), holding `lock`. Throws zv::Error in
+// words when the file is no project or holds no scan to show.
+Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock = {});
+
 class Project {
 public:
     Project() = default;

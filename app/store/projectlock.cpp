@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -78,14 +79,61 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 std::string ProjectLock::LockFileOf(const std::string& sProjectFile) {
-    return sProjectFile + ".lock";
+    // The file the path reaches, or for a file not there yet its name in the
+    // folder the path reaches: a link to the project and its target share
+    // one lock file.
+    std::string real;
+    if (char* whole = ::realpath(sProjectFile.c_str(), nullptr)) {
+        real = whole;
+        std::free(whole);
+    } else {
+        const size_t slash = sProjectFile.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : sProjectFile.substr(0, slash + 1);
+        if (char* where = ::realpath(folder.c_str(), nullptr)) {
+            real = std::string(where) + (std::strcmp(where, "/") == 0 ? "" : "/") +
+                   sProjectFile.substr(slash == std::string::npos ? 0 : slash + 1);
+            std::free(where);
+        } else {
+            real = sProjectFile;
+        }
+    }
+    return real + ".lock";
 }
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string InUseText(const std::string& sProjectFile, long holder) {
+    const std::string who =
+        holder > 0 ? "another Zorvik Quillmark window or run (process " + std::to_string(holder) + ")"
+                   : std::string("another program");
+    return "The project " + Quoted(sProjectFile) + " is open in " + who +
+           ". Only one program at a time can work on a project, so it is not opened here; close it there "
+           "first.";
+}
+
+// Tries once to lock the open file fd: 0 when locked, else the errno.
+int LockNow(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+}  // namespace
 
 ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
     const std::string path = LockFileOf(sProjectFile);
+    lock.sLockFile_ = path;
     auto fail = [&](Status status, const std::string& why) {
+        const long holder = lock.lHolder_;
+        lock.Release();
+        lock.lHolder_ = holder;
         lock.status_ = status;
         lock.sProblem_ = why;
         return std::move(lock);
@@ -93,50 +141,96 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     // Without blocking and without following a link: a named pipe or a link
     // put in its place must not hold the program up or lock something else.
     const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
-    bool writable = fd >= 0;
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);  // another user's lock file
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ENOENT || e == ENOTDIR)
-            return fail(Status::NoFolder,
-                        "The folder of the project " + Quoted(sProjectFile) + " does not exist.");
-        if (e == EACCES || e == EROFS)
-            return fail(Status::ReadOnly,
-                        "The folder of the project " + Quoted(sProjectFile) +
-                            " cannot be written, so the project cannot be changed from here.");
-        return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be used (" +
-                                        std::strerror(e) + "); remove it, then open the project again.");
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(Status::Failed,
-                    "The lock file " + Quoted(path) +
-                        " of the project is not a file; remove it, then open the project again.");
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        const int e = errno;
+    int fd = -1, openError = 0;
+    bool writable = false;
+    // A refused take may remove the lock file it made (Withdraw): a lock
+    // taken on a file no longer at its path is taken again on the one there.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bool made = true;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+        // A folder that cannot be written may still hold a lock file.
+        const int createError = fd < 0 ? errno : 0;
+        const bool unwritable = createError == EACCES || createError == EROFS;
+        if (fd < 0 && (createError == EEXIST || unwritable)) {
+            made = false;
+            fd = ::open(path.c_str(), O_RDWR | flags);
+        }
+        writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {  // another user's lock file
+            made = false;
+            fd = ::open(path.c_str(), O_RDONLY | flags);
+        }
+        if (fd < 0) {
+            openError = unwritable ? createError : errno;
+            break;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return fail(Status::Failed,
+                        "The lock file " + Quoted(path) +
+                            " of the project is not a file; remove it, then open the project again.");
+        }
+        const int e = LockNow(fd);
         if (e == EWOULDBLOCK) {
             lock.lHolder_ = FindHolder(fd);
             ::close(fd);
-            const std::string who =
-                lock.lHolder_ > 0
-                    ? "another Zorvik Quillmark window or run (process " + std::to_string(lock.lHolder_) + ")"
-                    : std::string("another program");
-            return fail(Status::InUse, "The project " + Quoted(sProjectFile) + " is open in " + who +
-                                           ". Only one program at a time can work on a project, so it is "
-                                           "not opened here; close it there first.");
+            return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
+        }
+        if (e != 0) {
+            ::close(fd);
+            return fail(Status::Failed, "The lock file " + Quoted(path) +
+                                            " of the project cannot be locked (" + std::strerror(e) + ").");
+        }
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) == 0 && SameFile(st, there)) {
+            lock.madeLockFile_ = made;
+            break;
         }
         ::close(fd);
-        return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be locked (" +
-                                        std::strerror(e) + ").");
+        fd = -1;
+    }
+    if (fd < 0) {
+        const int e = openError;
+        if (e == ENOENT || e == ENOTDIR)
+            return fail(Status::NoFolder,
+                        "The folder of the project " + Quoted(sProjectFile) + " does not exist.");
+        if (e != EACCES && e != EROFS)
+            return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be used (" +
+                                            std::strerror(e) + "); remove it, then open the project again.");
+    }
+    lock.fd_ = fd;
+    // The project file itself, however the path reaches it; a read-only
+    // folder has no lock file, but its project can still be held so.
+    if (!lock.CoverFile()) return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
+    if (fd < 0) {
+        lock.status_ = Status::ReadOnly;
+        lock.sProblem_ = "The folder of the project " + Quoted(sProjectFile) +
+                         " cannot be written, so the project cannot be changed from here.";
+        return lock;
     }
     if (writable) WriteHolder(fd);
-    lock.fd_ = fd;
     lock.status_ = Status::Held;
     return lock;
+}
+
+bool ProjectLock::CoverFile() {
+    if (fileFd_ >= 0) return true;
+    // Read-only is enough to lock; a named pipe must not block the open.
+    const int fd = ::open(sProjectFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return true;  // no file yet, or none this process may read: nothing to open either
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // no project: refused when it is opened
+        ::close(fd);
+        return true;
+    }
+    if (LockNow(fd) != 0) {
+        lHolder_ = FindHolder(fd);
+        ::close(fd);
+        return false;
+    }
+    fileFd_ = fd;
+    return true;
 }
 
 ProjectLock::~ProjectLock() {
@@ -145,6 +239,9 @@ ProjectLock::~ProjectLock() {
 
 ProjectLock::ProjectLock(ProjectLock&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      fileFd_(std::exchange(other.fileFd_, -1)),
+      madeLockFile_(std::exchange(other.madeLockFile_, false)),
+      sLockFile_(std::move(other.sLockFile_)),
       status_(std::exchange(other.status_, Status::None)),
       lHolder_(other.lHolder_),
       sProjectFile_(std::move(other.sProjectFile_)),
@@ -154,6 +251,9 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
     if (this != &other) {
         Release();
         fd_ = std::exchange(other.fd_, -1);
+        fileFd_ = std::exchange(other.fileFd_, -1);
+        madeLockFile_ = std::exchange(other.madeLockFile_, false);
+        sLockFile_ = std::move(other.sLockFile_);
         status_ = std::exchange(other.status_, Status::None);
         lHolder_ = other.lHolder_;
         sProjectFile_ = std::move(other.sProjectFile_);
@@ -163,19 +263,40 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
 }
 
 bool ProjectLock::Guards(const std::string& sProjectFile) const {
-    if (fd_ < 0) return false;
     struct stat mine {
     }, theirs{};
-    if (::fstat(fd_, &mine) != 0 || ::stat(LockFileOf(sProjectFile).c_str(), &theirs) != 0) return false;
-    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+    // The project file when it is there, else its lock file.
+    if (::stat(sProjectFile.c_str(), &theirs) == 0)
+        return fileFd_ >= 0 && ::fstat(fileFd_, &mine) == 0 && SameFile(mine, theirs);
+    if (fd_ < 0) return false;
+    return ::fstat(fd_, &mine) == 0 && ::stat(LockFileOf(sProjectFile).c_str(), &theirs) == 0 &&
+           SameFile(mine, theirs);
 }
 
 void ProjectLock::Release() {
+    if (fileFd_ >= 0) {
+        // Unlocked first, so the project is free the moment this returns.
+        // Closing a descriptor of the database drops the engine's own locks
+        // of this process on it; a project's connections are done with it
+        // before its last owner lets the lock go, and hold no engine lock
+        // between statements.
+        ::flock(fileFd_, LOCK_UN);
+        ::close(fileFd_);
+    }
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock; the file stays for the next holder
     fd_ = -1;
+    fileFd_ = -1;
+    madeLockFile_ = false;
     status_ = Status::None;
     lHolder_ = 0;
     sProblem_.clear();
+}
+
+void ProjectLock::Withdraw() {
+    // Removed while still locked: a program that opened it meanwhile finds
+    // it gone once it has the lock, and takes the lock on a new file.
+    if (fd_ >= 0 && madeLockFile_) ::unlink(sLockFile_.c_str());
+    Release();
 }
 
 }  // namespace store

@@ -1,21 +1,25 @@
 #pragma once
 // One writer per project. A window or a run that has a project open holds an
-// advisory lock (flock) on a lock file beside the project file
-// ("Qmark.qmk.lock"); a second program that tries to open the same project
+// advisory lock (flock) on the project file itself and on a lock file beside
+// it ("Qmark.qmk.lock"); a second program that tries to open the same project
 // finds it taken and opens nothing, so its edits and rescans cannot go into a
 // scan the first one has replaced, and neither deletes the other's scan.
+//
+// The lock on the project file is what makes every path to it one lock: a
+// symbolic link, a hard link in any folder, any spelling reaches the same
+// file. The lock file serves where there is no project file yet (a new
+// project is locked before its first byte), tells people who holds the
+// project, and keeps the lock earlier versions of the program take. It lies
+// beside the file the path reaches once symbolic links are followed.
 //
 // The lock lives as long as the object (or until Release): the kernel drops
 // it when the process ends however it ends, so a killed program leaves
 // nothing stale; the lock file itself stays and is reused. The file holds the
 // holder's process id for people to read; who holds the project is asked of
-// the kernel, which knows it from the moment the lock is taken. A
-// separate file is locked, not the project database, because closing any
-// descriptor of the database would drop SQLite's own locks on it.
+// the kernel, which knows it from the moment the lock is taken.
 //
-// Taking it never waits. The same project is one lock whatever path names it
-// (the lock file's device and inode decide), and two takes in one process
-// exclude each other too, so a process must keep the one it has.
+// Taking it never waits. Two takes in one process exclude each other too, so
+// a process must keep the one it has.
 #include <string>
 
 namespace store {
@@ -42,8 +46,14 @@ public:
     // Tries once to take the lock of the project file `sProjectFile`.
     static ProjectLock Take(const std::string& sProjectFile);
 
-    // The lock file of a project file.
+    // The lock file of a project file: beside the file the path reaches,
+    // symbolic links followed.
     static std::string LockFileOf(const std::string& sProjectFile);
+
+    // Takes the lock of the project file itself too, once the file exists (a
+    // new project made after its lock was taken). False when another program
+    // holds the file through another path; the lock file stays held.
+    bool CoverFile();
 
     Status GetStatus() const { return status_; }
     bool Held() const { return status_ == Status::Held; }
@@ -59,13 +69,21 @@ public:
     // else 0 (the refusal then names "another program").
     long Holder() const { return lHolder_; }
 
-    // True when this object holds the lock of `sProjectFile` (however spelt).
+    // True when this object holds the lock of `sProjectFile` (however it is
+    // spelt or linked).
     bool Guards(const std::string& sProjectFile) const;
 
     void Release();
+    // Releases a lock taken for a path that is then refused (no project is
+    // there): the lock file goes too when this take made it, so a refused
+    // path leaves nothing behind.
+    void Withdraw();
 
 private:
-    int fd_ = -1;
+    int fd_ = -1;      // the lock file
+    int fileFd_ = -1;  // the project file, when it exists
+    bool madeLockFile_ = false;
+    std::string sLockFile_;
     Status status_ = Status::None;
     long lHolder_ = 0;
     std::string sProjectFile_;

@@ -109,7 +109,11 @@ void AddScanState(db::Connection& cn) {
 }
 
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
-    const std::string counts = HasScanState(cn) ? "(s.[ScanComplete]<>0)" : LegacyComplete("s.[PKID]");
+    // A completion the file does not record as a number (empty, or text a
+    // damaged file holds) is not known, and is not taken for complete.
+    const std::string counts =
+        HasScanState(cn) ? "(typeof(s.[ScanComplete]) IN ('integer','real') AND s.[ScanComplete]<>0)"
+                         : LegacyComplete("s.[PKID]");
     std::vector<long> out;
     for (auto rs = cn.OpenRecordset("SELECT s.[PKID] FROM [Sites] s WHERE " + counts +
                                         " AND (?<=0 OR s.[PKID]<?) ORDER BY s.[PKID] DESC",
@@ -122,6 +126,32 @@ std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
 long LatestCompleteSiteID(db::Connection& cn) {
     const std::vector<long> scans = CompleteScans(cn);
     return scans.empty() ? 0 : scans.front();
+}
+
+ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
+    ScanChoice choice;
+    choice.lSiteID = LatestCompleteSiteID(cn);
+    if (choice.lSiteID > 0) return choice;
+    const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
+    long scans = 0;
+    std::string unknown;  // the scans whose completion is not recorded
+    for (auto rs =
+             cn.OpenRecordset(std::string("SELECT [PKID], ") +
+                              (HasScanState(cn) ? "typeof([ScanComplete]) IN ('integer','real')" : "1") +
+                              " FROM [Sites] ORDER BY [PKID] DESC");
+         !rs.EOF_(); rs.MoveNext()) {
+        ++scans;
+        if (rs.LongAt(1) == 0) unknown += (unknown.empty() ? "" : ", ") + rs.Field(0).AsText();
+    }
+    if (scans == 0)
+        choice.sProblem = project + "it has no scan.";
+    else if (!unknown.empty())
+        choice.sProblem = project + "whether the run of its scan " + unknown +
+                          " ended is not recorded (the file is damaged), so it is not taken for complete" +
+                          (scans > 1 ? ", and no other scan of it is complete." : ".");
+    else
+        choice.sProblem = project + "the run of each of its scans ended before it was complete.";
+    return choice;
 }
 
 bool IsUnfinishedProject(db::Connection& cn) {

@@ -52,9 +52,18 @@ void AddScanState(db::Connection& cn);
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older
 // than that one. On a file without the column the rule of AddScanState decides.
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID = 0);
-// The newest scan that counts: the current scan of an opened project; 0 when
-// there is none.
+// The newest scan that counts; 0 when there is none.
 long LatestCompleteSiteID(db::Connection& cn);
+
+// The scan a window or a tool shows of a project file: its newest complete
+// scan. Without one, lSiteID is 0 and sProblem says why, in words for the
+// user (sProjectFile names the file there). Throws when the file cannot be
+// read.
+struct ScanChoice {
+    long lSiteID = 0;
+    std::string sProblem;
+};
+ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile);
 
 // True when no scan counts and no scan holds any text: a project whose first
 // run did not end, which may be replaced by a new one without loss.

@@ -220,14 +220,16 @@ double Value::DoubleOrZero() const {
 // ---- Statement ---------------------------------------------------------------
 
 // What a column's declared type lets it hold, by SQLite's own rules of
-// affinity: a column named for whole numbers (INTEGER, SMALLINT, LONG), one
-// named for other numbers (DOUBLE, BIT, NUMERIC, ...), or anything.
+// affinity: a column named for whole numbers (INTEGER, SMALLINT, LONG) or
+// flags (BIT), one named for other numbers (DOUBLE, NUMERIC, ...), or
+// anything.
 enum class Holds : std::uint8_t { Anything, WholeNumbers, Numbers };
 
 Holds HoldsOf(const char* declared) {
     if (!declared || !*declared) return Holds::Anything;
     const std::string t = Lower(declared);
-    if (Contains(t, "int")) return Holds::WholeNumbers;
+    // A flag (BIT) is True or False, read as a whole number: 1e308 is none.
+    if (Contains(t, "int") || Contains(t, "bit") || Contains(t, "bool")) return Holds::WholeNumbers;
     if (Contains(t, "char") || Contains(t, "clob") || Contains(t, "text") || Contains(t, "blob"))
         return Holds::Anything;
     return Holds::Numbers;

@@ -29,6 +29,7 @@
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/damagedprojects.h"
 
 namespace {
 
@@ -191,8 +192,11 @@ TEST_F(WindowTest, StartUpWithABrokenSettingsStoreSaysSoInWords) {
         ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text;
         const std::string& text = messages.messages[0].text;
         EXPECT_NE(text.find(c.told), std::string::npos) << text;
-        EXPECT_EQ(text.rfind("1015 - ", 0), 0u) << text;
-        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ZVRegistry, SettingsStore: 1015 - " + text.substr(7)),
+        // Words alone in the box; the log keeps the number.
+        EXPECT_EQ(text.find("1015"), std::string::npos) << text;
+        EXPECT_EQ(messages.messages[0].caption, "Settings");
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                      .find("ZVRegistry, SettingsStore: 1015 - " + text),
                   std::string::npos);
         bool kept = false;
         for (const auto& e : fs::directory_iterator(registry.Path()))
@@ -275,7 +279,8 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
 // the quotes: the lock and the database look for that same file, so nothing
 // is opened unlocked; the program says the file is no project and records
 // nothing. A path relative to the working folder is the same project as its
-// full path, to the lock as to the settings.
+// full path, to the lock as to the settings; so is a symbolic or hard link to
+// the project file.
 TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
     const std::string project = MakeProject();
     auto run = [&](const std::string& arg) {
@@ -308,6 +313,35 @@ TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
                   std::string::npos)
             << said;
     }
+    // Every link to the project file reaches its one lock: the program
+    // opened through a link while another holds the real path, and the
+    // other way round.
+    zvtest::TempDir links;
+    const std::string symbolic = links.Path() + "Linked.qmk", hard = links.Path() + "Hard.qmk",
+                      sameFolder = docs.Path() + "Same.qmk";
+    std::filesystem::create_symlink(project, symbolic);
+    std::filesystem::create_hard_link(project, hard);
+    std::filesystem::create_hard_link(project, sameFolder);
+    for (const std::string& link : {symbolic, hard, sameFolder}) {
+        SCOPED_TRACE(link);
+        for (const auto& [held, opened] : {std::pair{project, link}, std::pair{link, project}}) {
+            zvtest::ChildProcess holder({ZV_LOCK_HOLDER, held});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const std::string said = run(opened);
+            EXPECT_NE(said.find("Project in Use: The project '" + opened +
+                                "' is open in another Zorvik Quillmark window or run (process " +
+                                std::to_string(holder.Pid()) + ")."),
+                      std::string::npos)
+                << said;
+        }
+    }
+    // A path refused as no project leaves no lock file beside it.
+    for (const std::string& refused : {project + " ", site.Path() + "notes.txt"}) {
+        const std::string said = run(refused);
+        EXPECT_NE(said.find("Invalid Fileformat"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(refused))) << refused;
+    }
+
     // The holder gone, the quoted path is still no project; the plain one
     // opens and is recorded as the full path.
     std::string said = run(quoted);
@@ -319,6 +353,42 @@ TEST_F(WindowTest, TheProgramLocksTheFileItOpensHoweverItsPathIsWritten) {
     EXPECT_EQ(Registry(wintest::kBaseKey, "Last Project"), "Fixture Site");
 }
 #endif
+
+// A damaged project opened in the window: told once, in words without a
+// number, and what can open opens at its complete scan. A file refused as
+// no project leaves no lock file.
+TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
+    MakeProject();
+    for (const zvtest::DamagedProject& d : zvtest::DamagedProjects()) {
+        SCOPED_TRACE(d.what);
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        zvtest::TempDir copy;
+        const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
+        messages.messages.clear();
+        EXPECT_EQ(w.OpenProjectFile(QString::fromStdString(path)), d.opens);
+        EXPECT_EQ(w.NoSite(), !d.opens);
+        if (d.opens) {
+            EXPECT_EQ(w.Project().DatabasePath(), path);
+            EXPECT_EQ(w.Project().SiteID(), made.SiteID());
+            EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+        }
+        ASSERT_EQ(messages.messages.size(), *d.told ? 1u : 0u);
+        if (*d.told) {
+            const std::string& text = messages.messages[0].text;
+            EXPECT_NE(text.find(d.told), std::string::npos) << text;
+            EXPECT_EQ(text.find(" - "), std::string::npos) << text;
+        }
+    }
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    const std::string empty = docs.Write("empty/Qmark.qmk", "");
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(empty)));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
+    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(empty)));
+}
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();

@@ -237,6 +237,20 @@ TEST_F(CreateTest, FolderHoldingAProjectIsLeftAloneAndTheUserTold) {
     EXPECT_EQ(Setting("SOFTWARE\\Zorvik\\Quillmark\\", "Last Project"), "<none>");
 }
 
+// An empty file of the project's name is kept too, and called what it is.
+TEST_F(CreateTest, AnEmptyFileOfTheProjectsNameIsKeptAndNotCalledAProject) {
+    const std::string existing = dir_.Write("docs/Qmark.qmk", "");
+    zvtest::RecordingProgress progress;
+    std::string folder = dir_.Path() + "docs/";
+    EXPECT_FALSE(PopulateDefaultDatabase("Other", folder, "", progress));
+    EXPECT_EQ(zvtest::ReadFile(existing), "");
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    const std::string& text = messages_.messages[0].text;
+    EXPECT_NE(text.find("already holds an empty file \"Qmark.qmk\", which is no project"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("project database"), std::string::npos) << text;
+}
+
 TEST_F(CreateTest, FailureStopsAtOnceReportsOnceAndLeavesNothing) {
     // No template beside the program.
     zvtest::TempDir emptyProgramFolder;

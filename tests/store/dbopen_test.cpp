@@ -277,6 +277,35 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
 
     EXPECT_EQ(zvtest::ReadFile(same), beforeSame);
     EXPECT_EQ(zvtest::ReadFile(older), beforeOlder);
+
+    // Damage that cannot be mended here is told once, in words: a version
+    // that cannot be read opens as it is; a lost table refuses the file.
+    struct Damage {
+        const char* sql;
+        bool accepted;
+        const char* told;
+    } const damages[] = {
+        {"UPDATE [Version] SET [Major]='one'", true, "Version.Major holds 'one'"},
+        {"DROP TABLE FileHRefs", false, "its table FileHRefs is missing, and the file cannot be written"},
+    };
+    int n = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.sql);
+        const std::string path = Project("ro-damaged" + std::to_string(n++), 1, 0, 7);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            cn.Execute(d.sql);
+        }
+        ::chmod(path.c_str(), 0444);
+        const std::string before = zvtest::ReadFile(path);
+        messages_.messages.clear();
+        EXPECT_EQ(IsThisAValidProjectDatabase(path, access), d.accepted);
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_NE(messages_.messages[0].text.find(d.told), std::string::npos) << messages_.messages[0].text;
+        EXPECT_EQ(messages_.messages[0].text.rfind("The project file '" + path + "' is damaged: ", 0), 0u);
+        EXPECT_EQ(zvtest::ReadFile(path), before);
+    }
 }
 
 TEST_F(OpenTest, EngineCheckOpensTheTemplateOrShowsTheWindow) {

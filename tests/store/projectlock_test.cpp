@@ -1,5 +1,6 @@
-// One writer per project: the lock beside the project file, taken by this
-// process and by another program (zvstore_lock_holder).
+// One writer per project: the lock of the project file and of the lock file
+// beside it, taken by this process and by another program
+// (zvstore_lock_holder).
 #include "app/store/projectlock.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,68 @@ TEST(ProjectLock, OneHolderAtATimeWhateverThePathAndFreeOnceItsProcessDies) {
     }
     zvtest::ChildProcess next({HolderProgram(), project});
     EXPECT_EQ(next.ReadLine(), "held") << "released with its last owner";
+}
+
+// The lock belongs to the project file, not to the text of a path: a
+// symbolic link to it, or a hard link in another folder or its own, reaches
+// the one lock, taken by another program or by this one. A link's lock file
+// is its target's.
+TEST(ProjectLock, EveryLinkToTheProjectFileReachesItsOneLock) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Write("docs/Qmark.qmk", "the project");
+    const std::string elsewhere = dir.Mkdir("elsewhere");
+    const std::string symbolic = elsewhere + "Qmark.qmk", hard = dir.Mkdir("hard") + "Qmark.qmk",
+                      sameFolder = dir.Path() + "docs/Copy.qmk";
+    fs::create_symlink(project, symbolic);
+    fs::create_hard_link(project, hard);
+    fs::create_hard_link(project, sameFolder);
+    EXPECT_EQ(ProjectLock::LockFileOf(symbolic), ProjectLock::LockFileOf(project));
+    EXPECT_EQ(fs::path(ProjectLock::LockFileOf(project)).parent_path(), fs::canonical(dir.Path() + "docs"));
+    for (const std::string& link : {symbolic, hard, sameFolder}) {
+        SCOPED_TRACE(link);
+        for (const auto& [held, taken] : {std::pair{project, link}, std::pair{link, project}}) {
+            zvtest::ChildProcess holder({HolderProgram(), held});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const ProjectLock refused = ProjectLock::Take(taken);
+            EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse) << taken;
+            EXPECT_EQ(refused.Holder(), holder.Pid());
+            EXPECT_NE(refused.Problem().find("is open in another Zorvik Quillmark window or run (process " +
+                                             std::to_string(holder.Pid()) + ")"),
+                      std::string::npos)
+                << refused.Problem();
+        }
+        ProjectLock mine = ProjectLock::Take(link);
+        ASSERT_TRUE(mine.Held()) << mine.Problem();
+        EXPECT_TRUE(mine.Guards(project));
+        EXPECT_EQ(ProjectLock::Take(project).GetStatus(), ProjectLock::Status::InUse);
+        zvtest::ChildProcess other({HolderProgram(), project});
+        EXPECT_EQ(other.ReadLine().rfind("refused", 0), 0u);
+    }
+    EXPECT_EQ(zvtest::ReadFile(project), "the project");
+}
+
+// A lock taken for a path that is then refused goes without a trace: the
+// lock file it made is removed, one that was there stays.
+TEST(ProjectLock, AWithdrawnLockLeavesOnlyTheLockFileThatWasThere) {
+    zvtest::TempDir dir;
+    for (const std::string name : {"Qmark.qmk ", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path() + name;
+        ProjectLock lock = ProjectLock::Take(path);
+        ASSERT_TRUE(lock.Held()) << lock.Problem();
+        EXPECT_TRUE(fs::exists(ProjectLock::LockFileOf(path)));
+        lock.Withdraw();
+        EXPECT_FALSE(lock.Held());
+        EXPECT_FALSE(fs::exists(ProjectLock::LockFileOf(path)));
+        zvtest::ChildProcess next({HolderProgram(), path});
+        EXPECT_EQ(next.ReadLine(), "held");
+    }
+    const std::string project = dir.Path() + "Qmark.qmk";
+    const std::string kept = dir.Write("Qmark.qmk.lock", "");
+    ProjectLock lock = ProjectLock::Take(project);
+    ASSERT_TRUE(lock.Held());
+    lock.Withdraw();
+    EXPECT_TRUE(fs::exists(kept));
 }
 
 // Whatever lies where the lock file belongs, taking it ends at once with a

@@ -18,6 +18,7 @@
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "tests/support/damagedprojects.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
 #include "tests/worddoc/docxread.h"
@@ -32,15 +33,29 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
+// A program folder with the template, a registry of its own, and the small
+// site scanned into a pristine project that each case copies.
+class CraftedRows : public ::testing::Test {
+protected:
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
-    program.Write(modDBFunctions::kTemplateFileName,
-                  zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-    zv::SetProgramFolder(program.Path());
-    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    webtest::WriteSite(site.Path());
-    const store::Project pristine = webtest::ScanSite(site.Path(), doc.Path());
+    store::Project pristine;
+
+    void SetUp() override {
+        program.Write(modDBFunctions::kTemplateFileName,
+                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
+        zv::SetProgramFolder(program.Path());
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        webtest::WriteSite(site.Path());
+        pristine = webtest::ScanSite(site.Path(), doc.Path());
+    }
+    void TearDown() override {
+        zv::SetProgramFolder("");
+        ::unsetenv("ZV_REGISTRY_DIR");
+    }
+};
+
+TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     const long siteId = pristine.SiteID();
     ASSERT_GT(siteId, 0);
     int nodes = 0;
@@ -63,6 +78,8 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
+        {"a folder flag no number can hold", "FileStructure", "IsFolder", "1e308",
          "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, true, true, ""},
@@ -173,8 +190,60 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         }
         boxes.messages.clear();
     }
-    zv::SetProgramFolder("");
-    ::unsetenv("ZV_REGISTRY_DIR");
+}
+
+// A damaged project, as the tools and the window open it (validated, at the
+// scan the window shows): told once in words naming the damage, never with a
+// number; what opens gives its tree, its website and its Word document.
+TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) {
+    ASSERT_GT(pristine.SiteID(), 0);
+
+    for (const zvtest::DamagedProject& d : zvtest::DamagedProjects()) {
+        SCOPED_TRACE(d.what);
+        zvtest::TempDir docs;
+        const std::string path = zvtest::MakeDamagedCopy(pristine.DatabasePath(), docs.Path(), d);
+        boxes.messages.clear();
+        store::Project project;
+        std::string refused;
+        try {
+            project = store::OpenAtShownScan(path);
+        } catch (const zv::Error& e) {
+            refused = e.Description();
+        }
+        EXPECT_EQ(project.IsOpen(), d.opens) << refused;
+        if (!d.opens) {
+            EXPECT_NE(refused.find(d.told), std::string::npos) << refused;
+            EXPECT_TRUE(boxes.messages.empty());
+            continue;
+        }
+        EXPECT_EQ(project.SiteID(), pristine.SiteID());
+        ASSERT_EQ(boxes.messages.size(), *d.told ? 1u : 0u);
+        if (*d.told) {
+            EXPECT_NE(boxes.messages[0].text.find(d.told), std::string::npos) << boxes.messages[0].text;
+            EXPECT_EQ(boxes.messages[0].text.rfind("The project file '" + path + "' is damaged: ", 0), 0u)
+                << boxes.messages[0].text;
+        }
+        // Mended once: the next open says nothing.
+        boxes.messages.clear();
+        EXPECT_EQ(store::OpenAtShownScan(path).SiteID(), pristine.SiteID());
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+
+        db::Connection cn;
+        project.Open(cn);
+        EXPECT_GT(sitetree::SiteNodes::Read(cn, project.SiteID()).Count(), 1);
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        const website::RunResult web =
+            website::DocumentSite(cn, project.SiteID(), docs.Path(), progress, options);
+        EXPECT_TRUE(web.bWrote);
+        EXPECT_EQ(web.nErrors, 0);
+        std::atomic<bool> cancel{false};
+        const worddoc::RunResult word =
+            worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
+        EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+    }
 }
 
 }  // namespace

@@ -259,6 +259,19 @@ bool frmCreateNewProject::Commit() {
     // The existing project is never replaced.
     const QString existing =
         QDir(DocumentationFolder()).filePath(QString::fromLatin1(modDBFunctions::kProjectFileName));
+    if (QFileInfo::exists(existing) && QFileInfo(existing).size() == 0) {
+        // An empty file is no project: nothing to open, and never replaced.
+        zv::Message m;
+        m.caption = "File Exists";
+        m.text =
+            "The folder which you wish to contain your documentation already holds an empty file of the "
+            "project's name, which is no project:\n\n" +
+            existing.toStdString() + "\n\nChoose another folder, or move that file away.";
+        m.icon = zv::MsgIcon::Information;
+        Ask(m);
+        txtDocumentationFolder->setFocus();
+        return false;
+    }
     if (QFileInfo::exists(existing)) {
         zv::Message m;
         m.caption = "Project Exists!";

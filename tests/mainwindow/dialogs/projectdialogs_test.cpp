@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
@@ -35,6 +36,26 @@ void Fill(QWidget& dlg, const QString& name, const QString& docs, const QString&
     Field(dlg, "txtNameOfProject")->setText(name);
     Field(dlg, "txtDocumentationFolder")->setText(docs);
     Field(dlg, "txtRootLocation")->setText(root);
+}
+
+// File > New of a project "Another" into `docs`: the dialog's questions are
+// recorded and each answered by `answer` (told how many came before it);
+// `afterOk` acts on the dialog once its OK was clicked.
+std::vector<zv::Message> NewProjectAsking(frmMain& w, const std::string& docs, const std::string& site,
+                                          const std::function<zv::MsgResult(size_t)>& answer,
+                                          const std::function<void(frmCreateNewProject&)>& afterOk) {
+    std::vector<zv::Message> asked;
+    OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
+        Fill(dlg, "Another", QString::fromStdString(docs), QString::fromStdString(site));
+        dlg.SetAsker([&](const zv::Message& m) {
+            asked.push_back(m);
+            return answer(asked.size() - 1);
+        });
+        Click(dlg, "cmdNav0");
+        afterOk(dlg);
+    });
+    w.mnuNew_Click();
+    return asked;
 }
 
 // ---- new project and properties -------------------------------------------------
@@ -178,18 +199,13 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
 
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
-    std::vector<zv::Message> asked;
-    OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
-        Fill(dlg, "Another", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
-        dlg.SetAsker([&](const zv::Message& m) {
-            asked.push_back(m);
-            return asked.size() == 1 ? zv::MsgResult::No : zv::MsgResult::Yes;
+    const std::vector<zv::Message> asked = NewProjectAsking(
+        w, docs.Path(), site.Path(),
+        [](size_t before) { return before == 0 ? zv::MsgResult::No : zv::MsgResult::Yes; },
+        [](frmCreateNewProject& dlg) {
+            EXPECT_TRUE(dlg.isVisible());  // No: back to the dialog
+            Click(dlg, "cmdNav0");
         });
-        Click(dlg, "cmdNav0");
-        EXPECT_TRUE(dlg.isVisible());  // No: back to the dialog
-        Click(dlg, "cmdNav0");
-    });
-    w.mnuNew_Click();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].icon, zv::MsgIcon::Question);
     EXPECT_EQ(asked[0].buttons, zv::MsgButtons::YesNo);
@@ -199,6 +215,29 @@ TEST_F(WindowTest, NewProjectIntoAFolderWithAProjectAsksAndOpensThatOneUntouched
     EXPECT_EQ(std::filesystem::file_size(project), size);
     EXPECT_EQ(std::filesystem::last_write_time(project), written);
     EXPECT_EQ(Scalar("SELECT Count(*) FROM Sites"), 1);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// An empty file of the project's name is no project: said so, nothing to
+// open, and the dialog stays for another folder.
+TEST_F(WindowTest, NewProjectIntoAFolderWithAnEmptyFileSaysItIsNoProject) {
+    const std::string empty = docs.Write("Qmark.qmk", "");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    const std::vector<zv::Message> asked = NewProjectAsking(
+        w, docs.Path(), site.Path(), [](size_t) { return zv::MsgResult::Ok; },
+        [](frmCreateNewProject& dlg) {
+            EXPECT_TRUE(dlg.isVisible());
+            dlg.reject();
+        });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("an empty file of the project's name, which is no project"),
+              std::string::npos)
+        << asked[0].text;
+    EXPECT_EQ(asked[0].text.find("holds a project"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, zv::MsgButtons::Ok);
+    EXPECT_TRUE(w.NoSite());
+    EXPECT_EQ(zvtest::ReadFile(empty), "");
     EXPECT_TRUE(messages.messages.empty());
 }
 

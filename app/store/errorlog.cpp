@@ -32,8 +32,15 @@ std::string StateFolder() {
     return base + "/zvquill/";
 }
 
+// Beside the program, or in the folder $ZV_LOG_DIR names: the tests give
+// each of their processes a folder of its own there, so the program's log
+// holds the user's entries alone.
 std::string LogFolder() {
     std::string folder = zv::ProgramFolder();
+    if (const char* own = std::getenv("ZV_LOG_DIR"); own && *own) {
+        folder = own;
+        if (folder.back() != '/') folder += '/';
+    }
     if (::access(folder.c_str(), W_OK) == 0) return folder;
     folder = StateFolder();
     std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,22 @@ std::tm Day(int year, int month, int day, int h, int m, int s) {
     return tm;
 }
 
+// Takes the test process's own log folder ($ZV_LOG_DIR) away while it lives,
+// so the log lies beside the program as in the program itself.
+class BesideTheProgram {
+public:
+    BesideTheProgram() {
+        if (const char* d = std::getenv("ZV_LOG_DIR")) saved_ = d;
+        ::unsetenv("ZV_LOG_DIR");
+    }
+    ~BesideTheProgram() {
+        if (!saved_.empty()) ::setenv("ZV_LOG_DIR", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
 // A log of its own beside a temporary "program", on a clock the test sets.
 class ErrorLog : public ::testing::Test {
 protected:
@@ -31,6 +48,7 @@ protected:
     void SetNow(std::tm tm) { now = tm; }
     std::string Log(const std::string& name) { return zvtest::ReadFile(dir.Path() + name); }
 
+    BesideTheProgram beside;
     zvtest::TempDir dir;
     zvtest::MessageRecorder boxes;
     std::tm now = Day(2002, 3, 15, 14, 3, 27);
@@ -169,6 +187,7 @@ TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {
 }
 
 TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
+    BesideTheProgram beside;
     zvtest::MessageRecorder boxes;
     zvtest::TempDir dir;
     const std::string blocker = dir.Write("file", "x");
@@ -184,6 +203,22 @@ TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
     zv::SetProgramFolder("");
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_EQ(boxes.messages[0].text, "9 - lost");
+}
+
+// A test process logs into a temporary folder of its own, which the programs
+// it starts inherit, never beside the program: the log there is the user's.
+TEST(TestRunLog, GoesToTheProcesssOwnFolderNeverBesideTheProgram) {
+    zvtest::MessageRecorder boxes;
+    const char* own = std::getenv("ZV_LOG_DIR");
+    ASSERT_NE(own, nullptr);
+    const std::filesystem::path folder(own);
+    EXPECT_EQ(folder.string().rfind(std::filesystem::temp_directory_path().string() + "/", 0), 0u) << folder;
+    const std::string entry = "a test's entry " + std::to_string(::getpid());
+    modMain::LogErrorOnly("m", "p", 1, entry);
+    const std::filesystem::path file = modMain::GetErrorLogFileName();
+    EXPECT_TRUE(std::filesystem::equivalent(file.parent_path(), folder)) << file;
+    EXPECT_NE(zvtest::ReadFile(file).find(entry), std::string::npos);
+    EXPECT_EQ(zvtest::ReadFile(zv::ProgramFolder() + file.filename().string()).find(entry), std::string::npos);
 }
 
 TEST(Timestamps, FormatTable) {

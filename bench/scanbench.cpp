@@ -224,7 +224,7 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
                            : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {});
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
-        std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
+        std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
         return 1;
     }
     std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %.1f), peak memory %ld KB\n",

@@ -29,6 +29,7 @@ std::string StateFolder() {
         base = std::string(h) + "/.local/state";
     else
         base = "/tmp";
+    if (base.back() == '/') base.pop_back();
     return base + "/zvquill/";
 }
 
@@ -181,6 +182,11 @@ std::string ErrorLog::FileName() const {
     return LogFileName(clock_());
 }
 
+std::string ErrorLog::LastFileName() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastFile_.empty() ? LogFileName(clock_()) : lastFile_;
+}
+
 void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                      const std::string& sDescription) noexcept {
     try {
@@ -217,7 +223,10 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
-        if (!block.empty()) AppendToLog(LogFileName(now), block);
+        if (!block.empty()) {
+            lastFile_ = LogFileName(now);
+            AppendToLog(lastFile_, block);
+        }
     } catch (...) {
     }
 }
@@ -244,6 +253,10 @@ ErrorLog& ProgramLog() {
 
 std::string GetErrorLogFileName() {
     return ProgramLog().FileName();
+}
+
+std::string ErrorLogNamed() {
+    return "the error log \"" + ProgramLog().LastFileName() + "\"";
 }
 
 void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,

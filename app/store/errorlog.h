@@ -37,6 +37,8 @@ public:
                       const std::string& sDescription) noexcept;
     // Today's file, by this log's clock.
     std::string FileName() const;
+    // The file the last entry went to; today's file before the first.
+    std::string LastFileName();
 
 private:
     struct Repeats {
@@ -50,6 +52,7 @@ private:
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;
+    std::string lastFile_;
 };
 
 // The program's log, with the local time.
@@ -83,6 +86,10 @@ std::string EscapeControls(std::string_view text);
 
 // Today's file of the program's log.
 std::string GetErrorLogFileName();
+
+// The words a message sends the user to the log with: "the error log" and,
+// in quotes, the file the program's log last wrote to, wherever that lies.
+std::string ErrorLogNamed();
 
 // The current local time as a number whose 14 digits read yyyymmddhhnnss.
 double GetTimeStamp();

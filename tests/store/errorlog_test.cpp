@@ -24,20 +24,33 @@ std::tm Day(int year, int month, int day, int h, int m, int s) {
     return tm;
 }
 
-// Takes the test process's own log folder ($ZV_LOG_DIR) away while it lives,
-// so the log lies beside the program as in the program itself.
-class BesideTheProgram {
+// Sets an environment variable (unsets it, given nullptr) while it lives.
+class ScopedEnv {
 public:
-    BesideTheProgram() {
-        if (const char* d = std::getenv("ZV_LOG_DIR")) saved_ = d;
-        ::unsetenv("ZV_LOG_DIR");
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        had_ = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
-    ~BesideTheProgram() {
-        if (!saved_.empty()) ::setenv("ZV_LOG_DIR", saved_.c_str(), 1);
+    ~ScopedEnv() {
+        if (had_)
+            ::setenv(name_.c_str(), saved_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
 
 private:
-    std::string saved_;
+    std::string name_, saved_;
+    bool had_ = false;
+};
+
+// The test process's own log folder taken away, so the log lies beside the
+// program as in the program itself.
+struct BesideTheProgram : ScopedEnv {
+    BesideTheProgram() : ScopedEnv("ZV_LOG_DIR", nullptr) {}
 };
 
 // A log of its own beside a temporary "program", on a clock the test sets.
@@ -203,6 +216,23 @@ TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
     zv::SetProgramFolder("");
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_EQ(boxes.messages[0].text, "9 - lost");
+}
+
+// A message that sends the user to the log names the file the entries went
+// to: here the state folder, as the program's folder cannot be written.
+TEST_F(ErrorLog, MessagesNameTheFileTheEntriesWentTo) {
+    zvtest::TempDir state;
+    zv::SetProgramFolder(dir.Write("file", "x") + "/sub");
+    std::string named, file;
+    {
+        const ScopedEnv stateHome("XDG_STATE_HOME", state.Path().c_str());
+        modMain::LogErrorOnly("m", "p", 3, "where it went");
+        named = modMain::ErrorLogNamed();
+        file = modMain::GetErrorLogFileName();
+    }
+    EXPECT_EQ(file.rfind(state.Path() + "zvquill/Err", 0), 0u) << file;
+    EXPECT_EQ(named, "the error log \"" + file + "\"");
+    EXPECT_NE(zvtest::ReadFile(file).find("where it went"), std::string::npos);
 }
 
 // A test process logs into a temporary folder of its own, which the programs

@@ -89,7 +89,7 @@ bool frmWordProgress::RunWork() {
     } catch (...) {
         // Reported by the dialog's timer; the dialog still ends closable.
         FuncButton().setText(QStringLiteral("OK"));
-        SetProgressDescription(worddoc::kFailedText);
+        SetProgressDescription(worddoc::FailedText());
         throw;
     }
     // The end text is the run's: a cancel confirmed once the run had passed

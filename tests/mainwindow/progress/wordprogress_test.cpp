@@ -194,7 +194,7 @@ TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
     });
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     ASSERT_EQ(recorder.messages.size(), 1u);  // the error log's box
     EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
 }
@@ -212,13 +212,13 @@ TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
     dlg.SetRun([](store::IProgress& p, const std::atomic<bool>&) {
         worddoc::RunResult r;
         r.outcome = worddoc::Outcome::Failed;
-        r.sEndText = worddoc::kFailedText;
+        r.sEndText = worddoc::FailedText();
         p.SetProgressDescription(r.sEndText);
         return r;
     });
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
     EXPECT_TRUE(dialogtest::StepMark(dlg, 0).pixmap().isNull());
     EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
@@ -326,7 +326,7 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_TRUE(dlg.LaunchDialog());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Failed);
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_NE(messages_.messages[0].text.find("No space left on device"), std::string::npos)
         << messages_.messages[0].text;

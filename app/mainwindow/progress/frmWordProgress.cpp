@@ -112,12 +112,14 @@ void frmWordProgress::cmdFunc_Click() {
             return;
         }
         if (bCancelWordDocumentation_) return;
+        // The click comes through the run's own event processing between two
+        // rows, so the run waits there while the question is open and goes
+        // on when it closes: an answer always finds it still running.
         const zv::MsgResult answer = zv::ShowMessage(
             "This will cancel the creation of the Word document.\n"
             "Are you sure you wish to cancel the documentation process?",
             zv::MsgIcon::Question, zv::MsgButtons::YesNo, "Cancel Documentation?");
-        // The run may have ended while the question was open.
-        if (answer != zv::MsgResult::Yes || !StillWorking()) return;
+        if (answer != zv::MsgResult::Yes) return;
         bCancelWordDocumentation_ = true;
         SetProgressDescription("Please wait while the documentation progress is being cancelled...");
         QCoreApplication::processEvents();

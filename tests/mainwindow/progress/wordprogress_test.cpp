@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -139,6 +141,37 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCancelledText);
     EXPECT_TRUE(FuncButton(dlg).isEnabled());
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
+}
+
+// Cancel clicked as a user clicks it, between the run's rows: the question
+// holds the run while it is open (the box lets window events through, as a
+// real one does), the run goes on when it closes, and a Yes stops it after
+// the row it was on.
+TEST_F(WordProgressTest, TheCancelQuestionHoldsTheRunWhileOpen) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRun(FakeRun(5000, [&](int row) {
+        if (row == 3) QTimer::singleShot(0, &FuncButton(dlg), &QPushButton::click);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a row takes its time
+    }));
+    int atOpen = -1, atClose = -1;
+    zv::SetMessageSink([&](const zv::Message& m) {
+        recorder.messages.push_back(m);
+        atOpen = Bar(dlg).value();
+        QEventLoop open;
+        QTimer::singleShot(300, &open, &QEventLoop::quit);
+        open.exec();
+        atClose = Bar(dlg).value();
+        return zv::MsgResult::Yes;
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].caption, "Cancel Documentation?");
+    EXPECT_GT(atOpen, 3);
+    EXPECT_EQ(atClose, atOpen);
+    EXPECT_EQ(dlg.Result().nRows, atOpen);
+    EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
 }
 
 // Cancel pressed and confirmed as the run writes its last save: the run

@@ -21,8 +21,8 @@
 #include "app/store/projectlock.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/messages.h"
-#include "platform/db/db.h"
 #include "platform/core/systemerror.h"
+#include "platform/db/db.h"
 
 extern char** environ;
 

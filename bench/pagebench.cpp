@@ -22,9 +22,9 @@
 #include "app/store/project.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
-#include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,8 +37,8 @@
 #include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #include "platform/core/messages.h"
-#include "platform/db/db.h"
 #include "platform/core/systemerror.h"
+#include "platform/db/db.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

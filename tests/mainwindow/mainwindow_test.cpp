@@ -7,15 +7,15 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/mainwindow/dialogs/frmSplash.h"

@@ -33,12 +33,13 @@ std::string StateFolder() {
     return base + "/zvquill/";
 }
 
-// Beside the program, or in the folder $ZV_LOG_DIR names: the tests give
-// each of their processes a folder of its own there, so the program's log
-// holds the user's entries alone.
+// Beside the program, or in the folder $ZV_LOG_DIR names in place of the
+// executable's own: the tests give each of their processes a folder of its
+// own there, so the program's log holds the user's entries alone. A test
+// that points the program's folder elsewhere has its log there.
 std::string LogFolder() {
     std::string folder = zv::ProgramFolder();
-    if (const char* own = std::getenv("ZV_LOG_DIR"); own && *own) {
+    if (const char* own = std::getenv("ZV_LOG_DIR"); own && *own && !zv::ProgramFolderMoved()) {
         folder = own;
         if (folder.back() != '/') folder += '/';
     }

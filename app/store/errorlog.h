@@ -18,8 +18,8 @@ using Clock = std::function<std::tm()>;
 std::tm LocalTime();
 
 // A daily log: one file a day, "Err" + yymmdd + ".ERR" beside the program (in
-// $ZV_LOG_DIR when that is set), or under $XDG_STATE_HOME/zvquill/ when that
-// folder cannot be written.
+// $ZV_LOG_DIR, when that is set, in place of the executable's folder), or
+// under $XDG_STATE_HOME/zvquill/ when that folder cannot be written.
 // It writes a header once, then one line an entry. The program has one
 // (ProgramLog); a test makes its own with the clock it needs.
 class ErrorLog {

@@ -24,35 +24,6 @@ std::tm Day(int year, int month, int day, int h, int m, int s) {
     return tm;
 }
 
-// Sets an environment variable (unsets it, given nullptr) while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        had_ = std::getenv(name) != nullptr;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_.c_str(), saved_.c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, saved_;
-    bool had_ = false;
-};
-
-// The test process's own log folder taken away, so the log lies beside the
-// program as in the program itself.
-struct BesideTheProgram : ScopedEnv {
-    BesideTheProgram() : ScopedEnv("ZV_LOG_DIR", nullptr) {}
-};
-
 // A log of its own beside a temporary "program", on a clock the test sets.
 class ErrorLog : public ::testing::Test {
 protected:
@@ -61,7 +32,6 @@ protected:
     void SetNow(std::tm tm) { now = tm; }
     std::string Log(const std::string& name) { return zvtest::ReadFile(dir.Path() + name); }
 
-    BesideTheProgram beside;
     zvtest::TempDir dir;
     zvtest::MessageRecorder boxes;
     std::tm now = Day(2002, 3, 15, 14, 3, 27);
@@ -200,7 +170,6 @@ TEST_F(ErrorLog, UnwritableProgramFolderFallsBackToStateFolder) {
 }
 
 TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
-    BesideTheProgram beside;
     zvtest::MessageRecorder boxes;
     zvtest::TempDir dir;
     const std::string blocker = dir.Write("file", "x");
@@ -225,7 +194,7 @@ TEST_F(ErrorLog, MessagesNameTheFileTheEntriesWentTo) {
     zv::SetProgramFolder(dir.Write("file", "x") + "/sub");
     std::string named, file;
     {
-        const ScopedEnv stateHome("XDG_STATE_HOME", state.Path().c_str());
+        const zvtest::ScopedEnv stateHome("XDG_STATE_HOME", state.Path().c_str());
         modMain::LogErrorOnly("m", "p", 3, "where it went");
         named = modMain::ErrorLogNamed();
         file = modMain::GetErrorLogFileName();

@@ -676,7 +676,13 @@ TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
         {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
     const std::string said = run.ReadAll();
     EXPECT_EQ(run.ExitCode(), 1) << said;
-    EXPECT_NE(said.find("end text: " + worddoc::FailedText()), std::string::npos) << said;
+    // The end text names the log the run wrote, which tells why.
+    const std::string lead = "end text: The documentation could not be created; the error log \"";
+    const size_t at = said.find(lead);
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t from = at + lead.size();
+    const std::string log = said.substr(from, said.find("\" tells why.", from) - from);
+    EXPECT_NE(zvtest::ReadFile(log).find(zv::SystemErrorText(ENOSPC)), std::string::npos) << log;
     EXPECT_NE(said.find(zv::SystemErrorText(ENOSPC) + ")"), std::string::npos) << said;
     EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
     EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         auto w0 = Clock::now();
         const long siteId = modScanning::AddNewSite(project, "coldscan", docFolder, siteFolder, progress);
         if (siteId == 0) {
-            std::cerr << "coldscan: the walk failed (see the error log)\n";
+            std::cerr << "coldscan: the walk failed (see " << modMain::ErrorLogNamed() << ")\n";
             return 1;
         }
         auto w1 = Clock::now();

@@ -20,10 +20,10 @@
 #include "app/store/project.h"
 #include "app/store/projectlock.h"
 #include "app/worddoc/worddoc.h"
-#include "platform/core/messages.h"
-#include "platform/db/db.h"
-#include "platform/core/systemerror.h"
 #include "bench/toolmain.h"
+#include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
+#include "platform/db/db.h"
 
 extern char** environ;
 

@@ -20,12 +20,12 @@
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
+#include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
-#include "platform/core/systemerror.h"
-#include "bench/toolmain.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

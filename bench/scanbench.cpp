@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,10 +36,10 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
-#include "platform/core/messages.h"
-#include "platform/db/db.h"
-#include "platform/core/systemerror.h"
 #include "bench/toolmain.h"
+#include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
+#include "platform/db/db.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -225,7 +225,7 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
                            : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {});
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
-        std::cerr << "scanbench: the run failed (see the error log beside the program)\n";
+        std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
         return 1;
     }
     std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %.1f), peak memory %ld KB\n",

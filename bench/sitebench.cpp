@@ -21,9 +21,9 @@
 #include "app/store/project.h"
 #include "app/store/projectlock.h"
 #include "app/website/website.h"
-#include "platform/db/db.h"
-#include "platform/core/systemerror.h"
 #include "bench/toolmain.h"
+#include "platform/core/systemerror.h"
+#include "platform/db/db.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

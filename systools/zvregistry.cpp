@@ -12,6 +12,8 @@ namespace reg = zv::reg;
 namespace zvsys {
 
 std::string RegistryReason(long code) {
+    // The texts of 1 to 8 are the registry module's own words for those
+    // numbers, not the names the system gives them; the rest are named.
     switch (code) {
         case 1:
             return "Bad Registry Database";
@@ -29,14 +31,14 @@ std::string RegistryReason(long code) {
             return "Invalid Parameter";
         case 8:
             return "Access Denied";
-        case 87:
+        case reg::ERROR_INVALID_PARAMETER:
             return "Invalid Parameters";
-        case 259:
+        case reg::ERROR_NO_MORE_ITEMS:
             return "No More Items";
         // The store's own failures, in words rather than "Unknown".
-        case 33:
+        case reg::ERROR_LOCK_VIOLATION:
             return "Settings Store Locked by Another Process";
-        case 1016:
+        case reg::ERROR_REGISTRY_IO_FAILED:
             return "Settings Store Cannot Be Read or Written";
         default:
             return "Unknown";

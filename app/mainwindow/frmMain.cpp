@@ -147,10 +147,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 void frmMain::OpenUrl(const QUrl& url) const {
+    // Said in words, so the user can open the file by hand.
+    auto failed = [url] { zv::ShowMessage(modShell::NotOpenedText(url), zv::MsgIcon::Exclamation); };
     if (opener_)
-        opener_(url);
+        opener_(url, failed);
     else
-        modShell::OpenUrl(url);
+        modShell::OpenUrl(url, failed);
 }
 
 void frmMain::ShowContextHelp() {

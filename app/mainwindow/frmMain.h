@@ -123,8 +123,10 @@ public:
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // What opens the help, the maker's pages and the documentation written:
     // the desktop's application for it (modShell::OpenUrl) unless an opener
-    // is given here (tests see what would be opened).
-    using UrlOpener = std::function<void(const QUrl& url)>;
+    // is given here (tests see what would be opened). An opener calls
+    // `failed` when the desktop could not open it, at once or later; the
+    // window then says so, with the file's path.
+    using UrlOpener = std::function<void(const QUrl& url, std::function<void()> failed)>;
     void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
     // The help the program opens (help/index.html beside the program), set by

@@ -1,7 +1,6 @@
 #include "app/pages/render.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -31,18 +30,9 @@ constexpr const char* kNbsp = "\xC2\xA0";
 // Parsed once per path and thread; every page fills its own copy. A parsed
 // document and its copies share libxml2's string dictionary, which is not
 // safe to grow from two threads, so each thread keeps its own templates.
-std::atomic<unsigned> gTemplateGeneration{0};
-struct TemplateCache {
-    unsigned generation = 0;
-    std::map<std::string, std::unique_ptr<const html::Document>> docs;
-};
+using TemplateCache = std::map<std::string, std::unique_ptr<const html::Document>>;
 TemplateCache& Cache() {
     thread_local TemplateCache c;
-    const unsigned g = gTemplateGeneration.load();
-    if (c.generation != g) {
-        c.docs.clear();
-        c.generation = g;
-    }
     return c;
 }
 
@@ -55,11 +45,11 @@ std::string TemplatesDir(const RenderContext& ctx) {
 std::unique_ptr<html::Document> LoadTemplate(const RenderContext& ctx, const std::string& name) {
     const std::string path = TemplatesDir(ctx) + name;
     TemplateCache& cache = Cache();
-    auto it = cache.docs.find(path);
-    if (it == cache.docs.end()) {
+    auto it = cache.find(path);
+    if (it == cache.end()) {
         std::unique_ptr<const html::Document> doc = html::Document::Load(path);
         if (!doc) return nullptr;
-        it = cache.docs.emplace(path, std::move(doc)).first;
+        it = cache.emplace(path, std::move(doc)).first;
     }
     return it->second->Clone();
 }
@@ -734,10 +724,6 @@ std::string RootRelationForLevel(long lFolderLevel) {
     std::string s;
     for (long i = 2; i <= std::min(lFolderLevel, kDeepest); ++i) s += "../";
     return s + "zvQMRes";
-}
-
-void ClearTemplateCache() {
-    ++gTemplateGeneration;
 }
 
 RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const RenderContext& ctx) {

@@ -76,7 +76,4 @@ inline constexpr std::string_view kSitePagePolicy =
 // as the deepest one a path can hold).
 std::string RootRelationForLevel(long lFolderLevel);
 
-// Forgets the parsed templates (they are read once per folder and name).
-void ClearTemplateCache();
-
 }  // namespace pages

@@ -105,9 +105,8 @@ public:
         return false;
     }
     bool PassFailed() {
-        return Fail(
-            "The site could not be analysed completely; the error log beside the program has the details."
-            "\n\nThe scan was stopped; nothing of it was kept.");
+        return Fail("The site could not be analysed completely; " + modMain::ErrorLogNamed() +
+                    " has the details.\n\nThe scan was stopped; nothing of it was kept.");
     }
 
     // Marks the scan complete, the run's last write. False when that failed

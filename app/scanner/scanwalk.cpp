@@ -14,6 +14,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 
@@ -329,6 +330,28 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
     }
 }
 
+namespace {
+
+// Tells once of the folders a walk could not list. Their descriptions stay
+// in the earlier scans of a rescan, for the next scan that reads them; a new
+// project has none to keep.
+void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count) {
+    bool bEarlierScans = false;
+    try {
+        bEarlierScans = !modScans::CompleteScans(cn, lSiteID).empty();
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "AddNewSite", e);
+    }
+    const bool one = count == 1;
+    zv::ShowMessage(std::to_string(count) + (one ? " folder" : " folders") + " of the site could not be read and " +
+                        (one ? "is" : "are") + " missing from this scan; " + modMain::ErrorLogNamed() +
+                        " names " + (one ? "it" : "them") + "." +
+                        (bEarlierScans ? "\n\nTheir descriptions are kept for the next scan that reads them." : ""),
+                    zv::MsgIcon::Exclamation);
+}
+
+}  // namespace
+
 long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
                 store::IProgress& progress) {
     try {
@@ -354,15 +377,7 @@ long AddNewSite(const store::Project& project, const std::string& sProjectName, 
         if (!ScanFileStructure(cn, site, sRootFolder, rootId, progress, limits)) return 0;  // rolled back
         InsertFiletypesToBeAnalyzed(cn, site);
         tx.Commit();
-        if (limits.unlistedFolders > 0)
-            zv::ShowMessage(std::to_string(limits.unlistedFolders) +
-                                (limits.unlistedFolders == 1 ? " folder" : " folders") +
-                                " of the site could not be read and " +
-                                (limits.unlistedFolders == 1 ? "is" : "are") +
-                                " missing from this scan; the error log beside the program names " +
-                                (limits.unlistedFolders == 1 ? "it" : "them") +
-                                ".\n\nTheir descriptions are kept for the next scan that reads them.",
-                            zv::MsgIcon::Exclamation);
+        if (limits.unlistedFolders > 0) TellUnlistedFolders(cn, site, limits.unlistedFolders);
         return site;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AddNewSite", e);

@@ -29,11 +29,20 @@ std::string StateFolder() {
         base = std::string(h) + "/.local/state";
     else
         base = "/tmp";
+    if (base.back() == '/') base.pop_back();
     return base + "/zvquill/";
 }
 
+// Beside the program, or in the folder $ZV_LOG_DIR names in place of the
+// executable's own: the tests give each of their processes a folder of its
+// own there, so the program's log holds the user's entries alone. A test
+// that points the program's folder elsewhere has its log there.
 std::string LogFolder() {
     std::string folder = zv::ProgramFolder();
+    if (const char* own = std::getenv("ZV_LOG_DIR"); own && *own && !zv::ProgramFolderMoved()) {
+        folder = own;
+        if (folder.back() != '/') folder += '/';
+    }
     if (::access(folder.c_str(), W_OK) == 0) return folder;
     folder = StateFolder();
     std::error_code ec;
@@ -174,6 +183,11 @@ std::string ErrorLog::FileName() const {
     return LogFileName(clock_());
 }
 
+std::string ErrorLog::LastFileName() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastFile_.empty() ? LogFileName(clock_()) : lastFile_;
+}
+
 void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                      const std::string& sDescription) noexcept {
     try {
@@ -210,7 +224,10 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
-        if (!block.empty()) AppendToLog(LogFileName(now), block);
+        if (!block.empty()) {
+            lastFile_ = LogFileName(now);
+            AppendToLog(lastFile_, block);
+        }
     } catch (...) {
     }
 }
@@ -237,6 +254,10 @@ ErrorLog& ProgramLog() {
 
 std::string GetErrorLogFileName() {
     return ProgramLog().FileName();
+}
+
+std::string ErrorLogNamed() {
+    return "the error log \"" + ProgramLog().LastFileName() + "\"";
 }
 
 void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,

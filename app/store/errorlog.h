@@ -17,8 +17,9 @@ namespace modMain {
 using Clock = std::function<std::tm()>;
 std::tm LocalTime();
 
-// A daily log: one file a day, "Err" + yymmdd + ".ERR" beside the program, or
-// under $XDG_STATE_HOME/zvquill/ when the program's folder cannot be written.
+// A daily log: one file a day, "Err" + yymmdd + ".ERR" beside the program (in
+// $ZV_LOG_DIR, when that is set, in place of the executable's folder), or
+// under $XDG_STATE_HOME/zvquill/ when that folder cannot be written.
 // It writes a header once, then one line an entry. The program has one
 // (ProgramLog); a test makes its own with the clock it needs.
 class ErrorLog {
@@ -36,6 +37,8 @@ public:
                       const std::string& sDescription) noexcept;
     // Today's file, by this log's clock.
     std::string FileName() const;
+    // The file the last entry went to; today's file before the first.
+    std::string LastFileName();
 
 private:
     struct Repeats {
@@ -49,6 +52,7 @@ private:
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;
+    std::string lastFile_;
 };
 
 // The program's log, with the local time.
@@ -82,6 +86,10 @@ std::string EscapeControls(std::string_view text);
 
 // Today's file of the program's log.
 std::string GetErrorLogFileName();
+
+// The words a message sends the user to the log with: "the error log" and,
+// in quotes, the file the program's log last wrote to, wherever that lies.
+std::string ErrorLogNamed();
 
 // The current local time as a number whose 14 digits read yyyymmddhhnnss.
 double GetTimeStamp();

@@ -136,7 +136,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     const std::string end = result.nErrors == 0
                                 ? std::string("The documentation has now been generated.")
                                 : "The documentation was completed with " + std::to_string(result.nErrors) +
-                                      (result.nErrors == 1 ? " error" : " errors") + "; see the error log.";
+                                      (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
     progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);

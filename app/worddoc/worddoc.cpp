@@ -132,13 +132,13 @@ private:
                                        : std::string(kCreatedText) + " " +
                                              std::to_string(result_.nUnreadable) +
                                              (result_.nUnreadable == 1 ? " element" : " elements") +
-                                             " could not be read; the error log tells why.";
+                                             " could not be read; " + modMain::ErrorLogNamed() + " tells why.";
                 break;
             case Outcome::Cancelled:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = kFailedText;
+                result_.sEndText = FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;
@@ -343,6 +343,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
 }
 
 }  // namespace
+
+std::string FailedText() {
+    return "The documentation could not be created; " + modMain::ErrorLogNamed() + " tells why.";
+}
 
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
                        store::IProgress& progress, const std::atomic<bool>& cancel) {

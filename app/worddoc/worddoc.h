@@ -53,7 +53,8 @@ struct RunResult {
 // End texts of the run.
 inline constexpr const char* kCreatedText = "Your documentation has now been created.";
 inline constexpr const char* kCancelledText = "The documentation process was cancelled.";
-inline constexpr const char* kFailedText = "The documentation could not be created. The error log tells why.";
+// The end text of a failed run: it names the error log's file.
+std::string FailedText();
 inline constexpr const char* kRefusedText = "The documentation was not written: its folder lies inside the site.";
 
 // The document file name below the documentation folder.

@@ -26,4 +26,8 @@ void SetProgramFolder(const std::string& folder) {
     Override() = folder;
 }
 
+bool ProgramFolderMoved() {
+    return !Override().empty();
+}
+
 }  // namespace zv

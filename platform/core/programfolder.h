@@ -15,5 +15,7 @@ inline constexpr int kVersionRevision = 7;
 // The executable's folder, ending in "/". Tests may point it elsewhere.
 std::string ProgramFolder();
 void SetProgramFolder(const std::string& folder);  // empty: back to the real one
+// Whether a test has pointed it elsewhere.
+bool ProgramFolderMoved();
 
 }  // namespace zv

@@ -7,15 +7,15 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/mainwindow/dialogs/frmSplash.h"
@@ -23,6 +23,7 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/mainwindow/widgets/modForms.h"
+#include "app/mainwindow/widgets/shellopen.h"
 #include "app/pages/descriptions.h"
 #include "app/scanner/references.h"
 #include "app/store/elements/sitenodes.h"
@@ -828,7 +829,7 @@ TEST_F(WindowTest, WordCommandOpensTheDocumentItWrote) {
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     w.show();
     std::vector<QUrl> opened;
-    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>&) { opened.push_back(url); });
     // The Word dialog runs for real; OK is clicked once the run let it close.
     QString descr;
     QTimer closer;
@@ -858,7 +859,7 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     w.show();
     w.trvSites_NodeClick(w.FirstNodeKey());  // a click still pending
     std::vector<QUrl> opened;
-    w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>&) { opened.push_back(url); });
     // The website dialog runs for real; OK is clicked once the run let it close.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -885,7 +886,7 @@ TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
     std::vector<QUrl> opened;
     {
         frmMain w;
-        w.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+        w.SetUrlOpener([&](const QUrl& url, const std::function<void()>&) { opened.push_back(url); });
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -903,6 +904,70 @@ TEST_F(WindowTest, F1AndHelpContentsOpenTheHelpFile) {
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_EQ(url.toLocalFile().toStdString(), zv::ProgramFolder() + "help/index.html");
     }
+}
+
+// What the desktop cannot open (no application for the file's type, a
+// browser that will not start) is said in words with the file's path, so the
+// user can open it by hand: the help, the website and the Word document.
+TEST_F(WindowTest, WhatTheDesktopCannotOpenIsNamedInWords) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+    w.show();
+    std::vector<QUrl> opened;
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>& failed) {
+        opened.push_back(url);
+        failed();
+    });
+    // The runs' dialogs are closed with OK once their runs let them.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+        if (ok && ok->isEnabled() && ok->text() == "OK") ok->click();
+    });
+    closer.start(100);
+    messages.messages.clear();
+    w.Command("mnuContents")->trigger();
+    w.mnuCreateWebSite_Click();
+    w.mnuWorddoc_Click();
+    closer.stop();
+    const char* const ends[] = {"/help/index.html", "/HTML/default.htm", "/Word/Documentation.docx"};
+    ASSERT_EQ(opened.size(), 3u);
+    // (The website's run has its own say about the pictures this program
+    // folder lacks.)
+    std::vector<zv::Message> told;
+    for (const zv::Message& m : messages.messages)
+        if (m.text.starts_with("The desktop")) told.push_back(m);
+    ASSERT_EQ(told.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string path = opened[i].toLocalFile().toStdString();
+        EXPECT_TRUE(path.ends_with(ends[i])) << path;
+        EXPECT_EQ(told[i].text, "The desktop could not open this file:\n\n" + path + "\n\nPlease open it by hand.");
+        EXPECT_EQ(told[i].icon, zv::MsgIcon::Exclamation);
+    }
+}
+
+// The desktop's own opener is watched: xdg-open (here one of the test's own,
+// first on the path) that ends in failure is told, one that succeeds is not,
+// and it gets the address as its one argument.
+TEST_F(WindowTest, TheDesktopsOpenerIsWatchedForItsFailure) {
+    zvtest::TempDir bin;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(docs.Path() + "Word/Documentation (incomplete).docx"));
+    for (const int code : {0, 3, 4}) {
+        SCOPED_TRACE(code);
+        const std::string script = bin.Write("xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > " + bin.Path() +
+                                                             "argument\nexit " + std::to_string(code) + "\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        std::filesystem::remove(bin.Path() + "argument");
+        bool failed = false;
+        modShell::OpenUrl(url, [&] { failed = true; });
+        // A failure is told once the opener has ended; a success never is.
+        EXPECT_EQ(QTest::qWaitFor([&] { return failed; }, code != 0 ? 5000 : 1000), code != 0);
+        EXPECT_EQ(QUrl(QString::fromStdString(zvtest::ReadFile(bin.Path() + "argument"))), url);
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 // ---- placement ------------------------------------------------------------------

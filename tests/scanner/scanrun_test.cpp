@@ -389,6 +389,10 @@ TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     EXPECT_EQ(Value("SELECT Count(*) FROM FileExt WHERE SiteID<>?", {first}), 0);
     ASSERT_FALSE(messages_.messages.empty());
     EXPECT_NE(Log().find("disk trouble"), std::string::npos);
+    // The run's last word sends the user to the file that holds the entry.
+    EXPECT_NE(messages_.messages.back().text.find("; the error log \"" + modMain::GetErrorLogFileName() + "\" has"),
+              std::string::npos)
+        << messages_.messages.back().text;
 }
 
 TEST_F(ScanRunTest, ParametersAndFieldsKeepTheirTextsWhenTheirParentsHaveNone) {

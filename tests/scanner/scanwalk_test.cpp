@@ -9,6 +9,7 @@
 
 #include "app/scanner/scanwalk.h"
 #include "app/store/errorlog.h"
+#include "app/store/scanstate.h"
 #include "tests/scanner/scannertesthelpers.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,33 @@ TEST(ScannerWalk, TreeOrderNamesAndWhatIsPassedOver) {
     EXPECT_NE(log.find("ScanDirList (" + s + "broken): 53 - Broken link skipped"), std::string::npos);
     EXPECT_NE(log.find("ScanDirList (" + s + "loop): 76 - Link to a folder not followed"), std::string::npos);
     EXPECT_NE(log.find("ScanDirList (" + s + "a.xxx"), std::string::npos);
+}
+
+// A folder the walk could not list is told once, with the file of the error
+// log that names it; only a rescan speaks of descriptions kept for the next
+// scan, a new project has none.
+TEST(ScannerWalk, AnUnlistedFolderIsToldWithTheLogsFile) {
+    Project p;
+    zvtest::MessageRecorder boxes;
+    const auto walk = [&] {
+        p.dir.Write("site/gone/lost.asp", "");
+        RemovingProgress progress;
+        progress.victimLabel = "gone";
+        progress.victimPath = p.site + "gone";
+        std::string doc = p.doc, site = p.site;
+        return modScanning::AddNewSite(p.File(), "P", doc, site, progress);
+    };
+    const long first = walk();
+    ASSERT_GT(first, 0);
+    modScans::MarkScanComplete(p.Db(), first);
+    ASSERT_GT(walk(), first);
+    ASSERT_EQ(boxes.messages.size(), 2u);
+    const std::string named = "; the error log \"" + modMain::GetErrorLogFileName() + "\" names it.";
+    const std::string kept = "\n\nTheir descriptions are kept for the next scan that reads them.";
+    EXPECT_EQ(boxes.messages[0].text, "1 folder of the site could not be read and is missing from this scan" + named);
+    EXPECT_EQ(boxes.messages[1].text, boxes.messages[0].text + kept);
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("ScanDirList (" + p.site + "gone/)"),
+              std::string::npos);
 }
 
 TEST(ScannerWalk, UnreadableFolderIsLoggedAndTheWalkGoesOn) {

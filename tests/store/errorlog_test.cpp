@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +185,39 @@ TEST(ErrorLogUnwritable, NoFolderAnywhereStillShowsTheBox) {
     zv::SetProgramFolder("");
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_EQ(boxes.messages[0].text, "9 - lost");
+}
+
+// A message that sends the user to the log names the file the entries went
+// to: here the state folder, as the program's folder cannot be written.
+TEST_F(ErrorLog, MessagesNameTheFileTheEntriesWentTo) {
+    zvtest::TempDir state;
+    zv::SetProgramFolder(dir.Write("file", "x") + "/sub");
+    std::string named, file;
+    {
+        const zvtest::ScopedEnv stateHome("XDG_STATE_HOME", state.Path().c_str());
+        modMain::LogErrorOnly("m", "p", 3, "where it went");
+        named = modMain::ErrorLogNamed();
+        file = modMain::GetErrorLogFileName();
+    }
+    EXPECT_EQ(file.rfind(state.Path() + "zvquill/Err", 0), 0u) << file;
+    EXPECT_EQ(named, "the error log \"" + file + "\"");
+    EXPECT_NE(zvtest::ReadFile(file).find("where it went"), std::string::npos);
+}
+
+// A test process logs into a temporary folder of its own, which the programs
+// it starts inherit, never beside the program: the log there is the user's.
+TEST(TestRunLog, GoesToTheProcesssOwnFolderNeverBesideTheProgram) {
+    zvtest::MessageRecorder boxes;
+    const char* own = std::getenv("ZV_LOG_DIR");
+    ASSERT_NE(own, nullptr);
+    const std::filesystem::path folder(own);
+    EXPECT_EQ(folder.string().rfind(std::filesystem::temp_directory_path().string() + "/", 0), 0u) << folder;
+    const std::string entry = "a test's entry " + std::to_string(::getpid());
+    modMain::LogErrorOnly("m", "p", 1, entry);
+    const std::filesystem::path file = modMain::GetErrorLogFileName();
+    EXPECT_TRUE(std::filesystem::equivalent(file.parent_path(), folder)) << file;
+    EXPECT_NE(zvtest::ReadFile(file).find(entry), std::string::npos);
+    EXPECT_EQ(zvtest::ReadFile(zv::ProgramFolder() + file.filename().string()).find(entry), std::string::npos);
 }
 
 TEST(Timestamps, FormatTable) {

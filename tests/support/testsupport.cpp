@@ -50,6 +50,23 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (old) saved_ = old;
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        ::setenv(name_.c_str(), saved_.c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 MessageRecorder::MessageRecorder(zv::MsgResult a) : answer(a) {
     zv::SetMessageSink([this](const zv::Message& m) {
         messages.push_back(m);

@@ -28,6 +28,19 @@ private:
 
 std::string ReadFile(const std::string& path);
 
+// Sets an environment variable (unsets it, given nullptr) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, saved_;
+    bool had_ = false;
+};
+
 // Replaces the message sink while it lives and records every message; answers
 // with `answer` (Ok by default).
 class MessageRecorder {

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     const std::string out = std::filesystem::absolute(argv[1]).string() + "/";
     ::setenv("ZV_REGISTRY_DIR", (out + "registry").c_str(), 1);
     std::filesystem::create_directories(out + "registry");
+    // The error log too stays with the test, not beside the program.
+    ::setenv("ZV_LOG_DIR", (out + "log").c_str(), 1);
+    std::filesystem::create_directories(out + "log");
     const std::string site = out + "site/", doc = out + "doc/";
     std::filesystem::create_directories(site);
     std::filesystem::create_directories(doc);

@@ -393,7 +393,9 @@ TEST_F(WebsiteRun, FailedPagesAreLoggedAndSkippedAndTheOldPageStays) {
     EXPECT_NE(log.find("print.gif"), std::string::npos) << log;
     std::string all;
     for (const std::string& c : p.calls) all += c + "\n";
-    EXPECT_NE(all.find("completed with 3 errors"), std::string::npos) << all;
+    EXPECT_NE(all.find("completed with 3 errors; see the error log \"" + modMain::GetErrorLogFileName() + "\"."),
+              std::string::npos)
+        << all;
     // One box for each step that failed: the files, the forms and the
     // picture folder.
     EXPECT_EQ(boxes_.messages.size(), 3u);

@@ -479,7 +479,7 @@ TEST_F(WordDoc, MissingOrRelativeDocumentationFolderIsRefused) {
         docFolder = folder;
         const worddoc::RunResult r = Document();
         EXPECT_EQ(r.outcome, worddoc::Outcome::Failed) << folder;
-        EXPECT_EQ(r.sEndText, worddoc::kFailedText);
+        EXPECT_EQ(r.sEndText, worddoc::FailedText());
         ASSERT_EQ(messages_.messages.size(), 1u) << folder;
         EXPECT_NE(messages_.messages[0].text.find("does not exist"), std::string::npos);
     }
@@ -495,12 +495,12 @@ TEST_F(WordDoc, UnwritableFolderFailsWithoutAFile) {
     docFolder = folder;
     const worddoc::RunResult r = Document();
     EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);
-    EXPECT_EQ(r.sEndText, worddoc::kFailedText);
+    EXPECT_EQ(r.sEndText, worddoc::FailedText());
     EXPECT_FALSE(r.bWrote);
     EXPECT_EQ(progress.value, progress.max);
     // No check mark on the step of a run that failed.
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "end 0"), 0);
-    EXPECT_EQ(progress.calls.back(), std::string("progress: ") + worddoc::kFailedText);
+    EXPECT_EQ(progress.calls.back(), "progress: " + worddoc::FailedText());
     EXPECT_FALSE(messages_.messages.empty());  // the log's message box
     EXPECT_EQ(zvtest::ReadFile(folder + "Word"), "not a folder");
 }
@@ -676,7 +676,13 @@ TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
         {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
     const std::string said = run.ReadAll();
     EXPECT_EQ(run.ExitCode(), 1) << said;
-    EXPECT_NE(said.find("end text: " + std::string(worddoc::kFailedText)), std::string::npos) << said;
+    // The end text names the log the run wrote, which tells why.
+    const std::string lead = "end text: The documentation could not be created; the error log \"";
+    const size_t at = said.find(lead);
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t from = at + lead.size();
+    const std::string log = said.substr(from, said.find("\" tells why.", from) - from);
+    EXPECT_NE(zvtest::ReadFile(log).find(zv::SystemErrorText(ENOSPC)), std::string::npos) << log;
     EXPECT_NE(said.find(zv::SystemErrorText(ENOSPC) + ")"), std::string::npos) << said;
     EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
     EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);

@@ -4,8 +4,8 @@
 // clean HTML body fragment, the form a description is stored in.
 #include <QTextEdit>
 #include <QTextListFormat>
-#include <functional>
 #include <QVariant>
+#include <functional>
 
 // What the editor window needs of a pane.
 class IEditPane {

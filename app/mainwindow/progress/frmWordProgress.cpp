@@ -89,7 +89,7 @@ bool frmWordProgress::RunWork() {
     } catch (...) {
         // Reported by the dialog's timer; the dialog still ends closable.
         FuncButton().setText(QStringLiteral("OK"));
-        SetProgressDescription(worddoc::kFailedText);
+        SetProgressDescription(worddoc::FailedText());
         throw;
     }
     // The end text is the run's: a cancel confirmed once the run had passed
@@ -112,12 +112,14 @@ void frmWordProgress::cmdFunc_Click() {
             return;
         }
         if (bCancelWordDocumentation_) return;
+        // The click comes through the run's own event processing between two
+        // rows, so the run waits there while the question is open and goes
+        // on when it closes: an answer always finds it still running.
         const zv::MsgResult answer = zv::ShowMessage(
             "This will cancel the creation of the Word document.\n"
             "Are you sure you wish to cancel the documentation process?",
             zv::MsgIcon::Question, zv::MsgButtons::YesNo, "Cancel Documentation?");
-        // The run may have ended while the question was open.
-        if (answer != zv::MsgResult::Yes || !StillWorking()) return;
+        if (answer != zv::MsgResult::Yes) return;
         bCancelWordDocumentation_ = true;
         SetProgressDescription("Please wait while the documentation progress is being cancelled...");
         QCoreApplication::processEvents();

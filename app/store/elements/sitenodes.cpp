@@ -191,8 +191,8 @@ void TellLeftOut(long total) {
     if (total == 0) return;
     const std::string rows = total == 1 ? "1 row of the project is" : std::to_string(total) + " rows of the project are";
     zv::ShowMessage(rows + " not shown in the tree: " + (total == 1 ? "its parent is" : "their parents are") +
-                        " missing from the project, or could not be read. Everything else is shown; the error log "
-                        "has the details.",
+                        " missing from the project, or could not be read. Everything else is shown; " +
+                        modMain::ErrorLogNamed() + " has the details.",
                     zv::MsgIcon::Exclamation);
 }
 

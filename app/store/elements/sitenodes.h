@@ -5,8 +5,8 @@
 // and the commands find it by ("SITEID12", "PARAMID12-7", ...). The whole
 // tree is read at once and never changed afterwards; a rebuild reads a new
 // one.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -141,6 +143,37 @@ TEST_F(WordProgressTest, CancelNoLeavesTheRunYesStopsItAfterTheRow) {
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
 }
 
+// Cancel clicked as a user clicks it, between the run's rows: the question
+// holds the run while it is open (the box lets window events through, as a
+// real one does), the run goes on when it closes, and a Yes stops it after
+// the row it was on.
+TEST_F(WordProgressTest, TheCancelQuestionHoldsTheRunWhileOpen) {
+    frmWordProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    dlg.SetRun(FakeRun(5000, [&](int row) {
+        if (row == 3) QTimer::singleShot(0, &FuncButton(dlg), &QPushButton::click);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a row takes its time
+    }));
+    int atOpen = -1, atClose = -1;
+    zv::SetMessageSink([&](const zv::Message& m) {
+        recorder.messages.push_back(m);
+        atOpen = Bar(dlg).value();
+        QEventLoop open;
+        QTimer::singleShot(300, &open, &QEventLoop::quit);
+        open.exec();
+        atClose = Bar(dlg).value();
+        return zv::MsgResult::Yes;
+    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].caption, "Cancel Documentation?");
+    EXPECT_GT(atOpen, 3);
+    EXPECT_EQ(atClose, atOpen);
+    EXPECT_EQ(dlg.Result().nRows, atOpen);
+    EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
+}
+
 // Cancel pressed and confirmed as the run writes its last save: the run
 // was complete, and the dialog ends with its text, not with "being
 // cancelled".
@@ -194,7 +227,7 @@ TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
     });
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     ASSERT_EQ(recorder.messages.size(), 1u);  // the error log's box
     EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
 }
@@ -212,13 +245,13 @@ TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
     dlg.SetRun([](store::IProgress& p, const std::atomic<bool>&) {
         worddoc::RunResult r;
         r.outcome = worddoc::Outcome::Failed;
-        r.sEndText = worddoc::kFailedText;
+        r.sEndText = worddoc::FailedText();
         p.SetProgressDescription(r.sEndText);
         return r;
     });
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
     EXPECT_TRUE(dialogtest::StepMark(dlg, 0).pixmap().isNull());
     EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
@@ -326,7 +359,7 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_TRUE(dlg.LaunchDialog());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Failed);
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kFailedText);
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_NE(messages_.messages[0].text.find("No space left on device"), std::string::npos)
         << messages_.messages[0].text;

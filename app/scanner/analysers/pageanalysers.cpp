@@ -550,7 +550,10 @@ private:
     // to the browser. A marker in script code outside its strings is no tag
     // ("i<a.length", "If n<a Then"): read as one, it would swallow the
     // string's own tag after it. Every tag that begins with the marker and
-    // closes; after one that does not, nothing more of the line.
+    // closes on its line. A tag that a string leaves open (to the next
+    // string, "['<a id=\"q\"', '>x</a>']") is no tag: the line is read on
+    // after its statement. After an HTML tag that does not close, nothing
+    // more of the line.
     void TakeTagAt(const Probe& probe) {
         Kind& k = tags_[probe.kind == kFormProbe ? 0 : 1];
         if (k.stopped || probe.pos < k.from || probe.where == Probe::kCode) return;
@@ -566,13 +569,11 @@ private:
         std::string_view text;
         if (inString) {
             std::size_t end = 0;
-            if (!ReceivedTag(line_, s, probe.language, quote, tag_, end)) {
-                k.stopped = true;
-                return;
-            }
+            const bool closed = ReceivedTag(line_, s, probe.language, quote, tag_, end);
+            k.from = end;
+            if (!closed) return;
             received = true;
             text = tag_;
-            k.from = end;
         } else {
             const long n = ObtainEndOfTagPosition(line_, static_cast<long>(s + 1));
             if (n <= 0) {  // does not close on this line
@@ -599,7 +600,7 @@ private:
     std::vector<Probe> part_;
 
     // Forms and links, each on its own: where the next tag may begin, and
-    // whether a tag that did not close ended the line's reading. Each reads
+    // whether an HTML tag that did not close ended the line's reading. Each reads
     // the strings of a comment on from where it last asked.
     struct Kind {
         std::size_t from = 0;

@@ -174,17 +174,18 @@ bool Follows(std::string_view text, std::size_t at, std::string_view what) {
     return at <= text.size() && text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
 }
 
-// Parameters of a declaration from its "(" at q: its own list, up to the
-// matching ")", cut at the commas that stand outside brackets, strings,
-// template literals and comments. Each piece is stored as written, trimmed
-// (a passing mode, a default's expression, a rest parameter's "..." stay).
-void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, const std::string& path,
-                   ScriptLanguage language) {
-    const bool js = language == ScriptLanguage::JavaScript;
-    std::string open;  // the brackets open; "`" inside a template's text, "$" inside its "${"
+// A parameter list from its "(" at q: the commas that stand outside
+// brackets, strings, template literals and comments, and its own ")", the
+// one that matches the "(" (npos when it does not close on the line).
+struct ListCuts {
     std::vector<std::size_t> commas;
     std::size_t close = npos;
-    for (std::size_t p = q + 1; p < l.size() && close == npos; ++p) {
+};
+
+ListCuts CutList(std::string_view l, std::size_t q, bool js) {
+    ListCuts cuts;
+    std::string open;  // the brackets open; "`" inside a template's text, "$" inside its "${"
+    for (std::size_t p = q + 1; p < l.size() && cuts.close == npos; ++p) {
         const char c = l[p];
         if (!open.empty() && open.back() == '`') {
             if (c == '\\') {
@@ -230,39 +231,63 @@ void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, 
             case ']':
             case '}':
                 if (open.empty()) {
-                    if (c == ')') close = p;
+                    if (c == ')') cuts.close = p;
                 } else {
                     open.pop_back();  // a template's "${" closed: back in its text
                 }
                 break;
             case ',':
-                if (open.empty()) commas.push_back(p);
+                if (open.empty()) cuts.commas.push_back(p);
                 break;
             default:
                 break;
         }
     }
-    if (close == npos) {
-        if (!commas.empty())
+    return cuts;
+}
+
+// The parameters of a list cut so, up to `close`, each as stored and where
+// it begins: one a comma, trimmed (a passing mode, a default's expression, a
+// rest parameter's "..." stay), or the list whole when it has no comma and
+// holds more than blanks. JavaScript allows a comma after the last
+// parameter; it adds none.
+struct ListParameter {
+    std::size_t begin;
+    std::string value;
+};
+
+std::vector<ListParameter> ListParameters(std::string_view l, std::size_t q, std::size_t close,
+                                          const std::vector<std::size_t>& commas, bool js) {
+    std::vector<ListParameter> out;
+    if (commas.empty()) {
+        std::string one = StoredValue(l.substr(q + 1, close - q - 1));
+        if (!one.empty()) out.push_back({q + 1, std::move(one)});
+        return out;
+    }
+    std::size_t from = q + 1;
+    for (std::size_t comma : commas) {
+        out.push_back({from, StoredValue(l.substr(from, comma - from))});
+        from = comma + 1;
+    }
+    std::string last = StoredValue(l.substr(from, close - from));
+    if (!(js && last.empty())) out.push_back({from, std::move(last)});
+    return out;
+}
+
+// Parameters of a declaration from its "(" at q: its own list.
+void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, const std::string& path,
+                   ScriptLanguage language) {
+    const bool js = language == ScriptLanguage::JavaScript;
+    const ListCuts cuts = CutList(l, q, js);
+    if (cuts.close == npos) {
+        if (!cuts.commas.empty())
             LogSkipped("CheckForProcedures", path,
                        "Parameter list of \"" + proc.name +
                            "\" has a comma but no closing \")\" on its line; its parameters are skipped");
         return;
     }
-    const std::string_view list = std::string_view(l).substr(q + 1, close - q - 1);
-    if (commas.empty()) {
-        std::string one = StoredValue(list);
-        if (!one.empty()) proc.params.push_back(std::move(one));
-        return;
-    }
-    std::size_t from = 0;
-    for (std::size_t comma : commas) {
-        proc.params.push_back(StoredValue(list.substr(from, comma - q - 1 - from)));
-        from = comma - q;
-    }
-    std::string last = StoredValue(list.substr(from));
-    // JavaScript allows a comma after the last parameter; it adds none.
-    if (!(js && last.empty())) proc.params.push_back(std::move(last));
+    for (ListParameter& parameter : ListParameters(l, q, cuts.close, cuts.commas, js))
+        proc.params.push_back(std::move(parameter.value));
 }
 
 // The declaration whose keyword stands at `k` of the joined line `l`: the
@@ -750,31 +775,89 @@ PageElements AnalysePageText(const PageText& page, const std::string& path) {
     return el;
 }
 
+namespace {
+
+// Where an earlier version's value runs on into the script that wrote its
+// tag: a quote that ends the string, then the language's concatenation ("'
+// + url + '", "\"& id & \""). npos when the value has no such tail: it must
+// end with the quote of the next string as well.
+std::size_t ScriptTail(std::string_view v, char& op) {
+    if (v.empty() || !IsQuote(v.back())) return npos;
+    for (std::size_t q = v.find_first_of("\"'"); q != npos && q + 1 < v.size();
+         q = v.find_first_of("\"'", q + 1)) {
+        std::size_t o = q + 1;
+        while (o < v.size() && IsBlank(v[o])) ++o;
+        if (o < v.size() && (v[o] == '+' || v[o] == '&')) {
+            op = v[o];
+            return q;
+        }
+    }
+    return npos;
+}
+
+// A JavaScript escape for a character that needs none (\/ \: \.): a
+// backslash before anything but a letter or a digit.
+bool HasPlainEscape(std::string_view v) {
+    for (std::size_t b = v.find('\\'); b != npos && b + 1 < v.size(); b = v.find('\\', b + 2)) {
+        const char c = v[b + 1];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TagValueAsReadNow(std::string_view stored, std::string& now) {
-    std::string_view v = stored;
-    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps;
-    // at the end also "" (a value closed right before the run time wrote on:
-    // "a.asp"" from <a href=""a.asp""" & sTarget & ">).
-    if (Follows(v, 0, "\\\"")) {
-        v.remove_prefix(2);
-    } else if (Follows(v, 0, "\\'")) {
-        v.remove_prefix(1);
-    } else if (!v.empty() && v.front() == '"') {
-        v.remove_prefix(1);
+    if (stored.find_first_of("\"'\\") == npos) return false;
+    // Read as the script's string the value stood in, from where the text
+    // of the value begins, as the browser receives it.
+    std::string received;
+    std::size_t end = 0;
+    bool doubleQuoted = false;  // the value ends at the received tag's next double quote
+    char op = 0;
+    const std::size_t tail = ScriptTail(stored, op);
+    if (Follows(stored, 0, "\\\"")) {  // JavaScript: \"value\"
+        ReceivedTag(stored.substr(2), 0, ScriptLanguage::JavaScript, '"', received, end);
+        doubleQuoted = true;
+    } else if (Follows(stored, 0, "\\'")) {  // JavaScript: \'value\', a single-quoted value keeps its quotes
+        ReceivedTag(stored, 0, ScriptLanguage::JavaScript, '\'', received, end);
+    } else if (stored.front() == '"') {  // VBScript: ""value"", the first quote the tag's own
+        ReceivedTag(stored.substr(1), 0, ScriptLanguage::VBScript, '"', received, end);
+        doubleQuoted = true;
+    } else if (tail != npos) {  // "value' + x + '", "value"& x & ""
+        ReceivedTag(stored, 0, op == '&' ? ScriptLanguage::VBScript : ScriptLanguage::JavaScript,
+                    stored[tail], received, end);
+    } else {
+        std::string_view v = stored;
+        // A string that closed right before the run time wrote on: its quote
+        // ends the value (a single-quoted value keeps its closing quote).
+        if (IsQuote(v.back()) && v.front() != v.back()) v.remove_suffix(1);
+        if (HasPlainEscape(v))
+            ReceivedTag(v, 0, ScriptLanguage::JavaScript, '\0', received, end);
+        else
+            received.assign(v);
     }
-    bool keepQuote = false;
-    if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\\"") == 0) {
-        v.remove_suffix(2);
-    } else if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\'") == 0) {
-        v.remove_suffix(2);
-        keepQuote = true;
-    } else if (!v.empty() && v.back() == '"') {
-        v.remove_suffix(v.size() >= 2 && v[v.size() - 2] == '"' ? 2 : 1);
+    if (const std::size_t r = received.find(kRunTime); r != std::string::npos) received.erase(r);
+    if (doubleQuoted) {
+        if (const std::size_t q = received.find('"'); q != std::string::npos) received.erase(q);
     }
-    if (v.size() == stored.size()) return false;
-    now = StoredValue(v);
-    if (keepQuote) now += '\'';
-    return true;
+    if (received == "'") received.clear();  // a quote alone is nothing literal
+    now = StoredValue(received);
+    return now != stored;
+}
+
+bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& nowHref,
+                   std::string& nowParams) {
+    if (href.find_first_of("\"'\\") == npos && params.find_first_of("\"'\\") == npos) return false;
+    // The target and its query were one value, cut at its "?".
+    std::string value(href);
+    if (!params.empty()) value.append("?").append(params);
+    std::string now;
+    if (!TagValueAsReadNow(value, now)) return false;
+    SplitQuery(now, nowParams);
+    nowHref = StoredValue(now);
+    nowParams = StoredValue(nowParams);
+    return nowHref != href || nowParams != params;
 }
 
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
@@ -790,9 +873,83 @@ bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
     }
     std::string_view statement = stored.substr(0, end);
     while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
-    if (statement.size() == stored.size()) return false;
-    now = StoredValue(statement);
+    if (statement.empty()) statement = stored;  // a target ending at once (")") is no statement
+    // An earlier version cut the target out of the first ("...") after the
+    // call, an argument of the statement's own calls too ("?id=" &
+    // Request("ID") gave ID), up to the "?" or the closing quote. The
+    // statement read now is cut so as well.
+    std::string target;
+    if (const std::size_t o = statement.find("(\""); o != npos) {
+        std::size_t e = statement.find('?', o);
+        if (e == npos) e = statement.find("\")", o);
+        if (e == npos) {
+            std::string_view rest = statement.substr(o + 2);
+            if (!rest.empty() && rest.back() == ')') rest.remove_suffix(1);
+            target = StoredValue(RemoveTabs(rest));
+        } else if (e >= o + 2) {
+            target = StoredValue(RemoveTabs(statement.substr(o + 2, e - o - 2)));
+        }
+    }
+    if (target.empty()) target = StoredValue(statement);
+    if (target == stored) return false;
+    now = std::move(target);
     return true;
+}
+
+std::string_view ParameterName(std::string_view parameter) {
+    std::size_t p = 0;
+    auto blanks = [&] {
+        while (p < parameter.size() && IsBlank(parameter[p])) ++p;
+    };
+    blanks();
+    for (std::string_view mode : {"BYVAL", "BYREF", "OPTIONAL", "PARAMARRAY"}) {
+        if (parameter.size() - p > mode.size() && UpperAscii(parameter.substr(p, mode.size())) == mode &&
+            IsBlank(parameter[p + mode.size()])) {
+            p += mode.size();
+            blanks();
+        }
+    }
+    if (Follows(parameter, p, "...")) p += 3;
+    const std::size_t start = p;
+    while (p < parameter.size()) {
+        const std::size_t n = NameCharAt(parameter, p, ScriptLanguage::JavaScript);
+        if (n == 0) break;
+        p += n;
+    }
+    return parameter.substr(start, p - start);
+}
+
+std::vector<std::string> ParametersAsReadNow(const std::vector<std::string_view>& stored,
+                                             std::vector<EarlierParameter>& earlier) {
+    // The pieces an earlier version cut at every comma, joined again: each
+    // comma stands where one stood, so a parameter read now begins where a
+    // piece began. The ")" after them is where that version ended the list.
+    std::string list = "(";
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (i) list += ',';
+        starts.push_back(list.size());
+        list.append(stored[i]);
+    }
+    list += ')';
+    earlier.assign(stored.size(), EarlierParameter{});
+    // Quotes read as JavaScript's: a VBScript list holds only double-quoted strings.
+    const ListCuts cuts = CutList(list, 0, true);
+    // Without its ")" the list was cut inside a parameter: the last is not whole.
+    const bool whole = cuts.close != npos;
+    const std::vector<ListParameter> now =
+        ListParameters(list, 0, whole ? cuts.close : list.size(), cuts.commas, true);
+    std::vector<std::string> values;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), now[k].begin);
+        if (it != starts.end() && *it == now[k].begin) {
+            const std::size_t i = static_cast<std::size_t>(it - starts.begin());
+            earlier[i].of = static_cast<int>(k);
+            earlier[i].exact = now[k].value == stored[i] && (whole || k + 1 < now.size());
+        }
+        values.push_back(now[k].value);
+    }
+    return values;
 }
 
 }  // namespace modFileAnalysis

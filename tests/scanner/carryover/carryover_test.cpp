@@ -2,6 +2,7 @@
 // which earlier row each new row takes its texts from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -281,6 +282,55 @@ TEST_F(CarryOverTest, EarlierParameterListsPairAsTheListIsReadNow) {
         for (long id : ids) got.push_back(TextOf("FileProcedureParams", id));
         EXPECT_EQ(got, c.texts) << c.name;
     }
+}
+
+// Described rows with nothing to match in the new scan, whether their own
+// element is gone or the file or procedure they belong to: each is named
+// once in the log; what carried over is not.
+TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
+    long root = 0;
+    const long s1 = Scan(root);
+    const long gone = AddRow(s1, root, 1, "", "gone.asp", false);
+    Describe("FileStructure", gone, "a page taken away");
+    Link(s1, gone, "a.asp", "", "a link on it");
+    const long page1 = AddRow(s1, root, 1, "", "page.asp", false);
+    Link(s1, page1, "kept.asp", "", "kept");
+    Link(s1, page1, "old.asp", "x=1", "changed");
+    const long renamed = Procedure(s1, page1, "Old", "renamed");
+    Parameter(s1, renamed, "id", "its parameter");
+    const long kept = Procedure(s1, page1, "Kept");
+    Parameter(s1, kept, "a", "kept too");
+    Parameter(s1, kept, "b", "dropped");
+
+    const long s2 = Scan(root);
+    const long page2 = AddRow(s2, root, 1, "", "page.asp", false);
+    const long keptLink = Link(s2, page2, "kept.asp", "");
+    Link(s2, page2, "old.asp", "x=2");
+    Procedure(s2, page2, "New");
+    const long kept2 = Procedure(s2, page2, "Kept");
+    const long a = Parameter(s2, kept2, "a");
+    ASSERT_TRUE(Carry(s2, {s1})) << Log();
+    EXPECT_EQ(TextOf("FileHRefs", keptLink), "kept");
+    EXPECT_EQ(TextOf("FileProcedureParams", a), "kept too");
+
+    const std::string log = Log();
+    std::vector<std::string> named;
+    for (size_t p = log.find("The texts of the "); p != std::string::npos;
+         p = log.find("The texts of the ", p + 1))
+        named.push_back(log.substr(p + 17, log.find(" stay in scan ", p) - p - 17));
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         R"(file "gone.asp")",
+                         R"(link "a.asp" of "gone.asp")",
+                         R"(link "old.asp?x=1" of "page.asp")",
+                         R"(parameter "b" of "Sub Kept" of "page.asp")",
+                         R"(parameter "id" of "Sub Old" of "page.asp")",
+                         R"(procedure "Sub Old" of "page.asp")",
+                     }))
+        << log;
+    const std::string tail = "\" stay in scan " + std::to_string(s1) + ": scan " + std::to_string(s2) +
+                             " has nothing that matches it.";
+    EXPECT_NE(log.find("The texts of the file \"gone.asp" + tail), std::string::npos) << log;
 }
 
 // Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be

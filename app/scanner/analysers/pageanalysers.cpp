@@ -367,6 +367,11 @@ std::size_t ClosingQuote(std::string_view s, std::size_t from, std::size_t to, b
     return npos;
 }
 
+// "Response.Redirect(" with no address after it names no page.
+bool NamesNoAddress(const std::string& target) {
+    return target.find_first_not_of("( \"')") == std::string::npos;
+}
+
 // A redirect cut out of its statement. Called with a string in its own
 // parentheses, ("a.asp?x=1"), the target is the string's text before the
 // "?" and the query the rest of that string (of a string joined to more,
@@ -407,14 +412,37 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
     } else {
         target = StoredTarget(statement, false);
     }
-    // "Response.Redirect(" with no address after it names no page.
-    if (target.find_first_not_of("( \"')") == std::string::npos) {
+    if (NamesNoAddress(target)) {
         LogSkipped("CheckForRedirects", path,
                    "Redirect on line " + std::to_string(lineNumber) + " names no address; skipped");
         return;
     }
     out.push_back({std::move(target), std::move(params)});
 }
+
+// The cut an earlier reading made of the text after a redirect's call;
+// `skipped` when it stored nothing for it (no room before the "?" or the
+// closing quote, or nothing after them).
+std::string EarlierCut(std::string_view rest, bool& skipped) {
+    skipped = false;
+    const std::size_t o = rest.find("(\"");
+    if (o == npos) return StoredTarget(rest, false);
+    std::size_t e = rest.find('?', o);
+    if (e == npos) e = rest.find("\")", o);
+    if (e == npos) return StoredTarget(rest.substr(o + 2), true);
+    skipped = e < o + 2 || e + 1 > LastCharStart(rest);
+    return skipped ? std::string() : StoredTarget(rest.substr(o + 2, e - o - 2), false);
+}
+
+}  // namespace
+
+std::string EarlierRedirectTarget(std::string_view rest) {
+    bool skipped = false;
+    std::string target = EarlierCut(rest, skipped);
+    return NamesNoAddress(target) ? std::string() : target;
+}
+
+namespace {
 
 // Whether the value of the attribute `key` (upper-case) stands between double quotes.
 bool DoubleQuoted(std::string_view key, std::string_view tag) {
@@ -474,8 +502,10 @@ class ElementReader final : public ProbeSource {
 public:
     static constexpr std::size_t kPart = 4096;
 
-    ElementReader(const PageText& page, const std::string& path, PageElements& el)
-        : page_(page), path_(path), el_(el) {}
+    // With `earlierTargets`, also what an earlier reading stored for each redirect.
+    ElementReader(const PageText& page, const std::string& path, PageElements& el,
+                  std::vector<std::string>* earlierTargets)
+        : page_(page), path_(path), el_(el), earlierTargets_(earlierTargets) {}
 
     // A line with at least one marker: where each kind's first stands on it
     // (npos for none).
@@ -567,7 +597,10 @@ private:
         while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
         redirectLine_ = endLine;
         redirectEnd_ = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
+        const std::size_t before = el_.redirects.size();
         TakeRedirect(statement, probe.language, i + 1, path_, el_.redirects);
+        if (earlierTargets_ && el_.redirects.size() > before)
+            earlierTargets_->push_back(EarlierRedirectTarget(line_.substr(at + kRedirectMarker.size())));
     }
 
     // Forms and links: a tag in HTML as the line holds it; a tag inside a
@@ -638,11 +671,13 @@ private:
     // A redirect's statement runs to here.
     std::size_t redirectLine_ = 0, redirectEnd_ = 0;
     std::string joined_;
+    std::vector<std::string>* earlierTargets_;
 };
 
 // Reads the page once through its script context and gives what is
 // wanted of procedures, redirects, forms and links.
-void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el) {
+void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el,
+              std::vector<std::string>* earlierTargets = nullptr) {
     const std::string_view upper = page.UpperText();
     // Past the last keyword followed by a blank nothing is declared.
     NextFinder keywords[] = {
@@ -660,7 +695,7 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
     if (!procedures && !want.redirects && !want.posts && !want.hrefs) return;
 
     ScriptContext context(ExtensionOf(path), upper);
-    ElementReader elements(page, path, el);
+    ElementReader elements(page, path, el, earlierTargets);
     std::vector<DeclarationMark> marks;
     const std::size_t count = page.LineCount();
     std::size_t joinedTo = 0;  // lines before it were joined to a declaration's line
@@ -760,6 +795,15 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
     return FindOnly(page, path, &Wanted::redirects, &PageElements::redirects);
 }
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path,
+                                           std::vector<std::string>& earlierTargets) {
+    PageElements el;
+    Wanted want;
+    want.redirects = true;
+    earlierTargets.clear();
+    ReadPage(page, path, want, el, &earlierTargets);
+    return std::move(el.redirects);
+}
 std::vector<PostElement> FindPosts(const PageText& page, const std::string& path) {
     return FindOnly(page, path, &Wanted::posts, &PageElements::posts);
 }
@@ -805,10 +849,16 @@ bool HasPlainEscape(std::string_view v) {
     return false;
 }
 
+// Whether a value may hold what only a script writes: its quotes, escapes,
+// or a template literal's "${".
+bool HoldsScript(std::string_view v) {
+    return v.find_first_of("\"'\\") != npos || v.find("${") != npos;
+}
+
 }  // namespace
 
 bool TagValueAsReadNow(std::string_view stored, std::string& now) {
-    if (stored.find_first_of("\"'\\") == npos) return false;
+    if (!HoldsScript(stored)) return false;
     // Read as the script's string the value stood in, from where the text
     // of the value begins, as the browser receives it.
     std::string received;
@@ -838,6 +888,8 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
             received.assign(v);
     }
     if (const std::size_t r = received.find(kRunTime); r != std::string::npos) received.erase(r);
+    // A template literal's expression: the run time writes it.
+    if (const std::size_t r = received.find("${"); r != std::string::npos) received.erase(r);
     if (doubleQuoted) {
         if (const std::size_t q = received.find('"'); q != std::string::npos) received.erase(q);
     }
@@ -848,7 +900,7 @@ bool TagValueAsReadNow(std::string_view stored, std::string& now) {
 
 bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& nowHref,
                    std::string& nowParams) {
-    if (href.find_first_of("\"'\\") == npos && params.find_first_of("\"'\\") == npos) return false;
+    if (!HoldsScript(href) && !HoldsScript(params)) return false;
     // The target and its query were one value, cut at its "?".
     std::string value(href);
     if (!params.empty()) value.append("?").append(params);
@@ -879,17 +931,8 @@ bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
     // Request("ID") gave ID), up to the "?" or the closing quote. The
     // statement read now is cut so as well.
     std::string target;
-    if (const std::size_t o = statement.find("(\""); o != npos) {
-        std::size_t e = statement.find('?', o);
-        if (e == npos) e = statement.find("\")", o);
-        if (e == npos) {
-            std::string_view rest = statement.substr(o + 2);
-            if (!rest.empty() && rest.back() == ')') rest.remove_suffix(1);
-            target = StoredValue(RemoveTabs(rest));
-        } else if (e >= o + 2) {
-            target = StoredValue(RemoveTabs(statement.substr(o + 2, e - o - 2)));
-        }
-    }
+    bool skipped = false;
+    if (statement.find("(\"") != npos) target = EarlierCut(statement, skipped);
     if (target.empty()) target = StoredValue(statement);
     if (target == stored) return false;
     now = std::move(target);

@@ -93,6 +93,15 @@ bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& 
                    std::string& nowParams);
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now);
 
+// The target an earlier reading stored for a redirect whose call `rest`
+// follows on its line: from the first ("...") in it, also past the
+// statement, up to that string's "?" or closing quote; else all of it. ""
+// where it stored none.
+std::string EarlierRedirectTarget(std::string_view rest);
+// The redirects of a page, and for each what an earlier reading stored for it.
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path,
+                                           std::vector<std::string>& earlierTargets);
+
 // The parameters of one procedure as an earlier reading stored them, in
 // their order: it cut the text from the "(" to the first ")" after its first
 // comma at every comma, so a one-line function's code became parameters

@@ -687,6 +687,98 @@ void PairReread(std::vector<Row>& N, std::size_t nb, std::size_t ne, std::vector
     }
 }
 
+// Redirects an earlier version cut out of the rest of their line, past
+// their statement ("ID" from `"a.asp" Else ShowEditor Request("ID")`), tell
+// nothing of the statement read now. Where a file keeps described ones
+// without a pair, its page is read again, and its new redirects, in the
+// order found, pair first with the earlier ones that hold what that version
+// stored for each, then by value as before. A page that no longer gives the
+// file's new rows (it changed since) is left as it was paired.
+void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
+                              const std::unordered_map<Id, Id>& parents, Pairs& pairs, GroupPairing& pairing,
+                              std::string& sql) {
+    auto& N = fresh.Items();
+    auto& O = earlier.Items();
+    auto values = [&](Id file, long long site) {
+        std::unordered_map<Id, std::string> out;
+        for (auto rs = cn.OpenRecordset(sql = "SELECT PKID, RelationalURL FROM FileRedirects WHERE "
+                                              "(tblFileStructureID=?) AND (SiteID=?)",
+                       {file, site});
+             !rs.EOF_(); rs.MoveNext())
+            out.emplace(rs.LongAt(0), std::string(rs.OptionalText(1).value_or("")));
+        return out;
+    };
+    for (std::size_t i = 0; i < N.size();) {
+        std::size_t e = i + 1;
+        while (e < N.size() && N[e].parent == N[i].parent) ++e;
+        const Id file = N[i].parent, earlierFile = parents.at(file);
+        const auto [ob, oe] = earlier.OfParent(earlierFile);
+        bool left = false;
+        for (std::size_t j = ob; j < oe; ++j) left = left || (O[j].text && !O[j].used);
+        std::string path;
+        long long site = 0, earlierSite = 0;
+        if (left) {
+            auto rs = cn.OpenRecordset(sql =
+                                           "SELECT n.FullURL, n.SiteID, o.SiteID FROM FileStructure n, "
+                                           "FileStructure o WHERE (n.PKID=?) AND (o.PKID=?)",
+                                       {file, earlierFile});
+            if (!rs.EOF_()) {
+                path = std::string(rs.OptionalText(0).value_or(""));
+                site = rs.LongAt(1);
+                earlierSite = rs.LongAt(2);
+            }
+        }
+        PageText page;
+        long number = 0;
+        std::string error;
+        std::vector<std::string> stored;  // what the earlier version stored for each, in the order found
+        std::vector<Row*> rows;
+        for (std::size_t k = i; k < e; ++k) rows.push_back(&N[k]);
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+        bool same = !path.empty() && ReadPageText(path, page, number, error);
+        if (same) {
+            const std::vector<RedirectElement> found = FindRedirects(page, path, stored);
+            const auto now = values(file, site);
+            same = found.size() == rows.size();
+            for (std::size_t k = 0; same && k < rows.size(); ++k) {
+                const auto it = now.find(rows[k]->id);
+                same = it != now.end() && it->second == found[k].target;
+            }
+        }
+        if (!same) {
+            i = e;
+            continue;
+        }
+        // Paired afresh: this file's pairs go.
+        std::unordered_set<Id> ids;
+        for (const Row* r : rows) ids.insert(r->id);
+        pairs.withText.erase(
+            std::remove_if(pairs.withText.begin(), pairs.withText.end(),
+                           [&ids](const std::pair<Id, Id>& p) { return ids.count(p.first) != 0; }),
+            pairs.withText.end());
+        for (Row* r : rows) r->paired = false;
+        std::vector<Row*> olds;
+        for (std::size_t j = ob; j < oe; ++j) {
+            O[j].paired = O[j].used = false;
+            olds.push_back(&O[j]);
+        }
+        std::sort(olds.begin(), olds.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+        const auto was = values(earlierFile, earlierSite);
+        for (Row* o : olds) {
+            const auto it = was.find(o->id);
+            if (it == was.end() || it->second.empty()) continue;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                if (rows[k]->paired || stored[k] != it->second) continue;
+                rows[k]->paired = o->paired = true;
+                pairs.Add(*rows[k], *o);
+                break;
+            }
+        }
+        pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
+        i = e;
+    }
+}
+
 // Pairs the rows of one kind below parents already paired, each from the
 // scan its parent came from, and copies their texts. Adds to `left` the
 // described earlier rows no new row took texts from: below a paired parent
@@ -809,6 +901,8 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         }
         i = e;
     }
+    if (k.form == KeyForm::kRedirect)
+        PairRedirectsByTheirPage(cn, fresh, earlier, parents, pairs, pairing, sql);
     for (const Row& o : O)
         if (o.text && !o.used) left.push_back(o.id);
     progress.Yield();

@@ -174,6 +174,7 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
          {"topic.asp", "TOPIC_ID="},
          true},
         {"FileHRefs", {"item.asp", "id=' + id + '"}, {"item.asp", "id="}, true},
+        {"FileHRefs", {"item.asp", "id=${item.id}"}, {"item.asp", "id="}, true},
         {"FileHRefs", {"'x.asp", "id=\""}, {"'x.asp", "id="}, true},
         {"FilePosts", {"", "f", "'+C+'"}, {"", "f", ""}, true},
         {"FilePosts", {"", "'\" & sName & \"'", "save.asp"}, {"", "", "save.asp"}, true},
@@ -446,8 +447,8 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
 
 // A project made by the earlier reading, rescanned: its rows as that
 // reading stored them from this page (values cut out of the tags' script
-// text, redirects out of the first ("...") of their line, parameter lists cut
-// at every comma), each described. Every element still on the page keeps
+// text, redirects out of the first ("...") of their line or the rest of it,
+// parameter lists cut at every comma), each described. Every element still on the page keeps
 // its texts; each described row that has no element now is named in the
 // log with its kind, file and value.
 TEST_F(CarryOverTest, AProjectOfTheEarlierReadingKeepsItsTextsOnRescan) {
@@ -456,8 +457,10 @@ TEST_F(CarryOverTest, AProjectOfTheEarlierReadingKeepsItsTextsOnRescan) {
 Response.Write "<a href=""topic.asp?TOPIC_ID="& rs("TOPIC_ID") & """>" & rs("T") & "</a>"
 Response.Write "<a href=""" & sUrl & """>Back</a>"
 If bBack Then Response.Redirect "topic.asp?TOPIC_ID=" & Request("TOPIC_ID")
+If Request("id") = "" Then Response.Redirect "list.asp" Else ShowEditor Request("id")
 Function Q(s) : Q = Replace(s, "'", "''") : End Function
 %>
+<% Response.Redirect "list.asp" %>
 <script type="text/javascript">
 function openWindow(url) { popupWin = window.open(url, 'new_page', 'width=400, height=400') }
 function pages(a, b = g(1, 2), ...rest) { }
@@ -491,9 +494,13 @@ document.write('<form name="f" action="'+C+'" method="post">');
             {first, file, href, params, "link " + href + "|" + params});
     cn_.Execute("UPDATE FilePosts SET RelationalURL=?, Description=? WHERE SiteID=?",
                 {"'+C+'", "form '+C+'", first});
-    cn_.Execute(
-        "UPDATE FileRedirects SET RelationalURL='TOPIC_ID', Description='redirect TOPIC_ID' WHERE SiteID=?",
-        {first});
+    cn_.Execute("DELETE FROM FileRedirects WHERE SiteID=?", {first});
+    for (const char* target : {"TOPIC_ID", "id", R"("list.asp" %>)"})
+        cn_.Execute(
+            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, RedirectParams, "
+            "Description) "
+            "VALUES (?, ?, ?, '', ?)",
+            {first, file, target, std::string("redirect ") + target});
     const std::vector<std::pair<std::string, std::vector<std::string>>> lists = {
         {"Q", {"s) : Q = Replace(s", R"("'")", R"("''")"}},
         {"openWindow", {"url) { popupWin = window.open(url", "'new_page'", "'width=400", "height=400'"}},
@@ -525,8 +532,12 @@ document.write('<form name="f" action="'+C+'" method="post">');
     EXPECT_EQ(
         rows("SELECT RelationalURL || '|' || FormName || ' ' || Description FROM FilePosts WHERE SiteID=?"),
         std::vector<std::string>{"|f form '+C+'"});
-    EXPECT_EQ(rows("SELECT RelationalURL || ' ' || Description FROM FileRedirects WHERE SiteID=?"),
-              std::vector<std::string>{R"("topic.asp?TOPIC_ID=" & Request("TOPIC_ID") redirect TOPIC_ID)"});
+    // The second's target was cut out of the rest of its line, past its
+    // statement: its page tells which statement it was.
+    EXPECT_EQ(
+        rows("SELECT RelationalURL || ' ' || Description FROM FileRedirects WHERE SiteID=? ORDER BY PKID"),
+        (std::vector<std::string>{R"("topic.asp?TOPIC_ID=" & Request("TOPIC_ID") redirect TOPIC_ID)",
+                                  R"("list.asp" redirect id)", R"("list.asp" redirect "list.asp" %>)"}));
     EXPECT_EQ(rows("SELECT Parametername || ' ' || COALESCE(Description, '') FROM FileProcedureParams "
                    "WHERE SiteID=? ORDER BY PKID"),
               (std::vector<std::string>{

@@ -48,7 +48,8 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // form's values written inside a script string, which kept that string's
 // quotes, escapes and the script after it ("default.asp", "a.asp?id="& id &
 // ""), a redirect's target, which kept the rest of its line ("default.asp"
-// %>) or was cut out of a call on it, and parameters, which kept the code
+// %>) or was cut out of a call on it (past its statement, the file's page
+// is read again to tell which redirect it was), and parameters, which kept the code
 // after their list: each procedure's list is read again up to its ")", and
 // a parameter whose value that reading changed pairs by the name it
 // declares, in its place first.

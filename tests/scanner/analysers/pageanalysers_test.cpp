@@ -401,19 +401,32 @@ TEST(ScannerLinks, Tags) {
     for (auto& c : cases) EXPECT_EQ(FindHRefs(PageText(c.text), "h.asp"), c.rows) << c.text;
 }
 
+namespace {
+
+// A page and the links and forms it gives.
+struct TagCase {
+    std::string page;
+    std::vector<HRefElement> links;
+    std::vector<PostElement> forms;
+};
+
+void ExpectTags(const std::vector<TagCase>& cases) {
+    zvtest::MessageRecorder quiet;
+    for (const TagCase& c : cases) {
+        PageElements el = AnalysePageText(PageText(c.page), "s.asp");
+        EXPECT_EQ(el.hrefs, c.links) << c.page;
+        EXPECT_EQ(el.posts, c.forms) << c.page;
+    }
+}
+
+}  // namespace
+
 // A tag that a script string writes is read as the browser receives it:
 // no quote of the string's own writing reaches a stored value, and a value
 // the run time completes keeps its literal part (a link with none is left
 // out, a form keeps its other values).
 TEST(ScannerLinks, TagsWrittenByScriptStrings) {
-    zvtest::MessageRecorder quiet;
-    using H = HRefElement;
-    using F = PostElement;
-    struct Case {
-        std::string page;
-        std::vector<H> links;
-        std::vector<F> forms;
-    } cases[] = {
+    ExpectTags({
         // VBScript: "" is one ".
         {R"(<% Response.Write "<a href=""default.asp"">Home</a> | <a href=""forum.asp?FORUM_ID=" & rs("id") & """>" & rs("name") & "</a>" %>)",
          {{"default.asp", "", 0}, {"forum.asp", "FORUM_ID=", 0}},
@@ -482,12 +495,7 @@ if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');<
         {"<p>\"Quoted <a href=\"x.asp\">x</a>\" and don't <a href=\"y.asp\">y</a></p>",
          {{"x.asp", "", 0}, {"y.asp", "", 0}},
          {}},
-    };
-    for (auto& c : cases) {
-        PageElements el = AnalysePageText(PageText(c.page), "s.asp");
-        EXPECT_EQ(el.hrefs, c.links) << c.page;
-        EXPECT_EQ(el.posts, c.forms) << c.page;
-    }
+    });
 }
 
 // A string that opens a tag and leaves it to the next string, or to the
@@ -495,14 +503,7 @@ if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');<
 // read, one shape a line, in JavaScript and in VBScript strings. A tag
 // still closes on its line or is none.
 TEST(ScannerLinks, ATagAStringLeavesOpenHidesNoLaterTag) {
-    zvtest::MessageRecorder quiet;
-    using H = HRefElement;
-    using F = PostElement;
-    struct Case {
-        std::string page;
-        std::vector<H> links;
-        std::vector<F> forms;
-    } cases[] = {
+    ExpectTags({
         // JavaScript: left to the next string of a list, of a call, of a statement.
         {R"(<script>var x=['<a id="q" class="b"','>x</a>','<a id="c" href="#c"></a>'];</script>)",
          {{"#c", "", 0}},
@@ -538,12 +539,7 @@ TEST(ScannerLinks, ATagAStringLeavesOpenHidesNoLaterTag) {
         // Left open to the next line: no tag, nothing read on from it.
         {"<script>document.write(\"<a href=\\\"late.asp\\\" \" +\n\">L</a>\");</script>", {}, {}},
         {"<%\nResponse.Write \"<a href=\"\"cont.asp\"\" \" & _\n\">C</a>\"\n%>", {}, {}},
-    };
-    for (auto& c : cases) {
-        PageElements el = AnalysePageText(PageText(c.page), "o.asp");
-        EXPECT_EQ(el.hrefs, c.links) << c.page;
-        EXPECT_EQ(el.posts, c.forms) << c.page;
-    }
+    });
 }
 
 // A small classic-ASP site made for this test (a forum writing its HTML

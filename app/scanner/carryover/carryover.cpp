@@ -715,9 +715,13 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
         const auto [ob, oe] = earlier.OfParent(earlierFile);
         bool left = false;
         for (std::size_t j = ob; j < oe; ++j) left = left || (O[j].text && !O[j].used);
+        if (!left) {
+            i = e;
+            continue;
+        }
         std::string path;
         long long site = 0, earlierSite = 0;
-        if (left) {
+        {
             auto rs = cn.OpenRecordset(sql =
                                            "SELECT n.FullURL, n.SiteID, o.SiteID FROM FileStructure n, "
                                            "FileStructure o WHERE (n.PKID=?) AND (o.PKID=?)",

@@ -19,7 +19,11 @@ constexpr auto npos = std::string_view::npos;
 // few of a file tell the user enough, and the log stays readable.
 constexpr int kSkipsLoggedPerFile = 20;
 
+// A page read again (a rescan pairing its rows) told its skips the first time.
+thread_local bool tSkipsTold = false;
+
 void LogSkipped(const char* analyser, const std::string& path, const std::string& what) {
+    if (tSkipsTold) return;
     // Per thread: the file pass analyses several files at once, each on one thread.
     thread_local std::string lastPath;
     thread_local int count = 0;
@@ -801,6 +805,10 @@ std::vector<RedirectElement> FindRedirects(const PageText& page, const std::stri
     Wanted want;
     want.redirects = true;
     earlierTargets.clear();
+    struct Told {
+        Told() { tSkipsTold = true; }
+        ~Told() { tSkipsTold = false; }
+    } told;
     ReadPage(page, path, want, el, &earlierTargets);
     return std::move(el.redirects);
 }

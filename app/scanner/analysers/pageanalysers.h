@@ -98,7 +98,8 @@ bool RedirectTargetAsReadNow(std::string_view stored, std::string& now);
 // statement, up to that string's "?" or closing quote; else all of it. ""
 // where it stored none.
 std::string EarlierRedirectTarget(std::string_view rest);
-// The redirects of a page, and for each what an earlier reading stored for it.
+// The redirects of a page, and for each what an earlier reading stored for
+// it. For a page read again: what it skips is not logged a second time.
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path,
                                            std::vector<std::string>& earlierTargets);
 

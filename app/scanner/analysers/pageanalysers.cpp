@@ -19,7 +19,11 @@ constexpr auto npos = std::string_view::npos;
 // few of a file tell the user enough, and the log stays readable.
 constexpr int kSkipsLoggedPerFile = 20;
 
+// A page read again (a rescan pairing its rows) told its skips the first time.
+thread_local bool tSkipsTold = false;
+
 void LogSkipped(const char* analyser, const std::string& path, const std::string& what) {
+    if (tSkipsTold) return;
     // Per thread: the file pass analyses several files at once, each on one thread.
     thread_local std::string lastPath;
     thread_local int count = 0;
@@ -174,17 +178,18 @@ bool Follows(std::string_view text, std::size_t at, std::string_view what) {
     return at <= text.size() && text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
 }
 
-// Parameters of a declaration from its "(" at q: its own list, up to the
-// matching ")", cut at the commas that stand outside brackets, strings,
-// template literals and comments. Each piece is stored as written, trimmed
-// (a passing mode, a default's expression, a rest parameter's "..." stay).
-void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, const std::string& path,
-                   ScriptLanguage language) {
-    const bool js = language == ScriptLanguage::JavaScript;
-    std::string open;  // the brackets open; "`" inside a template's text, "$" inside its "${"
+// A parameter list from its "(" at q: the commas that stand outside
+// brackets, strings, template literals and comments, and its own ")", the
+// one that matches the "(" (npos when it does not close on the line).
+struct ListCuts {
     std::vector<std::size_t> commas;
     std::size_t close = npos;
-    for (std::size_t p = q + 1; p < l.size() && close == npos; ++p) {
+};
+
+ListCuts CutList(std::string_view l, std::size_t q, bool js) {
+    ListCuts cuts;
+    std::string open;  // the brackets open; "`" inside a template's text, "$" inside its "${"
+    for (std::size_t p = q + 1; p < l.size() && cuts.close == npos; ++p) {
         const char c = l[p];
         if (!open.empty() && open.back() == '`') {
             if (c == '\\') {
@@ -230,39 +235,63 @@ void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, 
             case ']':
             case '}':
                 if (open.empty()) {
-                    if (c == ')') close = p;
+                    if (c == ')') cuts.close = p;
                 } else {
                     open.pop_back();  // a template's "${" closed: back in its text
                 }
                 break;
             case ',':
-                if (open.empty()) commas.push_back(p);
+                if (open.empty()) cuts.commas.push_back(p);
                 break;
             default:
                 break;
         }
     }
-    if (close == npos) {
-        if (!commas.empty())
+    return cuts;
+}
+
+// The parameters of a list cut so, up to `close`, each as stored and where
+// it begins: one a comma, trimmed (a passing mode, a default's expression, a
+// rest parameter's "..." stay), or the list whole when it has no comma and
+// holds more than blanks. JavaScript allows a comma after the last
+// parameter; it adds none.
+struct ListParameter {
+    std::size_t begin;
+    std::string value;
+};
+
+std::vector<ListParameter> ListParameters(std::string_view l, std::size_t q, std::size_t close,
+                                          const std::vector<std::size_t>& commas, bool js) {
+    std::vector<ListParameter> out;
+    if (commas.empty()) {
+        std::string one = StoredValue(l.substr(q + 1, close - q - 1));
+        if (!one.empty()) out.push_back({q + 1, std::move(one)});
+        return out;
+    }
+    std::size_t from = q + 1;
+    for (std::size_t comma : commas) {
+        out.push_back({from, StoredValue(l.substr(from, comma - from))});
+        from = comma + 1;
+    }
+    std::string last = StoredValue(l.substr(from, close - from));
+    if (!(js && last.empty())) out.push_back({from, std::move(last)});
+    return out;
+}
+
+// Parameters of a declaration from its "(" at q: its own list.
+void AddParameters(const std::string& l, std::size_t q, ProcedureElement& proc, const std::string& path,
+                   ScriptLanguage language) {
+    const bool js = language == ScriptLanguage::JavaScript;
+    const ListCuts cuts = CutList(l, q, js);
+    if (cuts.close == npos) {
+        if (!cuts.commas.empty())
             LogSkipped("CheckForProcedures", path,
                        "Parameter list of \"" + proc.name +
                            "\" has a comma but no closing \")\" on its line; its parameters are skipped");
         return;
     }
-    const std::string_view list = std::string_view(l).substr(q + 1, close - q - 1);
-    if (commas.empty()) {
-        std::string one = StoredValue(list);
-        if (!one.empty()) proc.params.push_back(std::move(one));
-        return;
-    }
-    std::size_t from = 0;
-    for (std::size_t comma : commas) {
-        proc.params.push_back(StoredValue(list.substr(from, comma - q - 1 - from)));
-        from = comma - q;
-    }
-    std::string last = StoredValue(list.substr(from));
-    // JavaScript allows a comma after the last parameter; it adds none.
-    if (!(js && last.empty())) proc.params.push_back(std::move(last));
+    for (ListParameter& parameter : ListParameters(l, q, cuts.close, cuts.commas, js))
+        proc.params.push_back(std::move(parameter.value));
 }
 
 // The declaration whose keyword stands at `k` of the joined line `l`: the
@@ -342,6 +371,11 @@ std::size_t ClosingQuote(std::string_view s, std::size_t from, std::size_t to, b
     return npos;
 }
 
+// "Response.Redirect(" with no address after it names no page.
+bool NamesNoAddress(const std::string& target) {
+    return target.find_first_not_of("( \"')") == std::string::npos;
+}
+
 // A redirect cut out of its statement. Called with a string in its own
 // parentheses, ("a.asp?x=1"), the target is the string's text before the
 // "?" and the query the rest of that string (of a string joined to more,
@@ -382,14 +416,37 @@ void TakeRedirect(std::string_view statement, ScriptLanguage language, std::size
     } else {
         target = StoredTarget(statement, false);
     }
-    // "Response.Redirect(" with no address after it names no page.
-    if (target.find_first_not_of("( \"')") == std::string::npos) {
+    if (NamesNoAddress(target)) {
         LogSkipped("CheckForRedirects", path,
                    "Redirect on line " + std::to_string(lineNumber) + " names no address; skipped");
         return;
     }
     out.push_back({std::move(target), std::move(params)});
 }
+
+// The cut an earlier reading made of the text after a redirect's call;
+// `skipped` when it stored nothing for it (no room before the "?" or the
+// closing quote, or nothing after them).
+std::string EarlierCut(std::string_view rest, bool& skipped) {
+    skipped = false;
+    const std::size_t o = rest.find("(\"");
+    if (o == npos) return StoredTarget(rest, false);
+    std::size_t e = rest.find('?', o);
+    if (e == npos) e = rest.find("\")", o);
+    if (e == npos) return StoredTarget(rest.substr(o + 2), true);
+    skipped = e < o + 2 || e + 1 > LastCharStart(rest);
+    return skipped ? std::string() : StoredTarget(rest.substr(o + 2, e - o - 2), false);
+}
+
+}  // namespace
+
+std::string EarlierRedirectTarget(std::string_view rest) {
+    bool skipped = false;
+    std::string target = EarlierCut(rest, skipped);
+    return NamesNoAddress(target) ? std::string() : target;
+}
+
+namespace {
 
 // Whether the value of the attribute `key` (upper-case) stands between double quotes.
 bool DoubleQuoted(std::string_view key, std::string_view tag) {
@@ -449,8 +506,10 @@ class ElementReader final : public ProbeSource {
 public:
     static constexpr std::size_t kPart = 4096;
 
-    ElementReader(const PageText& page, const std::string& path, PageElements& el)
-        : page_(page), path_(path), el_(el) {}
+    // With `earlierTargets`, also what an earlier reading stored for each redirect.
+    ElementReader(const PageText& page, const std::string& path, PageElements& el,
+                  std::vector<std::string>* earlierTargets)
+        : page_(page), path_(path), el_(el), earlierTargets_(earlierTargets) {}
 
     // A line with at least one marker: where each kind's first stands on it
     // (npos for none).
@@ -542,7 +601,10 @@ private:
         while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
         redirectLine_ = endLine;
         redirectEnd_ = endLine == i ? at + kRedirectMarker.size() + p : p - lastStart;
+        const std::size_t before = el_.redirects.size();
         TakeRedirect(statement, probe.language, i + 1, path_, el_.redirects);
+        if (earlierTargets_ && el_.redirects.size() > before)
+            earlierTargets_->push_back(EarlierRedirectTarget(line_.substr(at + kRedirectMarker.size())));
     }
 
     // Forms and links: a tag in HTML as the line holds it; a tag inside a
@@ -550,7 +612,10 @@ private:
     // to the browser. A marker in script code outside its strings is no tag
     // ("i<a.length", "If n<a Then"): read as one, it would swallow the
     // string's own tag after it. Every tag that begins with the marker and
-    // closes; after one that does not, nothing more of the line.
+    // closes on its line. A tag that a string leaves open (to the next
+    // string, "['<a id=\"q\"', '>x</a>']") is no tag: the line is read on
+    // after its statement. After an HTML tag that does not close, nothing
+    // more of the line.
     void TakeTagAt(const Probe& probe) {
         Kind& k = tags_[probe.kind == kFormProbe ? 0 : 1];
         if (k.stopped || probe.pos < k.from || probe.where == Probe::kCode) return;
@@ -566,13 +631,11 @@ private:
         std::string_view text;
         if (inString) {
             std::size_t end = 0;
-            if (!ReceivedTag(line_, s, probe.language, quote, tag_, end)) {
-                k.stopped = true;
-                return;
-            }
+            const bool closed = ReceivedTag(line_, s, probe.language, quote, tag_, end);
+            k.from = end;
+            if (!closed) return;
             received = true;
             text = tag_;
-            k.from = end;
         } else {
             const long n = ObtainEndOfTagPosition(line_, static_cast<long>(s + 1));
             if (n <= 0) {  // does not close on this line
@@ -599,7 +662,7 @@ private:
     std::vector<Probe> part_;
 
     // Forms and links, each on its own: where the next tag may begin, and
-    // whether a tag that did not close ended the line's reading. Each reads
+    // whether an HTML tag that did not close ended the line's reading. Each reads
     // the strings of a comment on from where it last asked.
     struct Kind {
         std::size_t from = 0;
@@ -612,11 +675,13 @@ private:
     // A redirect's statement runs to here.
     std::size_t redirectLine_ = 0, redirectEnd_ = 0;
     std::string joined_;
+    std::vector<std::string>* earlierTargets_;
 };
 
 // Reads the page once through its script context and gives what is
 // wanted of procedures, redirects, forms and links.
-void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el) {
+void ReadPage(const PageText& page, const std::string& path, Wanted want, PageElements& el,
+              std::vector<std::string>* earlierTargets = nullptr) {
     const std::string_view upper = page.UpperText();
     // Past the last keyword followed by a blank nothing is declared.
     NextFinder keywords[] = {
@@ -634,7 +699,7 @@ void ReadPage(const PageText& page, const std::string& path, Wanted want, PageEl
     if (!procedures && !want.redirects && !want.posts && !want.hrefs) return;
 
     ScriptContext context(ExtensionOf(path), upper);
-    ElementReader elements(page, path, el);
+    ElementReader elements(page, path, el, earlierTargets);
     std::vector<DeclarationMark> marks;
     const std::size_t count = page.LineCount();
     std::size_t joinedTo = 0;  // lines before it were joined to a declaration's line
@@ -734,6 +799,19 @@ std::vector<ProcedureElement> FindProcedures(const PageText& page, const std::st
 std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path) {
     return FindOnly(page, path, &Wanted::redirects, &PageElements::redirects);
 }
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path,
+                                           std::vector<std::string>& earlierTargets) {
+    PageElements el;
+    Wanted want;
+    want.redirects = true;
+    earlierTargets.clear();
+    struct Told {
+        Told() { tSkipsTold = true; }
+        ~Told() { tSkipsTold = false; }
+    } told;
+    ReadPage(page, path, want, el, &earlierTargets);
+    return std::move(el.redirects);
+}
 std::vector<PostElement> FindPosts(const PageText& page, const std::string& path) {
     return FindOnly(page, path, &Wanted::posts, &PageElements::posts);
 }
@@ -749,31 +827,97 @@ PageElements AnalysePageText(const PageText& page, const std::string& path) {
     return el;
 }
 
+namespace {
+
+// Where an earlier version's value runs on into the script that wrote its
+// tag: a quote that ends the string, then the language's concatenation ("'
+// + url + '", "\"& id & \""). npos when the value has no such tail: it must
+// end with the quote of the next string as well.
+std::size_t ScriptTail(std::string_view v, char& op) {
+    if (v.empty() || !IsQuote(v.back())) return npos;
+    for (std::size_t q = v.find_first_of("\"'"); q != npos && q + 1 < v.size();
+         q = v.find_first_of("\"'", q + 1)) {
+        std::size_t o = q + 1;
+        while (o < v.size() && IsBlank(v[o])) ++o;
+        if (o < v.size() && (v[o] == '+' || v[o] == '&')) {
+            op = v[o];
+            return q;
+        }
+    }
+    return npos;
+}
+
+// A JavaScript escape for a character that needs none (\/ \: \.): a
+// backslash before anything but a letter or a digit.
+bool HasPlainEscape(std::string_view v) {
+    for (std::size_t b = v.find('\\'); b != npos && b + 1 < v.size(); b = v.find('\\', b + 2)) {
+        const char c = v[b + 1];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return true;
+    }
+    return false;
+}
+
+// Whether a value may hold what only a script writes: its quotes, escapes,
+// or a template literal's "${".
+bool HoldsScript(std::string_view v) {
+    return v.find_first_of("\"'\\") != npos || v.find("${") != npos;
+}
+
+}  // namespace
+
 bool TagValueAsReadNow(std::string_view stored, std::string& now) {
-    std::string_view v = stored;
-    // At either end: \" and " dropped, \' kept as the ' a single-quoted value keeps;
-    // at the end also "" (a value closed right before the run time wrote on:
-    // "a.asp"" from <a href=""a.asp""" & sTarget & ">).
-    if (Follows(v, 0, "\\\"")) {
-        v.remove_prefix(2);
-    } else if (Follows(v, 0, "\\'")) {
-        v.remove_prefix(1);
-    } else if (!v.empty() && v.front() == '"') {
-        v.remove_prefix(1);
+    if (!HoldsScript(stored)) return false;
+    // Read as the script's string the value stood in, from where the text
+    // of the value begins, as the browser receives it.
+    std::string received;
+    std::size_t end = 0;
+    bool doubleQuoted = false;  // the value ends at the received tag's next double quote
+    char op = 0;
+    const std::size_t tail = ScriptTail(stored, op);
+    if (Follows(stored, 0, "\\\"")) {  // JavaScript: \"value\"
+        ReceivedTag(stored.substr(2), 0, ScriptLanguage::JavaScript, '"', received, end);
+        doubleQuoted = true;
+    } else if (Follows(stored, 0, "\\'")) {  // JavaScript: \'value\', a single-quoted value keeps its quotes
+        ReceivedTag(stored, 0, ScriptLanguage::JavaScript, '\'', received, end);
+    } else if (stored.front() == '"') {  // VBScript: ""value"", the first quote the tag's own
+        ReceivedTag(stored.substr(1), 0, ScriptLanguage::VBScript, '"', received, end);
+        doubleQuoted = true;
+    } else if (tail != npos) {  // "value' + x + '", "value"& x & ""
+        ReceivedTag(stored, 0, op == '&' ? ScriptLanguage::VBScript : ScriptLanguage::JavaScript,
+                    stored[tail], received, end);
+    } else {
+        std::string_view v = stored;
+        // A string that closed right before the run time wrote on: its quote
+        // ends the value (a single-quoted value keeps its closing quote).
+        if (IsQuote(v.back()) && v.front() != v.back()) v.remove_suffix(1);
+        if (HasPlainEscape(v))
+            ReceivedTag(v, 0, ScriptLanguage::JavaScript, '\0', received, end);
+        else
+            received.assign(v);
     }
-    bool keepQuote = false;
-    if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\\"") == 0) {
-        v.remove_suffix(2);
-    } else if (v.size() >= 2 && v.compare(v.size() - 2, 2, "\\'") == 0) {
-        v.remove_suffix(2);
-        keepQuote = true;
-    } else if (!v.empty() && v.back() == '"') {
-        v.remove_suffix(v.size() >= 2 && v[v.size() - 2] == '"' ? 2 : 1);
+    if (const std::size_t r = received.find(kRunTime); r != std::string::npos) received.erase(r);
+    // A template literal's expression: the run time writes it.
+    if (const std::size_t r = received.find("${"); r != std::string::npos) received.erase(r);
+    if (doubleQuoted) {
+        if (const std::size_t q = received.find('"'); q != std::string::npos) received.erase(q);
     }
-    if (v.size() == stored.size()) return false;
-    now = StoredValue(v);
-    if (keepQuote) now += '\'';
-    return true;
+    if (received == "'") received.clear();  // a quote alone is nothing literal
+    now = StoredValue(received);
+    return now != stored;
+}
+
+bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& nowHref,
+                   std::string& nowParams) {
+    if (!HoldsScript(href) && !HoldsScript(params)) return false;
+    // The target and its query were one value, cut at its "?".
+    std::string value(href);
+    if (!params.empty()) value.append("?").append(params);
+    std::string now;
+    if (!TagValueAsReadNow(value, now)) return false;
+    SplitQuery(now, nowParams);
+    nowHref = StoredValue(now);
+    nowParams = StoredValue(nowParams);
+    return nowHref != href || nowParams != params;
 }
 
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
@@ -789,9 +933,74 @@ bool RedirectTargetAsReadNow(std::string_view stored, std::string& now) {
     }
     std::string_view statement = stored.substr(0, end);
     while (!statement.empty() && IsBlank(statement.back())) statement.remove_suffix(1);
-    if (statement.size() == stored.size()) return false;
-    now = StoredValue(statement);
+    if (statement.empty()) statement = stored;  // a target ending at once (")") is no statement
+    // An earlier version cut the target out of the first ("...") after the
+    // call, an argument of the statement's own calls too ("?id=" &
+    // Request("ID") gave ID), up to the "?" or the closing quote. The
+    // statement read now is cut so as well.
+    std::string target;
+    bool skipped = false;
+    if (statement.find("(\"") != npos) target = EarlierCut(statement, skipped);
+    if (target.empty()) target = StoredValue(statement);
+    if (target == stored) return false;
+    now = std::move(target);
     return true;
+}
+
+std::string_view ParameterName(std::string_view parameter) {
+    std::size_t p = 0;
+    auto blanks = [&] {
+        while (p < parameter.size() && IsBlank(parameter[p])) ++p;
+    };
+    blanks();
+    for (std::string_view mode : {"BYVAL", "BYREF", "OPTIONAL", "PARAMARRAY"}) {
+        if (parameter.size() - p > mode.size() && UpperAscii(parameter.substr(p, mode.size())) == mode &&
+            IsBlank(parameter[p + mode.size()])) {
+            p += mode.size();
+            blanks();
+        }
+    }
+    if (Follows(parameter, p, "...")) p += 3;
+    const std::size_t start = p;
+    while (p < parameter.size()) {
+        const std::size_t n = NameCharAt(parameter, p, ScriptLanguage::JavaScript);
+        if (n == 0) break;
+        p += n;
+    }
+    return parameter.substr(start, p - start);
+}
+
+std::vector<std::string> ParametersAsReadNow(const std::vector<std::string_view>& stored,
+                                             std::vector<EarlierParameter>& earlier) {
+    // The pieces an earlier version cut at every comma, joined again: each
+    // comma stands where one stood, so a parameter read now begins where a
+    // piece began. The ")" after them is where that version ended the list.
+    std::string list = "(";
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (i) list += ',';
+        starts.push_back(list.size());
+        list.append(stored[i]);
+    }
+    list += ')';
+    earlier.assign(stored.size(), EarlierParameter{});
+    // Quotes read as JavaScript's: a VBScript list holds only double-quoted strings.
+    const ListCuts cuts = CutList(list, 0, true);
+    // Without its ")" the list was cut inside a parameter: the last is not whole.
+    const bool whole = cuts.close != npos;
+    const std::vector<ListParameter> now =
+        ListParameters(list, 0, whole ? cuts.close : list.size(), cuts.commas, true);
+    std::vector<std::string> values;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), now[k].begin);
+        if (it != starts.end() && *it == now[k].begin) {
+            const std::size_t i = static_cast<std::size_t>(it - starts.begin());
+            earlier[i].of = static_cast<int>(k);
+            earlier[i].exact = now[k].value == stored[i] && (whole || k + 1 < now.size());
+        }
+        values.push_back(now[k].value);
+    }
+    return values;
 }
 
 }  // namespace modFileAnalysis

@@ -80,10 +80,46 @@ std::vector<HRefElement> FindHRefs(const PageText& page, const std::string& path
 PageElements AnalysePageText(const PageText& page, const std::string& path);
 
 // Values of an earlier reading, as this one stores them, so a rescan pairs
-// their rows: a link's or form's value written inside a script string kept
-// the string's quotes ("default.asp", \"x.asp\"); a redirect's target kept
-// the rest of its line ("a.asp" %>). True, with `now`, when they differ.
+// their rows. That reading cut a link's or form's value out of a tag's text
+// as the script wrote it, so the value kept the script's quotes, escapes and
+// the code after its string ("default.asp", \"mailto\:x\", "a.asp?id="&
+// id & "", 'b.asp?id=' + id + '), and a redirect's target out of the rest
+// of its line ("a.asp" %>), or of the first ("...") on it (ID from
+// "t.asp?id=" & Request("ID")). True, with `now`, when they differ; a value
+// this reading stores is taken so too, so both scans' values meet.
 bool TagValueAsReadNow(std::string_view stored, std::string& now);
+// A link's target and query, read as the one value they were.
+bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& nowHref,
+                   std::string& nowParams);
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now);
+
+// The target an earlier reading stored for a redirect whose call `rest`
+// follows on its line: from the first ("...") in it, also past the
+// statement, up to that string's "?" or closing quote; else all of it. ""
+// where it stored none.
+std::string EarlierRedirectTarget(std::string_view rest);
+// The redirects of a page, and for each what an earlier reading stored for
+// it. For a page read again: what it skips is not logged a second time.
+std::vector<RedirectElement> FindRedirects(const PageText& page, const std::string& path,
+                                           std::vector<std::string>& earlierTargets);
+
+// The parameters of one procedure as an earlier reading stored them, in
+// their order: it cut the text from the "(" to the first ")" after its first
+// comma at every comma, so a one-line function's code became parameters
+// ("url) { popupWin = window.open(url", "'new_page'") and a default's
+// expression was cut in pieces. Read as the list is read now, to its own
+// ")": gives the parameters, and for each stored one which of them it
+// begins (-1: a piece of another, or past the list's end) and whether it is
+// that parameter as stored now.
+struct EarlierParameter {
+    int of = -1;
+    bool exact = false;
+};
+std::vector<std::string> ParametersAsReadNow(const std::vector<std::string_view>& stored,
+                                             std::vector<EarlierParameter>& earlier);
+// The name a parameter declares: its identifier after a passing mode (ByVal,
+// ByRef, Optional, ParamArray) or a rest parameter's "..."; "" when none
+// stands there (a destructuring pattern).
+std::string_view ParameterName(std::string_view parameter);
 
 }  // namespace modFileAnalysis

@@ -266,6 +266,11 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
     const bool vb = language == ScriptLanguage::VBScript;
     const std::size_t n = line.size();
     tag.clear();
+    // The tag is left open where its statement, or the line, ends.
+    auto leftOpen = [&end](std::size_t stop) {
+        end = stop;
+        return false;
+    };
     bool inString = true, operand = false;
     int depth = 0;  // brackets opened after the string
     auto runTime = [&tag] {
@@ -287,7 +292,7 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
                     ++p;
                     continue;
                 }
-                if (Follows(line, p, "%>")) return false;  // the server block ends inside the string
+                if (Follows(line, p, "%>")) return leftOpen(p);  // the server block ends inside the string
             } else {
                 if (c == quote) {
                     inString = false;
@@ -296,7 +301,7 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
                     continue;
                 }
                 if (c == '\\') {
-                    if (p + 1 >= n) return false;  // the string goes on on the next line
+                    if (p + 1 >= n) return leftOpen(n);  // the string goes on on the next line
                     p = Unescape(line, p, tag);
                     continue;
                 }
@@ -307,7 +312,7 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
                 }
                 if (Follows(line, p, "<%")) {
                     const std::size_t e = line.find("%>", p + 2);
-                    if (e == npos) return false;
+                    if (e == npos) return leftOpen(n);
                     tag.append(line.substr(p, e + 2 - p));
                     p = e + 2;
                     continue;
@@ -326,23 +331,23 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
             ++p;
             continue;
         }
-        if (Follows(line, p, "%>")) return false;
+        if (Follows(line, p, "%>")) return leftOpen(p);
         if (c == '"' || (!vb && (c == '\'' || c == '`'))) {
             if (depth > 0) {
                 p = SkipArgumentString(line, p, vb);  // an argument of a call: known at run time
                 continue;
             }
-            if (operand) return false;
+            if (operand) return leftOpen(p);
             inString = true;
             quote = c;
             ++p;
             continue;
         }
         if (vb ? (c == ':' || c == '\'') : (c == ';' || (c == ',' && depth == 0) || Follows(line, p, "//")))
-            return false;
+            return leftOpen(p);
         if (IsWordByte(c, language)) {
             if (depth == 0) {
-                if (operand) return false;
+                if (operand) return leftOpen(p);
                 if (vb) {
                     if (const char q = ChrQuote(line, p)) {
                         tag += q;
@@ -371,14 +376,14 @@ bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language,
             ++depth;
             operand = false;
         } else if (c == ')' || c == ']' || (!vb && c == '}')) {
-            if (depth == 0) return false;  // the call that writes the string ends
+            if (depth == 0) return leftOpen(p);  // the call that writes the string ends
             if (--depth == 0) operand = true;
         } else if (depth == 0) {
             operand = false;  // "&", "+", "." and the other operators
         }
         ++p;
     }
-    return false;
+    return leftOpen(n);
 }
 
 bool CommentStrings::At(std::string_view line, std::size_t from, std::size_t pos, ScriptLanguage language,

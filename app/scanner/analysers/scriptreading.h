@@ -55,7 +55,8 @@ inline constexpr char kRunTime = '\x01';
 // part between them that only the run time knows standing as kRunTime.
 // Server blocks inside a client string are kept as written. True once the
 // tag's ">" is received, `end` then the line position after it; false when
-// the statement ends first.
+// the statement ends first, the tag left open, `end` then where the
+// statement (or the line) ended.
 bool ReceivedTag(std::string_view line, std::size_t at, ScriptLanguage language, char quote, std::string& tag,
                  std::size_t& end);
 

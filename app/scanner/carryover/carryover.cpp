@@ -1,6 +1,7 @@
 #include "app/scanner/carryover/carryover.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {
@@ -89,9 +91,11 @@ int CompareKeys(std::string_view a, std::string_view b, bool fold) {
 // value stored alike by both versions stays as it is).
 enum class KeyForm {
     kAsStored,
-    kNames,      // a file's folder and name: Windows-1252 bytes decoded
-    kTagValues,  // a link's or form's values: the quotes of a script string dropped
-    kRedirect,   // a redirect's target: without the rest of its line
+    kNames,       // a file's folder and name: Windows-1252 bytes decoded
+    kTagValues,   // a form's values: as the browser receives them from a script string
+    kLink,        // a link's target and query: the same, read as the one value they were
+    kRedirect,    // a redirect's target: without the rest of its line
+    kParameters,  // a procedure's parameters: its list read as one (Rows::Add takes them as given)
 };
 
 class Rows {
@@ -104,7 +108,9 @@ public:
         std::uint32_t len;
         bool text;  // an earlier row that carries a text
         bool paired;
+        bool used;  // an earlier row a new row took its texts from
     };
+    using Keys = std::array<std::optional<std::string_view>, 3>;
 
     // A file or folder name as the walk stores it now, for a name an earlier
     // version stored as read: its Windows-1252 bytes decoded, its control
@@ -126,32 +132,47 @@ public:
     // keys, taken in `form`.
     Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey,
              KeyForm form = KeyForm::kAsStored) {
-        const std::size_t off = buf_.size();
-        for (int k = 0; k < 3; ++k) {
-            std::optional<std::string_view> key = rs.OptionalText(firstKey + k);
-            std::string now;
-            if (key) {
-                switch (form) {
-                    case KeyForm::kAsStored:
-                        break;
-                    case KeyForm::kNames:
-                        if (!(now = ShownName(*key)).empty()) key = now;
-                        break;
-                    case KeyForm::kTagValues:
-                        if (TagValueAsReadNow(*key, now)) key = now;
-                        break;
-                    case KeyForm::kRedirect:
-                        if (RedirectTargetAsReadNow(*key, now)) key = now;
-                        break;
+        Keys keys;
+        for (int k = 0; k < 3; ++k) keys[k] = rs.OptionalText(firstKey + k);
+        std::string now[3];
+        auto take = [&](int k, bool changed) {
+            if (changed) keys[k] = now[k];
+        };
+        switch (form) {
+            case KeyForm::kAsStored:
+            case KeyForm::kParameters:
+                break;
+            case KeyForm::kNames:
+                for (int k = 0; k < 3; ++k)
+                    if (keys[k]) take(k, !(now[k] = ShownName(*keys[k])).empty());
+                break;
+            case KeyForm::kTagValues:
+                for (int k = 0; k < 3; ++k)
+                    if (keys[k]) take(k, TagValueAsReadNow(*keys[k], now[k]));
+                break;
+            case KeyForm::kLink:
+                if (keys[0] &&
+                    LinkAsReadNow(*keys[0], keys[1].value_or(std::string_view()), now[0], now[1])) {
+                    take(0, true);
+                    take(1, keys[1] || !now[1].empty());
                 }
-            }
-            AppendKey(buf_, !key, key.value_or(std::string_view()));
+                break;
+            case KeyForm::kRedirect:
+                for (int k = 0; k < 3; ++k)
+                    if (keys[k]) take(k, RedirectTargetAsReadNow(*keys[k], now[k]));
+                break;
         }
+        return Add(id, parent, text, keys);
+    }
+    // Adds a row with these keys.
+    Row& Add(Id id, Id parent, bool text, const Keys& keys) {
+        const std::size_t off = buf_.size();
+        for (const auto& key : keys) AppendKey(buf_, !key, key.value_or(std::string_view()));
         std::uint32_t h = 2166136261u;  // FNV-1a
         for (std::size_t i = off; i < buf_.size(); ++i)
             h = (h ^ Fold(static_cast<unsigned char>(buf_[i]))) * 16777619u;
         rows_.push_back({id, parent, h, static_cast<std::uint32_t>(off),
-                         static_cast<std::uint32_t>(buf_.size() - off), text, false});
+                         static_cast<std::uint32_t>(buf_.size() - off), text, false, false});
         return rows_.back();
     }
     void DropLast() {
@@ -218,7 +239,8 @@ struct Pairs {
     std::vector<std::pair<Id, Id>> withText;  // pairs whose earlier row carries a text
     bool keepMap = false;
 
-    void Add(const Row& n, const Row& o) {
+    void Add(const Row& n, Row& o) {
+        o.used = true;
         if (keepMap) map.emplace(n.id, o.id);
         if (o.text) withText.emplace_back(n.id, o.id);
     }
@@ -279,7 +301,7 @@ private:
     void LastResort(std::size_t nb, std::size_t ne, std::size_t ob, std::size_t oe) {
         auto& N = n_.Items();
         auto& O = o_.Items();
-        const Row* best = nullptr;
+        Row* best = nullptr;
         for (std::size_t j = ob; j < oe; ++j)
             if (!best || (O[j].text && !best->text) || (O[j].text == best->text && O[j].id < best->id))
                 best = &O[j];
@@ -415,7 +437,7 @@ struct ElementKind {
 };
 
 const ElementKind kKinds[] = {
-    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1, KeyForm::kTagValues},
+    {"FileHRefs", "tblFileStructureID", -1, {"HRef", "HRefParams", nullptr}, true, -1, KeyForm::kLink},
     {"FilePosts",
      "tblFileStructureID",
      -1,
@@ -424,7 +446,13 @@ const ElementKind kKinds[] = {
      -1,
      KeyForm::kTagValues},
     {"FileProcedures", "tblFileStructureID", -1, {"ProcedureType", "ProcedureName", nullptr}, true, 3},
-    {"FileProcedureParams", "tblFileProceduresID", 2, {"Parametername", nullptr, nullptr}, false, -1},
+    {"FileProcedureParams",
+     "tblFileProceduresID",
+     2,
+     {"Parametername", nullptr, nullptr},
+     false,
+     -1,
+     KeyForm::kParameters},
     {"FileRedirects",
      "tblFileStructureID",
      -1,
@@ -479,10 +507,11 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
 
 // Files and folders by their place: each takes the newest scan holding it.
 // Returns the file pairs (every one) and, in `sources`, the scans they came
-// from.
+// from; adds to `left` the described ones of the previous scan that no new
+// row took texts from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
                                      KeyRanges& ranges, std::vector<long>& sources,
-                                     store::IProgress& progress, std::string& sql) {
+                                     store::IProgress& progress, std::string& sql, std::vector<Id>& left) {
     const std::string cols = "SELECT PKID, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
@@ -538,6 +567,8 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) pairWith(s, kInOrder);
     }
     for (std::size_t s = 0; s < earlier.size() && unpaired(); ++s) pairWith(s, kLastResort);
+    for (const Row& r : scans[0].Items())
+        if (r.text && !r.used) left.push_back(r.id);
 
     // The roots always match.
     Id oldRoot = 0;
@@ -570,18 +601,204 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     return std::move(pairs.map);
 }
 
+// The parameters of earlier procedures, keyed as the lists are read now
+// (an earlier version cut them otherwise): each procedure's rows in the
+// order found, read together. A row that begins a parameter read now takes
+// its value; one that does not (code after the list's ")", a piece of a
+// default) keeps its own. `reread` gets each row whose value the reading
+// changed, with its parameter's place in the list: where the value does not
+// tell, the parameter's name and that place do.
+struct StoredParameter {
+    Id id, parent;
+    bool text, null;
+    std::string name;
+};
+struct Reread {
+    std::size_t place;
+    std::string name;  // the name the parameter declares
+};
+
+void AddParameters(std::vector<StoredParameter>& rows, Rows& into, std::unordered_map<Id, Reread>& reread) {
+    std::sort(rows.begin(), rows.end(), [](const StoredParameter& a, const StoredParameter& b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
+    });
+    std::vector<std::string_view> names;
+    std::vector<EarlierParameter> earlier;
+    for (std::size_t b = 0; b < rows.size();) {
+        std::size_t e = b;
+        bool anyNull = false;
+        names.clear();
+        for (; e < rows.size() && rows[e].parent == rows[b].parent; ++e) {
+            names.push_back(rows[e].name);
+            anyNull = anyNull || rows[e].null;
+        }
+        std::vector<std::string> now;
+        if (!anyNull) now = ParametersAsReadNow(names, earlier);
+        for (std::size_t i = b; i < e; ++i) {
+            const StoredParameter& r = rows[i];
+            Rows::Keys keys;
+            if (!r.null) keys[0] = r.name;
+            if (!anyNull && earlier[i - b].of >= 0) {
+                const auto of = static_cast<std::size_t>(earlier[i - b].of);
+                keys[0] = now[of];
+                if (!earlier[i - b].exact)
+                    reread.emplace(r.id, Reread{of, std::string(ParameterName(now[of]))});
+            }
+            into.Add(r.id, r.parent, r.text, keys);
+        }
+        b = e;
+    }
+    rows.clear();
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Fold(static_cast<unsigned char>(x)) == Fold(static_cast<unsigned char>(y));
+           });
+}
+
+// Pairs, below one parent, each earlier parameter whose value the reading
+// changed and that is still without a pair with a new one of the same name,
+// the one in its place first; one without a name only with the one in its
+// place that has none.
+void PairReread(std::vector<Row>& N, std::size_t nb, std::size_t ne, std::vector<Row>& O, std::size_t ob,
+                std::size_t oe, const std::unordered_map<Id, Reread>& reread,
+                const std::unordered_map<Id, std::string>& names, Pairs& out) {
+    std::vector<Row*> fresh;
+    for (std::size_t i = nb; i < ne; ++i) fresh.push_back(&N[i]);
+    std::sort(fresh.begin(), fresh.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+    auto nameOf = [&names](const Row* r) {
+        const auto it = names.find(r->id);
+        return it == names.end() ? std::string_view() : std::string_view(it->second);
+    };
+    for (std::size_t j = ob; j < oe; ++j) {
+        if (O[j].paired) continue;
+        const auto it = reread.find(O[j].id);
+        if (it == reread.end()) continue;
+        const Reread& r = it->second;
+        Row* pick = nullptr;
+        if (r.place < fresh.size() && !fresh[r.place]->paired && SameName(nameOf(fresh[r.place]), r.name))
+            pick = fresh[r.place];
+        for (std::size_t i = 0; !pick && !r.name.empty() && i < fresh.size(); ++i)
+            if (!fresh[i]->paired && SameName(nameOf(fresh[i]), r.name)) pick = fresh[i];
+        if (!pick) continue;
+        pick->paired = O[j].paired = true;
+        out.Add(*pick, O[j]);
+    }
+}
+
+// Redirects an earlier version cut out of the rest of their line, past
+// their statement ("ID" from `"a.asp" Else ShowEditor Request("ID")`), tell
+// nothing of the statement read now. Where a file keeps described ones
+// without a pair, its page is read again, and its new redirects, in the
+// order found, pair first with the earlier ones that hold what that version
+// stored for each, then by value as before. A page that no longer gives the
+// file's new rows (it changed since) is left as it was paired.
+void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
+                              const std::unordered_map<Id, Id>& parents, Pairs& pairs, GroupPairing& pairing,
+                              std::string& sql) {
+    auto& N = fresh.Items();
+    auto& O = earlier.Items();
+    auto values = [&](Id file, long long site) {
+        std::unordered_map<Id, std::string> out;
+        for (auto rs = cn.OpenRecordset(sql = "SELECT PKID, RelationalURL FROM FileRedirects WHERE "
+                                              "(tblFileStructureID=?) AND (SiteID=?)",
+                       {file, site});
+             !rs.EOF_(); rs.MoveNext())
+            out.emplace(rs.LongAt(0), std::string(rs.OptionalText(1).value_or("")));
+        return out;
+    };
+    for (std::size_t i = 0; i < N.size();) {
+        std::size_t e = i + 1;
+        while (e < N.size() && N[e].parent == N[i].parent) ++e;
+        const Id file = N[i].parent, earlierFile = parents.at(file);
+        const auto [ob, oe] = earlier.OfParent(earlierFile);
+        bool left = false;
+        for (std::size_t j = ob; j < oe; ++j) left = left || (O[j].text && !O[j].used);
+        if (!left) {
+            i = e;
+            continue;
+        }
+        std::string path;
+        long long site = 0, earlierSite = 0;
+        {
+            auto rs = cn.OpenRecordset(sql =
+                                           "SELECT n.FullURL, n.SiteID, o.SiteID FROM FileStructure n, "
+                                           "FileStructure o WHERE (n.PKID=?) AND (o.PKID=?)",
+                                       {file, earlierFile});
+            if (!rs.EOF_()) {
+                path = std::string(rs.OptionalText(0).value_or(""));
+                site = rs.LongAt(1);
+                earlierSite = rs.LongAt(2);
+            }
+        }
+        PageText page;
+        long number = 0;
+        std::string error;
+        std::vector<std::string> stored;  // what the earlier version stored for each, in the order found
+        std::vector<Row*> rows;
+        for (std::size_t k = i; k < e; ++k) rows.push_back(&N[k]);
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+        bool same = !path.empty() && ReadPageText(path, page, number, error);
+        if (same) {
+            const std::vector<RedirectElement> found = FindRedirects(page, path, stored);
+            const auto now = values(file, site);
+            same = found.size() == rows.size();
+            for (std::size_t k = 0; same && k < rows.size(); ++k) {
+                const auto it = now.find(rows[k]->id);
+                same = it != now.end() && it->second == found[k].target;
+            }
+        }
+        if (!same) {
+            i = e;
+            continue;
+        }
+        // Paired afresh: this file's pairs go.
+        std::unordered_set<Id> ids;
+        for (const Row* r : rows) ids.insert(r->id);
+        pairs.withText.erase(
+            std::remove_if(pairs.withText.begin(), pairs.withText.end(),
+                           [&ids](const std::pair<Id, Id>& p) { return ids.count(p.first) != 0; }),
+            pairs.withText.end());
+        for (Row* r : rows) r->paired = false;
+        std::vector<Row*> olds;
+        for (std::size_t j = ob; j < oe; ++j) {
+            O[j].paired = O[j].used = false;
+            olds.push_back(&O[j]);
+        }
+        std::sort(olds.begin(), olds.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+        const auto was = values(earlierFile, earlierSite);
+        for (Row* o : olds) {
+            const auto it = was.find(o->id);
+            if (it == was.end() || it->second.empty()) continue;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                if (rows[k]->paired || stored[k] != it->second) continue;
+                rows[k]->paired = o->paired = true;
+                pairs.Add(*rows[k], *o);
+                break;
+            }
+        }
+        pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
+        i = e;
+    }
+}
+
 // Pairs the rows of one kind below parents already paired, each from the
-// scan its parent came from, and copies their texts.
-std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew,
+// scan its parent came from, and copies their texts. Adds to `left` the
+// described earlier rows no new row took texts from: below a paired parent
+// in any scan, below one without a pair in the previous scan.
+std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew, long lPrevious,
                                     const std::vector<long>& sources,
                                     const std::unordered_map<Id, Id>& parents, KeyRanges& ranges,
-                                    store::IProgress& progress, std::string& sql) {
-    if (parents.empty()) return {};
+                                    store::IProgress& progress, std::string& sql, std::vector<Id>& left) {
+    const bool isParent = k.childKind >= 0;
+    if (isParent && parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
+    std::vector<long> scans = sources;  // the previous scan's rows are looked at for what stays behind
+    if (std::find(scans.begin(), scans.end(), lPrevious) == scans.end()) scans.push_back(lPrevious);
 
     const std::string t = k.table, parent = k.parentColumn;
-    const bool isParent = k.childKind >= 0;
     std::size_t expected = 0;  // earlier rows to read, at least
     if (isParent) {
         // Needed only when these rows or those below them carry a text.
@@ -591,7 +808,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
             return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND (x.PKID>" +
                    first + ") AND (x.PKID<=" + last + ") AND " + HasText("x", of.hasShort) + ")";
         };
-        for (long s : sources) {
+        for (long s : scans) {
             const auto own = ranges.Earlier(s, k.table), below = ranges.Earlier(s, child.table);
             auto rs = cn.OpenRecordset(
                 sql = "SELECT " + described(k, "?2", "?3") + " OR " + described(child, "?4", "?5"),
@@ -603,16 +820,18 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         // Rows below nothing else need pairing only where an earlier parent
         // has a described row: usually few parents have any.
         std::unordered_set<Id> described;
-        for (long s : sources) {
+        for (long s : scans) {
             const auto [first, last] = ranges.Earlier(s, t);
             Read(cn,
-                 sql = "SELECT " + parent + " FROM " + t +
+                 sql = "SELECT x.PKID, x." + parent + " FROM " + t +
                        " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?) AND " + HasText("x", k.hasShort),
                  {s, first, last}, progress, [&](const db::Recordset& rs) {
-                     const Id p = rs.LongAt(0);
+                     const Id p = rs.LongAt(1);
                      if (earlierParents.count(p)) {
                          described.insert(p);
                          ++expected;
+                     } else if (s == lPrevious) {
+                         left.push_back(rs.LongAt(0));
                      }
                  });
         }
@@ -624,30 +843,47 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     Rows earlier, fresh;
     earlier.Reserve(expected);
     fresh.Reserve(expected + expected / 8);  // a new scan is much like the one before
+    const bool parameters = k.form == KeyForm::kParameters;
+    std::vector<StoredParameter> stored;
+    std::unordered_map<Id, Reread> reread;
+    std::unordered_map<Id, std::string> names;  // of the new parameters, where an earlier one was reread
     const std::string cols = "SELECT x.PKID, x." + parent + ", ";
-    for (long s : sources) {
+    // Rows below nothing else were looked at for what stays behind already.
+    for (long s : isParent ? scans : sources) {
         const auto [first, last] = ranges.Earlier(s, t);
         Read(cn,
              sql = cols + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") + " FROM " + t +
                    " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?)",
              {s, first, last}, progress, [&](const db::Recordset& rs) {
                  const Id p = rs.LongAt(1);
-                 if (earlierParents.count(p)) earlier.Add(rs.LongAt(0), p, rs.LongAt(2) != 0, rs, 3, k.form);
+                 const bool text = rs.LongAt(2) != 0;
+                 if (!earlierParents.count(p)) {
+                     if (isParent && text && s == lPrevious) left.push_back(rs.LongAt(0));
+                 } else if (parameters) {
+                     const auto name = rs.OptionalText(3);
+                     stored.push_back({rs.LongAt(0), p, text, !name, std::string(name.value_or(""))});
+                 } else {
+                     earlier.Add(rs.LongAt(0), p, text, rs, 3, k.form);
+                 }
              });
     }
+    if (parameters) AddParameters(stored, earlier, reread);
     if (earlier.Size() == 0) return {};
     Read(cn,
          sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
          {lNew, ranges.NewAfter(t)}, progress, [&](const db::Recordset& rs) {
              const Id p = rs.LongAt(1);
              auto it = parents.find(p);
-             if (it != parents.end() && earlierParents.count(it->second))
+             if (it != parents.end() && earlierParents.count(it->second)) {
                  fresh.Add(rs.LongAt(0), p, false, rs, 3, k.form);
+                 if (!reread.empty())
+                     names.emplace(rs.LongAt(0),
+                                   ParameterName(rs.OptionalText(3).value_or(std::string_view())));
+             }
          });
     earlierParents.clear();
     Pairs pairs;
     pairs.keepMap = isParent;
-    if (earlier.Size() == 0 || fresh.Size() == 0) return {};
     earlier.Sort();
     fresh.Sort();
 
@@ -660,12 +896,90 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         const auto [ob, oe] = earlier.OfParent(parents.at(N[i].parent));
         // Two new parents may share an earlier one: each pairs with all of it.
         for (std::size_t j = ob; j < oe; ++j) O[j].paired = false;
-        pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
+        if (reread.empty()) {
+            pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
+        } else {
+            pairing.Run(i, e, ob, oe, kInOrder);
+            PairReread(N, i, e, O, ob, oe, reread, names, pairs);
+            pairing.Run(i, e, ob, oe, kLastResort);
+        }
         i = e;
     }
+    if (k.form == KeyForm::kRedirect)
+        PairRedirectsByTheirPage(cn, fresh, earlier, parents, pairs, pairing, sql);
+    for (const Row& o : O)
+        if (o.text && !o.used) left.push_back(o.id);
     progress.Yield();
     CopyTexts(cn, t, k.hasShort, pairs.withText, sql);
     return std::move(pairs.map);
+}
+
+// Names in the log a described row of an earlier scan that no row of the
+// new scan took its texts from (its element is gone, or reads otherwise
+// now), with its kind, its file and its values: its texts stay in that
+// scan, where the user can find them. `k` is null for a file or folder.
+void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
+    const std::string table = k ? k->table : "FileStructure";
+    // Each kind's site, values, and the file it is of.
+    std::string sql;
+    if (!k)
+        sql = "SELECT x.SiteID, x.IsFolder, x.RelationalURL || x.FileName, NULL, NULL FROM FileStructure x";
+    else if (table == "FileHRefs")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.HRef, x.HRefParams, NULL FROM FileHRefs x";
+    else if (table == "FilePosts")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, x.FormName, x.FormID FROM FilePosts x";
+    else if (table == "FileProcedures")
+        sql =
+            "SELECT x.SiteID, x.tblFileStructureID, x.ProcedureType, x.ProcedureName, NULL FROM "
+            "FileProcedures x";
+    else if (table == "FileProcedureParams")
+        sql =
+            "SELECT x.SiteID, p.tblFileStructureID, x.Parametername, p.ProcedureType, p.ProcedureName "
+            "FROM FileProcedureParams x LEFT JOIN FileProcedures p ON p.PKID=x.tblFileProceduresID";
+    else if (table == "FileRedirects")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileRedirects x";
+    else if (table == "DatabaseTables")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.TableName, NULL, NULL FROM DatabaseTables x";
+    else
+        sql =
+            "SELECT x.SiteID, t.tblFileStructureID, x.FieldName, t.TableName, NULL FROM DatabaseFields x "
+            "LEFT JOIN DatabaseTables t ON t.PKID=x.tblDatabaseTablesID";
+    try {
+        auto rs = cn.OpenRecordset(sql += " WHERE x.PKID=?", {id});
+        if (rs.EOF_()) return;
+        auto text = [&rs](int i) { return std::string(rs.OptionalText(i).value_or("")); };
+        auto quoted = [](const std::string& t) { return "\"" + t + "\""; };
+        std::string what;
+        if (!k) {
+            what = (rs.LongAt(1) != 0 ? "folder " : "file ") + quoted(text(2));
+        } else {
+            if (table == "FileHRefs")
+                what = "link " + quoted(text(2) + (text(3).empty() ? "" : "?" + text(3)));
+            else if (table == "FilePosts")
+                what =
+                    "form " + quoted(text(2)) + " (name " + quoted(text(3)) + ", id " + quoted(text(4)) + ")";
+            else if (table == "FileProcedures")
+                what = "procedure " + quoted(text(2) + " " + text(3));
+            else if (table == "FileProcedureParams")
+                what = "parameter " + quoted(text(2)) + " of " + quoted(text(3) + " " + text(4));
+            else if (table == "FileRedirects")
+                what = "redirect " + quoted(text(2));
+            else if (table == "DatabaseTables")
+                what = "table " + quoted(text(2));
+            else
+                what = "field " + quoted(text(2)) + " of table " + quoted(text(3));
+            if (!rs.IsNullAt(1)) {
+                auto file = cn.OpenRecordset(
+                    sql = "SELECT RelationalURL || FileName FROM FileStructure WHERE PKID=?", {rs.LongAt(1)});
+                if (!file.EOF_()) what += " of " + quoted(std::string(file.OptionalText(0).value_or("")));
+            }
+        }
+        modMain::LogError(kModule, "UpdateDescriptions", zv::err::kNoCurrentRecord,
+                          "The texts of the " + what + " stay in scan " + std::to_string(rs.LongAt(0)) +
+                              ": scan " + std::to_string(lNew) + " has nothing that matches it.");
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, e);
+    }
 }
 
 bool ReplaceFileExt(db::Connection& cn, long lPrev, long lNew, const char* procedure) {
@@ -739,19 +1053,24 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
 
         std::vector<long> sources;
         KeyRanges ranges(cn, fresh);
+        std::vector<Id> left[std::size(kKinds) + 1];  // files last
         const std::unordered_map<Id, Id> files =
-            PairFiles(cn, lNewSiteID, earlier, ranges, sources, progress, sql);
+            PairFiles(cn, lNewSiteID, earlier, ranges, sources, progress, sql, left[std::size(kKinds)]);
         progress.Yield();
         std::unordered_map<Id, Id> parents[std::size(kKinds)];
         for (std::size_t i = 0; i < std::size(kKinds); ++i) {
             const ElementKind& k = kKinds[i];
             const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
-            parents[i] = PairKind(cn, k, lNewSiteID, sources, above, ranges, progress, sql);
+            parents[i] =
+                PairKind(cn, k, lNewSiteID, earlier[0], sources, above, ranges, progress, sql, left[i]);
             // A parent's pairs are done with once the kind below it is paired.
             if (k.parentKind >= 0) parents[k.parentKind].clear();
         }
         if (!ReplaceFileExt(cn, earlier[0], lNewSiteID, "UpdateDescriptions")) return false;
         tr.Commit();
+        for (std::size_t i = 0; i <= std::size(kKinds); ++i)
+            for (Id id : left[i])
+                LogLeftBehind(cn, i < std::size(kKinds) ? &kKinds[i] : nullptr, id, lNewSiteID);
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, e);

@@ -46,8 +46,13 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // parameter name; redirect target; table name; field name). Values an
 // earlier version stored otherwise match the values stored now: a link's or
 // form's values written inside a script string, which kept that string's
-// quotes ("default.asp"), and a redirect's target, which kept the rest of
-// its line ("default.asp" %>).
+// quotes, escapes and the script after it ("default.asp", "a.asp?id="& id &
+// ""), a redirect's target, which kept the rest of its line ("default.asp"
+// %>) or was cut out of a call on it (past its statement, the file's page
+// is read again to tell which redirect it was), and parameters, which kept the code
+// after their list: each procedure's list is read again up to its ")", and
+// a parameter whose value that reading changed pairs by the name it
+// declares, in its place first.
 //
 // Alike rows under one parent are paired in the order they were found, each
 // earlier row with one new row, so each keeps its own texts; where the
@@ -55,6 +60,10 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // in their exact letters pair before names equal in another case. A new row
 // left over beside alike rows that all paired takes the texts of one of
 // them (a described one first), as every matching row did before.
+//
+// A described row that no new row took its texts from (of the previous scan,
+// or below a file taken from an older one) is named in the log, with its
+// kind, file and values, once the texts are copied.
 //
 // Runs in one transaction (nested in the caller's, when there is one);
 // nothing is kept when it fails. The progress surface is only given time.

@@ -401,19 +401,32 @@ TEST(ScannerLinks, Tags) {
     for (auto& c : cases) EXPECT_EQ(FindHRefs(PageText(c.text), "h.asp"), c.rows) << c.text;
 }
 
+namespace {
+
+// A page and the links and forms it gives.
+struct TagCase {
+    std::string page;
+    std::vector<HRefElement> links;
+    std::vector<PostElement> forms;
+};
+
+void ExpectTags(const std::vector<TagCase>& cases) {
+    zvtest::MessageRecorder quiet;
+    for (const TagCase& c : cases) {
+        PageElements el = AnalysePageText(PageText(c.page), "s.asp");
+        EXPECT_EQ(el.hrefs, c.links) << c.page;
+        EXPECT_EQ(el.posts, c.forms) << c.page;
+    }
+}
+
+}  // namespace
+
 // A tag that a script string writes is read as the browser receives it:
 // no quote of the string's own writing reaches a stored value, and a value
 // the run time completes keeps its literal part (a link with none is left
 // out, a form keeps its other values).
 TEST(ScannerLinks, TagsWrittenByScriptStrings) {
-    zvtest::MessageRecorder quiet;
-    using H = HRefElement;
-    using F = PostElement;
-    struct Case {
-        std::string page;
-        std::vector<H> links;
-        std::vector<F> forms;
-    } cases[] = {
+    ExpectTags({
         // VBScript: "" is one ".
         {R"(<% Response.Write "<a href=""default.asp"">Home</a> | <a href=""forum.asp?FORUM_ID=" & rs("id") & """>" & rs("name") & "</a>" %>)",
          {{"default.asp", "", 0}, {"forum.asp", "FORUM_ID=", 0}},
@@ -482,12 +495,51 @@ if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');<
         {"<p>\"Quoted <a href=\"x.asp\">x</a>\" and don't <a href=\"y.asp\">y</a></p>",
          {{"x.asp", "", 0}, {"y.asp", "", 0}},
          {}},
-    };
-    for (auto& c : cases) {
-        PageElements el = AnalysePageText(PageText(c.page), "s.asp");
-        EXPECT_EQ(el.hrefs, c.links) << c.page;
-        EXPECT_EQ(el.posts, c.forms) << c.page;
-    }
+    });
+}
+
+// A string that opens a tag and leaves it to the next string, or to the
+// run time, writes no tag of its own: every tag after it on the line is
+// read, one shape a line, in JavaScript and in VBScript strings. A tag
+// still closes on its line or is none.
+TEST(ScannerLinks, ATagAStringLeavesOpenHidesNoLaterTag) {
+    ExpectTags({
+        // JavaScript: left to the next string of a list, of a call, of a statement.
+        {R"(<script>var x=['<a id="q" class="b"','>x</a>','<a id="c" href="#c"></a>'];</script>)",
+         {{"#c", "", 0}},
+         {}},
+        {R"(<script>w("<a href=\"open.asp\" "); w("<a href=\"next.asp\">N</a>");</script>)",
+         {{"next.asp", "", 0}},
+         {}},
+        {R"(<script>h='<a class="m" ';h+='>M</a>';h+='<a href="m.htm">';</script>)", {{"m.htm", "", 0}}, {}},
+        {R"(<script>s = '<a href="' + u + '"', t = '<a href="t.htm">';</script>)", {{"t.htm", "", 0}}, {}},
+        {R"(<script>s = `<a href="${u}"` // the rest below
+</script><script>f(`<a class="x"`, `<a href="tpl.htm">`);</script>)",
+         {{"tpl.htm", "", 0}},
+         {}},
+        {R"(<script>var f=['<form name="f"','>','<form action="go.asp" method="post">'];</script>)",
+         {},
+         {{"go.asp", "", "", "", "post"}}},
+        // JScript in server blocks: the block ends the string's statement.
+        {"<%@ Language=JScript %>\n<% Response.Write('<a class=\"j\" ') %><a href=\"after.asp\">A</a>",
+         {{"after.asp", "", 0}},
+         {}},
+        // VBScript: left open at ":", at "%>", at the end of the call, to Chr(34).
+        {R"(<% Response.Write "<a class=""x"" " : Response.Write "<a href=""v.asp"">V</a>" %>)",
+         {{"v.asp", "", 0}},
+         {}},
+        {R"(<% Response.Write "<a class=""x"" " %><a href="h.asp">H</a>)", {{"h.asp", "", 0}}, {}},
+        {R"(<% s = "<a href=""" & u & """ " : t = "<a href=""w.asp"">" %>)", {{"w.asp", "", 0}}, {}},
+        {R"(<% Response.Write("<form id=""i"" ") : Response.Write("<form action=""f.asp"">") %>)",
+         {},
+         {{"f.asp", "", "", "", ""}}},
+        {R"(<% Response.Write "<a href=" & Chr(34) & "k.asp" & Chr(34) : Response.Write "<a href=""l.asp"">" %>)",
+         {{"l.asp", "", 0}},
+         {}},
+        // Left open to the next line: no tag, nothing read on from it.
+        {"<script>document.write(\"<a href=\\\"late.asp\\\" \" +\n\">L</a>\");</script>", {}, {}},
+        {"<%\nResponse.Write \"<a href=\"\"cont.asp\"\" \" & _\n\">C</a>\"\n%>", {}, {}},
+    });
 }
 
 // A small classic-ASP site made for this test (a forum writing its HTML
@@ -594,6 +646,8 @@ TEST(ScannerSite, AHandMadeClassicSiteGivesWhatItsPagesSay) {
         "js/app.js: link item.asp ? id=",
         "js/app.js: link default.asp ? ",
         "js/app.js: link 'help.htm' ? ",
+        "js/app.js: link #c ? ",
+        "js/app.js: link top.htm ? ",
         "lib/json.asp: Sub Class_Initialize()",
         "lib/json.asp: Function Clone()",
         "lib/json.asp: Function Serialize()",
@@ -721,8 +775,9 @@ TEST(ScannerText, LongLinesAndLongChainsAreReadInOnePass) {
 
 // A line of many thousand markers of every kind, in code, strings and a
 // comment's strings: what each kind knows of the line (where its next tag
-// may begin, that an unclosed tag ended its line, where a comment's strings
-// stand) holds for the whole line, however many markers come before.
+// may begin, after a tag closed or left open by its string, where a
+// comment's strings stand) holds for the whole line, however many markers
+// come before.
 TEST(ScannerText, ALineOfThousandsOfMarkersGivesEveryElement) {
     zvtest::MessageRecorder quiet;
     const int n = 6000;
@@ -730,16 +785,17 @@ TEST(ScannerText, ALineOfThousandsOfMarkersGivesEveryElement) {
     for (int i = 0; i < 2 * n; ++i) {
         const std::string k = std::to_string(i);
         script += "if (n<a) w(\"<a href=\\\"s" + k + ".asp\\\">\", '<form action=\"f" + k + ".asp\">'); ";
-        if (i == n - 1) script += "w(\"<a href=\\\"open.asp\\\" \"); ";  // ends the line's links
+        if (i == n - 1) script += "w(\"<a href=\\\"open.asp\\\" \"); ";  // left open: no tag, hides none
     }
     script += "</script>\n<%\n'";
     for (int i = 0; i < n; ++i)
         script += " Response.Write \"<a href=\"\"c" + std::to_string(i) + ".asp\"\">\" : Response.Redirect x";
     script += "\nResponse.Redirect \"end.asp\"\n%>\n";
     const PageElements el = AnalysePageText(PageText(script), "many.asp");
-    ASSERT_EQ(el.hrefs.size(), 2u * n);
+    ASSERT_EQ(el.hrefs.size(), 3u * n);
     EXPECT_EQ(el.hrefs[n - 1].href, "s" + std::to_string(n - 1) + ".asp");
-    EXPECT_EQ(el.hrefs[n].href, "c0.asp");
+    EXPECT_EQ(el.hrefs[n].href, "s" + std::to_string(n) + ".asp");
+    EXPECT_EQ(el.hrefs[2 * n].href, "c0.asp");
     EXPECT_EQ(el.hrefs.back().href, "c" + std::to_string(n - 1) + ".asp");
     ASSERT_EQ(el.posts.size(), 2u * n);
     EXPECT_EQ(el.posts.back().action, "f" + std::to_string(2 * n - 1) + ".asp");

@@ -2,6 +2,7 @@
 // which earlier row each new row takes its texts from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +168,33 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FileRedirects", {"(sUrl); %>"}, {"(sUrl)"}, true},
         {"FileRedirects", {"(sUrl + \"?x=1\") // back"}, {"(sUrl + \"?x=1\")"}, true},
         {"FileRedirects", {"\"a.asp\" %>"}, {"\"b.asp\""}, false},
+        // The script after the value's string, with or without a blank.
+        {"FileHRefs",
+         {"\"topic.asp", "TOPIC_ID=\"& rs(\"TOPIC_ID\") & \"\""},
+         {"topic.asp", "TOPIC_ID="},
+         true},
+        {"FileHRefs", {"item.asp", "id=' + id + '"}, {"item.asp", "id="}, true},
+        {"FileHRefs", {"item.asp", "id=${item.id}"}, {"item.asp", "id="}, true},
+        {"FileHRefs", {"'x.asp", "id=\""}, {"'x.asp", "id="}, true},
+        {"FilePosts", {"", "f", "'+C+'"}, {"", "f", ""}, true},
+        {"FilePosts", {"", "'\" & sName & \"'", "save.asp"}, {"", "", "save.asp"}, true},
+        {"FileHRefs",
+         {"\"topic.asp", "TOPIC_ID=\"& rs(\"TOPIC_ID\") & \"\""},
+         {"topic.asp", "FORUM_ID="},
+         false},
+        // JavaScript escapes.
+        {"FileHRefs", {"\\\"mailto\\:$1\\\"", ""}, {"mailto:$1", ""}, true},
+        {"FileHRefs", {"http:\\/\\/example.com\\/", ""}, {"http://example.com/", ""}, true},
+        {"FileHRefs", {"\\\"mailto\\:$1\\\"", ""}, {"mailto:$2", ""}, false},
+        // Values both readings store alike pair as they are.
+        {"FileHRefs", {"javascript:go('a'+b)", ""}, {"javascript:go('a'+b)", ""}, true},
+        {"FileHRefs", {"javascript:go('a'+b)", ""}, {"javascript:go('c'+b)", ""}, false},
+        {"FileHRefs", {"..\\img\\a.gif", ""}, {"..\\img\\a.gif", ""}, true},
+        // A target an earlier version cut out of the first ("...") of the line.
+        {"FileRedirects", {"TOPIC_ID"}, {"\"topic.asp?TOPIC_ID=\" & Request(\"TOPIC_ID\")"}, true},
+        {"FileRedirects", {"admin.asp"}, {"\"login.asp?ret=\" & Server.URLEncode(\"admin.asp\")"}, true},
+        {"FileRedirects", {")"}, {"(sPage + \"?x=\" + escape(\" )\"))"}, true},
+        {"FileRedirects", {"TOPIC_ID"}, {"\"topic.asp?TOPIC_ID=\" & Request(\"FORUM_ID\")"}, false},
     };
     auto insert = [&](const Case& c, long site, long file, const std::vector<std::string>& keys,
                       const std::string& text) {
@@ -193,6 +221,117 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         ASSERT_TRUE(Carry(s2, {s1})) << c.table << " " << c.earlier[0] << "\n" << Log();
         EXPECT_EQ(TextOf(c.table, id), c.carried ? "described" : "") << c.table << " " << c.earlier[0];
     }
+}
+
+// Parameters an earlier version cut at every comma up to the first ")"
+// after the first one: a one-line function's code became parameters, a
+// default's expression was cut in pieces. Each procedure's list is read as
+// now: a parameter pairs by its value read up to the declaration's ")", and
+// where that does not tell (a default cut short, a string's comma) by the
+// name it declares, in its place in the list first. A value stored alike by
+// both pairs only as it is.
+TEST_F(CarryOverTest, EarlierParameterListsPairAsTheListIsReadNow) {
+    struct Old {
+        const char* name;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Old> earlier;
+        std::vector<std::string> fresh;
+        std::vector<std::string> texts;  // of the new ones, in their order
+    };
+    const std::vector<Case> cases = {
+        {"the code after a one-line function's list",
+         {{"url) { popupWin = window.open(url", "1"},
+          {"'new_page'", "2"},
+          {"'width=400", "3"},
+          {"height=400'", "4"}},
+         {"url"},
+         {"1"}},
+        {"VBScript after a colon",
+         {{"s) : Q = Replace(s", "1"}, {"\"'\"", "2"}, {"\"''\"", "3"}},
+         {"s"},
+         {"1"}},
+        {"a default cut at its comma",
+         {{"a", "1"}, {"b = g(1", "2"}, {"2", "3"}},
+         {"a", "b = g(1, 2)", "...rest"},
+         {"1", "2", ""}},
+        {"a default cut at its own \")\"", {{"a", "1"}, {"b = g(1", "2"}}, {"a", "b = g(1)"}, {"1", "2"}},
+        {"a string's comma", {{"s = \"a", "1"}, {"b\"", "2"}, {"t", "3"}}, {"s = \"a, b\"", "t"}, {"1", "3"}},
+        {"names that tell win over places", {{"a", "1"}, {"b", "2"}}, {"b", "a"}, {"2", "1"}},
+        {"a renamed parameter takes nothing", {{"id", "1"}, {"sName", "2"}}, {"nId", "sName"}, {"", "2"}},
+        {"the name of a reread one tells, in its place or not",
+         {{"x = f(1", "1"}, {"2", ""}},
+         {"y", "x = f(1, 2)"},
+         {"", "1"}},
+        {"a reread one of another name takes nothing", {{"x = f(1", "1"}, {"2", ""}}, {"y = f(1, 2)"}, {""}},
+    };
+    for (const Case& c : cases) {
+        long root = 0;
+        const long s1 = Scan(root);
+        const long f1 = AddRow(s1, root, 1, "", "page.asp", false);
+        const long p1 = Procedure(s1, f1, "Show");
+        for (const Old& o : c.earlier) Parameter(s1, p1, o.name, o.text);
+        const long s2 = Scan(root);
+        const long f2 = AddRow(s2, root, 1, "", "page.asp", false);
+        const long p2 = Procedure(s2, f2, "Show");
+        std::vector<long> ids;
+        for (const std::string& n : c.fresh) ids.push_back(Parameter(s2, p2, n));
+        ASSERT_TRUE(Carry(s2, {s1})) << c.name << "\n" << Log();
+        std::vector<std::string> got;
+        for (long id : ids) got.push_back(TextOf("FileProcedureParams", id));
+        EXPECT_EQ(got, c.texts) << c.name;
+    }
+}
+
+// Described rows with nothing to match in the new scan, whether their own
+// element is gone or the file or procedure they belong to: each is named
+// once in the log; what carried over is not.
+TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
+    long root = 0;
+    const long s1 = Scan(root);
+    const long gone = AddRow(s1, root, 1, "", "gone.asp", false);
+    Describe("FileStructure", gone, "a page taken away");
+    Link(s1, gone, "a.asp", "", "a link on it");
+    const long page1 = AddRow(s1, root, 1, "", "page.asp", false);
+    Link(s1, page1, "kept.asp", "", "kept");
+    Link(s1, page1, "old.asp", "x=1", "changed");
+    const long renamed = Procedure(s1, page1, "Old", "renamed");
+    Parameter(s1, renamed, "id", "its parameter");
+    const long kept = Procedure(s1, page1, "Kept");
+    Parameter(s1, kept, "a", "kept too");
+    Parameter(s1, kept, "b", "dropped");
+
+    const long s2 = Scan(root);
+    const long page2 = AddRow(s2, root, 1, "", "page.asp", false);
+    const long keptLink = Link(s2, page2, "kept.asp", "");
+    Link(s2, page2, "old.asp", "x=2");
+    Procedure(s2, page2, "New");
+    const long kept2 = Procedure(s2, page2, "Kept");
+    const long a = Parameter(s2, kept2, "a");
+    ASSERT_TRUE(Carry(s2, {s1})) << Log();
+    EXPECT_EQ(TextOf("FileHRefs", keptLink), "kept");
+    EXPECT_EQ(TextOf("FileProcedureParams", a), "kept too");
+
+    const std::string log = Log();
+    std::vector<std::string> named;
+    for (size_t p = log.find("The texts of the "); p != std::string::npos;
+         p = log.find("The texts of the ", p + 1))
+        named.push_back(log.substr(p + 17, log.find(" stay in scan ", p) - p - 17));
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         R"(file "gone.asp")",
+                         R"(link "a.asp" of "gone.asp")",
+                         R"(link "old.asp?x=1" of "page.asp")",
+                         R"(parameter "b" of "Sub Kept" of "page.asp")",
+                         R"(parameter "id" of "Sub Old" of "page.asp")",
+                         R"(procedure "Sub Old" of "page.asp")",
+                     }))
+        << log;
+    const std::string tail = "\" stay in scan " + std::to_string(s1) + ": scan " + std::to_string(s2) +
+                             " has nothing that matches it.";
+    EXPECT_NE(log.find("The texts of the file \"gone.asp" + tail), std::string::npos) << log;
 }
 
 // Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be
@@ -304,6 +443,124 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     project_.Open(cn_);
     EXPECT_EQ(Column(texts, {project_.SiteID()}), before);
     EXPECT_EQ(Column(procs, {project_.SiteID()}), beforeProcs);
+}
+
+// A project made by the earlier reading, rescanned: its rows as that
+// reading stored them from this page (values cut out of the tags' script
+// text, redirects out of the first ("...") of their line or the rest of it,
+// parameter lists cut at every comma), each described. Every element still on the page keeps
+// its texts; each described row that has no element now is named in the
+// log with its kind, file and value.
+TEST_F(CarryOverTest, AProjectOfTheEarlierReadingKeepsItsTextsOnRescan) {
+    site_.Write("forum.asp", R"(<%@ Language="VBScript" %>
+<%
+Response.Write "<a href=""topic.asp?TOPIC_ID="& rs("TOPIC_ID") & """>" & rs("T") & "</a>"
+Response.Write "<a href=""" & sUrl & """>Back</a>"
+If bBack Then Response.Redirect "topic.asp?TOPIC_ID=" & Request("TOPIC_ID")
+If Request("id") = "" Then Response.Redirect "list.asp" Else ShowEditor Request("id")
+Function Q(s) : Q = Replace(s, "'", "''") : End Function
+%>
+<% Response.Redirect "list.asp" %>
+<script type="text/javascript">
+function openWindow(url) { popupWin = window.open(url, 'new_page', 'width=400, height=400') }
+function pages(a, b = g(1, 2), ...rest) { }
+var mail = "<a href=\"mailto\:$1\">$1</a>", item = '<a href="item.asp?id=' + id + '">';
+document.write('<form name="f" action="'+C+'" method="post">');
+</script>
+)");
+    cn_.Close();
+    zvtest::TempDir docs;
+    docs.Mkdir("docs");
+    std::string docFolder = docs.Path() + "docs", root = site_.Path();
+    ASSERT_TRUE(modScanRun::CreateProject(progress_, project_, "Proj", docFolder, root, {})) << Log();
+    project_.Open(cn_);
+    const long first = project_.SiteID();
+
+    // The rows of the earlier reading, each described by its own values.
+    cn_.Execute("DELETE FROM FileHRefs WHERE SiteID=?", {first});
+    cn_.Execute("DELETE FROM FileProcedureParams WHERE SiteID=?", {first});
+    const long file =
+        Scalar("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName='forum.asp'", {first});
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {R"("topic.asp)", R"(TOPIC_ID="& rs("TOPIC_ID") & "")"},
+        {R"(")", ""},
+        {R"(\"mailto\:$1\")", ""},
+        {"item.asp", "id=' + id + '"},
+    };
+    for (const auto& [href, params] : links)
+        cn_.Execute(
+            "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID, "
+            "Description) VALUES (?, ?, ?, ?, 0, 0, ?)",
+            {first, file, href, params, "link " + href + "|" + params});
+    cn_.Execute("UPDATE FilePosts SET RelationalURL=?, Description=? WHERE SiteID=?",
+                {"'+C+'", "form '+C+'", first});
+    cn_.Execute("DELETE FROM FileRedirects WHERE SiteID=?", {first});
+    for (const char* target : {"TOPIC_ID", "id", R"("list.asp" %>)"})
+        cn_.Execute(
+            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, RedirectParams, "
+            "Description) "
+            "VALUES (?, ?, ?, '', ?)",
+            {first, file, target, std::string("redirect ") + target});
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lists = {
+        {"Q", {"s) : Q = Replace(s", R"("'")", R"("''")"}},
+        {"openWindow", {"url) { popupWin = window.open(url", "'new_page'", "'width=400", "height=400'"}},
+        {"pages", {"a", "b = g(1", "2"}},
+    };
+    for (const auto& [procedure, params] : lists) {
+        const long id =
+            Scalar("SELECT PKID FROM FileProcedures WHERE SiteID=? AND ProcedureName=?", {first, procedure});
+        for (const std::string& p : params)
+            cn_.Execute(
+                "INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername, Description) "
+                "VALUES (?, ?, ?, ?)",
+                {first, id, p, "parameter " + p});
+    }
+
+    cn_.Close();
+    ASSERT_TRUE(modScanRun::RescanProject(progress_, project_, "Proj", docFolder, root, {})) << Log();
+    project_.Open(cn_);
+    const long second = project_.SiteID();
+    ASSERT_GT(second, first);
+    auto rows = [&](const std::string& sql) { return Column(sql, {second}); };
+    EXPECT_EQ(rows("SELECT HRef || '?' || HRefParams || ' ' || Description FROM FileHRefs WHERE SiteID=? "
+                   "ORDER BY PKID"),
+              (std::vector<std::string>{
+                  R"(topic.asp?TOPIC_ID= link "topic.asp|TOPIC_ID="& rs("TOPIC_ID") & "")",
+                  R"(mailto:$1? link \"mailto\:$1\"|)",
+                  "item.asp?id= link item.asp|id=' + id + '",
+              }));
+    EXPECT_EQ(
+        rows("SELECT RelationalURL || '|' || FormName || ' ' || Description FROM FilePosts WHERE SiteID=?"),
+        std::vector<std::string>{"|f form '+C+'"});
+    // The second's target was cut out of the rest of its line, past its
+    // statement: its page tells which statement it was.
+    EXPECT_EQ(
+        rows("SELECT RelationalURL || ' ' || Description FROM FileRedirects WHERE SiteID=? ORDER BY PKID"),
+        (std::vector<std::string>{R"("topic.asp?TOPIC_ID=" & Request("TOPIC_ID") redirect TOPIC_ID)",
+                                  R"("list.asp" redirect id)", R"("list.asp" redirect "list.asp" %>)"}));
+    EXPECT_EQ(rows("SELECT Parametername || ' ' || COALESCE(Description, '') FROM FileProcedureParams "
+                   "WHERE SiteID=? ORDER BY PKID"),
+              (std::vector<std::string>{
+                  "s parameter s) : Q = Replace(s",
+                  "url parameter url) { popupWin = window.open(url",
+                  "a parameter a",
+                  "b = g(1, 2) parameter b = g(1",
+                  "...rest ",
+              }));
+
+    // What the page no longer holds stays behind, named in the log.
+    const std::string log = Log();
+    const std::string tail = " of \"forum.asp\" stay in scan " + std::to_string(first) + ": scan " +
+                             std::to_string(second) + " has nothing that matches it.";
+    for (const std::string left :
+         {R"(link """)", R"(parameter "'new_page'" of "Function openWindow")",
+          R"(parameter ""''"" of "Function Q")", R"(parameter "2" of "Function pages")"})
+        EXPECT_NE(log.find("The texts of the " + left + tail), std::string::npos) << left << "\n" << log;
+    size_t count = 0;
+    for (size_t p = log.find("The texts of the "); p != std::string::npos;
+         p = log.find("The texts of the ", p + 1))
+        ++count;
+    EXPECT_EQ(count, 7u) << log;  // the link, and six pieces of parameter lists past their ends
 }
 
 }  // namespace

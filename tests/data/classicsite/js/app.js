@@ -25,3 +25,5 @@ function grüße(name, ort = `Zürich, ${land}`) {
 function renderLink(item) { return `<a href="item.asp?id=${item.id}">${item.title}</a>`; }
 
 function menu() { document.write('<a href="default.asp">Home</a> | <a href=\'help.htm\'>Help</a>'); }
+
+var tabs=['<a id="q" class="b"','>x</a>','<a id="c" href="#c"></a>'],pager='<a class="p" '+(n?'':'')+'>',top='<a href="top.htm">';

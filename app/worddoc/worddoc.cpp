@@ -221,7 +221,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             store::CappedProgressMax(store::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
-        const std::string sFooter = modHTMLDocumentation::GetFooterText(cn_, false);
+        // Filtered once: the footer closes many sections.
+        const std::string sFooter =
+            modHTMLDocumentation::FilterFooter(modHTMLDocumentation::GetFooterText(cn_, false));
 
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "

@@ -431,7 +431,8 @@ void WriteFolderPages(RunState& run) {
         {
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FileName], [PKID]",
+                "WHERE (([SiteID]=?) AND ([IsFolder]=-1) AND ([ParentID] IS NOT NULL)) ORDER BY [FileName], "
+                "[PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
@@ -443,11 +444,11 @@ void WriteFolderPages(RunState& run) {
         std::unordered_map<long, std::string> treePath;
         db::Statement children = run.cn.Prepare(
             "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] "
-            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) ORDER BY [IsFolder], "
+            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND (IFNULL([AnalyzeAsType], 0)<>-1)) ORDER BY [IsFolder], "
             "[FileName], [PKID]");
         db::Statement hasChildren = run.cn.Prepare(
             "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND "
-            "([AnalyzeAsType]<>-1)) LIMIT 1");
+            "(IFNULL([AnalyzeAsType], 0)<>-1)) LIMIT 1");
         for (const FolderRow& folder : folders) {
             run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
             store::StepProgress(run.progress);
@@ -455,16 +456,22 @@ void WriteFolderPages(RunState& run) {
             try {
                 // The folder's own output folder: its children's pages and
                 // its script lie there.
+                // One too deep or out of the tree's reach has no output
+                // folder, and no lines: the rows inside it were left out (and
+                // counted) with their pages.
                 std::string own, error;
                 if (!run.folders->FolderOf(folder.key, own, error)) {
-                    run.PageFailed(proc, folder.rel + folder.name + ": " + error);
+                    if (run.folders->Why() == pages::OutputFolders::Unplaced::None)
+                        run.PageFailed(proc, folder.rel + folder.name + ": " + error);
                     continue;
                 }
                 std::string P;
                 if (folder.parent == 0) {
                     P = kSpace16;
                 } else if (auto it = treePath.find(folder.key); it != treePath.end()) {
-                    P = it->second;
+                    // Each indent is used once: kept only until then.
+                    P = std::move(it->second);
+                    treePath.erase(it);
                 } else {
                     // Not reached from its parent's lines: as deep as it
                     // lies in the tree.
@@ -493,9 +500,12 @@ void WriteFolderPages(RunState& run) {
                     const std::string page = Href(rel, pages::FilePageName(c.key, c.name));
                     lines += "<table cellpadding=0 cellspacing=0><tr><td nowrap>" + P;
                     if (c.folder) {
-                        treePath[c.key] = P + (last ? kSpace16 : kVLine);
-                        bool any = false;
-                        {
+                        // A folder too deep for an output folder of its own
+                        // shows as one without children.
+                        std::string childOwn, childError;
+                        bool any = run.folders->FolderOf(c.key, childOwn, childError);
+                        if (any) {
+                            treePath[c.key] = P + (last ? kSpace16 : kVLine);
                             db::Recordset rs = hasChildren.Query({run.lSiteID, c.key});
                             any = !rs.EOF_();
                         }

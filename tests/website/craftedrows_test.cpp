@@ -2,7 +2,8 @@
 // type, or a level that does not match where it lies, costs that row at most.
 // Each crafted project opens as a tree with every other node, and the website
 // and the Word document are written whole; each read that meets the bad value
-// logs it once with its table, key and column, and no box tells of it.
+// logs it once with its table, key and column, and no box tells of it. A row
+// a run cannot place for its value is left out, counted and named in the log.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,29 +58,36 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         const char* value;
         const char* keySql;  // the crafted row's key, from its table
         int lost;            // nodes the tree loses: the row itself, where it cannot be placed
+        int siteLost;        // rows the website leaves out, counted in its errors
+        int docLost;         // rows the document leaves out, counted apart
         bool logged;         // a value of the wrong type (a level is a number: nothing to log)
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, true, true, ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, true, true, ""},
         {"a size of text", "FileStructure", "FileSize", "huge",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, true, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, true, false, ""},
         {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
-         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, false, false, "deep"},
+         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, 0, 0, false, false, "deep"},
         {"a file at a level below the root", "FileStructure", "FolderLevel", "-5",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, false, false, "leaf.htm"},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, false, false, "leaf.htm"},
         {"a procedure's file of text", "FileProcedures", "tblFileStructureID", "x",
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, true, true, ""},
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, true, true, ""},
         {"a parameter's procedure of text", "FileProcedureParams", "tblFileProceduresID", "q",
-         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, true, true, ""},
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, 0, 0, true, true, ""},
         {"a field's table of text", "DatabaseFields", "tblDatabaseTablesID", "t",
-         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, true, true, ""},
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, 1, 0, true, true, ""},
+        // An empty value where the runs need one: counted and named.
+        {"a procedure of an empty file type", "FileProcedures", "AnalyzeContainerFileAs", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, false, false, ""},
+        {"a file without a parent", "FileStructure", "ParentID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +102,9 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             ASSERT_FALSE(rs.EOF_());
             key = rs.Field(0).AsText();
             rs.Close();
-            const db::Value value = std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
-                                                                            : db::Value(c.value);
+            const db::Value value = !c.value                                 ? db::Value()
+                                    : std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
+                                                                             : db::Value(c.value);
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",
                        {value, key});
         }
@@ -130,7 +139,12 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             options.sTemplatesDir = ZV_TEMPLATES_DIR;
             const website::RunResult r = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
             EXPECT_TRUE(r.bWrote);
-            EXPECT_EQ(r.nErrors, 0);
+            EXPECT_EQ(r.nErrors, c.siteLost);
+            if (c.siteLost > 0) {
+                EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                              .find(" row(s) of " + std::string(c.table) + " left out of the website because"),
+                          std::string::npos);
+            }
             EXPECT_LE(logged() - seen, 1u);
             seen = logged();
             if (*c.shown) {
@@ -150,6 +164,7 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
             EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
             EXPECT_EQ(r.nUnreadable, 0);
+            EXPECT_EQ(r.nLeftOut, c.docLost);
             EXPECT_LE(logged() - seen, 1u);
             if (*c.shown) {
                 const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");

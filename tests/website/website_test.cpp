@@ -585,12 +585,16 @@ TEST_F(WebsiteRun, CraftedLevelsAndParentsEndInALoggedErrorNotACrash) {
     EXPECT_TRUE(fs::exists(Html() + deeper + "zv" + leaf + "_leaf.htm"));
     EXPECT_EQ(renderer_.requests["SITEID" + leaf].sRootRelation, "../../../zvQMRes");
     EXPECT_TRUE(renderer_.requests.count("SITEID" + menu));
-    // The lost file and the looping folders: logged and counted, no page.
+    // The lost file and the looping folders: left out, counted and named
+    // in the log, no page.
     EXPECT_GE(r.nErrors, 3);
-    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "README")));
+    const std::string readme = K("FileStructure", "FileName", "README");
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + readme));
     const std::string log = ReadFile(modMain::GetErrorLogFileName());
-    EXPECT_NE(log.find("987654"), std::string::npos) << log;
-    EXPECT_NE(log.find("loop"), std::string::npos) << log;
+    EXPECT_NE(log.find("row(s) of FileStructure left out of the website because they have no way up to the "
+                       "site's root folder (a parent missing, or parents in a loop)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {

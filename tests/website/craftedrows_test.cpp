@@ -6,11 +6,18 @@
 // a run cannot place for its value is left out, counted and named in the log.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
@@ -33,17 +40,37 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
+// The fixture site scanned into a pristine project, which each case copies
+// and damages.
+class CraftedRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program.Write(modDBFunctions::kTemplateFileName,
+                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
+        zv::SetProgramFolder(program.Path());
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        webtest::WriteSite(site.Path());
+        pristine = webtest::ScanSite(site.Path(), doc.Path());
+        siteId = pristine.SiteID();
+        ASSERT_GT(siteId, 0);
+    }
+    void TearDown() override {
+        zv::SetProgramFolder("");
+        ::unsetenv("ZV_REGISTRY_DIR");
+    }
+    // A copy of the pristine project in `docs`.
+    store::Project CopyIn(const zvtest::TempDir& docs) const {
+        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
+        return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
+    }
+
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
-    program.Write(modDBFunctions::kTemplateFileName,
-                  zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-    zv::SetProgramFolder(program.Path());
-    ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-    webtest::WriteSite(site.Path());
-    const store::Project pristine = webtest::ScanSite(site.Path(), doc.Path());
-    const long siteId = pristine.SiteID();
-    ASSERT_GT(siteId, 0);
+    store::Project pristine;
+    long siteId = 0;
+};
+
+TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     int nodes = 0;
     {
         db::Connection cn;
@@ -92,8 +119,7 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zvtest::TempDir docs;
-        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
-        const store::Project project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
+        const store::Project project = CopyIn(docs);
         std::string key;
         {
             db::Connection cn;
@@ -188,8 +214,92 @@ TEST(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         }
         boxes.messages.clear();
     }
-    zv::SetProgramFolder("");
-    ::unsetenv("ZV_REGISTRY_DIR");
+}
+
+// A chain of folders 100,000 deep below the site's third level (far deeper
+// than a walk that recursed per level could go), and the same chain closed
+// into a loop. The tree, the website and the document each end, the runs in
+// a child process whose address space is bounded: what lies below the
+// deepest level, or out of any root's reach, is left out and named once.
+TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMemory) {
+    constexpr long kChain = 100000;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "closed into a loop" : "from the root down");
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        const std::string logFile = modMain::GetErrorLogFileName();
+        {
+            db::Connection cn;
+            project.Open(cn);
+            const db::Value deeper =
+                cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE FileName='deeper'").Field(0);
+            // Row n is the parent of row n + 1; the first hangs below
+            // "deeper" (level 3), or below the last, closing the loop.
+            cn.Execute(
+                "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+                "INSERT INTO FileStructure (PKID, SiteID, FileName, ParentID, IsFolder, FolderLevel, "
+                "AnalyzeAsType, RelationalURL) SELECT 5000000 + n, ?, 'a', "
+                "CASE n WHEN 1 THEN ? ELSE 4999999 + n END, -1, 3 + n, 0, 'lib/' FROM c",
+                {kChain, siteId, loop ? db::Value(5000000 + kChain) : deeper});
+            sitetree::SiteNodes::Read(cn, siteId);
+        }
+        // The tree shows the chain to level 2048 (loop: none of it).
+        const long treeLeft = loop ? kChain : kChain - (sitetree::kMaxFolderDepth - 3);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].text.rfind(std::to_string(treeLeft) + " rows of the project are not shown", 0),
+                  0u)
+            << boxes.messages[0].text;
+        boxes.messages.clear();
+
+        const std::string results = docs.Path() + "results";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A run that kept a path per folder, or a way back per level and
+            // page, grew past this long before its end.
+            struct rlimit limit {1024L << 20, 1024L << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+            db::Connection cn;
+            project.Open(cn);
+            store::NullProgress progress;
+            website::RunOptions options;
+            options.nThreads = 2;
+            options.sTemplatesDir = ZV_TEMPLATES_DIR;
+            const website::RunResult site = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+            std::atomic<bool> cancel{false};
+            const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+            std::ofstream(results) << site.bWrote << ' ' << site.nErrors << ' ' << int(word.outcome) << ' '
+                                   << word.nLeftOut << '\n';
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::istringstream in(zvtest::ReadFile(results));
+        bool wrote = false;
+        long siteErrors = -1, wordLeft = -1;
+        int outcome = -1;
+        in >> wrote >> siteErrors >> outcome >> wordLeft;
+        EXPECT_TRUE(wrote);
+        // The website leaves out what lies too deep for a path of its own
+        // folders (sooner than the tree), each row once, in one log line.
+        if (loop) {
+            EXPECT_EQ(siteErrors, kChain);
+        } else {
+            EXPECT_GE(siteErrors, treeLeft);
+            EXPECT_LT(siteErrors, kChain);
+        }
+        const std::string log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, std::to_string(siteErrors) + " row(s) of FileStructure left out of the website"), 1u);
+        // The document leaves out what the tree leaves out for its depth; a
+        // loop it documents row by row, as it walks no chain.
+        EXPECT_EQ(outcome, int(worddoc::Outcome::Created));
+        EXPECT_EQ(wordLeft, loop ? 0 : treeLeft);
+        if (!loop) {
+            EXPECT_EQ(Count(log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"),
+                      1u);
+        }
+    }
 }
 
 }  // namespace

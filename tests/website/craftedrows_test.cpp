@@ -21,6 +21,7 @@
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "app/website/website.h"
 #include "app/worddoc/worddoc.h"
@@ -213,6 +214,67 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
                 << boxes.messages[0].text;
         }
         boxes.messages.clear();
+    }
+}
+
+// A footer made to be multiplied by every page and section: cut to the
+// footer's bounds once per run (one log line each), and what is left is
+// written everywhere it was.
+TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
+    std::string text(5 * 1024 * 1024, 'f');
+    for (size_t i = 0; i < text.size(); i += 80) text[i] = ' ';
+    std::string nested = "footertop";
+    for (int i = 0; i < 20000; ++i) nested += "<ul><li>";
+    nested += "deepest";
+    struct Bomb {
+        const char* what;
+        std::string footer;
+        const char* cut;       // what the log says was cut
+        const char* survives;  // a text every page and section still holds
+    };
+    const Bomb bombs[] = {
+        {"5 MB of text", text, "bytes beyond 4096", " fffff"},
+        {"lists nested 20,000 deep", nested, "start tags deeper than 8 levels", "footertop"},
+    };
+    for (const Bomb& b : bombs) {
+        SCOPED_TRACE(b.what);
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        db::Connection cn;
+        project.Open(cn);
+        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
+        size_t logged = Count(zvtest::ReadFile(logFile), line);
+
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.nThreads = 2;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        const website::RunResult site = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+        EXPECT_TRUE(site.bWrote);
+        std::string log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, line), logged + 1);
+        EXPECT_NE(log.rfind(b.cut), std::string::npos);
+        logged = Count(log, line);
+        // Each page holds the footer as cut: a few kilobytes more at most.
+        size_t pages = 0;
+        for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML")) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("zv", 0) != 0 || e.path().extension() != ".htm") continue;
+            ++pages;
+            const std::string page = zvtest::ReadFile(e.path().string());
+            EXPECT_LT(page.size(), 64u * 1024) << name;
+            EXPECT_NE(page.find(b.survives), std::string::npos) << name;
+        }
+        EXPECT_GT(pages, 10u);
+
+        std::atomic<bool> cancel{false};
+        const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+        EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+        log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
+        EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);
     }
 }
 

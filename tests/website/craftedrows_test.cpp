@@ -59,6 +59,20 @@ protected:
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
+    // The website, with the pages' own render, and the Word document of the
+    // project open on `cn`, into `docs`.
+    website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.nThreads = threads;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        return website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+    }
+    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
+        store::NullProgress progress;
+        std::atomic<bool> cancel{false};
+        return worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+    }
     // A copy of the pristine project in `docs`.
     store::Project CopyIn(const zvtest::TempDir& docs) const {
         fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
@@ -160,11 +174,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
-            store::NullProgress progress;
-            website::RunOptions options;
-            options.nThreads = 3;
-            options.sTemplatesDir = ZV_TEMPLATES_DIR;
-            const website::RunResult r = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+            const website::RunResult r = RunSite(cn, docs, 3);
             EXPECT_TRUE(r.bWrote);
             EXPECT_EQ(r.nErrors, c.siteLost);
             if (c.siteLost > 0) {
@@ -186,9 +196,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
-            store::NullProgress progress;
-            std::atomic<bool> cancel{false};
-            const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+            const worddoc::RunResult r = RunWord(cn, docs);
             EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
             EXPECT_EQ(r.nUnreadable, 0);
             EXPECT_EQ(r.nLeftOut, c.docLost);
@@ -247,11 +255,7 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
         size_t logged = Count(zvtest::ReadFile(logFile), line);
 
-        store::NullProgress progress;
-        website::RunOptions options;
-        options.nThreads = 2;
-        options.sTemplatesDir = ZV_TEMPLATES_DIR;
-        const website::RunResult site = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+        const website::RunResult site = RunSite(cn, docs, 2);
         EXPECT_TRUE(site.bWrote);
         std::string log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, line), logged + 1);
@@ -269,8 +273,7 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         }
         EXPECT_GT(pages, 10u);
 
-        std::atomic<bool> cancel{false};
-        const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+        const worddoc::RunResult word = RunWord(cn, docs);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
@@ -323,13 +326,8 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
             ::setrlimit(RLIMIT_AS, &limit);
             db::Connection cn;
             project.Open(cn);
-            store::NullProgress progress;
-            website::RunOptions options;
-            options.nThreads = 2;
-            options.sTemplatesDir = ZV_TEMPLATES_DIR;
-            const website::RunResult site = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
-            std::atomic<bool> cancel{false};
-            const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+            const website::RunResult site = RunSite(cn, docs, 2);
+            const worddoc::RunResult word = RunWord(cn, docs);
             std::ofstream(results) << site.bWrote << ' ' << site.nErrors << ' ' << int(word.outcome) << ' '
                                    << word.nLeftOut << '\n';
             ::_exit(0);

@@ -199,11 +199,16 @@ std::string SubRow(const std::string& indent, bool last, const std::string& href
            "\" align=\"absmiddle\" border=0>" + PageLink(href, picture, {}, spanId, text) + "</td></tr>\n";
 }
 
+// A folder's lines name its indent and its output folder once, however many
+// lines it has: each line stands for them by these marks, which the folder's
+// script replaces. No name can hold one: names are written HTML-escaped.
+constexpr const char* kIndentMark = "<zvP>";
+constexpr const char* kFolderMark = "<zvR>";
+
 // The inline lines of one file: its procedures, redirects, links, forms and
-// tables (with their fields), each linking to its page. Empty when the file
-// has none.
-std::string FileSubItems(const FolderElements& fe, long fileKey, const std::string& relFolder,
-                         const std::string& indent) {
+// tables (with their fields), each linking to its page in the folder marked
+// by kFolderMark. Empty when the file has none.
+std::string FileSubItems(const FolderElements& fe, long fileKey, const std::string& indent) {
     const auto& procs = ItemsOf(fe.procs, fileKey);
     const auto& redirs = ItemsOf(fe.redirs, fileKey);
     const auto& links = ItemsOf(fe.links, fileKey);
@@ -215,22 +220,22 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
     size_t n = 0;
     for (const Item& p : procs) {
         const std::string key = std::to_string(p.key);
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::ProcedurePageName(p.key, p.name)),
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::ProcedurePageName(p.key, p.name)),
                       p.extra == "Function" ? "function.gif" : "sub.gif", "Proc" + key, p.name);
     }
     for (const Item& r : redirs)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::RedirectPageName(r.key)), "redirect.gif",
-                      "Redir" + std::to_string(r.key), "Redirects to: " + r.name);
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::RedirectPageName(r.key)),
+                      "redirect.gif", "Redir" + std::to_string(r.key), "Redirects to: " + r.name);
     for (const Item& l : links)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::LinkPageName(l.key)), "links.gif",
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::LinkPageName(l.key)), "links.gif",
                       "Link" + std::to_string(l.key), "Link: " + l.name);
     for (const Item& f : forms)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::FormPageName(f.key)), "form.gif",
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::FormPageName(f.key)), "form.gif",
                       "Form" + std::to_string(f.key), "Form: " + f.name);
     for (const Item& t : tables) {
         const bool last = ++n == total;
         const std::string key = std::to_string(t.key);
-        const std::string href = Href(relFolder, pages::TablePageName(t.key, t.name));
+        const std::string href = kFolderMark + Href("", pages::TablePageName(t.key, t.name));
         const auto& fields = ItemsOf(fe.fields, t.key);
         if (fields.empty()) {
             out += SubRow(indent, last, href, "tables.gif", "Table" + key, t.name);
@@ -245,8 +250,8 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
         const std::string fieldIndent = indent + (last ? kSpace16 : kVLine);
         for (size_t i = 0; i < fields.size(); ++i)
             out += SubRow(fieldIndent, i + 1 == fields.size(),
-                          Href(relFolder, pages::FieldPageName(fields[i].key, fields[i].name)), "field.gif",
-                          "Field" + std::to_string(fields[i].key), fields[i].name);
+                          kFolderMark + Href("", pages::FieldPageName(fields[i].key, fields[i].name)),
+                          "field.gif", "Field" + std::to_string(fields[i].key), fields[i].name);
         out += "</table></div></td></tr>\n";
     }
     return out + "</table>\n";
@@ -496,9 +501,8 @@ void WriteFolderPages(RunState& run) {
                     const Child& c = list[i];
                     const bool last = i + 1 == list.size();
                     const std::string n = std::to_string(c.key);
-                    const std::string& rel = own;
-                    const std::string page = Href(rel, pages::FilePageName(c.key, c.name));
-                    lines += "<table cellpadding=0 cellspacing=0><tr><td nowrap>" + P;
+                    const std::string page = kFolderMark + Href("", pages::FilePageName(c.key, c.name));
+                    lines += std::string("<table cellpadding=0 cellspacing=0><tr><td nowrap>") + kIndentMark;
                     if (c.folder) {
                         // A folder too deep for an output folder of its own
                         // shows as one without children.
@@ -511,8 +515,8 @@ void WriteFolderPages(RunState& run) {
                         }
                         if (any) {
                             lines += Toggle("divid" + n, "tn" + n, "img" + n, 0, last,
-                                            Href(rel + pages::FolderOutputName(c.key, c.name) + "/",
-                                                 pages::FolderScriptName())) +
+                                            kFolderMark + Href(pages::FolderOutputName(c.key, c.name) + "/",
+                                                               pages::FolderScriptName())) +
                                      "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
                                      "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
                                      PageLink(page, "closedfolder.gif", "img" + n, "File" + n, c.name) +
@@ -527,7 +531,8 @@ void WriteFolderPages(RunState& run) {
                     } else {
                         const std::string picture =
                             Lower(modGenerel::ObtainImageRefFromExtention(c.ext)) + ".gif";
-                        const std::string sub = FileSubItems(fe, c.key, rel, P + (last ? kSpace16 : kVLine));
+                        const std::string sub =
+                            FileSubItems(fe, c.key, kIndentMark + std::string(last ? kSpace16 : kVLine));
                         if (!sub.empty()) {
                             lines += Toggle("divid" + n, "tn" + n, {}, 2, last, {}) + "<img src=\"zvQMRes/" +
                                      (last ? "pluslast.gif" : "plus.gif") +
@@ -546,7 +551,11 @@ void WriteFolderPages(RunState& run) {
                 }
                 const std::string divId = "divid" + std::to_string(folder.key);
                 if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderScriptName(),
-                                   "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\");\n", error))
+                                   "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\".split(\"" +
+                                       JsString(kIndentMark) + "\").join(\"" + JsString(P) + "\").split(\"" +
+                                       JsString(kFolderMark) + "\").join(\"" +
+                                       JsString(HtmlAttr(pages::UrlEscapePath(own))) + "\"));\n",
+                                   error))
                     run.PageFailed(proc, error);
             } catch (const std::exception& e) {
                 run.PageFailed(proc, folder.rel + folder.name + ": " + zv::ErrorDescription(e));

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -287,7 +288,7 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
 // a child process whose address space is bounded: what lies below the
 // deepest level, or out of any root's reach, is left out and named once.
 TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMemory) {
-    constexpr long kChain = 100000;
+    constexpr long kChain = 100000, kFiles = 1000;
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop ? "closed into a loop" : "from the root down");
         zvtest::TempDir docs;
@@ -306,6 +307,15 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
                 "AnalyzeAsType, RelationalURL) SELECT 5000000 + n, ?, 'a', "
                 "CASE n WHEN 1 THEN ? ELSE 4999999 + n END, -1, 3 + n, 0, 'lib/' FROM c",
                 {kChain, siteId, loop ? db::Value(5000000 + kChain) : deeper});
+            // And many files in one folder 200 levels down the chain: each
+            // of their lines in its folder's script costs the same as at
+            // the top.
+            if (!loop)
+                cn.Execute(
+                    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+                    "INSERT INTO FileStructure (PKID, SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "
+                    "AnalyzeAsType) SELECT 6000000 + n, ?, 'f' || n || '.txt', 'TXT', 5000200, 0, 204, 0 FROM c",
+                    {kFiles, siteId});
             sitetree::SiteNodes::Read(cn, siteId);
         }
         // The tree shows the chain to level 2048 (loop: none of it).
@@ -351,6 +361,13 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
         }
         const std::string log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, std::to_string(siteErrors) + " row(s) of FileStructure left out of the website"), 1u);
+        if (!loop) {
+            uintmax_t script = 0;
+            for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+                if (e.path().filename() == "zvfolderindex.js") script = std::max(script, e.file_size());
+            EXPECT_GT(script, uintmax_t(kFiles) * 100);
+            EXPECT_LT(script, uintmax_t(kFiles) * 1024);
+        }
         // The document leaves out what the tree leaves out for its depth; a
         // loop it documents row by row, as it walks no chain.
         EXPECT_EQ(outcome, int(worddoc::Outcome::Created));

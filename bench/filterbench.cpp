@@ -4,7 +4,9 @@
 // website render it), and into a Word document (the filter, then the
 // document's conversion). Prints the median time of each over N runs
 // (default 5), the input's and the filtered text's size, and what the
-// filter's bounds cut. Every figure should stay far below 50 ms.
+// filter's bounds cut. Every figure should stay far below 50 ms. Then the
+// footer bombs through the footer's bounds: filtered once per run, and
+// what each page and each Word section then costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -83,6 +85,32 @@ int main(int argc, char** argv) {
             doc.Selection().InsertHtml(html::SanitizeDescription(in));
         });
         std::printf("%-40s %10.0f %10.0f %10.1f %10.1f %10.1f  %s\n", name.c_str(), in.size() / 1024.0,
+                    out.size() / 1024.0, filter, pageMs, wordMs, cuts.Any() ? cuts.Describe().c_str() : "-");
+    }
+
+    // The footer is written into every page and every section: its bounds
+    // are the footer's, and only its insertion is paid per page.
+    const std::vector<std::pair<std::string, std::string>> footers = {
+        {"5 MB of text", text},
+        {"lists nested 20,000 deep", Repeat("<ul><li>", 20000) + "deep" + Repeat("</li></ul>", 20000)},
+    };
+    std::printf("\n%-40s %10s %10s %10s %10s %10s  %s\n", "footer", "in KB", "out KB", "filter ms",
+                "page ms", "section ms", "cut");
+    for (const auto& [name, in] : footers) {
+        html::FilterCuts cuts;
+        std::string out;
+        const double filter =
+            MedianMs(runs, [&] { out = html::SanitizeDescription(in, &cuts, html::kFooterBounds); });
+        const double pageMs = MedianMs(runs, [&] {
+            auto doc = html::Document::Parse(page);
+            doc->FindById("d").AppendHtml(out);
+            (void)doc->Serialize().size();
+        });
+        const double wordMs = MedianMs(runs, [&] {
+            word::Document doc;
+            doc.Selection().InsertHtml(out);
+        });
+        std::printf("%-40s %10.0f %10.1f %10.1f %10.2f %10.2f  %s\n", name.c_str(), in.size() / 1024.0,
                     out.size() / 1024.0, filter, pageMs, wordMs, cuts.Any() ? cuts.Describe().c_str() : "-");
     }
     return 0;

@@ -1,8 +1,11 @@
 #include "app/pages/pagenames.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
+#include "app/store/elements/folderdepth.h"
 #include "platform/db/db.h"
 
 namespace pages {
@@ -10,9 +13,10 @@ namespace pages {
 namespace {
 
 constexpr size_t kMaxPartBytes = 150;
-// Far deeper than a path the system takes ("zvdir1_x/" is 9 bytes, a path at
-// most 4096): a chain of parents longer than this is a loop or a crafted row.
-constexpr size_t kMaxFolderDepth = 1024;
+// The longest output folder a page can still be written into: a path holds
+// PATH_MAX bytes, a name NAME_MAX of them. A folder deeper than that, or
+// than the deepest level shown, is left out.
+constexpr size_t kMaxOutputFolderBytes = PATH_MAX - NAME_MAX - 1;
 
 // An empty name part stays empty inside a page name ("zvproc7_.htm").
 std::string Part(std::string_view name) {
@@ -187,7 +191,8 @@ std::string UpFromFolder(std::string_view outputFolder) {
 
 // ---- OutputFolders ---------------------------------------------------------
 
-OutputFolders::OutputFolders(db::Connection& cn) : cn_(cn) {}
+OutputFolders::OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths)
+    : cn_(cn), depths_(depths) {}
 OutputFolders::~OutputFolders() = default;
 
 bool OutputFolders::ReadRow(long key, Row& row) {
@@ -202,27 +207,50 @@ bool OutputFolders::ReadRow(long key, Row& row) {
 }
 
 bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sError) {
+    why_ = Unplaced::None;
     if (auto it = folders_.find(lFolderKey); it != folders_.end()) {
         sOut = it->second;
         return true;
     }
-    // Up the chain to a root or to a folder already known, then down again.
+    auto tooDeep = [&] {
+        why_ = Unplaced::TooDeep;
+        deep_.insert(lFolderKey);
+        sError = "The folder row " + std::to_string(lFolderKey) + " lies deeper than " +
+                 std::to_string(sitetree::kMaxFolderDepth) +
+                 " folders below the site's root, or deeper than a path can reach.";
+        return false;
+    };
+    auto noWay = [&] {
+        why_ = Unplaced::NoWay;
+        sError = "The folder row " + std::to_string(lFolderKey) +
+                 " has no way up to the site's root folder (its parents form a loop or are missing).";
+        return false;
+    };
+    if (deep_.count(lFolderKey)) return tooDeep();
+    if (depths_) {
+        const int depth = depths_->Of(lFolderKey);
+        if (depth == sitetree::FolderDepths::kTooDeep) return tooDeep();
+        if (depth == sitetree::FolderDepths::kNoWay) return noWay();
+    }
+    // Up the chain to a root or to a folder already known, then down again;
+    // never further than the deepest folder a path can hold.
     std::vector<std::pair<long, std::string>> chain;  // key, its own name part
     std::unordered_set<long> seen;
     std::string base;
+    size_t bytes = 0;
     long key = lFolderKey;
     while (true) {
         if (auto it = folders_.find(key); it != folders_.end()) {
             base = it->second;
             break;
         }
-        if (!seen.insert(key).second || chain.size() >= kMaxFolderDepth) {
-            sError = "The folder row " + std::to_string(lFolderKey) +
-                     " has no way up to the site's root folder (its parents form a loop or lie too deep).";
-            return false;
-        }
+        if (deep_.count(key)) return tooDeep();
+        if (!seen.insert(key).second) return noWay();
+        if (chain.size() >= size_t(sitetree::kMaxFolderDepth) || bytes > kMaxOutputFolderBytes)
+            return tooDeep();
         Row row;
         if (!ReadRow(key, row)) {
+            why_ = Unplaced::NoWay;
             sError = "The folder row " + std::to_string(key) + " is missing from the project.";
             return false;
         }
@@ -231,8 +259,12 @@ bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sE
             break;
         }
         chain.emplace_back(key, FolderOutputName(key, row.name) + "/");
+        bytes += chain.back().second.size();
         key = row.parent;
     }
+    if (base.size() + bytes > kMaxOutputFolderBytes ||
+        chain.size() + size_t(std::count(base.begin(), base.end(), '/')) > size_t(sitetree::kMaxFolderDepth))
+        return tooDeep();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         base += it->second;
         folders_[it->first] = base;
@@ -250,6 +282,7 @@ bool OutputFolders::PageFolderOfParent(long lParentKey, std::string& sOut, std::
 }
 
 bool OutputFolders::PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError) {
+    why_ = Unplaced::None;
     Row row;
     if (!ReadRow(lRowKey, row)) {
         sError = "The row " + std::to_string(lRowKey) + " is missing from the project.";

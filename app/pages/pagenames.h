@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace db {
 class Connection;
 class Statement;
 }  // namespace db
+namespace sitetree {
+class FolderDepths;
+}
 
 namespace pages {
 
@@ -64,23 +68,33 @@ std::string UpFromFolder(std::string_view outputFolder);
 // from the tree (each row's ParentID), never from a stored path or level: a
 // folder row's own output folder is its parent's followed by its
 // FolderOutputName and "/"; a root row (ParentID 0) is the top folder ("").
-// Rows are read as they are asked for and kept. One instance per thread.
+// Rows are read as they are asked for and kept. A folder deeper than the
+// deepest level shown (sitetree::kMaxFolderDepth), or whose output folder
+// no path could hold with a page in it, has none: every walk up ends there,
+// or at a loop. One instance per thread.
 class OutputFolders {
 public:
-    explicit OutputFolders(db::Connection& cn);
+    // `depths`, when given (a run over the whole scan), answers at once for
+    // the rows too deep or out of reach, however many ask.
+    explicit OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths = nullptr);
     ~OutputFolders();
     OutputFolders(const OutputFolders&) = delete;
     OutputFolders& operator=(const OutputFolders&) = delete;
 
     // A folder row's own output folder. False (with the reason) when the row
     // is missing or its chain of parents does not end at a root (a loop, a
-    // missing parent, or deeper than any file system would take).
+    // missing parent), or when it lies too deep (Why() tells which).
     bool FolderOf(long lFolderKey, std::string& sOut, std::string& sError);
     // The output folder that holds the page of a row whose parent is
     // lParentKey: the parent's own output folder ("" for a root row).
     bool PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError);
     // The same for a row known only by its key.
     bool PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError);
+    // Why the last call found no folder: the row lies too deep, or no chain
+    // of parents leads up to a root (a parent missing, a loop). Its pages
+    // are left out, not failed. None for any other failure (a missing row).
+    enum class Unplaced { None, TooDeep, NoWay };
+    Unplaced Why() const { return why_; }
 
 private:
     struct Row {
@@ -90,7 +104,10 @@ private:
     bool ReadRow(long key, Row& row);
     db::Connection& cn_;
     std::unique_ptr<db::Statement> read_;
+    const sitetree::FolderDepths* depths_;
     std::unordered_map<long, std::string> folders_;
+    std::unordered_set<long> deep_;  // folders found too deep, and so all below them
+    Unplaced why_ = Unplaced::None;
 };
 
 }  // namespace pages

@@ -240,7 +240,10 @@ public:
         if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_);
         std::string from, to, error;
         if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
-            modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound, error);
+            // A page out of the tree's reach was left out of the site, and
+            // said so there.
+            if (folders_->Why() == OutputFolders::Unplaced::None)
+                modMain::LogError("frmMain", "DocumentComplete", zv::err::kFileNotFound, error);
             return {};
         }
         return RelativePageHref(from, to, pageName);

@@ -9,14 +9,30 @@
 
 namespace modHTMLDocumentation {
 
-std::string FilterDescription(std::string_view markup, const std::string& sWhat) {
+namespace {
+
+// The filter with the given bounds; what they cut is logged, naming the text
+// and what such a text may hold.
+std::string Filtered(std::string_view markup, const html::FilterBounds& bounds, const char* sProcedure,
+                     const std::string& sWhat, const char* sHolder) {
     html::FilterCuts cuts;
-    std::string out = html::SanitizeDescription(markup, &cuts);
+    std::string out = html::SanitizeDescription(markup, &cuts, bounds);
     if (cuts.Any())
-        modMain::LogErrorOnly(
-            "modHTMLDocumentation", "FilterDescription", zv::err::kOverflow,
-            "The text of " + sWhat + " exceeds what a description may hold; left out: " + cuts.Describe());
+        modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kOverflow,
+                              "The text of " + sWhat + " exceeds what " + sHolder + " may hold; left out: " +
+                                  cuts.Describe());
     return out;
+}
+
+}  // namespace
+
+std::string FilterDescription(std::string_view markup, const std::string& sWhat) {
+    return Filtered(markup, html::kDescriptionBounds, "FilterDescription", sWhat, "a description");
+}
+
+std::string FilterFooter(std::string_view text) {
+    return Filtered(text, html::kFooterBounds, "FilterFooter", "the footer",
+                    "a footer (it is written on every page and section)");
 }
 
 std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
@@ -37,7 +53,7 @@ std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
             "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
         out += table;
         out += "<tr>\r\n";
-        out += "<td align=center>" + FilterDescription(sText, "the footer") + "</td>\r\n";
+        out += "<td align=center>" + FilterFooter(sText) + "</td>\r\n";
         out += "</tr>\r\n";
         out += "</table>\r\n";
         out += "</td>\r\n";

@@ -16,9 +16,15 @@ namespace modHTMLDocumentation {
 // from any thread.
 std::string FilterDescription(std::string_view markup, const std::string& sWhat);
 
+// The footer through the same filter with the footer's tighter bounds
+// (html::kFooterBounds); what they cut is logged without a box. A run
+// filters it once and writes the result on every page or section.
+std::string FilterFooter(std::string_view text);
+
 // The option "DocumentationFooterText" of the project open on `cn`: as stored when bAsHTML is false, or
-// centred in a full-width table (lines ending in CR LF) when it is true. The
-// empty text stays empty in both forms. Failures are logged; "" comes back.
+// filtered (FilterFooter) and centred in a full-width table (lines ending in
+// CR LF) when it is true. The empty text stays empty in both forms. Failures
+// are logged; "" comes back.
 std::string GetFooterText(db::Connection& cn, bool bAsHTML);
 
 // The file-type code (-1 to 4) kept for the extension in the scan; 0 when

@@ -199,11 +199,16 @@ std::string SubRow(const std::string& indent, bool last, const std::string& href
            "\" align=\"absmiddle\" border=0>" + PageLink(href, picture, {}, spanId, text) + "</td></tr>\n";
 }
 
+// A folder's lines name its indent and its output folder once, however many
+// lines it has: each line stands for them by these marks, which the folder's
+// script replaces. No name can hold one: names are written HTML-escaped.
+constexpr const char* kIndentMark = "<zvP>";
+constexpr const char* kFolderMark = "<zvR>";
+
 // The inline lines of one file: its procedures, redirects, links, forms and
-// tables (with their fields), each linking to its page. Empty when the file
-// has none.
-std::string FileSubItems(const FolderElements& fe, long fileKey, const std::string& relFolder,
-                         const std::string& indent) {
+// tables (with their fields), each linking to its page in the folder marked
+// by kFolderMark. Empty when the file has none.
+std::string FileSubItems(const FolderElements& fe, long fileKey, const std::string& indent) {
     const auto& procs = ItemsOf(fe.procs, fileKey);
     const auto& redirs = ItemsOf(fe.redirs, fileKey);
     const auto& links = ItemsOf(fe.links, fileKey);
@@ -215,22 +220,22 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
     size_t n = 0;
     for (const Item& p : procs) {
         const std::string key = std::to_string(p.key);
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::ProcedurePageName(p.key, p.name)),
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::ProcedurePageName(p.key, p.name)),
                       p.extra == "Function" ? "function.gif" : "sub.gif", "Proc" + key, p.name);
     }
     for (const Item& r : redirs)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::RedirectPageName(r.key)), "redirect.gif",
-                      "Redir" + std::to_string(r.key), "Redirects to: " + r.name);
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::RedirectPageName(r.key)),
+                      "redirect.gif", "Redir" + std::to_string(r.key), "Redirects to: " + r.name);
     for (const Item& l : links)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::LinkPageName(l.key)), "links.gif",
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::LinkPageName(l.key)), "links.gif",
                       "Link" + std::to_string(l.key), "Link: " + l.name);
     for (const Item& f : forms)
-        out += SubRow(indent, ++n == total, Href(relFolder, pages::FormPageName(f.key)), "form.gif",
+        out += SubRow(indent, ++n == total, kFolderMark + Href("", pages::FormPageName(f.key)), "form.gif",
                       "Form" + std::to_string(f.key), "Form: " + f.name);
     for (const Item& t : tables) {
         const bool last = ++n == total;
         const std::string key = std::to_string(t.key);
-        const std::string href = Href(relFolder, pages::TablePageName(t.key, t.name));
+        const std::string href = kFolderMark + Href("", pages::TablePageName(t.key, t.name));
         const auto& fields = ItemsOf(fe.fields, t.key);
         if (fields.empty()) {
             out += SubRow(indent, last, href, "tables.gif", "Table" + key, t.name);
@@ -245,8 +250,8 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
         const std::string fieldIndent = indent + (last ? kSpace16 : kVLine);
         for (size_t i = 0; i < fields.size(); ++i)
             out += SubRow(fieldIndent, i + 1 == fields.size(),
-                          Href(relFolder, pages::FieldPageName(fields[i].key, fields[i].name)), "field.gif",
-                          "Field" + std::to_string(fields[i].key), fields[i].name);
+                          kFolderMark + Href("", pages::FieldPageName(fields[i].key, fields[i].name)),
+                          "field.gif", "Field" + std::to_string(fields[i].key), fields[i].name);
         out += "</table></div></td></tr>\n";
     }
     return out + "</table>\n";
@@ -431,7 +436,8 @@ void WriteFolderPages(RunState& run) {
         {
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([IsFolder]=-1)) ORDER BY [FileName], [PKID]",
+                "WHERE (([SiteID]=?) AND ([IsFolder]=-1) AND ([ParentID] IS NOT NULL)) ORDER BY [FileName], "
+                "[PKID]",
                 {run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext())
                 folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
@@ -443,11 +449,11 @@ void WriteFolderPages(RunState& run) {
         std::unordered_map<long, std::string> treePath;
         db::Statement children = run.cn.Prepare(
             "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] "
-            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND ([AnalyzeAsType]<>-1)) ORDER BY [IsFolder], "
+            "WHERE (([SiteID]=?) AND ([ParentID]=?) AND (IFNULL([AnalyzeAsType], 0)<>-1)) ORDER BY [IsFolder], "
             "[FileName], [PKID]");
         db::Statement hasChildren = run.cn.Prepare(
             "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND "
-            "([AnalyzeAsType]<>-1)) LIMIT 1");
+            "(IFNULL([AnalyzeAsType], 0)<>-1)) LIMIT 1");
         for (const FolderRow& folder : folders) {
             run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
             store::StepProgress(run.progress);
@@ -455,16 +461,22 @@ void WriteFolderPages(RunState& run) {
             try {
                 // The folder's own output folder: its children's pages and
                 // its script lie there.
+                // One too deep or out of the tree's reach has no output
+                // folder, and no lines: the rows inside it were left out (and
+                // counted) with their pages.
                 std::string own, error;
                 if (!run.folders->FolderOf(folder.key, own, error)) {
-                    run.PageFailed(proc, folder.rel + folder.name + ": " + error);
+                    if (run.folders->Why() == pages::OutputFolders::Unplaced::None)
+                        run.PageFailed(proc, folder.rel + folder.name + ": " + error);
                     continue;
                 }
                 std::string P;
                 if (folder.parent == 0) {
                     P = kSpace16;
                 } else if (auto it = treePath.find(folder.key); it != treePath.end()) {
-                    P = it->second;
+                    // Each indent is used once: kept only until then.
+                    P = std::move(it->second);
+                    treePath.erase(it);
                 } else {
                     // Not reached from its parent's lines: as deep as it
                     // lies in the tree.
@@ -489,20 +501,22 @@ void WriteFolderPages(RunState& run) {
                     const Child& c = list[i];
                     const bool last = i + 1 == list.size();
                     const std::string n = std::to_string(c.key);
-                    const std::string& rel = own;
-                    const std::string page = Href(rel, pages::FilePageName(c.key, c.name));
-                    lines += "<table cellpadding=0 cellspacing=0><tr><td nowrap>" + P;
+                    const std::string page = kFolderMark + Href("", pages::FilePageName(c.key, c.name));
+                    lines += std::string("<table cellpadding=0 cellspacing=0><tr><td nowrap>") + kIndentMark;
                     if (c.folder) {
-                        treePath[c.key] = P + (last ? kSpace16 : kVLine);
-                        bool any = false;
-                        {
+                        // A folder too deep for an output folder of its own
+                        // shows as one without children.
+                        std::string childOwn, childError;
+                        bool any = run.folders->FolderOf(c.key, childOwn, childError);
+                        if (any) {
+                            treePath[c.key] = P + (last ? kSpace16 : kVLine);
                             db::Recordset rs = hasChildren.Query({run.lSiteID, c.key});
                             any = !rs.EOF_();
                         }
                         if (any) {
                             lines += Toggle("divid" + n, "tn" + n, "img" + n, 0, last,
-                                            Href(rel + pages::FolderOutputName(c.key, c.name) + "/",
-                                                 pages::FolderScriptName())) +
+                                            kFolderMark + Href(pages::FolderOutputName(c.key, c.name) + "/",
+                                                               pages::FolderScriptName())) +
                                      "<img src=\"zvQMRes/" + (last ? "pluslast.gif" : "plus.gif") +
                                      "\" align=\"absmiddle\" id=\"tn" + n + "\" border=0></a>" +
                                      PageLink(page, "closedfolder.gif", "img" + n, "File" + n, c.name) +
@@ -517,7 +531,8 @@ void WriteFolderPages(RunState& run) {
                     } else {
                         const std::string picture =
                             Lower(modGenerel::ObtainImageRefFromExtention(c.ext)) + ".gif";
-                        const std::string sub = FileSubItems(fe, c.key, rel, P + (last ? kSpace16 : kVLine));
+                        const std::string sub =
+                            FileSubItems(fe, c.key, kIndentMark + std::string(last ? kSpace16 : kVLine));
                         if (!sub.empty()) {
                             lines += Toggle("divid" + n, "tn" + n, {}, 2, last, {}) + "<img src=\"zvQMRes/" +
                                      (last ? "pluslast.gif" : "plus.gif") +
@@ -536,7 +551,11 @@ void WriteFolderPages(RunState& run) {
                 }
                 const std::string divId = "divid" + std::to_string(folder.key);
                 if (!WriteSiteFile(run.sHtmlRoot, own + pages::FolderScriptName(),
-                                   "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\");\n", error))
+                                   "zvFill(\"" + divId + "\", \"" + JsString(lines) + "\".split(\"" +
+                                       JsString(kIndentMark) + "\").join(\"" + JsString(P) + "\").split(\"" +
+                                       JsString(kFolderMark) + "\").join(\"" +
+                                       JsString(HtmlAttr(pages::UrlEscapePath(own))) + "\"));\n",
+                                   error))
                     run.PageFailed(proc, error);
             } catch (const std::exception& e) {
                 run.PageFailed(proc, folder.rel + folder.name + ": " + zv::ErrorDescription(e));

@@ -10,6 +10,7 @@
 
 #include "app/pages/pagenames.h"
 #include "app/store/elements/elementcounts.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -38,6 +39,30 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
         zv::ShowMessage(text, zv::MsgIcon::Exclamation);
     } catch (...) {
     }
+}
+
+void RunState::LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
+                       long lNumber) {
+    ++nErrors;
+    Tally& t = leftOut_[{sProcedure, sTable, sWhy}];
+    if (t.count++ == 0) {
+        t.first = lKey;
+        t.number = lNumber;
+    }
+}
+
+void RunState::ReportLeftOut() {
+    for (const auto& [where, t] : leftOut_)
+        modMain::LogErrorOnly("modHTMLDocumentation", std::get<0>(where), t.number,
+                              std::to_string(t.count) + " row(s) of " + std::get<1>(where) +
+                                  " left out of the website because they " + std::get<2>(where) +
+                                  " (first: " + std::to_string(t.first) + ").");
+    leftOut_.clear();
+}
+
+std::string TooDeepWhy() {
+    return "lie deeper than " + std::to_string(sitetree::kMaxFolderDepth) +
+           " folders below the site's root, or deeper than a path can reach";
 }
 
 bool RunState::EnsureFolder(const std::string& sRelFolder, std::string& sError) {
@@ -280,10 +305,20 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
     d.next = 0;
 }
 
-bool PlaceJob(RunState& run, const char* sProcedure, long lParentKey, PageJob& job) {
+bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
+              PageJob& job) {
     std::string error;
-    if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error) ||
-        !run.EnsureFolder(job.sRelFolder, error)) {
+    if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error)) {
+        const auto why = run.folders->Why();
+        if (why == pages::OutputFolders::Unplaced::None)
+            run.PageFailed(sProcedure, job.sPageName + ": " + error);
+        else
+            run.LeftOut(sProcedure, sTable,
+                        why == pages::OutputFolders::Unplaced::TooDeep ? TooDeepWhy() : kWhyNoWay, lKey,
+                        zv::err::kElementNotFound);
+        return false;
+    }
+    if (!run.EnsureFolder(job.sRelFolder, error)) {
         run.PageFailed(sProcedure, job.sPageName + ": " + error);
         return false;
     }
@@ -312,11 +347,15 @@ namespace {
 // the file that holds each element.
 struct ElementLoop {
     const char* procedure;
+    const char* table;
     long countCode;
     int row;
     const char* picture;
     const char* description;
-    const char* sql;  // PKID, the holding file's [FileParent], the texts; one parameter: the site
+    // PKID, the holding file's [FileParent], [NoType] (an empty
+    // AnalyzeContainerFileAs), [NoFile] (no file row holds it), the texts;
+    // one parameter: the site
+    const char* sql;
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
     std::string (*pageName)(long, const db::Recordset&);
@@ -337,7 +376,11 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
             job.sPageName = loop.pageName(key, rs);
             job.sProgressText = loop.progressText(rs);
             // Beside the page of the file that holds the element.
-            if (PlaceJob(run, loop.procedure, long(rs["FileParent"].LongOrZero()), job))
+            if (rs["NoType"].LongOrZero() != 0)
+                run.LeftOut(loop.procedure, loop.table, kWhyNoContainerType, key, zv::err::kInvalidUseOfNull);
+            else if (rs["NoFile"].LongOrZero() != 0)
+                run.LeftOut(loop.procedure, loop.table, kWhyNoFile, key, zv::err::kElementNotFound);
+            else if (PlaceJob(run, loop.procedure, loop.table, key, long(rs["FileParent"].LongOrZero()), job))
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
@@ -360,32 +403,45 @@ void CreateMainDocumentation(RunState& run) {
             run, store::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
         // Every row below a root, in the scan's order; each page's folder
-        // comes from the row's parents, never from the level it records.
+        // comes from the row's parents, never from the level it records. A
+        // row without a parent has no place: it is left out, counted and
+        // named. A file of an empty type is shown, as the tree shows it.
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
-            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]<>0)) "
+            "FROM [FileStructure] WHERE (([SiteID]=?) AND (IFNULL([ParentID], -1)<>0)) "
             "ORDER BY [PKID]",
             {run.lSiteID});
+        const char* proc = "CreateMainDocumentation";
         bool first = true;
-        run.pool->Run("CreateMainDocumentation", true, [&](PageJob& job) {
+        run.pool->Run(proc, true, [&](PageJob& job) {
             if (!first) rs.MoveNext();
             first = false;
             if (rs.EOF_()) return false;
             const long key = long(rs["PKID"].LongOrZero());
             const std::string name = Text(rs, "FileName");
             const bool folder = rs["IsFolder"].LongOrZero() != 0;
+            const db::Value& type = rs["AnalyzeAsType"];
             job.sProgressText = "Documenting: " + Text(rs, "RelationalURL") + name;
             job.sPageName = pages::FilePageName(key, name);
-            if (!PlaceJob(run, "CreateMainDocumentation", long(rs["ParentID"].LongOrZero()), job)) return true;
-            // A folder's own output folder, for the pages inside it.
+            // An excluded file has no page, and so no place to find.
+            if (!folder && type.LongOrZero() == -1) return true;
+            if (rs["ParentID"].IsNull()) {
+                run.LeftOut(proc, "FileStructure", kWhyNoParent, key, zv::err::kInvalidUseOfNull);
+                return true;
+            }
+            if (!PlaceJob(run, proc, "FileStructure", key, long(rs["ParentID"].LongOrZero()), job))
+                return true;
+            // A folder's own output folder, for the pages inside it (none for
+            // one too deep: what lies in it is left out as it comes).
             if (folder) {
                 std::string own, error;
-                if (!run.folders->FolderOf(key, own, error) || !run.EnsureFolder(own, error))
-                    run.PageFailed("CreateMainDocumentation", error);
+                if (!run.folders->FolderOf(key, own, error)) {
+                    if (run.folders->Why() == pages::OutputFolders::Unplaced::None) run.PageFailed(proc, error);
+                } else if (!run.EnsureFolder(own, error)) {
+                    run.PageFailed(proc, error);
+                }
             }
-            const db::Value& type = rs["AnalyzeAsType"];
-            if (folder || (!type.IsNull() && type.LongOrZero() != -1))
-                job.sNodeKey = "SITEID" + std::to_string(key);
+            job.sNodeKey = "SITEID" + std::to_string(key);
             return true;
         });
         rs.Close();
@@ -422,11 +478,13 @@ void CreateMainSiteDocumentation(RunState& run) {
 void CreateProceduresDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateProceduresDocumentation", store::kCountProcedures, kRowProcedures, "FUNCTION",
-         "Please wait while documentation is being created for the procedures in the project.",
-         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent] "
-         "FROM [FileProcedures] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+        {"CreateProceduresDocumentation", "FileProcedures", store::kCountProcedures, kRowProcedures,
+         "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent], "
+         "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
+         "[NoFile] "
+         "FROM [FileProcedures] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((p.[SiteID]=?) AND (IFNULL(p.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY p.[PKID]",
          [](const db::Recordset& rs) {
              return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
          },
@@ -440,11 +498,13 @@ void CreateProceduresDocumentation(RunState& run) {
 void CreateRedirectDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateRedirectDocumentation", store::kCountRedirects, kRowRedirects, "REDIRECT",
+        {"CreateRedirectDocumentation", "FileRedirects", store::kCountRedirects, kRowRedirects, "REDIRECT",
          "Please wait while documentation is being created for the redirects in the project.",
-         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent] "
-         "FROM [FileRedirects] AS r INNER JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((r.[SiteID]=?) AND (r.[AnalyzeContainerFileAs]<>-1)) ORDER BY r.[PKID]",
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent], "
+         "r.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
+         "[NoFile] "
+         "FROM [FileRedirects] AS r LEFT JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((r.[SiteID]=?) AND (IFNULL(r.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY r.[PKID]",
          [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
          [](long k) { return "REDIRID" + std::to_string(k); },
          [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
@@ -453,11 +513,13 @@ void CreateRedirectDocumentation(RunState& run) {
 
 void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateLinksDocumentation", store::kCountLinks, kRowLinks, "LINK",
+        run, {"CreateLinksDocumentation", "FileHRefs", store::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
-              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent] "
-              "FROM [FileHRefs] AS h INNER JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
-              "WHERE ((h.[SiteID]=?) AND (h.[AnalyzeContainerFileAs]<>-1)) ORDER BY h.[PKID]",
+              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent], "
+              "h.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
+              "[NoFile] "
+              "FROM [FileHRefs] AS h LEFT JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
+              "WHERE ((h.[SiteID]=?) AND (IFNULL(h.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY h.[PKID]",
               [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
               [](long k) { return "HREFID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
@@ -466,11 +528,13 @@ void CreateLinksDocumentation(RunState& run) {
 
 void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateFormsDocumentation", store::kCountPosts, kRowForms, "FORM",
+        run, {"CreateFormsDocumentation", "FilePosts", store::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
-              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent] "
-              "FROM [FilePosts] AS p INNER JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-              "WHERE ((p.[SiteID]=?) AND (p.[AnalyzeContainerFileAs]<>-1)) ORDER BY p.[PKID]",
+              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent], "
+              "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
+              "[NoFile] "
+              "FROM [FilePosts] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
+              "WHERE ((p.[SiteID]=?) AND (IFNULL(p.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY p.[PKID]",
               [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
               [](long k) { return "POSTID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::FormPageName(k); },
@@ -480,11 +544,13 @@ void CreateFormsDocumentation(RunState& run) {
 void CreateTablesDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateTablesDocumentation", store::kCountTables, kRowOther, "TABLE",
+        {"CreateTablesDocumentation", "DatabaseTables", store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
-         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseTables] AS t INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((t.[SiteID]=?) AND (t.[AnalyzeContainerFileAs]<>-1)) ORDER BY t.[PKID]",
+         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent], "
+         "t.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
+         "[NoFile] "
+         "FROM [DatabaseTables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((t.[SiteID]=?) AND (IFNULL(t.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
          [](long k) { return "TABLEID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
@@ -494,13 +560,15 @@ void CreateTablesDocumentation(RunState& run) {
 void CreateFieldsDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateFieldsDocumentation", store::kCountFields, kRowOther, "FIELD",
+        {"CreateFieldsDocumentation", "DatabaseFields", store::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
-         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseFields] AS d INNER JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
-         "INNER JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((d.[SiteID]=?) AND (d.[AnalyzeContainerFileAs]<>-1)) ORDER BY d.[PKID]",
+         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent], "
+         "d.[AnalyzeContainerFileAs] IS NULL AS [NoType], "
+         "(t.[PKID] IS NULL OR f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS [NoFile] "
+         "FROM [DatabaseFields] AS d LEFT JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
+         "LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "WHERE ((d.[SiteID]=?) AND (IFNULL(d.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY d.[PKID]",
          [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
          [](long k) { return "FIELDID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },

@@ -2,9 +2,11 @@
 // What the steps of one website run share: the connection, the site, the
 // output folder, the progress surface, the renderer and the error count.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "app/pages/pagenames.h"
 #include "app/store/progress.h"
@@ -14,6 +16,9 @@
 
 namespace db {
 class Connection;
+}
+namespace sitetree {
+class FolderDepths;
 }
 
 namespace website {
@@ -32,7 +37,9 @@ struct RunState {
     int nThreads = 1;
     int nErrors = 0;
     std::unique_ptr<PagePool> pool;
-    // Where each row's pages go, from the tree (main thread only).
+    // How deep each row lies, and where its pages go, from the tree (main
+    // thread only).
+    std::unique_ptr<sitetree::FolderDepths> depths;
     std::unique_ptr<pages::OutputFolders> folders;
 
     RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r);
@@ -50,12 +57,33 @@ struct RunState {
     void StepFailed(const std::string& sProcedure, const std::exception& e);
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
+    // A row left out of the site, for lying too deep or for a value it
+    // cannot do without (`sWhy`: "lie deeper than ...", "have an empty
+    // ParentID"): counted as an error of the run, and logged once per step,
+    // table and reason, with the first row's key, by ReportLeftOut.
+    void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
+                 long lNumber);
+    void ReportLeftOut();
 
 private:
     int nStep = 0;
     int nShownStep = -1;
     std::set<std::string> madeFolders_;
+    struct Tally {
+        long count = 0;
+        long first = 0;
+        long number = 0;
+    };
+    std::map<std::tuple<std::string, std::string, std::string>, Tally> leftOut_;  // procedure, table, why
 };
+
+// Why a run leaves a row out.
+std::string TooDeepWhy();
+inline constexpr const char* kWhyNoWay =
+    "have no way up to the site's root folder (a parent missing, or parents in a loop)";
+inline constexpr const char* kWhyNoParent = "have an empty ParentID";
+inline constexpr const char* kWhyNoContainerType = "have an empty AnalyzeContainerFileAs";
+inline constexpr const char* kWhyNoFile = "belong to no file that has its place in the project";
 
 // While it lives, a message the element pages raise while rendering a page
 // (on any of the run's threads) is not shown: the render has logged it and
@@ -99,8 +127,11 @@ private:
 
 // Puts a job's page into the output folder of the row lParentKey (the
 // folder that holds the page's row, or the file that holds its element's)
-// and makes that folder. false (logged, counted) when the tree gives none.
-bool PlaceJob(RunState& run, const char* sProcedure, long lParentKey, PageJob& job);
+// and makes that folder. false (logged, counted) when the tree gives none;
+// a row too deep or out of reach (sTable's row lKey) is left out
+// (RunState::LeftOut).
+bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
+              PageJob& job);
 
 // The steps, in run order.
 bool PrepareDocumentationFolder(RunState& run);

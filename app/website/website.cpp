@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/pages/render.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
@@ -77,7 +78,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             own = NewElementPageRenderer();
             renderer = own.get();
         }
-        if (sDocFolder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
+        if (sDocFolder.empty())
+            throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
         RunState run(cn, progress, *renderer);
         run.lSiteID = lSiteID;
         run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
@@ -107,7 +109,10 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
-        run.folders = std::make_unique<pages::OutputFolders>(cn);
+        // Every row's depth at once: the rows too deep, or out of reach, are
+        // then known without walking up to them.
+        run.depths = std::make_unique<sitetree::FolderDepths>(sitetree::FolderDepths::Read(cn, lSiteID));
+        run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths.get());
         modDBFunctions::EnsureProjectIndexes(cn);
         // Faults the pages log while they render are counted, not shown one
         // box at a time (and never from a rendering thread).
@@ -127,6 +132,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             WriteFolderPages(run);
         }
         run.pool.reset();
+        run.ReportLeftOut();
         result.nErrors = run.nErrors;
         if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
     } catch (const std::exception& e) {

@@ -75,12 +75,12 @@ void SectionWriter::RowHtml(const std::string& html) {
         sel_.TypeText("");
 }
 
-// The footer is HTML as on the website, through the same filter; its text
-// is italic, with the formats it gives itself on top.
+// The footer is HTML as on the website, filtered and converted once for the
+// run; its text is italic, with the formats it gives itself on top.
 void SectionWriter::Footer() {
     if (sFooter_.empty()) return;
     sel_.Font.Italic = true;
-    sel_.InsertHtml(modHTMLDocumentation::FilterDescription(sFooter_, "the footer"));
+    sel_.InsertRepeatedHtml(sFooter_);
     sel_.TypeParagraph();
     sel_.Font.Italic = false;
     sel_.TypeParagraph();

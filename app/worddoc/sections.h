@@ -20,7 +20,8 @@ struct RowData {
 
 class SectionWriter {
 public:
-    // sFooter: the project's footer as stored (HTML, filtered here);
+    // sFooter: the project's footer, filtered once for the run
+    // (modHTMLDocumentation::FilterFooter);
     // sSiteRealRoot: the site's resolved folder, the only one pictures are
     // read from (store::ResolveSiteFile).
     SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/store/elements/elementcounts.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
@@ -45,7 +46,8 @@ constexpr int kRowsPerSave = 21;
 void RemoveLeftovers(const std::string& sWordFolder) {
     DIR* dir = ::opendir(sWordFolder.c_str());
     if (!dir) return;
-    const std::string doc = std::string(kDocFileName) + ".", incomplete = std::string(kIncompleteFileName) + ".";
+    const std::string doc = std::string(kDocFileName) + ".",
+                      incomplete = std::string(kIncompleteFileName) + ".";
     auto temporaryOf = [](const std::string& name, const std::string& stem) {
         return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
     };
@@ -87,6 +89,34 @@ RowData ReadRow(const db::Recordset& rs) {
     return r;
 }
 
+// Rows of the scan the document leaves out, by reason: counted, and logged
+// once each with the first row's key.
+enum { kWhyNoParent, kWhyTooDeep, kWhyCount };
+struct LeftOut {
+    long count[kWhyCount] = {};
+    long first[kWhyCount] = {};
+    void Note(int why, long key) {
+        if (count[why]++ == 0) first[why] = key;
+    }
+    long Report() const {
+        const std::string why[kWhyCount] = {"have an empty ParentID",
+                                            "lie deeper than " + std::to_string(sitetree::kMaxFolderDepth) +
+                                                " folders below the site's root"};
+        long all = 0;
+        for (int r = 0; r < kWhyCount; ++r) {
+            if (count[r] == 0) continue;
+            all += count[r];
+            modMain::LogErrorOnly(kModule, kProcedure,
+                                  r == kWhyNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound,
+                                  std::to_string(count[r]) +
+                                      " row(s) of FileStructure left out of the document "
+                                      "because they " +
+                                      why[r] + " (first: " + std::to_string(first[r]) + ").");
+        }
+        return all;
+    }
+};
+
 class Run {
 public:
     Run(db::Connection& cn, long lSiteID, store::IProgress& progress, const std::atomic<bool>& cancel)
@@ -124,15 +154,22 @@ private:
     void Step() { store::StepProgress(progress_); }
     void End(Outcome outcome) {
         result_.outcome = outcome;
+        result_.nLeftOut = leftOut_.Report();
         progress_.SetProgressValue(progress_.ProgressMax());
         switch (outcome) {
             case Outcome::Created:
-                result_.sEndText = result_.nUnreadable == 0
-                                       ? kCreatedText
-                                       : std::string(kCreatedText) + " " +
-                                             std::to_string(result_.nUnreadable) +
-                                             (result_.nUnreadable == 1 ? " element" : " elements") +
-                                             " could not be read; " + modMain::ErrorLogNamed() + " tells why.";
+                result_.sEndText =
+                    result_.nUnreadable == 0
+                        ? kCreatedText
+                        : std::string(kCreatedText) + " " + std::to_string(result_.nUnreadable) +
+                              (result_.nUnreadable == 1 ? " element" : " elements") + " could not be read; " +
+                              modMain::ErrorLogNamed() + " tells why.";
+                if (result_.nLeftOut > 0)
+                    result_.sEndText +=
+                        " " + std::to_string(result_.nLeftOut) +
+                        (result_.nLeftOut == 1 ? " row was" : " rows were") + " left out; " +
+                        (result_.nUnreadable > 0 ? std::string("the same log") : modMain::ErrorLogNamed()) +
+                        " tells why.";
                 break;
             case Outcome::Cancelled:
                 result_.sEndText = kCancelledText;
@@ -177,6 +214,7 @@ private:
     bool bIncompleteWritten_ = false;
     std::uint64_t lastSavedBody_ = 0;
     std::map<std::string, short> types_;
+    LeftOut leftOut_;
 };
 
 RunResult Run::Go(const std::string& sDocFolderIn) {
@@ -210,8 +248,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
-                                    std::strerror(errno) + ")");
+            throw zv::Error(zv::err::kPathFileAccessError,
+                            "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+                                std::strerror(errno) + ")");
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every
@@ -221,12 +260,18 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             store::CappedProgressMax(store::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
-        const std::string sFooter = modHTMLDocumentation::GetFooterText(cn_, false);
+        // Filtered once: the footer closes many sections.
+        const std::string sFooter =
+            modHTMLDocumentation::FilterFooter(modHTMLDocumentation::GetFooterText(cn_, false));
+        // A row deeper than any folder on disk (a crafted chain of parents)
+        // is left out, as the tree leaves it out.
+        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_);
 
         db::Recordset rs = cn_.OpenRecordset(
-            "SELECT [PKID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
+            "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
             "[ShortDescription], "
-            "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]<>0)) ORDER BY [PKID]",
+            "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND (IFNULL([ParentID], -1)<>0)) "
+            "ORDER BY [PKID]",
             {lSiteID_});
         if (rs.EOF_()) {
             End(Outcome::Nothing);
@@ -280,6 +325,12 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             if (!cancel_) progress_.SetProgressDescription("Documenting: " + sName);
             Step();
             progress_.Yield();
+            const long key = static_cast<long>(rs["PKID"].LongOrZero());
+            if (rs["ParentID"].IsNull() || depths.TooDeep(key)) {
+                leftOut_.Note(rs["ParentID"].IsNull() ? kWhyNoParent : kWhyTooDeep, key);
+                if (cancel_) break;
+                continue;
+            }
             ++sinceSave;
             ++result_.nRows;
             bool bRead = false;

@@ -563,11 +563,11 @@ unsigned TraitsOf(const std::string& tag) {
 // its size.
 class Bounder {
 public:
-    Bounder(std::string_view in, FilterCuts& cuts) : in_(in), cuts_(cuts) {}
+    Bounder(std::string_view in, FilterCuts& cuts) : in_(in), cuts_(cuts), b_(cuts.bounds) {}
 
     std::string Run() {
-        if (in_.size() > kMaxDescriptionBytes) {
-            size_t cut = kMaxDescriptionBytes;
+        if (in_.size() > b_.bytes) {
+            size_t cut = b_.bytes;
             while (cut > 0 && (static_cast<unsigned char>(in_[cut]) & 0xC0) == 0x80)
                 --cut;  // whole characters
             cuts_.bytes = in_.size() - cut;
@@ -581,8 +581,8 @@ public:
             if (i_ < in_.size()) Markup();
             // Rewritten tags and escaped brackets may be longer than what
             // they stand for: the bound holds for what the parser reads.
-            if (out_.size() > kMaxDescriptionBytes) {
-                size_t keep = kMaxDescriptionBytes;
+            if (out_.size() > b_.bytes) {
+                size_t keep = b_.bytes;
                 while (keep > 0 && (static_cast<unsigned char>(out_[keep]) & 0xC0) == 0x80) --keep;
                 cuts_.bytes += out_.size() - keep + (in_.size() - i_);
                 out_.resize(keep);
@@ -595,6 +595,7 @@ public:
 private:
     std::string_view in_;
     FilterCuts& cuts_;
+    const FilterBounds b_;
     std::string out_;
     size_t i_ = 0;
     long tags_ = 0;
@@ -720,7 +721,7 @@ private:
             // each once, as a browser keeps the first.
             const bool plain = !a.name.empty() && std::all_of(a.name.begin(), a.name.end(), IsNameChar);
             if (!plain) continue;
-            if (static_cast<long>(attrs->size()) >= kMaxAttributesPerElement) {
+            if (static_cast<long>(attrs->size()) >= b_.attributes) {
                 ++cuts_.attributes;
                 continue;
             }
@@ -769,13 +770,13 @@ private:
             return;
         }
         if (!std::all_of(name.begin(), name.end(), IsNameChar)) return;  // no element the writer keeps
-        if (tags_ >= kMaxDescriptionTags) {
+        if (tags_ >= b_.tags) {
             ++cuts_.tags;
             return;
         }
         if (!(traits & kVoid) && !selfClosing) {
             if ((traits & kClosesItsKind) && !open_.empty() && open_.back() == tag) open_.pop_back();
-            if (static_cast<long>(open_.size()) >= kMaxDescriptionNesting) {
+            if (static_cast<long>(open_.size()) >= b_.nesting) {
                 ++cuts_.nesting;
                 ++droppedStarts_[tag];
                 return;
@@ -800,7 +801,7 @@ private:
             if (--dropped->second == 0) droppedStarts_.erase(dropped);
             return;
         }
-        if (tags_ >= kMaxDescriptionTags) {
+        if (tags_ >= b_.tags) {
             ++cuts_.tags;
             return;
         }
@@ -820,19 +821,20 @@ std::string FilterCuts::Describe() const {
         if (!s.empty()) s += ", ";
         s += std::to_string(n) + " " + what;
     };
-    add(bytes, "bytes beyond " + std::to_string(kMaxDescriptionBytes));
+    add(bytes, "bytes beyond " + std::to_string(bounds.bytes));
     add(static_cast<unsigned long long>(attributes),
-        "attributes beyond " + std::to_string(kMaxAttributesPerElement) + " on one element");
-    add(static_cast<unsigned long long>(tags), "tags beyond " + std::to_string(kMaxDescriptionTags));
+        "attributes beyond " + std::to_string(bounds.attributes) + " on one element");
+    add(static_cast<unsigned long long>(tags), "tags beyond " + std::to_string(bounds.tags));
     add(static_cast<unsigned long long>(nesting),
-        "start tags deeper than " + std::to_string(kMaxDescriptionNesting) + " levels");
+        "start tags deeper than " + std::to_string(bounds.nesting) + " levels");
     return s;
 }
 
-std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts) {
+std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts, const FilterBounds& bounds) {
     FilterCuts own;
     FilterCuts& cut = cuts ? *cuts : own;
     cut = FilterCuts{};
+    cut.bounds = bounds;
     std::string bounded = Bounder(markup, cut).Run();
     // Plain text needs no parse: it cannot open or close anything.
     if (bounded.find_first_of("<&") == std::string::npos) return bounded;

@@ -17,12 +17,29 @@ inline constexpr long kMaxAttributesPerElement = 32;             // later ones g
 inline constexpr long kMaxDescriptionTags = 20000;   // start and end tags; later ones go, their text stays
 inline constexpr long kMaxDescriptionNesting = 128;  // deeper start tags go, their text stays
 
+// The bounds of one filtering, as a set.
+struct FilterBounds {
+    std::size_t bytes;
+    long attributes;
+    long tags;
+    long nesting;
+};
+inline constexpr FilterBounds kDescriptionBounds{kMaxDescriptionBytes, kMaxAttributesPerElement,
+                                                 kMaxDescriptionTags, kMaxDescriptionNesting};
+// The footer is written into every page and every section, so what it may
+// hold is multiplied by them: a line or a short block (a notice, a contact,
+// a link or two) is what it is for. 4 KB hold a dozen lines of formatted
+// text, 256 tags one every 16 bytes of them, and 8 levels a list or a small
+// table with its formats (the footer already sits in two tables of its own).
+inline constexpr FilterBounds kFooterBounds{4096, kMaxAttributesPerElement, 256, 8};
+
 // What the bounds cut from one text.
 struct FilterCuts {
-    std::size_t bytes = 0;  // bytes beyond kMaxDescriptionBytes
-    long attributes = 0;    // attributes beyond kMaxAttributesPerElement on their element
-    long tags = 0;          // tags beyond kMaxDescriptionTags
-    long nesting = 0;       // start tags deeper than kMaxDescriptionNesting
+    std::size_t bytes = 0;  // bytes beyond the bound (kMaxDescriptionBytes)
+    long attributes = 0;    // attributes beyond the bound (kMaxAttributesPerElement) on their element
+    long tags = 0;          // tags beyond the bound (kMaxDescriptionTags)
+    long nesting = 0;       // start tags deeper than the bound (kMaxDescriptionNesting)
+    FilterBounds bounds = kDescriptionBounds;  // the bounds that cut them
     bool Any() const { return bytes || attributes || tags || nesting; }
     // "12 attributes beyond 32 on one element, ..." for a log entry.
     std::string Describe() const;
@@ -45,6 +62,8 @@ struct FilterCuts {
 // its own. Every element is closed, so nothing in the text can close or
 // reopen the page around it. UTF-8 in and out; what the editor writes comes
 // out unchanged. `cuts`, when given, receives what the bounds cut.
-std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = nullptr);
+// `bounds`: tighter ones for a text written many times over (the footer).
+std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = nullptr,
+                                const FilterBounds& bounds = kDescriptionBounds);
 
 }  // namespace html

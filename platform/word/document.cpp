@@ -459,6 +459,16 @@ struct Document::Impl {
     std::unique_ptr<Table> table;
     Table::CellData* cell = nullptr;
     int cellWidth = kTextWidth;
+    // The fragment InsertRepeatedHtml converted last, with what it was
+    // converted for.
+    struct Repeated {
+        bool valid = false;
+        std::string html;
+        int width = 0;
+        bool bold = false, italic = false;
+        double size = 0;
+        std::vector<Block> blocks;
+    } repeated;
 
     // The estimated layout of the body.
     Flow flow;
@@ -816,9 +826,34 @@ void Selection::InsertHtml(std::string_view html) {
     base.bold = Font.Bold;
     base.italic = Font.Italic;
     base.size = Font.Size;
-    std::vector<Block> blocks = HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base);
+    InsertBlocks(HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base));
+}
+
+void Selection::InsertRepeatedHtml(std::string_view html) {
+    Document::Impl& impl = *doc_.impl_;
+    const int width = impl.cell ? impl.cellWidth : kTextWidth;
+    auto& last = impl.repeated;
+    if (!last.valid || last.html != html || last.width != width || last.bold != Font.Bold ||
+        last.italic != Font.Italic || last.size != Font.Size) {
+        RunFormat base;
+        base.bold = Font.Bold;
+        base.italic = Font.Italic;
+        base.size = Font.Size;
+        last.blocks = HtmlToBlocks(html, width, base);
+        last.html.assign(html);
+        last.width = width;
+        last.bold = Font.Bold;
+        last.italic = Font.Italic;
+        last.size = Font.Size;
+        last.valid = true;
+    }
+    InsertBlocks(last.blocks);
+}
+
+void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
+    Document::Impl& impl = *doc_.impl_;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        Block& b = blocks[i];
+        const Block& b = blocks[i];
         OpenParagraph& p = impl.Para();
         if (b.bTable) {
             if (p.HasContent()) impl.CloseParagraph(*this);

@@ -54,6 +54,7 @@ class Document;
 class Table;
 namespace detail {
 struct TableAccess;
+struct Block;
 }
 
 // A cell of a table: Range.Text, Range.Bold, Range.Select of the model.
@@ -123,8 +124,13 @@ public:
     // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would.
     void InsertHtml(std::string_view html);
+    // The same for a fragment inserted many times over (the footer closing
+    // every section): converted once, and again only when the fragment, the
+    // column's width or the Font it is typed in changes.
+    void InsertRepeatedHtml(std::string_view html);
 
 private:
+    void InsertBlocks(const std::vector<detail::Block>& blocks);
     friend class Document;
     explicit Selection(Document& doc) : doc_(doc) {}
     Document& doc_;

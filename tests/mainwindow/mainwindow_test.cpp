@@ -26,6 +26,7 @@
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/pages/descriptions.h"
 #include "app/scanner/references.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "controls/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
@@ -654,6 +655,59 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     int parameters = 0;
     for (int i = 0; i < n.Count(); ++i) parameters += n.Kind(i) == sitetree::NodeKind::Parameter;
     EXPECT_EQ(parameters, 2);
+}
+
+// A crafted chain of folders 100,000 deep, each the parent of the next:
+// "*" (expand all) on its first folder expands every level the tree holds,
+// which stops where no path on disk can reach, and the window goes on; the
+// rows below were told once, in words, when the project opened.
+TEST_F(WindowTest, ExpandingAllOfAChainOfFoldersDeeperThanAnyPathStopsAtTheDeepestLevel) {
+    const std::string project = MakeProject();
+    const long siteID = made.SiteID();
+    const long long zeta = Scalar("SELECT PKID FROM FileStructure WHERE FileName='zeta' AND SiteID=?", {siteID});
+    constexpr long kChain = 100000;
+    Execute(
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+        "INSERT INTO FileStructure (PKID, SiteID, FileName, ParentID, IsFolder, FolderLevel, AnalyzeAsType) "
+        "SELECT 5000000 + n, ?, 'a', CASE n WHEN 1 THEN ? ELSE 4999999 + n END, -1, 1 + n, 0 FROM c",
+        {kChain, siteID, zeta});
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    // zeta lies at level 1: the chain shows to level 2048.
+    const long shown = sitetree::kMaxFolderDepth - 1;
+    EXPECT_EQ(messages.messages.size(), 1u);
+    const std::string told = messages.messages.empty() ? std::string() : messages.messages[0].text;
+    EXPECT_EQ(told.rfind(std::to_string(kChain - shown) +
+                             " rows of the project are not shown in the tree: they lie deeper than 2048 folders "
+                             "below the site's root",
+                         0),
+              0u)
+        << told;
+
+    auto* tree = w.findChild<QTreeView*>("trvSites");
+    SiteTreeModel* model = TreeModelOf(w);
+    const QString zetaKey = "SITEID" + QString::number(zeta);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.SelectNodeByKey(zetaKey));
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    QApplication::processEvents();
+    // Down the chain, every folder expanded, to the deepest one the tree has.
+    QModelIndex at = model->FindKey(zetaKey);
+    long levels = 0;
+    while (model->rowCount(at) > 0) {
+        ASSERT_TRUE(tree->isExpanded(at)) << levels;
+        at = model->index(0, 0, at);
+        ++levels;
+    }
+    EXPECT_EQ(levels, shown);
+    EXPECT_EQ(at.data(SiteTreeModel::KeyRole).toString(), "SITEID" + QString::number(5000000 + shown));
+    // The view lays out every level down to it, and draws itself.
+    tree->scrollTo(at);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->indexAbove(at), at.parent());
+    EXPECT_FALSE(tree->grab().isNull());
+    EXPECT_EQ(messages.messages.size(), 1u);
 }
 
 // A box shown while the program starts (here, that a damaged project's row

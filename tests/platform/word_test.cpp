@@ -149,6 +149,34 @@ TEST_F(WordModel, HtmlContinuesTheCurrentParagraphAndLeavesTheLastOpen) {
     EXPECT_EQ(paras[1].text, "last after");
 }
 
+// A fragment inserted many times over comes out as if each were converted
+// anew, also where the format around it or the column's width changes (in
+// bold, in a table's cell).
+TEST_F(WordModel, ARepeatedFragmentIsTheSameAsEachConvertedAnew) {
+    const std::string footer = "<p>Made by <b>us</b>, <a href=\"http://example.com/\">here</a></p><ul><li>one</ul><table border=1><tr><td>cell</td></tr></table>";
+    auto write = [&](word::Document& d, bool repeated) {
+        word::Selection& s = d.Selection();
+        auto insert = [&] { repeated ? s.InsertRepeatedHtml(footer) : s.InsertHtml(footer); };
+        insert();
+        s.TypeParagraph();
+        s.InsertHtml("<p>between</p>");
+        insert();
+        s.Font.Bold = true;
+        insert();
+        s.Font.Bold = false;
+        word::Table& t = s.AddTable(1, 2);
+        t.Cell(1, 2).Select();
+        insert();
+        s.GoToEnd();
+        insert();
+    };
+    write(doc, true);
+    word::Document anew{dir.Path()};
+    write(anew, false);
+    anew.SaveAs(dir.Path() + "anew.docx");
+    EXPECT_EQ(Saved(), zvtest::ReadPart(dir.Path() + "anew.docx", "word/document.xml"));
+}
+
 TEST_F(WordModel, TableCellsTakeTextBoldAndSelectedContent) {
     sel.TypeText("Above");
     sel.TypeParagraph();

@@ -2,17 +2,27 @@
 // type, or a level that does not match where it lies, costs that row at most.
 // Each crafted project opens as a tree with every other node, and the website
 // and the Word document are written whole; each read that meets the bad value
-// logs it once with its table, key and column, and no box tells of it.
+// logs it once with its table, key and column, and no box tells of it. A row
+// a run cannot place for its value is left out, counted and named in the log.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "app/website/website.h"
 #include "app/worddoc/worddoc.h"
@@ -33,14 +43,10 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// A program folder with the template, a registry of its own, and the small
-// site scanned into a pristine project that each case copies.
+// The fixture site scanned into a pristine project, which each case copies
+// and damages.
 class CraftedRows : public ::testing::Test {
 protected:
-    zvtest::TempDir program, registry, site, doc;
-    zvtest::MessageRecorder boxes;
-    store::Project pristine;
-
     void SetUp() override {
         program.Write(modDBFunctions::kTemplateFileName,
                       zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
@@ -48,16 +54,40 @@ protected:
         ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
         webtest::WriteSite(site.Path());
         pristine = webtest::ScanSite(site.Path(), doc.Path());
+        siteId = pristine.SiteID();
+        ASSERT_GT(siteId, 0);
     }
     void TearDown() override {
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
     }
+    // The website, with the pages' own render, and the Word document of the
+    // project open on `cn`, into `docs`.
+    website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.nThreads = threads;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        return website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+    }
+    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
+        store::NullProgress progress;
+        std::atomic<bool> cancel{false};
+        return worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+    }
+    // A copy of the pristine project in `docs`.
+    store::Project CopyIn(const zvtest::TempDir& docs) const {
+        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
+        return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
+    }
+
+    zvtest::TempDir program, registry, site, doc;
+    zvtest::MessageRecorder boxes;
+    store::Project pristine;
+    long siteId = 0;
 };
 
 TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
-    const long siteId = pristine.SiteID();
-    ASSERT_GT(siteId, 0);
     int nodes = 0;
     {
         db::Connection cn;
@@ -72,37 +102,43 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         const char* value;
         const char* keySql;  // the crafted row's key, from its table
         int lost;            // nodes the tree loses: the row itself, where it cannot be placed
+        int siteLost;        // rows the website leaves out, counted in its errors
+        int docLost;         // rows the document leaves out, counted apart
         bool logged;         // a value of the wrong type (a level is a number: nothing to log)
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
         {"a folder flag no number can hold", "FileStructure", "IsFolder", "1e308",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, true, true, ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, true, true, ""},
         {"a size of text", "FileStructure", "FileSize", "huge",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, true, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, true, false, ""},
         {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
-         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, false, false, "deep"},
+         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, 0, 0, false, false, "deep"},
         {"a file at a level below the root", "FileStructure", "FolderLevel", "-5",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, false, false, "leaf.htm"},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, false, false, "leaf.htm"},
         {"a procedure's file of text", "FileProcedures", "tblFileStructureID", "x",
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, true, true, ""},
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, true, true, ""},
         {"a parameter's procedure of text", "FileProcedureParams", "tblFileProceduresID", "q",
-         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, true, true, ""},
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, 0, 0, true, true, ""},
         {"a field's table of text", "DatabaseFields", "tblDatabaseTablesID", "t",
-         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, true, true, ""},
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, 1, 0, true, true, ""},
+        // An empty value where the runs need one: counted and named.
+        {"a procedure of an empty file type", "FileProcedures", "AnalyzeContainerFileAs", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, false, false, ""},
+        {"a file without a parent", "FileStructure", "ParentID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zvtest::TempDir docs;
-        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
-        const store::Project project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
+        const store::Project project = CopyIn(docs);
         std::string key;
         {
             db::Connection cn;
@@ -111,8 +147,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             ASSERT_FALSE(rs.EOF_());
             key = rs.Field(0).AsText();
             rs.Close();
-            const db::Value value = std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
-                                                                            : db::Value(c.value);
+            const db::Value value = !c.value                                 ? db::Value()
+                                    : std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
+                                                                             : db::Value(c.value);
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",
                        {value, key});
         }
@@ -141,13 +178,14 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
-            store::NullProgress progress;
-            website::RunOptions options;
-            options.nThreads = 3;
-            options.sTemplatesDir = ZV_TEMPLATES_DIR;
-            const website::RunResult r = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+            const website::RunResult r = RunSite(cn, docs, 3);
             EXPECT_TRUE(r.bWrote);
-            EXPECT_EQ(r.nErrors, 0);
+            EXPECT_EQ(r.nErrors, c.siteLost);
+            if (c.siteLost > 0) {
+                EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
+                              .find(" row(s) of " + std::string(c.table) + " left out of the website because"),
+                          std::string::npos);
+            }
             EXPECT_LE(logged() - seen, 1u);
             seen = logged();
             if (*c.shown) {
@@ -162,11 +200,10 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
-            store::NullProgress progress;
-            std::atomic<bool> cancel{false};
-            const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+            const worddoc::RunResult r = RunWord(cn, docs);
             EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
             EXPECT_EQ(r.nUnreadable, 0);
+            EXPECT_EQ(r.nLeftOut, c.docLost);
             EXPECT_LE(logged() - seen, 1u);
             if (*c.shown) {
                 const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
@@ -243,6 +280,159 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
             worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+    }
+}
+
+// A footer made to be multiplied by every page and section: cut to the
+// footer's bounds once per run (one log line each), and what is left is
+// written everywhere it was.
+TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
+    std::string text(5 * 1024 * 1024, 'f');
+    for (size_t i = 0; i < text.size(); i += 80) text[i] = ' ';
+    std::string nested = "footertop";
+    for (int i = 0; i < 20000; ++i) nested += "<ul><li>";
+    nested += "deepest";
+    struct Bomb {
+        const char* what;
+        std::string footer;
+        const char* cut;       // what the log says was cut
+        const char* survives;  // a text every page and section still holds
+    };
+    const Bomb bombs[] = {
+        {"5 MB of text", text, "bytes beyond 4096", " fffff"},
+        {"lists nested 20,000 deep", nested, "start tags deeper than 8 levels", "footertop"},
+    };
+    for (const Bomb& b : bombs) {
+        SCOPED_TRACE(b.what);
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        db::Connection cn;
+        project.Open(cn);
+        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
+        size_t logged = Count(zvtest::ReadFile(logFile), line);
+
+        const website::RunResult site = RunSite(cn, docs, 2);
+        EXPECT_TRUE(site.bWrote);
+        std::string log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, line), logged + 1);
+        EXPECT_NE(log.rfind(b.cut), std::string::npos);
+        logged = Count(log, line);
+        // Each page holds the footer as cut: a few kilobytes more at most.
+        size_t pages = 0;
+        for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML")) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("zv", 0) != 0 || e.path().extension() != ".htm") continue;
+            ++pages;
+            const std::string page = zvtest::ReadFile(e.path().string());
+            EXPECT_LT(page.size(), 64u * 1024) << name;
+            EXPECT_NE(page.find(b.survives), std::string::npos) << name;
+        }
+        EXPECT_GT(pages, 10u);
+
+        const worddoc::RunResult word = RunWord(cn, docs);
+        EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+        log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
+        EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);
+    }
+}
+
+// A chain of folders 100,000 deep below the site's third level (far deeper
+// than a walk that recursed per level could go), and the same chain closed
+// into a loop. The tree, the website and the document each end, the runs in
+// a child process whose address space is bounded: what lies below the
+// deepest level, or out of any root's reach, is left out and named once.
+TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMemory) {
+    constexpr long kChain = 100000, kFiles = 1000;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "closed into a loop" : "from the root down");
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        const std::string logFile = modMain::GetErrorLogFileName();
+        {
+            db::Connection cn;
+            project.Open(cn);
+            const db::Value deeper =
+                cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE FileName='deeper'").Field(0);
+            // Row n is the parent of row n + 1; the first hangs below
+            // "deeper" (level 3), or below the last, closing the loop.
+            cn.Execute(
+                "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+                "INSERT INTO FileStructure (PKID, SiteID, FileName, ParentID, IsFolder, FolderLevel, "
+                "AnalyzeAsType, RelationalURL) SELECT 5000000 + n, ?, 'a', "
+                "CASE n WHEN 1 THEN ? ELSE 4999999 + n END, -1, 3 + n, 0, 'lib/' FROM c",
+                {kChain, siteId, loop ? db::Value(5000000 + kChain) : deeper});
+            // And many files in one folder 200 levels down the chain: each
+            // of their lines in its folder's script costs the same as at
+            // the top.
+            if (!loop)
+                cn.Execute(
+                    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+                    "INSERT INTO FileStructure (PKID, SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "
+                    "AnalyzeAsType) SELECT 6000000 + n, ?, 'f' || n || '.txt', 'TXT', 5000200, 0, 204, 0 FROM c",
+                    {kFiles, siteId});
+            sitetree::SiteNodes::Read(cn, siteId);
+        }
+        // The tree shows the chain to level 2048 (loop: none of it).
+        const long treeLeft = loop ? kChain : kChain - (sitetree::kMaxFolderDepth - 3);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].text.rfind(std::to_string(treeLeft) + " rows of the project are not shown", 0),
+                  0u)
+            << boxes.messages[0].text;
+        boxes.messages.clear();
+
+        const std::string results = docs.Path() + "results";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A run that kept a path per folder, or a way back per level and
+            // page, grew past this long before its end.
+            struct rlimit limit {1024L << 20, 1024L << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+            db::Connection cn;
+            project.Open(cn);
+            const website::RunResult site = RunSite(cn, docs, 2);
+            const worddoc::RunResult word = RunWord(cn, docs);
+            std::ofstream(results) << site.bWrote << ' ' << site.nErrors << ' ' << int(word.outcome) << ' '
+                                   << word.nLeftOut << '\n';
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::istringstream in(zvtest::ReadFile(results));
+        bool wrote = false;
+        long siteErrors = -1, wordLeft = -1;
+        int outcome = -1;
+        in >> wrote >> siteErrors >> outcome >> wordLeft;
+        EXPECT_TRUE(wrote);
+        // The website leaves out what lies too deep for a path of its own
+        // folders (sooner than the tree), each row once, in one log line.
+        if (loop) {
+            EXPECT_EQ(siteErrors, kChain);
+        } else {
+            EXPECT_GE(siteErrors, treeLeft);
+            EXPECT_LT(siteErrors, kChain);
+        }
+        const std::string log = zvtest::ReadFile(logFile);
+        EXPECT_EQ(Count(log, std::to_string(siteErrors) + " row(s) of FileStructure left out of the website"), 1u);
+        if (!loop) {
+            uintmax_t script = 0;
+            for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+                if (e.path().filename() == "zvfolderindex.js") script = std::max(script, e.file_size());
+            EXPECT_GT(script, uintmax_t(kFiles) * 100);
+            EXPECT_LT(script, uintmax_t(kFiles) * 1024);
+        }
+        // The document leaves out what the tree leaves out for its depth; a
+        // loop it documents row by row, as it walks no chain.
+        EXPECT_EQ(outcome, int(worddoc::Outcome::Created));
+        EXPECT_EQ(wordLeft, loop ? 0 : treeLeft);
+        if (!loop) {
+            EXPECT_EQ(Count(log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"),
+                      1u);
+        }
     }
 }
 

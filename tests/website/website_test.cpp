@@ -36,27 +36,43 @@ using zvtest::ReadFile;
 
 namespace {
 
-// The tree lines of a folder's script: the text its zvFill call puts in.
+// The tree lines of a folder's script: the text its zvFill call puts in,
+// its marks replaced as the script replaces them (split and join).
 std::string FolderLines(const std::string& path) {
     const std::string js = ReadFile(path);
-    const size_t start = js.find("\", \"");
-    const size_t end = js.rfind("\");");
-    if (start == std::string::npos || end == std::string::npos || end < start + 4) return {};
-    std::string out;
-    for (size_t i = start + 4; i < end; ++i) {
-        if (js[i] != '\\' || i + 1 >= end) {
-            out += js[i];
-            continue;
+    // The script's string literals, in order, unescaped.
+    std::vector<std::string> literals;
+    for (size_t i = js.find('"'); i != std::string::npos && i < js.size(); i = js.find('"', i + 1)) {
+        std::string out;
+        for (++i; i < js.size() && js[i] != '"'; ++i) {
+            if (js[i] != '\\' || i + 1 >= js.size()) {
+                out += js[i];
+                continue;
+            }
+            const char c = js[++i];
+            if (c == 'u' && i + 4 < js.size()) {
+                out += char(std::stoi(js.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+            } else {
+                out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+            }
         }
-        const char c = js[++i];
-        if (c == 'u' && i + 4 < end) {
-            out += char(std::stoi(js.substr(i + 1, 4), nullptr, 16));
-            i += 4;
-        } else {
-            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-        }
+        literals.push_back(std::move(out));
     }
-    return out;
+    if (literals.size() < 2) return {};
+    std::string lines = literals[1];
+    for (size_t k = 2; k + 1 < literals.size(); k += 2) {
+        std::string joined;
+        for (size_t from = 0;;) {
+            const size_t at = lines.find(literals[k], from);
+            joined += lines.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            if (at == std::string::npos) break;
+            joined += literals[k + 1];
+            from = at + literals[k].size();
+        }
+        lines = std::move(joined);
+    }
+    return lines;
 }
 
 // Answers every request with a page naming it, records what it was asked,
@@ -587,12 +603,16 @@ TEST_F(WebsiteRun, CraftedLevelsAndParentsEndInALoggedErrorNotACrash) {
     EXPECT_TRUE(fs::exists(Html() + deeper + "zv" + leaf + "_leaf.htm"));
     EXPECT_EQ(renderer_.requests["SITEID" + leaf].sRootRelation, "../../../zvQMRes");
     EXPECT_TRUE(renderer_.requests.count("SITEID" + menu));
-    // The lost file and the looping folders: logged and counted, no page.
+    // The lost file and the looping folders: left out, counted and named
+    // in the log, no page.
     EXPECT_GE(r.nErrors, 3);
-    EXPECT_FALSE(renderer_.requests.count("SITEID" + K("FileStructure", "FileName", "README")));
+    const std::string readme = K("FileStructure", "FileName", "README");
+    EXPECT_FALSE(renderer_.requests.count("SITEID" + readme));
     const std::string log = ReadFile(modMain::GetErrorLogFileName());
-    EXPECT_NE(log.find("987654"), std::string::npos) << log;
-    EXPECT_NE(log.find("loop"), std::string::npos) << log;
+    EXPECT_NE(log.find("row(s) of FileStructure left out of the website because they have no way up to the "
+                       "site's root folder (a parent missing, or parents in a loop)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {

@@ -1,10 +1,12 @@
 #include "app/store/elements/sitenodes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <exception>
 
 #include "app/store/elements/elementcounts.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/progress.h"
@@ -57,7 +59,9 @@ constexpr const char* kFilesSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
     "WHERE ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
 
-// The element steps, in the order their nodes are added.
+// The element steps, in the order their nodes are added. The third column
+// tells a row whose file type is empty: it is left out, as an excluded
+// file's are, but counted and named.
 struct Step {
     const char* procedure;
     const char* table;
@@ -67,32 +71,35 @@ struct Step {
 };
 const Step kSteps[] = {
     {"PopulateFileProcedures", "FileProcedures",
-     "SELECT PKID, tblFileStructureID, ProcedureType, ProcedureName FROM [fileprocedures] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, ProcedureType, ProcedureName FROM "
+     "[fileprocedures] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::Procedure, kSite},
     {"PopulateProcedureParameters", "FileProcedureParams",
-     "SELECT PKID, tblFileProceduresID, Parametername FROM [FileProcedureParams] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileProceduresID, [AnalyzeContainerFileAs] IS NULL, Parametername FROM "
+     "[FileProcedureParams] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::Parameter, kProc},
     {"PopulateRedirects", "FileRedirects",
-     "SELECT PKID, tblFileStructureID, RelationalURL FROM [fileRedirects] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, RelationalURL FROM [fileRedirects] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::Redirect, kSite},
     {"PopulatePosts", "FilePosts",
-     "SELECT PKID, tblFileStructureID, FormName FROM [filePosts] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, FormName FROM [filePosts] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::Post, kSite},
     {"PopulateHRefs", "FileHRefs",
-     "SELECT PKID, tblFileStructureID, HRef FROM [fileHRefs] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, HRef FROM [fileHRefs] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::HRef, kSite},
     {"PopulateTables", "DatabaseTables",
-     "SELECT PKID, tblFileStructureID, TableName FROM [DatabaseTables] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [PKID]",
+     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, TableName FROM [DatabaseTables] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
      NodeKind::Table, kSite},
     {"PopulateFields", "DatabaseFields",
-     "SELECT PKID, tblDatabaseTablesID, FieldName FROM [DatabaseFields] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND ([AnalyzeContainerFileAs]<>-1) ORDER BY [FieldName], [PKID]",
+     "SELECT PKID, tblDatabaseTablesID, [AnalyzeContainerFileAs] IS NULL, FieldName FROM [DatabaseFields] "
+     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [FieldName], "
+     "[PKID]",
      NodeKind::Field, kTable},
 };
 
@@ -167,32 +174,71 @@ private:
 
 namespace {
 
-// Rows whose parent is missing are left out; the step logs them once, and
-// the read tells the user once how many it left out in all.
+// Why a row is not in the tree. A row whose parent was left out is left out
+// for its parent's reason.
+enum Reason { kParentMissing, kTooDeep, kNoFileType, kReasonCount };
+
+// The rows one step leaves out, by reason; the step logs each reason once,
+// and the read tells the user once how many it left out in all.
 struct Skipped {
-    long count = 0;
-    std::string first;
-    void Note(std::string_view prefix, std::int64_t pkid) {
-        if (count++ == 0) first = std::string(prefix) + std::to_string(pkid);
+    long count[kReasonCount] = {};
+    std::string first[kReasonCount];
+    void Note(Reason why, std::string_view prefix, std::int64_t pkid) {
+        if (count[why]++ == 0) first[why] = std::string(prefix) + std::to_string(pkid);
     }
-    void Report(const char* procedure, const char* table, long& total) const {
-        if (count == 0) return;
-        total += count;
-        // A tree control reports a missing parent key as "Element not found".
-        modMain::LogErrorOnly("frmMain", procedure, zv::err::kElementNotFound,
-                              std::to_string(count) + " row(s) of " + table +
-                                  " left out of the tree because their parent node is missing (first: " + first +
-                                  ").");
+    void Report(const char* procedure, const char* table, long (&total)[kReasonCount]) const {
+        static const std::string kWhy[kReasonCount] = {
+            "their parent node is missing",
+            "they lie deeper than " + std::to_string(kMaxFolderDepth) + " folders below the site's root",
+            "their AnalyzeContainerFileAs is empty"};
+        // A tree control reports a missing parent key as "Element not found";
+        // an empty value is a Null used where a number belongs.
+        static const long kNumber[kReasonCount] = {zv::err::kElementNotFound, zv::err::kElementNotFound,
+                                                   zv::err::kInvalidUseOfNull};
+        for (int r = 0; r < kReasonCount; ++r) {
+            if (count[r] == 0) continue;
+            total[r] += count[r];
+            modMain::LogErrorOnly("frmMain", procedure, kNumber[r],
+                                  std::to_string(count[r]) + " row(s) of " + table +
+                                      " left out of the tree because " + kWhy[r] + " (first: " + first[r] +
+                                      ").");
+        }
     }
 };
 
 // What a damaged or crafted project costs, in words, once per read.
-void TellLeftOut(long total) {
-    if (total == 0) return;
-    const std::string rows = total == 1 ? "1 row of the project is" : std::to_string(total) + " rows of the project are";
-    zv::ShowMessage(rows + " not shown in the tree: " + (total == 1 ? "its parent is" : "their parents are") +
-                        " missing from the project, or could not be read. Everything else is shown; " +
-                        modMain::ErrorLogNamed() + " has the details.",
+void TellLeftOut(const long (&total)[kReasonCount]) {
+    long all = 0;
+    int reasons = 0;
+    for (long n : total) {
+        all += n;
+        reasons += n > 0;
+    }
+    if (all == 0) return;
+    auto why = [](int r, bool one) -> std::string {
+        switch (r) {
+            case kParentMissing:
+                return one ? "its parent is missing from the project, or could not be read"
+                           : "their parents are missing from the project, or could not be read";
+            case kTooDeep:
+                return std::string(one ? "it lies" : "they lie") + " deeper than " +
+                       std::to_string(kMaxFolderDepth) +
+                       " folders below the site's root, deeper than any folder on disk";
+            default:
+                return one ? "the file type it carries is empty" : "the file type they carry is empty";
+        }
+    };
+    std::string text = (all == 1 ? std::string("1 row of the project is")
+                                 : std::to_string(all) + " rows of the project are") +
+                       " not shown in the tree: ";
+    std::string sep;
+    for (int r = 0; r < kReasonCount; ++r) {
+        if (total[r] == 0) continue;
+        text += sep + (reasons > 1 ? std::to_string(total[r]) + " because " : std::string()) +
+                why(r, total[r] == 1);
+        sep = "; ";
+    }
+    zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
                     zv::MsgIcon::Exclamation);
 }
 
@@ -216,12 +262,16 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
 
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
-    long leftOut = 0;
+    long leftOut[kReasonCount] = {};
     Builder b(out);
     const modScans::ScanRows rows = RowsOf(cn, lSiteID);
+    // Nodes left out, by key, with their reason: what hangs below them is
+    // left out for the same one.
+    std::unordered_map<std::uint64_t, Reason> leftOutNodes;
 
     // The folder walk: every row of the scan read at once, then placed from
-    // the roots down, each folder's children in the order read.
+    // the roots down, each folder's children in the order read, to the
+    // deepest level a path can reach.
     try {
         if (progress) {
             progress->SetProgressMax(double(store::GetNumberOfElementsInSite(cn, lSiteID, 2)) + 1);
@@ -232,41 +282,24 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             progress->Yield();
         }
         struct FileRow {
-            std::int64_t pkid, parent;
             bool folder, excluded;
             std::string name, ext;
         };
         std::vector<FileRow> files;
+        std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // key, parent
         files.reserve(1024);
-        for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")}); !rs.EOF_();
-             rs.MoveNext()) {
+        for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
+             !rs.EOF_(); rs.MoveNext()) {
             if (progress) {
                 progress->SetProgressValue(progress->ProgressValue() + 1);
                 progress->Yield();
             }
             const bool folder = rs.Field(2).LongOrZero() != 0;
-            files.push_back({rs.Field(0).AsLong(), rs.Field(1).LongOrZero(), folder,
-                             !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)), TextOf(rs.Field(4))});
+            keys.emplace_back(rs.Field(0).AsLong(), rs.Field(1).LongOrZero());
+            files.push_back({folder, !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)),
+                             TextOf(rs.Field(4))});
         }
-        // Each row's children, in the order read: counted, then laid out
-        // one parent after another.
-        std::unordered_map<std::int64_t, std::uint32_t> indexOf;
-        indexOf.reserve(files.size());
-        for (std::uint32_t i = 0; i < files.size(); ++i) indexOf.emplace(files[i].pkid, i);
-        std::vector<std::uint32_t> first(files.size() + 1, 0), kids;
-        std::vector<std::int64_t> parentIndex(files.size(), -1);
-        for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (auto it = indexOf.find(files[i].parent); files[i].parent != 0 && it != indexOf.end()) {
-                parentIndex[i] = it->second;
-                ++first[it->second + 1];
-            }
-        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-        kids.resize(first.back());
-        {
-            std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-            for (std::uint32_t i = 0; i < files.size(); ++i)
-                if (parentIndex[i] >= 0) kids[fill[parentIndex[i]]++] = i;
-        }
+        const ChildRows children(keys);
 
         out.nodes_.reserve(files.size());
         const std::uint16_t pictureSite = b.PictureIndex("SITE");
@@ -274,20 +307,39 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         std::unordered_map<std::string, std::uint16_t> extPictures;
         std::vector<bool> placed(files.size(), false);
         std::vector<std::uint32_t> queue;  // rows placed whose children come next
+        std::vector<std::int32_t> depth;   // of each row in the queue
         // A folder without a parent is a root of the site.
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (files[i].folder && files[i].parent == 0 &&
-                b.Add(NodeKind::Site, files[i].pkid, 0, kPrefixCount, 0, std::move(files[i].name), pictureSite)) {
+            if (files[i].folder && keys[i].second == 0 &&
+                b.Add(NodeKind::Site, keys[i].first, 0, kPrefixCount, 0, std::move(files[i].name),
+                      pictureSite)) {
                 placed[i] = true;
                 queue.push_back(i);
+                depth.push_back(0);
             }
+        Skipped skipped;
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const std::uint32_t parent = queue[q];
-            for (std::uint32_t k = first[parent]; k < first[parent + 1]; ++k) {
-                const std::uint32_t i = kids[k];
+            const std::int32_t level = std::min(depth[q], kMaxFolderDepth) + 1;
+            for (const std::uint32_t* k = children.Begin(parent); k != children.End(parent); ++k) {
+                const std::uint32_t i = *k;
                 FileRow& f = files[i];
+                const std::int64_t pkid = keys[i].first;
+                if (level > kMaxFolderDepth) {
+                    // Below the deepest level: noted, with all that hangs
+                    // below it, and given no node.
+                    placed[i] = true;
+                    if (!f.excluded) {
+                        skipped.Note(kTooDeep, kPrefixText[kSite], pkid);
+                        leftOutNodes.emplace(MapKey(kSite, pkid), kTooDeep);
+                    }
+                    queue.push_back(i);
+                    depth.push_back(level);
+                    continue;
+                }
                 if (f.folder) {
-                    placed[i] = b.Add(NodeKind::Folder, f.pkid, 0, kSite, f.parent, std::move(f.name), pictureFolder);
+                    placed[i] = b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].second, std::move(f.name),
+                                      pictureFolder);
                 } else if (f.excluded) {
                     placed[i] = true;  // an excluded file type: not shown, and not missing
                     continue;
@@ -295,25 +347,32 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                     auto it = extPictures.find(f.ext);
                     if (it == extPictures.end())
                         it = extPictures
-                                 .emplace(f.ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
+                                 .emplace(f.ext,
+                                          b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
                                  .first;
-                    placed[i] = b.Add(NodeKind::File, f.pkid, 0, kSite, f.parent, std::move(f.name), it->second);
+                    placed[i] =
+                        b.Add(NodeKind::File, pkid, 0, kSite, keys[i].second, std::move(f.name), it->second);
                 }
-                if (placed[i]) queue.push_back(i);
+                if (placed[i]) {
+                    queue.push_back(i);
+                    depth.push_back(level);
+                }
             }
         }
         // What no chain of parents reaches from a root: a missing parent, a
-        // loop of parents, a file where a root should be.
-        Skipped skipped;
+        // loop of parents, a file where a root should be; and the rows below
+        // the deepest level, which were never walked.
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (!placed[i] && !files[i].excluded) skipped.Note(kPrefixText[kSite], files[i].pkid);
+            if (!placed[i] && !files[i].excluded) {
+                skipped.Note(kParentMissing, kPrefixText[kSite], keys[i].first);
+                leftOutNodes.emplace(MapKey(kSite, keys[i].first), kParentMissing);
+            }
         skipped.Report("SetupSiteTree", "FileStructure", leftOut);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupSiteTree", e);
         b.Finish();
         return out;
     }
-
     // The elements, kind by kind, so parameters and fields find their parents.
     const std::uint16_t pictureFunction = b.PictureIndex("FUNCTION");
     const std::uint16_t pictureSub = b.PictureIndex("SUB");
@@ -342,42 +401,54 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                  rs.MoveNext()) {
                 const std::int64_t pkid = rs.Field(0).AsLong();
                 const std::int64_t parent = rs.Field(1).LongOrZero();
+                const Prefix own = PrefixOf(step.kind);
+                // A row of an empty file type: left out, counted and named.
+                if (rs.Field(2).LongOrZero() != 0) {
+                    skipped.Note(kNoFileType, kPrefixText[own], pkid);
+                    leftOutNodes.emplace(MapKey(own, pkid), kNoFileType);
+                    continue;
+                }
                 std::string text;
                 std::uint16_t picture = pictureOf[int(step.kind)];
                 std::int64_t extra = 0;
                 switch (step.kind) {
                     case NodeKind::Procedure: {
-                        const std::string type = TextOf(rs.Field(2));
+                        const std::string type = TextOf(rs.Field(3));
                         std::string upper = type;
                         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
                         picture = upper == "FUNCTION" ? pictureFunction : pictureSub;
-                        text = type + " " + TextOf(rs.Field(3));
+                        text = type + " " + TextOf(rs.Field(4));
                         break;
                     }
                     case NodeKind::Parameter:
                         extra = parent;
-                        text = TextOf(rs.Field(2));
+                        text = TextOf(rs.Field(3));
                         break;
                     case NodeKind::Redirect:
-                        text = "Redirects to: " + TextOf(rs.Field(2));
+                        text = "Redirects to: " + TextOf(rs.Field(3));
                         break;
                     case NodeKind::Post:
-                        text = "Form: " + TextOf(rs.Field(2));
+                        text = "Form: " + TextOf(rs.Field(3));
                         break;
                     case NodeKind::HRef:
-                        text = "Link: " + TextOf(rs.Field(2));
+                        text = "Link: " + TextOf(rs.Field(3));
                         break;
                     case NodeKind::Table:
-                        text = "Table: " + TextOf(rs.Field(2));
+                        text = "Table: " + TextOf(rs.Field(3));
                         break;
                     case NodeKind::Field:
-                        text = "Field: " + TextOf(rs.Field(2));
+                        text = "Field: " + TextOf(rs.Field(3));
                         break;
                     default:
                         break;
                 }
-                if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
-                    skipped.Note(kPrefixText[PrefixOf(step.kind)], pkid);
+                if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture)) {
+                    // Left out for its parent's reason when its parent was.
+                    const auto it = leftOutNodes.find(MapKey(step.parentPrefix, parent));
+                    const Reason why = it == leftOutNodes.end() ? kParentMissing : it->second;
+                    skipped.Note(why, kPrefixText[own], pkid);
+                    leftOutNodes.emplace(MapKey(own, pkid), why);
+                }
             }
             skipped.Report(step.procedure, step.table, leftOut);
         } catch (const std::exception& e) {
@@ -409,9 +480,9 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     for (const Step& step : kSteps)
         for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, bounds.After(step.table)}); !rs.EOF_();
              rs.MoveNext(), ++rows)
-            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero()) +
-                     rs.Field(2).TextOrEmpty().size() +
-                     (rs.FieldCount() > 3 ? rs.Field(3).TextOrEmpty().size() : 0);
+            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).LongOrZero()) +
+                     rs.Field(3).TextOrEmpty().size() +
+                     (rs.FieldCount() > 4 ? rs.Field(4).TextOrEmpty().size() : 0);
     return {rows, bytes};
 }
 

@@ -624,7 +624,9 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     } cases[] = {
         {"killed after 50 rows", true, 0},
         {"disk full at half the document", false, complete.size() / 2},
-        {"disk full just short of the document", false, complete.size() - 1},
+        // Short by a margin: the new document's time of writing may pack a
+        // few bytes smaller than the first one's, and then it would fit.
+        {"disk full just short of the document", false, complete.size() - 64},
     };
     for (const Case& c : cases) {
         std::fflush(nullptr);

@@ -84,6 +84,7 @@ struct Outcome {
     bool ok = true;
     std::string error;
     std::string shown;
+    long missingPictures = 0;  // logged by the render, counted by the run
 };
 
 // Renders one page, writes it and copies the files it needs beside it.
@@ -106,6 +107,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.sFooterHtml = run.sFooterHtml;
         req.lPageFolderLevel = long(up.size() / 3) + 1;
         req.lSiteID = run.lSiteID;
+        req.sSiteRealRoot = run.sSiteRealRoot;
         RenderedPage rendered;
         std::string error;
         tl_inPage = true;
@@ -127,6 +129,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
             }
             return fail(page + ": " + (error.empty() ? std::string("The page could not be rendered.") : error));
         }
+        out.missingPictures = rendered.nMissingPictures;
         // The render has logged a fault of its own: the page is written as
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
@@ -239,6 +242,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             report(job);
             if (!job.sNodeKey.empty()) {
                 const Outcome o = DoPage(run, run.cn, job);
+                run.nErrors += static_cast<int>(o.missingPictures);
                 if (!o.ok) run.PageFailed(sProcedure, o.error, o.shown);
             }
             job = PageJob{};
@@ -268,6 +272,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             report(d.batch[i].job);
             std::unique_lock<std::mutex> lock(d.m);
             d.done.wait(lock, [&] { return d.batch[i].done; });
+            run.nErrors += static_cast<int>(d.batch[i].outcome.missingPictures);
             if (!d.batch[i].outcome.ok) {
                 const Outcome o = d.batch[i].outcome;
                 lock.unlock();

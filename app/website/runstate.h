@@ -30,7 +30,7 @@ struct RunState {
     std::string sTemplatesDir;
     std::string sFooterHtml;
     int nThreads = 1;
-    int nErrors = 0;
+    int nErrors = 0;  // pages and files not written, pictures not shown: each logged
     std::unique_ptr<PagePool> pool;
     // Where each row's pages go, from the tree (main thread only).
     std::unique_ptr<pages::OutputFolders> folders;

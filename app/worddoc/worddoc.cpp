@@ -126,14 +126,21 @@ private:
         result_.outcome = outcome;
         progress_.SetProgressValue(progress_.ProgressMax());
         switch (outcome) {
-            case Outcome::Created:
-                result_.sEndText = result_.nUnreadable == 0
-                                       ? kCreatedText
-                                       : std::string(kCreatedText) + " " +
-                                             std::to_string(result_.nUnreadable) +
-                                             (result_.nUnreadable == 1 ? " element" : " elements") +
-                                             " could not be read; the error log tells why.";
+            case Outcome::Created: {
+                // What could not be documented, each logged with its reason.
+                std::string lost;
+                if (result_.nUnreadable > 0)
+                    lost = std::to_string(result_.nUnreadable) + (result_.nUnreadable == 1
+                                                                      ? " element could not be read"
+                                                                      : " elements could not be read");
+                if (result_.nMissingPictures > 0)
+                    lost += (lost.empty() ? "" : " and ") + std::to_string(result_.nMissingPictures) +
+                            (result_.nMissingPictures == 1 ? " picture is missing" : " pictures are missing");
+                result_.sEndText =
+                    lost.empty() ? kCreatedText
+                                 : std::string(kCreatedText) + " " + lost + "; the error log tells why.";
                 break;
+            }
             case Outcome::Cancelled:
                 result_.sEndText = kCancelledText;
                 break;
@@ -311,6 +318,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             }
             if (cancel_) break;
         }
+        result_.nMissingPictures = sections.MissingPictures();
         if (!bFailed) {
             if (!rs.EOF_()) rs.MoveNext();
             bComplete = rs.EOF_();

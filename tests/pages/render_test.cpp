@@ -18,6 +18,21 @@ namespace {
 
 class RenderTest : public zvtest::PagesProject {
 protected:
+    // A site holding a whole picture `folder`/logo.gif, the same picture in
+    // a folder outside it (`other` is that folder's name, as "../" from the
+    // site reaches it), and a link `folder`/link.gif in the site to it.
+    struct CraftedSite {
+        zvtest::TempDir site, elsewhere;
+        std::string whole, logo, secret, other;
+        CraftedSite(const std::string& folder, int w, int h) : whole(zvtest::WholeGif(w, h)) {
+            site.Mkdir(folder);
+            logo = site.Write(folder + "/logo.gif", whole);
+            secret = elsewhere.Write("secret.gif", whole);
+            std::filesystem::create_symlink(secret, site.Path() + folder + "/link.gif");
+            other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
+        }
+    };
+
     pages::RenderContext Normal() {
         pages::RenderContext c;
         c.sTemplatesDir = ZV_TEMPLATES_DIR;
@@ -335,16 +350,11 @@ TEST_F(RenderTest, ImagePageAndPicturePass) {
 // in the page view and on the website's page alike (which then asks for no
 // copy), logged with its reason and counted.
 TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
-    zvtest::TempDir site, elsewhere;
-    site.Mkdir("img");
-    const std::string whole = zvtest::WholeGif(120, 60);
-    const std::string logo = site.Write("img/logo.gif", whole);
-    const std::string secret = elsewhere.Write("secret.gif", whole);
-    ASSERT_EQ(symlink(secret.c_str(), (site.Path() + "img/link.gif").c_str()), 0);
-    ASSERT_EQ(mkfifo((site.Path() + "img/pipe.gif").c_str(), 0600), 0);
+    CraftedSite c("img", 120, 60);
+    ASSERT_EQ(mkfifo((c.site.Path() + "img/pipe.gif").c_str(), 0600), 0);
+    zvtest::TempDir& site = c.site;
+    const std::string &whole = c.whole, &logo = c.logo, &secret = c.secret, &other = c.other;
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
-    // The other folder's name, as "../" from the site reaches it.
-    const std::string other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
     const struct {
         std::string path;
         const char* reason;  // "" for a picture shown
@@ -412,16 +422,12 @@ TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
 // text stands in its place, and the log says why. Pictures from the web keep
 // their address.
 TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
-    zvtest::TempDir site, elsewhere;
-    site.Mkdir("images");
-    const std::string whole = zvtest::WholeGif(12, 7);
-    const std::string logo = site.Write("images/logo.gif", whole);
-    const std::string secret = elsewhere.Write("secret.gif", whole);
-    ASSERT_EQ(symlink(secret.c_str(), (site.Path() + "images/link.gif").c_str()), 0);
-    std::filesystem::create_directory_symlink(elsewhere.Path(), site.Path() + "outdir");
+    CraftedSite c("images", 12, 7);
+    zvtest::TempDir& site = c.site;
+    const std::string &logo = c.logo, &secret = c.secret, &other = c.other;
+    std::filesystem::create_directory_symlink(c.elsewhere.Path(), site.Path() + "outdir");
     site.Write("images/broken.gif", "GIF89a, but no picture");
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
-    const std::string other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
     const struct {
         std::string src;
         bool shown;

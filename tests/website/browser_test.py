@@ -286,12 +286,15 @@ class BrowseDocumentation(unittest.TestCase):
         for key in ("bases", "frames", "scriptLinks", "handlers", "fixed"):
             self.assertEqual(state[key], 0, what + " " + key)
 
+    def page(self, pattern):
+        """The one page of the site's top folder whose name matches."""
+        names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
+        self.assertEqual(len(names), 1, pattern)
+        return names[0]
+
     def test_crafted_descriptions_run_nothing_and_stay_in_place(self):
         d = self.driver
-        def page(pattern):
-            names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
-            self.assertEqual(len(names), 1, pattern)
-            return names[0]
+        page = self.page
         default_page = page(r"zv\d+_default\.htm")
         pages = {
             default_page: [("FULLMARK", "FullDescription", ""), ("SHORTMARK", "ShortDescription", ""),
@@ -384,16 +387,11 @@ class BrowseDocumentation(unittest.TestCase):
 
     def test_pictures_come_only_from_inside_the_site(self):
         d = self.driver
-
-        def page(pattern):
-            names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
-            self.assertEqual(len(names), 1, pattern)
-            return names[0]
         # The description's pictures of the site show, copied beside the
         # page; those outside it are neither read nor loaded: their
         # alternative text stands in their place.
         d.switch_to.default_content()
-        d.get("file://" + os.path.join(self.html, page(r"zv\d+_windows\.htm")))
+        d.get("file://" + os.path.join(self.html, self.page(r"zv\d+_windows\.htm")))
         shown = self.wait(lambda: d.execute_script("""
             var full = document.getElementById('FullDescription');
             var imgs = Array.prototype.slice.call(full.querySelectorAll('img')).filter(function (i) {

@@ -40,6 +40,11 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
     }
 }
 
+bool RunState::FirstCopy(const std::string& sRelPath) {
+    std::lock_guard<std::mutex> lock(copiesMutex_);
+    return copies_.insert(sRelPath).second;
+}
+
 bool RunState::EnsureFolder(const std::string& sRelFolder, std::string& sError) {
     if (sRelFolder.empty() || madeFolders_.count(sRelFolder)) return true;
     if (!MakeSiteFolder(sHtmlRoot, sRelFolder, sError)) return false;
@@ -134,7 +139,8 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
         for (const PageCopy& copy : rendered.copies)
-            if (!CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
+            if (run.FirstCopy(job.sRelFolder + copy.sName) &&
+                !CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
                               error))
                 return fail(page + ": " + error);
         if (raised) {

@@ -3,6 +3,7 @@
 // output folder, the progress surface, the renderer and the error count.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -50,11 +51,17 @@ struct RunState {
     void StepFailed(const std::string& sProcedure, const std::exception& e);
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
+    // True the first time a run asks for a file beside its pages (sRelPath,
+    // from any thread): pages of one folder that show one picture share its
+    // one copy, and no two threads write it at once.
+    bool FirstCopy(const std::string& sRelPath);
 
 private:
     int nStep = 0;
     int nShownStep = -1;
     std::set<std::string> madeFolders_;
+    std::mutex copiesMutex_;
+    std::set<std::string> copies_;
 };
 
 // While it lives, a message the element pages raise while rendering a page

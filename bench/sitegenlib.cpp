@@ -46,15 +46,6 @@ std::string Be32(long v) {
     return Be16(static_cast<int>((v >> 16) & 0xFFFF)) + Be16(static_cast<int>(v & 0xFFFF));
 }
 
-std::string Gif(int w, int h) {
-    // Header, logical screen with a two-colour table, one image, trailer.
-    std::string s = "GIF89a" + Le16(w) + Le16(h) + std::string("\x80\x00\x00", 3);
-    s += std::string("\x00\x00\x00\xff\xff\xff", 6);
-    s += "," + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\x00", 1);
-    s += std::string("\x02\x02\x44\x01\x00;", 6);
-    return s;
-}
-
 // A whole GIF of horizontal bands in four colours, its pixels compressed
 // with LZW as a reader expects them.
 std::string BandedGif(int w, int h, int band) {
@@ -426,7 +417,8 @@ SiteCounts GenerateSite(long nFiles, const std::string& folder, const std::strin
             switch (kind % 4) {
                 case 0:
                     file = dir / (base + ".gif");
-                    bytes = Gif(w, h);
+                    // A whole picture of one colour: its data fills its size.
+                    bytes = BandedGif(w, h, h);
                     ++c.images;
                     break;
                 case 1:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <unordered_set>
 #include <vector>
 
@@ -115,6 +117,19 @@ std::string FieldPageName(long lKey, std::string_view name) {
 
 std::string PictureCopyName(long lKey, std::string_view name) {
     return "zv_pic" + std::to_string(lKey) + "_" + CleanNamePart(name);
+}
+
+std::string DescriptionPictureName(std::string_view sSitePath) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const char c : sSitePath) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    const std::size_t slash = sSitePath.find_last_of('/');
+    return "zv_img" + std::string(hex) + "_" +
+           CleanNamePart(slash == std::string_view::npos ? sSitePath : sSitePath.substr(slash + 1));
 }
 
 std::string FolderScriptName() {

@@ -40,6 +40,10 @@ std::string LinkPageName(long lKey);                              // "zvlink<key
 std::string TablePageName(long lKey, std::string_view name);      // "zvtable<key>_<name>.htm"
 std::string FieldPageName(long lKey, std::string_view name);      // "zvfield<key>_<name>.htm"
 std::string PictureCopyName(long lKey, std::string_view name);    // "zv_pic<key>_<name>"
+// The copy beside a page of a picture a description shows, by the picture's
+// place in the site ("images/logo.gif"): "zv_img" + 16 hexadecimal digits of
+// that place + "_" + its file name, the same on every page that shows it.
+std::string DescriptionPictureName(std::string_view sSitePath);
 // The script file of a folder's tree lines, in the folder's output folder.
 std::string FolderScriptName();  // "zvfolderindex.js"
 // The output folder of a folder row below its parent's: "zvdir" + key + "_"

@@ -104,8 +104,59 @@ public:
     void Description(const char* id, const std::string& markup) {
         if (html::Element e = Need(id)) SetDescription(e, markup);
     }
-    void SetDescription(html::Element e, const std::string& markup) const {
-        e.SetInnerHtml(modHTMLDocumentation::FilterDescription(markup, what_));
+    void SetDescription(html::Element e, const std::string& markup) {
+        const std::string filtered = modHTMLDocumentation::FilterDescription(markup, what_);
+        e.SetInnerHtml(filtered);
+        // The filter writes its tags in lower case.
+        if (filtered.find("<img") != std::string::npos) DescriptionPictures(e);
+    }
+
+    // The pictures of a description: a file of the site is shown from its
+    // place there (the page view) or copied beside the page (the website),
+    // by the rule every output takes pictures by; no other file is read or
+    // shown, and the picture's alternative text stands in its place. Pictures
+    // from the web and inline ones keep their source.
+    void DescriptionPictures(html::Element e, std::size_t skip = 0) {
+        std::vector<html::Element> images = e.ElementsByTag("img");
+        for (std::size_t i = skip; i < images.size(); ++i) {
+            html::Element& img = images[i];
+            const std::string src = img.Attribute("src");
+            if (store::HasAddressScheme(src)) continue;
+            const std::string file = store::SiteFileOfAddress(src, SiteRoot());
+            std::string real, bytes, why;
+            if (file.empty()) why = "The picture \"" + src + "\" names no file of the site.";
+            if (!file.empty() && store::ReadSitePicture(file, SiteRoot(), real, bytes, why)) {
+                if (!doc_mode_) {
+                    img.SetAttribute("src", "file://" + UrlEscapePath(real));
+                } else {
+                    const std::string copy = DescriptionPictureName(real.substr(SiteRoot().size()));
+                    Attach(real, copy);
+                    img.SetAttribute("src", UrlEscapePath(copy));
+                }
+                continue;
+            }
+            PictureMissing(why);
+            img.ReplaceWithText(img.Attribute("alt"));
+        }
+    }
+    // A picture the page cannot show: logged with its element and reason,
+    // and counted.
+    void PictureMissing(const std::string& why) {
+        modMain::LogErrorOnly("frmMain", "DocumentComplete", zv::err::kPathFileAccessError,
+                              what_ + ": " + why);
+        ++missingPictures_;
+    }
+    long MissingPictures() const { return missingPictures_; }
+    // The site's folder, resolved; read once, when a picture needs it.
+    void SetSiteRoot(std::function<std::string()> read) { readSiteRoot_ = std::move(read); }
+    const std::string& SiteRoot() {
+        if (!siteRootRead_) {
+            siteRootRead_ = true;
+            siteRoot_ = !ctx_.sSiteRealRoot.empty() ? ctx_.sSiteRealRoot
+                        : readSiteRoot_             ? readSiteRoot_()
+                                                    : std::string();
+        }
+        return siteRoot_;
     }
     // "(Edit)" with Edit as the action link; normal mode only.
     void EditLink(const char* id, const std::string& action, long key) {
@@ -124,7 +175,11 @@ public:
         // The footer was filtered where it was made; its frame is ours.
         if (html::Element e = Need("FullDescription")) {
             SetDescription(e, description);
-            if (doc_mode_) e.AppendHtml(ctx_.sFooterHtml);
+            if (doc_mode_) {
+                const std::size_t before = e.ElementsByTag("img").size();
+                e.AppendHtml(ctx_.sFooterHtml);
+                if (ctx_.sFooterHtml.find("<img") != std::string::npos) DescriptionPictures(e, before);
+            }
         }
     }
 
@@ -262,6 +317,10 @@ private:
     std::vector<PageAttachment> attachments_;
     std::string root_;
     std::vector<html::Element> templatePictures_;
+    long missingPictures_ = 0;
+    std::function<std::string()> readSiteRoot_;
+    std::string siteRoot_;
+    bool siteRootRead_ = false;
 };
 
 // ---- Pages -----------------------------------------------------------------
@@ -365,9 +424,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
         });
 }
 
-// sSiteRealRoot: the scan's site folder, resolved; the page view shows a
-// picture only from inside it, as the website and the document take theirs.
-void FillImagePage(Filler& f, const modHTML::ImageData& d, const std::string& sSiteRealRoot) {
+void FillImagePage(Filler& f, const modHTML::ImageData& d) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
     f.Text("FileSize", d.FileSize);
@@ -377,18 +434,18 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d, const std::string& sS
     f.FullDescription(d.FullDescription);
     if (html::Element e = f.Need("ThisImage")) {
         e.SetText("");
-        if (!f.Doc()) {
-            std::string real, why;
-            if (store::ResolveSiteFile(d.FullURL, sSiteRealRoot, real, why)) {
-                html::Element img = e.AppendElement("img");
-                img.SetAttribute("src", "file://" + UrlEscapePath(real));
-                img.SetAttribute("border", "0");
-                img.SetAttribute("name", "DONOTREPLACEPATH");
-            } else {
-                // A crafted row never shows another file of this computer.
-                modMain::LogErrorOnly("frmMain", "SetupFileOrFolder", zv::err::kPathFileAccessError, why);
-                e.SetText("(Picture is missing)");
-            }
+        // Only a whole picture of the site, as every output takes it: a
+        // crafted row never shows another file of this computer, and a
+        // damaged one is said to be missing, as the document says it.
+        std::string real, bytes, why;
+        if (!store::ReadSitePicture(d.FullURL, f.SiteRoot(), real, bytes, why)) {
+            f.PictureMissing(why);
+            e.SetText("(Picture is missing)");
+        } else if (!f.Doc()) {
+            html::Element img = e.AppendElement("img");
+            img.SetAttribute("src", "file://" + UrlEscapePath(real));
+            img.SetAttribute("border", "0");
+            img.SetAttribute("name", "DONOTREPLACEPATH");
         } else {
             // A copy of the picture beside the page; the writer copies it
             // from inside the site only.
@@ -613,9 +670,23 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
         return r;
     }
     Filler f(std::move(doc), ctx, &cn, std::string(table) + " " + LongText(key));
+    f.SetSiteRoot([&cn, &ctx, table, key] {
+        long site = ctx.lSiteID;
+        try {
+            if (site == 0) {
+                db::Recordset rs = cn.OpenRecordset(
+                    std::string("SELECT [SiteID] FROM [") + table + "] WHERE ([PKID]=?)", {key});
+                if (!rs.EOF_()) site = static_cast<long>(rs["SiteID"].LongOrZero());
+            }
+        } catch (const std::exception& e) {
+            modMain::LogErrorOnly("frmMain", "DocumentComplete", zv::err::kPathFileAccessError, e.what());
+        }
+        return store::ResolvedFolder(modGenerel::GetSiteRootPath(cn, site));
+    });
     fill(f, d);
     r.sHtml = f.Finish();
     r.attachments = f.TakeAttachments();
+    r.nMissingPictures = f.MissingPictures();
     r.status = RenderStatus::Ok;
     return r;
 }
@@ -691,12 +762,7 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
     if (kind == &kImage)
         return RenderElement<modHTML::ImageData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::ImageData& d) { return modHTML::ReadImagePage(cn, key, d); },
-            [&](Filler& f, const modHTML::ImageData& d) {
-                const std::string root =
-                    f.Doc() ? std::string() : store::ResolvedFolder(modGenerel::GetSiteRootPath(cn, site));
-                FillImagePage(f, d, root);
-            });
+            [&](modHTML::ImageData& d) { return modHTML::ReadImagePage(cn, key, d); }, FillImagePage);
     if (kind == &kDatabase)
         return RenderElement<modHTML::DatabaseFileData>(
             cn, key, ctx, *kind, "FileStructure",

@@ -28,6 +28,9 @@ struct RenderContext {
     // The project's scan on show: its file types decide a file's page and the
     // site root shows its last scan time. 0: the row's own scan.
     long lSiteID = 0;
+    // The site's folder, resolved (store::ResolvedFolder), the only one
+    // pictures are taken from; "" = the scan's own, read from the project.
+    std::string sSiteRealRoot;
 };
 
 enum class RenderStatus { Ok, NotFound, Failed };
@@ -47,6 +50,10 @@ struct RenderResult {
     std::string sHelpPicture;  // the help pane's picture key ("SITE", "FOLDER", "ASP", ...)
     std::string sTemplate;     // template file name used, e.g. "filetype1.htm"
     std::vector<PageAttachment> attachments;  // documentation mode: files to copy beside the page
+    // Pictures the page could not show (a picture row's, a description's):
+    // each logged with its reason; the page says "(Picture is missing)" or
+    // shows the picture's alternative text in its place.
+    long nMissingPictures = 0;
 };
 
 // Node keys as the tree writes them: "SITEID12", "PROCID7", "PARAMID5-7",

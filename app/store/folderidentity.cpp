@@ -1,11 +1,16 @@
 #include "app/store/folderidentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/picture/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +91,85 @@ bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot,
     }
     sReal = std::move(real);
     return true;
+}
+
+bool ReadSitePicture(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
+                     std::string& sBytes, std::string& sWhy) {
+    sBytes.clear();
+    if (!ResolveSiteFile(sPath, sSiteRealRoot, sReal, sWhy)) return false;
+    // Not blocking and checked again once open: what lies at the path may
+    // have become a pipe or a device since it was resolved.
+    const int fd = ::open(sReal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        sWhy = fd < 0 ? "Cannot read " + sPath + ": " + std::strerror(err)
+                      : "The file " + sPath + " is not a regular file and is not read.";
+        sReal.clear();
+        return false;
+    }
+    bool ok = st.st_size <= kMaxPictureBytes;
+    if (!ok)
+        sWhy = "The picture " + sPath + " is larger than " + std::to_string(kMaxPictureBytes >> 20) + " MB.";
+    if (ok) {
+        sBytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < sBytes.size()) {
+            const ssize_t n = ::read(fd, sBytes.data() + got, sBytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        sBytes.resize(got);
+        picture::Header header;
+        std::string why;
+        ok = picture::Check(sBytes, header, why);
+        if (!ok) sWhy = "The file " + sPath + " is no whole picture (" + why + ").";
+    }
+    ::close(fd);
+    if (!ok) {
+        sBytes.clear();
+        sReal.clear();
+    }
+    return ok;
+}
+
+bool HasAddressScheme(const std::string& sAddress) {
+    const std::size_t colon = sAddress.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(sAddress[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(sAddress[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sSiteRealRoot) {
+    const std::string a = sAddress.substr(0, sAddress.find_first_of("?#"));
+    // A scheme or a host ("//host/x") names no file of the site.
+    if (HasAddressScheme(a) || a.rfind("//", 0) == 0 || sSiteRealRoot.empty()) return {};
+    std::string path;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        if (a[i] == '%' && i + 2 < a.size() && hex(a[i + 1]) >= 0 && hex(a[i + 2]) >= 0) {
+            path += static_cast<char>(hex(a[i + 1]) * 16 + hex(a[i + 2]));
+            i += 2;
+        } else {
+            path += a[i];
+        }
+    }
+    // A NUL would end the path early: no such file.
+    if (path.find('\0') != std::string::npos) return {};
+    while (!path.empty() && path[0] == '/') path.erase(0, 1);
+    if (path.empty()) return {};
+    return sSiteRealRoot + path;
 }
 
 }  // namespace store

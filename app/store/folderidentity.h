@@ -26,4 +26,23 @@ std::string ResolvedFolder(const std::string& sFolder);
 bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
                      std::string& sWhy);
 
+// The same rule for a picture an output shows, copies or embeds (a picture
+// row, a picture in a description): the file ResolveSiteFile allows, read
+// whole (at most kMaxPictureBytes), and a whole picture (picture::Check).
+// True with the resolved path and the picture's bytes; false with the
+// reason, a sentence naming the file, in sWhy.
+inline constexpr long long kMaxPictureBytes = 64ll << 20;
+bool ReadSitePicture(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
+                     std::string& sBytes, std::string& sWhy);
+
+// Whether an address has a scheme ("http:", "data:"): it names no file.
+bool HasAddressScheme(const std::string& sAddress);
+
+// The file of the site that an address in a description names (a picture's
+// source): a relative address and one from the root ("images/a.gif",
+// "/images/a.gif") are read from the site's folder sSiteRealRoot, their %XX
+// escapes decoded and a query or fragment left off. "" for an address of
+// another scheme or host ("http://...", "data:...").
+std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sSiteRealRoot);
+
 }  // namespace store

@@ -18,6 +18,7 @@ public:
         ctx.sFooterHtml = r.sFooterHtml;
         ctx.lPageFolderLevel = r.lPageFolderLevel;
         ctx.lSiteID = r.lSiteID;
+        ctx.sSiteRealRoot = r.sSiteRealRoot;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
         if (res.status != pages::RenderStatus::Ok) {
             sError = res.status == pages::RenderStatus::NotFound
@@ -26,6 +27,7 @@ public:
             return false;
         }
         page.sHtml = std::move(res.sHtml);
+        page.nMissingPictures = res.nMissingPictures;
         for (pages::PageAttachment& a : res.attachments)
             page.copies.push_back({std::move(a.sSourcePath), std::move(a.sName)});
         return true;

@@ -65,6 +65,11 @@ std::string TooDeepWhy() {
            " folders below the site's root, or deeper than a path can reach";
 }
 
+bool RunState::FirstCopy(const std::string& sRelPath) {
+    std::lock_guard<std::mutex> lock(copiesMutex_);
+    return copies_.insert(sRelPath).second;
+}
+
 bool RunState::EnsureFolder(const std::string& sRelFolder, std::string& sError) {
     if (sRelFolder.empty() || madeFolders_.count(sRelFolder)) return true;
     if (!MakeSiteFolder(sHtmlRoot, sRelFolder, sError)) return false;
@@ -109,6 +114,7 @@ struct Outcome {
     bool ok = true;
     std::string error;
     std::string shown;
+    long missingPictures = 0;  // logged by the render, counted by the run
 };
 
 // Renders one page, writes it and copies the files it needs beside it.
@@ -131,6 +137,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.sFooterHtml = run.sFooterHtml;
         req.lPageFolderLevel = long(up.size() / 3) + 1;
         req.lSiteID = run.lSiteID;
+        req.sSiteRealRoot = run.sSiteRealRoot;
         RenderedPage rendered;
         std::string error;
         tl_inPage = true;
@@ -152,11 +159,13 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
             }
             return fail(page + ": " + (error.empty() ? std::string("The page could not be rendered.") : error));
         }
+        out.missingPictures = rendered.nMissingPictures;
         // The render has logged a fault of its own: the page is written as
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
         for (const PageCopy& copy : rendered.copies)
-            if (!CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
+            if (run.FirstCopy(job.sRelFolder + copy.sName) &&
+                !CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
                               error))
                 return fail(page + ": " + error);
         if (raised) {
@@ -264,6 +273,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             report(job);
             if (!job.sNodeKey.empty()) {
                 const Outcome o = DoPage(run, run.cn, job);
+                run.nErrors += static_cast<int>(o.missingPictures);
                 if (!o.ok) run.PageFailed(sProcedure, o.error, o.shown);
             }
             job = PageJob{};
@@ -293,6 +303,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             report(d.batch[i].job);
             std::unique_lock<std::mutex> lock(d.m);
             d.done.wait(lock, [&] { return d.batch[i].done; });
+            run.nErrors += static_cast<int>(d.batch[i].outcome.missingPictures);
             if (!d.batch[i].outcome.ok) {
                 const Outcome o = d.batch[i].outcome;
                 lock.unlock();

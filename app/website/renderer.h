@@ -19,6 +19,7 @@ struct PageRequest {
     std::string sFooterHtml;    // the project's footer, inserted as written
     long lPageFolderLevel = 1;  // folder level of the page's folder (1 at the top), from the tree
     long lSiteID = 0;           // the scan being documented
+    std::string sSiteRealRoot;  // the site's folder, resolved: pictures come only from below it
 };
 
 // A file the page needs beside it: the run copies it from the site.
@@ -30,6 +31,7 @@ struct PageCopy {
 struct RenderedPage {
     std::string sHtml;  // the page file's text (UTF-8)
     std::vector<PageCopy> copies;
+    long nMissingPictures = 0;  // pictures the page could not show (the render logged why)
 };
 
 class IPageRenderer {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -35,7 +36,7 @@ struct RunState {
     std::string sTemplatesDir;
     std::string sFooterHtml;
     int nThreads = 1;
-    int nErrors = 0;
+    int nErrors = 0;  // pages and files not written, pictures not shown: each logged
     std::unique_ptr<PagePool> pool;
     // How deep each row lies, and where its pages go, from the tree (main
     // thread only).
@@ -64,6 +65,10 @@ struct RunState {
     void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
                  long lNumber);
     void ReportLeftOut();
+    // True the first time a run asks for a file beside its pages (sRelPath,
+    // from any thread): pages of one folder that show one picture share its
+    // one copy, and no two threads write it at once.
+    bool FirstCopy(const std::string& sRelPath);
 
 private:
     int nStep = 0;
@@ -75,6 +80,8 @@ private:
         long number = 0;
     };
     std::map<std::tuple<std::string, std::string, std::string>, Tally> leftOut_;  // procedure, table, why
+    std::mutex copiesMutex_;
+    std::set<std::string> copies_;
 };
 
 // Why a run leaves a row out.

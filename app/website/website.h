@@ -39,7 +39,8 @@ struct RunOptions {
 
 struct RunResult {
     bool bWrote = false;     // this run wrote the start page
-    int nErrors = 0;         // pages and files that could not be written (logged)
+    int nErrors = 0;         // pages and files that could not be written, pictures that could not be
+                             // shown (each logged)
     std::string sStartPage;  // the start page's path when written
 };
 

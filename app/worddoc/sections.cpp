@@ -1,7 +1,5 @@
 #include "app/worddoc/sections.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -29,13 +27,10 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// An existing, visible file: a hidden (dot) file does not count.
-bool PictureFileExists(const std::string& path) {
-    if (path.empty()) return false;
+// A hidden (dot) file is no picture of the site's.
+bool IsHiddenFile(const std::string& path) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name.empty() || name[0] == '.') return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !name.empty() && name[0] == '.';
 }
 
 }  // namespace
@@ -65,7 +60,25 @@ void SectionWriter::Label(const std::string& text) {
 
 // A description from the project file: only what the editor stores.
 void SectionWriter::Html(const std::string& markup) {
-    if (!markup.empty()) sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_));
+    if (!markup.empty()) sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_), pictures_);
+}
+
+void SectionWriter::PictureMissing(const std::string& sWhy) {
+    modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError, sWhy);
+    ++nMissingPictures_;
+}
+
+// Only a file of the site, by the rule the page view and the website take
+// pictures by; a picture from the web is not fetched (its alternative text
+// stands in, as in any reader without the network).
+bool SectionWriter::DescriptionPicture(const std::string& src, std::string& bytes) {
+    if (store::HasAddressScheme(src)) return false;
+    const std::string file = store::SiteFileOfAddress(src, sSiteRealRoot_);
+    std::string real, why;
+    if (!file.empty() && store::ReadSitePicture(file, sSiteRealRoot_, real, bytes, why)) return true;
+    PictureMissing(sWhat_ + ": " +
+                   (file.empty() ? "The picture \"" + src + "\" names no file of the site." : why));
+    return false;
 }
 
 void SectionWriter::RowHtml(const std::string& html) {
@@ -278,30 +291,27 @@ long SectionWriter::Image(const RowData& row) {
     Html(img.ShortDescription);
     // The picture stands in a paragraph of its own, not in the description's.
     sel_.TypeParagraph();
-    long refused = 0;
-    std::string real, why;
-    if (!PictureFileExists(img.FullURL)) {
-        ItalicLine("(Picture is missing)");
-    } else if (!store::ResolveSiteFile(img.FullURL, sSiteRealRoot_, real, why)) {
-        // Only a file of the site, as the website copies it: a crafted
-        // path never gets another file into the document.
-        modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError,
-                              row.RelationalURL + row.FileName + ": " + why);
-        ItalicLine("(Picture is missing)");
-        refused = 1;
-    } else {
-        // A picture that cannot be embedded (damaged, no picture a reader
-        // shows) is left out; the log says which and why, as for every row
-        // the run cannot document whole, without a box.
+    // Only a whole picture of the site, as the page view shows it and the
+    // website copies it: a crafted path never gets another file into the
+    // document, and whatever cannot be embedded (gone, hidden, no regular
+    // file, damaged, no picture a reader shows) gets the line that says so,
+    // a line in the log with the reason and a count in the end text.
+    const std::string sName = row.RelationalURL + row.FileName;
+    std::string real, bytes, why;
+    bool embedded = false;
+    if (IsHiddenFile(img.FullURL)) {
+        why = "The file " + img.FullURL + " is hidden.";
+    } else if (store::ReadSitePicture(img.FullURL, sSiteRealRoot_, real, bytes, why)) {
         try {
             sel_.AddPicture(real);
-        } catch (const zv::Error& e) {
-            modMain::LogErrorOnly("modNewWord", "DocumentSite", e.Number(),
-                                  row.RelationalURL + row.FileName + ": " + e.Description());
+            embedded = true;
         } catch (const std::exception& e) {
-            modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kInvalidPicture,
-                                  row.RelationalURL + row.FileName + ": " + e.what());
+            why = zv::ErrorDescription(e);
         }
+    }
+    if (!embedded) {
+        PictureMissing(sName + ": " + why);
+        ItalicLine("(Picture is missing)");
     }
     sel_.TypeParagraph();
     sel_.TypeParagraph();
@@ -309,7 +319,7 @@ long SectionWriter::Image(const RowData& row) {
     Html(img.FullDescription);
     sel_.TypeParagraph();
     Footer();
-    return refused;
+    return 0;
 }
 
 long SectionWriter::DatabaseFile(const RowData& row) {

@@ -35,6 +35,9 @@ public:
     // code other than 0 to 4 writes nothing. Returns the number of parts that
     // could not be read (each has a line saying so in place of its content).
     long Write(const RowData& row, short iType);
+    // Pictures that could not be embedded so far (a picture row's, one a
+    // description shows), each logged with its reason.
+    long MissingPictures() const { return nMissingPictures_; }
 
     // A line saying the element could not be read, after its heading.
     void Unreadable(const std::string& sHeading, int level, const std::string& sWhat);
@@ -49,6 +52,11 @@ private:
     void RowHtml(const std::string& html);
     void Footer();
     void ItalicLine(const std::string& text);
+    // A picture that cannot be embedded: logged with its reason, counted.
+    void PictureMissing(const std::string& sWhy);
+    // The bytes of a picture a description shows: a whole picture of the
+    // site, else none (its alternative text stands in).
+    bool DescriptionPicture(const std::string& src, std::string& bytes);
     // A file's heading, "Filename: " and "Filesize: " lines.
     void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
 
@@ -65,6 +73,10 @@ private:
     std::string sFooter_;
     std::string sSiteRealRoot_;
     std::string sWhat_;  // the row being written, for the log ("FileStructure 12")
+    long nMissingPictures_ = 0;
+    word::Selection::PictureSource pictures_ = [this](const std::string& src, std::string& bytes) {
+        return DescriptionPicture(src, bytes);
+    };
 };
 
 }  // namespace worddoc

@@ -157,20 +157,23 @@ private:
         result_.nLeftOut = leftOut_.Report();
         progress_.SetProgressValue(progress_.ProgressMax());
         switch (outcome) {
-            case Outcome::Created:
-                result_.sEndText =
-                    result_.nUnreadable == 0
-                        ? kCreatedText
-                        : std::string(kCreatedText) + " " + std::to_string(result_.nUnreadable) +
-                              (result_.nUnreadable == 1 ? " element" : " elements") + " could not be read; " +
-                              modMain::ErrorLogNamed() + " tells why.";
-                if (result_.nLeftOut > 0)
-                    result_.sEndText +=
-                        " " + std::to_string(result_.nLeftOut) +
-                        (result_.nLeftOut == 1 ? " row was" : " rows were") + " left out; " +
-                        (result_.nUnreadable > 0 ? std::string("the same log") : modMain::ErrorLogNamed()) +
-                        " tells why.";
+            case Outcome::Created: {
+                // What could not be documented, each logged with its reason.
+                std::vector<std::string> lost;
+                auto say = [&lost](long n, const char* one, const char* many) {
+                    if (n > 0) lost.push_back(std::to_string(n) + (n == 1 ? one : many));
+                };
+                say(result_.nUnreadable, " element could not be read", " elements could not be read");
+                say(result_.nMissingPictures, " picture is missing", " pictures are missing");
+                say(result_.nLeftOut, " row was left out", " rows were left out");
+                std::string text;
+                for (size_t i = 0; i < lost.size(); ++i)
+                    text += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+                result_.sEndText = lost.empty() ? std::string(kCreatedText)
+                                                : std::string(kCreatedText) + " " + text + "; " +
+                                                      modMain::ErrorLogNamed() + " tells why.";
                 break;
+            }
             case Outcome::Cancelled:
                 result_.sEndText = kCancelledText;
                 break;
@@ -362,6 +365,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             }
             if (cancel_) break;
         }
+        result_.nMissingPictures = sections.MissingPictures();
         if (!bFailed) {
             if (!rs.EOF_()) rs.MoveNext();
             bComplete = rs.EOF_();

@@ -44,6 +44,7 @@ struct RunResult {
     long nRows = 0;        // rows walked
     long nUnreadable = 0;  // rows (or parts of them) that could not be read
     long nLeftOut = 0;     // rows left out: an empty ParentID, or deeper than any folder on disk
+    long nMissingPictures = 0;  // pictures that could not be embedded (a row's, a description's)
     long nSaves = 0;       // saves written, interim ones included
     std::string sDocFile;  // the document's path
     std::string sIncompleteFile;  // the incomplete document's path, when written

@@ -313,6 +313,29 @@ Element Document::Head() {
     return Element(this, FirstChildNamed(xmlDocGetRootElement(doc_), "head"));
 }
 
+std::vector<Element> Element::ElementsByTag(std::string_view tag) const {
+    std::vector<Element> out;
+    if (!node_) return out;
+    const std::string t = Str(tag);
+    Walk(node_->children, [&](xmlNode* n) {
+        if (std::strcmp(C(n->name), t.c_str()) == 0) out.push_back(Element(doc_, n));
+    });
+    return out;
+}
+
+void Element::ReplaceWithText(std::string_view text) {
+    if (!node_) return;
+    xmlNode* t = xmlNewDocTextLen(node_->doc, X(Str(text).c_str()), static_cast<int>(text.size()));
+    if (t)
+        xmlReplaceNode(node_, t);
+    else
+        xmlUnlinkNode(node_);
+    const bool element = IsElement(node_);
+    xmlFreeNode(node_);
+    node_ = nullptr;
+    if (element && doc_) doc_->Invalidate();
+}
+
 std::vector<Element> Document::ElementsByTag(std::string_view tag) {
     std::vector<Element> out;
     const std::string t = Str(tag);

@@ -57,6 +57,10 @@ public:
     // Child elements of a table's rows, in order (its TBODY rows included).
     std::vector<Element> Rows() const;
     std::vector<Element> Cells() const;
+    // The elements below this one by tag name (lower case), in document order.
+    std::vector<Element> ElementsByTag(std::string_view tag) const;
+    // Takes the element's place with a text node; the handle is empty after.
+    void ReplaceWithText(std::string_view text);
 
     _xmlNode* Node() const { return node_; }
 

@@ -17,7 +17,7 @@
 #include "platform/core/error.h"
 #include "platform/core/systemerror.h"
 #include "platform/word/package.h"
-#include "platform/word/picture.h"
+#include "platform/picture/picture.h"
 #include "platform/word/word.h"
 #include "platform/word/wordxml.h"
 
@@ -204,6 +204,14 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
 // pages.
 constexpr int kRowSplitLeast = 2 * kCellPadding + 2 * 253 + kRowBorder;
 
+// The tallest picture the text of a page holds whole: its line adds the line
+// spacing's room, and a reader cuts what runs past the page's foot. In a
+// table cell less the cell's padding, the row's border and a header row of
+// two lines that the table repeats above it on a new page.
+constexpr int kPictureHeight = kTextHeight - 240;
+constexpr int kPictureHeightInTable = kPictureHeight - 2 * kCellPadding - kRowBorder - kTableTopBorder -
+                                      (2 * 253 + 2 * kCellPadding + kRowBorder);
+
 // The estimated layout of text on pages of the text area's height, as a
 // reader lays it out: the page (0-based), the height used on it and the
 // space after its last paragraph.
@@ -215,8 +223,14 @@ struct Flow {
     // space before a paragraph at the top of such a page and drops it at the
     // top of a page the text flowed on to.
     bool bHardTop = true;
+    // Where the last row placed starts on its page (from the text's top).
+    int rowTop = 0;
+    // The page breaks of the text so far: what lies on either side of one
+    // lies on two pages for every reader.
+    std::uint32_t hardBreaks = 0;
 
     void NextPage(bool hard = false) {
+        if (hard) ++hardBreaks;
         ++page;
         y = 0;
         lastAfter = 0;
@@ -292,11 +306,12 @@ struct Flow {
     std::uint32_t PlaceRow(int height, int keep, int repeat) {
         lastAfter = 0;
         const int line = TextLineTwips(0);
+        rowTop = y;
         if (y > 0 && y + height + keep > kTextHeight) {
             const int room = kTextHeight - y - keep - kCellPadding;
             if (height < kRowSplitLeast || room < line) {
                 NextPage();
-                y = repeat;
+                y = rowTop = repeat;
             } else {
                 // The lines that fit stay; the rest starts the next page,
                 // with the cells' padding on either side of the split and
@@ -390,7 +405,9 @@ struct Picture {
 struct IndexEntry {
     std::string text;
     struct Mark {
-        std::uint32_t page;  // estimated, before the contents' own pages
+        std::uint32_t page;        // estimated, before the contents' own pages
+        int top;                   // estimated, from the top of the page's text
+        std::uint32_t hardBreaks;  // the text's page breaks before it
         bool afterContents;
         long bookmark;
     };
@@ -630,26 +647,43 @@ struct Document::Impl {
             // A row: its tallest cell and its border.
             heights[static_cast<std::size_t>(r - 1)] = rowHeight + kRowBorder;
         }
-        // A bold first row is the header, repeated at the top of every page
-        // the table goes on to, and never left alone at the foot of a page.
+        // A bold first row is the header.
         const bool bHeader = headerBold && nRows > 1;
-        const int repeat = (bHeader ? heights[0] : 0) + kTableTopBorder;
-        for (std::size_t r = 0; r < nRows; ++r) {
-            const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
-            // The header row stays with the next row, or with the first
-            // lines of one a reader may split.
-            const int keep = r > 0 || !bHeader                                 ? 0
-                             : heights[1] < kRowSplitLeast + 2 * TextLineTwips(0) ? heights[1]
-                                                                                   : kRowSplitLeast;
-            const std::uint32_t rowPage = flow.PlaceRow(need, keep, r > 0 ? repeat : 0);
+        const std::vector<RowPlace> places = PlaceTable(heights, bHeader, kTableTopBorder);
+        for (std::size_t r = 0; r < nRows; ++r)
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
-                    AddIndexPage(text, rowPage, bookmark);
-        }
+                    AddIndexPage(text, places[r], bookmark);
         body.Write(TableXml(rows, kTextWidth, bHeader));
     }
 
-    void AddIndexPage(const std::string& text, std::uint32_t estPage, long bookmark) {
+    // Places the rows of a table, each `heights` high with its border; a
+    // header row is repeated at the top of every page the table goes on to
+    // (with `topBorder`, what the table's top edge takes there), and never
+    // left alone at the foot of a page. Returns where each row starts.
+    struct RowPlace {
+        std::uint32_t page;
+        int top;
+        std::uint32_t hardBreaks;
+    };
+    std::vector<RowPlace> PlaceTable(const std::vector<int>& heights, bool bHeader, int topBorder) {
+        std::vector<RowPlace> pages;
+        bHeader = bHeader && heights.size() > 1;
+        const int repeat = (bHeader ? heights[0] : 0) + topBorder;
+        for (std::size_t r = 0; r < heights.size(); ++r) {
+            const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
+            // The header row stays with the next row, or with the first
+            // lines of one a reader may split.
+            const int keep = r > 0 || !bHeader                                    ? 0
+                             : heights[1] < kRowSplitLeast + 2 * TextLineTwips(0) ? heights[1]
+                                                                                  : kRowSplitLeast;
+            const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0);
+            pages.push_back({page, flow.rowTop, flow.hardBreaks});
+        }
+        return pages;
+    }
+
+    void AddIndexPage(const std::string& text, RowPlace place, long bookmark) {
         std::string key;
         key.reserve(text.size() + 1 + text.size());
         for (char c : text) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -657,7 +691,7 @@ struct Document::Impl {
         key += text;
         IndexEntry& e = index[key];
         if (e.text.empty()) e.text = text;
-        e.marks.push_back({estPage, bContents, bookmark});
+        e.marks.push_back({place.page, place.top, place.hardBreaks, bContents, bookmark});
     }
 
     // Pages the contents take in front of what follows them: they end with
@@ -671,6 +705,44 @@ struct Document::Impl {
 
     std::uint32_t ShownPage(std::uint32_t est, bool afterContents, std::uint32_t shift) const {
         return (afterContents ? est + shift : est) + 1;
+    }
+
+    // A whole picture embedded in the document: its drawing run, at its own
+    // size (96 pixels an inch) or smaller, aspect kept, so that it fits the
+    // width it stands in and the height of a page's text, where a reader
+    // would cut it (in a table cell less the room of the header row the
+    // table repeats above it). `height` gets its height in twips.
+    std::string EmbedPicture(std::string_view bytes, const picture::Header& header, std::string_view name,
+                             int width, bool bInTable, int& height) {
+        const double maxCx = width * 635.0;
+        const double maxCy = (bInTable ? kPictureHeightInTable : kPictureHeight) * 635.0;
+        double cx = static_cast<double>(header.width) * 9525.0,
+               cy = static_cast<double>(header.height) * 9525.0;
+        const double scale = std::min({1.0, maxCx / cx, maxCy / cy});
+        cx = std::max(1.0, std::floor(cx * scale));
+        cy = std::max(1.0, std::floor(cy * scale));
+        Picture pic{media.size, bytes.size(), header.ext};
+        media.Write(bytes);
+        pictures.push_back(pic);
+        const std::string n = std::to_string(pictures.size());
+        const std::string scx = std::to_string(static_cast<long long>(cx)),
+                          scy = std::to_string(static_cast<long long>(cy));
+        std::string xml =
+            "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" +
+            scx + "\" cy=\"" + scy + "\"/><wp:docPr id=\"" + n + "\" name=\"Picture " + n +
+            "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
+            n + "\" name=\"";
+        AppendXmlText(xml, name);
+        xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
+               "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+               "y=\"0\"/><a:ext cx=\"" +
+               scx + "\" cy=\"" + scy +
+               "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+               "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        height = static_cast<int>(cy / 635.0);
+        return xml;
     }
 
     void WriteContents(std::uint32_t shift);
@@ -781,52 +853,37 @@ void Selection::AddPicture(const std::string& path) {
     bytes.resize(got);
     // Only a whole picture: a reader shows a damaged one as a hole. Its
     // header and block structure tell, without decoding every pixel.
-    PictureHeader header;
+    picture::Header header;
     std::string why;
-    if (!CheckPicture(bytes, header, why))
+    if (!picture::Check(bytes, header, why))
         throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (" + why + "): " + path);
-    const std::string& ext = header.ext;
-    const double w = static_cast<double>(header.width), h = static_cast<double>(header.height);
-
-    // 96 pixels an inch; no wider than the column it stands in.
-    const double maxEmu = (impl.cell ? impl.cellWidth : kTextWidth) * 635.0;
-    double cx = w * 9525.0, cy = h * 9525.0;
-    if (cx > maxEmu) {
-        cy *= maxEmu / cx;
-        cx = maxEmu;
-    }
-    Picture pic{impl.media.size, bytes.size(), ext};
-    impl.media.Write(bytes);
-    impl.pictures.push_back(pic);
-    const std::string n = std::to_string(impl.pictures.size());
-    const std::string scx = std::to_string(static_cast<long long>(cx)),
-                      scy = std::to_string(static_cast<long long>(cy));
-    std::string xml =
-        "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + scx +
-        "\" cy=\"" + scy + "\"/><wp:docPr id=\"" + n + "\" name=\"Picture " + n +
-        "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
-        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
-        n + "\" name=\"";
-    AppendXmlText(xml, path.substr(path.find_last_of('/') + 1));
-    xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
-           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-           "<a:ext cx=\"" +
-           scx + "\" cy=\"" + scy +
-           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    int height = 0;
+    const std::string run =
+        impl.EmbedPicture(bytes, header, path.substr(path.find_last_of('/') + 1),
+                          impl.cell ? impl.cellWidth : kTextWidth, impl.cell != nullptr, height);
     OpenParagraph& p = impl.Para();
-    p.runs += xml;
-    p.pictureTwips += static_cast<int>(cy / 635.0);
+    p.runs += run;
+    p.pictureTwips = std::max(p.pictureTwips, height);
 }
 
-void Selection::InsertHtml(std::string_view html) {
+void Selection::InsertHtml(std::string_view html, const PictureSource& pictures) {
     Document::Impl& impl = *doc_.impl_;
     RunFormat base;
     base.bold = Font.Bold;
     base.italic = Font.Italic;
     base.size = Font.Size;
-    InsertBlocks(HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base));
+    // A picture the fragment names, embedded when the source gives a whole
+    // one; otherwise the converter writes its alternative text.
+    PictureHook hook = [&](const std::string& src, int width, bool bInTable, int& height) -> std::string {
+        std::string bytes;
+        picture::Header header;
+        std::string why;
+        if (!pictures || !pictures(src, bytes) || !picture::Check(bytes, header, why)) return {};
+        const std::size_t slash = src.find_last_of("/\\");
+        return impl.EmbedPicture(bytes, header, slash == std::string::npos ? src : src.substr(slash + 1),
+                                 width, bInTable || impl.cell != nullptr, height);
+    };
+    InsertBlocks(HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base, pictures ? &hook : nullptr));
 }
 
 void Selection::InsertRepeatedHtml(std::string_view html) {
@@ -862,8 +919,7 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
                 impl.cell->height += b.height;
             } else {
                 impl.WriteBody(b.xml);
-                for (std::size_t r = 0; r < b.rowHeights.size(); ++r)
-                    impl.flow.PlaceRow(b.rowHeights[r] + (r == 0 ? kTableTopBorder : 0), 0, 0);
+                impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0);
             }
             continue;
         }
@@ -880,6 +936,7 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
         p.lineBreaks += b.lineBreaks;
         p.bHtml = true;
         p.maxSize = std::max(p.maxSize, b.maxSize);
+        p.pictureTwips = std::max(p.pictureTwips, b.pictureTwips);
         // The last paragraph stays open for what the caller types next.
         if (i + 1 < blocks.size()) impl.CloseParagraph(*this);
     }
@@ -1051,6 +1108,53 @@ int PageNumberTwips(std::uint32_t page) {
     return TextLineWidth(std::to_string(page + 2));
 }
 
+// How near a page's edge the estimate may put a mark that a reader puts on
+// the page before or after: the estimate lays text out as a reader does,
+// but not to the line.
+constexpr int kPageEdgeDoubt = kTextHeight / 8;
+// The height of a one-line table row, where a mark stands.
+constexpr int kMarkRowHeight = 253 + 2 * kCellPadding + kRowBorder;
+
+// How far a mark stands from the nearer edge of its page's text.
+int EdgeDistance(const IndexEntry::Mark& m) {
+    return std::min(m.top, kTextHeight - m.top - kMarkRowHeight);
+}
+
+// The marks of an entry that its index line refers to, with their pages as
+// estimated, in the order of the text. Each page number is a reference that
+// the reader fills in with the page of its mark, and no reader merges two
+// references that give the same page, so no two references of a line may
+// lead to one page. Of the marks the estimate puts on one page, the one
+// farthest from the page's edges stands for it; it is referred to when it
+// lies on a later page than the last mark referred to, surely so: past a
+// page break of the text, a page or more apart, or on the next page with
+// neither of the two near the page's edge between them. A page whose marks
+// may share a page with the one before is left to that one.
+std::vector<std::pair<std::uint32_t, long>> IndexPages(const std::vector<IndexEntry::Mark>& marks,
+                                                       std::uint32_t shift) {
+    std::vector<const IndexEntry::Mark*> pageMarks;
+    for (const IndexEntry::Mark& m : marks) {
+        if (pageMarks.empty() || pageMarks.back()->page != m.page || pageMarks.back()->afterContents != m.afterContents)
+            pageMarks.push_back(&m);
+        else if (EdgeDistance(m) > EdgeDistance(*pageMarks.back()))
+            pageMarks.back() = &m;
+    }
+    std::vector<std::pair<std::uint32_t, long>> pages;
+    const IndexEntry::Mark* last = nullptr;
+    std::uint32_t lastShown = 0;
+    for (const IndexEntry::Mark* m : pageMarks) {
+        const std::uint32_t shown = m->afterContents ? m->page + shift : m->page;
+        const bool refer = last == nullptr || m->hardBreaks > last->hardBreaks || shown > lastShown + 1 ||
+                           (shown == lastShown + 1 && kTextHeight - last->top - kMarkRowHeight >= kPageEdgeDoubt &&
+                            m->top >= kPageEdgeDoubt);
+        if (!refer) continue;
+        pages.emplace_back(shown + 1, m->bookmark);
+        last = m;
+        lastShown = shown;
+    }
+    return pages;
+}
+
 // The references to the pages from `from` to `to`, joined by ", ".
 void AppendPageRefs(std::string& out, const std::vector<std::pair<std::uint32_t, long>>& pages,
                     std::size_t from, std::size_t to) {
@@ -1088,15 +1192,7 @@ void Document::Impl::WriteIndex(std::uint32_t shift) {
             AppendRuns(out, letter, RunFormat{});
             out += "</w:p>";
         }
-        // One reference for each page the marks are estimated on.
-        std::vector<std::pair<std::uint32_t, long>> pages;
-        for (const IndexEntry::Mark& m : e.marks)
-            pages.emplace_back(ShownPage(m.page, m.afterContents, shift), m.bookmark);
-        std::stable_sort(pages.begin(), pages.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        pages.erase(std::unique(pages.begin(), pages.end(),
-                                [](const auto& a, const auto& b) { return a.first == b.first; }),
-                    pages.end());
+        const std::vector<std::pair<std::uint32_t, long>> pages = IndexPages(e.marks, shift);
         // The name, the leader and as many numbers as fit after it on its
         // line; the others in a paragraph of their own, indented under the
         // entry. A name too long for a line wraps under itself; a reader

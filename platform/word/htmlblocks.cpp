@@ -237,7 +237,10 @@ constexpr int kMaxTableColumns = 63;
 
 class Converter {
 public:
-    Converter(int width, const Format& base) : width_(width), base_(base) {}
+    // `pictures`: where pictures come from (none: their alternative text);
+    // `bInTable`: the fragment's content lies in a cell of its own table.
+    Converter(int width, const Format& base, const PictureHook* pictures = nullptr, bool bInTable = false)
+        : width_(width), base_(base), pictures_(pictures), bInTable_(bInTable) {}
 
     std::vector<Block> Convert(xmlNode* first) {
         for (xmlNode* n = first; n; n = n->next) Walk(n, base_, BlockFormat{}, false);
@@ -303,6 +306,19 @@ private:
             }
         }
         if (Is(n, "img")) {
+            int height = 0;
+            const std::string run =
+                pictures_
+                    ? (*pictures_)(Attribute(n, "src"), std::max(200, width_ - bf.indent), bInTable_, height)
+                    : std::string();
+            if (!run.empty()) {
+                Begin(bf);
+                cur_.runs += run;
+                cur_.pictureTwips = std::max(cur_.pictureTwips, height);
+                hasContent_ = true;
+                lastSpace_ = false;
+                return;
+            }
             const std::string alt = Attribute(n, "alt");
             if (!alt.empty()) Text("[" + alt + "]", fmt, bf, true);
             return;
@@ -506,10 +522,14 @@ private:
         // Each cell's content, converted for its width.
         std::vector<std::string> content(placed.size());
         std::vector<int> heights(placed.size(), 0);
+        // A first row of header cells only (th, or text all bold and centred
+        // as the description editor stores a header cell) is the table's
+        // header, repeated at the top of each page the table goes on to.
+        bool bHeaderRow = rows.size() > 1;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const Placed& p = placed[i];
             const int cellWidth = colWidth * p.columns - 216;
-            Converter inner(cellWidth, base_);
+            Converter inner(cellWidth, base_, pictures_, true);
             Format fmt = base_;
             BlockFormat bf;
             if (Is(p.cell, "th")) {
@@ -527,13 +547,24 @@ private:
             std::string xml;
             int h = 0;
             bool bAfterParagraph = false;
+            bool bHeaderCell = Is(p.cell, "th"), bBoldCentred = !inner.blocks_.empty();
             for (const Block& b : inner.blocks_) {
                 xml += BlockXml(b);
+                // A picture stands on its line and makes it taller.
+                const int picture =
+                    b.pictureTwips > 0 ? PictureLineTwips(b.pictureTwips, 0) - LineTwips(0) : 0;
                 h += b.bTable ? b.height
-                              : CellLinesHeight(RunLines(b.measure, cellWidth - b.indent, 0)) -
+                              : CellLinesHeight(RunLines(b.measure, cellWidth - b.indent, 0)) + picture -
                                     (bAfterParagraph ? kCellPadding : 0);
                 bAfterParagraph = !b.bTable;
+                bBoldCentred = bBoldCentred && !b.bTable &&
+                               b.pPr.find("<w:jc w:val=\"center\"/>") != std::string::npos &&
+                               !b.measure.empty() &&
+                               std::all_of(b.measure.begin(), b.measure.end(), [](const MeasureRun& m) {
+                                   return m.bold || m.text.find_first_not_of(" \n") == std::string::npos;
+                               });
             }
+            if (p.row == 0 && (p.rows > 1 || !(bHeaderCell || bBoldCentred))) bHeaderRow = false;
             // A cell ends with a paragraph.
             if (inner.blocks_.empty() || inner.blocks_.back().bTable) xml += "<w:p/>";
             content[i] = std::move(xml);
@@ -559,7 +590,7 @@ private:
         int height = 0;
         std::vector<int> rowHeights;
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            xml += "<w:tr>";
+            xml += r == 0 && bHeaderRow ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
             int rowHeight = 0;
             for (int c = 0; c < columns;) {
                 const std::vector<int>& line = grid[r];
@@ -598,6 +629,7 @@ private:
         b.xml = std::move(xml);
         b.height = height;
         b.rowHeights = std::move(rowHeights);
+        b.bHeaderRow = bHeaderRow;
         blocks_.push_back(std::move(b));
     }
 
@@ -628,6 +660,8 @@ private:
 
     int width_;
     Format base_;  // what the text is before the fragment's own formats
+    const PictureHook* pictures_;
+    bool bInTable_;
     std::vector<Block> blocks_;
     // Cells a table row held beyond the last column: (the placed cell they
     // run into, the cell).
@@ -646,7 +680,8 @@ struct DocFree {
 
 }  // namespace
 
-std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base) {
+std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base,
+                                const PictureHook* pictures) {
     if (html.empty()) return {};
     std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
         html.data(), static_cast<int>(std::min<std::size_t>(html.size(), 0x7FFFFFFF)), nullptr, "UTF-8",
@@ -662,7 +697,7 @@ std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunForma
     fmt.bold = base.bold;
     fmt.italic = base.italic;
     fmt.size = base.size;
-    Converter conv(width, fmt);
+    Converter conv(width, fmt, pictures);
     return conv.Convert(start == root ? root : start->children);
 }
 

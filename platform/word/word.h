@@ -20,6 +20,7 @@
 // Failures throw zv::Error: 75 for a path or file access failure, 481 for a
 // picture that cannot be read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,19 +115,25 @@ public:
     Table& AddTable(int rows, int columns);
     // InlineShapes.AddPicture(file, LinkToFile:=False, SaveWithDocument:=True):
     // the picture is embedded at its own pixel size (96 pixels an inch),
-    // shrunk to the text width when wider. Throws 53 for a missing file,
-    // 481 for one that is no picture a reader can show.
+    // shrunk, aspect kept, to fit the width it stands in and the height of
+    // a page's text. Throws 53 for a missing file, 481 for one that is no
+    // picture a reader can show.
     void AddPicture(const std::string& path);
     // An HTML fragment converted and inserted at the insertion point:
     // paragraphs with their alignment and indent, line breaks, bold, italic,
     // underline, strike, super- and subscript, font face, size and colour,
     // links, lists and tables, on top of the selection's Font (as typed
     // text). Its first paragraph continues the current one when that holds
-    // text; its last one stays open, as typed text would.
-    void InsertHtml(std::string_view html);
+    // text; its last one stays open, as typed text would. A picture (img)
+    // is embedded, as AddPicture embeds one, when `pictures` gives the bytes
+    // of a whole picture for its address; otherwise its alternative text
+    // stands in its place.
+    using PictureSource = std::function<bool(const std::string& src, std::string& bytes)>;
+    void InsertHtml(std::string_view html, const PictureSource& pictures = {});
     // The same for a fragment inserted many times over (the footer closing
     // every section): converted once, and again only when the fragment, the
-    // column's width or the Font it is typed in changes.
+    // column's width or the Font it is typed in changes. Its pictures show
+    // their alternative text.
     void InsertRepeatedHtml(std::string_view html);
 
 private:

@@ -2,6 +2,7 @@
 // Inside platform/word: XML text, run and paragraph pieces, the estimated
 // layout, and the HTML fragment converter.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,14 +110,24 @@ struct Block {
     double maxSize = 0;  // paragraph: its largest font size in points, 0 for none set
     std::vector<MeasureRun> measure;  // paragraph: its text as it is measured
     int indent = 0;                   // paragraph: its left indent in twips
+    int pictureTwips = 0;             // paragraph: its tallest picture's height
     std::string xml;     // table: the w:tbl element
     int height = 0;      // table: estimated height
     std::vector<int> rowHeights;  // table: each row's, its border included
+    bool bHeaderRow = false;      // table: its first row is a header, repeated on each page
 };
 
+// The drawing run of the picture an img names, no wider than `width` twips
+// (in a table of the fragment when `bInTable`), with its height in twips;
+// "" when there is none to embed.
+using PictureHook = std::function<std::string(const std::string& src, int width, bool bInTable, int& height)>;
+
 // Converts an HTML fragment into blocks for a column `width` twips wide;
-// its text is bold, italic and sized as `base` before its own formats.
-std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base = {});
+// its text is bold, italic and sized as `base` before its own formats. Its
+// pictures come from `pictures`; without one, or for a picture it does not
+// give, the picture's alternative text stands in its place.
+std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base = {},
+                                const PictureHook* pictures = nullptr);
 
 // A table's XML from its cells' content (each a sequence of paragraphs and
 // tables ending in a paragraph), row by row.

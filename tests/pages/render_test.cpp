@@ -1,8 +1,10 @@
 // Rendering element pages: dispatch, fill, list blocks, escaping, both modes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -16,6 +18,21 @@ namespace {
 
 class RenderTest : public zvtest::PagesProject {
 protected:
+    // A site holding a whole picture `folder`/logo.gif, the same picture in
+    // a folder outside it (`other` is that folder's name, as "../" from the
+    // site reaches it), and a link `folder`/link.gif in the site to it.
+    struct CraftedSite {
+        zvtest::TempDir site, elsewhere;
+        std::string whole, logo, secret, other;
+        CraftedSite(const std::string& folder, int w, int h) : whole(zvtest::WholeGif(w, h)) {
+            site.Mkdir(folder);
+            logo = site.Write(folder + "/logo.gif", whole);
+            secret = elsewhere.Write("secret.gif", whole);
+            std::filesystem::create_symlink(secret, site.Path() + folder + "/link.gif");
+            other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
+        }
+    };
+
     pages::RenderContext Normal() {
         pages::RenderContext c;
         c.sTemplatesDir = ZV_TEMPLATES_DIR;
@@ -303,7 +320,7 @@ TEST_F(RenderTest, ProcedureParametersTablesAndFields) {
 TEST_F(RenderTest, ImagePageAndPicturePass) {
     // The scan's site lies in a real folder, the picture inside it.
     zvtest::TempDir site;
-    const std::string logo = site.Write("logo.gif", "GIF89a");
+    const std::string logo = site.Write("logo.gif", zvtest::WholeGif(120, 60));
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {logo});
     cn.Execute(
@@ -327,23 +344,141 @@ TEST_F(RenderTest, ImagePageAndPicturePass) {
     EXPECT_TRUE(sawTemplatePicture);
 }
 
-TEST_F(RenderTest, ThePageViewShowsPicturesOnlyFromInsideTheSite) {
-    zvtest::TempDir site, elsewhere;
-    site.Mkdir("img");
-    const std::string secret = elsewhere.Write("secret.gif", "GIF89a");
-    ASSERT_EQ(symlink(secret.c_str(), (site.Path() + "img/link.gif").c_str()), 0);
+// A picture row's page shows the picture only when the site holds it whole,
+// as every output takes pictures: a crafted path out of the site, anything
+// but a regular file, an empty or damaged picture is "(Picture is missing)"
+// in the page view and on the website's page alike (which then asks for no
+// copy), logged with its reason and counted.
+TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
+    CraftedSite c("img", 120, 60);
+    ASSERT_EQ(mkfifo((c.site.Path() + "img/pipe.gif").c_str(), 0600), 0);
+    zvtest::TempDir& site = c.site;
+    const std::string &whole = c.whole, &logo = c.logo, &secret = c.secret, &other = c.other;
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
-    // The other folder's name, as "../" from the site reaches it.
-    const std::string other = std::filesystem::path(elsewhere.Path()).parent_path().filename().string();
-    for (const std::string& crafted :
-         {site.Path() + "../" + other + "/secret.gif", site.Path() + "img/../../" + other + "/secret.gif",
-          site.Path() + "img/link.gif", secret, std::string("/etc/passwd")}) {
-        SCOPED_TRACE(crafted);
-        cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {crafted});
-        auto doc = Page("SITEID6", Normal());
-        for (auto& img : doc->Images()) EXPECT_NE(img.Attribute("name"), "DONOTREPLACEPATH");
-        EXPECT_EQ(Text(*doc, "ThisImage"), "(Picture is missing)");
+    const struct {
+        std::string path;
+        const char* reason;  // "" for a picture shown
+    } cases[] = {
+        {logo, ""},
+        {site.Path() + "img/../img/logo.gif", ""},
+        {site.Path() + "../" + other + "/secret.gif", "lies outside the site's folder"},
+        {site.Path() + "img/../../" + other + "/secret.gif", "lies outside the site's folder"},
+        {site.Path() + "img/link.gif", "lies outside the site's folder"},
+        {secret, "lies outside the site's folder"},
+        {"/etc/passwd", "lies outside the site's folder"},
+        {"/dev/zero", "lies outside the site's folder"},
+        {site.Path() + "img/pipe.gif", "is not a regular file"},
+        {site.Path() + "img", "is not a regular file"},
+        {site.Write("empty.gif", ""), "is no whole picture"},
+        {site.Write("text.gif", "GIF89a, but no picture"), "is no whole picture"},
+        {site.Write("nodata.gif", whole.substr(0, 30) + std::string("\x00;", 2)),
+         "less picture data than its size needs"},
+        {"", "Cannot read"},
+    };
+    for (const auto& c : cases) {
+        cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {c.path});
+        for (const bool doc : {false, true}) {
+            SCOPED_TRACE(c.path + (doc ? " (website)" : " (page view)"));
+            const std::string logFile = modMain::GetErrorLogFileName();
+            const std::string before = zvtest::ReadFile(logFile);
+            pages::RenderResult r;
+            auto page = Page("SITEID6", doc ? Documentation(1) : Normal(), &r);
+            const std::string added = zvtest::ReadFile(logFile).substr(before.size());
+            if (*c.reason) {
+                EXPECT_EQ(Text(*page, "ThisImage"), "(Picture is missing)");
+                for (auto& img : page->Images()) EXPECT_EQ(img.Attribute("name"), "");
+                EXPECT_TRUE(r.attachments.empty());
+                EXPECT_EQ(r.nMissingPictures, 1);
+                const std::size_t at = added.find("DocumentComplete: 75 - FileStructure 6: ");
+                EXPECT_NE(at, std::string::npos) << added;
+                EXPECT_EQ(added.find("DocumentComplete", at + 1), std::string::npos) << added;
+                EXPECT_NE(added.find(c.reason), std::string::npos) << added;
+                continue;
+            }
+            EXPECT_EQ(r.nMissingPictures, 0);
+            EXPECT_EQ(added.find("DocumentComplete"), std::string::npos) << added;
+            std::string src;
+            for (auto& img : page->Images())
+                if (img.Attribute("name") == (doc ? "CorrectMyPath" : "DONOTREPLACEPATH"))
+                    src = img.Attribute("src");
+            if (doc) {
+                // The copy beside the page, which the site writer makes.
+                EXPECT_EQ(src, "zv_pic6_logo.gif");
+                ASSERT_EQ(r.attachments.size(), 1u);
+                EXPECT_EQ(r.attachments[0].sSourcePath, c.path);
+                EXPECT_EQ(r.attachments[0].sName, "zv_pic6_logo.gif");
+            } else {
+                EXPECT_EQ(src, "file://" + std::filesystem::canonical(logo).string());
+                EXPECT_TRUE(r.attachments.empty());
+            }
+        }
     }
+}
+
+// A picture a description shows is read from the site's folder: one inside
+// it is shown from there in the page view and copied beside the page for the
+// website, under one name on every page; the same crafted paths as the
+// picture rows' lead nowhere: nothing is read, the picture's alternative
+// text stands in its place, and the log says why. Pictures from the web keep
+// their address.
+TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
+    CraftedSite c("images", 12, 7);
+    zvtest::TempDir& site = c.site;
+    const std::string &logo = c.logo, &secret = c.secret, &other = c.other;
+    std::filesystem::create_directory_symlink(c.elsewhere.Path(), site.Path() + "outdir");
+    site.Write("images/broken.gif", "GIF89a, but no picture");
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
+    const struct {
+        std::string src;
+        bool shown;
+    } cases[] = {
+        {"images/logo.gif", true},
+        {"/images/logo.gif", true},
+        {"images/../images/logo%2Egif?v=2#top", true},
+        {"../" + other + "/secret.gif", false},
+        {"images/../../" + other + "/secret.gif", false},
+        {"images/link.gif", false},
+        {"outdir/secret.gif", false},
+        {secret, false},
+        {"/etc/passwd", false},
+        {"images", false},
+        {"images/broken.gif", false},
+        {"gone.gif", false},
+    };
+    std::string description;
+    for (const auto& c : cases) description += "<p><img src=\"" + c.src + "\" alt=\"alt " + c.src + "\"></p>";
+    description += "<p><img src=\"http://example.com/web.png\" alt=\"web\"></p>";
+    cn.Execute("UPDATE FileProcedures SET Description=? WHERE PKID=12", {description});
+    const std::string copy = pages::DescriptionPictureName("images/logo.gif");
+    EXPECT_EQ(copy.rfind("zv_img", 0), 0u);
+    EXPECT_EQ(copy.substr(copy.size() - 9), "_logo.gif");
+    for (const bool doc : {false, true}) {
+        SCOPED_TRACE(doc ? "website" : "page view");
+        pages::RenderResult r;
+        auto page = Page("PROCID12", doc ? Documentation(1) : Normal(), &r);
+        const html::Element full = page->FindById("FullDescription");
+        std::vector<std::string> sources;
+        for (auto& img : full.ElementsByTag("img")) sources.push_back(img.Attribute("src"));
+        const std::string shown = doc ? copy : "file://" + std::filesystem::canonical(logo).string();
+        EXPECT_EQ(sources, (std::vector<std::string>{shown, shown, shown, "http://example.com/web.png"}));
+        for (const auto& c : cases)
+            EXPECT_EQ(full.Text().find("alt " + c.src) != std::string::npos, !c.shown) << c.src;
+        EXPECT_EQ(r.nMissingPictures, 9);
+        if (doc) {
+            ASSERT_EQ(r.attachments.size(), 3u);
+            for (const auto& a : r.attachments) {
+                EXPECT_EQ(a.sSourcePath, std::filesystem::canonical(logo).string());
+                EXPECT_EQ(a.sName, copy);
+            }
+        } else {
+            EXPECT_TRUE(r.attachments.empty());
+        }
+    }
+    const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("FileProcedures 12: The file " + site.Path() +
+                       "images/link.gif lies outside the site's folder"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RenderTest, DocumentationModePageFile) {
@@ -387,27 +522,6 @@ TEST_F(RenderTest, DocumentationModePageFile) {
     auto site = html::Document::Parse(pages::RenderNode(cn, "SITEID1", Documentation(0, footer)).sHtml);
     EXPECT_EQ(Inner(*site, "FullDescription"), "<p>Root</p>" + footer);
     EXPECT_EQ(Text(*site, "LastScanned"), "3/5-2024 9:15");
-}
-
-TEST_F(RenderTest, DocumentationImageAsksForItsPictureBesideThePage) {
-    // The render only names the copy; the site writer makes it, from inside
-    // the site only (tests/website).
-    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=6", {std::string("/site/images/logo.gif")});
-    pages::RenderResult r = pages::RenderNode(cn, "SITEID6", Documentation(1));
-    ASSERT_EQ(r.status, pages::RenderStatus::Ok);
-    ASSERT_EQ(r.attachments.size(), 1u);
-    EXPECT_EQ(r.attachments[0].sSourcePath, "/site/images/logo.gif");
-    EXPECT_EQ(r.attachments[0].sName, "zv_pic6_logo.gif");
-    auto doc = html::Document::Parse(r.sHtml);
-    bool found = false;
-    for (auto& i : doc->Images())
-        if (i.Attribute("name") == "CorrectMyPath") {
-            EXPECT_EQ(i.Attribute("src"), "zv_pic6_logo.gif");
-            found = true;
-        }
-    EXPECT_TRUE(found);
-    // The page view shows the site's own file and copies nothing.
-    EXPECT_TRUE(pages::RenderNode(cn, "SITEID6", Normal()).attachments.empty());
 }
 
 TEST_F(RenderTest, OutputFoldersComeFromTheTreeNotFromStoredPathsOrLevels) {

@@ -288,6 +288,174 @@ TEST_F(WordModel, PicturesAreEmbeddedAtTheirSizeWithinTheTextWidth) {
     EXPECT_EQ(zvtest::ReadPart(path, "word/media/image2.bmp"), bmp);
 }
 
+// A picture taller than a page or wider than the text fits both, its
+// proportions kept, in the text and in a table cell, as converted HTML too;
+// the contents count it at that height: a picture as high as a page's text
+// goes to the page after its heading, and the next heading follows it on
+// the page after, not pages further.
+TEST_F(WordModel, TallAndLyingPicturesFitThePage) {
+    const std::string tall = dir.Write("tall.gif", zvtest::WholeGif(10, 3000));
+    const std::string lying = dir.Write("lying.gif", zvtest::WholeGif(3000, 10));
+    doc.AddTableOfContents();
+    sel.InsertBreak(word::wdPageBreak);
+    for (int i = 0; i < 3; ++i) {
+        sel.TypeText("Part " + std::to_string(i));
+        sel.Style = word::wdStyleHeading2;
+        sel.TypeParagraph();
+        sel.AddPicture(tall);
+        sel.TypeParagraph();
+    }
+    sel.AddPicture(lying);
+    sel.TypeParagraph();
+    word::Table& t = sel.AddTable(2, 2);
+    t.Cell(1, 1).SetText("Header");
+    t.Cell(1, 1).SetBold(true);
+    t.Cell(2, 2).Select();
+    sel.AddPicture(tall);
+    sel.InsertHtml("<p><img src=\"lying.gif\"> <img src=\"tall.gif\"></p>",
+                   [&](const std::string& src, std::string& bytes) {
+                       bytes = zvtest::ReadFile(dir.Path() + src);
+                       return true;
+                   });
+    sel.GoToEnd();
+    sel.InsertHtml("<p><img src=\"tall.gif\"><img src=\"gone.gif\" alt=\"gone\"></p>",
+                   [&](const std::string& src, std::string& bytes) {
+                       bytes = zvtest::ReadFile(dir.Path() + src);
+                       return src != "gone.gif";
+                   });
+    sel.TypeParagraph();
+    const std::string xml = Saved();
+    const zvtest::XmlPart part(xml);
+    const double textWidth = 9026 * 635.0, textHeight = (16838 - 2 * 1440) * 635.0;
+    struct Size {
+        double cx, cy;
+    };
+    std::vector<Size> sizes;
+    const auto cx = part.Strings("//wp:extent/@cx"), cy = part.Strings("//wp:extent/@cy");
+    ASSERT_EQ(cx.size(), 8u);
+    for (std::size_t i = 0; i < cx.size(); ++i) sizes.push_back({std::stod(cx[i]), std::stod(cy[i])});
+    for (const Size& z : sizes) {
+        EXPECT_LE(z.cx, textWidth);
+        EXPECT_LE(z.cy, textHeight);
+        EXPECT_GE(z.cx, 1);
+    }
+    // Tall ones: as high as a page's text holds, a three-hundredth as wide.
+    for (std::size_t i : {0u, 1u, 2u, 7u}) {
+        EXPECT_GT(sizes[i].cy, 0.95 * textHeight) << i;
+        EXPECT_NEAR(sizes[i].cx / sizes[i].cy, 10.0 / 3000, 0.0005) << i;
+    }
+    // The lying one as wide as the text, or its cell.
+    EXPECT_EQ(sizes[3].cx, textWidth);
+    EXPECT_NEAR(sizes[3].cy, textWidth / 300, 2);
+    for (std::size_t i : {4u, 5u, 6u}) EXPECT_LE(sizes[i].cx, textWidth / 2) << i;
+    EXPECT_NEAR(sizes[5].cx / sizes[5].cy, 300, 1);
+    // In a cell, the room of a repeated header row above it stays.
+    EXPECT_LT(sizes[4].cy, sizes[0].cy - 500 * 635);
+    EXPECT_LT(sizes[6].cy, sizes[0].cy - 500 * 635);
+    // A picture the source does not give: its alternative text.
+    EXPECT_EQ(part.Number("count(//w:t[.='[gone]'])"), 1);
+    // Part 0 on page 2 after the contents, its picture on page 3.
+    const auto pages = part.Strings("//w:p[w:pPr/w:pStyle/@w:val='TOC2']/w:hyperlink/w:r[last()-1]/w:t");
+    EXPECT_EQ(pages, (std::vector<std::string>{"2", "4", "6"}));
+}
+
+// A description's table whose first row is header cells (th, or bold and
+// centred text as the description editor stores them) repeats that row at
+// the top of every page it goes on to; any other first row is no header.
+TEST_F(WordModel, DescriptionTablesRepeatTheirHeaderRow) {
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += "<tr><td>row " + std::to_string(i) + "</td><td>text</td></tr>";
+    const struct {
+        const char* first;
+        bool header;
+    } cases[] = {
+        {"<tr><th>Name</th><th>Use</th></tr>", true},
+        {"<tr><td><div align=\"center\"><b>Name</b></div></td><td><div align=\"center\"><b>Use</b></div></td></tr>",
+         true},
+        {"<tr><td><b>Name</b></td><td><b>Use</b></td></tr>", false},
+        {"<tr><th>Name</th><td>Use</td></tr>", false},
+        {"<tr><th rowspan=\"2\">Name</th><th>Use</th></tr>", false},
+    };
+    for (const auto& c : cases) {
+        sel.InsertHtml(std::string("<table border=\"1\">") + c.first + rows + "</table>");
+        sel.TypeText("After");
+        sel.Style = word::wdStyleHeading2;
+        sel.TypeParagraph();
+    }
+    doc.AddTableOfContents();
+    const std::string xml = Saved();
+    const zvtest::XmlPart part(xml);
+    ASSERT_EQ(part.Number("count(/w:document/w:body/w:tbl)"), 5);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(part.Number("count(/w:document/w:body/w:tbl[" + std::to_string(i + 1) +
+                              "]/w:tr[1]/w:trPr/w:tblHeader)"),
+                  cases[i].header ? 1 : 0)
+            << cases[i].first;
+    EXPECT_EQ(part.Number("count(//w:tblHeader)"), 2);
+}
+
+// One name declared several times on one page (VBScript classes of one file
+// with a method of the same name) is listed once for that page: the index
+// refers to one mark of each page, never two marks that may share a page.
+TEST_F(WordModel, IndexListsEachPageOnceForANameDeclaredSeveralTimesOnIt) {
+    doc.AddTableOfContents();
+    sel.InsertBreak(word::wdPageBreak);
+    auto procedures = [&](const std::vector<std::string>& names) {
+        word::Table& t = sel.AddTable(static_cast<int>(names.size()) + 1, 2);
+        t.Cell(1, 1).SetText("Procedures:");
+        t.Cell(1, 1).SetBold(true);
+        t.Cell(1, 2).SetText("Description:");
+        t.Cell(1, 2).SetBold(true);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            t.Cell(static_cast<int>(i) + 2, 1).SetText("Sub " + names[i]);
+            doc.MarkIndexEntry(t.Cell(static_cast<int>(i) + 2, 1), names[i]);
+        }
+        sel.GoToEnd();
+        sel.InsertBreak(word::wdLineBreak);
+    };
+    // Five classes of one file, each with Draw, on one page; then a file
+    // of three classes more; then, a page later, one more Draw; then a
+    // table that runs over pages with Draw in every fifth row.
+    procedures({"Draw", "Init", "Draw", "Term", "Draw", "Draw", "Init", "Draw"});
+    sel.TypeParagraph();
+    procedures({"Draw", "Draw", "Draw"});
+    sel.InsertBreak(word::wdPageBreak);
+    sel.TypeParagraph();
+    procedures({"Draw"});
+    sel.InsertBreak(word::wdPageBreak);
+    sel.TypeParagraph();
+    std::vector<std::string> many;
+    for (int i = 0; i < 120; ++i) many.push_back(i % 5 == 0 ? "Draw" : "Other" + std::to_string(i));
+    procedures(many);
+    doc.AddIndex(2);
+    sel.TypeParagraph();
+    const std::string xml = Saved();
+    std::vector<int> draw;
+    std::string open;
+    for (const auto& p : zvtest::BodyParagraphs(xml)) {
+        if (p.style != "Index1") continue;
+        const std::size_t tab = p.text.find('\t');
+        if (tab != std::string::npos) open = p.text.substr(0, tab);
+        if (open != "Draw") continue;
+        const std::string list = tab == std::string::npos ? p.text : p.text.substr(tab + 1);
+        for (std::size_t at = 0; (at = list.find_first_of("0123456789", at)) != std::string::npos;
+             at = list.find_first_not_of("0123456789", at))
+            draw.push_back(std::stoi(list.substr(at)));
+    }
+    // Page 2 for the first two files, 3 for the single one, then every
+    // page of the long table (its 120 rows run over more than three): each
+    // once, none left out where a mark stands away from the page's edges.
+    ASSERT_GE(draw.size(), 5u);
+    EXPECT_EQ(draw[0], 2);
+    EXPECT_EQ(draw[1], 3);
+    for (std::size_t i = 2; i < draw.size(); ++i) EXPECT_EQ(draw[i], draw[i - 1] + 1) << i;
+    // Each reference of the line leads to one of the Draw marks.
+    const zvtest::XmlPart part(xml);
+    EXPECT_EQ(part.Number("count(//w:instrText[contains(., 'PAGEREF _Idx')])"),
+              part.Number("count(//w:p[w:pPr/w:pStyle/@w:val='Index1']//w:instrText[contains(., 'PAGEREF')])"));
+    EXPECT_EQ(doc.IndexEntryCount(), 12 + 24 + 96);
+}
+
 TEST_F(WordModel, ContentsAndIndexAreFieldsWithTheirResults) {
     sel.TypeText("Title");
     sel.InsertBreak(word::wdPageBreak);
@@ -349,15 +517,8 @@ TEST_F(WordModel, ContentsAndIndexAreFieldsWithTheirResults) {
 // made of, repeated until small errors would add up to pages.
 TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
     zvtest::TempDir dir;
-    auto le16 = [](int v) {
-        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-    };
-    auto gif = [&](int side) {
-        return "GIF89a" + le16(side) + le16(side) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) +
-               "," + le16(0) + le16(0) + le16(side) + le16(side) +
-               std::string("\x00\x02\x02\x44\x01\x00;", 7);
-    };
-    const std::string small = dir.Write("100.gif", gif(100)), large = dir.Write("300.gif", gif(300));
+    const std::string small = dir.Write("100.gif", zvtest::WholeGif(100, 100)),
+                      large = dir.Write("300.gif", zvtest::WholeGif(300, 300));
     using Unit = std::function<void(word::Document&, word::Selection&, int)>;
     auto picture = [](const std::string& path) {
         return [path](word::Document&, word::Selection& sel, int) {

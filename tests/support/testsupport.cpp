@@ -131,4 +131,39 @@ std::string TestDataFile(const std::string& name) {
     return TestDataFolder() + "/" + name;
 }
 
+std::string WholeGif(int w, int h) {
+    auto le16 = [](int v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    };
+    // LZW codes of three bits, packed from the lowest bit: clear (4), then
+    // pixel 0 once or twice, ..., end of information (5).
+    std::string data;
+    unsigned bits = 0, nBits = 0;
+    auto code = [&](unsigned c) {
+        bits |= c << nBits;
+        nBits += 3;
+        while (nBits >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            nBits -= 8;
+        }
+    };
+    for (long left = static_cast<long>(w) * h; left > 0; left -= 2) {
+        code(4);
+        code(0);
+        if (left > 1) code(0);
+    }
+    code(5);
+    if (nBits > 0) data += static_cast<char>(bits & 0xFF);
+    std::string blocks;
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::string part = data.substr(at, 255);
+        blocks += static_cast<char>(part.size());
+        blocks += part;
+    }
+    return "GIF89a" + le16(w) + le16(h) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + "," +
+           le16(0) + le16(0) + le16(w) + le16(h) + std::string("\x00\x02", 2) + blocks +
+           std::string("\x00;", 2);
+}
+
 }  // namespace zvtest

@@ -77,6 +77,10 @@ public:
     int yields = 0;
 };
 
+// A whole GIF of w by h pixels of one colour, its picture data filling
+// every pixel (two pixels a clear code, so its codes stay three bits).
+std::string WholeGif(int w, int h);
+
 // The path of a data file of the tests (tests/data of the repository), and
 // that folder.
 std::string TestDataFile(const std::string& name);

@@ -286,12 +286,15 @@ class BrowseDocumentation(unittest.TestCase):
         for key in ("bases", "frames", "scriptLinks", "handlers", "fixed"):
             self.assertEqual(state[key], 0, what + " " + key)
 
+    def page(self, pattern):
+        """The one page of the site's top folder whose name matches."""
+        names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
+        self.assertEqual(len(names), 1, pattern)
+        return names[0]
+
     def test_crafted_descriptions_run_nothing_and_stay_in_place(self):
         d = self.driver
-        def page(pattern):
-            names = [n for n in os.listdir(self.html) if re.fullmatch(pattern, n)]
-            self.assertEqual(len(names), 1, pattern)
-            return names[0]
+        page = self.page
         default_page = page(r"zv\d+_default\.htm")
         pages = {
             default_page: [("FULLMARK", "FullDescription", ""), ("SHORTMARK", "ShortDescription", ""),
@@ -382,8 +385,49 @@ class BrowseDocumentation(unittest.TestCase):
         self.assert_nothing_ran(state, "table")
         self.assertEqual(state["holder"], "ShortDescription")
 
+    def test_pictures_come_only_from_inside_the_site(self):
+        d = self.driver
+        # The description's pictures of the site show, copied beside the
+        # page; those outside it are neither read nor loaded: their
+        # alternative text stands in their place.
+        d.switch_to.default_content()
+        d.get("file://" + os.path.join(self.html, self.page(r"zv\d+_windows\.htm")))
+        shown = self.wait(lambda: d.execute_script("""
+            var full = document.getElementById('FullDescription');
+            var imgs = Array.prototype.slice.call(full.querySelectorAll('img')).filter(function (i) {
+                return i.getAttribute('src').indexOf('data:') != 0; });  // the footer's own
+            if (!imgs.every(function (i) { return i.complete; })) return null;
+            return {text: full.innerText,
+                    imgs: imgs.map(function (i) { return [i.getAttribute('src'), i.naturalWidth]; })};"""))
+        self.assertIn("PICTUREMARK", shown["text"])
+        self.assertEqual(len(shown["imgs"]), 2, shown)
+        for src, width in shown["imgs"]:
+            self.assertRegex(src, r"^zv_img[0-9a-f]{16}_logo\.gif$")
+            self.assertEqual(width, 1, src)  # loaded
+        for text in ("OUTSIDE1", "OUTSIDE2"):
+            self.assertIn(text, shown["text"])
+        for text in ("INSIDE1", "INSIDE2"):
+            self.assertNotIn(text, shown["text"])
+        # The picture row whose path leads outside: the page says so and
+        # refers to no picture beside it.
+        logo = [os.path.join(folder, n) for folder, _, files in os.walk(self.html) for n in files
+                if re.fullmatch(r"zv\d+_logo\.htm", n)]
+        self.assertEqual(len(logo), 1)
+        d.get("file://" + logo[0])
+        self.assertEqual(d.execute_script("return document.getElementById('ThisImage').innerText"),
+                         "(Picture is missing)")
+        self.assertEqual(d.execute_script("return document.querySelectorAll('#ThisImage img').length"), 0)
+        for folder, _, files in os.walk(self.html):
+            for name in files:
+                self.assertNotIn("secret", name)
+                if name.endswith(".htm"):
+                    self.assertNotIn("secret", open(os.path.join(folder, name), encoding="utf-8",
+                                                    errors="replace").read(), name)
+
     def test_every_address_names_a_file(self):
-        self.assertEqual(self.errors, 0)
+        # The run counts the three pictures it did not show: two of a
+        # description, one of a picture row.
+        self.assertEqual(self.errors, 3)
         missing = []
         count = 0
         for folder, _, files in os.walk(self.html):

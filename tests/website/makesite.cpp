@@ -2,7 +2,9 @@
 // into a project in OUT/doc and documents it with the program's own run.
 // Its descriptions and footer are those of a crafted project file: each
 // tries to run script, load a remote base or break the page around it, and
-// ends in a marker word the browser test looks for in its place.
+// ends in a marker word the browser test looks for in its place. A
+// description shows pictures from inside and outside the site, and the
+// picture row's stored path leads outside it.
 // Prints the start page. The browser test browses what it wrote.
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,20 @@ int main(int argc, char** argv) {
                      "<td rowspan=\"2\">TABLECELL2</td></tr><tr><td>TABLECELL3</td></tr></table>"
                      "</td></tr></table>TABLEMARK"),
          id});
+    // Pictures a description shows: the site's own (relative and from the
+    // site's root) and a file outside the site (by "..", and by its full
+    // path); a picture row whose stored path leads outside the site.
+    std::filesystem::create_directories(out + "secret");
+    std::filesystem::copy_file(site + "images/logo.gif", out + "secret/secret.gif",
+                               std::filesystem::copy_options::overwrite_existing);
+    cn.Execute(
+        "UPDATE [FileStructure] SET [Description]=? WHERE [SiteID]=? AND [FileName]='windows.asp'",
+        {"<p>PICTUREMARK <img src=\"images/logo.gif\" alt=\"INSIDE1\"> <img src=\"/images/logo.gif\" "
+         "alt=\"INSIDE2\"> <img src=\"../secret/secret.gif\" alt=\"OUTSIDE1\"> <img src=\"" +
+             out + "secret/secret.gif\" alt=\"OUTSIDE2\"></p>",
+         id});
+    cn.Execute("UPDATE [FileStructure] SET [FullURL]=? WHERE [SiteID]=? AND [FileName]='logo.gif'",
+               {site + "images/../../secret/secret.gif", id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

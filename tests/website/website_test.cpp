@@ -81,6 +81,7 @@ class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
     std::map<std::string, std::vector<website::PageCopy>> copies;  // files a page asks for beside it
+    std::vector<website::PageCopy> everyPage;                       // and those every page asks for
     std::string version = "1";
     bool RenderPage(db::Connection&, const website::PageRequest& r, website::RenderedPage& page,
                     std::string& error) override {
@@ -92,6 +93,7 @@ public:
         }
         page.sHtml = "<HTML>" + r.sNodeKey + " " + r.sRootRelation + " v" + version + "</HTML>\n";
         if (auto it = copies.find(r.sNodeKey); it != copies.end()) page.copies = it->second;
+        page.copies.insert(page.copies.end(), everyPage.begin(), everyPage.end());
         return true;
     }
     std::map<std::string, website::PageRequest> requests;
@@ -531,6 +533,26 @@ TEST_F(WebsiteRun, PicturesAreCopiedOnlyFromInsideTheSite) {
         }
     }
     EXPECT_NE(ReadFile(modMain::GetErrorLogFileName()).find("outside the site"), std::string::npos);
+}
+
+// A picture that many pages show (one of their descriptions') is copied
+// once into each folder, whichever rendering thread asks first, and no two
+// threads write it at once.
+TEST_F(WebsiteRun, APictureManyPagesShowIsCopiedOnceBesideThemWithoutARace) {
+    renderer_.everyPage = {{site_ + "images/logo.gif", "zv_imgshared_logo.gif"}};
+    for (int run = 0; run < 3; ++run) {
+        const website::RunResult r = Run(8);
+        EXPECT_EQ(r.nErrors, 0) << ReadFile(modMain::GetErrorLogFileName());
+    }
+    long copies = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Html())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".zvtmp-"), std::string::npos) << e.path();
+        if (name != "zv_imgshared_logo.gif") continue;
+        ++copies;
+        EXPECT_EQ(ReadFile(e.path().string()), ReadFile(site_ + "images/logo.gif"));
+    }
+    EXPECT_GT(copies, 3);
 }
 
 TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClearsLeftovers) {

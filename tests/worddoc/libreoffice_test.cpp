@@ -134,10 +134,53 @@ TEST_F(LibreOffice, IndexEntriesKeepNameAndPagesOnOneLineOfTheirColumnBeforeAndA
         EXPECT_NE(report.find(name), std::string::npos) << name << "\n" << report;
 }
 
+// Laid out by LibreOffice: a picture taller than a page and one wider than
+// the text stand whole inside their pages; a description's table of more
+// than a page repeats its header row on each; and a name declared five times
+// in one file (as VBScript classes declare one method) and once more in
+// another is listed once for each page it stands on, before and after
+// Update All.
+TEST_F(LibreOffice, PicturesStandWholeTablesRepeatTheirHeaderAndIndexPagesStandOnce) {
+    const std::string tall = site.Write("tall.gif", zvtest::WholeGif(10, 3000));
+    const std::string lying = site.Write("lying.gif", zvtest::WholeGif(3000, 10));
+    Row(13, 1, false, 1, "tall.gif", "GIF", "", 9000, "", "", 10, 3000, tall);
+    Row(14, 1, false, 1, "lying.gif", "GIF", "", 900, "", "", 3000, 10, lying);
+    std::string table = "<table border=\"1\"><tr><th>HEADCELL</th><th>Use</th></tr>";
+    for (int i = 0; i < 70; ++i)
+        table += "<tr><td>row " + std::to_string(i) + "</td><td>what the page does with it</td></tr>";
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {table + "</table>"});
+    for (int k = 0; k < 5; ++k)
+        cn.Execute(
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
+            "VALUES (?, 1, 12, ?, 'Sub')",
+            {30 + 2 * k, std::string("Draw")});
+    for (int k = 0; k < 5; ++k)
+        cn.Execute(
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
+            "VALUES (?, 1, 12, ?, 'Sub')",
+            {31 + 2 * k, "Class_Initialize"});
+    cn.Execute(
+        "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) VALUES "
+        "(50, 1, 4, 'Draw', 'Function')");
+    const worddoc::RunResult r = Document();
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    std::string report;
+    const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-pictures", 300, report,
+                               {"--pictures-whole", "--repeated-header=HEADCELL"});
+    EXPECT_EQ(rc, 0) << report;
+    EXPECT_NE(report.find("pictures: 3,"), std::string::npos) << report;
+    EXPECT_NE(report.find("table 'HEADCELL': pages"), std::string::npos) << report;
+    for (const char* name : {"'Draw', [", "'Class_Initialize', ["})
+        EXPECT_NE(report.find(name), std::string::npos) << name << "\n" << report;
+}
+
 #ifdef ZV_WITH_SITEGEN
 // A generated site scanned as the program scans it: pages, include files and
-// pictures of many sizes, and thirty pages whose procedures have one-letter
-// names, names of more than forty characters and one name on every page.
+// pictures of many sizes, a picture taller than a page and one wider than
+// the text, thirty pages whose procedures have one-letter names, names of
+// more than forty characters and one name on every page; where a test asks
+// for them, six pages of VBScript classes that each declare the same five
+// methods. Each test scans it (Scan).
 struct GeneratedSite : zvtest::StoreTest {
     zvtest::TempDir site, logs;
     std::string doc;
@@ -147,9 +190,6 @@ struct GeneratedSite : zvtest::StoreTest {
     void SetUp() override {
         zvtest::StoreTest::SetUp();
         doc = dir_.Path();
-        const std::string file = modDBFunctions::CreateProjectDatabase(doc);
-        ASSERT_FALSE(file.empty());
-        zv::SetProgramFolder(logs.Path());
         zvbench::GenerateSite(240, site.Path(), "", -1, 120);
         const char* names[] = {"A",
                                "W",
@@ -167,6 +207,25 @@ struct GeneratedSite : zvtest::StoreTest {
             page += "%>\n<html><body><p>Odd names " + std::to_string(i) + "</p></body></html>\n";
             site.Write("odd_" + std::to_string(100 + i) + ".asp", page);
         }
+        site.Write("tall.gif", zvtest::WholeGif(10, 3000));
+        site.Write("lying.gif", zvtest::WholeGif(3000, 10));
+    }
+    void WriteClasses() {
+        for (int i = 0; i < 6; ++i) {
+            std::string page = "<%\n";
+            for (const char* cls : {"Shape", "Circle", "Square", "Thumb", "Gallery"}) {
+                page += std::string("Class ") + cls + std::to_string(i) + "\n";
+                for (const char* method : {"Class_Initialize", "Class_Terminate", "Draw", "createThumb", "n"})
+                    page += std::string("  Public Sub ") + method + "(a)\n  End Sub\n";
+                page += "End Class\n";
+            }
+            site.Write("classes_" + std::to_string(i) + ".asp", page + "%>\n");
+        }
+    }
+    void Scan() {
+        const std::string file = modDBFunctions::CreateProjectDatabase(doc);
+        ASSERT_FALSE(file.empty());
+        zv::SetProgramFolder(logs.Path());
         store::NullProgress progress;
         std::string docFolder = doc, siteFolder = site.Path();
         siteId =
@@ -191,15 +250,20 @@ struct GeneratedSite : zvtest::StoreTest {
 };
 
 TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
+    WriteClasses();
+    ASSERT_NO_FATAL_FAILURE(Scan());
     const std::string file = WriteDocument();
     ASSERT_FALSE(file.empty());
     std::string report;
     // The contents as written within a page of the updated ones, nine in ten
     // of them exact; every index entry on its leader, before and after.
     const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-generated", 480, report,
-                               {"--contents-within=1", "--contents-exact=0.9"});
+                               {"--contents-within=1", "--contents-exact=0.9", "--pictures-whole"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;
+    // The methods every class declares, each page of theirs once.
+    for (const char* name : {"'Draw', [", "'n', [", "'createThumb', ["})
+        EXPECT_NE(report.find(name), std::string::npos) << name;
     // The name on thirty pages wraps its long list of pages under itself.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(report, m, std::regex("\\('buildXml', \\[([0-9, ]+)\\]\\)"))) << report;
@@ -216,6 +280,7 @@ TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
 // the cells of their tables. The contents as written still give the pages
 // the update gives, or a page off.
 TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
+    ASSERT_NO_FATAL_FAILURE(Scan());
     const zvbench::DescribeCounts described = zvbench::DescribeScan(cn, siteId, 0.4);
     ASSERT_GT(described.described, described.rows / 4);
     ASSERT_GT(described.tables, 10);
@@ -224,7 +289,7 @@ TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     ASSERT_FALSE(file.empty());
     std::string report;
     const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-described", 480, report,
-                               {"--contents-within=1", "--contents-exact=0.8", "--no-index"});
+                               {"--contents-within=1", "--contents-exact=0.8", "--pictures-whole"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;
 }

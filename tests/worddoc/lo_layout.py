@@ -19,8 +19,12 @@
 #
 # With --contents-within, every contents entry as written lies within N pages
 # of the page the update gives it; with --contents-exact, at least that share
-# of them is exact. Prints what it found; exit 0 when all holds, 1 when
-# something does not, 2 when LibreOffice could not be driven.
+# of them is exact. With --pictures-whole, every picture's box lies inside the
+# text area of its page, none cut at a page's foot or edge. With
+# --repeated-header=TEXT, the table whose first cell reads TEXT runs over
+# more than one page and its first row stands at the top of each of them in
+# print. Prints what it found; exit 0 when all holds, 1 when something does
+# not, 2 when LibreOffice could not be driven.
 import os
 import re
 import subprocess
@@ -364,6 +368,66 @@ def compare_contents(before, after, within, exact_share, problems):
         problems.append("only %d of %d contents entries are exact as written" % (exact, len(offsets)))
 
 
+def text_area(doc, style_name):
+    """Width and height of a page style's text area (1/100 mm)."""
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(style_name)
+    height = style.Height - style.TopMargin - style.BottomMargin - (style.FooterHeight if style.FooterIsOn else 0)
+    return style.Width - style.LeftMargin - style.RightMargin, height
+
+
+def check_pictures(doc, problems):
+    """Each picture's box, from the top of its line, inside its page's text area."""
+    vc = doc.getCurrentController().getViewCursor()
+    graphics = doc.getGraphicObjects()
+    tallest = 0
+    for i in range(graphics.getCount()):
+        g = graphics.getByIndex(i)
+        vc.gotoRange(g.getAnchor(), False)
+        page, y = vc.getPage(), vc.getPosition().Y
+        width, height = text_area(doc, vc.PageStyleName)
+        vc.jumpToPage(page)
+        vc.jumpToStartOfPage()
+        top = vc.getPosition().Y
+        size = g.Size
+        tallest = max(tallest, size.Height)
+        # A picture in a table cell may be as wide as its cell; none is wider
+        # than the page's text or runs past its foot (a millimetre's slack).
+        if size.Width > width + 100 or y - top + size.Height > height + 100:
+            problems.append("picture %s of %d x %d (1/100 mm) on page %d, %d below the text's top, runs past "
+                            "the text area of %d x %d" % (g.Name, size.Width, size.Height, page, y - top, width,
+                                                          height))
+    print("pictures: %d, the tallest %d (1/100 mm)" % (graphics.getCount(), tallest))
+
+
+def check_repeated_header(doc, text, pdf, problems):
+    """The table whose first cell reads `text`: more than one page long, its
+    first row repeated, and printed at the top of each page it runs over."""
+    tables = doc.getTextTables()
+    found = [tables.getByIndex(i) for i in range(tables.getCount())
+             if tables.getByIndex(i).getCellByName("A1").getString() == text]
+    if not found:
+        problems.append("no table begins with %r" % text)
+        return
+    table = found[0]
+    if not table.RepeatHeadline or table.HeaderRowCount < 1:
+        problems.append("table %r repeats no header row" % text)
+    vc = doc.getCurrentController().getViewCursor()
+    names = table.getCellNames()
+    vc.gotoRange(table.getCellByName(names[0]).getStart(), False)
+    first = vc.getPage()
+    vc.gotoRange(table.getCellByName(names[-1]).getStart(), False)
+    last = vc.getPage()
+    if last <= first:
+        problems.append("table %r stands on one page (%d)" % (text, first))
+    words = pdf_words(doc, pdf)
+    pages = sorted({w[0] + 1 for w in words if w[4] == text})
+    missing = [p for p in range(first, last + 1) if p not in pages]
+    if missing:
+        problems.append("table %r runs over pages %d to %d; its header row is not printed on %s"
+                        % (text, first, last, missing))
+    print("table %r: pages %d to %d, its header printed on %s" % (text, first, last, pages))
+
+
 def mark_pages(doc):
     """Each index name and the pages its marks stand on (bookmarks _Idx*)."""
     vc = doc.getCurrentController().getViewCursor()
@@ -387,6 +451,8 @@ def main():
     within = int(options["contents-within"]) if "contents-within" in options else None
     exact_share = float(options["contents-exact"]) if "contents-exact" in options else None
     with_index = "no-index" not in options
+    pictures = "pictures-whole" in options
+    header = options.get("repeated-header")
     try:
         office = Office(profile, timeout)
     except Exception as e:
@@ -399,6 +465,10 @@ def main():
         vc = doc.getCurrentController().getViewCursor()
         vc.jumpToLastPage()
         written = contents(doc)
+        if pictures:
+            check_pictures(doc, problems)
+        if header:
+            check_repeated_header(doc, header, os.path.join(profile, "header.pdf"), problems)
         if with_index:
             before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), False, problems)
         helper = office.smgr.createInstanceWithContext("com.sun.star.frame.DispatchHelper", office.ctx)

@@ -61,11 +61,6 @@ std::string Jpeg(unsigned w, unsigned h) {
     return s + std::string("\xFF\xD9", 2);
 }
 
-std::string Gif(unsigned w, unsigned h) {
-    return "GIF89a" + Le16(w) + Le16(h) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + "," +
-           Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\x00\x02\x02\x44\x01\x00;", 8);
-}
-
 std::string Bmp(unsigned w, unsigned h) {
     const std::uint32_t row = (w * 3 + 3) / 4 * 4, pixels = row * h;
     return "BM" + Le32(54 + pixels) + Le32(0) + Le32(54) + Le32(40) + Le32(w) + Le32(h) + Le16(1) + Le16(24) +
@@ -91,7 +86,7 @@ TEST(WordPictures, WholeOnesAreEmbeddedAtTheirSizeDamagedOnesAreRefused) {
     } cases[] = {
         {"whole.png", Png(30, 20), 30, 20},
         {"whole.jpg", Jpeg(41, 17), 41, 17},
-        {"whole.gif", Gif(12, 7), 12, 7},
+        {"whole.gif", zvtest::WholeGif(12, 7), 12, 7},
         {"whole.bmp", Bmp(9, 5), 9, 5},
         {"png cut in its pixels.png", Cut(Png(30, 20), 20), 0, 0},
         {"png without its end.png", Cut(Png(30, 20), 12), 0, 0},
@@ -105,7 +100,7 @@ TEST(WordPictures, WholeOnesAreEmbeddedAtTheirSizeDamagedOnesAreRefused) {
          std::string("\xFF\xD8\xFF\xC0", 4) + Be16(11) + "\x08" + Be16(4) + Be16(4) + std::string("\x01\x01\x11\0", 4) +
              std::string("\xFF\xD9", 2),
          0, 0},
-        {"gif cut in its picture.gif", Cut(Gif(12, 7), 4), 0, 0},
+        {"gif cut in its picture.gif", Cut(zvtest::WholeGif(12, 7), 4), 0, 0},
         {"gif with no picture.gif", "GIF89a" + Le16(4) + Le16(4) + std::string("\0\0\0;", 4), 0, 0},
         {"text called gif.gif", "GIF89a this is not a picture", 0, 0},
         {"bmp missing rows.bmp", Cut(Bmp(9, 5), 40), 0, 0},

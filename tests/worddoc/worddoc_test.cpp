@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/store/errorlog.h"
 #include "platform/core/systemerror.h"
 #include "tests/support/childprocess.h"
 #include "tests/worddoc/wordfixture.h"
@@ -43,10 +44,17 @@ long Find(const std::vector<Para>& paras, const std::string& text, const std::st
 
 struct WordDoc : zvtest::WordProject {};
 
+// The fixture's gone.png and broken.gif cannot be embedded: a complete run
+// says so in its end text, which names the log that tells why.
+std::string FixtureEndText() {
+    return std::string(worddoc::kCreatedText) + " 2 pictures are missing; " + modMain::ErrorLogNamed() +
+           " tells why.";
+}
+
 TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
-    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.sEndText, FixtureEndText());
     EXPECT_EQ(r.sWhere, "The document is \"" + DocFile() + "\".");
     EXPECT_EQ(progress.calls[progress.calls.size() - 3], "descr: " + r.sWhere);
     EXPECT_EQ(r.nRows, 11);
@@ -110,14 +118,15 @@ TEST_F(WordDoc, LabelsOfEachKindAreTypedAsTheyStand) {
 TEST_F(WordDoc, PicturesAreEmbeddedAtTheirSizeOrSaidToBeMissing) {
     Document();
     const zvtest::XmlPart doc(DocumentXml());
-    // One picture only: the good one. The damaged one is left out quietly.
+    // One picture only: the good one. The gone and the damaged one say they
+    // are missing.
     EXPECT_EQ(doc.Number("count(//w:drawing)"), 1);
     EXPECT_EQ(doc.String("//wp:inline/wp:extent/@cx"), "9525");
     const std::string rid = doc.String("//a:blip/@r:embed");
     const zvtest::XmlPart rels(zvtest::ReadPart(DocFile(), "word/_rels/document.xml.rels"));
     const std::string target = rels.String("//rel:Relationship[@Id='" + rid + "']/@Target");
     EXPECT_EQ(zvtest::ReadPart(DocFile(), "word/" + target), zvtest::OnePixelPng());
-    EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='(Picture is missing)'])"), 1);
+    EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='(Picture is missing)'])"), 2);
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -235,7 +244,9 @@ TEST_F(WordDoc, DescriptionTablesAreTablesOfTheDocument) {
 
 // Pictures come from the site's folder only, as the website copies them:
 // a crafted path that leads outside it (by "..", through a link, or
-// plainly) gets nothing into the document, and says so in the log.
+// plainly) gets nothing into the document, and says so in the log. The same
+// holds for a picture a description shows, its address read from the site's
+// folder: outside it, its alternative text stands in its place.
 TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
     zvtest::TempDir outside;
     const std::string secret = outside.Write("x.png", zvtest::OnePixelPng());
@@ -247,68 +258,104 @@ TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
     fs::create_symlink(png, site.Path() + "in.png");
     const struct {
         const char* what;
-        std::string path;
+        std::string path;  // the picture row's
+        std::string src;   // a description's picture address
         bool embedded;
     } cases[] = {
-        {"the site's parent", site.Path() + "../" + outName + "/x.png", false},
-        {"up past the site from a folder in it", site.Path() + "img/../../" + outName + "/x.png", false},
-        {"a link in the site to a file outside", site.Path() + "out.png", false},
-        {"a file in a linked folder outside", site.Path() + "outdir/x.png", false},
-        {"an absolute path elsewhere", secret, false},
-        {"a path through \"..\" that stays inside", site.Path() + "img/../logo.png", true},
-        {"a link in the site to a file in it", site.Path() + "in.png", true},
-        {"the picture itself", png, true},
+        {"the site's parent", site.Path() + "../" + outName + "/x.png", "../" + outName + "/x.png", false},
+        {"up past the site from a folder in it", site.Path() + "img/../../" + outName + "/x.png",
+         "img/../../" + outName + "/x.png", false},
+        {"a link in the site to a file outside", site.Path() + "out.png", "out.png", false},
+        {"a file in a linked folder outside", site.Path() + "outdir/x.png", "outdir/x.png", false},
+        {"an absolute path elsewhere", secret, secret, false},
+        {"a path through \"..\" that stays inside", site.Path() + "img/../logo.png", "img/../logo.png", true},
+        {"a link in the site to a file in it", site.Path() + "in.png", "/in.png", true},
+        {"the picture itself", png, "logo.png?v=2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=5", {c.path});
+        cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3",
+                   {"<p>See <img src=\"" + c.src + "\" alt=\"the logo\"></p>"});
         const worddoc::RunResult r = Document();
         ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
         const zvtest::XmlPart doc(DocumentXml());
-        EXPECT_EQ(doc.Number("count(//w:drawing)"), c.embedded ? 1 : 0);
+        EXPECT_EQ(doc.Number("count(//w:drawing)"), c.embedded ? 2 : 0);
         const auto parts = zvtest::PartNames(DocFile());
         EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
                                 [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
-                  c.embedded ? 1 : 0);
-        EXPECT_EQ(r.nUnreadable, c.embedded ? 0 : 1);
-        // Two lines say the picture is missing: this one and gone.png's.
-        EXPECT_EQ(doc.Number("count(//w:r[w:t='(Picture is missing)'])"), c.embedded ? 1 : 2);
+                  c.embedded ? 2 : 0);
+        EXPECT_EQ(doc.Number("count(//w:t[contains(., '[the logo]')])"), c.embedded ? 0 : 1);
+        // Beside the fixture's gone.png and broken.gif.
+        EXPECT_EQ(r.nMissingPictures, c.embedded ? 2 : 4);
+        EXPECT_EQ(r.nUnreadable, 0);
+        EXPECT_EQ(doc.Number("count(//w:r[w:t='(Picture is missing)'])"), c.embedded ? 2 : 3);
     }
     const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
     EXPECT_NE(log.find("logo.png: The file " + secret + " lies outside the site's folder"), std::string::npos)
         << log;
+    EXPECT_NE(
+        log.find("FileStructure 3: The file " + site.Path() + "outdir/x.png lies outside the site's folder"),
+        std::string::npos)
+        << log;
     EXPECT_TRUE(messages_.messages.empty());
 }
 
-// A picture of the site that cannot be embedded (cut short, not a picture
-// at all, empty) is left out of the document and named in the log with the
-// reason, one line each run; the run goes on and shows no box.
-TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsLoggedWithoutABox) {
+// A picture row whose file cannot be embedded (cut short, not a picture at
+// all, empty, a header that claims more than its data holds, a pipe, a
+// folder, a device) says "(Picture is missing)" in its place, is named in
+// the log with the reason, one line each run, and counted in the end text;
+// the run goes on, shows no box, and never blocks on a pipe.
+TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsSaidMissingLoggedAndCounted) {
     const std::string whole = zvtest::OnePixelPng();
+    const std::string le16 = std::string("\x0a\x00", 2);
+    const std::string gifHead = "GIF89a" + le16 + std::string("\x20\x4e\x00\x00\x00", 5);
+    const std::string fifo = site.Path() + "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    site.Mkdir("folder.png");
+    fs::create_symlink("/dev/zero", site.Path() + "zero.png");
     const struct {
         const char* what;
-        std::string bytes;
+        std::string path;
+        const char* reason;
     } cases[] = {
-        {"cut short", whole.substr(0, whole.size() / 2)},
-        {"text named .png", "GIF89a? no, just text\n"},
-        {"empty", ""},
+        {"cut short", site.Write("cut.png", whole.substr(0, whole.size() / 2)),
+         "is no whole picture (cut short)"},
+        {"text named .gif", site.Write("text.gif", "GIF89a? no, just text\n"), "is no whole picture"},
+        {"empty", site.Write("empty.gif", ""), "is no whole picture"},
+        {"a header of 10 x 20000 with no data",
+         site.Write("tall.gif",
+                    gifHead + "," + std::string(4, '\0') + le16 + std::string("\x20\x4e\x00\x02\x00;", 6)),
+         "less picture data than its size needs"},
+        {"a valid header and no data",
+         site.Write("nodata.gif", zvtest::WholeGif(10, 10).substr(0, 30) + std::string("\x00;", 2)),
+         "less picture data than its size needs"},
+        {"a named pipe", fifo, "is not a regular file"},
+        {"a folder", site.Path() + "folder.png", "is not a regular file"},
+        {"a link to a device", site.Path() + "zero.png", "lies outside the site's folder"},
+        {"a device", "/dev/zero", "lies outside the site's folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        site.Write("logo.png", c.bytes);
+        cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=5", {c.path});
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string before = zvtest::ReadFile(logFile);
         const worddoc::RunResult r = Document();
         ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
         const zvtest::XmlPart doc(DocumentXml());
         EXPECT_EQ(doc.Number("count(//w:drawing)"), 0);
+        // With the fixture's gone.png and broken.gif.
+        EXPECT_EQ(doc.Number("count(//w:r[w:rPr/w:i][w:t='(Picture is missing)'])"), 3);
+        EXPECT_EQ(r.nMissingPictures, 3);
+        EXPECT_NE(r.sEndText.find("3 pictures are missing"), std::string::npos) << r.sEndText;
         const std::string added = zvtest::ReadFile(logFile).substr(before.size());
-        // The fixture's broken.gif is no picture either.
-        for (const std::string line : {"logo.png: Invalid picture (", "broken.gif: Invalid picture ("}) {
+        for (const std::string line : {"logo.png: ", "broken.gif: "}) {
             const std::size_t at = added.find(line);
             EXPECT_NE(at, std::string::npos) << added;
             EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
         }
+        const std::size_t at = added.find("logo.png: ");
+        EXPECT_NE(added.substr(at, added.find('\n', at) - at).find(c.reason), std::string::npos) << added;
         EXPECT_TRUE(messages_.messages.empty());
     }
 }
@@ -430,7 +477,7 @@ TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     const worddoc::RunResult r = Document(p);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
-    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
+    EXPECT_EQ(r.sEndText, FixtureEndText());
     EXPECT_EQ(r.nRows, 11);
     EXPECT_TRUE(r.bWrote);
     EXPECT_TRUE(r.sIncompleteFile.empty());
@@ -439,7 +486,7 @@ TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     const std::vector<std::string> last = {"2:second.asp", "3:Sub Main", "1:Index"};
     ASSERT_GE(h.size(), last.size());
     EXPECT_TRUE(std::equal(last.begin(), last.end(), h.end() - 3));
-    EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCreatedText);
+    EXPECT_EQ(p.calls[p.calls.size() - 2], "progress: " + FixtureEndText());
 }
 
 TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {

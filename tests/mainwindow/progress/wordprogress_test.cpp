@@ -327,7 +327,10 @@ TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Created);
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::kCreatedText);
+    // The project's gone and damaged pictures are counted after the text.
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), dlg.Result().sEndText);
+    EXPECT_EQ(dlg.Result().sEndText.rfind(worddoc::kCreatedText, 0), 0u);
+    EXPECT_EQ(dlg.Result().nMissingPictures, 2);
     EXPECT_TRUE(std::filesystem::exists(docFolder + "Word/Documentation.docx"));
     EXPECT_EQ(Bar(dlg).maximum(), 13);
     EXPECT_EQ(Bar(dlg).value(), 13);

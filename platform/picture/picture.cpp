@@ -1,11 +1,13 @@
-#include "platform/word/picture.h"
+#include "platform/picture/picture.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-namespace word::detail {
+namespace picture {
 
 namespace {
 
@@ -35,11 +37,65 @@ bool SideOk(long v) {
     return v > 0 && v <= kMaxSide;
 }
 
+// A PNG's pixel data, inflated only to count it.
+struct Inflated {
+    z_stream z{};
+    bool open = false, end = false, bad = false;
+    std::uint64_t size = 0;
+    Inflated() { open = inflateInit(&z) == Z_OK; }
+    ~Inflated() {
+        if (open) inflateEnd(&z);
+    }
+    Inflated(const Inflated&) = delete;
+    Inflated& operator=(const Inflated&) = delete;
+    bool Add(const unsigned char* data, std::uint32_t len) {
+        if (!open || bad) return false;
+        if (end) return true;  // what follows the stream is ignored, as readers ignore it
+        z.next_in = const_cast<unsigned char*>(data);
+        z.avail_in = len;
+        unsigned char out[1 << 15];
+        while (z.avail_in > 0 && !end) {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            size += sizeof out - z.avail_out;
+            if (rc == Z_STREAM_END)
+                end = true;
+            else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0))
+                bad = true;
+            if (bad) return false;
+        }
+        return true;
+    }
+};
+
+// The bytes of a PNG's filtered rows: a filter byte and the row's bytes,
+// for the whole picture or for each of the seven passes of an interlaced one.
+std::uint64_t PngDataSize(long w, long h, int bitsPerPixel, bool interlaced) {
+    auto rows = [&](std::uint64_t pw, std::uint64_t ph) -> std::uint64_t {
+        if (pw == 0 || ph == 0) return 0;
+        return ph * (1 + (pw * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8);
+    };
+    const auto W = static_cast<std::uint64_t>(w), H = static_cast<std::uint64_t>(h);
+    if (!interlaced) return rows(W, H);
+    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t total = 0;
+    for (const auto& p : kPass) {
+        const std::uint64_t pw = W > static_cast<std::uint64_t>(p[0]) ? (W - p[0] + p[2] - 1) / p[2] : 0;
+        const std::uint64_t ph = H > static_cast<std::uint64_t>(p[1]) ? (H - p[1] + p[3] - 1) / p[3] : 0;
+        total += rows(pw, ph);
+    }
+    return total;
+}
+
 // Chunks up to IEND, each within the file and with its checksum right.
-bool CheckPng(const unsigned char* b, std::size_t n, PictureHeader& h, std::string& why) {
+bool CheckPng(const unsigned char* b, std::size_t n, Header& h, std::string& why) {
     std::size_t pos = 8;
     bool first = true, palette = false, data = false;
-    int colourType = 0;
+    int colourType = 0, depth = 8;
+    bool interlaced = false;
+    Inflated pixels;
     while (true) {
         if (n - pos < 12) return Fail(why, "cut short");
         const std::uint32_t len = Be32(b + pos);
@@ -55,18 +111,24 @@ bool CheckPng(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
             h.width = static_cast<long>(Be32(d));
             h.height = static_cast<long>(Be32(d + 4));
             colourType = d[9];
-            const int depth = d[8];
+            depth = d[8];
+            interlaced = d[12] != 0;
             const bool depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-            if (!depthOk || (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 &&
-                             colourType != 6))
+            if (!depthOk ||
+                (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6))
                 return Fail(why, "an unknown pixel format");
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
             palette = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (colourType == 3 && !palette) return Fail(why, "no palette before the pixels");
             data = true;
+            if (!pixels.Add(type + 4, len)) return Fail(why, "broken picture data");
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             if (!data) return Fail(why, "no pixels");
+            if (!SideOk(h.width) || !SideOk(h.height)) return Fail(why, "no size");
+            const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+            if (pixels.size < PngDataSize(h.width, h.height, channels * depth, interlaced))
+                return Fail(why, "less picture data than its size needs");
             return true;
         }
         first = false;
@@ -75,10 +137,13 @@ bool CheckPng(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
 }
 
 // Segments up to the end marker: a frame header, a scan, and the scan's
-// coded data up to the next marker.
-bool CheckJpeg(const unsigned char* b, std::size_t n, PictureHeader& h, std::string& why) {
+// coded data up to the next marker. A Huffman code is a bit at least, so the
+// first scan, which codes every block, holds a bit at least for each unit of
+// blocks it codes (arithmetic coding may code blocks in less).
+bool CheckJpeg(const unsigned char* b, std::size_t n, Header& h, std::string& why) {
     std::size_t pos = 2;
-    bool frame = false, scan = false;
+    bool frame = false, scan = false, arithmetic = false;
+    unsigned hMax = 1, vMax = 1;
     while (true) {
         if (pos >= n || b[pos] != 0xFF) return Fail(why, "cut short or a broken segment");
         while (pos < n && b[pos] == 0xFF) ++pos;  // fill bytes
@@ -94,7 +159,8 @@ bool CheckJpeg(const unsigned char* b, std::size_t n, PictureHeader& h, std::str
         const std::size_t len = Be16(b + pos);
         if (len < 2 || n - pos < len) return Fail(why, "cut short");
         const unsigned char* d = b + pos + 2;
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (len < 8 || frame) return Fail(why, "a broken frame header");
             h.height = static_cast<long>(Be16(d + 1));
@@ -102,11 +168,18 @@ bool CheckJpeg(const unsigned char* b, std::size_t n, PictureHeader& h, std::str
             const unsigned components = d[5];
             if (components < 1 || components > 4 || len != 8 + 3 * components)
                 return Fail(why, "a broken frame header");
+            for (unsigned c = 0; c < components; ++c) {
+                hMax = std::max(hMax, unsigned{d[7 + 3 * c]} >> 4);
+                vMax = std::max(vMax, unsigned{d[7 + 3 * c]} & 15u);
+            }
+            arithmetic = (marker & 0x08) != 0;
             frame = true;
         }
         pos += len;
         if (marker != 0xDA) continue;
         if (!frame) return Fail(why, "a scan before the frame header");
+        const bool firstScan = !scan;
+        const std::size_t dataStart = pos;
         scan = true;
         // The coded data: a 0xFF in it is followed by 0 or a restart marker.
         while (true) {
@@ -125,6 +198,12 @@ bool CheckJpeg(const unsigned char* b, std::size_t n, PictureHeader& h, std::str
             }
             break;  // the next segment's marker
         }
+        if (firstScan && !arithmetic && h.width > 0 && h.height > 0) {
+            const std::uint64_t units = (static_cast<std::uint64_t>(h.width) + 8 * hMax - 1) / (8 * hMax) *
+                                        ((static_cast<std::uint64_t>(h.height) + 8 * vMax - 1) / (8 * vMax));
+            if (static_cast<std::uint64_t>(pos - dataStart) * 8 < units)
+                return Fail(why, "less picture data than its size needs");
+        }
     }
 }
 
@@ -139,9 +218,61 @@ bool SkipSubBlocks(const unsigned char* b, std::size_t n, std::size_t& pos) {
     }
 }
 
+// The pixels the LZW data of a GIF image decodes to, counted without keeping
+// them (each code's string only by its length), up to `want`; -1 for data
+// no decoder reads. The data lies in sub-blocks from `pos`.
+long long GifPixels(const unsigned char* b, std::size_t n, std::size_t pos, unsigned minCodeSize,
+                    unsigned long long want) {
+    const unsigned clear = 1u << minCodeSize, eoi = clear + 1;
+    std::vector<std::uint32_t> length(4096, 1);
+    unsigned next = clear + 2, codeSize = minCodeSize + 1;
+    long prev = -1;
+    unsigned long long pixels = 0;
+    std::uint32_t bits = 0;
+    unsigned nBits = 0;
+    std::size_t block = 0;  // bytes left in the sub-block
+    while (pixels < want) {
+        while (nBits < codeSize) {
+            if (block == 0) {
+                if (pos >= n || b[pos] == 0) return static_cast<long long>(pixels);  // the data ends
+                block = b[pos++];
+                if (n - pos < block) return static_cast<long long>(pixels);
+            }
+            bits |= std::uint32_t{b[pos++]} << nBits;
+            nBits += 8;
+            --block;
+        }
+        const unsigned code = bits & ((1u << codeSize) - 1);
+        bits >>= codeSize;
+        nBits -= codeSize;
+        if (code == clear) {
+            next = clear + 2;
+            codeSize = minCodeSize + 1;
+            prev = -1;
+            continue;
+        }
+        if (code == eoi) break;
+        if (prev < 0) {
+            if (code >= clear) return -1;
+            pixels += 1;
+        } else {
+            if (code > next || (code == next && next >= 4096)) return -1;
+            const std::uint32_t len = code < next ? length[code] : length[prev] + 1;
+            pixels += len;
+            if (next < 4096) {
+                length[next++] = length[prev] + 1;
+                if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+            }
+        }
+        prev = static_cast<long>(code);
+    }
+    return static_cast<long long>(pixels);
+}
+
 // Blocks up to the trailer; a file that ends right after a whole picture
-// without its trailer is taken, as readers take it.
-bool CheckGif(const unsigned char* b, std::size_t n, PictureHeader& h, std::string& why) {
+// without its trailer is taken, as readers take it. The first image's data
+// must fill it.
+bool CheckGif(const unsigned char* b, std::size_t n, Header& h, std::string& why) {
     if (n < 13) return Fail(why, "cut short");
     h.width = static_cast<long>(Le16(b + 6));
     h.height = static_cast<long>(Le16(b + 8));
@@ -166,6 +297,14 @@ bool CheckGif(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
             if (pos >= n) return Fail(why, "cut short");
             const unsigned codeSize = b[pos++];
             if (codeSize < 1 || codeSize > 11) return Fail(why, "broken picture data");
+            if (images == 0) {
+                const unsigned long long want =
+                    static_cast<unsigned long long>(w) * static_cast<unsigned long long>(ht);
+                const long long got = codeSize <= 8 ? GifPixels(b, n, pos, codeSize, want) : -1;
+                if (got < 0) return Fail(why, "broken picture data");
+                if (want == 0 || static_cast<unsigned long long>(got) < want)
+                    return Fail(why, "less picture data than its size needs");
+            }
             if (!SkipSubBlocks(b, n, pos)) return Fail(why, "cut short");
             if (images++ == 0 && (h.width == 0 || h.height == 0)) {
                 h.width = w;
@@ -178,7 +317,7 @@ bool CheckGif(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
 }
 
 // The header, and the pixel rows it promises within the file.
-bool CheckBmp(const unsigned char* b, std::size_t n, PictureHeader& h, std::string& why) {
+bool CheckBmp(const unsigned char* b, std::size_t n, Header& h, std::string& why) {
     if (n < 26) return Fail(why, "cut short");
     const std::uint64_t offBits = Le32(b + 10);
     const std::uint32_t dib = Le32(b + 14);
@@ -211,17 +350,20 @@ bool CheckBmp(const unsigned char* b, std::size_t n, PictureHeader& h, std::stri
     const std::uint64_t rowBits = static_cast<std::uint64_t>(h.width) * bpp;
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
     // Some writers leave out the padding of the last row.
-    const std::uint64_t need = offBits + stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
+    const std::uint64_t need =
+        offBits + stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
     return need <= n ? true : Fail(why, "cut short");
 }
 
 }  // namespace
 
-bool CheckPicture(std::string_view bytes, PictureHeader& h, std::string& why) {
-    h = PictureHeader{};
+bool Check(std::string_view bytes, Header& h, std::string& why) {
+    h = Header{};
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    auto starts = [&](const char* magic, std::size_t len) { return n >= len && std::memcmp(b, magic, len) == 0; };
+    auto starts = [&](const char* magic, std::size_t len) {
+        return n >= len && std::memcmp(b, magic, len) == 0;
+    };
     bool ok = false;
     if (starts("\x89PNG\r\n\x1a\n", 8)) {
         h.ext = "png";
@@ -242,4 +384,4 @@ bool CheckPicture(std::string_view bytes, PictureHeader& h, std::string& why) {
     return ok;
 }
 
-}  // namespace word::detail
+}  // namespace picture

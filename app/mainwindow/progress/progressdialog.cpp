@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -39,8 +40,27 @@ ProgressDialogBase::PictureProvider& DefaultProvider() {
     return provider;
 }
 
+// Keeps its size to its text, as the dialog's labels do, but draws only what
+// fits inside the dialog.
+class FittedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QString shown = ShownText(*this);
+        if (shown == text()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
 QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new FittedLabel(text, parent);
     label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();
     return label;
@@ -94,6 +114,17 @@ QPixmap DrawScanIllustration(QSize size) {
 }
 
 }  // namespace
+
+QString ShownText(const QLabel& label) {
+    const QWidget* window = label.parentWidget();
+    const QString text = label.text();
+    if (!window || text.contains(QLatin1Char('\n')) || label.textFormat() == Qt::RichText) return text;
+    // As wide a margin on the right as the dialog's labels keep on the left.
+    const int room = window->width() - label.x() - TwipsToPixels(120);
+    const QFontMetrics metrics(label.font());
+    if (room <= 0 || metrics.horizontalAdvance(text) <= room) return text;
+    return metrics.elidedText(text, Qt::ElideMiddle, room);
+}
 
 void ProgressDialogBase::SetDefaultPictureProvider(PictureProvider provider) {
     DefaultProvider() = provider ? std::move(provider) : PictureProvider(IconsPicture);

@@ -27,6 +27,12 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+// What a progress dialog's label shows of its text: the whole text, or where
+// it would run past the dialog's right edge (a long path in an end text),
+// the text shortened in its middle so that both its ends stay readable. The
+// label's text stays whole.
+QString ShownText(const QLabel& label);
+
 class ProgressDialogBase : public QDialog, public store::IProgress {
 public:
     // Pictures of the phases by their key in the main window's large picture

@@ -143,6 +143,38 @@ TEST_F(DocDialogTest, AFailingRunEndsClosable) {
     EXPECT_NE(boxes.messages[0].text.find("3024"), std::string::npos);
 }
 
+// An end text that names the error log by its path runs past the dialog's
+// edge: the label keeps it whole and shows it shortened in its middle, so the
+// log's file name stays in sight.
+TEST_F(DocDialogTest, AnEndTextWiderThanTheDialogShowsBothItsEnds) {
+    const std::string text =
+        "The documentation was completed with 5 errors; see the error log "
+        "\"/home/someone/.local/state/zvquill/a/folder/deep/below/the/home/folder/Err261215.ERR\".";
+    frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) -> website::RunResult {
+        p.SetProgressDescription(text);
+        p.SetDescription(text);
+        return {};
+    });
+    dialogtest::Watchdog(&dlg);
+    QString shown, whole;
+    dialogtest::WhenRunEnded(&dlg, [&] {
+        const QLabel& label = Label(dlg, "lblProgressDescription");
+        whole = label.text();
+        shown = ShownText(label);
+        EXPECT_LE(label.x() + QFontMetrics(label.font()).horizontalAdvance(shown), dlg.width());
+        FuncButton(dlg).click();
+    });
+    dlg.Exec();
+    EXPECT_EQ(whole.toStdString(), text);
+    EXPECT_NE(shown, whole);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The documentation was completed"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Err261215.ERR\"."))) << shown.toStdString();
+    // A text that fits is shown as it is.
+    QLabel& label = Label(dlg, "lblProgressDescription");
+    label.setText(QStringLiteral("Finished."));
+    EXPECT_EQ(ShownText(label), QStringLiteral("Finished."));
+}
+
 TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
     // The templates and pictures beside the program, a scanned project.
     fs::copy(fs::path(ZV_SOURCE_DIR) / "templates", fs::path(program.dir.Path()) / "templates",

@@ -27,7 +27,8 @@ using zvcomctl::PixelsToTwips;
 using zvcomctl::TwipsToPixels;
 
 QRect Pixels(const ProgressDialogBase::Place& p) {
-    return QRect(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width), TwipsToPixels(p.height));
+    return QRect(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width),
+                 TwipsToPixels(p.height));
 }
 
 // The main window's large pictures, by key.
@@ -53,6 +54,7 @@ protected:
             QLabel::paintEvent(e);
             return;
         }
+        setToolTip(text());
         QPainter painter(this);
         style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
                               foregroundRole());
@@ -85,8 +87,8 @@ QPixmap DrawScanIllustration(QSize size) {
     p.setPen(QPen(line, 2));
     // The drawing (about 80 by 90 pixels) stands in the middle of its place,
     // clear of the step texts beside it on either side.
-    const int x0 = std::max(24, (size.width() - 80) / 2 + 12), y0 = std::max(14, (size.height() - 90) / 2 + 4),
-              pitch = 24;
+    const int x0 = std::max(24, (size.width() - 80) / 2 + 12),
+              y0 = std::max(14, (size.height() - 90) / 2 + 4), pitch = 24;
     p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
     for (int i = 0; i < 3; ++i) {
         const int y = y0 + 24 + i * pitch;
@@ -123,6 +125,18 @@ QString ShownText(const QLabel& label) {
     const int room = window->width() - label.x() - TwipsToPixels(120);
     const QFontMetrics metrics(label.font());
     if (room <= 0 || metrics.horizontalAdvance(text) <= room) return text;
+    // A quoted path gives up its leading folders first, so the words around
+    // it (what went wrong) and its file name stay.
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+    if (close > open + 1) {
+        const QString before = text.left(open + 1), after = text.mid(close);
+        const QString path = text.mid(open + 1, close - open - 1);
+        const int left = room - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+        const QString name = QChar(0x2026) + path.mid(path.lastIndexOf(QLatin1Char('/')));
+        if (left >= metrics.horizontalAdvance(name))
+            return before + metrics.elidedText(path, Qt::ElideLeft, left) + after;
+    }
     return metrics.elidedText(text, Qt::ElideMiddle, room);
 }
 
@@ -314,7 +328,8 @@ void ProgressDialogBase::SetClientSize(int w, int h) {
 
 void ProgressDialogBase::keyPressEvent(QKeyEvent* event) {
     // A form without a cancel key: Esc does nothing, as any other key.
-    if (!layout_.geometry.bCancelKey && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (!layout_.geometry.bCancelKey && event->key() == Qt::Key_Escape &&
+        event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
     }
@@ -378,7 +393,8 @@ QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) con
 
 QLabel* ProgressDialogBase::StepMark(int step) const {
     if (step < 0 || step >= int(imgNewProjImg.size()))
-        throw zv::Error(zv::err::kControlArrayElementMissing, "Control array element '" + std::to_string(step) + "' doesn't exist");
+        throw zv::Error(zv::err::kControlArrayElementMissing,
+                        "Control array element '" + std::to_string(step) + "' doesn't exist");
     return imgNewProjImg[size_t(step)];
 }
 

@@ -3,6 +3,8 @@
 // wrote its start page, and a real run over a scanned project.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,10 +63,14 @@ TEST_F(DocDialogTest, SevenRowsWithOtherItemsAboveTheIndexRow) {
         const char* name;
         QRect place;
     } cases[] = {
-        {"ZVPanel3", px(0, 0, 7200, 555)},         {"Image2", px(4020, 540, 3180, 2265)},
-        {"ZVPanel1", px(0, 2790, 7200, 30)},       {"ProgressBar", px(120, 3180, 5535, 315)},
-        {"cmdFunc", px(5820, 3180, 975, 315)},     {"ZVPanel2", px(0, 3660, 7200, 30)},
-        {"imgIllustration", px(120, 3840, 480, 480)}, {"lbldescr", px(900, 3840, 5895, 495)},
+        {"ZVPanel3", px(0, 0, 7200, 555)},
+        {"Image2", px(4020, 540, 3180, 2265)},
+        {"ZVPanel1", px(0, 2790, 7200, 30)},
+        {"ProgressBar", px(120, 3180, 5535, 315)},
+        {"cmdFunc", px(5820, 3180, 975, 315)},
+        {"ZVPanel2", px(0, 3660, 7200, 30)},
+        {"imgIllustration", px(120, 3840, 480, 480)},
+        {"lbldescr", px(900, 3840, 5895, 495)},
     };
     for (const Case& c : cases) EXPECT_EQ(Control(dlg, c.name).geometry(), c.place) << c.name;
     // The picture reaches a row into the band and lies under it.
@@ -144,33 +150,43 @@ TEST_F(DocDialogTest, AFailingRunEndsClosable) {
 }
 
 // An end text that names the error log by its path runs past the dialog's
-// edge: the label keeps it whole and shows it shortened in its middle, so the
-// log's file name stays in sight.
+// edge: the label keeps it whole and shows what fits, the path's leading
+// folders given up first (what went wrong and the log's file name stay in
+// sight), else the text's middle.
 TEST_F(DocDialogTest, AnEndTextWiderThanTheDialogShowsBothItsEnds) {
-    const std::string text =
-        "The documentation was completed with 5 errors; see the error log "
-        "\"/home/someone/.local/state/zvquill/a/folder/deep/below/the/home/folder/Err261215.ERR\".";
+    const QString words =
+        QStringLiteral("The documentation was completed with 5 errors; see the error log \"");
+    const QString text =
+        words +
+        QStringLiteral(
+            "/home/someone/.local/state/zvquill/a/folder/deep/below/the/home/folder/Err261215.ERR\".");
     frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) -> website::RunResult {
-        p.SetProgressDescription(text);
-        p.SetDescription(text);
+        p.SetProgressDescription(text.toStdString());
+        p.SetDescription(text.toStdString());
         return {};
     });
     dialogtest::Watchdog(&dlg);
-    QString shown, whole;
-    dialogtest::WhenRunEnded(&dlg, [&] {
-        const QLabel& label = Label(dlg, "lblProgressDescription");
-        whole = label.text();
-        shown = ShownText(label);
-        EXPECT_LE(label.x() + QFontMetrics(label.font()).horizontalAdvance(shown), dlg.width());
-        FuncButton(dlg).click();
-    });
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     dlg.Exec();
-    EXPECT_EQ(whole.toStdString(), text);
-    EXPECT_NE(shown, whole);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("The documentation was completed"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("Err261215.ERR\"."))) << shown.toStdString();
-    // A text that fits is shown as it is.
     QLabel& label = Label(dlg, "lblProgressDescription");
+    EXPECT_EQ(label.text(), text);
+    struct Case {
+        int pixels;
+        bool bWordsWhole;
+    } cases[] = {{9, true}, {22, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        QFont font = label.font();
+        font.setPixelSize(c.pixels);
+        label.setFont(font);
+        const QString shown = ShownText(label);
+        EXPECT_NE(shown, text);
+        EXPECT_LE(label.x() + QFontMetrics(font).horizontalAdvance(shown), dlg.width());
+        EXPECT_TRUE(shown.startsWith(c.bWordsWhole ? words : QStringLiteral("The documentation")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Err261215.ERR\"."))) << shown.toStdString();
+    }
+    // A text that fits is shown as it is.
     label.setText(QStringLiteral("Finished."));
     EXPECT_EQ(ShownText(label), QStringLiteral("Finished."));
 }

@@ -390,6 +390,17 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
     EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(empty)));
+    // A link to another program's file, beside that program's lock file: the
+    // lock file keeps its content.
+    const std::string gemfile = docs.Write("victim/Gemfile", "source 'https://rubygems.org'\n");
+    const std::string theirs = docs.Write("victim/Gemfile.lock", "GEM\n  specs:\n");
+    const std::string linked = docs.Mkdir("linked") + "Qmark.qmk";
+    std::filesystem::create_symlink(gemfile, linked);
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(linked)));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
+    EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {

@@ -372,7 +372,7 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
         EXPECT_EQ(w.NoSite(), !d.opens);
         if (d.opens) {
             EXPECT_EQ(w.Project().DatabasePath(), path);
-            EXPECT_EQ(w.Project().SiteID(), made.SiteID());
+            EXPECT_EQ(w.Project().SiteID(), made.SiteID() + d.moved);
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
         }
         ASSERT_EQ(messages.messages.size(), *d.told ? 1u : 0u);

@@ -14,12 +14,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/pages/render.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
@@ -81,8 +83,16 @@ static int Run(int argc, char** argv) {
         if (++messages <= 5) std::cerr << "message: " << m.text << "\n";
         return zv::MsgResult::Ok;
     });
+    // Opening may write the project (revised, half-made scans removed,
+    // indexes made): the run is its one writer while it lasts.
+    const std::string path = (fs::path(docFolder) / "Qmark.qmk").string();
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    if (!lock.MayOpen()) {
+        std::cerr << "pagebench: " << lock.Problem() << "\n";
+        return 3;
+    }
     // As the window opens it, at the scan it shows.
-    const store::Project project = store::OpenAtShownScan((fs::path(docFolder) / "Qmark.qmk").string());
+    const store::Project project = store::OpenAtShownScan(path, std::move(lock));
     db::Connection cn;
     project.Open(cn);
     std::printf("page indexes         %s\n",

@@ -28,6 +28,18 @@ long WrittenHolder(int fd) {
     return pid;
 }
 
+// Whether the lock file holds only what this program writes there: nothing,
+// or a process id and a newline (cut short, perhaps, by a killed write).
+bool HoldsOnlyAHolder(int fd) {
+    char buf[16];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    if (n < 0) return false;
+    ssize_t digits = 0;
+    while (digits < n && buf[digits] >= '0' && buf[digits] <= '9') ++digits;
+    if (digits > 10) return false;
+    return digits == n || (digits > 0 && digits + 1 == n && buf[digits] == '\n');
+}
+
 // The process that holds the lock on the file open as fd, as the kernel
 // lists it in /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0
 // EOF"); 0 when no holder is listed, -1 when the list cannot be read.
@@ -126,6 +138,23 @@ int LockNow(int fd) {
 }  // namespace
 
 ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
+    // A link moved while the take runs leaves the path reaching another file
+    // than the one its lock file was named for: the take begins again on
+    // what the path reaches now.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ProjectLock lock = TakeOnce(sProjectFile);
+        if (lock.status_ != Status::None) return lock;
+    }
+    ProjectLock lock;
+    lock.sProjectFile_ = sProjectFile;
+    lock.status_ = Status::Failed;
+    lock.sProblem_ = "The project " + Quoted(sProjectFile) +
+                     " cannot be locked: the file its path leads to kept changing while it was opened. Open it "
+                     "again.";
+    return lock;
+}
+
+ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
     const std::string path = LockFileOf(sProjectFile);
@@ -199,38 +228,74 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
             return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be used (" +
                                             std::strerror(e) + "); remove it, then open the project again.");
     }
+    // A lock file this take did not make is changed only when it holds what
+    // ours hold. Anything else is another program's file that the name
+    // happens to reach (a link to "Gemfile" finds "Gemfile.lock"): it is
+    // left as it is, neither written nor locked, and the project file's own
+    // lock is the one lock, as every path to the project takes it.
+    const bool foreign = fd >= 0 && !lock.madeLockFile_ && !HoldsOnlyAHolder(fd);
+    if (foreign) {
+        ::close(fd);
+        fd = -1;
+    }
     lock.fd_ = fd;
     // The project file itself, however the path reaches it; a read-only
     // folder has no lock file, but its project can still be held so.
-    if (!lock.CoverFile()) return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
-    if (fd < 0) {
+    switch (lock.CoverNow()) {
+        case Cover::Done:
+            break;
+        case Cover::Taken:
+            return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
+        case Cover::Moved:
+            lock.Withdraw();  // status None: taken again
+            return lock;
+    }
+    if (foreign && lock.fileFd_ < 0)  // no project file to lock: nothing would guard it
+        return fail(Status::Failed, "The file " + Quoted(path) +
+                                        " where the project's lock file belongs is not a lock file of Zorvik "
+                                        "Quillmark, so it is left as it is and the project is not opened; "
+                                        "move that file away, then open the project again.");
+    if (fd < 0 && !foreign) {
         lock.status_ = Status::ReadOnly;
         lock.sProblem_ = "The folder of the project " + Quoted(sProjectFile) +
                          " cannot be written, so the project cannot be changed from here.";
         return lock;
     }
-    if (writable) WriteHolder(fd);
+    if (writable && !foreign) WriteHolder(fd);
     lock.status_ = Status::Held;
     return lock;
 }
 
 bool ProjectLock::CoverFile() {
-    if (fileFd_ >= 0) return true;
-    // Read-only is enough to lock; a named pipe must not block the open.
+    return CoverNow() == Cover::Done;
+}
+
+ProjectLock::Cover ProjectLock::CoverNow() {
+    if (fileFd_ >= 0) return Cover::Done;
+    // Only a file is opened: a device or a named pipe is no project (it is
+    // refused when the project is opened), and opening one may act on it.
+    struct stat reached {};
+    if (::stat(sProjectFile_.c_str(), &reached) != 0 || !S_ISREG(reached.st_mode)) return Cover::Done;
+    // Read-only is enough to lock; a named pipe put in its place since must
+    // not block the open.
     const int fd = ::open(sProjectFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return true;  // no file yet, or none this process may read: nothing to open either
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // no project: refused when it is opened
+    if (fd < 0) return Cover::Done;  // none this process may read: nothing to open either
+    // The file opened is the one looked at, and the one the lock file is
+    // named beside; a link moved in between would split the two locks.
+    const std::string namedFor = sLockFile_.substr(0, sLockFile_.size() - std::strlen(".lock"));
+    struct stat st {}, named{};
+    if (::fstat(fd, &st) != 0 || !SameFile(st, reached) || ::lstat(namedFor.c_str(), &named) != 0 ||
+        !SameFile(st, named)) {
         ::close(fd);
-        return true;
+        return Cover::Moved;
     }
     if (LockNow(fd) != 0) {
         lHolder_ = FindHolder(fd);
         ::close(fd);
-        return false;
+        return Cover::Taken;
     }
     fileFd_ = fd;
-    return true;
+    return Cover::Done;
 }
 
 ProjectLock::~ProjectLock() {

@@ -16,7 +16,9 @@
 // it when the process ends however it ends, so a killed program leaves
 // nothing stale; the lock file itself stays and is reused. The file holds the
 // holder's process id for people to read; who holds the project is asked of
-// the kernel, which knows it from the moment the lock is taken.
+// the kernel, which knows it from the moment the lock is taken. A file found
+// there that holds anything else is not ours: it is left alone, and the lock
+// on the project file is the one lock.
 //
 // Taking it never waits. Two takes in one process exclude each other too, so
 // a process must keep the one it has.
@@ -52,7 +54,9 @@ public:
 
     // Takes the lock of the project file itself too, once the file exists (a
     // new project made after its lock was taken). False when another program
-    // holds the file through another path; the lock file stays held.
+    // holds the file through another path, or when the path now leads to
+    // another file than the one the lock file lies beside; the lock file
+    // stays held.
     bool CoverFile();
 
     Status GetStatus() const { return status_; }
@@ -80,7 +84,12 @@ public:
     void Withdraw();
 
 private:
-    int fd_ = -1;      // the lock file
+    enum class Cover { Done, Taken, Moved };
+    // One try of Take; status None when the path was moved meanwhile.
+    static ProjectLock TakeOnce(const std::string& sProjectFile);
+    Cover CoverNow();
+
+    int fd_ = -1;      // the lock file; -1 when it is another program's file
     int fileFd_ = -1;  // the project file, when it exists
     bool madeLockFile_ = false;
     std::string sLockFile_;

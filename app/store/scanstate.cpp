@@ -110,9 +110,13 @@ void AddScanState(db::Connection& cn) {
 
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
     // A completion the file does not record as a number (empty, or text a
-    // damaged file holds) is not known, and is not taken for complete.
+    // damaged file holds) is not known: the scan is judged as one of a file
+    // made before the column was, so a scan that holds the user's texts, or
+    // whose last pass was kept, still counts and shows them.
     const std::string counts =
-        HasScanState(cn) ? "(typeof(s.[ScanComplete]) IN ('integer','real') AND s.[ScanComplete]<>0)"
+        HasScanState(cn) ? "(CASE WHEN typeof(s.[ScanComplete]) IN ('integer','real') THEN s.[ScanComplete]<>0 "
+                           "ELSE " +
+                               LegacyComplete("s.[PKID]") + " END)"
                          : LegacyComplete("s.[PKID]");
     std::vector<long> out;
     for (auto rs = cn.OpenRecordset("SELECT s.[PKID] FROM [Sites] s WHERE " + counts +
@@ -133,7 +137,7 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
     choice.lSiteID = LatestCompleteSiteID(cn);
     if (choice.lSiteID > 0) return choice;
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
-    long scans = 0;
+    long scans = 0, unknowns = 0;
     std::string unknown;  // the scans whose completion is not recorded
     for (auto rs =
              cn.OpenRecordset(std::string("SELECT [PKID], ") +
@@ -141,14 +145,20 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
                               " FROM [Sites] ORDER BY [PKID] DESC");
          !rs.EOF_(); rs.MoveNext()) {
         ++scans;
-        if (rs.LongAt(1) == 0) unknown += (unknown.empty() ? "" : ", ") + rs.Field(0).AsText();
+        if (rs.LongAt(1) == 0) {
+            unknown += (unknown.empty() ? "" : ", ") + rs.Field(0).AsText();
+            ++unknowns;
+        }
     }
     if (scans == 0)
         choice.sProblem = project + "it has no scan.";
     else if (!unknown.empty())
-        choice.sProblem = project + "whether the run of its scan " + unknown +
-                          " ended is not recorded (the file is damaged), so it is not taken for complete" +
-                          (scans > 1 ? ", and no other scan of it is complete." : ".");
+        choice.sProblem = project + "whether the run of its " + (unknowns > 1 ? "scans " : "scan ") + unknown +
+                          " ended is not recorded (the file is damaged), and " +
+                          (unknowns > 1 ? "they hold" : "it holds") +
+                          " neither the sizes a finished run writes nor any description, so " +
+                          (unknowns > 1 ? "none is" : "it is not") + " taken for complete" +
+                          (scans > unknowns ? ", and no other scan of it is complete." : ".");
     else
         choice.sProblem = project + "the run of each of its scans ended before it was complete.";
     return choice;

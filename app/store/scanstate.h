@@ -50,7 +50,9 @@ bool HasScanState(db::Connection& cn);
 void AddScanState(db::Connection& cn);
 
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older
-// than that one. On a file without the column the rule of AddScanState decides.
+// than that one. On a file without the column, and for a scan whose
+// completion is not recorded as a number (a damaged file), the rule of
+// AddScanState decides.
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID = 0);
 // The newest scan that counts; 0 when there is none.
 long LatestCompleteSiteID(db::Connection& cn);

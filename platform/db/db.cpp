@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace db {
 
@@ -64,6 +63,17 @@ std::string LastErrorText(sqlite3* db) {
     if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
         return sqlite3_errstr(SQLITE_FULL);
     return sqlite3_errmsg(db);
+}
+
+// Whether the file open in db, not read yet, begins with SQLite's header.
+bool HasDatabaseHeader(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    char head[16] = {};
+    return file->pMethods->xRead(file, head, sizeof head, 0) == SQLITE_OK &&
+           std::memcmp(head, "SQLite format 3", sizeof head) == 0;
 }
 
 [[noreturn]] void Raise(long number, const std::string& text) {
@@ -605,16 +615,8 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         if (statErr == EACCES) Raise(err::kUnspecified, "Cannot open '" + path + "': permission denied.");
         Raise(err::kCouldNotFindFile, "Could not find file '" + path + "'.");
     }
-    // Check the header ourselves: SQLite would take an empty file for an empty
-    // database and only refuse other files at the first query.
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) Raise(err::kUnspecified, "Cannot open '" + path + "': " + std::strerror(errno) + ".");
-        char head[16] = {};
-        in.read(head, sizeof head);
-        if (in.gcount() != 16 || std::memcmp(head, "SQLite format 3", 16) != 0)
-            Raise(err::kNotADatabase, "Unrecognized database format '" + path + "'.");
-    }
+    if (::access(path.c_str(), R_OK) != 0)
+        Raise(err::kUnspecified, "Cannot open '" + path + "': " + std::strerror(errno) + ".");
     if (!readOnly && ::access(path.c_str(), W_OK) != 0) readOnly = true;
     // SQLite counts every allocation under one process-wide lock unless told
     // not to; connections on several threads (the website's renderers) then
@@ -636,6 +638,16 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         long number = MapError(rc, msg);
         sqlite3_close_v2(db);
         Raise(number, "Cannot open '" + path + "': " + msg);
+    }
+    // Check the header ourselves, before the first query: SQLite would take an
+    // empty file for an empty database, and only refuse another file at its
+    // first read, after it may have played a journal beside it back into it.
+    // It is read through the connection's own descriptor: closing any other
+    // descriptor of the file would drop the locks this process's other
+    // connections hold on it.
+    if (!HasDatabaseHeader(db)) {
+        sqlite3_close_v2(db);
+        Raise(err::kNotADatabase, "Unrecognized database format '" + path + "'.");
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);

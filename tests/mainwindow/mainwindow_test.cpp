@@ -212,8 +212,9 @@ TEST_F(WindowTest, StartUpWithABrokenSettingsStoreSaysSoInWords) {
 #ifdef ZV_SCANBENCH
 // One writer per project: a project another program has open is not opened
 // (told with an information icon), at start-up or over another project; the
-// one this window opens is its own, so another program's rescan is refused
-// and an edit made afterwards lands in the newest scan, where it stays.
+// one this window opens is its own, so another program's rescan or page run
+// is refused and an edit made afterwards lands in the newest scan, where it
+// stays.
 TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWindowsAlone) {
     const std::string project = MakeProject();
     zvtest::TempDir otherDocs;
@@ -257,10 +258,18 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
         EXPECT_EQ(previous.ReadLine(), "held");
     }
     const long scan = w.Project().SiteID();
-    zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", docs.Path()});
-    const std::string said = rescan.ReadAll();
-    EXPECT_EQ(rescan.ExitCode(), 3) << said;
-    EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+    // Another program's rescan, or page run (opening may revise the file),
+    // is refused.
+    std::vector<std::vector<std::string>> others = {{ZV_SCANBENCH, "--rescan", docs.Path()}};
+#ifdef ZV_PAGEBENCH
+    others.push_back({ZV_PAGEBENCH, docs.Path()});
+#endif
+    for (const std::vector<std::string>& other : others) {
+        zvtest::ChildProcess run(other);
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 3) << said;
+        EXPECT_NE(said.find("is open in another"), std::string::npos) << said;
+    }
 
     const long root =
         long(Scalar("SELECT PKID FROM FileStructure WHERE SiteID = ? AND FolderLevel = 0", {scan}));
@@ -372,7 +381,7 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
         EXPECT_EQ(w.NoSite(), !d.opens);
         if (d.opens) {
             EXPECT_EQ(w.Project().DatabasePath(), path);
-            EXPECT_EQ(w.Project().SiteID(), made.SiteID());
+            EXPECT_EQ(w.Project().SiteID(), made.SiteID() + d.moved);
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
         }
         ASSERT_EQ(messages.messages.size(), *d.told ? 1u : 0u);
@@ -390,6 +399,17 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
     EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(empty)));
+    // A link to another program's file, beside that program's lock file: the
+    // lock file keeps its content.
+    const std::string gemfile = docs.Write("victim/Gemfile", "source 'https://rubygems.org'\n");
+    const std::string theirs = docs.Write("victim/Gemfile.lock", "GEM\n  specs:\n");
+    const std::string linked = docs.Mkdir("linked") + "Qmark.qmk";
+    std::filesystem::create_symlink(gemfile, linked);
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(linked)));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
+    EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -374,6 +377,49 @@ TEST(DbConnection, NotFoundIsNotMistakenForPermissionDenied) {
                   zv::err::kCouldNotFindFile)
             << "[" << path << "]";
     }
+}
+
+// Whether this process holds a record (fcntl) lock on the file at `path`, as
+// the kernel lists it ("1: POSIX  ADVISORY  READ 1234 fe:00:5678 ...").
+bool HoldsRecordLock(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return false;
+    bool held = false;
+    char line[512];
+    while (!held && std::fgets(line, sizeof line, locks)) {
+        char kind[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        held = !std::strstr(line, "->") &&
+               std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
+               std::strcmp(kind, "POSIX") == 0 && pid == ::getpid() && major == ::major(st.st_dev) &&
+               minor == ::minor(st.st_dev) && inode == st.st_ino;
+    }
+    std::fclose(locks);
+    return held;
+}
+
+// Opening a connection leaves the file locks of the others in this process
+// as they were: closing any descriptor of a file ends all of them, and with
+// them the read transaction that keeps other programs from writing.
+TEST(DbConnection, OpeningAConnectionKeepsTheLocksOfTheOpenOnes) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir);
+    Connection reader;
+    reader.OpenFile(path);
+    reader.BeginTrans();
+    EXPECT_EQ(reader.OpenRecordset("SELECT Count(*) FROM Items").Field(0).AsLong(), 0);
+    ASSERT_TRUE(HoldsRecordLock(path)) << "the reader's transaction holds its lock";
+    for (const bool readOnly : {false, true}) {
+        Connection other;
+        other.OpenFile(path, readOnly);
+        EXPECT_TRUE(HoldsRecordLock(path)) << readOnly;
+    }
+    reader.CommitTrans();
+    EXPECT_FALSE(HoldsRecordLock(path));
 }
 
 // Only a table that exists already is 3010; an index whose name happens to

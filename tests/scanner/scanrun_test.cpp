@@ -16,6 +16,7 @@
 
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
+#include "app/store/project.h"
 #include "app/store/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
@@ -873,6 +874,27 @@ TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);  // the half-made scan is gone
     ASSERT_TRUE(Rescan()) << Log();
     ExpectEveryText(project_.SiteID(), "after the upgrade");
+}
+
+// A damaged file that lost the end of its newest scan, which holds the
+// user's texts: that scan still counts (it looks complete), so it is the one
+// shown and a rescan carries its texts.
+TEST_F(ScanRunTest, AScanOfUnknownEndHoldingTextsIsShownAndItsTextsCarried) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = project_.SiteID();
+    Describe(second);
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute("UPDATE Sites SET ScanComplete=NULL WHERE PKID=?", {second});
+    }
+    project_ = store::OpenAtShownScan(project_.DatabasePath());
+    EXPECT_EQ(project_.SiteID(), second);
+    EXPECT_EQ(Complete(), (std::vector<long>{second, first}));
+    ASSERT_TRUE(Rescan()) << Log();
+    ExpectEveryText(project_.SiteID(), "carried from the scan of unknown end");
 }
 
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {

@@ -4,6 +4,7 @@
 #include "app/store/projectlock.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,96 @@ TEST(ProjectLock, AWithdrawnLockLeavesOnlyTheLockFileThatWasThere) {
     ASSERT_TRUE(lock.Held());
     lock.Withdraw();
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// A lock file is changed only when it holds what ours hold (nothing, or a
+// process id). Any other file at its name belongs to someone else, as the
+// lock file of the file a link leads to ("Gemfile.lock" beside "Gemfile")
+// or a file dropped beside a project: it keeps its content, and the project
+// file's lock alone keeps a second program out. Without a project file to
+// lock the take is refused in words.
+TEST(ProjectLock, ALockFileThatIsNotOursKeepsItsContentAndTheProjectFileIsTheLock) {
+    zvtest::TempDir dir;
+    for (const std::string ours : {"", "4321\n", "12"}) {
+        const std::string project = dir.Write("ours/Qmark.qmk", "the project");
+        dir.Write("ours/Qmark.qmk.lock", ours);
+        const ProjectLock lock = ProjectLock::Take(project);
+        ASSERT_TRUE(lock.Held()) << lock.Problem();
+        EXPECT_EQ(zvtest::ReadFile(project + ".lock"), std::to_string(::getpid()) + "\n") << ours;
+    }
+    const std::string gemfile = dir.Write("victim/Gemfile", "source 'https://rubygems.org'\n");
+    const std::string linked = dir.Mkdir("linked") + "Qmark.qmk";
+    fs::create_symlink(gemfile, linked);
+    struct Case {
+        std::string project;  // the path opened
+        std::string foreign;  // the file where its lock file belongs
+    };
+    std::vector<Case> cases = {{linked, dir.Write("victim/Gemfile.lock", "GEM\n  specs:\n")}};
+    for (const std::string text : {"notes", "\n", "12 34\n", "1234\n\n", "123456789012345\n"})
+        cases.push_back({dir.Write("plain" + std::to_string(cases.size()) + "/Qmark.qmk", "the project"),
+                         dir.Write("plain" + std::to_string(cases.size()) + "/Qmark.qmk.lock", text)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.foreign);
+        const std::string content = zvtest::ReadFile(c.foreign);
+        ASSERT_EQ(ProjectLock::LockFileOf(c.project), fs::canonical(c.foreign).string());
+        ProjectLock lock = ProjectLock::Take(c.project);
+        ASSERT_TRUE(lock.Held()) << lock.Problem();
+        EXPECT_TRUE(lock.Guards(c.project));
+        EXPECT_EQ(zvtest::ReadFile(c.foreign), content);
+        {
+            zvtest::ChildProcess other({HolderProgram(), c.project});
+            EXPECT_EQ(other.ReadLine().rfind("refused The project '" + c.project + "' is open in another", 0), 0u);
+        }
+        lock.Withdraw();
+        EXPECT_EQ(zvtest::ReadFile(c.foreign), content);
+        zvtest::ChildProcess holder({HolderProgram(), c.project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        const ProjectLock refused = ProjectLock::Take(c.project);
+        EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse);
+        EXPECT_EQ(refused.Holder(), holder.Pid());
+        EXPECT_EQ(zvtest::ReadFile(c.foreign), content);
+    }
+
+    const std::string notes = dir.Write("new/Qmark.qmk.lock", "notes");
+    const ProjectLock none = ProjectLock::Take(dir.Path() + "new/Qmark.qmk");
+    EXPECT_EQ(none.GetStatus(), ProjectLock::Status::Failed);
+    EXPECT_FALSE(none.MayOpen());
+    EXPECT_EQ(none.Problem(), "The file '" + notes +
+                                  "' where the project's lock file belongs is not a lock file of Zorvik "
+                                  "Quillmark, so it is left as it is and the project is not opened; move that "
+                                  "file away, then open the project again.");
+    EXPECT_EQ(zvtest::ReadFile(notes), "notes");
+}
+
+// The project file locked is a file, and the one its lock file lies beside:
+// a device or a named pipe at the project's path is not opened (opening one
+// may act on it), and a path moved to another file after its lock file was
+// named does not lock that other file.
+TEST(ProjectLock, OnlyTheFileTheLockFileIsNamedForIsOpenedAndLocked) {
+    zvtest::TempDir dir;
+    const std::string pipe = dir.Mkdir("pipe") + "Qmark.qmk";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string project = dir.Write("file/Qmark.qmk", "the project");
+    for (const auto& [path, opened] : {std::pair{pipe, false}, std::pair{project, true}}) {
+        SCOPED_TRACE(path);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+        const ProjectLock lock = ProjectLock::Take(path);
+        EXPECT_TRUE(lock.Held()) << lock.Problem();
+        char events[4096];
+        EXPECT_EQ(::read(watch, events, sizeof events) > 0, opened);
+        ::close(watch);
+    }
+
+    const std::string later = dir.Mkdir("later") + "Qmark.qmk";
+    ProjectLock lock = ProjectLock::Take(later);
+    ASSERT_TRUE(lock.Held()) << lock.Problem();
+    fs::create_symlink(project, later);
+    EXPECT_FALSE(lock.CoverFile());
+    EXPECT_TRUE(lock.Held()) << "its lock file stays held";
+    zvtest::ChildProcess other({HolderProgram(), project});
+    EXPECT_EQ(other.ReadLine(), "held") << "the file the path now leads to was not locked";
 }
 
 // Whatever lies where the lock file belongs, taking it ends at once with a

@@ -3,6 +3,7 @@
 // be read, a table gone, a scan whose end is not recorded. The window and the
 // runs are tested on the same table: each is told once in words (no number),
 // opens what it can, and ends on no uncaught exception.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,10 +14,23 @@ namespace zvtest {
 
 struct DamagedProject {
     const char* what;
-    const char* sql;   // what damages a copy of a scanned project of one scan
+    std::string sql;   // what damages a copy of a scanned project of one scan (statements split by ";")
     const char* told;  // in the one box that tells of it
-    bool opens;        // at its one complete scan
+    bool opens;        // at the scan the copy was made of
+    long moved = 0;    // how many keys up the damage moved that scan
 };
+
+// Moves the one scan of a project a key up and puts a complete scan of no
+// rows under it, then makes the moved scan's end unknown.
+inline std::string UnderAnOlderCompleteScan() {
+    std::string sql = "UPDATE Sites SET PKID=PKID+1, ScanComplete=NULL";
+    for (const char* table :
+         {"FileHRefProcedureRelations", "FileHRefs", "FileIncludes", "FilePosts", "FileProcedureParams",
+          "FileProcedures", "FileRedirects", "DatabaseFields", "DatabaseTables", "FileExt", "FileStructure"})
+        sql += std::string(";UPDATE ") + table + " SET SiteID=SiteID+1";
+    return sql + ";INSERT INTO Sites (PKID, SiteIdentifier, ScanComplete) VALUES ((SELECT PKID-1 FROM Sites), "
+                 "'Older', -1)";
+}
 
 inline const std::vector<DamagedProject>& DamagedProjects() {
     static const std::vector<DamagedProject> rows = {
@@ -29,12 +43,21 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         {"the links' table gone", "DROP TABLE FileHRefs", "its table FileHRefs is missing", true},
         {"the parameters' table gone", "DROP TABLE FileProcedureParams",
          "its table FileProcedureParams is missing", true},
-        // A newer scan whose end is not recorded is passed over for the
+        // A scan whose end is not recorded counts when it looks complete (its
+        // root has a size, or it holds a text), as in files made before ends
+        // were recorded; a newer one that does not is passed over for the
         // complete one; with none complete, the box says why.
         {"a newer scan of unknown end",
          "INSERT INTO Sites (SiteIdentifier, ScanComplete) VALUES ('Newer', NULL)", "", true},
-        {"the one scan of unknown end", "UPDATE Sites SET ScanComplete=NULL",
-         "ended is not recorded (the file is damaged)", false},
+        {"the one scan of unknown end", "UPDATE Sites SET ScanComplete=NULL", "", true},
+        {"the one scan's end recorded as text", "UPDATE Sites SET ScanComplete='done'", "", true},
+        {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(), "",
+         true, 1},
+        {"the one scan of unknown end, looking half made",
+         "UPDATE Sites SET ScanComplete=NULL;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
+         "ended is not recorded (the file is damaged), and it holds neither the sizes a finished run writes "
+         "nor any description",
+         false},
     };
     return rows;
 }
@@ -46,7 +69,11 @@ inline std::string MakeDamagedCopy(const std::string& pristine, const std::strin
     std::filesystem::copy_file(pristine, copy, std::filesystem::copy_options::overwrite_existing);
     db::Connection cn;
     cn.OpenFile(copy);
-    cn.Execute(d.sql);
+    for (size_t at = 0; at < d.sql.size();) {
+        const size_t end = std::min(d.sql.find(';', at), d.sql.size());
+        cn.Execute(d.sql.substr(at, end - at));
+        at = end + 1;
+    }
     return copy;
 }
 

@@ -253,7 +253,7 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
             EXPECT_TRUE(boxes.messages.empty());
             continue;
         }
-        EXPECT_EQ(project.SiteID(), pristine.SiteID());
+        EXPECT_EQ(project.SiteID(), pristine.SiteID() + d.moved);
         ASSERT_EQ(boxes.messages.size(), *d.told ? 1u : 0u);
         if (*d.told) {
             EXPECT_NE(boxes.messages[0].text.find(d.told), std::string::npos) << boxes.messages[0].text;
@@ -262,7 +262,7 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         }
         // Mended once: the next open says nothing.
         boxes.messages.clear();
-        EXPECT_EQ(store::OpenAtShownScan(path).SiteID(), pristine.SiteID());
+        EXPECT_EQ(store::OpenAtShownScan(path).SiteID(), pristine.SiteID() + d.moved);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
 
         db::Connection cn;

@@ -11,6 +11,9 @@
 namespace db {
 class Connection;
 }
+namespace store {
+class SitePictures;
+}
 
 namespace pages {
 
@@ -31,6 +34,10 @@ struct RenderContext {
     // The site's folder, resolved (store::ResolvedFolder), the only one
     // pictures are taken from; "" = the scan's own, read from the project.
     std::string sSiteRealRoot;
+    // The site's pictures, each read once for every page that shares them
+    // (a website run shares one among its pages); none: each render reads
+    // each of its pictures once.
+    store::SitePictures* pSitePictures = nullptr;
 };
 
 enum class RenderStatus { Ok, NotFound, Failed };

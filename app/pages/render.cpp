@@ -138,7 +138,10 @@ public:
                 if (doc_mode_) {
                     const std::string copy = DescriptionPictureName(real.substr(pictures.SiteRoot().size()));
                     source = UrlEscapePath(copy);
-                    if (attached_.insert(copy).second) Attach(real, copy);
+                    if (ctx_.copyBeside)
+                        ok = ctx_.copyBeside(real, copy, why);
+                    else if (attached_.insert(copy).second)
+                        Attach(real, copy);
                 }
             } else {
                 ok = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
 
 #include "app/pages/modHTML.h"
@@ -14,6 +15,7 @@
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
+#include "app/store/sitepictures.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -114,39 +116,63 @@ public:
     // The pictures of a description: a file of the site is shown from its
     // place there (the page view) or copied beside the page (the website),
     // by the rule every output takes pictures by; no other file is read or
-    // shown, and the picture's alternative text stands in its place. Pictures
-    // from the web and inline ones keep their source.
+    // shown, and the picture's alternative text stands in its place. Each
+    // reason is logged once for the description, however often it names
+    // the picture. Pictures from the web and inline ones keep their source.
     void DescriptionPictures(html::Element e, std::size_t skip = 0) {
         std::vector<html::Element> images = e.ElementsByTag("img");
+        store::DescriptionPictures shown;
         for (std::size_t i = skip; i < images.size(); ++i) {
             html::Element& img = images[i];
             const std::string src = img.Attribute("src");
             if (store::HasAddressScheme(src)) continue;
-            const std::string file = store::SiteFileOfAddress(src, SiteRoot());
-            std::string real, bytes, why;
-            if (file.empty()) why = "The picture \"" + src + "\" names no file of the site.";
-            if (!file.empty() && store::ReadSitePicture(file, SiteRoot(), real, bytes, why)) {
-                if (!doc_mode_) {
-                    img.SetAttribute("src", "file://" + UrlEscapePath(real));
-                } else {
-                    const std::string copy = DescriptionPictureName(real.substr(SiteRoot().size()));
-                    Attach(real, copy);
-                    img.SetAttribute("src", UrlEscapePath(copy));
+            store::SitePictures& pictures = Pictures();
+            std::string real, why, source;
+            bool ok = pictures.ResolveAddress(src, real, why);
+            if (ok && !shown.Admit(real)) {
+                ok = false;
+                why.clear();  // told once for the description, below
+            }
+            if (ok && pictures.Whole(real, why)) {
+                source = "file://" + UrlEscapePath(real);
+                if (doc_mode_) {
+                    const std::string copy = DescriptionPictureName(real.substr(pictures.SiteRoot().size()));
+                    source = UrlEscapePath(copy);
+                    if (ctx_.copyBeside)
+                        ok = ctx_.copyBeside(real, copy, why);
+                    else if (attached_.insert(copy).second)
+                        Attach(real, copy);
                 }
+            } else {
+                ok = false;
+            }
+            if (ok) {
+                img.SetAttribute("src", source);
                 continue;
             }
-            PictureMissing(why);
+            PictureMissing(shown.FirstTime(why) ? why : std::string());
             img.ReplaceWithText(img.Attribute("alt"));
         }
+        if (shown.Cut() > 0) LogPicture(shown.CutText());
     }
-    // A picture the page cannot show: logged with its element and reason,
-    // and counted.
+    // A picture the page cannot show: counted, and logged with its element
+    // and reason (none: logged already).
     void PictureMissing(const std::string& why) {
-        modMain::LogErrorOnly("frmMain", "DocumentComplete", zv::err::kPathFileAccessError,
-                              what_ + ": " + why);
+        if (!why.empty()) LogPicture(why);
         ++missingPictures_;
     }
+    void LogPicture(const std::string& why) {
+        modMain::LogErrorOnly("frmMain", "DocumentComplete", zv::err::kPathFileAccessError,
+                              what_ + ": " + why);
+    }
     long MissingPictures() const { return missingPictures_; }
+    // The site's pictures: the run's, else this render's own.
+    store::SitePictures& Pictures() {
+        if (ctx_.pSitePictures) return *ctx_.pSitePictures;
+        if (!pictures_)
+            pictures_ = std::make_unique<store::SitePictures>(SiteRoot(), cn_ ? cn_->Path() : std::string());
+        return *pictures_;
+    }
     // The site's folder, resolved; read once, when a picture needs it.
     void SetSiteRoot(std::function<std::string()> read) { readSiteRoot_ = std::move(read); }
     const std::string& SiteRoot() {
@@ -321,6 +347,8 @@ private:
     std::function<std::string()> readSiteRoot_;
     std::string siteRoot_;
     bool siteRootRead_ = false;
+    std::unique_ptr<store::SitePictures> pictures_;
+    std::set<std::string> attached_;
 };
 
 // ---- Pages -----------------------------------------------------------------
@@ -437,8 +465,8 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d) {
         // Only a whole picture of the site, as every output takes it: a
         // crafted row never shows another file of this computer, and a
         // damaged one is said to be missing, as the document says it.
-        std::string real, bytes, why;
-        if (!store::ReadSitePicture(d.FullURL, f.SiteRoot(), real, bytes, why)) {
+        std::string real, why;
+        if (!f.Pictures().Read(d.FullURL, real, why)) {
             f.PictureMissing(why);
             e.SetText("(Picture is missing)");
         } else if (!f.Doc()) {

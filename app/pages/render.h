@@ -4,12 +4,16 @@
 // serialises it. The same call serves the page view (normal mode) and the
 // generated documentation site (documentation mode), chosen by the context
 // alone; nothing is kept between calls but the parsed templates.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace db {
 class Connection;
+}
+namespace store {
+class SitePictures;
 }
 
 namespace pages {
@@ -31,6 +35,15 @@ struct RenderContext {
     // The site's folder, resolved (store::ResolvedFolder), the only one
     // pictures are taken from; "" = the scan's own, read from the project.
     std::string sSiteRealRoot;
+    // The site's pictures, each read once for every page that shares them
+    // (a website run shares one among its pages); none: each render reads
+    // each of its pictures once.
+    store::SitePictures* pSitePictures = nullptr;
+    // Documentation mode: puts a picture of the site (sSource, resolved)
+    // beside the page as sName, or tells why it is not there (now or since
+    // an earlier page); the picture's alternative text then stands in its
+    // place. None: the picture is one of the result's attachments.
+    std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
 };
 
 enum class RenderStatus { Ok, NotFound, Failed };

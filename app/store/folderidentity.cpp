@@ -1,16 +1,12 @@
 #include "app/store/folderidentity.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include "platform/picture/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -93,46 +89,11 @@ bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot,
     return true;
 }
 
-bool ReadSitePicture(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
-                     std::string& sBytes, std::string& sWhy) {
-    sBytes.clear();
-    if (!ResolveSiteFile(sPath, sSiteRealRoot, sReal, sWhy)) return false;
-    // Not blocking and checked again once open: what lies at the path may
-    // have become a pipe or a device since it was resolved.
-    const int fd = ::open(sReal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        sWhy = fd < 0 ? "Cannot read " + sPath + ": " + std::strerror(err)
-                      : "The file " + sPath + " is not a regular file and is not read.";
-        sReal.clear();
-        return false;
-    }
-    bool ok = st.st_size <= kMaxPictureBytes;
-    if (!ok)
-        sWhy = "The picture " + sPath + " is larger than " + std::to_string(kMaxPictureBytes >> 20) + " MB.";
-    if (ok) {
-        sBytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < sBytes.size()) {
-            const ssize_t n = ::read(fd, sBytes.data() + got, sBytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        sBytes.resize(got);
-        picture::Header header;
-        std::string why;
-        ok = picture::Check(sBytes, header, why);
-        if (!ok) sWhy = "The file " + sPath + " is no whole picture (" + why + ").";
-    }
-    ::close(fd);
-    if (!ok) {
-        sBytes.clear();
-        sReal.clear();
-    }
-    return ok;
+bool IsSameFile(const std::string& sPath, const std::string& sFile) {
+    struct stat a {};
+    struct stat b {};
+    return !sPath.empty() && !sFile.empty() && ::stat(sPath.c_str(), &a) == 0 &&
+           ::stat(sFile.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool HasAddressScheme(const std::string& sAddress) {

@@ -26,14 +26,12 @@ std::string ResolvedFolder(const std::string& sFolder);
 bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
                      std::string& sWhy);
 
-// The same rule for a picture an output shows, copies or embeds (a picture
-// row, a picture in a description): the file ResolveSiteFile allows, read
-// whole (at most kMaxPictureBytes), and a whole picture (picture::Check).
-// True with the resolved path and the picture's bytes; false with the
-// reason, a sentence naming the file, in sWhy.
-inline constexpr long long kMaxPictureBytes = 64ll << 20;
-bool ReadSitePicture(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
-                     std::string& sBytes, std::string& sWhy);
+// Whether the file sPath reaches (links followed) is the file sFile, told
+// by device and inode, so a hard link or a link to it counts too; false
+// when either is not there. A site file that is the open project file is
+// never opened: closing any descriptor of it drops the database locks this
+// process holds on the project, in the middle of a transaction.
+bool IsSameFile(const std::string& sPath, const std::string& sFile);
 
 // Whether an address has a scheme ("http:", "data:"): it names no file.
 bool HasAddressScheme(const std::string& sAddress);

@@ -19,6 +19,8 @@ public:
         ctx.lPageFolderLevel = r.lPageFolderLevel;
         ctx.lSiteID = r.lSiteID;
         ctx.sSiteRealRoot = r.sSiteRealRoot;
+        ctx.pSitePictures = r.pSitePictures;
+        ctx.copyBeside = r.copyBeside;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
         if (res.status != pages::RenderStatus::Ok) {
             sError = res.status == pages::RenderStatus::NotFound

@@ -12,6 +12,7 @@
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
+#include "app/store/sitepictures.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
 #include "platform/core/error.h"
@@ -65,9 +66,12 @@ std::string TooDeepWhy() {
            " folders below the site's root, or deeper than a path can reach";
 }
 
-bool RunState::FirstCopy(const std::string& sRelPath) {
-    std::lock_guard<std::mutex> lock(copiesMutex_);
-    return copies_.insert(sRelPath).second;
+bool RunState::CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError) {
+    const zv::OnceEach::Outcome o = copies_.Get(sRelPath, [&](std::string& why) {
+        return CopySiteFile(sHtmlRoot, sRelPath, sSource, sSiteRealRoot, why);
+    });
+    sError = o.why;
+    return o.ok;
 }
 
 bool RunState::EnsureFolder(const std::string& sRelFolder, std::string& sError) {
@@ -138,6 +142,11 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lPageFolderLevel = long(up.size() / 3) + 1;
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
+        req.pSitePictures = run.pictures.get();
+        req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
+                                      std::string& sWhy) {
+            return run.CopyOnce(job.sRelFolder + sName, sSource, sWhy);
+        };
         RenderedPage rendered;
         std::string error;
         tl_inPage = true;
@@ -164,9 +173,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
         for (const PageCopy& copy : rendered.copies)
-            if (run.FirstCopy(job.sRelFolder + copy.sName) &&
-                !CopySiteFile(run.sHtmlRoot, job.sRelFolder + copy.sName, copy.sSourcePath, run.sSiteRealRoot,
-                              error))
+            if (!run.CopyOnce(job.sRelFolder + copy.sName, copy.sSourcePath, error))
                 return fail(page + ": " + error);
         if (raised) {
             out.shown = tl_firstMessage;

@@ -2,12 +2,16 @@
 // What the website run asks of the element pages: one page, rendered in
 // documentation mode, as the text of its file. The run writes the file. The
 // default is the element pages' own render; tests pass their own.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace db {
 class Connection;
+}
+namespace store {
+class SitePictures;
 }
 
 namespace website {
@@ -20,6 +24,11 @@ struct PageRequest {
     long lPageFolderLevel = 1;  // folder level of the page's folder (1 at the top), from the tree
     long lSiteID = 0;           // the scan being documented
     std::string sSiteRealRoot;  // the site's folder, resolved: pictures come only from below it
+    store::SitePictures* pSitePictures = nullptr;  // the run's, each picture read once a run
+    // Puts a picture of the site (sSource) beside the page as sName, once a
+    // run; false with the reason, for every page that asks, when it is not
+    // there.
+    std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
 };
 
 // A file the page needs beside it: the run copies it from the site.

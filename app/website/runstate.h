@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -14,12 +13,16 @@
 #include "app/website/renderer.h"
 #include "app/website/website.h"
 #include "platform/core/messages.h"
+#include "platform/core/onceeach.h"
 
 namespace db {
 class Connection;
 }
 namespace sitetree {
 class FolderDepths;
+}
+namespace store {
+class SitePictures;
 }
 
 namespace website {
@@ -42,6 +45,8 @@ struct RunState {
     // thread only).
     std::unique_ptr<sitetree::FolderDepths> depths;
     std::unique_ptr<pages::OutputFolders> folders;
+    // The site's pictures, each read and checked once a run.
+    std::unique_ptr<store::SitePictures> pictures;
 
     RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r);
     ~RunState();
@@ -65,10 +70,12 @@ struct RunState {
     void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
                  long lNumber);
     void ReportLeftOut();
-    // True the first time a run asks for a file beside its pages (sRelPath,
-    // from any thread): pages of one folder that show one picture share its
-    // one copy, and no two threads write it at once.
-    bool FirstCopy(const std::string& sRelPath);
+    // Copies the site's file sSource beside the pages as sRelPath the first
+    // time a run asks for it (from any thread); a later ask is told what
+    // became of that copy. Pages of one folder that show one picture share
+    // its one copy, no two threads write it at once, and a copy that failed
+    // fails for every page that asks. false with the reason.
+    bool CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError);
 
 private:
     int nStep = 0;
@@ -80,8 +87,7 @@ private:
         long number = 0;
     };
     std::map<std::tuple<std::string, std::string, std::string>, Tally> leftOut_;  // procedure, table, why
-    std::mutex copiesMutex_;
-    std::set<std::string> copies_;
+    zv::OnceEach copies_;
 };
 
 // Why a run leaves a row out.

@@ -10,6 +10,7 @@
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
+#include "app/store/sitepictures.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
@@ -109,6 +110,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         run.nThreads = threads;
         run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
+        run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
         // Every row's depth at once: the rows too deep, or out of reach, are
         // then known without walking up to them.
         run.depths = std::make_unique<sitetree::FolderDepths>(sitetree::FolderDepths::Read(cn, lSiteID));

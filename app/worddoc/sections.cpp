@@ -11,6 +11,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "platform/core/error.h"
+#include "platform/db/db.h"
 
 namespace worddoc {
 
@@ -27,13 +28,15 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// A hidden (dot) file is no picture of the site's.
-bool IsHiddenFile(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    return !name.empty() && name[0] == '.';
-}
-
 }  // namespace
+
+SectionWriter::SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter,
+                             std::string sSiteRealRoot)
+    : cn_(cn),
+      doc_(doc),
+      sel_(doc.Selection()),
+      sFooter_(std::move(sFooter)),
+      pictures_(std::move(sSiteRealRoot), cn.Path()) {}
 
 // --- the blocks every section is made of -----------------------------------------
 
@@ -60,24 +63,41 @@ void SectionWriter::Label(const std::string& text) {
 
 // A description from the project file: only what the editor stores.
 void SectionWriter::Html(const std::string& markup) {
-    if (!markup.empty()) sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_), pictures_);
+    if (markup.empty()) return;
+    shown_ = store::DescriptionPictures();
+    sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_), source_);
+    if (shown_.Cut() > 0)
+        modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError,
+                              sWhat_ + ": " + shown_.CutText());
 }
 
 void SectionWriter::PictureMissing(const std::string& sWhy) {
-    modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError, sWhy);
+    if (!sWhy.empty())
+        modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError, sWhy);
     ++nMissingPictures_;
 }
 
 // Only a file of the site, by the rule the page view and the website take
 // pictures by; a picture from the web is not fetched (its alternative text
 // stands in, as in any reader without the network).
-bool SectionWriter::DescriptionPicture(const std::string& src, std::string& bytes) {
-    if (store::HasAddressScheme(src)) return false;
-    const std::string file = store::SiteFileOfAddress(src, sSiteRealRoot_);
+std::string SectionWriter::DescriptionPicture(const std::string& src) {
+    if (store::HasAddressScheme(src)) return {};
     std::string real, why;
-    if (!file.empty() && store::ReadSitePicture(file, sSiteRealRoot_, real, bytes, why)) return true;
-    PictureMissing(sWhat_ + ": " +
-                   (file.empty() ? "The picture \"" + src + "\" names no file of the site." : why));
+    if (!pictures_.ResolveAddress(src, real, why)) {
+        PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
+        return {};
+    }
+    if (!shown_.Admit(real)) {
+        PictureMissing({});  // told once for the description
+        return {};
+    }
+    return real;
+}
+
+bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::string& bytes) {
+    std::string why;
+    if (pictures_.Whole(sReal, why, &bytes)) return true;
+    PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
     return false;
 }
 
@@ -297,11 +317,9 @@ long SectionWriter::Image(const RowData& row) {
     // file, damaged, no picture a reader shows) gets the line that says so,
     // a line in the log with the reason and a count in the end text.
     const std::string sName = row.RelationalURL + row.FileName;
-    std::string real, bytes, why;
+    std::string real, why;
     bool embedded = false;
-    if (IsHiddenFile(img.FullURL)) {
-        why = "The file " + img.FullURL + " is hidden.";
-    } else if (store::ReadSitePicture(img.FullURL, sSiteRealRoot_, real, bytes, why)) {
+    if (pictures_.Read(img.FullURL, real, why)) {
         try {
             sel_.AddPicture(real);
             embedded = true;

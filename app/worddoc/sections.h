@@ -2,6 +2,7 @@
 // The section of one folder or file of a scan, typed at the insertion point.
 #include <string>
 
+#include "app/store/sitepictures.h"
 #include "platform/word/word.h"
 
 namespace db {
@@ -23,13 +24,8 @@ public:
     // sFooter: the project's footer, filtered once for the run
     // (modHTMLDocumentation::FilterFooter);
     // sSiteRealRoot: the site's resolved folder, the only one pictures are
-    // read from (store::ResolveSiteFile).
-    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot)
-        : cn_(cn),
-          doc_(doc),
-          sel_(doc.Selection()),
-          sFooter_(std::move(sFooter)),
-          sSiteRealRoot_(std::move(sSiteRealRoot)) {}
+    // read from (store::SitePictures), each once a run.
+    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot);
 
     // The section of the row by its file-type code (folders: any code). A
     // code other than 0 to 4 writes nothing. Returns the number of parts that
@@ -52,11 +48,14 @@ private:
     void RowHtml(const std::string& html);
     void Footer();
     void ItalicLine(const std::string& text);
-    // A picture that cannot be embedded: logged with its reason, counted.
+    // A picture that cannot be embedded: counted, and logged with its
+    // reason (none: logged already).
     void PictureMissing(const std::string& sWhy);
-    // The bytes of a picture a description shows: a whole picture of the
-    // site, else none (its alternative text stands in).
-    bool DescriptionPicture(const std::string& src, std::string& bytes);
+    // A picture a description shows: its key, the file of the site it
+    // names (none: its alternative text stands in), and that file's bytes
+    // when it is a whole picture. Each reason is logged once a description.
+    std::string DescriptionPicture(const std::string& src);
+    bool DescriptionPictureBytes(const std::string& sReal, std::string& bytes);
     // A file's heading, "Filename: " and "Filesize: " lines.
     void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
 
@@ -71,12 +70,14 @@ private:
     word::Document& doc_;
     word::Selection& sel_;
     std::string sFooter_;
-    std::string sSiteRealRoot_;
     std::string sWhat_;  // the row being written, for the log ("FileStructure 12")
     long nMissingPictures_ = 0;
-    word::Selection::PictureSource pictures_ = [this](const std::string& src, std::string& bytes) {
-        return DescriptionPicture(src, bytes);
-    };
+    store::SitePictures pictures_;
+    store::DescriptionPictures shown_;  // of the description being written
+    word::Selection::PictureSource source_{[this](const std::string& src) { return DescriptionPicture(src); },
+                                           [this](const std::string& sReal, std::string& bytes) {
+                                               return DescriptionPictureBytes(sReal, bytes);
+                                           }};
 };
 
 }  // namespace worddoc

@@ -13,6 +13,11 @@ namespace {
 
 // Larger pictures than this no reader lays out; they are refused as before.
 constexpr long kMaxSide = 1L << 24;
+// More pixels than this (8192 x 8192, a 64-megapixel photograph) no page or
+// document shows at its size, and a reader holds every pixel decoded to show
+// a picture; checking a PNG inflates up to its size's data (at most 8 bytes
+// a pixel), so the bound also bounds the check.
+constexpr unsigned long long kMaxPixels = 1ull << 26;
 
 std::uint32_t Be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -37,11 +42,21 @@ bool SideOk(long v) {
     return v > 0 && v <= kMaxSide;
 }
 
-// A PNG's pixel data, inflated only to count it.
+// A size a reader shows: both sides, and not more pixels than kMaxPixels.
+bool SizeOk(long w, long h, std::string& why) {
+    if (!SideOk(w) || !SideOk(h)) return Fail(why, "no size");
+    if (static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) > kMaxPixels)
+        return Fail(why, "more pixels than a page shows");
+    return true;
+}
+
+// A PNG's pixel data, inflated only to count it, and no further than
+// `want`: what follows is not read, as a reader reads no more rows than the
+// picture has.
 struct Inflated {
     z_stream z{};
     bool open = false, end = false, bad = false;
-    std::uint64_t size = 0;
+    std::uint64_t size = 0, want = 0;
     Inflated() { open = inflateInit(&z) == Z_OK; }
     ~Inflated() {
         if (open) inflateEnd(&z);
@@ -50,15 +65,18 @@ struct Inflated {
     Inflated& operator=(const Inflated&) = delete;
     bool Add(const unsigned char* data, std::uint32_t len) {
         if (!open || bad) return false;
-        if (end) return true;  // what follows the stream is ignored, as readers ignore it
+        if (end || size >= want) return true;  // what follows is ignored, as readers ignore it
         z.next_in = const_cast<unsigned char*>(data);
         z.avail_in = len;
         unsigned char out[1 << 15];
-        while (z.avail_in > 0 && !end) {
+        while (z.avail_in > 0 && !end && size < want) {
+            const uInt room = static_cast<uInt>(std::min<std::uint64_t>(sizeof out, want - size));
             z.next_out = out;
-            z.avail_out = sizeof out;
+            z.avail_out = room;
             const int rc = inflate(&z, Z_NO_FLUSH);
-            size += sizeof out - z.avail_out;
+            size += room - z.avail_out;
+            // The inflater may look past the last row before it stops.
+            if (size >= want) return true;
             if (rc == Z_STREAM_END)
                 end = true;
             else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0))
@@ -117,6 +135,10 @@ bool CheckPng(const unsigned char* b, std::size_t n, Header& h, std::string& why
             if (!depthOk ||
                 (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6))
                 return Fail(why, "an unknown pixel format");
+            // The size first: the data is inflated only as far as it needs.
+            if (!SizeOk(h.width, h.height, why)) return false;
+            const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+            pixels.want = PngDataSize(h.width, h.height, channels * depth, interlaced);
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
             palette = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
@@ -125,10 +147,7 @@ bool CheckPng(const unsigned char* b, std::size_t n, Header& h, std::string& why
             if (!pixels.Add(type + 4, len)) return Fail(why, "broken picture data");
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             if (!data) return Fail(why, "no pixels");
-            if (!SideOk(h.width) || !SideOk(h.height)) return Fail(why, "no size");
-            const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-            if (pixels.size < PngDataSize(h.width, h.height, channels * depth, interlaced))
-                return Fail(why, "less picture data than its size needs");
+            if (pixels.size < pixels.want) return Fail(why, "less picture data than its size needs");
             return true;
         }
         first = false;
@@ -380,8 +399,7 @@ bool Check(std::string_view bytes, Header& h, std::string& why) {
     } else {
         return Fail(why, "an unknown format");
     }
-    if (ok && (!SideOk(h.width) || !SideOk(h.height))) return Fail(why, "no size");
-    return ok;
+    return ok && SizeOk(h.width, h.height, why);
 }
 
 }  // namespace picture

@@ -14,13 +14,15 @@ struct Header {
     long width = 0, height = 0;
 };
 
-// True for a whole PNG, JPEG, GIF or BMP picture: its header gives a size,
-// every block its structure names lies within the file (PNG: every chunk's
-// checksum; JPEG: the segments up to the end marker; GIF: the blocks up to
-// the trailer; BMP: the pixel rows its header promises), and its data can
-// fill that size (PNG: the inflated rows; GIF: the decoded pixels of its
-// first image; JPEG: a coded bit at least for each block of its first
-// scan). `why` says what is wrong otherwise.
+// True for a whole PNG, JPEG, GIF or BMP picture: its header gives a size
+// of at most 2^26 pixels (8192 x 8192), every block its structure names
+// lies within the file (PNG: every chunk's checksum; JPEG: the segments up
+// to the end marker; GIF: the blocks up to the trailer; BMP: the pixel rows
+// its header promises), and its data can fill that size (PNG: the inflated
+// rows, inflated no further than the size needs; GIF: the decoded pixels of
+// its first image; JPEG: a coded bit at least for each block of its first
+// scan). The work is bounded by the file's size and that pixel bound. `why`
+// says what is wrong otherwise.
 bool Check(std::string_view bytes, Header& header, std::string& why);
 
 }  // namespace picture

@@ -501,7 +501,14 @@ struct Document::Impl {
     long bookmarkId = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
-    std::vector<Picture> pictures;
+    std::vector<Picture> pictures;  // the media parts, in order
+    // Each picture held once, by its key: its media part and its header.
+    struct Held {
+        std::size_t media;
+        picture::Header header;
+    };
+    std::map<std::string, Held> held;
+    long drawings = 0;
     long saves = 0;
     std::string title;
 
@@ -707,13 +714,21 @@ struct Document::Impl {
         return (afterContents ? est + shift : est) + 1;
     }
 
-    // A whole picture embedded in the document: its drawing run, at its own
-    // size (96 pixels an inch) or smaller, aspect kept, so that it fits the
-    // width it stands in and the height of a page's text, where a reader
-    // would cut it (in a table cell less the room of the header row the
-    // table repeats above it). `height` gets its height in twips.
-    std::string EmbedPicture(std::string_view bytes, const picture::Header& header, std::string_view name,
-                             int width, bool bInTable, int& height) {
+    // A whole picture held in the document under `key`, once: its media part.
+    const Held& Hold(const std::string& key, std::string_view bytes, const picture::Header& header) {
+        pictures.push_back(Picture{media.size, bytes.size(), header.ext});
+        media.Write(bytes);
+        return held.emplace(key, Held{pictures.size(), header}).first->second;
+    }
+
+    // A drawing of a picture held in the document: its run, at its own size
+    // (96 pixels an inch) or smaller, aspect kept, so that it fits the width
+    // it stands in and the height of a page's text, where a reader would cut
+    // it (in a table cell less the room of the header row the table repeats
+    // above it). Every drawing has an id of its own. `height` gets its
+    // height in twips.
+    std::string Drawing(const Held& pic, std::string_view name, int width, bool bInTable, int& height) {
+        const picture::Header& header = pic.header;
         const double maxCx = width * 635.0;
         const double maxCy = (bInTable ? kPictureHeightInTable : kPictureHeight) * 635.0;
         double cx = static_cast<double>(header.width) * 9525.0,
@@ -721,10 +736,7 @@ struct Document::Impl {
         const double scale = std::min({1.0, maxCx / cx, maxCy / cy});
         cx = std::max(1.0, std::floor(cx * scale));
         cy = std::max(1.0, std::floor(cy * scale));
-        Picture pic{media.size, bytes.size(), header.ext};
-        media.Write(bytes);
-        pictures.push_back(pic);
-        const std::string n = std::to_string(pictures.size());
+        const std::string n = std::to_string(++drawings);
         const std::string scx = std::to_string(static_cast<long long>(cx)),
                           scy = std::to_string(static_cast<long long>(cy));
         std::string xml =
@@ -735,7 +747,8 @@ struct Document::Impl {
             "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
             n + "\" name=\"";
         AppendXmlText(xml, name);
-        xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
+        xml += "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" +
+               std::to_string(pic.media) +
                "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
                "y=\"0\"/><a:ext cx=\"" +
                scx + "\" cy=\"" + scy +
@@ -841,26 +854,31 @@ Table& Selection::AddTable(int rows, int columns) {
 
 void Selection::AddPicture(const std::string& path) {
     Document::Impl& impl = *doc_.impl_;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + path);
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    bytes.resize(got);
-    // Only a whole picture: a reader shows a damaged one as a hole. Its
-    // header and block structure tell, without decoding every pixel.
-    picture::Header header;
-    std::string why;
-    if (!picture::Check(bytes, header, why))
-        throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (" + why + "): " + path);
+    const Document::Impl::Held* pic = nullptr;
+    if (auto it = impl.held.find(path); it != impl.held.end()) pic = &it->second;
+    if (!pic) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + path);
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        bytes.resize(got);
+        // Only a whole picture: a reader shows a damaged one as a hole. Its
+        // header and block structure tell, without decoding every pixel.
+        picture::Header header;
+        std::string why;
+        if (!picture::Check(bytes, header, why))
+            throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (" + why + "): " + path);
+        pic = &impl.Hold(path, bytes, header);
+    }
     int height = 0;
     const std::string run =
-        impl.EmbedPicture(bytes, header, path.substr(path.find_last_of('/') + 1),
-                          impl.cell ? impl.cellWidth : kTextWidth, impl.cell != nullptr, height);
+        impl.Drawing(*pic, path.substr(path.find_last_of('/') + 1), impl.cell ? impl.cellWidth : kTextWidth,
+                     impl.cell != nullptr, height);
     OpenParagraph& p = impl.Para();
     p.runs += run;
     p.pictureTwips = std::max(p.pictureTwips, height);
@@ -873,17 +891,26 @@ void Selection::InsertHtml(std::string_view html, const PictureSource& pictures)
     base.italic = Font.Italic;
     base.size = Font.Size;
     // A picture the fragment names, embedded when the source gives a whole
-    // one; otherwise the converter writes its alternative text.
+    // one (its bytes asked for once); otherwise the converter writes its
+    // alternative text.
     PictureHook hook = [&](const std::string& src, int width, bool bInTable, int& height) -> std::string {
-        std::string bytes;
-        picture::Header header;
-        std::string why;
-        if (!pictures || !pictures(src, bytes) || !picture::Check(bytes, header, why)) return {};
+        const std::string key = pictures.key(src);
+        if (key.empty()) return {};
+        const Document::Impl::Held* pic = nullptr;
+        if (auto it = impl.held.find(key); it != impl.held.end()) pic = &it->second;
+        if (!pic) {
+            std::string bytes, why;
+            picture::Header header;
+            if (!pictures.bytes(key, bytes) || !picture::Check(bytes, header, why)) return {};
+            pic = &impl.Hold(key, bytes, header);
+        }
         const std::size_t slash = src.find_last_of("/\\");
-        return impl.EmbedPicture(bytes, header, slash == std::string::npos ? src : src.substr(slash + 1),
-                                 width, bInTable || impl.cell != nullptr, height);
+        return impl.Drawing(*pic, slash == std::string::npos ? src : src.substr(slash + 1), width,
+                            bInTable || impl.cell != nullptr, height);
     };
-    InsertBlocks(HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base, pictures ? &hook : nullptr));
+    const bool withPictures = pictures.key && pictures.bytes;
+    InsertBlocks(
+        HtmlToBlocks(html, impl.cell ? impl.cellWidth : kTextWidth, base, withPictures ? &hook : nullptr));
 }
 
 void Selection::InsertRepeatedHtml(std::string_view html) {

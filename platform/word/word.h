@@ -116,8 +116,8 @@ public:
     // InlineShapes.AddPicture(file, LinkToFile:=False, SaveWithDocument:=True):
     // the picture is embedded at its own pixel size (96 pixels an inch),
     // shrunk, aspect kept, to fit the width it stands in and the height of
-    // a page's text. Throws 53 for a missing file, 481 for one that is no
-    // picture a reader can show.
+    // a page's text; a file embedded before is not read again. Throws 53 for
+    // a missing file, 481 for one that is no picture a reader can show.
     void AddPicture(const std::string& path);
     // An HTML fragment converted and inserted at the insertion point:
     // paragraphs with their alignment and indent, line breaks, bold, italic,
@@ -125,10 +125,17 @@ public:
     // links, lists and tables, on top of the selection's Font (as typed
     // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would. A picture (img)
-    // is embedded, as AddPicture embeds one, when `pictures` gives the bytes
-    // of a whole picture for its address; otherwise its alternative text
-    // stands in its place.
-    using PictureSource = std::function<bool(const std::string& src, std::string& bytes)>;
+    // is embedded, as AddPicture embeds one, when `pictures` gives a whole
+    // picture for its address; otherwise its alternative text stands in its
+    // place. The document holds each picture once, known by its key
+    // (AddPicture's by their path), and every drawing of it points there.
+    struct PictureSource {
+        // The key of the picture an address shows; "" for none.
+        std::function<std::string(const std::string& src)> key;
+        // The bytes of the picture of a key the document does not hold yet;
+        // false for none.
+        std::function<bool(const std::string& key, std::string& bytes)> bytes;
+    };
     void InsertHtml(std::string_view html, const PictureSource& pictures = {});
     // The same for a fragment inserted many times over (the footer closing
     // every section): converted once, and again only when the fragment, the

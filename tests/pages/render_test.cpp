@@ -346,12 +346,15 @@ TEST_F(RenderTest, ImagePageAndPicturePass) {
 
 // A picture row's page shows the picture only when the site holds it whole,
 // as every output takes pictures: a crafted path out of the site, anything
-// but a regular file, an empty or damaged picture is "(Picture is missing)"
-// in the page view and on the website's page alike (which then asks for no
-// copy), logged with its reason and counted.
+// but a regular file, a hidden file (as the document has it), the project
+// file itself, an empty or damaged picture is "(Picture is missing)" in the
+// page view and on the website's page alike (which then asks for no copy),
+// logged with its reason and counted.
 TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
     CraftedSite c("img", 120, 60);
     ASSERT_EQ(mkfifo((c.site.Path() + "img/pipe.gif").c_str(), 0600), 0);
+    // Closing a file of the project drops this process's locks of it.
+    ASSERT_EQ(::link(cn.Path().c_str(), (c.site.Path() + "img/project.gif").c_str()), 0);
     zvtest::TempDir& site = c.site;
     const std::string &whole = c.whole, &logo = c.logo, &secret = c.secret, &other = c.other;
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
@@ -368,6 +371,8 @@ TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
         {"/etc/passwd", "lies outside the site's folder"},
         {"/dev/zero", "lies outside the site's folder"},
         {site.Path() + "img/pipe.gif", "is not a regular file"},
+        {site.Write("img/.hidden.gif", whole), "is hidden"},
+        {site.Path() + "img/project.gif", "is the open project file"},
         {site.Path() + "img", "is not a regular file"},
         {site.Write("empty.gif", ""), "is no whole picture"},
         {site.Write("text.gif", "GIF89a, but no picture"), "is no whole picture"},
@@ -427,6 +432,7 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
     const std::string &logo = c.logo, &secret = c.secret, &other = c.other;
     std::filesystem::create_directory_symlink(c.elsewhere.Path(), site.Path() + "outdir");
     site.Write("images/broken.gif", "GIF89a, but no picture");
+    site.Write("images/.hidden.gif", c.whole);
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
     const struct {
         std::string src;
@@ -443,6 +449,7 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
         {"/etc/passwd", false},
         {"images", false},
         {"images/broken.gif", false},
+        {"images/.hidden.gif", false},
         {"gone.gif", false},
     };
     std::string description;
@@ -463,13 +470,12 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
         EXPECT_EQ(sources, (std::vector<std::string>{shown, shown, shown, "http://example.com/web.png"}));
         for (const auto& c : cases)
             EXPECT_EQ(full.Text().find("alt " + c.src) != std::string::npos, !c.shown) << c.src;
-        EXPECT_EQ(r.nMissingPictures, 9);
+        EXPECT_EQ(r.nMissingPictures, 10);
         if (doc) {
-            ASSERT_EQ(r.attachments.size(), 3u);
-            for (const auto& a : r.attachments) {
-                EXPECT_EQ(a.sSourcePath, std::filesystem::canonical(logo).string());
-                EXPECT_EQ(a.sName, copy);
-            }
+            // Three addresses of one picture: one copy.
+            ASSERT_EQ(r.attachments.size(), 1u);
+            EXPECT_EQ(r.attachments[0].sSourcePath, std::filesystem::canonical(logo).string());
+            EXPECT_EQ(r.attachments[0].sName, copy);
         } else {
             EXPECT_TRUE(r.attachments.empty());
         }
@@ -479,6 +485,52 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
                        "images/link.gif lies outside the site's folder"),
               std::string::npos)
         << log;
+}
+
+// A picture a description names many times, by one address or by several,
+// is read once: shown in every place, or, refused, its alternative text in
+// every place, counted each time and logged once. A description shows at
+// most a hundred different pictures; the others stand as their alternative
+// text, counted, and the log says so once.
+TEST_F(RenderTest, APictureNamedManyTimesIsReadOnceAndLoggedOnce) {
+    CraftedSite c("images", 12, 7);
+    c.site.Write("images/broken.gif", "GIF89a, but no picture");
+    cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {c.site.Path()});
+    std::string description;
+    for (int i = 0; i < 30; ++i) {
+        const char* spelling[] = {"images/logo.gif", "/images/logo.gif", "images/./logo.gif"};
+        description += std::string("<img src=\"") + spelling[i % 3] + "\" alt=\"logo\">";
+        description += "<img src=\"images/broken.gif\" alt=\"broken\">";
+    }
+    // With the two above, a hundred different pictures and two more.
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "images/p" + std::to_string(i) + ".gif";
+        c.site.Write(name, c.whole);
+        description += "<img src=\"" + name + "\" alt=\"p" + std::to_string(i) + "\">";
+    }
+    cn.Execute("UPDATE FileProcedures SET Description=? WHERE PKID=12", {description});
+    const std::string logFile = modMain::GetErrorLogFileName();
+    const std::string before = zvtest::ReadFile(logFile);
+    pages::RenderResult r;
+    auto page = Page("PROCID12", Normal(), &r);
+    const std::string log = zvtest::ReadFile(logFile).substr(before.size());
+    const html::Element full = page->FindById("FullDescription");
+    long logos = 0, others = 0;
+    for (auto& img : full.ElementsByTag("img"))
+        ++(img.Attribute("src") == "file://" + std::filesystem::canonical(c.logo).string() ? logos : others);
+    EXPECT_EQ(logos, 30);
+    EXPECT_EQ(others, 98);
+    EXPECT_EQ(r.nMissingPictures, 30 + 2);
+    const std::string text = full.Text();
+    EXPECT_NE(text.find("p98p99"), std::string::npos) << text;
+    auto count = [&log](const std::string& what) {
+        long n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("images/broken.gif is no whole picture"), 1) << log;
+    EXPECT_EQ(count("FileProcedures 12: 2 picture(s) left out"), 1) << log;
+    EXPECT_EQ(count("DocumentComplete"), 2) << log;
 }
 
 TEST_F(RenderTest, DocumentationModePageFile) {

@@ -312,17 +312,14 @@ TEST_F(WordModel, TallAndLyingPicturesFitThePage) {
     t.Cell(1, 1).SetBold(true);
     t.Cell(2, 2).Select();
     sel.AddPicture(tall);
-    sel.InsertHtml("<p><img src=\"lying.gif\"> <img src=\"tall.gif\"></p>",
-                   [&](const std::string& src, std::string& bytes) {
-                       bytes = zvtest::ReadFile(dir.Path() + src);
-                       return true;
-                   });
+    const word::Selection::PictureSource pictures{[](const std::string& src) { return src; },
+                                                  [&](const std::string& key, std::string& bytes) {
+                                                      bytes = zvtest::ReadFile(dir.Path() + key);
+                                                      return key != "gone.gif";
+                                                  }};
+    sel.InsertHtml("<p><img src=\"lying.gif\"> <img src=\"tall.gif\"></p>", pictures);
     sel.GoToEnd();
-    sel.InsertHtml("<p><img src=\"tall.gif\"><img src=\"gone.gif\" alt=\"gone\"></p>",
-                   [&](const std::string& src, std::string& bytes) {
-                       bytes = zvtest::ReadFile(dir.Path() + src);
-                       return src != "gone.gif";
-                   });
+    sel.InsertHtml("<p><img src=\"tall.gif\"><img src=\"gone.gif\" alt=\"gone\"></p>", pictures);
     sel.TypeParagraph();
     const std::string xml = Saved();
     const zvtest::XmlPart part(xml);

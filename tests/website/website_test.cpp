@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/pages/pagenames.h"
 #include "app/scanner/filepass.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
@@ -553,6 +554,43 @@ TEST_F(WebsiteRun, APictureManyPagesShowIsCopiedOnceBesideThemWithoutARace) {
         EXPECT_EQ(ReadFile(e.path().string()), ReadFile(site_ + "images/logo.gif"));
     }
     EXPECT_GT(copies, 3);
+}
+
+// A picture two pages' descriptions show, whose copy beside them fails (a
+// folder stands in its place), is missing on both, whichever asks first:
+// with the pages' own render, each shows the picture's alternative text in
+// its place, counts it and logs why; the copy is tried once.
+TEST_F(WebsiteRun, ADescriptionPictureWhoseCopyFailedIsMissingOnEveryPageThatShowsIt) {
+    website::RunOptions o;
+    o.nThreads = 2;
+    o.sTemplatesDir = ZV_TEMPLATES_DIR;
+    store::NullProgress p;
+    const int errorsBefore = website::DocumentSite(cn_, siteId_, doc_, p, o).nErrors;
+    for (const char* name : {"default.asp", "a'b\"<c>%27.asp"})
+        cn_.Execute("UPDATE FileStructure SET Description=? WHERE PKID=?",
+                    {"<p>See <img src=\"images/logo.gif\" alt=\"the logo\"></p>",
+                     Key("FileStructure", "FileName", name)});
+    const std::string copy = Html() + pages::DescriptionPictureName("images/logo.gif");
+    fs::create_directory(copy);
+    std::ofstream(copy + "/in the way") << "x";
+    const std::string logFile = modMain::GetErrorLogFileName();
+    const std::string before = ReadFile(logFile);
+    const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
+    EXPECT_EQ(r.nErrors, errorsBefore + 2);
+    long pages = 0;
+    for (const auto& e : fs::directory_iterator(Html())) {
+        const std::string page = e.is_regular_file() ? ReadFile(e.path().string()) : std::string();
+        if (page.find("See ") == std::string::npos) continue;
+        ++pages;
+        EXPECT_NE(page.find("See the logo"), std::string::npos) << e.path();
+        EXPECT_EQ(page.find("zv_img"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(fs::is_directory(copy));
+    const std::string log = ReadFile(logFile).substr(before.size());
+    long told = 0;
+    for (std::size_t at = log.find(copy); at != std::string::npos; at = log.find(copy, at + 1)) ++told;
+    EXPECT_EQ(told, 2) << log;
 }
 
 TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClearsLeftovers) {

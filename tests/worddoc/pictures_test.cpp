@@ -1,12 +1,13 @@
 // Pictures in the document: whole ones of every format are embedded at their
 // size; damaged ones (cut short, a changed byte, no pixel data) are refused,
-// told from their headers and block structure.
+// told from their headers and block structure (platform/picture's check).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <string>
 
 #include "platform/core/error.h"
+#include "platform/picture/picture.h"
 #include "platform/word/word.h"
 #include "tests/support/testsupport.h"
 #include "tests/worddoc/docxread.h"
@@ -33,18 +34,35 @@ std::string Chunk(const std::string& type, const std::string& data) {
     return Be32(static_cast<std::uint32_t>(data.size())) + body + Be32(static_cast<std::uint32_t>(crc));
 }
 
-// A grey PNG of w x h, its rows deflated.
-std::string Png(unsigned w, unsigned h) {
+// A PNG of w x h whose one data block holds `idat` (colour type 0: grey, 6:
+// RGBA; 8 bits).
+std::string PngOf(unsigned w, unsigned h, char colourType, const std::string& idat) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           Chunk("IHDR", Be32(w) + Be32(h) + "\x08" + colourType + std::string("\x00\x00\x00", 3)) +
+           Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+// The rows of a grey picture of w x h, deflated; with `flushOnly` the
+// stream is left open after them, for more to follow.
+std::string GreyRows(unsigned w, unsigned h, bool flushOnly = false) {
     std::string raw;
     for (unsigned y = 0; y < h; ++y) raw += std::string(1, '\0') + std::string(w, '\x80');
-    uLongf len = compressBound(static_cast<uLong>(raw.size()));
-    std::string z(len, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    z.resize(len);
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           Chunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x00\x00\x00\x00", 5)) + Chunk("IDAT", z) +
-           Chunk("IEND", "");
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::string out(deflateBound(&z, static_cast<uLong>(raw.size())) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flushOnly ? Z_SYNC_FLUSH : Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A grey PNG of w x h, its rows deflated.
+std::string Png(unsigned w, unsigned h) {
+    return PngOf(w, h, '\x00', GreyRows(w, h));
 }
 
 // A grey baseline JPEG: every 8x8 block "no change, end of block".
@@ -140,6 +158,38 @@ TEST(WordPictures, WholeOnesAreEmbeddedAtTheirSizeDamagedOnesAreRefused) {
     for (const char* media : {"word/media/image1.png", "word/media/image2.jpeg", "word/media/image3.gif",
                               "word/media/image4.bmp"})
         EXPECT_NE(std::find(names.begin(), names.end(), media), names.end()) << media;
+}
+
+// The check's work is bounded by the picture's size: a header of more pixels
+// than a page shows is refused before any data is inflated (a PNG of
+// 16384 x 16384 zeros inflates to a gigabyte from a megabyte), and a PNG's
+// data is inflated only as far as its rows need, so what follows them is
+// never read (here a block no inflater reads).
+TEST(PictureCheck, WorkStopsAtWhatTheSizeNeeds) {
+    const std::string rleBmpOfAHugeSize = "BM" + Le32(70) + Le32(0) + Le32(62) + Le32(40) + Le32(1u << 24) +
+                                          Le32(1u << 24) + Le16(1) + Le16(8) + Le32(1) + std::string(28, '\0') +
+                                          std::string("\x00\x01\x00\x01", 4);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;  // "" for a whole picture
+    } cases[] = {
+        {"16384 x 16384 png", PngOf(16384, 16384, '\x06', GreyRows(64, 64)), "more pixels than a page shows"},
+        {"8193 x 8192 png", PngOf(8193, 8192, '\x00', GreyRows(64, 64)), "more pixels than a page shows"},
+        {"65535 x 65535 gif", "GIF89a" + Le16(65535) + Le16(65535) + zvtest::WholeGif(2, 2).substr(10),
+         "more pixels than a page shows"},
+        {"run-length bmp of 2^24 x 2^24", rleBmpOfAHugeSize, "more pixels than a page shows"},
+        {"png with a broken block after its rows", PngOf(30, 20, '\x00', GreyRows(30, 20, true) + "\xFF\xFF\xFF"),
+         ""},
+        {"png with a broken block in its rows",
+         PngOf(30, 20, '\x00', GreyRows(30, 10, true) + "\xFF\xFF\xFF"), "broken picture data"},
+    };
+    for (const auto& c : cases) {
+        picture::Header header;
+        std::string why;
+        EXPECT_EQ(picture::Check(c.bytes, header, why), !*c.why) << c.name << ": " << why;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/store/errorlog.h"
 #include "platform/core/systemerror.h"
@@ -281,10 +282,11 @@ TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
         ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
         const zvtest::XmlPart doc(DocumentXml());
         EXPECT_EQ(doc.Number("count(//w:drawing)"), c.embedded ? 2 : 0);
+        // The row's picture and the description's are one file: one part.
         const auto parts = zvtest::PartNames(DocFile());
         EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
                                 [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
-                  c.embedded ? 2 : 0);
+                  c.embedded ? 1 : 0);
         EXPECT_EQ(doc.Number("count(//w:t[contains(., '[the logo]')])"), c.embedded ? 0 : 1);
         // Beside the fixture's gone.png and broken.gif.
         EXPECT_EQ(r.nMissingPictures, c.embedded ? 2 : 4);
@@ -334,6 +336,7 @@ TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsSaidMissingLoggedAndCounted) {
         {"a folder", site.Path() + "folder.png", "is not a regular file"},
         {"a link to a device", site.Path() + "zero.png", "lies outside the site's folder"},
         {"a device", "/dev/zero", "lies outside the site's folder"},
+        {"a hidden file", site.Write(".hidden.png", whole), "is hidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,6 +361,40 @@ TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsSaidMissingLoggedAndCounted) {
         EXPECT_NE(added.substr(at, added.find('\n', at) - at).find(c.reason), std::string::npos) << added;
         EXPECT_TRUE(messages_.messages.empty());
     }
+}
+
+// A picture a description names many times, by one address or several, is
+// one part of the document, every drawing of it pointing there with an id
+// of its own; a refused one stands as its alternative text in every place,
+// counted each time and logged once.
+TEST_F(WordDoc, APictureNamedManyTimesIsOnePartAndARefusedOneIsLoggedOnce) {
+    std::string description;
+    for (int i = 0; i < 40; ++i)
+        description += std::string("<img src=\"") + (i % 2 ? "./logo.png" : "logo.png") +
+                       "\" alt=\"logo\"><img src=\"broken.gif\" alt=\"broken\">";
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {description});
+    const std::string logFile = modMain::GetErrorLogFileName();
+    const std::string before = zvtest::ReadFile(logFile);
+    const worddoc::RunResult r = Document();
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    const zvtest::XmlPart doc(DocumentXml());
+    // With the picture row's own drawing of logo.png.
+    EXPECT_EQ(doc.Number("count(//w:drawing)"), 41);
+    const auto ids = doc.Strings("//wp:docPr/@id");
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 41u);
+    const auto blips = doc.Strings("//a:blip/@r:embed");
+    EXPECT_EQ(std::set<std::string>(blips.begin(), blips.end()).size(), 1u);
+    const auto parts = zvtest::PartNames(DocFile());
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                            [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
+              1);
+    // The rows gone.png and broken.gif, and the forty places of broken.gif.
+    EXPECT_EQ(r.nMissingPictures, 2 + 40);
+    const std::string added = zvtest::ReadFile(logFile).substr(before.size());
+    const std::string line = "FileStructure 3: The file " + broken + " is no whole picture";
+    const std::size_t at = added.find(line);
+    EXPECT_NE(at, std::string::npos) << added;
+    EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
 }
 
 TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {

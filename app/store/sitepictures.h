@@ -1,0 +1,73 @@
+#pragma once
+// The one rule for a picture an output shows, copies or embeds (a picture
+// row, a picture in a description): a file ResolveSiteFile allows, not
+// hidden, not the open project file, read whole (at most kMaxPictureBytes)
+// and a whole picture (picture::Check). Each distinct picture (its resolved
+// path) is read and checked once for as long as the object lives, so a
+// picture that a description names a thousand times, or the footer on every
+// page, costs one reading. The threads of a run may share one object.
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "platform/core/onceeach.h"
+
+namespace store {
+
+inline constexpr long long kMaxPictureBytes = 64ll << 20;
+
+class SitePictures {
+public:
+    // sSiteRealRoot: the site's folder, resolved (ResolvedFolder), the only
+    // one pictures are read from; sProjectFile: the open project file, which
+    // is never opened (IsSameFile says why).
+    SitePictures(std::string sSiteRealRoot, std::string sProjectFile);
+    SitePictures(const SitePictures&) = delete;
+    SitePictures& operator=(const SitePictures&) = delete;
+
+    const std::string& SiteRoot() const { return sSiteRealRoot_; }
+
+    // The file a stored picture path reaches: a file of the site
+    // (ResolveSiteFile) whose name is not hidden. False with the reason, a
+    // sentence naming the file, in sWhy.
+    bool Resolve(const std::string& sPath, std::string& sReal, std::string& sWhy) const;
+    // The same for a picture's address in a description (SiteFileOfAddress).
+    bool ResolveAddress(const std::string& sAddress, std::string& sReal, std::string& sWhy) const;
+    // Whether the resolved file sReal (from Resolve) is a whole picture, read
+    // and checked the first time it is asked for and remembered (with its
+    // reason) after. pBytes gets its bytes when it is whole (read again when
+    // an earlier call checked it).
+    bool Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes = nullptr);
+    // Resolve and Whole in one.
+    bool Read(const std::string& sPath, std::string& sReal, std::string& sWhy, std::string* pBytes = nullptr);
+
+private:
+    std::string sSiteRealRoot_, sProjectFile_;
+    zv::OnceEach read_;
+};
+
+// The different pictures one description may show. Its size is bounded,
+// not the pictures it names, and each different one is read whole; those
+// past the bound stand as their alternative text.
+inline constexpr std::size_t kMaxPicturesADescription = 100;
+
+// What one description has shown so far: the different pictures it shows,
+// within kMaxPicturesADescription, and the reasons already logged for it, so
+// a picture it names many times is logged once.
+class DescriptionPictures {
+public:
+    // True when the description may show sReal: one it shows already, or a
+    // new one within the bound; false past it (counted in Cut).
+    bool Admit(const std::string& sReal);
+    // True the first time this description is given the reason.
+    bool FirstTime(const std::string& sWhy) { return logged_.insert(sWhy).second; }
+    // The pictures left out for the bound, and the sentence that says so.
+    long Cut() const { return cut_; }
+    std::string CutText() const;
+
+private:
+    std::set<std::string> shown_, logged_;
+    long cut_ = 0;
+};
+
+}  // namespace store

@@ -15,6 +15,16 @@
 
 namespace {
 
+// A table of `rows` rows whose first row is the bold header `first`, `second`.
+word::Table& HeaderTable(word::Selection& sel, int rows, const std::string& first, const std::string& second) {
+    word::Table& t = sel.AddTable(rows, 2);
+    t.Cell(1, 1).SetText(first);
+    t.Cell(1, 1).SetBold(true);
+    t.Cell(1, 2).SetText(second);
+    t.Cell(1, 2).SetBold(true);
+    return t;
+}
+
 struct WordModel : ::testing::Test {
     zvtest::TempDir dir;
     std::string path = dir.Path() + "doc.docx";
@@ -180,11 +190,7 @@ TEST_F(WordModel, ARepeatedFragmentIsTheSameAsEachConvertedAnew) {
 TEST_F(WordModel, TableCellsTakeTextBoldAndSelectedContent) {
     sel.TypeText("Above");
     sel.TypeParagraph();
-    word::Table& t = sel.AddTable(2, 2);
-    t.Cell(1, 1).SetText("Head");
-    t.Cell(1, 1).SetBold(true);
-    t.Cell(1, 2).SetText("Other");
-    t.Cell(1, 2).SetBold(true);
+    word::Table& t = HeaderTable(sel, 2, "Head", "Other");
     t.Cell(2, 1).SetText("plain");
     t.Cell(2, 2).Select();
     sel.InsertHtml("<i>rich</i> text");
@@ -531,11 +537,7 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
     };
     auto table = [](const std::string& header, const std::string& cell) {
         return [header, cell](word::Document&, word::Selection& sel, int) {
-            word::Table& t = sel.AddTable(4, 2);
-            t.Cell(1, 1).SetText(header);
-            t.Cell(1, 1).SetBold(true);
-            t.Cell(1, 2).SetText("Description:");
-            t.Cell(1, 2).SetBold(true);
+            word::Table& t = HeaderTable(sel, 4, header, "Description:");
             for (int r = 2; r <= 4; ++r) {
                 t.Cell(r, 1).SetText(cell + std::to_string(r * 37));
                 t.Cell(r, 2).Select();
@@ -564,11 +566,7 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
                 }
             };
             if (i != 1) return i == 0 ? write(29, 1) : write(lines, twoLines);
-            word::Table& t = sel.AddTable(2, 2);
-            t.Cell(1, 1).SetText("Part");
-            t.Cell(1, 1).SetBold(true);
-            t.Cell(1, 2).SetText("Description");
-            t.Cell(1, 2).SetBold(true);
+            word::Table& t = HeaderTable(sel, 2, "Part", "Description");
             t.Cell(2, 1).SetText("a");
             t.Cell(2, 2).Select();
             std::string text;

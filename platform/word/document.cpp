@@ -680,10 +680,11 @@ struct Document::Impl {
         for (std::size_t r = 0; r < heights.size(); ++r) {
             const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
             // The header row stays with the next row, or with the first
-            // lines of one a reader may split.
-            const int keep = r > 0 || !bHeader                                    ? 0
-                             : heights[1] < kRowSplitLeast + 2 * TextLineTwips(0) ? heights[1]
-                                                                                  : kRowSplitLeast;
+            // line of one a reader may split: a reader splits a row after
+            // any line of it, as PlaceRow does.
+            const int keep = r > 0 || !bHeader              ? 0
+                             : heights[1] < kRowSplitLeast ? heights[1]
+                                                           : kCellPadding + TextLineTwips(0);
             const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0);
             pages.push_back({page, flow.rowTop, flow.hardBreaks});
         }

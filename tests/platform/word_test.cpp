@@ -15,6 +15,16 @@
 
 namespace {
 
+// A table of `rows` rows whose first row is the bold header `first`, `second`.
+word::Table& HeaderTable(word::Selection& sel, int rows, const std::string& first, const std::string& second) {
+    word::Table& t = sel.AddTable(rows, 2);
+    t.Cell(1, 1).SetText(first);
+    t.Cell(1, 1).SetBold(true);
+    t.Cell(1, 2).SetText(second);
+    t.Cell(1, 2).SetBold(true);
+    return t;
+}
+
 struct WordModel : ::testing::Test {
     zvtest::TempDir dir;
     std::string path = dir.Path() + "doc.docx";
@@ -180,11 +190,7 @@ TEST_F(WordModel, ARepeatedFragmentIsTheSameAsEachConvertedAnew) {
 TEST_F(WordModel, TableCellsTakeTextBoldAndSelectedContent) {
     sel.TypeText("Above");
     sel.TypeParagraph();
-    word::Table& t = sel.AddTable(2, 2);
-    t.Cell(1, 1).SetText("Head");
-    t.Cell(1, 1).SetBold(true);
-    t.Cell(1, 2).SetText("Other");
-    t.Cell(1, 2).SetBold(true);
+    word::Table& t = HeaderTable(sel, 2, "Head", "Other");
     t.Cell(2, 1).SetText("plain");
     t.Cell(2, 2).Select();
     sel.InsertHtml("<i>rich</i> text");
@@ -528,11 +534,7 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
     };
     auto table = [](const std::string& header, const std::string& cell) {
         return [header, cell](word::Document&, word::Selection& sel, int) {
-            word::Table& t = sel.AddTable(4, 2);
-            t.Cell(1, 1).SetText(header);
-            t.Cell(1, 1).SetBold(true);
-            t.Cell(1, 2).SetText("Description:");
-            t.Cell(1, 2).SetBold(true);
+            word::Table& t = HeaderTable(sel, 4, header, "Description:");
             for (int r = 2; r <= 4; ++r) {
                 t.Cell(r, 1).SetText(cell + std::to_string(r * 37));
                 t.Cell(r, 2).Select();
@@ -541,6 +543,33 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
             sel.InsertBreak(word::wdLineBreak);
             sel.TypeText("Remarks: ");
             sel.TypeParagraph();
+        };
+    };
+    // A page of lines that leaves room at its foot for a table's header row
+    // and a line of the next (a parameter's description of `words` words),
+    // then `lines` lines and `twoLines` paragraphs of two: a reader keeps the
+    // header with that one line and goes on with the row under the repeated
+    // header on the next page.
+    auto headerAtFoot = [](int words, int lines, int twoLines) {
+        return [=](word::Document&, word::Selection& sel, int i) {
+            auto write = [&sel](int n, int m) {
+                for (int k = 0; k < n + m; ++k) {
+                    sel.TypeText("Line");
+                    if (k >= n) {
+                        sel.InsertBreak(word::wdLineBreak);
+                        sel.TypeText("Line");
+                    }
+                    sel.TypeParagraph();
+                }
+            };
+            if (i != 1) return i == 0 ? write(29, 1) : write(lines, twoLines);
+            word::Table& t = HeaderTable(sel, 2, "Part", "Description");
+            t.Cell(2, 1).SetText("a");
+            t.Cell(2, 2).Select();
+            std::string text;
+            for (int k = 0; k < words; ++k) text += "word ";
+            sel.InsertHtml("<div>" + text + "</div>");
+            sel.GoToEnd();
         };
     };
     struct Case {
@@ -554,6 +583,9 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
         {"tables of three rows", 60, table("Procedures:", "Sub Getalpha"), 11},
         {"tables of long names, two lines a row", 40,
          table("Reference to:", "customer_report/archive_window.asp?id=<%=id%>&x=1&mode="), 10},
+        {"a header row at a page's foot, a row of two lines after it", 3, headerAtFoot(10, 27, 2), 3},
+        {"a header row at a page's foot, a row of three lines after it", 3, headerAtFoot(20, 30, 0), 3},
+        {"a header row at a page's foot, a row of four lines after it", 3, headerAtFoot(30, 29, 0), 3},
         {"paragraphs of 200 characters", 60,
          [](word::Document&, word::Selection& sel, int) {
              std::string t;

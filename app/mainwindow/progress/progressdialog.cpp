@@ -27,8 +27,7 @@ using zvcomctl::PixelsToTwips;
 using zvcomctl::TwipsToPixels;
 
 QRect Pixels(const ProgressDialogBase::Place& p) {
-    return QRect(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width),
-                 TwipsToPixels(p.height));
+    return QRect(TwipsToPixels(p.left), TwipsToPixels(p.top), TwipsToPixels(p.width), TwipsToPixels(p.height));
 }
 
 // The main window's large pictures, by key.
@@ -54,7 +53,6 @@ protected:
             QLabel::paintEvent(e);
             return;
         }
-        setToolTip(text());
         QPainter painter(this);
         style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
                               foregroundRole());
@@ -87,8 +85,8 @@ QPixmap DrawScanIllustration(QSize size) {
     p.setPen(QPen(line, 2));
     // The drawing (about 80 by 90 pixels) stands in the middle of its place,
     // clear of the step texts beside it on either side.
-    const int x0 = std::max(24, (size.width() - 80) / 2 + 12),
-              y0 = std::max(14, (size.height() - 90) / 2 + 4), pitch = 24;
+    const int x0 = std::max(24, (size.width() - 80) / 2 + 12), y0 = std::max(14, (size.height() - 90) / 2 + 4),
+              pitch = 24;
     p.drawLine(x0, y0 + 10, x0, y0 + 24 + 2 * pitch);
     for (int i = 0; i < 3; ++i) {
         const int y = y0 + 24 + i * pitch;
@@ -328,8 +326,7 @@ void ProgressDialogBase::SetClientSize(int w, int h) {
 
 void ProgressDialogBase::keyPressEvent(QKeyEvent* event) {
     // A form without a cancel key: Esc does nothing, as any other key.
-    if (!layout_.geometry.bCancelKey && event->key() == Qt::Key_Escape &&
-        event->modifiers() == Qt::NoModifier) {
+    if (!layout_.geometry.bCancelKey && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
     }
@@ -393,8 +390,7 @@ QPixmap ProgressDialogBase::PhasePicture(const QString& key, bool bRequired) con
 
 QLabel* ProgressDialogBase::StepMark(int step) const {
     if (step < 0 || step >= int(imgNewProjImg.size()))
-        throw zv::Error(zv::err::kControlArrayElementMissing,
-                        "Control array element '" + std::to_string(step) + "' doesn't exist");
+        throw zv::Error(zv::err::kControlArrayElementMissing, "Control array element '" + std::to_string(step) + "' doesn't exist");
     return imgNewProjImg[size_t(step)];
 }
 
@@ -533,7 +529,11 @@ void ProgressDialogBase::TextChanged(QLabel* label) {
 }
 
 void ProgressDialogBase::FitChangedLabels() {
-    for (QLabel* label : changed_) label->adjustSize();
+    for (QLabel* label : changed_) {
+        label->adjustSize();
+        // What a shortened text leaves out stays at hand.
+        label->setToolTip(ShownText(*label) == label->text() ? QString() : label->text());
+    }
     changed_.clear();
 }
 

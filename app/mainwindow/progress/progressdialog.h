@@ -29,8 +29,9 @@ class QTimer;
 
 // What a progress dialog's label shows of its text: the whole text, or where
 // it would run past the dialog's right edge (a long path in an end text),
-// the text shortened in its middle so that both its ends stay readable. The
-// label's text stays whole.
+// the text shortened: a quoted path loses its leading folders first, else the
+// text its middle, so both its ends stay readable. The label's text stays
+// whole.
 QString ShownText(const QLabel& label);
 
 class ProgressDialogBase : public QDialog, public store::IProgress {

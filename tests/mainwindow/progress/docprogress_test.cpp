@@ -170,6 +170,7 @@ TEST_F(DocDialogTest, AnEndTextWiderThanTheDialogShowsBothItsEnds) {
     dlg.Exec();
     QLabel& label = Label(dlg, "lblProgressDescription");
     EXPECT_EQ(label.text(), text);
+    EXPECT_EQ(label.toolTip(), text);
     struct Case {
         int pixels;
         bool bWordsWhole;

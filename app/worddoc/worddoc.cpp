@@ -46,8 +46,7 @@ constexpr int kRowsPerSave = 21;
 void RemoveLeftovers(const std::string& sWordFolder) {
     DIR* dir = ::opendir(sWordFolder.c_str());
     if (!dir) return;
-    const std::string doc = std::string(kDocFileName) + ".",
-                      incomplete = std::string(kIncompleteFileName) + ".";
+    const std::string doc = std::string(kDocFileName) + ".", incomplete = std::string(kIncompleteFileName) + ".";
     auto temporaryOf = [](const std::string& name, const std::string& stem) {
         return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
     };
@@ -251,9 +250,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::err::kPathFileAccessError,
-                            "Path/File access error: cannot create the folder " + sWordFolder + " (" +
-                                std::strerror(errno) + ")");
+            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+                                    std::strerror(errno) + ")");
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every

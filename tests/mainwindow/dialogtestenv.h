@@ -2,8 +2,11 @@
 // What the window tests of the progress dialogs share: one QApplication, a
 // program folder that holds the clips, and a guard that ends a modal dialog
 // should a test fail to.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/progress/progressdialog.h"
 #include "platform/core/programfolder.h"
 #include "tests/mainwindow/apptestenv.h"
 #include "tests/support/testsupport.h"
@@ -105,6 +109,39 @@ inline int StepRows(const QObject& dlg) {
     int n = 0;
     while (dlg.findChild<QLabel*>(QStringLiteral("lblNewProjCheck%1").arg(n))) ++n;
     return n;
+}
+
+// A progress dialog's wrapping label (the running text, the description)
+// fits what it shows: that text, wrapped in the label's font, lies inside
+// the label's contents at the dialog's size; the label lies inside the
+// dialog, clear of every other control.
+inline ::testing::AssertionResult Fits(const QWidget& dlg, const QLabel& label) {
+    const std::string name = label.objectName().toStdString();
+    const QRect box = label.contentsRect();
+    const QRect need = QFontMetrics(label.font())
+                           .boundingRect(box, int(label.alignment()) | Qt::TextWordWrap, ShownText(label));
+    if (!box.contains(need))
+        return ::testing::AssertionFailure() << name << " needs " << need.width() << " x " << need.height()
+                                             << " pixels and has " << box.width() << " x " << box.height();
+    if (!dlg.rect().contains(label.geometry()))
+        return ::testing::AssertionFailure() << name << " runs past the dialog";
+    for (const QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != &label && !w->isHidden() && w->geometry().intersects(label.geometry()))
+            return ::testing::AssertionFailure() << name << " lies over " << w->objectName().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// What the label shows, without the invisible breaks after "/".
+inline QString ShownWithoutBreaks(const QLabel& label) {
+    return ShownText(label).remove(QChar(0x200B));
+}
+
+// The label shows `text` whole and fits it.
+inline ::testing::AssertionResult ShowsWhole(const QWidget& dlg, const QLabel& label, const QString& text) {
+    if (ShownWithoutBreaks(label) != text)
+        return ::testing::AssertionFailure() << label.objectName().toStdString() << " shows \""
+                                             << ShownWithoutBreaks(label).toStdString() << "\"";
+    return Fits(dlg, label);
 }
 
 // The columns of the header band's bottom row that the dialog shows other

@@ -68,12 +68,6 @@ bool frmWordProgress::Launch(QWidget* parent, const store::Project& project, QSt
     return ok;
 }
 
-void frmWordProgress::SetDescription(const std::string& text) {
-    QString t = QString::fromStdString(text);
-    t.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    ProgressDialogBase::SetDescription(t.toStdString());
-}
-
 bool frmWordProgress::LaunchDialog() {
     return LaunchModal();
 }

@@ -38,9 +38,6 @@ public:
     bool CancelRequested() const { return bCancelWordDocumentation_; }
     const worddoc::RunResult& Result() const { return result_; }
 
-    // The place of a file in the description: it may wrap after every "/".
-    void SetDescription(const std::string& text) override;
-
 protected:
     bool RunWork() override;
     QString RunProcedureName() const override { return QStringLiteral("DocumentProject"); }

@@ -40,8 +40,9 @@ ProgressDialogBase::PictureProvider& DefaultProvider() {
     return provider;
 }
 
-// Keeps its size to its text, as the dialog's labels do, but draws only what
-// fits inside the dialog.
+// Draws what ShownText gives: a label that keeps to one line (an item's
+// name) shows what fits of its text; one that wraps (the running text, the
+// description) shows its whole text over as many lines as it takes.
 class FittedLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -49,13 +50,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         const QString shown = ShownText(*this);
-        if (shown == text()) {
+        if (!wordWrap() && shown == text()) {
             QLabel::paintEvent(e);
             return;
         }
         QPainter painter(this);
-        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
+        style()->drawItemText(&painter, contentsRect(),
+                              int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), palette(), isEnabled(),
+                              shown, foregroundRole());
     }
 };
 
@@ -64,6 +66,64 @@ QLabel* NewLabel(QWidget* parent, const QString& text, long left, long top) {
     label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();
     return label;
+}
+
+// A wrapping label's text is shown whole up to this many lines; beyond
+// them its path gives up its leading folders.
+constexpr int kMostTextLines = 4;
+constexpr QChar kZeroWidthSpace(0x200B);
+
+// A path may wrap after each "/" (the break is invisible where the line
+// goes on).
+QString Breakable(QString text) {
+    text.replace(QLatin1Char('/'), QString(QLatin1Char('/')) + kZeroWidthSpace);
+    return text;
+}
+
+int WrappedHeight(const QFontMetrics& metrics, int width, const QString& shown) {
+    return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown).height();
+}
+
+// The part of a text that may be shortened: a quoted path (the error log's,
+// the document's), else the name after the text's first ": " (the file a
+// running text names). Empty when the text is words only.
+std::pair<qsizetype, qsizetype> PathPart(const QString& text) {
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+    if (close > open + 1) return {open + 1, close};
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon >= 0) return {colon + 2, text.size()};
+    return {0, 0};
+}
+
+// The text with the path part shortened to its last `keep` characters.
+QString WithPathTail(const QString& text, std::pair<qsizetype, qsizetype> part, qsizetype keep) {
+    const QString path = text.mid(part.first, part.second - part.first);
+    return text.left(part.first) + QChar(0x2026) + path.right(keep) + text.mid(part.second);
+}
+
+// A wrapping label's text: whole, with its breaks after "/", while it takes
+// at most kMostTextLines lines at the label's width; else its path keeps as
+// much of its end as those lines hold. Words are never shortened.
+QString WrappedText(const QLabel& label) {
+    const QString text = label.text();
+    const QString whole = Breakable(text);
+    const int width = label.contentsRect().width();
+    const QFontMetrics metrics(label.font());
+    const int most = kMostTextLines * metrics.lineSpacing();
+    if (width <= 0 || WrappedHeight(metrics, width, whole) <= most) return whole;
+    const auto part = PathPart(text);
+    if (part.second <= part.first) return whole;
+    // The longest end of the path that keeps the text within its lines.
+    qsizetype fits = 0, over = part.second - part.first;
+    while (fits + 1 < over) {
+        const qsizetype keep = (fits + over) / 2;
+        if (WrappedHeight(metrics, width, Breakable(WithPathTail(text, part, keep))) <= most)
+            fits = keep;
+        else
+            over = keep;
+    }
+    return Breakable(WithPathTail(text, part, fits));
 }
 
 // A separator line: an inset panel 30 twips high.
@@ -116,6 +176,7 @@ QPixmap DrawScanIllustration(QSize size) {
 }  // namespace
 
 QString ShownText(const QLabel& label) {
+    if (label.wordWrap() && label.textFormat() != Qt::RichText) return WrappedText(label);
     const QWidget* window = label.parentWidget();
     const QString text = label.text();
     if (!window || text.contains(QLatin1Char('\n')) || label.textFormat() == Qt::RichText) return text;
@@ -123,13 +184,12 @@ QString ShownText(const QLabel& label) {
     const int room = window->width() - label.x() - TwipsToPixels(120);
     const QFontMetrics metrics(label.font());
     if (room <= 0 || metrics.horizontalAdvance(text) <= room) return text;
-    // A quoted path gives up its leading folders first, so the words around
-    // it (what went wrong) and its file name stay.
-    const qsizetype open = text.indexOf(QLatin1Char('"'));
-    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
-    if (close > open + 1) {
-        const QString before = text.left(open + 1), after = text.mid(close);
-        const QString path = text.mid(open + 1, close - open - 1);
+    // A path gives up its leading folders first, so the words around it and
+    // its file name stay.
+    const auto part = PathPart(text);
+    if (part.second > part.first) {
+        const QString before = text.left(part.first), after = text.mid(part.second);
+        const QString path = text.mid(part.first, part.second - part.first);
         const int left = room - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
         const QString name = QChar(0x2026) + path.mid(path.lastIndexOf(QLatin1Char('/')));
         if (left >= metrics.horizontalAdvance(name))
@@ -254,12 +314,17 @@ ProgressDialogBase::ProgressDialogBase(const Layout& layout, QWidget* parent)
     ZVPanel2 = NewSeparator(this, g.lowerLine.left, g.lowerLine.top, g.lowerLine.width);
     imgIllustration = new QLabel(this);
     imgIllustration->setGeometry(Pixels(g.illustration));
-    lbldescr = new QLabel(layout.sDescription, this);
+    lbldescr = new FittedLabel(layout.sDescription, this);
     lbldescr->setGeometry(Pixels(g.description));
     lbldescr->setWordWrap(true);
     lbldescr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblProgressDescription->setWordWrap(true);
+    lblProgressDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textLineHeight_ = lblProgressDescription->height();
+    descrHeight_ = lbldescr->height();
 
     FitStepRows();
+    FitTexts();
 
     const std::pair<QObject*, const char*> named[] = {{Timer1, "Timer1"},
                                                       {ZVPanel3, "ZVPanel3"},
@@ -315,6 +380,38 @@ void ProgressDialogBase::FitStepRows() {
             w->resize(w->width() + dx, w->height());
         cmdFunc->move(cmdFunc->x() + dx, cmdFunc->y());
     }
+}
+
+void ProgressDialogBase::MoveBelow(int y, int dy) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->y() > y) w->move(w->x(), w->y() + dy);
+    for (CAnimate* a : {illustration_.get(), stepAnimation_.get()})
+        if (a && a->Top() > y) a->SetTop(a->Top() + dy);
+}
+
+void ProgressDialogBase::FitTexts() {
+    // The running text spans to the button's right edge, as the bar and
+    // button below it do.
+    lblProgressDescription->resize(cmdFunc->geometry().right() + 1 - lblProgressDescription->x(),
+                                   lblProgressDescription->height());
+    const auto needed = [](const QLabel& label) {
+        return WrappedHeight(QFontMetrics(label.font()), label.contentsRect().width(), ShownText(label));
+    };
+    int textGrown = std::max(
+        0, (lblProgressDescription->isHidden() ? 0 : needed(*lblProgressDescription)) - textLineHeight_);
+    int descrGrown = std::max(0, needed(*lbldescr) - descrHeight_);
+    if (bStillScanning_) {
+        textGrown = std::max(textGrown, textGrown_);
+        descrGrown = std::max(descrGrown, descrGrown_);
+    }
+    const int dy = textGrown - textGrown_;
+    if (dy != 0) MoveBelow(lblProgressDescription->y(), dy);
+    lblProgressDescription->resize(lblProgressDescription->width(), textLineHeight_ + textGrown);
+    lbldescr->resize(lbldescr->width(), descrHeight_ + descrGrown);
+    const int grow = dy + descrGrown - descrGrown_;
+    textGrown_ = textGrown;
+    descrGrown_ = descrGrown;
+    if (grow != 0) SetClientSize(width(), height() + grow);
 }
 
 void ProgressDialogBase::SetClientSize(int w, int h) {
@@ -454,6 +551,9 @@ void ProgressDialogBase::EndClosable() {
     illustration_->AniStop();
     illustration_->SetVisible(false);
     bStillScanning_ = false;
+    // The end texts, fitted exactly.
+    FitChangedLabels();
+    FitTexts();
     cmdFunc->setEnabled(true);
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
@@ -499,10 +599,12 @@ void ProgressDialogBase::SetProgressDescription(const std::string& text) {
 
 void ProgressDialogBase::SetProgressDescriptionVisible(bool visible) {
     lblProgressDescription->setVisible(visible);
+    TextChanged(lblProgressDescription);
 }
 
 void ProgressDialogBase::SetDescription(const std::string& text) {
     lbldescr->setText(QString::fromStdString(text));
+    TextChanged(lbldescr);
 }
 
 void ProgressDialogBase::SetItemTextsVisible(bool visible) {
@@ -525,14 +627,24 @@ constexpr qint64 kDrawEveryMs = 30;
 
 void ProgressDialogBase::TextChanged(QLabel* label) {
     if (std::find(changed_.begin(), changed_.end(), label) == changed_.end()) changed_.push_back(label);
-    if (!drawn_.isValid() || drawn_.elapsed() >= kDrawEveryMs) FitChangedLabels();
+    // Once the run has ended no Yield comes to fit a text that waits.
+    if (!bStillScanning_ || !drawn_.isValid() || drawn_.elapsed() >= kDrawEveryMs) FitChangedLabels();
 }
 
 void ProgressDialogBase::FitChangedLabels() {
+    if (changed_.empty()) return;
+    bool bWrapped = false;
     for (QLabel* label : changed_) {
-        label->adjustSize();
+        if (label->wordWrap())
+            bWrapped = true;
+        else
+            label->adjustSize();
+    }
+    if (bWrapped) FitTexts();
+    for (QLabel* label : changed_) {
         // What a shortened text leaves out stays at hand.
-        label->setToolTip(ShownText(*label) == label->text() ? QString() : label->text());
+        const bool bWhole = QString(ShownText(*label)).remove(kZeroWidthSpace) == label->text();
+        label->setToolTip(bWhole ? QString() : label->text());
     }
     changed_.clear();
 }

@@ -27,11 +27,14 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-// What a progress dialog's label shows of its text: the whole text, or where
-// it would run past the dialog's right edge (a long path in an end text),
-// the text shortened: a quoted path loses its leading folders first, else the
-// text its middle, so both its ends stay readable. The label's text stays
-// whole.
+// What a progress dialog's label shows of its text; the label's text itself
+// stays whole. A label that wraps (the running text and the description,
+// where end texts say what went wrong) shows the whole text, free to wrap
+// after each "/" of a path (a zero-width space marks each such break); only
+// beyond four lines does its path (a quoted one, else the name after the
+// text's first ": ") give up its leading folders, never its words. A label
+// that keeps to one line (an item's name) shows what fits inside the
+// dialog: a path loses its leading folders first, else the text its middle.
 QString ShownText(const QLabel& label);
 
 class ProgressDialogBase : public QDialog, public store::IProgress {
@@ -182,6 +185,14 @@ private:
     // a second; the texts themselves are always the newest.
     void TextChanged(QLabel* label);
     void FitChangedLabels();
+    // The running text and the description wrap at their widths and the
+    // dialog grows to hold them, what lies below the running text moving
+    // down with it. While the run works the dialog only grows, so a running
+    // text that changes with every file does not make it jump; once the run
+    // has ended it fits the texts exactly, never below its designed size.
+    void FitTexts();
+    // Moves the controls (and animations) whose top lies below y by dy.
+    void MoveBelow(int y, int dy);
 
     // The controls, each with its name as object name (tests find them by
     // it; the step rows are imgNewProjImg0.., lblNewProjCheck0..).
@@ -218,6 +229,12 @@ private:
     double dValue_ = 0;
     QElapsedTimer drawn_;           // since the window last had its time
     std::vector<QLabel*> changed_;  // labels whose text awaits fitting
+    // The designed heights of the running text (one line) and of the
+    // description, and what the dialog added to each to hold their texts.
+    int textLineHeight_ = 0;
+    int descrHeight_ = 0;
+    int textGrown_ = 0;
+    int descrGrown_ = 0;
     std::unique_ptr<CAnimate> illustration_;
     std::unique_ptr<CAnimate> stepAnimation_;
 };

@@ -149,47 +149,56 @@ TEST_F(DocDialogTest, AFailingRunEndsClosable) {
     EXPECT_NE(boxes.messages[0].text.find("3024"), std::string::npos);
 }
 
-// An end text that names the error log by its path runs past the dialog's
-// edge: the label keeps it whole and shows what fits, the path's leading
-// folders given up first (what went wrong and the log's file name stay in
-// sight), else the text's middle.
-TEST_F(DocDialogTest, AnEndTextWiderThanTheDialogShowsBothItsEnds) {
+// An end text that names the error log by its path is wider than the
+// dialog: the running text and the description show it whole, wrapped, the
+// dialog growing to hold it. Only in a font so large that the text would
+// take more than four lines does the path give up its leading folders; what
+// went wrong and the log's file name stay, and the tooltip has it all.
+TEST_F(DocDialogTest, AnEndTextWiderThanTheDialogIsShownWhole) {
     const QString words =
         QStringLiteral("The documentation was completed with 5 errors; see the error log \"");
     const QString text =
         words +
         QStringLiteral(
             "/home/someone/.local/state/zvquill/a/folder/deep/below/the/home/folder/Err261215.ERR\".");
-    frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) -> website::RunResult {
-        p.SetProgressDescription(text.toStdString());
-        p.SetDescription(text.toStdString());
-        return {};
-    });
-    dialogtest::Watchdog(&dlg);
-    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
-    dlg.Exec();
-    QLabel& label = Label(dlg, "lblProgressDescription");
-    EXPECT_EQ(label.text(), text);
-    EXPECT_EQ(label.toolTip(), text);
-    struct Case {
-        int pixels;
-        bool bWordsWhole;
-    } cases[] = {{9, true}, {22, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pixels);
-        QFont font = label.font();
-        font.setPixelSize(c.pixels);
-        label.setFont(font);
-        const QString shown = ShownText(label);
-        EXPECT_NE(shown, text);
-        EXPECT_LE(label.x() + QFontMetrics(font).horizontalAdvance(shown), dlg.width());
-        EXPECT_TRUE(shown.startsWith(c.bWordsWhole ? words : QStringLiteral("The documentation")))
-            << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(QStringLiteral("Err261215.ERR\"."))) << shown.toStdString();
+    for (const int pixels : {0, 22}) {
+        SCOPED_TRACE(pixels);
+        frmDocumentationProgress dlg(nullptr, [&](store::IProgress& p) -> website::RunResult {
+            p.SetProgressDescription(text.toStdString());
+            p.SetDescription(text.toStdString());
+            return {};
+        });
+        QLabel& running = Label(dlg, "lblProgressDescription");
+        QLabel& descr = Label(dlg, "lbldescr");
+        for (QLabel* label : {&running, &descr}) {
+            QFont font = label->font();
+            if (pixels) font.setPixelSize(pixels);
+            label->setFont(font);
+        }
+        const int designedHeight = dlg.height();
+        dialogtest::Watchdog(&dlg);
+        dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+        dlg.Exec();
+        EXPECT_GT(dlg.height(), designedHeight);
+        for (QLabel* label : {&running, &descr}) {
+            EXPECT_EQ(label->text(), text);
+            EXPECT_TRUE(Fits(dlg, *label));
+            if (!pixels) {
+                EXPECT_TRUE(ShowsWhole(dlg, *label, text));
+                EXPECT_TRUE(label->toolTip().isEmpty());
+                continue;
+            }
+            const QString shown = ShownWithoutBreaks(*label);
+            EXPECT_TRUE(shown.startsWith(words)) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("/Err261215.ERR\"."))) << shown.toStdString();
+            EXPECT_LT(shown.size(), text.size());
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(
+                metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, ShownText(*label)).height(),
+                4 * metrics.lineSpacing());
+            EXPECT_EQ(label->toolTip(), text);
+        }
     }
-    // A text that fits is shown as it is.
-    label.setText(QStringLiteral("Finished."));
-    EXPECT_EQ(ShownText(label), QStringLiteral("Finished."));
 }
 
 TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {

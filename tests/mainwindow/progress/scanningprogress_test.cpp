@@ -444,6 +444,45 @@ TEST(ScanDialogPictures, TheMainWindowsPicturesHoldEveryPhaseOfTheRun) {
     EXPECT_TRUE(recorder.messages.empty());
 }
 
+// A running text that names a long file wraps whole and pushes the bar and
+// what lies below it down; a shorter text after it leaves the dialog as it
+// grew (it does not jump with every file). Once the run has ended the dialog
+// fits its end texts exactly, here back to its designed size.
+TEST_F(ScanDialogTest, TheRunningTextWrapsWholeAndTheDialogGrowsOnlyWhileTheRunWorks) {
+    frmScanningProgress dlg;
+    dialogtest::Watchdog(&dlg);
+    const QSize designed = dlg.size();
+    const QString file = QStringLiteral("Analyzing: ") +
+                         QStringLiteral("a folder of the site/with a long name/").repeated(3) +
+                         QStringLiteral("and a page with a long name.asp");
+    QLabel& running = Label(dlg, "lblProgressDescription");
+    int grownHeight = 0, afterShortText = 0;
+    bool barBelow = false;
+    dlg.SetRuns(
+        [&](store::IProgress& p, const ScanTexts&) {
+            p.BeginStep(0, "NEWDATABASE");
+            p.SetProgressDescription(file.toStdString());
+            p.EndStep(0);
+            EXPECT_TRUE(ShowsWhole(dlg, running, file));
+            grownHeight = dlg.height();
+            barBelow = Bar(dlg).y() > running.geometry().bottom();
+            p.SetProgressDescription("Website Analyzed.");
+            p.EndStep(1);
+            afterShortText = dlg.height();
+            p.FinishRun();
+            return true;
+        },
+        nullptr);
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.Launch("Site", "/doc/", "/site/"));
+    EXPECT_GT(grownHeight, designed.height());
+    EXPECT_TRUE(barBelow);
+    EXPECT_EQ(afterShortText, grownHeight);
+    EXPECT_EQ(dlg.size(), designed);
+    EXPECT_TRUE(ShowsWhole(dlg, running, "Website Analyzed."));
+    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), "Please wait while your site is being scanned."));
+}
+
 }  // namespace
 
 namespace {

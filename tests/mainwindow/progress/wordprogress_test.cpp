@@ -327,13 +327,45 @@ TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Created);
-    // The project's gone and damaged pictures are counted after the text.
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), dlg.Result().sEndText);
-    EXPECT_EQ(dlg.Result().sEndText.rfind(worddoc::kCreatedText, 0), 0u);
+    // The project's gone and damaged pictures are counted after the text,
+    // which the dialog shows whole, as it does the document's place.
+    const QString end = QString::fromStdString(dlg.Result().sEndText);
+    EXPECT_TRUE(end.startsWith(worddoc::kCreatedText)) << end.toStdString();
+    EXPECT_TRUE(end.contains("2 pictures are missing; the error log \"")) << end.toStdString();
     EXPECT_EQ(dlg.Result().nMissingPictures, 2);
+    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), end));
+    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), QString::fromStdString(dlg.Result().sWhere)));
     EXPECT_TRUE(std::filesystem::exists(docFolder + "Word/Documentation.docx"));
     EXPECT_EQ(Bar(dlg).maximum(), 13);
     EXPECT_EQ(Bar(dlg).value(), 13);
+}
+
+// A run cancelled as a user cancels it (Cancel, then Yes) once its first
+// page is written: its end text and where its incomplete document lies, to
+// the last words, are in sight whole at the dialog's size (the
+// documentation folder's name makes that text take three lines or more).
+TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
+    const std::string folder = docFolder + "the documentation of the shop, kept beside its site/";
+    std::filesystem::create_directories(folder);
+    cn.Execute("UPDATE Sites SET DocumentationFolder=? WHERE PKID=1", {folder});
+    struct CancellingDialog : frmWordProgress {
+        using frmWordProgress::frmWordProgress;
+        void SetProgressDescription(const std::string& text) override {
+            frmWordProgress::SetProgressDescription(text);
+            if (text == "Documenting: default.asp") FuncButton().click();
+        }
+    } dlg(nullptr, project_);
+    messages_.answer = zv::MsgResult::Yes;
+    const int designedHeight = dlg.height();
+    dialogtest::Watchdog(&dlg);
+    dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+    EXPECT_TRUE(dlg.LaunchDialog());
+    ASSERT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
+    const QString where = QString::fromStdString(dlg.Result().sWhere);
+    EXPECT_TRUE(where.endsWith("; the last complete document is as it was.")) << where.toStdString();
+    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), worddoc::kCancelledText));
+    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), where));
+    EXPECT_GT(dlg.height(), designedHeight);
 }
 
 // A run that cannot write its document (the process's file-size limit, as

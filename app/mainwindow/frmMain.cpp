@@ -260,10 +260,12 @@ void frmMain::SetupPanes() {
     connect(ZVSplitter1, &ZVSplitter::SplitterMoved, this, [this] { Form_Resize(); });
     splitterGrip_ = new SplitterGrip(ZVSplitter1, client_);
 
-    // The page view; its action links come back to this window.
+    // The page view; its action links and addresses come back to this window.
     pageView_ = new pages::PageView(client_);
     connect(pageView_, &pages::PageView::ActionRequested, this,
             [this](const QString& id) { RunPageAction(id); });
+    // A description's links open as the help and the outputs do.
+    connect(pageView_, &pages::PageView::LinkRequested, this, [this](const QUrl& url) { OpenUrl(url); });
     WebBrowser1 = pageView_;
 
     WebBrowserCover = new QLabel(client_);

@@ -121,11 +121,12 @@ public:
     // (it returns the chosen file, "" when cancelled).
     using FileChooser = std::function<QString(QWidget* parent)>;
     void SetOpenFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
-    // What opens the help, the maker's pages and the documentation written:
-    // the desktop's application for it (modShell::OpenUrl) unless an opener
-    // is given here (tests see what would be opened). An opener calls
-    // `failed` when the desktop could not open it, at once or later; the
-    // window then says so, with the file's path.
+    // What opens the help, the maker's pages, the documentation written and
+    // the links of a description's page: the desktop's application for it
+    // (modShell::OpenUrl) unless an opener is given here (tests see what
+    // would be opened). An opener calls `failed` when the address was not
+    // handed to an application; the window then says so, with the file's
+    // path or the address.
     using UrlOpener = std::function<void(const QUrl& url, std::function<void()> failed)>;
     void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 

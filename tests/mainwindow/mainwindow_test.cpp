@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -1021,27 +1022,85 @@ TEST_F(WindowTest, WhatTheDesktopCannotOpenIsNamedInWords) {
     }
 }
 
-// The desktop's own opener is watched: xdg-open (here one of the test's own,
-// first on the path) that ends in failure is told, one that succeeds is not,
-// and it gets the address as its one argument.
-TEST_F(WindowTest, TheDesktopsOpenerIsWatchedForItsFailure) {
+// The desktop's opener (here a stand-in in the test's folder) gets the
+// address as its one argument, no shell between, and a failure is told when
+// the address was not handed to an application: the opener exits in failure
+// at once (4: the tool failed; 2: the file is missing) or dies, or it is
+// missing and Qt finds no launcher either. An opener that succeeds is not
+// told, nor one that ran the application itself and ends in failure long
+// after (here past a grace period made short for the test).
+TEST_F(WindowTest, TheDesktopsOpenerToldOnlyWhenTheAddressWasNotHandedOver) {
     zvtest::TempDir bin;
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(docs.Path() + "Word/Documentation (incomplete).docx"));
-    for (const int code : {0, 3, 4}) {
-        SCOPED_TRACE(code);
-        const std::string script = bin.Write("xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > " + bin.Path() +
-                                                             "argument\nexit " + std::to_string(code) + "\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        std::filesystem::remove(bin.Path() + "argument");
-        bool failed = false;
-        modShell::OpenUrl(url, [&] { failed = true; });
-        // A failure is told once the opener has ended; a success never is.
-        EXPECT_EQ(QTest::qWaitFor([&] { return failed; }, code != 0 ? 5000 : 1000), code != 0);
-        EXPECT_EQ(QUrl(QString::fromStdString(zvtest::ReadFile(bin.Path() + "argument"))), url);
+    const QUrl url = QUrl::fromLocalFile(
+        QString::fromStdString(docs.Path() + "Word/Documentation (incomplete); $HOME.docx"));
+    struct Case {
+        const char* name;
+        const char* script;  // "" for a missing opener
+        int graceMs;
+        bool bFallbackOpens;
+        bool bTold;
+    } cases[] = {
+        {"tool failed", "exit 4", modShell::DesktopOpener::kGraceMs, false, true},
+        {"file missing", "exit 2", modShell::DesktopOpener::kGraceMs, false, true},
+        {"died", "kill -KILL $$", modShell::DesktopOpener::kGraceMs, false, true},
+        {"handed over", "exit 0", modShell::DesktopOpener::kGraceMs, false, false},
+        {"application ended later", "sleep 2; exit 1", 500, false, false},
+        {"missing", "", modShell::DesktopOpener::kGraceMs, false, true},
+        {"missing, Qt opens it", "", modShell::DesktopOpener::kGraceMs, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "opener-" + std::to_string(&c - cases);
+        const std::string program = bin.Path() + name, argument = program + ".argument";
+        if (*c.script) {
+            bin.Write(name,
+                      "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + argument + "'\n" + c.script + "\n");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        std::vector<QUrl> fellBack;
+        const modShell::DesktopOpener opener(QString::fromStdString(program), c.graceMs, [&](const QUrl& u) {
+            fellBack.push_back(u);
+            return c.bFallbackOpens;
+        });
+        bool told = false;
+        QPointer<QObject> watch = opener.Open(url, [&] {
+            EXPECT_FALSE(told) << "told twice";
+            told = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, c.bTold);
+        if (*c.script) {
+            EXPECT_EQ(zvtest::ReadFile(argument), "1\n" + std::string(url.toEncoded().constData()));
+            EXPECT_EQ(QUrl(QString::fromStdString(zvtest::ReadFile(argument).substr(2))), url);
+            EXPECT_TRUE(fellBack.empty());
+        } else {
+            EXPECT_EQ(fellBack, std::vector<QUrl>{url});
+        }
     }
-    ::setenv("PATH", path.c_str(), 1);
+}
+
+// A link clicked in a description's page goes to the window's opener, as the
+// help and the outputs do, and what it cannot open is told with the address.
+TEST_F(WindowTest, ADescriptionsLinkGoesToTheWindowsOpener) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
+    std::vector<QUrl> opened;
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>& failed) {
+        opened.push_back(url);
+        failed();
+    });
+    auto* view = w.findChild<pages::PageView*>();
+    ASSERT_NE(view, nullptr);
+    messages.messages.clear();
+    const QUrl url(QStringLiteral("https://example.com/a%20page?q=1"));
+    emit view->LinkRequested(url);
+    EXPECT_EQ(opened, std::vector<QUrl>{url});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text,
+              "The desktop could not open this address:\n\n"
+              "https://example.com/a page?q=1\n\nPlease open it by hand.");
+    EXPECT_EQ(messages.messages[0].icon, zv::MsgIcon::Exclamation);
 }
 
 // ---- placement ------------------------------------------------------------------

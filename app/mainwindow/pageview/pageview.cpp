@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QMetaObject>
 #include <QTemporaryFile>
@@ -56,11 +55,13 @@ protected:
             return false;
         }
         if (type == NavigationTypeLinkClicked) {
-            // A link in a description: the page stays, the address opens in
-            // the user's own browser.
+            // A link in a description: the page stays, the address goes to
+            // the window, whose opener hands it to the user's own browser
+            // and says so when it cannot.
             const QString scheme = url.scheme().toLower();
-            if (clicked && (scheme == "http" || scheme == "https" || scheme == "mailto"))
-                QDesktopServices::openUrl(url);
+            if (clicked && view_ && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+                QMetaObject::invokeMethod(
+                    view_, [v = view_, url] { emit v->LinkRequested(url); }, Qt::QueuedConnection);
             return false;
         }
         // The pages the program shows itself load; nothing a page starts

@@ -40,6 +40,9 @@ public:
 signals:
     // An action link was clicked (queued after the click's own handling).
     void ActionRequested(const QString& id);
+    // A web or mail address in a description was clicked (queued alike);
+    // the page stays.
+    void LinkRequested(const QUrl& url);
     // The view finished a load: ok for the page given to ShowPage, false when
     // a load failed or a click was kept from leaving the page.
     void PageLoaded(bool ok);
@@ -54,8 +57,8 @@ private:
 namespace detail {
 // The view's page object: turns a clicked link to an action address into
 // ActionRequested (queued) and keeps every other click from navigating away;
-// web addresses in descriptions open in the user's browser. Navigation the
-// page starts on its own (frames, refreshes, redirects) is refused.
+// a clicked web or mail address becomes LinkRequested. Navigation the page
+// starts on its own (frames, refreshes, redirects) is refused.
 QWebEnginePage* NewActionPage(QObject* parent, PageView* view);
 }  // namespace detail
 

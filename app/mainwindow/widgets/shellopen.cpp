@@ -1,31 +1,41 @@
 #include "app/mainwindow/widgets/shellopen.h"
 
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <utility>
 
 #include "platform/core/programfolder.h"
 
 namespace modShell {
 
-void OpenUrl(const QUrl& url, std::function<void()> failed) {
-    // xdg-open is the desktop's opener that QDesktopServices starts too; run
-    // here, with the address as its one argument, its exit status tells
-    // whether an application took the file. It may run as long as that
-    // application does, so it is watched, not waited for, and left running
-    // should the program end first.
+DesktopOpener::DesktopOpener(QString program, int graceMs, Fallback fallback)
+    : program_(std::move(program)), graceMs_(graceMs), fallback_(std::move(fallback)) {}
+
+QObject* DesktopOpener::Open(const QUrl& url, std::function<void()> failed) const {
+    // Watched, not waited for: the opener may run as long as the
+    // application it started.
     auto* opener = new QProcess;
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(opener, &QProcess::finished, [opener, failed](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0) failed();
-        opener->deleteLater();
-    });
-    QObject::connect(opener, &QProcess::errorOccurred, [opener, url, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        // No xdg-open: Qt looks for a browser or launcher of its own.
-        if (!QDesktopServices::openUrl(url)) failed();
-        opener->deleteLater();
-    });
-    opener->start(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(opener, &QProcess::finished,
+                     [opener, failed, since, grace = graceMs_](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && since.elapsed() < grace)
+                             failed();
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred,
+                     [opener, url, failed, fallback = fallback_](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (!fallback || !fallback(url)) failed();
+                         opener->deleteLater();
+                     });
+    opener->start(program_, {QString::fromLatin1(url.toEncoded())});
+    return opener;
+}
+
+void OpenUrl(const QUrl& url, std::function<void()> failed) {
+    DesktopOpener().Open(url, std::move(failed));
 }
 
 std::string NotOpenedText(const QUrl& url) {

@@ -1,4 +1,5 @@
-// The page view: a click on an action link reaches the actions with its id.
+// The page view: a click on an action link reaches the actions with its id,
+// a click on a web address reaches the window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -89,6 +90,25 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
     QTest::qWait(300);
     EXPECT_EQ(view.View()->url(), QUrl("file:///tmp/"));
+}
+
+// A web address clicked in a page (a description's link) is handed to the
+// window once the click's own handling has returned; the page stays.
+TEST(PageView, AClickedAddressIsHandedOnAndThePageStays) {
+    App();
+    pages::PageView view;
+    view.resize(800, 600);
+    view.show();
+    QSignalSpy links(&view, &pages::PageView::LinkRequested);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    const QUrl address(QStringLiteral("https://example.com/a%20page?q=1"));
+    view.ShowPage(LinkPage(address.toString(QUrl::FullyEncoded)), QUrl("file:///tmp/"));
+    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(ClickUntil(view, links, QPoint(100, 100)));
+    for (const QList<QVariant>& link : links) EXPECT_EQ(link.at(0).toUrl(), address);
+    QTest::qWait(300);
+    EXPECT_EQ(view.View()->url(), QUrl("file:///tmp/"));
+    EXPECT_EQ(view.CurrentHtml(), LinkPage(address.toString(QUrl::FullyEncoded)));
 }
 
 TEST(PageView, ShowsARenderedPage) {

@@ -25,7 +25,11 @@ namespace modShell {
 // is told then.
 class DesktopOpener {
 public:
-    static constexpr int kGraceMs = 3000;
+    // xdg-open's own failure where it finds no application runs a few Perl
+    // and shell look-ups first: 2.3 to 3.1 s on a busy machine. The grace
+    // period leaves room for that; it delays no message, which comes as soon
+    // as the opener fails.
+    static constexpr int kGraceMs = 10000;
     // What opens the address when the opener cannot be started: Qt's own
     // search for a browser or launcher; false when it finds none.
     using Fallback = std::function<bool(const QUrl&)>;

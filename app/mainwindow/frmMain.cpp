@@ -392,23 +392,11 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
         bool bOpened = false;
         // Another program's project is told about once the splash is gone.
         auto closeSplash = [&splash] { splash.reset(); };
-        store::ProjectLock lock;
         if (!sCommandLine.isEmpty()) {
             // The whole text is the path, quotes and blanks included: a path
             // in quotes names a file whose name holds them, which the lock
             // and the database look for alike, and which is no project.
-            const std::string sPath = store::NormalProjectPath(sCommandLine.toStdString());
-            if (!LockProject(sPath, lock, closeSplash)) {
-                // Refused and told: nothing is opened.
-            } else if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
-                bOpened = SetupTheDatabase(LockedProject(sPath, lock));
-            } else {
-                lock.Withdraw();  // no project there: no lock file left beside it
-                splash.reset();
-                zv::ShowMessage("The selected file: '" + sCommandLine.toStdString() +
-                                    "' is not a valid Quillmark database.",
-                                zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
-            }
+            bOpened = OpenProject(sCommandLine.toStdString(), OpenFrom::User, closeSplash);
         } else {
             std::string sLast;
             reg.GetSetting(HKEY_LOCAL_MACHINE, kBaseKey, "Last Project", ZVVariant("")).ToText(sLast);
@@ -419,13 +407,7 @@ bool frmMain::Form_Load(const QString& sCommandLine) {
                 // the project it meant is the one between the quotes.
                 if (sPath.size() > 2 && sPath.front() == '"' && sPath.back() == '"')
                     sPath = sPath.substr(1, sPath.size() - 2);
-                sPath = store::NormalProjectPath(sPath);
-                if (!sPath.empty() && LockProject(sPath, lock, closeSplash)) {
-                    if (modDBFunctions::IsThisAValidProjectDatabase(sPath))
-                        bOpened = SetupTheDatabase(LockedProject(sPath, lock));
-                    else
-                        lock.Withdraw();
-                }
+                if (!sPath.empty()) bOpened = OpenProject(sPath, OpenFrom::LastProject, closeSplash);
             }
         }
         if (!bOpened) EnterNoProjectState();
@@ -882,17 +864,23 @@ void frmMain::AfterScanRun(bool bRunEnded) {
 }
 
 bool frmMain::OpenProjectFile(const QString& sGiven) {
-    const std::string sPath = store::NormalProjectPath(sGiven.toStdString());
+    const bool bOpened = OpenProject(sGiven.toStdString(), OpenFrom::User);
+    if (bOpened) Form_Resize();
+    return bOpened;
+}
+
+bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::function<void()>& beforeMessage) {
+    const std::string sPath = store::NormalProjectPath(sGiven);
     store::ProjectLock lock;
-    if (!LockProject(sPath, lock)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) {
-        const bool bOpened = SetupTheDatabase(LockedProject(sPath, lock));
-        Form_Resize();
-        return bOpened;
-    }
+    if (!LockProject(sPath, lock, beforeMessage)) return false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) return SetupTheDatabase(LockedProject(sPath, lock));
     lock.Withdraw();  // no project there: no lock file left beside it
-    zv::ShowMessage("The selected file: '" + sGiven.toStdString() + "' is not a valid Quillmark database.",
-                    zv::MsgIcon::Critical, zv::MsgButtons::Ok, "Invalid Fileformat");
+    // A last project that is gone or no longer a project is simply not
+    // opened: the user did not ask for it this time.
+    if (from == OpenFrom::LastProject) return false;
+    if (beforeMessage) beforeMessage();
+    zv::ShowMessage("The selected file: '" + sGiven + "' is not a valid Quillmark database.", zv::MsgIcon::Critical,
+                    zv::MsgButtons::Ok, "Invalid Fileformat");
     return false;
 }
 

@@ -175,6 +175,15 @@ private:
     // may be opened.
     bool LockProject(const std::string& sPath, store::ProjectLock& lock,
                      const std::function<void()>& beforeMessage = {});
+    // Where a path to open came from: the user (command line, Open, New's
+    // "open the existing one") is told when it is no project; the last
+    // project recorded is quietly not opened.
+    enum class OpenFrom { User, LastProject };
+    // The one way a project file is opened, whichever way its path came:
+    // normalised, locked, validated and shown, or refused in words (after
+    // `beforeMessage`) with no lock file left behind. True when it is the
+    // open project now.
+    bool OpenProject(const std::string& sGiven, OpenFrom from, const std::function<void()>& beforeMessage = {});
     // The project file sPath (at no scan yet) holding `lock`, or the lock
     // this window holds on it when `lock` was left empty.
     store::Project LockedProject(const std::string& sPath, store::ProjectLock& lock) const;

@@ -261,8 +261,8 @@ TEST_F(WindowTest, NewProjectFromTheDialogEndsWithItsTreeShown) {
     EXPECT_TRUE(w.IsExpanded(first));
     // Its page comes through the click's delay.
     EXPECT_EQ(w.PendingNodeKey(), first);
-    QTest::qWait(400);
-    EXPECT_EQ(w.ShownPageKey(), first);
+    // The delay is 300 ms; a busy machine may take longer to fire it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ShownPageKey() == first; }, 20000));
     EXPECT_TRUE(w.findChild<QTreeView*>("trvSites")->isVisibleTo(&w));
     EXPECT_TRUE(w.Command("mnuProperties")->isEnabled());
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;

@@ -16,7 +16,9 @@
 
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
@@ -927,6 +929,30 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, fresh), b);  // not fresh - 1, which recorded nothing
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);      // across a gap in the keys
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
+}
+
+// A new project whose file its lock cannot cover is refused in words, as
+// the window refuses a project in use, and leaves no project file behind.
+TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {
+    const std::string path = docFolder_ + "/" + modDBFunctions::kProjectFileName;
+    zvtest::ChildProcess holder({ZV_LOCK_HOLDER, path});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    ASSERT_EQ(lock.GetStatus(), store::ProjectLock::Status::InUse);
+    const store::Project before = project_;
+    EXPECT_FALSE(modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock));
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].caption, "Project in Use");
+    EXPECT_EQ(messages_.messages[0].text.rfind("The project '" + path +
+                                                   "' is open in another Zorvik Quillmark window or run (process " +
+                                                   std::to_string(holder.Pid()) + ").",
+                                               0),
+              0u)
+        << messages_.messages[0].text;
+    EXPECT_EQ(project_.DatabasePath(), before.DatabasePath());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(docFolder_)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Qmark.qmk.lock"}) << "the holder's lock file alone";
 }
 
 #ifdef ZV_SCANBENCH

@@ -931,6 +931,71 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
 }
 
+// Asks an outside SQLite writer (another program) to try a write at every
+// turn the analysing step yields, all inside the step's transaction.
+class OutsideWriterProbe : public zvtest::RecordingProgress {
+public:
+    explicit OutsideWriterProbe(zvtest::ChildProcess& writer) : writer_(writer) {}
+    void BeginStep(int step, const std::string& picture) override {
+        RecordingProgress::BeginStep(step, picture);
+        analysing_ = step == 2;
+    }
+    void EndStep(int step) override {
+        if (step == 2) analysing_ = false;
+        RecordingProgress::EndStep(step);
+    }
+    void Yield() override {
+        RecordingProgress::Yield();
+        if (!analysing_) return;
+        writer_.WriteLine("try");
+        answers.push_back(writer_.ReadLine());
+    }
+    std::vector<std::string> answers;
+
+private:
+    zvtest::ChildProcess& writer_;
+    bool analysing_ = false;
+};
+
+// The project file hard-linked into the site under a page's, a picture's
+// and a database's name is no file of the site: the rescan records none of
+// them and opens none (closing one would drop the database locks the scan
+// holds, mid-transaction), so an outside SQLite writer stays locked out all
+// through its analysis, and the rescan finishes. The log names each link
+// once.
+TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWriterStaysOut) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string project = project_.DatabasePath();
+    const char* const links[] = {"x.asp", "x.gif", "x.mdb"};
+    for (const char* name : links) ASSERT_EQ(::link(project.c_str(), (site_.Path() + name).c_str()), 0) << name;
+    // Pages after the links, so the writer is asked again once they would
+    // have been read.
+    for (int i = 0; i < 20; ++i) site_.Write("z" + std::to_string(i) + ".htm", "<a href=\"x.asp\">x</a>\n");
+
+    zvtest::ChildProcess writer({ZV_OUTSIDE_WRITER, project});
+    OutsideWriterProbe probe(writer);
+    ASSERT_TRUE(modScanRun::RescanProject(probe, project_, "Proj", docFolder_, rootFolder_, {})) << Log();
+    EXPECT_GE(probe.answers.size(), 20u);
+    for (std::size_t i = 0; i < probe.answers.size(); ++i) EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
+    writer.WriteLine("try");
+    EXPECT_EQ(writer.ReadLine(), "in") << "the writer gets in once the rescan is done";
+
+    const long scan = project_.SiteID();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'x.%'", {scan}), 0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'z%.htm' AND "
+                    "NumberOfLines=1",
+                    {scan}),
+              20);
+    EXPECT_GT(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0) << "dates.mdb was read";
+    const std::string log = Log();
+    for (const char* name : links) {
+        const std::string said = site_.Path() + name + "): 75 - The project file itself, linked into the site";
+        const std::size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
+    }
+}
+
 // A new project whose file its lock cannot cover is refused in words, as
 // the window refuses a project in use, and leaves no project file behind.
 TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {

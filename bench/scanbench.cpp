@@ -222,8 +222,9 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
 
     StepClock clock;
     auto t0 = Clock::now();
-    const bool ok = rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
-                           : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {}, newProjectLock);
+    const bool ok =
+        rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
+               : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {}, newProjectLock);
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
         std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";

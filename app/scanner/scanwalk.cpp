@@ -208,9 +208,10 @@ private:
                 }
             }
             if (S_ISREG(st.st_mode) && IsOneOf(st, limits_.projectFile)) {
-                LogSkippedEntry(shown, zv::err::kPathFileAccessError,
-                                "The project file itself, linked into the site: it is no part of the site, is "
-                                "not recorded and is never read");
+                LogSkippedEntry(
+                    shown, zv::err::kPathFileAccessError,
+                    "The project file itself, linked into the site: it is no part of the site, is "
+                    "not recorded and is never read");
                 continue;
             }
             if (S_ISDIR(st.st_mode) && IsExcluded(st)) {

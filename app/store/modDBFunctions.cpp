@@ -134,7 +134,8 @@ std::string TemporaryNameFor(const std::string& target) {
 
 // Builds a complete project file at `temp`, locked by `lock` (when given)
 // from the moment it exists; removed again when that fails.
-void WriteProjectFile(const std::string& temp, store::IProgress* progress, store::ProjectLock* lock = nullptr) {
+void WriteProjectFile(const std::string& temp, store::IProgress* progress,
+                      store::ProjectLock* lock = nullptr) {
     std::error_code ec;
     fs::remove(temp, ec);
     try {

@@ -280,9 +280,10 @@ bool ProjectLock::LockTheLockFile(bool& writable) {
         struct stat st {};
         if (::fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(opened.fd);
-            return Refuse(Status::Failed, "The lock file " + Quoted(sLockFile_) +
-                                              " of the project is not a file; remove it, then open the project "
-                                              "again.");
+            return Refuse(Status::Failed,
+                          "The lock file " + Quoted(sLockFile_) +
+                              " of the project is not a file; remove it, then open the project "
+                              "again.");
         }
         const int e = LockNow(opened.fd);
         if (e == EWOULDBLOCK) {
@@ -292,7 +293,8 @@ bool ProjectLock::LockTheLockFile(bool& writable) {
         }
         if (e != 0) {
             ::close(opened.fd);
-            return Refuse(Status::Failed, CannotLockText("The lock file " + Quoted(sLockFile_) + " of the project", e));
+            return Refuse(Status::Failed,
+                          CannotLockText("The lock file " + Quoted(sLockFile_) + " of the project", e));
         }
         struct stat there {};
         if (::lstat(sLockFile_.c_str(), &there) == 0 && SameFile(st, there)) {
@@ -311,10 +313,12 @@ bool ProjectLock::LockTheLockFile(bool& writable) {
 
 bool ProjectLock::NoLockFile(int error) {
     if (error == ENOENT || error == ENOTDIR)
-        return Refuse(Status::NoFolder, "The folder of the project " + Quoted(sProjectFile_) + " does not exist.");
+        return Refuse(Status::NoFolder,
+                      "The folder of the project " + Quoted(sProjectFile_) + " does not exist.");
     if (error != EACCES && error != EROFS)
-        return Refuse(Status::Failed, "The lock file " + Quoted(sLockFile_) + " of the project cannot be used (" +
-                                          std::strerror(error) + "); remove it, then open the project again.");
+        return Refuse(Status::Failed, "The lock file " + Quoted(sLockFile_) +
+                                          " of the project cannot be used (" + std::strerror(error) +
+                                          "); remove it, then open the project again.");
     return true;  // a folder that cannot be written holds none: the project file is the one lock
 }
 

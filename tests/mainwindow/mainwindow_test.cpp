@@ -323,7 +323,8 @@ TEST_F(WindowTest, ANewProjectsFileIsThisWindowsFromItsFirstMomentThroughEveryLi
     EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
     for (const std::string& path : {hard, project}) {
         zvtest::ChildProcess other({ZV_LOCK_HOLDER, path});
-        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path + "' is open in another", 0), 0u) << path;
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path + "' is open in another", 0), 0u)
+            << path;
     }
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }

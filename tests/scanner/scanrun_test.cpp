@@ -967,7 +967,8 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
     ASSERT_TRUE(Create()) << Log();
     const std::string project = project_.DatabasePath();
     const char* const links[] = {"x.asp", "x.gif", "x.mdb"};
-    for (const char* name : links) ASSERT_EQ(::link(project.c_str(), (site_.Path() + name).c_str()), 0) << name;
+    for (const char* name : links)
+        ASSERT_EQ(::link(project.c_str(), (site_.Path() + name).c_str()), 0) << name;
     // Pages after the links, so the writer is asked again once they would
     // have been read.
     for (int i = 0; i < 20; ++i) site_.Write("z" + std::to_string(i) + ".htm", "<a href=\"x.asp\">x</a>\n");
@@ -976,7 +977,8 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
     OutsideWriterProbe probe(writer);
     ASSERT_TRUE(modScanRun::RescanProject(probe, project_, "Proj", docFolder_, rootFolder_, {})) << Log();
     EXPECT_GE(probe.answers.size(), 20u);
-    for (std::size_t i = 0; i < probe.answers.size(); ++i) EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
+    for (std::size_t i = 0; i < probe.answers.size(); ++i)
+        EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
     writer.WriteLine("try");
     EXPECT_EQ(writer.ReadLine(), "in") << "the writer gets in once the rescan is done";
 
@@ -989,7 +991,8 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
     EXPECT_GT(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0) << "dates.mdb was read";
     const std::string log = Log();
     for (const char* name : links) {
-        const std::string said = site_.Path() + name + "): 75 - The project file itself, linked into the site";
+        const std::string said =
+            site_.Path() + name + "): 75 - The project file itself, linked into the site";
         const std::size_t at = log.find(said);
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
@@ -1008,10 +1011,10 @@ TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {
     EXPECT_FALSE(modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock));
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].caption, "Project in Use");
-    EXPECT_EQ(messages_.messages[0].text.rfind("The project '" + path +
-                                                   "' is open in another Zorvik Quillmark window or run (process " +
-                                                   std::to_string(holder.Pid()) + ").",
-                                               0),
+    EXPECT_EQ(messages_.messages[0].text.rfind(
+                  "The project '" + path + "' is open in another Zorvik Quillmark window or run (process " +
+                      std::to_string(holder.Pid()) + ").",
+                  0),
               0u)
         << messages_.messages[0].text;
     EXPECT_EQ(project_.DatabasePath(), before.DatabasePath());

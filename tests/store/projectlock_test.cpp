@@ -280,9 +280,10 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
     ASSERT_TRUE(none.Held());
     EXPECT_FALSE(none.CoverMadeFile(dir.Path() + "none/Qmark.qmk.new-1"));
     EXPECT_EQ(none.GetStatus(), ProjectLock::Status::Failed);
-    EXPECT_EQ(none.Problem(), "The new project file '" + dir.Path() +
-                                  "none/Qmark.qmk.new-1' cannot be locked (No such file or directory), so the "
-                                  "project is not opened here.");
+    EXPECT_EQ(none.Problem(),
+              "The new project file '" + dir.Path() +
+                  "none/Qmark.qmk.new-1' cannot be locked (No such file or directory), so the "
+                  "project is not opened here.");
 }
 
 // Whatever lies where the lock file belongs, taking it ends at once with a

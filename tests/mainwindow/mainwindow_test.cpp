@@ -1073,7 +1073,8 @@ TEST_F(WindowTest, TheDesktopsOpenerIsWatchedForItsFailure) {
     zvtest::TempDir bin;
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(docs.Path() + "Word/Documentation (incomplete).docx"));
+    const QUrl url =
+        QUrl::fromLocalFile(QString::fromStdString(docs.Path() + "Word/Documentation (incomplete).docx"));
     for (const int code : {0, 3, 4}) {
         SCOPED_TRACE(code);
         const std::string script = bin.Write("xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > " + bin.Path() +

@@ -286,6 +286,27 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
                   "project is not opened here.");
 }
 
+// A lock the system will not give for a reason of its own (no locks left,
+// as flock is made to say here) is told as such, naming the file it could
+// not lock, never as a program that has the project open.
+TEST(ProjectLock, ALockTheSystemWillNotGiveIsToldInItsOwnWords) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Write("docs/Qmark.qmk", "the project");
+    const std::string tail = " cannot be locked (No locks available), so the project is not opened here.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"1", "The lock file '" + ProjectLock::LockFileOf(project) + "' of the project" + tail},
+        {"2", "The project file '" + project + "'" + tail},
+    };
+    for (const auto& [from, told] : cases) {
+        SCOPED_TRACE(from);
+        zvtest::ScopedEnv preload("LD_PRELOAD", ZV_FLOCK_FAIL), failFrom("ZV_FLOCK_FAIL_FROM", from);
+        zvtest::ChildProcess other({HolderProgram(), project});
+        EXPECT_EQ(other.ReadLine(), "refused " + told);
+    }
+    zvtest::ChildProcess after({HolderProgram(), project});
+    EXPECT_EQ(after.ReadLine(), "held") << "nothing left held";
+}
+
 // Whatever lies where the lock file belongs, taking it ends at once with a
 // reason in words; nothing outside the project's folder is touched.
 TEST(ProjectLock, AnUnusableLockFileIsRefusedInWordsWithoutWaiting) {

@@ -205,7 +205,8 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
         1e6 * update / static_cast<double>(count), timing.carryOver / update);
 }
 
-int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc, Timing& timing) {
+int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc, Timing& timing,
+             store::ProjectLock* newProjectLock = nullptr) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
     long readFiles = 0;
     if (cold)
@@ -221,8 +222,9 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
 
     StepClock clock;
     auto t0 = Clock::now();
-    const bool ok = rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
-                           : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {});
+    const bool ok =
+        rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
+               : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {}, newProjectLock);
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
         std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
@@ -352,7 +354,7 @@ static int Run(int argc, char** argv) {
             return 1;
         }
         fs::create_directories(doc);
-        const store::ProjectLock lock =
+        store::ProjectLock lock =
             store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
@@ -360,7 +362,7 @@ static int Run(int argc, char** argv) {
         }
         store::Project project;
         Timing timing;
-        if (int rc = TimedRun(project, false, site, doc, timing)) return rc;
+        if (int rc = TimedRun(project, false, site, doc, timing, &lock)) return rc;
         const long siteId = project.SiteID();
         db::Connection cn;
         project.Open(cn);

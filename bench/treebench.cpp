@@ -20,6 +20,8 @@
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "platform/db/db.h"
 #include "bench/toolmain.h"
 
@@ -57,6 +59,16 @@ static int Run(int argc, char** argv) {
     QApplication app(argc, argv);
     std::string path = argv[1];
     if (std::filesystem::is_directory(path)) path = (std::filesystem::path(path) / "Qmark.qmk").string();
+    {
+        // A project another program holds is refused as every tool refuses
+        // it; the window takes the lock itself below.
+        store::ProjectLock lock = store::ProjectLock::Take(store::NormalProjectPath(path));
+        if (!lock.MayOpen()) {
+            std::fprintf(stderr, "treebench: %s\n", lock.Problem().c_str());
+            return 3;
+        }
+        lock.Withdraw();
+    }
     const long kbStart = PeakKb();
 
     // The whole open, as File > Open does it.
@@ -65,7 +77,7 @@ static int Run(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     window.mnuOpen_Click();
     const double open = Seconds(t0);
-    if (window.NoSite()) {
+    if (window.NoSite() || !window.Project().IsOpen()) {
         std::fprintf(stderr, "treebench: %s could not be opened\n", path.c_str());
         return 1;
     }

@@ -540,9 +540,7 @@ bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
     lock = store::ProjectLock::Take(sPath);
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
-    zv::ShowMessage(
-        lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
-        lock.GetStatus() == store::ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+    store::TellRefusal(lock);
     return false;
 }
 
@@ -814,24 +812,19 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
         InstallScanRuns(dlg);
         bTreeStepRan_ = false;
         // The new project is this window's from its first byte: no other
-        // program may open it half made.
+        // program may open it half made. The run locks its file with this
+        // lock the moment the file exists, through every path to it, and
+        // refuses the project when it cannot.
         const std::string sProjectFile = store::NormalProjectPath(
             store::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
         const std::string sFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
         store::ProjectLock lock;
         if (!LockProject(sProjectFile, lock)) return;
-        dlg.Launch(Projectname, QString::fromStdString(sFolder), SiteRootLocation, project_);
+        dlg.Launch(Projectname, QString::fromStdString(sFolder), SiteRootLocation, project_, &lock);
         if (bTreeStepRan_) {
-            // The new project keeps the lock taken for it, or takes it now
-            // when the run made its folder.
-            if (!lock.Held() && !project_.Guards(project_.DatabasePath()))
-                lock = store::ProjectLock::Take(project_.DatabasePath());
-            else if (lock.Held() && !lock.CoverFile())
-                modMain::LogErrorOnly("frmMain", "CreateNewProject", zv::err::kPermissionDenied,
-                                      "The new project '" + project_.DatabasePath() +
-                                          "' was opened through another path by another program.");
-            if (lock.GetStatus() != store::ProjectLock::Status::None)
-                SetProject(project_.WithLock(std::move(lock)));
+            // Held from the template's copy on; the project holds it before
+            // its first page is shown.
+            SetProject(project_.WithLock(std::move(lock)));
         } else if (!bNoSite && !sProjectIdentifier.empty()) {
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.

@@ -156,8 +156,8 @@ public:
     ~NewProjectFile() {
         if (!committed_ && !temp_.empty()) modDBFunctions::DiscardNewProjectFile(temp_);
     }
-    bool Build(std::string& sDocumentationFolder, store::IProgress& progress) {
-        temp_ = modDBFunctions::BuildNewProjectFile(sDocumentationFolder, progress);
+    bool Build(std::string& sDocumentationFolder, store::IProgress& progress, store::ProjectLock* lock) {
+        temp_ = modDBFunctions::BuildNewProjectFile(sDocumentationFolder, progress, lock);
         return !temp_.empty();
     }
     const std::string& TempPath() const { return temp_; }
@@ -181,12 +181,13 @@ private:
 }  // namespace
 
 bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
-                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree,
+                   store::ProjectLock* lock) {
     Run run(progress, "CreateProject");
     NewProjectFile file;
     try {
         progress.BeginStep(0, "NEWDATABASE");
-        if (!file.Build(sDocumentationFolder, progress)) return false;  // it told the user already
+        if (!file.Build(sDocumentationFolder, progress, lock)) return false;  // it told the user already
         run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 

@@ -25,8 +25,13 @@ using TreeStep = std::function<void(const store::Project& project, store::IProgr
 // its first scan is complete, so a run that does not end leaves no project
 // behind. On failure the user is told why (through the message sink),
 // `project` is what it was, and the caller makes the dialog closable.
+// `lock`, when given, is the new project's lock, taken for its path: it
+// locks the project file from the moment the file exists (CoverMadeFile),
+// and a file it cannot lock refuses the project in words; the caller keeps
+// it, and hands it to the project.
 bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
-                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree,
+                   store::ProjectLock* lock = nullptr);
 
 // Adds a new scan to the project file, carrying over from the earlier
 // complete scans (scans left by runs that did not end are removed first and

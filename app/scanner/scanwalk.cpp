@@ -121,13 +121,14 @@ private:
         return ShownName(store::ReturnRelationalURL(folder, rootLength_));
     }
 
-    // The program's own folder (the documentation folder) is no part of the
-    // site, wherever it lies.
-    bool IsExcluded(const struct stat& st) const {
-        for (const auto& [dev, ino] : limits_.excludedFolders)
+    static bool IsOneOf(const struct stat& st, const std::vector<std::pair<dev_t, ino_t>>& files) {
+        for (const auto& [dev, ino] : files)
             if (st.st_dev == dev && st.st_ino == ino) return true;
         return false;
     }
+    // The program's own folder (the documentation folder) is no part of the
+    // site, wherever it lies.
+    bool IsExcluded(const struct stat& st) const { return IsOneOf(st, limits_.excludedFolders); }
     // A link whose target lies outside the site root.
     bool LeavesSite(const std::string& full) const {
         if (limits_.rootRealPath.empty()) return false;
@@ -206,6 +207,13 @@ private:
                     continue;
                 }
             }
+            if (S_ISREG(st.st_mode) && IsOneOf(st, limits_.projectFile)) {
+                LogSkippedEntry(
+                    shown, zv::err::kPathFileAccessError,
+                    "The project file itself, linked into the site: it is no part of the site, is "
+                    "not recorded and is never read");
+                continue;
+            }
             if (S_ISDIR(st.st_mode) && IsExcluded(st)) {
                 LogSkippedEntry(shown, zv::err::kPathNotFound,
                                 "The documentation folder is no part of the site");
@@ -263,17 +271,21 @@ private:
 }  // namespace
 
 WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
-                           const std::string& sProjectFolder) {
+                           const std::string& sProjectFile) {
     WalkLimits limits;
     // The recorded documentation folder, and the folder that holds the open
     // project file: a folder changed in the project's properties leaves the
     // file where it was, and the program's own files are never site files.
-    std::vector<std::string> own{sDocumentationFolder, sProjectFolder};
+    const std::string projectFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
+    std::vector<std::string> own{sDocumentationFolder, projectFolder};
     for (const auto& folder : own) {
         struct stat st {};
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
     }
+    struct stat file {};
+    if (!sProjectFile.empty() && ::stat(sProjectFile.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        limits.projectFile.emplace_back(file.st_dev, file.st_ino);
     if (char* real = ::realpath(sRootFolder.c_str(), nullptr)) {
         limits.rootRealPath = real;
         std::free(real);
@@ -358,7 +370,7 @@ long AddNewSite(const store::Project& project, const std::string& sProjectName, 
         // Stored whole: the project is read later from any working folder.
         sDocumentationFolder = store::EnsureFolder(store::NormalProjectPath(sDocumentationFolder));
         sRootFolder = store::EnsureFolder(store::NormalProjectPath(sRootFolder));
-        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.Folder());
+        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.DatabasePath());
         db::Connection cn;
         project.Open(cn);
         db::Transaction tx(cn);

@@ -8,7 +8,11 @@
 // the site as a file. Hidden entries (name starting with "."), folders named
 // "_vti_cnf", FIFOs, sockets and devices are passed over. A folder link, a
 // link to a file outside the site and the documentation folder (with the
-// project file and everything the program writes there) are not followed, a
+// project file and everything the program writes there) are not followed;
+// the project file reached from the site (a hard or symbolic link to it,
+// told by device and inode) is no file of the site either: it gets no row,
+// so no pass ever opens it (closing a descriptor of it would drop the
+// database locks the scan holds on it, in the middle of its transaction). A
 // broken link or a name too long for its column is skipped, and a folder
 // that cannot be listed ends there; each of these is logged (never a message
 // box per entry) and the walk goes on.
@@ -28,6 +32,8 @@ namespace modScanning {
 struct WalkLimits {
     // Folders (device, inode) that are no part of the site.
     std::vector<std::pair<dev_t, ino_t>> excludedFolders;
+    // The project file (device, inode), when it is there.
+    std::vector<std::pair<dev_t, ino_t>> projectFile;
     // The site root as the file system resolves it, ending in "/"; a link to
     // a file whose target is not below it is not followed. Empty: no check.
     std::string rootRealPath;
@@ -35,9 +41,9 @@ struct WalkLimits {
     long unlistedFolders = 0;
 
     // The limits of a walk of sRootFolder that documents into
-    // sDocumentationFolder, with the project file in sProjectFolder.
+    // sDocumentationFolder, with the project file sProjectFile.
     static WalkLimits For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
-                          const std::string& sProjectFolder);
+                          const std::string& sProjectFile);
 };
 
 // Records a new scan of the site in the project file, in one

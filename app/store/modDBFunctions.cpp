@@ -18,6 +18,7 @@
 
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #include "app/store/schema.h"
 #include "platform/core/error.h"
@@ -131,12 +132,15 @@ std::string TemporaryNameFor(const std::string& target) {
     return target + ".new-" + std::to_string(::getpid());
 }
 
-// Builds a complete project file at `temp`; removed again when that fails.
-void WriteProjectFile(const std::string& temp, store::IProgress* progress) {
+// Builds a complete project file at `temp`, locked by `lock` (when given)
+// from the moment it exists; removed again when that fails.
+void WriteProjectFile(const std::string& temp, store::IProgress* progress,
+                      store::ProjectLock* lock = nullptr) {
     std::error_code ec;
     fs::remove(temp, ec);
     try {
         CopyTemplateDatabase(temp);
+        if (lock && !lock->CoverMadeFile(temp)) throw zv::Error(zv::err::kPermissionDenied, lock->Problem());
         db::Connection cn;
         cn.Open(ConnectionStringFor(temp));
         db::Transaction trans(cn);
@@ -286,7 +290,8 @@ bool IsUnfinishedProjectFile(const std::string& path) {
 
 }  // namespace
 
-std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress) {
+std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress,
+                                store::ProjectLock* lock) {
     progress.SetProgressMax(14);
     progress.SetProgressValue(0);
     progress.SetDescription(kCreatingText);
@@ -316,10 +321,13 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
     }
     const std::string temp = TemporaryNameFor(target);
     try {
-        WriteProjectFile(temp, &progress);
+        WriteProjectFile(temp, &progress, lock);
         return temp;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "PopulateDefaultDatabase", e);
+        if (lock && !lock->MayOpen())
+            store::TellRefusal(*lock);  // in the window's words
+        else
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
         return {};
     }
 }

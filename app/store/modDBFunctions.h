@@ -11,6 +11,9 @@
 namespace db {
 class Connection;
 }
+namespace store {
+class ProjectLock;
+}
 
 namespace modDBFunctions {
 
@@ -60,8 +63,12 @@ bool PopulateDefaultDatabase(const std::string& sProjectName, std::string& sDocu
 // told). CommitNewProjectFile moves it into place (never over a project) and
 // records the project; the caller then opens it. On failure nothing is
 // recorded and the temporary file is removed. DiscardNewProjectFile removes
-// the temporary file and its journal.
-std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress);
+// the temporary file and its journal. `lock`, when given, is the new
+// project's lock: it locks the file right after the template is copied,
+// before anything is written into it, and a file it cannot lock is removed
+// and the refusal told (TellRefusal).
+std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgress& progress,
+                                store::ProjectLock* lock = nullptr);
 bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sDocumentationFolder,
                           const std::string& sTempPath, store::IProgress& progress);
 void DiscardNewProjectFile(const std::string& sTempPath) noexcept;

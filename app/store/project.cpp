@@ -40,9 +40,11 @@ std::string NormalProjectPath(const std::string& sGiven) {
 }
 
 Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock) {
-    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile))
+    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile)) {
+        lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
         throw zv::Error(zv::err::kNotADatabase,
                         "The file '" + sProjectFile + "' is not a valid Quillmark database.");
+    }
     const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
     db::Connection cn;
     file.Open(cn);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/messages.h"
+
 namespace store {
 
 namespace {
@@ -40,32 +42,67 @@ bool HoldsOnlyAHolder(int fd) {
     return digits == n || (digits > 0 && digits + 1 == n && buf[digits] == '\n');
 }
 
-// The process that holds the lock on the file open as fd, as the kernel
-// lists it in /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0
-// EOF"); 0 when no holder is listed, -1 when the list cannot be read.
-long KernelHolder(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -1;
-    FILE* locks = std::fopen("/proc/locks", "re");
-    if (!locks) return -1;
-    long holder = 0;
-    char line[512];
-    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+// The kernel's list of locks, read whole; false when it cannot be read.
+// Large reads: the list changes between two reads of it (see KernelHolder),
+// and each read takes at most a page of it.
+bool ReadLockList(std::string& text) {
+    text.clear();
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// The process listed in `list` as holding a flock on the file st, or 0. A
+// line reads "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
+// line reads "1: -> FLOCK ..." and holds nothing.
+long ListedHolder(const std::string& list, const struct stat& st) {
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string line = list.substr(at, end - at);
+        at = end + 1;
+        if (line.find("->") != std::string::npos) continue;
         char kind[16], mode[16];
         long pid = 0;
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
-        // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
-        if (std::strstr(line, "->")) continue;
-        if (std::sscanf(line, "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor, &inode) !=
-            6)
+        if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor,
+                        &inode) != 6)
             continue;
         if (std::strcmp(kind, "FLOCK") == 0 && pid > 0 && major == ::major(st.st_dev) &&
             minor == ::minor(st.st_dev) && inode == st.st_ino)
-            holder = pid;
+            return pid;
     }
-    std::fclose(locks);
-    return holder;
+    return 0;
+}
+
+// The process that holds the lock on the file open as fd, as the kernel
+// lists it in /proc/locks; 0 when no holder is listed, -1 when the list
+// cannot be read. The kernel hands the list out a page at a time and finds
+// its place again by counting lines: a lock let go meanwhile above that
+// place (any process's, on any file) moves the lines up, and one line is
+// never handed out. A holder missing from a reading is looked for in
+// another; a lock that was just found taken is there while it is held.
+long KernelHolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    constexpr int kReadings = 50;
+    std::string list;
+    for (int reading = 0; reading < kReadings; ++reading) {
+        if (!ReadLockList(list)) return -1;
+        if (const long holder = ListedHolder(list, st)) return holder;
+    }
+    return 0;
 }
 
 // Who holds the lock a take has just found taken. The kernel's list comes
@@ -128,11 +165,50 @@ std::string InUseText(const std::string& sProjectFile, long holder) {
            "first.";
 }
 
+// A lock the system would not give for a reason of its own (no locks left,
+// a file system without them): not a holder.
+std::string CannotLockText(const std::string& what, int error) {
+    return what + " cannot be locked (" + std::strerror(error) + "), so the project is not opened here.";
+}
+
 // Tries once to lock the open file fd: 0 when locked, else the errno.
 int LockNow(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         if (errno != EINTR) return errno;
     return 0;
+}
+
+// What the lock file's name led to.
+struct LockFileOpened {
+    int fd = -1;
+    bool made = false;      // made by this take
+    bool writable = false;  // false: another user's, opened to read (enough to lock it)
+    int error = 0;          // why none was opened
+};
+
+// Opens the lock file, made when it is not there, without blocking and
+// without following a link: a named pipe or a link put in its place must
+// not hold the program up or lock something else. A folder that cannot be
+// written may still hold one.
+LockFileOpened OpenLockFile(const std::string& path) {
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+    LockFileOpened o;
+    o.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+    if (o.fd >= 0) {
+        o.made = o.writable = true;
+        return o;
+    }
+    const int createError = errno;
+    const bool unwritable = createError == EACCES || createError == EROFS;
+    if (createError != EEXIST && !unwritable) {
+        o.error = createError;
+        return o;
+    }
+    o.fd = ::open(path.c_str(), O_RDWR | flags);
+    o.writable = o.fd >= 0;
+    if (o.fd < 0 && (errno == EACCES || errno == EROFS)) o.fd = ::open(path.c_str(), O_RDONLY | flags);
+    if (o.fd < 0) o.error = unwritable ? createError : errno;
+    return o;
 }
 
 }  // namespace
@@ -157,117 +233,141 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
 ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
-    const std::string path = LockFileOf(sProjectFile);
-    lock.sLockFile_ = path;
-    auto fail = [&](Status status, const std::string& why) {
-        const long holder = lock.lHolder_;
-        lock.Release();
-        lock.lHolder_ = holder;
-        lock.status_ = status;
-        lock.sProblem_ = why;
-        return std::move(lock);
-    };
-    // Without blocking and without following a link: a named pipe or a link
-    // put in its place must not hold the program up or lock something else.
-    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
-    int fd = -1, openError = 0;
+    lock.sLockFile_ = LockFileOf(sProjectFile);
     bool writable = false;
-    // A refused take may remove the lock file it made (Withdraw): a lock
-    // taken on a file no longer at its path is taken again on the one there.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        bool made = true;
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
-        // A folder that cannot be written may still hold a lock file.
-        const int createError = fd < 0 ? errno : 0;
-        const bool unwritable = createError == EACCES || createError == EROFS;
-        if (fd < 0 && (createError == EEXIST || unwritable)) {
-            made = false;
-            fd = ::open(path.c_str(), O_RDWR | flags);
-        }
-        writable = fd >= 0;
-        if (fd < 0 && (errno == EACCES || errno == EROFS)) {  // another user's lock file
-            made = false;
-            fd = ::open(path.c_str(), O_RDONLY | flags);
-        }
-        if (fd < 0) {
-            openError = unwritable ? createError : errno;
-            break;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return fail(Status::Failed,
-                        "The lock file " + Quoted(path) +
-                            " of the project is not a file; remove it, then open the project again.");
-        }
-        const int e = LockNow(fd);
-        if (e == EWOULDBLOCK) {
-            lock.lHolder_ = FindHolder(fd);
-            ::close(fd);
-            return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
-        }
-        if (e != 0) {
-            ::close(fd);
-            return fail(Status::Failed, "The lock file " + Quoted(path) +
-                                            " of the project cannot be locked (" + std::strerror(e) + ").");
-        }
-        struct stat there {};
-        if (::lstat(path.c_str(), &there) == 0 && SameFile(st, there)) {
-            lock.madeLockFile_ = made;
-            break;
-        }
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        const int e = openError;
-        if (e == ENOENT || e == ENOTDIR)
-            return fail(Status::NoFolder,
-                        "The folder of the project " + Quoted(sProjectFile) + " does not exist.");
-        if (e != EACCES && e != EROFS)
-            return fail(Status::Failed, "The lock file " + Quoted(path) + " of the project cannot be used (" +
-                                            std::strerror(e) + "); remove it, then open the project again.");
-    }
-    // A lock file this take did not make is changed only when it holds what
-    // ours hold. Anything else is another program's file that the name
-    // happens to reach (a link to "Gemfile" finds "Gemfile.lock"): it is
-    // left as it is, neither written nor locked, and the project file's own
-    // lock is the one lock, as every path to the project takes it.
-    const bool foreign = fd >= 0 && !lock.madeLockFile_ && !HoldsOnlyAHolder(fd);
-    if (foreign) {
-        ::close(fd);
-        fd = -1;
-    }
-    lock.fd_ = fd;
+    if (!lock.LockTheLockFile(writable)) return lock;
+    const bool foreign = lock.LetGoOfAForeignLockFile();
     // The project file itself, however the path reaches it; a read-only
     // folder has no lock file, but its project can still be held so.
     switch (lock.CoverNow()) {
         case Cover::Done:
             break;
         case Cover::Taken:
-            return fail(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
+            lock.Refuse(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
+            return lock;
+        case Cover::Failed:
+            lock.Refuse(Status::Failed, std::string(lock.sProblem_));
+            return lock;
         case Cover::Moved:
             lock.Withdraw();  // status None: taken again
             return lock;
     }
-    if (foreign && lock.fileFd_ < 0)  // no project file to lock: nothing would guard it
-        return fail(Status::Failed, "The file " + Quoted(path) +
+    if (foreign && lock.fileFd_ < 0) {  // no project file to lock: nothing would guard it
+        lock.Refuse(Status::Failed, "The file " + Quoted(lock.sLockFile_) +
                                         " where the project's lock file belongs is not a lock file of Zorvik "
                                         "Quillmark, so it is left as it is and the project is not opened; "
                                         "move that file away, then open the project again.");
-    if (fd < 0 && !foreign) {
+        return lock;
+    }
+    if (lock.fd_ < 0 && !foreign) {
         lock.status_ = Status::ReadOnly;
         lock.sProblem_ = "The folder of the project " + Quoted(sProjectFile) +
                          " cannot be written, so the project cannot be changed from here.";
         return lock;
     }
-    if (writable && !foreign) WriteHolder(fd);
+    if (writable && !foreign) WriteHolder(lock.fd_);
     lock.status_ = Status::Held;
     return lock;
 }
 
-bool ProjectLock::CoverFile() {
-    return CoverNow() == Cover::Done;
+bool ProjectLock::LockTheLockFile(bool& writable) {
+    // A refused take may remove the lock file it made (Withdraw): a lock
+    // taken on a file no longer at its path is taken again on the one there.
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const LockFileOpened opened = OpenLockFile(sLockFile_);
+        if (opened.fd < 0) return NoLockFile(opened.error);
+        struct stat st {};
+        if (::fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(opened.fd);
+            return Refuse(Status::Failed,
+                          "The lock file " + Quoted(sLockFile_) +
+                              " of the project is not a file; remove it, then open the project "
+                              "again.");
+        }
+        const int e = LockNow(opened.fd);
+        if (e == EWOULDBLOCK) {
+            lHolder_ = FindHolder(opened.fd);
+            ::close(opened.fd);
+            return Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_));
+        }
+        if (e != 0) {
+            ::close(opened.fd);
+            return Refuse(Status::Failed,
+                          CannotLockText("The lock file " + Quoted(sLockFile_) + " of the project", e));
+        }
+        struct stat there {};
+        if (::lstat(sLockFile_.c_str(), &there) == 0 && SameFile(st, there)) {
+            fd_ = opened.fd;
+            madeLockFile_ = opened.made;
+            writable = opened.writable;
+            return true;
+        }
+        ::close(opened.fd);
+    }
+    return Refuse(Status::Failed, "The lock file " + Quoted(sLockFile_) + " of the project was replaced " +
+                                      std::to_string(kTries) +
+                                      " times while it was being locked, so the project is not opened here; "
+                                      "open it again.");
+}
+
+bool ProjectLock::NoLockFile(int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        return Refuse(Status::NoFolder,
+                      "The folder of the project " + Quoted(sProjectFile_) + " does not exist.");
+    if (error != EACCES && error != EROFS)
+        return Refuse(Status::Failed, "The lock file " + Quoted(sLockFile_) +
+                                          " of the project cannot be used (" + std::strerror(error) +
+                                          "); remove it, then open the project again.");
+    return true;  // a folder that cannot be written holds none: the project file is the one lock
+}
+
+bool ProjectLock::LetGoOfAForeignLockFile() {
+    // A lock file this take did not make is changed only when it holds what
+    // ours hold. Anything else is another program's file that the name
+    // happens to reach (a link to "Gemfile" finds "Gemfile.lock"): it is
+    // left as it is, neither written nor locked, and the project file's own
+    // lock is the one lock, as every path to the project takes it.
+    if (fd_ < 0 || madeLockFile_ || HoldsOnlyAHolder(fd_)) return false;
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+}
+
+bool ProjectLock::Refuse(Status status, std::string why) {
+    const long holder = lHolder_;
+    Release();
+    lHolder_ = holder;
+    status_ = status;
+    sProblem_ = std::move(why);
+    return false;
+}
+
+bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
+    if (!MayOpen()) return false;
+    if (fileFd_ >= 0) return Guards(sMadeFile);
+    const std::string what = "The new project file " + Quoted(sMadeFile);
+    const int fd = ::open(sMadeFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = fd < 0 ? errno : EINVAL;
+        if (fd >= 0) ::close(fd);
+        return Refuse(Status::Failed, CannotLockText(what, e));
+    }
+    const int e = LockNow(fd);
+    if (e == EWOULDBLOCK) {
+        lHolder_ = FindHolder(fd);
+        ::close(fd);
+        return Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_));
+    }
+    if (e != 0) {
+        ::close(fd);
+        return Refuse(Status::Failed, CannotLockText(what, e));
+    }
+    fileFd_ = fd;
+    status_ = Status::Held;
+    sProblem_.clear();
+    return true;
 }
 
 ProjectLock::Cover ProjectLock::CoverNow() {
@@ -289,13 +389,24 @@ ProjectLock::Cover ProjectLock::CoverNow() {
         ::close(fd);
         return Cover::Moved;
     }
-    if (LockNow(fd) != 0) {
+    const int e = LockNow(fd);
+    if (e == EWOULDBLOCK) {
         lHolder_ = FindHolder(fd);
         ::close(fd);
         return Cover::Taken;
     }
+    if (e != 0) {
+        ::close(fd);
+        sProblem_ = CannotLockText("The project file " + Quoted(sProjectFile_), e);
+        return Cover::Failed;
+    }
     fileFd_ = fd;
     return Cover::Done;
+}
+
+void TellRefusal(const ProjectLock& lock) {
+    zv::ShowMessage(lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
+                    lock.GetStatus() == ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
 }
 
 ProjectLock::~ProjectLock() {

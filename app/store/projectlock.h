@@ -52,12 +52,13 @@ public:
     // symbolic links followed.
     static std::string LockFileOf(const std::string& sProjectFile);
 
-    // Takes the lock of the project file itself too, once the file exists (a
-    // new project made after its lock was taken). False when another program
-    // holds the file through another path, or when the path now leads to
-    // another file than the one the lock file lies beside; the lock file
-    // stays held.
-    bool CoverFile();
+    // Takes the lock of a new project's file the moment this process has
+    // made it at sMadeFile (built under a temporary name beside the project
+    // file and moved into its place once complete): every path to that
+    // file, the project's own once it is there, finds it held from then on.
+    // False, with the reason in Problem() and nothing held any more, when
+    // the lock cannot be taken.
+    bool CoverMadeFile(const std::string& sMadeFile);
 
     Status GetStatus() const { return status_; }
     bool Held() const { return status_ == Status::Held; }
@@ -84,10 +85,25 @@ public:
     void Withdraw();
 
 private:
-    enum class Cover { Done, Taken, Moved };
-    // One try of Take; status None when the path was moved meanwhile.
+    enum class Cover { Done, Taken, Moved, Failed };
+    // One try of Take; status None when the path was moved meanwhile. Its
+    // steps: the lock file opened and locked, let go of when it is not
+    // ours, and the project file locked.
     static ProjectLock TakeOnce(const std::string& sProjectFile);
+    // The lock file opened and locked; false when refused (status and
+    // reason set). `writable`: ours to write the holder into.
+    bool LockTheLockFile(bool& writable);
+    // What no lock file to open means (`error` from opening it); false when
+    // refused, true for a folder that cannot be written.
+    bool NoLockFile(int error);
+    // True when the lock file opened is another program's file: it is
+    // closed unchanged.
+    bool LetGoOfAForeignLockFile();
+    // The project file locked when it is there; Taken sets the holder,
+    // Failed the reason.
     Cover CoverNow();
+    // Lets go of everything and says why, keeping the holder; false.
+    bool Refuse(Status status, std::string why);
 
     int fd_ = -1;      // the lock file; -1 when it is another program's file
     int fileFd_ = -1;  // the project file, when it exists
@@ -98,5 +114,9 @@ private:
     std::string sProjectFile_;
     std::string sProblem_;
 };
+
+// Tells the user why the lock refused its project, as every window does:
+// an information box captioned "Project in Use" or "Project Not Opened".
+void TellRefusal(const ProjectLock& lock);
 
 }  // namespace store

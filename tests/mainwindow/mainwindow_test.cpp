@@ -285,6 +285,51 @@ TEST_F(WindowTest, AProjectOpenInAnotherProgramIsNotOpenedAndTheOpenOneIsThisWin
 }
 #endif
 
+// File > New: the new project's file is this window's from the moment it
+// exists. Another program that reaches it during the scan through a hard
+// link in another folder is refused and told which process holds it; so is
+// one once the first page is shown.
+TEST_F(WindowTest, ANewProjectsFileIsThisWindowsFromItsFirstMomentThroughEveryLink) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    zvtest::TempDir newDocs, links;
+    const std::string project = newDocs.Path() + "Qmark.qmk";
+    const std::string made = project + ".new-" + std::to_string(::getpid());
+    const std::string hard = links.Path() + "Linked.qmk";
+    std::string said;
+    // The scan yields to the window at every file: the other program tries
+    // the first time the file is there.
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        std::error_code ec;
+        if (!said.empty() || !std::filesystem::exists(made, ec)) return;
+        std::filesystem::create_hard_link(made, hard);
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, hard});
+        said = other.ReadLine();
+    });
+    during.start(0);
+    wintest::FinishScanDialog(true);
+    w.CreateNewProject("Linked", QString::fromStdString(newDocs.Path()), QString::fromStdString(site.Path()));
+    during.stop();
+    EXPECT_EQ(said.rfind("refused The project '" + hard +
+                             "' is open in another Zorvik Quillmark window or run (process " +
+                             std::to_string(::getpid()) + ").",
+                         0),
+              0u)
+        << said;
+    ASSERT_FALSE(w.NoSite());
+    EXPECT_EQ(w.Project().DatabasePath(), project);
+    EXPECT_TRUE(std::filesystem::equivalent(hard, project));
+    // The first page comes through the click's delay, later on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ShownPageKey() == w.FirstNodeKey(); }, 20000));
+    for (const std::string& path : {hard, project}) {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, path});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path + "' is open in another", 0), 0u)
+            << path;
+    }
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
 #if defined(ZV_ZVQUILL) && defined(ZV_LOCK_HOLDER)
 // The program itself, beside another program that holds its project. A path
 // in quotes, as a desktop launcher may pass it, names a file whose name holds

@@ -16,7 +16,9 @@
 
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
+#include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
+#include "app/store/projectlock.h"
 #include "app/store/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
@@ -927,6 +929,98 @@ TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, fresh), b);  // not fresh - 1, which recorded nothing
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, b), a);      // across a gap in the keys
     EXPECT_EQ(modFileAnalysis::PreviousSiteID(cn, a), 0);
+}
+
+// Asks an outside SQLite writer (another program) to try a write at every
+// turn the analysing step yields, all inside the step's transaction.
+class OutsideWriterProbe : public zvtest::RecordingProgress {
+public:
+    explicit OutsideWriterProbe(zvtest::ChildProcess& writer) : writer_(writer) {}
+    void BeginStep(int step, const std::string& picture) override {
+        RecordingProgress::BeginStep(step, picture);
+        analysing_ = step == 2;
+    }
+    void EndStep(int step) override {
+        if (step == 2) analysing_ = false;
+        RecordingProgress::EndStep(step);
+    }
+    void Yield() override {
+        RecordingProgress::Yield();
+        if (!analysing_) return;
+        writer_.WriteLine("try");
+        answers.push_back(writer_.ReadLine());
+    }
+    std::vector<std::string> answers;
+
+private:
+    zvtest::ChildProcess& writer_;
+    bool analysing_ = false;
+};
+
+// The project file hard-linked into the site under a page's, a picture's
+// and a database's name is no file of the site: the rescan records none of
+// them and opens none (closing one would drop the database locks the scan
+// holds, mid-transaction), so an outside SQLite writer stays locked out all
+// through its analysis, and the rescan finishes. The log names each link
+// once.
+TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWriterStaysOut) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string project = project_.DatabasePath();
+    const char* const links[] = {"x.asp", "x.gif", "x.mdb"};
+    for (const char* name : links)
+        ASSERT_EQ(::link(project.c_str(), (site_.Path() + name).c_str()), 0) << name;
+    // Pages after the links, so the writer is asked again once they would
+    // have been read.
+    for (int i = 0; i < 20; ++i) site_.Write("z" + std::to_string(i) + ".htm", "<a href=\"x.asp\">x</a>\n");
+
+    zvtest::ChildProcess writer({ZV_OUTSIDE_WRITER, project});
+    OutsideWriterProbe probe(writer);
+    ASSERT_TRUE(modScanRun::RescanProject(probe, project_, "Proj", docFolder_, rootFolder_, {})) << Log();
+    EXPECT_GE(probe.answers.size(), 20u);
+    for (std::size_t i = 0; i < probe.answers.size(); ++i)
+        EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
+    writer.WriteLine("try");
+    EXPECT_EQ(writer.ReadLine(), "in") << "the writer gets in once the rescan is done";
+
+    const long scan = project_.SiteID();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'x.%'", {scan}), 0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'z%.htm' AND "
+                    "NumberOfLines=1",
+                    {scan}),
+              20);
+    EXPECT_GT(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0) << "dates.mdb was read";
+    const std::string log = Log();
+    for (const char* name : links) {
+        const std::string said =
+            site_.Path() + name + "): 75 - The project file itself, linked into the site";
+        const std::size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
+    }
+}
+
+// A new project whose file its lock cannot cover is refused in words, as
+// the window refuses a project in use, and leaves no project file behind.
+TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {
+    const std::string path = docFolder_ + "/" + modDBFunctions::kProjectFileName;
+    zvtest::ChildProcess holder({ZV_LOCK_HOLDER, path});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    ASSERT_EQ(lock.GetStatus(), store::ProjectLock::Status::InUse);
+    const store::Project before = project_;
+    EXPECT_FALSE(modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock));
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].caption, "Project in Use");
+    EXPECT_EQ(messages_.messages[0].text.rfind(
+                  "The project '" + path + "' is open in another Zorvik Quillmark window or run (process " +
+                      std::to_string(holder.Pid()) + ").",
+                  0),
+              0u)
+        << messages_.messages[0].text;
+    EXPECT_EQ(project_.DatabasePath(), before.DatabasePath());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(docFolder_)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Qmark.qmk.lock"}) << "the holder's lock file alone";
 }
 
 #ifdef ZV_SCANBENCH

@@ -204,11 +204,9 @@ TEST(ProjectLock, ALockFileThatIsNotOursKeepsItsContentAndTheProjectFileIsTheLoc
     EXPECT_EQ(zvtest::ReadFile(notes), "notes");
 }
 
-// The project file locked is a file, and the one its lock file lies beside:
-// a device or a named pipe at the project's path is not opened (opening one
-// may act on it), and a path moved to another file after its lock file was
-// named does not lock that other file.
-TEST(ProjectLock, OnlyTheFileTheLockFileIsNamedForIsOpenedAndLocked) {
+// The project file locked is a file: a device or a named pipe at the
+// project's path is not opened (opening one may act on it).
+TEST(ProjectLock, OnlyAFileIsOpenedAndLocked) {
     zvtest::TempDir dir;
     const std::string pipe = dir.Mkdir("pipe") + "Qmark.qmk";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -224,15 +222,89 @@ TEST(ProjectLock, OnlyTheFileTheLockFileIsNamedForIsOpenedAndLocked) {
         EXPECT_EQ(::read(watch, events, sizeof events) > 0, opened);
         ::close(watch);
     }
+}
 
-    const std::string later = dir.Mkdir("later") + "Qmark.qmk";
-    ProjectLock lock = ProjectLock::Take(later);
+// A new project's file is locked by the lock taken for the project the
+// moment it is made, under its temporary name: another program that reaches
+// it through a hard link in another folder is refused, then and once it is
+// moved into place, and is told who holds it. A file another program locked
+// first, or no file, refuses the project in words.
+TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Mkdir("new") + "Qmark.qmk", made = project + ".new-1";
+    ProjectLock lock = ProjectLock::Take(project);
     ASSERT_TRUE(lock.Held()) << lock.Problem();
-    fs::create_symlink(project, later);
-    EXPECT_FALSE(lock.CoverFile());
-    EXPECT_TRUE(lock.Held()) << "its lock file stays held";
-    zvtest::ChildProcess other({HolderProgram(), project});
-    EXPECT_EQ(other.ReadLine(), "held") << "the file the path now leads to was not locked";
+    dir.Write("new/Qmark.qmk.new-1", "the new project");
+    const std::string hard = dir.Mkdir("elsewhere") + "Linked.qmk";
+    fs::create_hard_link(made, hard);
+    ASSERT_TRUE(lock.CoverMadeFile(made)) << lock.Problem();
+    EXPECT_TRUE(lock.Held());
+    const std::string refused = "refused The project '" + hard +
+                                "' is open in another Zorvik Quillmark window or run (process " +
+                                std::to_string(::getpid()) + ")";
+    {
+        zvtest::ChildProcess other({HolderProgram(), hard});
+        EXPECT_EQ(other.ReadLine().rfind(refused, 0), 0u);
+    }
+    fs::rename(made, project);
+    EXPECT_TRUE(lock.Guards(project));
+    for (const std::string& path : {project, hard}) {
+        zvtest::ChildProcess other({HolderProgram(), path});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path + "' is open in another", 0), 0u);
+    }
+    lock.Release();
+    {
+        zvtest::ChildProcess other({HolderProgram(), hard});
+        EXPECT_EQ(other.ReadLine(), "held") << "free once let go";
+    }
+
+    const std::string second = dir.Mkdir("second") + "Qmark.qmk", secondMade = second + ".new-1";
+    ProjectLock late = ProjectLock::Take(second);
+    ASSERT_TRUE(late.Held()) << late.Problem();
+    dir.Write("second/Qmark.qmk.new-1", "made");
+    fs::create_hard_link(secondMade, dir.Path() + "elsewhere/First.qmk");
+    zvtest::ChildProcess first({HolderProgram(), dir.Path() + "elsewhere/First.qmk"});
+    ASSERT_EQ(first.ReadLine(), "held");
+    EXPECT_FALSE(late.CoverMadeFile(secondMade));
+    EXPECT_EQ(late.GetStatus(), ProjectLock::Status::InUse);
+    EXPECT_FALSE(late.MayOpen());
+    EXPECT_EQ(late.Holder(), first.Pid());
+    EXPECT_EQ(late.Problem(), "The project '" + second +
+                                  "' is open in another Zorvik Quillmark window or run (process " +
+                                  std::to_string(first.Pid()) +
+                                  "). Only one program at a time can work on a project, so it is not opened "
+                                  "here; close it there first.");
+    EXPECT_TRUE(fs::exists(ProjectLock::LockFileOf(second))) << "left as a refused project leaves it";
+
+    ProjectLock none = ProjectLock::Take(dir.Mkdir("none") + "Qmark.qmk");
+    ASSERT_TRUE(none.Held());
+    EXPECT_FALSE(none.CoverMadeFile(dir.Path() + "none/Qmark.qmk.new-1"));
+    EXPECT_EQ(none.GetStatus(), ProjectLock::Status::Failed);
+    EXPECT_EQ(none.Problem(),
+              "The new project file '" + dir.Path() +
+                  "none/Qmark.qmk.new-1' cannot be locked (No such file or directory), so the "
+                  "project is not opened here.");
+}
+
+// A lock the system will not give for a reason of its own (no locks left,
+// as flock is made to say here) is told as such, naming the file it could
+// not lock, never as a program that has the project open.
+TEST(ProjectLock, ALockTheSystemWillNotGiveIsToldInItsOwnWords) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Write("docs/Qmark.qmk", "the project");
+    const std::string tail = " cannot be locked (No locks available), so the project is not opened here.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"1", "The lock file '" + ProjectLock::LockFileOf(project) + "' of the project" + tail},
+        {"2", "The project file '" + project + "'" + tail},
+    };
+    for (const auto& [from, told] : cases) {
+        SCOPED_TRACE(from);
+        zvtest::ScopedEnv preload("LD_PRELOAD", ZV_FLOCK_FAIL), failFrom("ZV_FLOCK_FAIL_FROM", from);
+        zvtest::ChildProcess other({HolderProgram(), project});
+        EXPECT_EQ(other.ReadLine(), "refused " + told);
+    }
+    zvtest::ChildProcess after({HolderProgram(), project});
+    EXPECT_EQ(after.ReadLine(), "held") << "nothing left held";
 }
 
 // Whatever lies where the lock file belongs, taking it ends at once with a

@@ -60,6 +60,18 @@ public:
         for (ssize_t n; out_ >= 0 && (n = ::read(out_, buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
         return all;
     }
+    // Writes one line to its standard input.
+    bool WriteLine(const std::string& line) {
+        const std::string text = line + "\n";
+        std::size_t done = 0;
+        while (in_ >= 0 && done < text.size()) {
+            const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return done == text.size();
+    }
     void CloseInput() {
         if (in_ >= 0) ::close(in_);
         in_ = -1;

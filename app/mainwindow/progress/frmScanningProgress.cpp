@@ -35,7 +35,7 @@ ScanRun frmScanningProgress::ScannerRun(bool bRescan, modScanRun::TreeStep build
         return bRescan ? modScanRun::RescanProject(progress, project, t.sProjectname, sDocumentationFolder,
                                                    sRootFolder, buildTree)
                        : modScanRun::CreateProject(progress, project, t.sProjectname, sDocumentationFolder,
-                                                   sRootFolder, buildTree);
+                                                   sRootFolder, buildTree, t.newProjectLock);
     };
 }
 
@@ -48,9 +48,10 @@ void frmScanningProgress::SetRuns(ScanRun newProject, ScanRun rescan) {
 }
 
 bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDocumentationfolder,
-                                 const QString& sSiteRootLocation, const store::Project& project) {
-    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(),
-              sSiteRootLocation.toStdString(), project};
+                                 const QString& sSiteRootLocation, const store::Project& project,
+                                 store::ProjectLock* newProjectLock) {
+    texts_ = {sProjectname.toStdString(), sDocumentationfolder.toStdString(), sSiteRootLocation.toStdString(),
+              project, newProjectLock};
     return LaunchModal();
 }
 

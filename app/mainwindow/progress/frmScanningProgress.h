@@ -13,13 +13,15 @@
 #include "app/scanner/scanrun.h"
 
 // What Launch stores for the run: the project's name, its documentation
-// folder and the site's root folder, and the open project (the one a rescan
-// adds its scan to).
+// folder and the site's root folder, the open project (the one a rescan
+// adds its scan to), and a new project's lock (the caller's, which the run
+// covers the new file with; see modScanRun::CreateProject).
 struct ScanTexts {
     std::string sProjectname;
     std::string sDocumentationfolder;
     std::string sSiteRootLocation;
     store::Project project;
+    store::ProjectLock* newProjectLock = nullptr;
 };
 
 // A run on the dialog; false (or an exception) when it could not finish.
@@ -35,7 +37,8 @@ public:
     // Stores the texts and the open project, shows the dialog modally and
     // returns true when it was closed with OK.
     bool Launch(const QString& sProjectname, const QString& sDocumentationfolder,
-                const QString& sSiteRootLocation, const store::Project& project = {});
+                const QString& sSiteRootLocation, const store::Project& project = {},
+                store::ProjectLock* newProjectLock = nullptr);
 
     // The scanner's new-project or rescan run on this dialog; buildTree is the
     // main window's tree rebuild at its end, handed the project at its new

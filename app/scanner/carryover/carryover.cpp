@@ -18,7 +18,6 @@
 #include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
 #include "app/store/errorlog.h"
-#include "app/store/folderidentity.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
@@ -740,16 +739,9 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
         std::vector<Row*> rows;
         for (std::size_t k = i; k < e; ++k) rows.push_back(&N[k]);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
-        bool same = false;
-        // A page that is the project file itself (a hard link on the site)
-        // is never opened: closing it would drop the database locks this
-        // process holds on the project, in the middle of the rescan's
-        // transaction.
-        if (store::IsSameFile(path, cn.Path()))
-            modMain::LogError(kModule, "PairRedirectsByTheirPage", zv::err::kPathFileAccessError,
-                              "The file " + path + " is the open project file and is not read.");
-        else
-            same = !path.empty() && ReadPageText(path, page, number, error);
+        // A page of the new scan: the walk recorded no row for the project
+        // file, whatever links reach it, so this never opens it.
+        bool same = !path.empty() && ReadPageText(path, page, number, error);
         if (same) {
             const std::vector<RedirectElement> found = FindRedirects(page, path, stored);
             const auto now = values(file, site);

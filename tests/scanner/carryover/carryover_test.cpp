@@ -335,30 +335,6 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     EXPECT_NE(log.find("The texts of the file \"gone.asp" + tail), std::string::npos) << log;
 }
 
-// A page read again to pair a file's redirects that is the project file
-// itself (a hard link to it on the site) is not opened: closing it would
-// drop the database locks this process holds on the project. The log says
-// so, and the rows stay as their values paired them.
-TEST_F(CarryOverTest, APageThatIsTheProjectFileIsNotReadAgain) {
-    auto redirect = [&](long site, long file, const char* target, const db::Value& text) {
-        cn_.Execute(
-            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL, RedirectParams, "
-            "Description) "
-            "VALUES (?, ?, ?, '', ?)",
-            {site, file, target, text});
-        return static_cast<long>(cn_.LastInsertId());
-    };
-    long root = 0;
-    const long s1 = Scan(root);
-    redirect(s1, AddRow(s1, root, 1, "", "page.asp", false), "a.asp", "described");
-    const long s2 = Scan(root);
-    const long fresh = redirect(s2, AddRow(s2, root, 1, "", "page.asp", false), "b.asp", db::Value());
-    ASSERT_EQ(::link(cn_.Path().c_str(), (site_.Path() + "page.asp").c_str()), 0);
-    ASSERT_TRUE(Carry(s2, {s1})) << Log();
-    EXPECT_NE(Log().find("page.asp is the open project file and is not read."), std::string::npos) << Log();
-    EXPECT_EQ(TextOf("FileRedirects", fresh), "");
-}
-
 // Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be
 // read) and the user rewrote one text and cleared another there; scan 3
 // holds everything again.

@@ -1,0 +1,96 @@
+// The tools (benchmarks that open a project) as a user runs them: a path
+// that is no project is left as it was, without a lock file, and a project
+// another program holds is refused with the window's words and exit code 3.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/store/modDBFunctions.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tool {
+    const char* name;
+    std::vector<std::string> before, after;  // the arguments around the documentation folder
+};
+const Tool kTools[] = {
+    {"docbench", {ZV_DOCBENCH}, {}},
+    {"sitebench", {ZV_SITEBENCH}, {}},
+    {"pagebench", {ZV_PAGEBENCH}, {}},
+    {"describe", {ZV_DESCRIBE}, {"0.5"}},
+    {"scanbench", {ZV_SCANBENCH, "--rescan"}, {}},
+    {"treebench", {ZV_TREEBENCH}, {}},
+};
+
+std::vector<std::string> Arguments(const Tool& tool, const std::string& folder) {
+    std::vector<std::string> args = tool.before;
+    args.push_back(folder);
+    args.insert(args.end(), tool.after.begin(), tool.after.end());
+    return args;
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The tools' settings and logs stay in the test's own folders.
+class ToolsTest : public ::testing::Test {
+protected:
+    zvtest::TempDir registry_, logs_;
+    zvtest::ScopedEnv registryEnv_{"ZV_REGISTRY_DIR", registry_.Path().c_str()};
+    zvtest::ScopedEnv logEnv_{"ZV_LOG_DIR", logs_.Path().c_str()};
+};
+
+TEST_F(ToolsTest, APathThatIsNoProjectIsLeftAsItWasWithoutALockFile) {
+    zvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        const char* content;  // of Qmark.qmk; nullptr: none
+    } const cases[] = {{"an empty folder", nullptr}, {"a 0-byte file", ""}, {"a text file", "my notes\n"}};
+    for (const Case& c : cases) {
+        const std::string folder = dir.Mkdir(c.what);
+        if (c.content) dir.Write(std::string(c.what) + "/" + modDBFunctions::kProjectFileName, c.content);
+        const std::set<std::string> before = Listing(folder);
+        for (const Tool& tool : kTools) {
+            SCOPED_TRACE(std::string(tool.name) + " on " + c.what);
+            zvtest::ChildProcess run(Arguments(tool, folder));
+            const std::string said = run.ReadAll();
+            EXPECT_EQ(run.ExitCode(), 1) << said;
+            EXPECT_EQ(Listing(folder), before) << said;
+            if (c.content) {
+                EXPECT_EQ(zvtest::ReadFile(folder + modDBFunctions::kProjectFileName), c.content);
+            }
+        }
+    }
+}
+
+TEST_F(ToolsTest, AToolRefusedByTheLockExitsWithThreeAndTheWindowsWords) {
+    zvtest::TempDir dir;
+    const std::string project = modDBFunctions::CreateProjectDatabase(dir.Path());
+    zvtest::ChildProcess holder({ZV_LOCK_HOLDER, project});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.name);
+        zvtest::ChildProcess run(Arguments(tool, dir.Path()));
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 3) << said;
+        EXPECT_NE(said.find(std::string(tool.name) + ": The project '" + project +
+                            "' is open in another Zorvik Quillmark window or run (process " +
+                            std::to_string(holder.Pid()) +
+                            "). Only one program at a time can work on a project, so it is not opened here; "
+                            "close it there first.\n"),
+                  std::string::npos)
+            << said;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The other program of the scan's one-writer tests: an outside SQLite writer
+// on the database file named by its argument. For each line on its standard
+// input it tries to begin a write without waiting (BEGIN IMMEDIATE) and
+// answers "busy" when the file's locks keep it out, or "in" when it got in
+// (and rolls back at once).
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::printf("cannot open %s\n", argv[1]);
+        return 1;
+    }
+    sqlite3_busy_timeout(db, 0);
+    for (std::string line; std::getline(std::cin, line);) {
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            std::printf("in\n");
+        } else if (rc == SQLITE_BUSY) {
+            std::printf("busy\n");
+        } else {
+            std::printf("error %s\n", sqlite3_errmsg(db));
+        }
+        std::fflush(stdout);
+    }
+    sqlite3_close(db);
+    return 0;
+}

@@ -27,7 +27,9 @@ class Project;
 // (the benchmarks): validated as the window validates it (upgraded; a
 // damaged file told of, and mended where it can be) and at the scan the
 // window shows (modScans::ChooseScan), holding `lock`. Throws zv::Error in
-// words when the file is no project or holds no scan to show.
+// words when the file is no project or holds no scan to show. A scan shown
+// that is marked unfinished (kept for the descriptions it holds) is named in
+// the log.
 Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock = {});
 
 class Project {

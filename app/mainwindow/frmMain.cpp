@@ -452,7 +452,7 @@ void frmMain::SetCaption() {
 }
 
 long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier,
-                              std::string& sProblem) {
+                              std::string& sProblem, std::string& sNotice) {
     try {
         db::Connection cn;
         candidate.Open(cn);
@@ -460,6 +460,7 @@ long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIde
         // project's current name; a scan a run left unfinished never shows.
         const modScans::ScanChoice choice = modScans::ChooseScan(cn, candidate.DatabasePath());
         sProblem = choice.sProblem;
+        sNotice = choice.sNotice;
         db::Recordset rs =
             cn.OpenRecordset("SELECT SiteIdentifier FROM [Sites] WHERE PKID = ?", {choice.lSiteID});
         if (choice.lSiteID == 0 || rs.EOF_()) {
@@ -483,8 +484,8 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
     try {
         // Everything is read before the window changes, so a project that
         // cannot be shown leaves the one on screen exactly as it was.
-        std::string sIdentifier = sProjectIdentifier, sProblem;
-        const long lSiteID = GetLatestSiteID(candidate, sIdentifier, sProblem);
+        std::string sIdentifier = sProjectIdentifier, sProblem, sNotice;
+        const long lSiteID = GetLatestSiteID(candidate, sIdentifier, sProblem, sNotice);
         if (lSiteID == 0) {
             // Said in words once: the file holds no scan to show, and why.
             if (!sProblem.empty()) TellProjectNotOpened(sProblem);
@@ -513,6 +514,12 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate) {
         trvSites->show();
         ShowFirstNodeNow();
         SetNoSite(false);
+        // The scan shown is marked unfinished but kept for what it holds:
+        // said once it shows, so the user knows to rescan.
+        if (!sNotice.empty()) {
+            modMain::LogErrorOnly("frmMain", "SetupTheDatabase", zv::err::kNoCurrentRecord, sNotice);
+            zv::ShowMessage(sNotice, zv::MsgIcon::Information, zv::MsgButtons::Ok, "Unfinished Scan Kept");
+        }
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupTheDatabase", e);
         if (!project_.IsOpen() || bNoSite) EnterNoProjectState();

@@ -514,8 +514,9 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
                                 : cn.IsReadOnly() ? std::string()
                                                   : std::string("Its version is written anew. ")) +
                                "Everything else opens as it was.");
-            // Scans left half-made by a run that did not end go now, so
-            // nothing can take them for the current scan.
+            // Scans a stopped rescan left half-made go now, so nothing can
+            // take them for the current scan; a scan marked unfinished that
+            // holds descriptions of its own stays.
             modScans::RemoveIncompleteScans(cn, kModule);
             bResult = true;
         }

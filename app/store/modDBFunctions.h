@@ -87,7 +87,8 @@ void SetEngineMissingWindow(std::function<void()> show);
 
 // True when sPath is a project database of this program (its Version row
 // rewritten to this version when it names another, older or newer, and rid
-// of scans whose run did not end); the caller may then open it as its
+// of the scans stopped rescans left, copies of the complete scans before
+// them: see modScans::RemoveIncompleteScans); the caller may then open it as its
 // project, whose current scan is modScans::ChooseScan's. Nothing of the
 // open project changes here. Refusals are silent except a database without
 // a Version table, which is logged. A project file whose version cannot be

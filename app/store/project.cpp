@@ -50,6 +50,9 @@ Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock) {
     file.Open(cn);
     const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile);
     if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
+    // No one to tell here (a tool): the log says which scan is shown, and why.
+    if (!choice.sNotice.empty())
+        modMain::LogErrorOnly("Project", "OpenAtShownScan", zv::err::kNoCurrentRecord, choice.sNotice);
     return file.AtScan(choice.lSiteID);
 }
 

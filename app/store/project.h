@@ -28,7 +28,8 @@ class Project;
 // damaged file told of, and mended where it can be) and at the scan the
 // window shows (modScans::ChooseScan), holding `lock`. Throws zv::Error in
 // words when the file is no project (the lock then withdrawn, so no lock
-// file is left beside it) or holds no scan to show.
+// file is left beside it) or holds no scan to show. A scan shown that is
+// marked unfinished (kept for the descriptions it holds) is named in the log.
 Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock = {});
 
 class Project {

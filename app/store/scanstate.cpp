@@ -3,7 +3,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"
@@ -80,18 +83,123 @@ const TextTable kTextTables[] = {
     {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
     {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
 
+// Whether a row of the table (as `alias`, "" for none) holds a text.
+std::string HasTextSql(const TextTable& t, const std::string& alias = "") {
+    const std::string a = alias.empty() ? "" : alias + ".";
+    std::string sql = "(COALESCE(" + a + "[Description],'')<>''";
+    if (t.hasShort) sql += " OR COALESCE(" + a + "[ShortDescription],'')<>''";
+    return sql + ")";
+}
+
 // Whether the scan `site` (an SQL expression) counts by the rule for scans
 // made before the column existed.
 std::string LegacyComplete(const std::string& site) {
     std::string sql = "(EXISTS (SELECT 1 FROM [FileStructure] r WHERE r.[SiteID]=" + site +
                       " AND r.[ParentID]=0 AND r.[FileSize] IS NOT NULL)";
-    for (const TextTable& t : kTextTables) {
+    for (const TextTable& t : kTextTables)
         sql += std::string(" OR EXISTS (SELECT 1 FROM [") + t.table + "] x WHERE x.[SiteID]=" + site +
-               " AND (COALESCE(x.[Description],'')<>''";
-        if (t.hasShort) sql += " OR COALESCE(x.[ShortDescription],'')<>''";
-        sql += "))";
-    }
+               " AND " + HasTextSql(t, "x") + ")";
     return sql + ")";
+}
+
+// How a scan's run is recorded to have ended, and what that makes of it.
+struct ScanState {
+    long site = 0;
+    enum Flag { kComplete, kUnfinished, kUnknown } flag = kUnknown;
+    bool counts = false;
+    // Marked unfinished: whether it is a copy of the complete scans before
+    // it (a killed rescan: every text it holds is held by one of them), and
+    // how many of its described rows hold a text none of them holds.
+    bool copy = false;
+    long ownTexts = 0;
+    long texts = 0;  // its described rows
+};
+
+// A described row's texts with its table, as one key.
+std::string TextKey(std::size_t table, const db::Recordset& rs, int first) {
+    std::string key(1, static_cast<char>('A' + table));
+    for (int i = first; i < first + 2; ++i) {
+        const auto text = rs.OptionalText(i).value_or(std::string_view());
+        key += static_cast<char>('\x01');
+        key.append(text);
+        key += '\0';
+    }
+    return key;
+}
+
+// Judges a scan marked unfinished against the scans that count before it:
+// the texts of its described rows that none of them holds in the same table.
+void JudgeUnfinished(db::Connection& cn, ScanState& scan, const std::vector<long>& countingBefore) {
+    std::unordered_map<std::string, long> own;  // text key, rows holding it
+    for (std::size_t i = 0; i < std::size(kTextTables); ++i) {
+        const TextTable& t = kTextTables[i];
+        const std::string shortColumn = t.hasShort ? "[ShortDescription]" : "NULL";
+        for (auto rs = cn.OpenRecordset(std::string("SELECT ") + shortColumn + ", [Description] FROM [" +
+                                            t.table + "] WHERE ([SiteID]=?) AND " + HasTextSql(t),
+                                        {scan.site});
+             !rs.EOF_(); rs.MoveNext()) {
+            ++own[TextKey(i, rs, 0)];
+            ++scan.texts;
+        }
+    }
+    if (!own.empty() && !countingBefore.empty()) {
+        std::unordered_set<long> before(countingBefore.begin(), countingBefore.end());
+        for (std::size_t i = 0; i < std::size(kTextTables) && !own.empty(); ++i) {
+            const TextTable& t = kTextTables[i];
+            const std::string shortColumn = t.hasShort ? "[ShortDescription]" : "NULL";
+            for (auto rs = cn.OpenRecordset(std::string("SELECT [SiteID], ") + shortColumn +
+                                                ", [Description] FROM [" + t.table +
+                                                "] WHERE ([SiteID]<?) AND " + HasTextSql(t),
+                                            {scan.site});
+                 !rs.EOF_() && !own.empty(); rs.MoveNext())
+                if (before.count(static_cast<long>(rs.LongAt(0)))) own.erase(TextKey(i, rs, 1));
+        }
+    }
+    for (const auto& [key, rows] : own) scan.ownTexts += rows;
+    scan.copy = !countingBefore.empty() && scan.ownTexts == 0;
+}
+
+// Every scan of the project, oldest first, judged: a scan whose run is
+// recorded as ended counts. One marked unfinished is a copy of the complete
+// scans before it where there are any and every text it holds is held by one
+// of them: it never counts. Any other (one whose end is not recorded as a
+// number, in a damaged file, or one marked unfinished that is no such copy)
+// counts by the rule for files made before the flag was.
+std::vector<ScanState> JudgeScans(db::Connection& cn) {
+    const bool flagged = HasScanState(cn);
+    const std::string flag = flagged ? "(CASE WHEN typeof([ScanComplete]) IN ('integer','real') THEN "
+                                       "(CASE WHEN [ScanComplete]<>0 THEN 0 ELSE 1 END) ELSE 2 END)"
+                                     : "2";
+    std::vector<ScanState> scans;
+    for (auto rs =
+             cn.OpenRecordset("SELECT s.[PKID], " + flag + ", (CASE WHEN " + flag + "=2 THEN " +
+                              LegacyComplete("s.[PKID]") + " ELSE 0 END) FROM [Sites] s ORDER BY s.[PKID]");
+         !rs.EOF_(); rs.MoveNext()) {
+        ScanState scan;
+        scan.site = static_cast<long>(rs.LongAt(0));
+        scan.flag = static_cast<ScanState::Flag>(rs.LongAt(1));
+        scan.counts =
+            scan.flag == ScanState::kComplete || (scan.flag == ScanState::kUnknown && rs.LongAt(2) != 0);
+        scans.push_back(scan);
+    }
+    std::vector<long> counting;
+    for (ScanState& scan : scans) {
+        if (scan.flag == ScanState::kUnfinished) {
+            JudgeUnfinished(cn, scan, counting);
+            if (!scan.copy)
+                scan.counts = scan.ownTexts > 0 ||
+                              cn.OpenRecordset("SELECT " + LegacyComplete("?1"), {scan.site}).LongAt(0) != 0;
+        }
+        if (scan.counts) counting.push_back(scan.site);
+    }
+    return scans;
+}
+
+std::string ScanList(const std::vector<long>& scans) {
+    std::string list;
+    for (std::size_t i = 0; i < scans.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == scans.size() ? " and " : ", ") + std::to_string(scans[i]);
+    return list;
 }
 
 }  // namespace
@@ -109,21 +217,10 @@ void AddScanState(db::Connection& cn) {
 }
 
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
-    // A completion the file does not record as a number (empty, or text a
-    // damaged file holds) is not known: the scan is judged as one of a file
-    // made before the column was, so a scan that holds the user's texts, or
-    // whose last pass was kept, still counts and shows them.
-    const std::string counts =
-        HasScanState(cn) ? "(CASE WHEN typeof(s.[ScanComplete]) IN ('integer','real') THEN s.[ScanComplete]<>0 "
-                           "ELSE " +
-                               LegacyComplete("s.[PKID]") + " END)"
-                         : LegacyComplete("s.[PKID]");
     std::vector<long> out;
-    for (auto rs = cn.OpenRecordset("SELECT s.[PKID] FROM [Sites] s WHERE " + counts +
-                                        " AND (?<=0 OR s.[PKID]<?) ORDER BY s.[PKID] DESC",
-                                    {lBeforeSiteID, lBeforeSiteID});
-         !rs.EOF_(); rs.MoveNext())
-        out.push_back(static_cast<long>(rs.Field(0).AsLong()));
+    const std::vector<ScanState> scans = JudgeScans(cn);
+    for (auto it = scans.rbegin(); it != scans.rend(); ++it)
+        if (it->counts && (lBeforeSiteID <= 0 || it->site < lBeforeSiteID)) out.push_back(it->site);
     return out;
 }
 
@@ -134,44 +231,57 @@ long LatestCompleteSiteID(db::Connection& cn) {
 
 ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
     ScanChoice choice;
-    choice.lSiteID = LatestCompleteSiteID(cn);
+    const std::vector<ScanState> scans = JudgeScans(cn);
+    for (auto it = scans.rbegin(); it != scans.rend() && choice.lSiteID == 0; ++it) {
+        if (!it->counts) continue;
+        choice.lSiteID = it->site;
+        if (it->flag != ScanState::kUnfinished) break;
+        const std::string scan = "scan " + std::to_string(it->site);
+        const std::string texts =
+            std::to_string(it->ownTexts) + (it->ownTexts == 1 ? " description" : " descriptions");
+        choice.sNotice =
+            "The run of " + scan + " of the project '" + sProjectFile +
+            "' is recorded as not ended, but the scan is no copy of a complete scan: " +
+            (it->ownTexts > 0 ? "it holds " + texts + " that no complete scan before it holds"
+                              : "no complete scan comes before it, and its last pass was kept") +
+            ". It is kept and shown, as a scan whose end is not known; a rescan makes a complete scan that "
+            "carries its descriptions over.";
+    }
     if (choice.lSiteID > 0) return choice;
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
-    long scans = 0, unknowns = 0;
-    std::string unknown;  // the scans whose completion is not recorded
-    for (auto rs =
-             cn.OpenRecordset(std::string("SELECT [PKID], ") +
-                              (HasScanState(cn) ? "typeof([ScanComplete]) IN ('integer','real')" : "1") +
-                              " FROM [Sites] ORDER BY [PKID] DESC");
-         !rs.EOF_(); rs.MoveNext()) {
-        ++scans;
-        if (rs.LongAt(1) == 0) {
-            unknown += (unknown.empty() ? "" : ", ") + rs.Field(0).AsText();
-            ++unknowns;
-        }
-    }
-    if (scans == 0)
+    // No scan counts, so none is a copy of one: each holds neither the sizes
+    // a finished run writes nor any description.
+    std::vector<long> unfinished, unknown;
+    for (auto it = scans.rbegin(); it != scans.rend(); ++it)
+        (it->flag == ScanState::kUnfinished ? unfinished : unknown).push_back(it->site);
+    if (scans.empty()) {
         choice.sProblem = project + "it has no scan.";
-    else if (!unknown.empty())
-        choice.sProblem = project + "whether the run of its " + (unknowns > 1 ? "scans " : "scan ") + unknown +
-                          " ended is not recorded (the file is damaged), and " +
-                          (unknowns > 1 ? "they hold" : "it holds") +
-                          " neither the sizes a finished run writes nor any description, so " +
-                          (unknowns > 1 ? "none is" : "it is not") + " taken for complete" +
-                          (scans > unknowns ? ", and no other scan of it is complete." : ".");
-    else
-        choice.sProblem = project + "the run of each of its scans ended before it was complete.";
+    } else {
+        const bool one = scans.size() == 1;
+        std::string what;
+        if (!unfinished.empty())
+            what = std::string(unfinished.size() == 1 ? "the run of its scan " : "the runs of its scans ") +
+                   ScanList(unfinished) + (unfinished.size() == 1 ? " is" : " are") +
+                   " recorded as not ended";
+        if (!unknown.empty())
+            what += std::string(what.empty() ? "" : ", ") + "whether the run of its " +
+                    (unknown.size() == 1 ? "scan " : "scans ") + ScanList(unknown) +
+                    " ended is not recorded (the file is damaged)";
+        choice.sProblem = project + what + ", and " + (one ? "it holds neither" : "none holds either") +
+                          " the sizes a finished run writes " + (one ? "nor" : "or") +
+                          " any description, so " + (one ? "it is not" : "none is") + " taken for complete.";
+    }
     return choice;
 }
 
 bool IsUnfinishedProject(db::Connection& cn) {
     if (!cn.TableExists("Sites")) return false;
     if (!CompleteScans(cn).empty()) return false;
-    for (const TextTable& t : kTextTables) {
-        std::string sql = std::string("SELECT 1 FROM [") + t.table + "] WHERE COALESCE([Description],'')<>''";
-        if (t.hasShort) sql += " OR COALESCE([ShortDescription],'')<>''";
-        if (!cn.OpenRecordset(sql + " LIMIT 1").EOF_()) return false;
-    }
+    for (const TextTable& t : kTextTables)
+        if (!cn.OpenRecordset(std::string("SELECT 1 FROM [") + t.table + "] WHERE " + HasTextSql(t) +
+                              " LIMIT 1")
+                 .EOF_())
+            return false;
     return cn
         .OpenRecordset(
             "SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
@@ -187,10 +297,11 @@ void MarkScanComplete(db::Connection& cn, long lSiteID) {
     tr.Commit();
 }
 
-void DeleteScanRows(db::Connection& cn, long lSiteID) {
+long long DeleteScanRows(db::Connection& cn, long lSiteID) {
+    long long rows = 0;
     for (const char* t : kScanTables)
-        cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
-    cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
+        rows += cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
+    return rows + cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
 }
 
 bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule) {
@@ -212,12 +323,28 @@ bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
         // The list is read inside the transaction that deletes: no other
         // connection can complete or add a scan between the two.
         db::Transaction tr(cn);
-        std::vector<long> partial;
-        for (auto rs = cn.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([ScanComplete]=0)"); !rs.EOF_();
-             rs.MoveNext())
-            partial.push_back(static_cast<long>(rs.Field(0).AsLong()));
-        for (long site : partial) DeleteScanRows(cn, site);
+        std::vector<ScanState> copies;
+        for (const ScanState& scan : JudgeScans(cn))
+            if (scan.copy) copies.push_back(scan);
+        if (copies.empty()) return true;
+        std::string removed;
+        for (const ScanState& scan : copies) {
+            const long long rows = DeleteScanRows(cn, scan.site);
+            removed += (removed.empty() ? "" : "; ") + std::string("scan ") + std::to_string(scan.site) +
+                       " (" + std::to_string(rows) + (rows == 1 ? " row, " : " rows, ") +
+                       (scan.texts == 0 ? std::string("no description")
+                                        : std::to_string(scan.texts) +
+                                              (scan.texts == 1 ? " description" : " descriptions") +
+                                              ", each held by a complete scan before it") +
+                       ")";
+        }
         tr.Commit();
+        const std::size_t n = copies.size();
+        modMain::LogErrorOnly(sModule, "RemoveIncompleteScans", zv::err::kNoCurrentRecord,
+                              "Removed " + std::to_string(n) + (n == 1 ? " scan" : " scans") +
+                                  " of the project '" + cn.Path() + "' whose run did not end and that held " +
+                                  "nothing of " + (n == 1 ? "its" : "their") +
+                                  " own (a rescan that was stopped): " + removed + ".");
         return true;
     } catch (const std::exception& e) {
         modMain::LogError(sModule, "RemoveIncompleteScans", e);

@@ -1,9 +1,13 @@
 #pragma once
 // Which scans of a project count. A scan run writes its Sites row with
-// ScanComplete 0 and sets it to -1 as the very last act of the run, so a run
-// that was killed, ran out of disk or failed leaves a scan that never counts:
-// it is not the current scan, no rescan carries from it, and the next open or
-// rescan removes it.
+// ScanComplete 0 and sets it to -1 as the very last act of the run, so a
+// rescan that was killed, ran out of disk or failed leaves a scan that never
+// counts: it is not the current scan, no rescan carries from it, and the next
+// open or rescan removes it. Such a scan is a copy of the complete scans
+// before it: what it holds of the user's, it took from them. A scan marked
+// unfinished that is no such copy (it holds descriptions no complete scan
+// before it holds, or no complete scan comes before it: the flag was
+// damaged) is never removed; it is judged as a scan whose end is not known.
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,20 +54,26 @@ bool HasScanState(db::Connection& cn);
 void AddScanState(db::Connection& cn);
 
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older
-// than that one. On a file without the column, and for a scan whose
-// completion is not recorded as a number (a damaged file), the rule of
-// AddScanState decides.
+// than that one. A scan recorded as ended counts; one marked unfinished that
+// is a copy of the complete scans before it (a stopped rescan: every text it
+// holds one of them holds, in the same table) does not. On a file without the
+// column, for a scan whose completion is not recorded as a number (a damaged
+// file), and for a scan marked unfinished that is no such copy, the rule of
+// AddScanState decides (so one that holds a text of its own counts).
 std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID = 0);
 // The newest scan that counts; 0 when there is none.
 long LatestCompleteSiteID(db::Connection& cn);
 
 // The scan a window or a tool shows of a project file: its newest complete
-// scan. Without one, lSiteID is 0 and sProblem says why, in words for the
-// user (sProjectFile names the file there). Throws when the file cannot be
-// read.
+// scan. Without one, lSiteID is 0 and sProblem says why and what the scans
+// are, in words for the user (sProjectFile names the file there). When the
+// scan shown is one marked unfinished that counts all the same, sNotice says
+// so and what it holds, for the user to be told as it opens. Throws when the
+// file cannot be read.
 struct ScanChoice {
     long lSiteID = 0;
     std::string sProblem;
+    std::string sNotice;
 };
 ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile);
 
@@ -75,16 +85,20 @@ bool IsUnfinishedProject(db::Connection& cn);
 // the scan is not there any more.
 void MarkScanComplete(db::Connection& cn, long lSiteID);
 
-// Deletes every row of one scan inside the caller's transaction; throws.
-void DeleteScanRows(db::Connection& cn, long lSiteID);
+// Deletes every row of one scan inside the caller's transaction and returns
+// how many rows went; throws.
+long long DeleteScanRows(db::Connection& cn, long lSiteID);
 
 // Deletes every row of the scans in one transaction. Returns false when that
 // failed (logged under sModule).
 bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule);
 
-// Deletes the scans that do not count, in one transaction. A file that
-// cannot be written (read-only) is left as it is. Returns false when the
-// removal failed (logged under sModule); the scans still do not count.
+// Deletes the scans marked unfinished that are copies of the complete scans
+// before them (see CompleteScans), in one transaction, and names each in the
+// log under sModule with its rows and descriptions, the count of them first.
+// Every other scan stays, counted or not. A file that cannot be written
+// (read-only) is left as it is. Returns false when the removal failed
+// (logged under sModule); the scans still do not count.
 bool RemoveIncompleteScans(db::Connection& cn, const char* sModule);
 
 }  // namespace modScans

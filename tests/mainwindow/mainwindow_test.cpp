@@ -458,6 +458,36 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
+// A described project whose only scan a damaged file marks unfinished
+// opens in the window at that scan, every text there, and one box says what
+// was found: the scan is kept for the descriptions it holds.
+TEST_F(WindowTest, ADescribedProjectWhoseOnlyScanIsMarkedUnfinishedOpensWithEveryText) {
+    MakeProject();
+    const char* const tables[] = {"FileStructure", "FileHRefs", "FileProcedures", "FileIncludes"};
+    for (const char* t : tables) Execute(std::string("UPDATE ") + t + " SET Description='D' || PKID");
+    Execute("UPDATE Sites SET ScanComplete=0");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    messages.messages.clear();
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(made.DatabasePath())));
+    EXPECT_EQ(w.Project().SiteID(), made.SiteID());
+    EXPECT_FALSE(w.NoSite());
+    for (const char* t : tables) {
+        EXPECT_GT(Scalar(std::string("SELECT Count(*) FROM ") + t), 0) << t;
+        EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + t + " WHERE Description<>'D' || PKID"), 0)
+            << t;
+    }
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Unfinished Scan Kept");
+    const long described =
+        Scalar("SELECT Count(*) FROM FileStructure") + Scalar("SELECT Count(*) FROM FileHRefs") +
+        Scalar("SELECT Count(*) FROM FileProcedures") + Scalar("SELECT Count(*) FROM FileIncludes");
+    const std::string found =
+        "is recorded as not ended, but the scan is no copy of a complete scan: it holds " +
+        std::to_string(described) + " descriptions that no complete scan before it holds";
+    EXPECT_NE(messages.messages[0].text.find(found), std::string::npos) << messages.messages[0].text;
+}
+
 TEST_F(WindowTest, OpeningAProjectWithTwoScansShowsTheNewestUnderItsNewName) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();

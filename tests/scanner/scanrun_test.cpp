@@ -899,6 +899,86 @@ TEST_F(ScanRunTest, AScanOfUnknownEndHoldingTextsIsShownAndItsTextsCarried) {
     ExpectEveryText(project_.SiteID(), "carried from the scan of unknown end");
 }
 
+// Scans marked unfinished (ScanComplete 0), as a killed rescan leaves one
+// or a damaged file holds one. Opening the file removes a scan so marked
+// only where it is a copy of a complete scan before it: every text it holds
+// one of them holds. Any other is kept and judged as a scan whose end is not
+// known: one that holds a text no complete scan holds counts and is shown,
+// and the user is told so. Whatever opening removes the log names, with its
+// count; a rescan then carries every text.
+TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
+    struct Case {
+        const char* what;
+        int scans;                // made, each rescan carrying the texts of the one before
+        bool editNewest;          // the newest holds one text of its own
+        std::vector<int> marked;  // the scans (1 the first) marked unfinished
+        std::vector<int> kept;    // the scans that count after opening, newest first
+        bool told;                // the user is told the scan shown is marked unfinished
+        int removed;              // scans removed, named in the log
+    };
+    const std::vector<Case> cases = {
+        {"the only scan of a described project", 1, false, {1}, {1}, true, 0},
+        {"a killed rescan, its texts carried", 2, false, {2}, {1}, false, 1},
+        {"a newer scan holding a text of its own", 2, true, {2}, {2, 1}, true, 0},
+        {"every scan, the newest a copy", 2, false, {1, 2}, {1}, true, 1},
+        {"every scan, the newest with a text of its own", 3, true, {1, 2, 3}, {3, 1}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir docs;
+        docs.Mkdir("docs");
+        docFolder_ = docs.Path() + "docs";
+        ASSERT_TRUE(Create()) << Log();
+        std::vector<long> scans{project_.SiteID()};
+        Describe(scans[0]);
+        while (static_cast<int>(scans.size()) < c.scans) {
+            ASSERT_TRUE(Rescan()) << Log();
+            scans.push_back(project_.SiteID());
+        }
+        auto scan = [&](int i) { return scans[static_cast<size_t>(i - 1)]; };
+        {
+            db::Connection cn;
+            project_.Open(cn);
+            if (c.editNewest)
+                cn.Execute(
+                    "UPDATE FileStructure SET Description='edited' WHERE SiteID=? AND FileName='other.htm'",
+                    {scans.back()});
+            for (int i : c.marked) cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {scan(i)});
+        }
+        const size_t logged = Log().size();
+        project_ = store::OpenAtShownScan(project_.DatabasePath());
+        std::vector<long> kept;
+        for (int i : c.kept) kept.push_back(scan(i));
+        EXPECT_EQ(project_.SiteID(), kept.front());
+        EXPECT_EQ(Complete(), kept);
+        EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), static_cast<long long>(kept.size()));
+        const std::string log = Log().substr(logged);
+        EXPECT_EQ(log.find("The run of scan " + std::to_string(kept.front()) + " of the project '" +
+                           project_.DatabasePath() + "' is recorded as not ended") != std::string::npos,
+                  c.told)
+            << log;
+        EXPECT_EQ(
+            log.find(c.removed == 1 ? "Removed 1 scan of the project '" : "Removed ") != std::string::npos,
+            c.removed > 0)
+            << log;
+        // Every text the user wrote is in the scan shown, and carried on.
+        const std::string own = c.editNewest ? "COALESCE(Description,'')<>'edited'" : "1=1";
+        auto expectTexts = [&](const char* when) {
+            for (const auto& k : kKinds) {
+                const Tally t = Count(k, project_.SiteID(), own);
+                EXPECT_GT(t.rows, 0) << k.table << " " << when;
+                EXPECT_EQ(t.described, t.rows) << k.table << " " << when;
+            }
+        };
+        expectTexts("shown");
+        ASSERT_TRUE(Rescan()) << Log();
+        expectTexts("after a rescan");
+        EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND Description='edited'",
+                        {project_.SiteID()}),
+                  c.editNewest ? 1 : 0);
+    }
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     project_.Open(cn);

@@ -51,11 +51,20 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
          "INSERT INTO Sites (SiteIdentifier, ScanComplete) VALUES ('Newer', NULL)", "", true},
         {"the one scan of unknown end", "UPDATE Sites SET ScanComplete=NULL", "", true},
         {"the one scan's end recorded as text", "UPDATE Sites SET ScanComplete='done'", "", true},
-        {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(), "",
-         true, 1},
+        {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(),
+         "", true, 1},
         {"the one scan of unknown end, looking half made",
          "UPDATE Sites SET ScanComplete=NULL;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
          "ended is not recorded (the file is damaged), and it holds neither the sizes a finished run writes "
+         "nor any description",
+         false},
+        // Marked unfinished, with nothing of a finished run and no text, and
+        // no complete scan before it to be a copy of: kept, and the box says
+        // what it holds.
+        {"the one scan marked unfinished, looking half made",
+         "UPDATE Sites SET ScanComplete=0;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
+         "the run of its scan 1 is recorded as not ended, and it holds neither the sizes a finished run "
+         "writes "
          "nor any description",
          false},
     };

@@ -829,18 +829,35 @@ PageElements AnalysePageText(const PageText& page, const std::string& path) {
 
 namespace {
 
-// Where an earlier version's value runs on into the script that wrote its
-// tag: a quote that ends the string, then the language's concatenation ("'
-// + url + '", "\"& id & \""). npos when the value has no such tail: it must
-// end with the quote of the next string as well.
+// Where the script string an earlier version's value stood in ends, the
+// run time writing on after it: a quote that is not escaped and does not
+// close a quoted text of its own value (of its kind, an even number of
+// others stand before it), followed by the language's concatenation ("'
+// + url + '", "\"& id & \"") or by the value's end, where that version cut
+// the value at the blank before one ("a.asp?id=\"" of "<a href=a.asp?id=" &
+// id & ">"): a double quote, or a quote of the other kind than the value's
+// first (a value read now may end in a quote of its own script,
+// "javascript:go('"). The quote, and in `op` the operator ('\0' at the
+// value's end); npos when the value holds none.
 std::size_t ScriptTail(std::string_view v, char& op) {
-    if (v.empty() || !IsQuote(v.back())) return npos;
-    for (std::size_t q = v.find_first_of("\"'"); q != npos && q + 1 < v.size();
-         q = v.find_first_of("\"'", q + 1)) {
+    std::size_t counts[2] = {0, 0};  // unescaped double and single quotes so far
+    const std::size_t first = v.find_first_of("\"'");
+    for (std::size_t q = 0; q < v.size(); ++q) {
+        if (v[q] == '\\') {
+            ++q;
+            continue;
+        }
+        if (!IsQuote(v[q])) continue;
+        std::size_t& count = counts[v[q] == '"' ? 0 : 1];
+        if (count++ % 2 != 0) continue;  // closes a quoted text of the value
         std::size_t o = q + 1;
         while (o < v.size() && IsBlank(v[o])) ++o;
         if (o < v.size() && (v[o] == '+' || v[o] == '&')) {
             op = v[o];
+            return q;
+        }
+        if (q + 1 == v.size() && (v[q] == '"' || v[first] != v[q])) {
+            op = '\0';
             return q;
         }
     }
@@ -863,41 +880,58 @@ bool HoldsScript(std::string_view v) {
     return v.find_first_of("\"'\\") != npos || v.find("${") != npos;
 }
 
+// Whether a value begins with the language's concatenation: the string
+// before it ended where the value began (that version took its closing
+// quote for the value's opening one), so the run time writes all of it
+// (& DblQt("post") &).
+bool BeginsWithConcatenation(std::string_view v) {
+    return v.size() >= 2 && (v[0] == '&' || v[0] == '+') && IsBlank(v[1]);
+}
+
 }  // namespace
 
-bool TagValueAsReadNow(std::string_view stored, std::string& now) {
-    if (!HoldsScript(stored)) return false;
+bool TagValueAsReadNow(std::string_view stored, std::string& now, bool* ranOn) {
+    if (ranOn) *ranOn = false;
+    if (!HoldsScript(stored) && !BeginsWithConcatenation(stored)) return false;
     // Read as the script's string the value stood in, from where the text
     // of the value begins, as the browser receives it.
     std::string received;
     std::size_t end = 0;
     bool doubleQuoted = false;  // the value ends at the received tag's next double quote
     char op = 0;
-    const std::size_t tail = ScriptTail(stored, op);
-    if (Follows(stored, 0, "\\\"")) {  // JavaScript: \"value\"
-        ReceivedTag(stored.substr(2), 0, ScriptLanguage::JavaScript, '"', received, end);
-        doubleQuoted = true;
-    } else if (Follows(stored, 0, "\\'")) {  // JavaScript: \'value\', a single-quoted value keeps its quotes
-        ReceivedTag(stored, 0, ScriptLanguage::JavaScript, '\'', received, end);
+    if (BeginsWithConcatenation(stored)) {
+        received.clear();
+    } else if (Follows(stored, 0, "\\\"") || Follows(stored, 0, "\\'")) {
+        // JavaScript: \"value\" (the tag's quote escaped), or \'value\' (a
+        // single-quoted value keeps its quotes). The string's own quote is
+        // the one that ends it unescaped: \"mailto:' + email + '\" was a
+        // single-quoted string; without one, either reads alike.
+        doubleQuoted = stored[1] == '"';
+        const std::string_view value = doubleQuoted ? stored.substr(2) : stored;
+        const std::size_t tail = ScriptTail(stored, op);
+        const char quote = tail != npos ? stored[tail] : stored[1];
+        ReceivedTag(value, 0, ScriptLanguage::JavaScript, quote, received, end);
     } else if (stored.front() == '"') {  // VBScript: ""value"", the first quote the tag's own
         ReceivedTag(stored.substr(1), 0, ScriptLanguage::VBScript, '"', received, end);
         doubleQuoted = true;
-    } else if (tail != npos) {  // "value' + x + '", "value"& x & ""
+    } else if (const std::size_t tail = ScriptTail(stored, op); tail != npos && op != 0) {
+        // "value' + x + '", "value"& x & "", "set_datetime('+dt.valueOf()+')"
         ReceivedTag(stored, 0, op == '&' ? ScriptLanguage::VBScript : ScriptLanguage::JavaScript,
                     stored[tail], received, end);
     } else {
         std::string_view v = stored;
         // A string that closed right before the run time wrote on: its quote
-        // ends the value (a single-quoted value keeps its closing quote).
-        if (IsQuote(v.back()) && v.front() != v.back()) v.remove_suffix(1);
+        // ends the value ("'x.asp?id=\"" of "<a href='x.asp?id=" & id & "'>").
+        if (tail != npos) v.remove_suffix(1);
         if (HasPlainEscape(v))
             ReceivedTag(v, 0, ScriptLanguage::JavaScript, '\0', received, end);
         else
             received.assign(v);
     }
-    if (const std::size_t r = received.find(kRunTime); r != std::string::npos) received.erase(r);
-    // A template literal's expression: the run time writes it.
-    if (const std::size_t r = received.find("${"); r != std::string::npos) received.erase(r);
+    const std::size_t runTime = std::min(received.find(kRunTime), received.find("${"));
+    if (ranOn) *ranOn = runTime != npos || BeginsWithConcatenation(stored);
+    // What the run time writes, a template literal's expression among it.
+    if (runTime != npos) received.erase(runTime);
     if (doubleQuoted) {
         if (const std::size_t q = received.find('"'); q != std::string::npos) received.erase(q);
     }

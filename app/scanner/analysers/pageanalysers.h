@@ -83,14 +83,23 @@ PageElements AnalysePageText(const PageText& page, const std::string& path);
 // their rows. That reading cut a link's or form's value out of a tag's text
 // as the script wrote it, so the value kept the script's quotes, escapes and
 // the code after its string ("default.asp", \"mailto\:x\", "a.asp?id="&
-// id & "", 'b.asp?id=' + id + '), and a redirect's target out of the rest
-// of its line ("a.asp" %>), or of the first ("...") on it (ID from
-// "t.asp?id=" & Request("ID")). True, with `now`, when they differ; a value
-// this reading stores is taken so too, so both scans' values meet.
-bool TagValueAsReadNow(std::string_view stored, std::string& now);
+// id & "", 'b.asp?id=' + id + ', set_datetime('+dt.valueOf()+'), \"mailto:'
+// cut at the blank before "+ email", & DblQt("post") & where the string
+// had ended before the value): read now, such a value is its literal part,
+// the text the page holds before the run time writes on, as the browser
+// receives it. True, with `now`, when they differ. A value this reading
+// stores reads as it is (reading a value read so again changes nothing),
+// but the rows of a new scan are compared as stored, never read again.
+// `ranOn`, when given, tells whether the value ran on into what the run time
+// writes.
+bool TagValueAsReadNow(std::string_view stored, std::string& now, bool* ranOn = nullptr);
 // A link's target and query, read as the one value they were.
 bool LinkAsReadNow(std::string_view href, std::string_view params, std::string& nowHref,
                    std::string& nowParams);
+// A redirect's target an earlier reading cut out of the rest of its line
+// ("a.asp" %>), or of the first ("...") on it (ID from "t.asp?id=" &
+// Request("ID")). That reading lost what tells the statement, so a rescan
+// takes the targets of both scans so, and both scans' values meet.
 bool RedirectTargetAsReadNow(std::string_view stored, std::string& now);
 
 // The target an earlier reading stored for a redirect whose call `rest`

@@ -87,8 +87,10 @@ int CompareKeys(std::string_view a, std::string_view b, bool fold) {
 // keys in any case: rows are ordered by it first, so sorting and pairing
 // compare keys only where they are alike.
 // How a kind's keys are taken: as stored, or as the scan stores them now
-// from what an earlier version stored (then both sides are taken so, and a
-// value stored alike by both versions stays as it is).
+// from what an earlier version stored. Names and redirect targets are taken
+// so on both sides (a value stored alike by both versions stays as it is);
+// a link's or form's value is read on the earlier side only, beside its
+// value as stored, and the new rows are compared as stored.
 enum class KeyForm {
     kAsStored,
     kNames,       // a file's folder and name: Windows-1252 bytes decoded
@@ -97,6 +99,12 @@ enum class KeyForm {
     kRedirect,    // a redirect's target: without the rest of its line
     kParameters,  // a procedure's parameters: its list read as one (Rows::Add takes them as given)
 };
+
+// Whether a new scan's values are taken in the form too: where the earlier
+// reading lost what tells two values apart, both sides meet in its form.
+bool ReadsNewRows(KeyForm form) {
+    return form == KeyForm::kNames || form == KeyForm::kRedirect;
+}
 
 class Rows {
 public:
@@ -128,15 +136,19 @@ public:
         return escaped == storedText ? std::string() : escaped;
     }
 
-    // Adds a row; the recordset's columns from `firstKey` on are its three
-    // keys, taken in `form`.
-    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey,
-             KeyForm form = KeyForm::kAsStored) {
-        Keys keys;
+    // The keys of a row, the recordset's columns from `firstKey` on, taken
+    // in `form`; `now` holds the texts the form gave. True when the form
+    // changed any. `ranOn`: whether a form's value ran on into the script.
+    static bool KeysIn(const db::Recordset& rs, int firstKey, KeyForm form, Keys& keys, std::string (&now)[3],
+                       bool* ranOn = nullptr) {
+        if (ranOn) *ranOn = false;
         for (int k = 0; k < 3; ++k) keys[k] = rs.OptionalText(firstKey + k);
-        std::string now[3];
-        auto take = [&](int k, bool changed) {
-            if (changed) keys[k] = now[k];
+        bool changed = false;
+        auto take = [&](int k, bool differs) {
+            if (differs) {
+                keys[k] = now[k];
+                changed = true;
+            }
         };
         switch (form) {
             case KeyForm::kAsStored:
@@ -147,8 +159,11 @@ public:
                     if (keys[k]) take(k, !(now[k] = ShownName(*keys[k])).empty());
                 break;
             case KeyForm::kTagValues:
-                for (int k = 0; k < 3; ++k)
-                    if (keys[k]) take(k, TagValueAsReadNow(*keys[k], now[k]));
+                for (int k = 0; k < 3; ++k) {
+                    bool script = false;
+                    if (keys[k]) take(k, TagValueAsReadNow(*keys[k], now[k], &script));
+                    if (ranOn) *ranOn = *ranOn || script;
+                }
                 break;
             case KeyForm::kLink:
                 if (keys[0] &&
@@ -162,6 +177,16 @@ public:
                     if (keys[k]) take(k, RedirectTargetAsReadNow(*keys[k], now[k]));
                 break;
         }
+        return changed;
+    }
+
+    // Adds a row; the recordset's columns from `firstKey` on are its three
+    // keys, taken in `form`.
+    Row& Add(Id id, Id parent, bool text, const db::Recordset& rs, int firstKey,
+             KeyForm form = KeyForm::kAsStored) {
+        Keys keys;
+        std::string now[3];
+        KeysIn(rs, firstKey, form, keys, now);
         return Add(id, parent, text, keys);
     }
     // Adds a row with these keys.
@@ -687,6 +712,29 @@ void PairReread(std::vector<Row>& N, std::size_t nb, std::size_t ne, std::vector
     }
 }
 
+// A form whose earlier values were script (a value ran on into what the
+// run time writes: "& DblQt("post") &") and that found no pair by them
+// pairs with the form at its place in the file: where the file holds as
+// many forms on both sides (the only one, or each the same one in order),
+// the one in its place, when that is still without a pair.
+void PairFormsByPlace(std::vector<Row>& N, std::size_t nb, std::size_t ne, std::vector<Row>& O,
+                      std::size_t ob, std::size_t oe, const std::unordered_set<Id>& ranOn, Pairs& out) {
+    if (ne - nb != oe - ob) return;
+    std::vector<Row*> fresh, earlier;
+    for (std::size_t i = nb; i < ne; ++i) fresh.push_back(&N[i]);
+    for (std::size_t j = ob; j < oe; ++j) earlier.push_back(&O[j]);
+    auto byId = [](const Row* a, const Row* b) { return a->id < b->id; };
+    std::sort(fresh.begin(), fresh.end(), byId);
+    std::sort(earlier.begin(), earlier.end(), byId);
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        Row& n = *fresh[k];
+        Row& o = *earlier[k];
+        if (n.paired || o.paired || !ranOn.count(o.id)) continue;
+        n.paired = o.paired = true;
+        out.Add(n, o);
+    }
+}
+
 // Redirects an earlier version cut out of the rest of their line, past
 // their statement ("ID" from `"a.asp" Else ShowEditor Request("ID")`), tell
 // nothing of the statement read now. Where a file keeps described ones
@@ -842,7 +890,10 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     }
     // Each side read over its own scan's keys, the rows below parents that
     // matter kept.
-    Rows earlier, fresh;
+    // `readNow`: the earlier rows whose values read otherwise now, keyed as
+    // read; a new row pairs with one where none pairs with it as stored.
+    Rows earlier, fresh, readNow;
+    std::unordered_set<Id> ranOn;  // earlier forms with a value that ran on into the script
     earlier.Reserve(expected);
     fresh.Reserve(expected + expected / 8);  // a new scan is much like the one before
     const bool parameters = k.form == KeyForm::kParameters;
@@ -864,20 +915,29 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
                  } else if (parameters) {
                      const auto name = rs.OptionalText(3);
                      stored.push_back({rs.LongAt(0), p, text, !name, std::string(name.value_or(""))});
-                 } else {
+                 } else if (ReadsNewRows(k.form)) {
                      earlier.Add(rs.LongAt(0), p, text, rs, 3, k.form);
+                 } else {
+                     earlier.Add(rs.LongAt(0), p, text, rs, 3);
+                     Rows::Keys keys;
+                     std::string now[3];
+                     bool script = false;
+                     if (Rows::KeysIn(rs, 3, k.form, keys, now, &script))
+                         readNow.Add(rs.LongAt(0), p, text, keys);
+                     if (script) ranOn.insert(rs.LongAt(0));
                  }
              });
     }
     if (parameters) AddParameters(stored, earlier, reread);
     if (earlier.Size() == 0) return {};
+    const KeyForm freshForm = ReadsNewRows(k.form) ? k.form : KeyForm::kAsStored;
     Read(cn,
          sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
          {lNew, ranges.NewAfter(t)}, progress, [&](const db::Recordset& rs) {
              const Id p = rs.LongAt(1);
              auto it = parents.find(p);
              if (it != parents.end() && earlierParents.count(it->second)) {
-                 fresh.Add(rs.LongAt(0), p, false, rs, 3, k.form);
+                 fresh.Add(rs.LongAt(0), p, false, rs, 3, freshForm);
                  if (!reread.empty())
                      names.emplace(rs.LongAt(0),
                                    ParameterName(rs.OptionalText(3).value_or(std::string_view())));
@@ -888,27 +948,57 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     pairs.keepMap = isParent;
     earlier.Sort();
     fresh.Sort();
+    readNow.Sort();
 
-    GroupPairing pairing(fresh, earlier, pairs);
+    GroupPairing pairing(fresh, earlier, pairs), readPairing(fresh, readNow, pairs);
     auto& N = fresh.Items();
     auto& O = earlier.Items();
+    auto& R = readNow.Items();
+    // Each earlier row read otherwise now, as stored: what pairs one pairs both.
+    std::unordered_map<Id, Row*> asStored;
+    if (!R.empty()) {
+        for (const Row& r : R) asStored.emplace(r.id, nullptr);
+        for (Row& o : O)
+            if (auto it = asStored.find(o.id); it != asStored.end()) it->second = &o;
+    }
+    auto share = [&](std::size_t rb, std::size_t re, bool toRead) {
+        for (std::size_t j = rb; j < re; ++j) {
+            Row& o = *asStored.at(R[j].id);
+            if (toRead)
+                R[j].paired = o.paired;
+            else
+                o.paired = o.paired || R[j].paired;
+        }
+    };
     for (std::size_t i = 0; i < N.size();) {
         std::size_t e = i + 1;
         while (e < N.size() && N[e].parent == N[i].parent) ++e;
-        const auto [ob, oe] = earlier.OfParent(parents.at(N[i].parent));
+        const Id earlierParent = parents.at(N[i].parent);
+        const auto [ob, oe] = earlier.OfParent(earlierParent);
+        const auto [rb, re] = readNow.OfParent(earlierParent);
         // Two new parents may share an earlier one: each pairs with all of it.
         for (std::size_t j = ob; j < oe; ++j) O[j].paired = false;
-        if (reread.empty()) {
+        if (reread.empty() && rb == re) {
             pairing.Run(i, e, ob, oe, kInOrder | kLastResort);
         } else {
+            // As stored first: a value both readings store alike stays itself.
             pairing.Run(i, e, ob, oe, kInOrder);
-            PairReread(N, i, e, O, ob, oe, reread, names, pairs);
+            if (rb < re) {
+                share(rb, re, true);
+                readPairing.Run(i, e, rb, re, kInOrder);
+                share(rb, re, false);
+                if (!ranOn.empty()) PairFormsByPlace(N, i, e, O, ob, oe, ranOn, pairs);
+            }
+            if (!reread.empty()) PairReread(N, i, e, O, ob, oe, reread, names, pairs);
             pairing.Run(i, e, ob, oe, kLastResort);
+            if (rb < re) readPairing.Run(i, e, rb, re, kLastResort);
         }
         i = e;
     }
     if (k.form == KeyForm::kRedirect)
         PairRedirectsByTheirPage(cn, fresh, earlier, parents, pairs, pairing, sql);
+    for (const Row& r : R)
+        if (r.used) asStored.at(r.id)->used = true;
     for (const Row& o : O)
         if (o.text && !o.used) left.push_back(o.id);
     progress.Yield();

@@ -47,12 +47,17 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // earlier version stored otherwise match the values stored now: a link's or
 // form's values written inside a script string, which kept that string's
 // quotes, escapes and the script after it ("default.asp", "a.asp?id="& id &
-// ""), a redirect's target, which kept the rest of its line ("default.asp"
-// %>) or was cut out of a call on it (past its statement, the file's page
-// is read again to tell which redirect it was), and parameters, which kept the code
-// after their list: each procedure's list is read again up to its ")", and
-// a parameter whose value that reading changed pairs by the name it
-// declares, in its place first.
+// "", set_datetime('+dt.valueOf()+')), pair as the page is read now, by
+// the literal part it holds before the run time writes on; the new rows
+// are compared as stored, and an earlier value pairs as stored first. A
+// form whose earlier values were script and that pairs by none of them
+// takes the form at its place in the file (the only one, or the same one
+// in order where both sides hold as many). A redirect's target, which kept
+// the rest of its line ("default.asp" %>) or was cut out of a call on it
+// (past its statement, the file's page is read again to tell which redirect
+// it was), and parameters, which kept the code after their list: each
+// procedure's list is read again up to its ")", and a parameter whose value
+// that reading changed pairs by the name it declares, in its place first.
 //
 // Alike rows under one parent are paired in the order they were found, each
 // earlier row with one new row, so each keeps its own texts; where the

@@ -498,6 +498,63 @@ if (typeof /'/ == "object" && x.return / 2) document.write('<a href="t.asp">');<
     });
 }
 
+// Values the reading before the page's language was followed stored for a
+// link or a form (commit 7096099 stored these very values from these
+// lines): read as this reading reads the page, each is the value the page
+// gives now, and a value read so, read again, stays as it is.
+TEST(ScannerEarlierValues, ReadAsThePageGivesThemNowAndOnceOnly) {
+    zvtest::MessageRecorder quiet;
+    struct Case {
+        const char* page;
+        std::vector<std::string> earlier;  // a link's target; a form's action and name
+    };
+    const Case cases[] = {
+        // The literal part before the run-time part, in a script's own string.
+        {R"p(<script>document.write('<a href="javascript:set_datetime('+dt.valueOf()+')">x</a>');</script>)p",
+         {"javascript:set_datetime('+dt.valueOf()+')"}},
+        {R"p(<script>st += '<A HREF="javascript:' + this.stObject + '.MoveDate(-1);">'</script>)p",
+         {"javascript:' + this.stObject + '.MoveDate(-1);"}},
+        // The quote or escape of the script's writing goes.
+        {R"p(<% Response.Write "<a href=""Javascript:insertsmilie('" & code & "');"">x</a>" %>)p",
+         {"\"Javascript:insertsmilie('"}},
+        {R"p(<script>document.write('<a href=\"mailto:' + email + '\">');</script>)p", {"\\\"mailto:'"}},
+        // A value the string ended before: the run time writes all of it.
+        {R"p(<% response.Write "<form method=" & DblQt("post") & " name=" & DblQt("frmError") & " action=" & DblQt("/SendErrorReport.asp") & ">" %>)p",
+         {"& DblQt(\"/SendErrorReport.asp\") &", "& DblQt(\"frmError\") &"}},
+        // The blank after an unquoted value's string ended its value.
+        {R"p(<% response.write "<a href=readmessage.asp?id=" & rs("id") & ">delete</a>" %>)p",
+         {"readmessage.asp?id=\""}},
+        // Shapes read so before.
+        {R"p(<% Response.Write "<a href='x.asp?id=" & id & "'>" %>)p", {"'x.asp?id=\""}},
+        {R"p(<script>document.write("<a href=\'s.htm\'>S</a>");</script>)p", {"\\'s.htm\\'"}},
+        {R"p(<script>document.write('<a href="item.asp?id=' + id + '">');</script>)p",
+         {"item.asp?id=' + id + '"}},
+        {R"p(<% Response.Write "<a href=""topic.asp?TOPIC_ID="& rs("TOPIC_ID") & """>" %>)p",
+         {R"("topic.asp?TOPIC_ID="& rs("TOPIC_ID") & "")"}},
+        // Stored alike by both readings.
+        {R"p(<a href="javascript:go('a'+b)">g</a>)p", {"javascript:go('a'+b)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const PageText page(c.page);
+        std::vector<std::string> now;
+        if (const auto links = FindHRefs(page, "t.asp"); !links.empty()) {
+            now.push_back(links[0].href + (links[0].params.empty() ? "" : "?" + links[0].params));
+        } else {
+            const auto forms = FindPosts(page, "t.asp");
+            ASSERT_EQ(forms.size(), 1u);
+            now = {forms[0].action, forms[0].name};
+        }
+        ASSERT_EQ(now.size(), c.earlier.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            std::string read = c.earlier[i], again;
+            TagValueAsReadNow(c.earlier[i], read);
+            EXPECT_EQ(read, now[i]) << c.earlier[i];
+            EXPECT_FALSE(TagValueAsReadNow(read, again)) << read << " read again gives " << again;
+        }
+    }
+}
+
 // A string that opens a tag and leaves it to the next string, or to the
 // run time, writes no tag of its own: every tag after it on the line is
 // read, one shape a line, in JavaScript and in VBScript strings. A tag

@@ -56,8 +56,22 @@ protected:
     bool Carry(long site, const std::vector<long>& earlier) {
         return modFileAnalysis::UpdateDescriptions(cn_, site, earlier, progress_);
     }
+    // A whole run over the test's site (a new project, its documentation
+    // folder one of its own, or a rescan of it); the project is open on cn_
+    // again after, at its newest scan.
+    bool Run(bool create) {
+        cn_.Close();
+        if (docFolder_.empty()) docFolder_ = runDocs_.Mkdir("docs");
+        std::string docFolder = docFolder_, root = site_.Path();
+        const bool ok = create ? modScanRun::CreateProject(progress_, project_, "Proj", docFolder, root, {})
+                               : modScanRun::RescanProject(progress_, project_, "Proj", docFolder, root, {});
+        project_.Open(cn_);
+        return ok;
+    }
 
     store::NullProgress progress_;
+    zvtest::TempDir runDocs_;
+    std::string docFolder_;
 };
 
 // Alike links of one file, earlier and new, and the texts the new ones end
@@ -159,6 +173,10 @@ TEST_F(CarryOverTest, ValuesReadAsThePageMeansThemKeepTheirTexts) {
         {"FilePosts", {"", "\"f1\"", "\"active.asp\""}, {"", "f1", "active.asp"}, true},
         {"FilePosts", {"\"i\"", "", "\"save.asp"}, {"i", "", "save.asp"}, true},
         {"FilePosts", {"", "\"f1\"", "\"active.asp\""}, {"", "f2", "active.asp"}, false},
+        // A form whose earlier values ran on into the script pairs with the
+        // form at its place (here the only one), whatever it holds now.
+        {"FilePosts", {"", "& DblQt(\"f\") &", "& DblQt(\"/a.asp\") &"}, {"", "frmA", "/a.asp"}, true},
+        {"FilePosts", {"", "f1", "& DblQt(\"/a.asp\") &"}, {"", "f2", "/b.asp"}, true},
         {"FileRedirects", {"\"default.asp\" %>"}, {"\"default.asp\""}, true},
         {"FileRedirects", {"\"next.asp\" : Response.End"}, {"\"next.asp\""}, true},
         {"FileRedirects", {"\"a.asp\" End If %>"}, {"\"a.asp\""}, true},
@@ -405,16 +423,7 @@ TEST_F(NewestEarlierScanTest, ThePreviousScanEntryPointLooksIntoOlderScansToo) {
 TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     site_.Write("index.asp", "<a href=\"sub/page.asp\">x</a>\n");
     site_.Write("sub/page.asp", "<% Sub Show(id)\nEnd Sub %>\n<a href=\"../index.asp\">back</a>\n");
-    cn_.Close();
-    zvtest::TempDir docs;
-    docs.Mkdir("docs");
-    std::string docFolder = docs.Path() + "docs", root = site_.Path();
-    auto run = [&](bool create) {
-        return create ? modScanRun::CreateProject(progress_, project_, "Proj", docFolder, root, {})
-                      : modScanRun::RescanProject(progress_, project_, "Proj", docFolder, root, {});
-    };
-    ASSERT_TRUE(run(true)) << Log();
-    project_.Open(cn_);
+    ASSERT_TRUE(Run(true)) << Log();
     const long first = project_.SiteID();
     for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures"})
         cn_.Execute(std::string("UPDATE ") + t + " SET Description='T' || PKID WHERE SiteID=?", {first});
@@ -430,18 +439,17 @@ TEST_F(CarryOverTest, AFolderAwayForOneRescanGetsItsTextsBackOnTheNext) {
     const auto beforeProcs = Column(procs, {first});
     ASSERT_EQ(beforeProcs.size(), 1u);
 
+    zvtest::TempDir aside;
     cn_.Close();
-    fs::rename(site_.Path() + "sub", docs.Path() + "away");
-    ASSERT_TRUE(run(false)) << Log();
-    project_.Open(cn_);
+    fs::rename(site_.Path() + "sub", aside.Path() + "away");
+    ASSERT_TRUE(Run(false)) << Log();
     EXPECT_EQ(Scalar("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='page.asp'",
                      {project_.SiteID()}),
               0);
 
     cn_.Close();
-    fs::rename(docs.Path() + "away", site_.Path() + "sub");
-    ASSERT_TRUE(run(false)) << Log();
-    project_.Open(cn_);
+    fs::rename(aside.Path() + "away", site_.Path() + "sub");
+    ASSERT_TRUE(Run(false)) << Log();
     EXPECT_EQ(Column(texts, {project_.SiteID()}), before);
     EXPECT_EQ(Column(procs, {project_.SiteID()}), beforeProcs);
 }
@@ -469,12 +477,7 @@ var mail = "<a href=\"mailto\:$1\">$1</a>", item = '<a href="item.asp?id=' + id 
 document.write('<form name="f" action="'+C+'" method="post">');
 </script>
 )");
-    cn_.Close();
-    zvtest::TempDir docs;
-    docs.Mkdir("docs");
-    std::string docFolder = docs.Path() + "docs", root = site_.Path();
-    ASSERT_TRUE(modScanRun::CreateProject(progress_, project_, "Proj", docFolder, root, {})) << Log();
-    project_.Open(cn_);
+    ASSERT_TRUE(Run(true)) << Log();
     const long first = project_.SiteID();
 
     // The rows of the earlier reading, each described by its own values.
@@ -517,9 +520,7 @@ document.write('<form name="f" action="'+C+'" method="post">');
                 {first, id, p, "parameter " + p});
     }
 
-    cn_.Close();
-    ASSERT_TRUE(modScanRun::RescanProject(progress_, project_, "Proj", docFolder, root, {})) << Log();
-    project_.Open(cn_);
+    ASSERT_TRUE(Run(false)) << Log();
     const long second = project_.SiteID();
     ASSERT_GT(second, first);
     auto rows = [&](const std::string& sql) { return Column(sql, {second}); };
@@ -562,6 +563,134 @@ document.write('<form name="f" action="'+C+'" method="post">');
          p = log.find("The texts of the ", p + 1))
         ++count;
     EXPECT_EQ(count, 7u) << log;  // the link, and six pieces of parameter lists past their ends
+}
+
+// Links and forms a script writes whose values the earlier reading cut out
+// of the script's text, so they ran on into what the run time writes. Each
+// file's rows are as commit 7096099 (the build before the page's language
+// was followed) stored them from these very pages, each described; the
+// rescan is made by this build. Each description reaches the element the
+// page still holds, also on a second rescan; a link whose literal part
+// changed stays behind, named in the log.
+TEST_F(CarryOverTest, ValuesThatRanOnIntoTheScriptKeepTheirTextsOnRescan) {
+    struct Shape {
+        const char* file;
+        const char* page;
+        std::vector<std::pair<std::string, std::string>> links;  // target, query, as stored then
+        std::vector<std::pair<std::string, std::string>> forms;  // action, name, as stored then
+        std::vector<std::string> now;  // the new rows' values and texts, in the order found
+    };
+    const std::vector<Shape> shapes = {
+        {"calendar.asp",
+         R"p(<script type="text/javascript">
+function show(dt) {
+  document.write('<a href="javascript:set_datetime('+dt.valueOf()+')">x</a>');
+}
+</script>
+)p",
+         {{"javascript:set_datetime('+dt.valueOf()+')", ""}},
+         {},
+         {"javascript:set_datetime(? link javascript:set_datetime('+dt.valueOf()+')"}},
+        {"smilies.asp",
+         R"p(<%
+Response.Write "<a href=""Javascript:insertsmilie('" & code & "');"">x</a>"
+%>
+)p",
+         {{"\"Javascript:insertsmilie('", ""}},
+         {},
+         {"Javascript:insertsmilie('? link \"Javascript:insertsmilie('"}},
+        {"mail.asp",
+         R"p(<script type="text/javascript">
+document.write('<a href=\"mailto:' + email + '\">');
+</script>
+)p",
+         {{"\\\"mailto:'", ""}},
+         {},
+         {"mailto:? link \\\"mailto:'"}},
+        {"datepicker.js",
+         R"p(function Draw() {
+  st += '<A HREF="javascript:' + this.stObject + '.MoveDate(-1);">'
+}
+)p",
+         {{"javascript:' + this.stObject + '.MoveDate(-1);", ""}},
+         {},
+         {"javascript:? link javascript:' + this.stObject + '.MoveDate(-1);"}},
+        {"error.asp",
+         R"p(<%
+response.Write "<form method=" & DblQt("post") & " name=" & DblQt("frmError") & " action=" & DblQt("/SendErrorReport.asp") & ">"
+%>
+)p",
+         {},
+         {{"& DblQt(\"/SendErrorReport.asp\") &", "& DblQt(\"frmError\") &"}},
+         {"| form & DblQt(\"/SendErrorReport.asp\") &"}},
+        {"twoforms.asp",
+         R"p(<%
+response.Write "<form method=" & DblQt("post") & " name=" & DblQt("frmOne") & " action=" & DblQt("/one.asp") & ">"
+response.Write "<form method=" & DblQt("get") & " name=" & DblQt("frmTwo") & " action=" & DblQt("/two.asp") & ">"
+%>
+)p",
+         {},
+         {{"& DblQt(\"/one.asp\") &", "& DblQt(\"frmOne\") &"},
+          {"& DblQt(\"/two.asp\") &", "& DblQt(\"frmTwo\") &"}},
+         {"| form & DblQt(\"/one.asp\") &", "| form & DblQt(\"/two.asp\") &"}},
+        // The page changed what it holds before the run-time part.
+        {"changed.asp",
+         R"p(<script>document.write('<a href="javascript:set_date('+d+')">x</a>');</script>
+)p",
+         {{"javascript:set_datetime('+d+')", ""}},
+         {},
+         {"javascript:set_date(? "}},
+    };
+    for (const Shape& shape : shapes) site_.Write(shape.file, shape.page);
+    ASSERT_TRUE(Run(true)) << Log();
+    const long first = project_.SiteID();
+    cn_.Execute("DELETE FROM FileHRefs WHERE SiteID=?", {first});
+    cn_.Execute("DELETE FROM FilePosts WHERE SiteID=?", {first});
+    for (const Shape& shape : shapes) {
+        const long file =
+            Scalar("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {first, shape.file});
+        ASSERT_GT(file, 0) << shape.file;
+        for (const auto& [href, params] : shape.links)
+            cn_.Execute(
+                "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, "
+                "HRefProcedureID, Description) VALUES (?, ?, ?, ?, 1, 0, ?)",
+                {first, file, href, params, "link " + href + (params.empty() ? "" : "?" + params)});
+        for (const auto& [action, name] : shape.forms)
+            cn_.Execute(
+                "INSERT INTO FilePosts (SiteID, tblFileStructureID, RelationalURL, PostParams, FormName, "
+                "FormID, "
+                "Description) VALUES (?, ?, ?, '', ?, '', ?)",
+                {first, file, action, name, "form " + action});
+    }
+    for (int round = 1; round <= 2; ++round) {
+        const long before = project_.SiteID();
+        ASSERT_TRUE(Run(false)) << Log();
+        const long scan = project_.SiteID();
+        ASSERT_GT(scan, before);
+        for (const Shape& shape : shapes) {
+            const long file =
+                Scalar("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {scan, shape.file});
+            const std::string sql =
+                shape.forms.empty()
+                    ? "SELECT HRef || '?' || HRefParams || ' ' || COALESCE(Description, '') FROM FileHRefs "
+                      "WHERE tblFileStructureID=? ORDER BY PKID"
+                    : "SELECT RelationalURL || '|' || FormName || ' ' || COALESCE(Description, '') FROM "
+                      "FilePosts WHERE tblFileStructureID=? ORDER BY PKID";
+            EXPECT_EQ(Column(sql, {file}), shape.now) << shape.file << ", rescan " << round;
+        }
+    }
+    // Only the changed link stays behind, named once, by the first rescan.
+    const std::string log = Log();
+    size_t count = 0;
+    for (size_t p = log.find("The texts of the "); p != std::string::npos;
+         p = log.find("The texts of the ", p + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_NE(
+        log.find("The texts of the link \"javascript:set_datetime('+d+')\" of \"changed.asp\" stay in scan " +
+                 std::to_string(first)),
+        std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // can lead a file out of its folder. Every page and folder name holds its
 // row's key, so two elements never share an output name, whatever their
 // names clean to, and no name grows past what a file system takes.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,7 +81,10 @@ class OutputFolders {
 public:
     // `depths`, when given (a run over the whole scan), answers at once for
     // the rows too deep or out of reach, however many ask.
-    explicit OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths = nullptr);
+    // Without them, `rootKey` (store::FindSiteRoot's key; 0 when not known)
+    // is where every walk up ends: another row without a parent is no root.
+    explicit OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths = nullptr,
+                           std::int64_t rootKey = 0);
     ~OutputFolders();
     OutputFolders(const OutputFolders&) = delete;
     OutputFolders& operator=(const OutputFolders&) = delete;
@@ -109,6 +113,7 @@ private:
     db::Connection& cn_;
     std::unique_ptr<db::Statement> read_;
     const sitetree::FolderDepths* depths_;
+    std::int64_t rootKey_;
     std::unordered_map<long, std::string> folders_;
     std::unordered_set<long> deep_;  // folders found too deep, and so all below them
     Unplaced why_ = Unplaced::None;

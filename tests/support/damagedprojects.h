@@ -61,6 +61,15 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         {"the one scan's end recorded as text", "UPDATE Sites SET ScanComplete='done'", "", true},
         {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(), "",
          true, 1},
+        // A project that lost its Version or an option table gets it anew;
+        // a database of another program (no Version table, none of the
+        // scans' tables) is no project, refused in one plain box.
+        {"the Version table gone", "DROP TABLE [Version]", "its table Version is missing", true},
+        {"the options table gone", "DROP TABLE [Options]", "its table Options is missing", true},
+        {"the extended options table gone", "DROP TABLE [ExtendedOptions]",
+         "its table ExtendedOptions is missing", true},
+        {"a database of another program", "DROP TABLE [Version];DROP TABLE [Sites];DROP TABLE [FileStructure]",
+         "is not a valid Quillmark database", false},
         {"a root whose folder flag no number can hold", InTheRootsRow("IsFolder=1e308"), "", true, 0, true},
         {"a root whose folder flag is text", InTheRootsRow("IsFolder='yes'"), "", true, 0, true},
         {"a root whose folder flag is bytes", InTheRootsRow("IsFolder=x'00ff'"), "", true, 0, true},

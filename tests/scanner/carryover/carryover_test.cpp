@@ -339,6 +339,21 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
 // itself (a hard link to it on the site) is not opened: closing it would
 // drop the database locks this process holds on the project. The log says
 // so, and the rows stay as their values paired them.
+// The earlier scan's root is its own root folder whatever one value of its
+// row holds: its text goes to the new scan's root.
+TEST_F(CarryOverTest, TheRootKeepsItsTextWhateverOneValueOfTheEarlierRootsRowHolds) {
+    for (const char* damage : {"ParentID='abc'", "ParentID=-1", "FolderLevel=7", "IsFolder='yes'"}) {
+        SCOPED_TRACE(damage);
+        long root1 = 0, root2 = 0;
+        const long s1 = Scan(root1);
+        Describe("FileStructure", root1, "the site");
+        cn_.Execute(std::string("UPDATE FileStructure SET ") + damage + " WHERE PKID=?", {root1});
+        const long s2 = Scan(root2);
+        ASSERT_TRUE(Carry(s2, {s1}));
+        EXPECT_EQ(TextOf("FileStructure", root2), "the site");
+    }
+}
+
 TEST_F(CarryOverTest, APageThatIsTheProjectFileIsNotReadAgain) {
     auto redirect = [&](long site, long file, const char* target, const db::Value& text) {
         cn_.Execute(

@@ -47,16 +47,20 @@ bool RowExists(db::Connection& cn, std::int64_t key) {
 SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID) {
     // 1. The lowest-keyed row without a parent. In SQLite's order of values
     //    NULL comes first and text and bytes after every number, so each
-    //    term is a range of the parent key's index.
+    //    term is a range of the parent key's index, which then reads the
+    //    few rows without a parent of every scan (a condition or an order on
+    //    the key would read the whole table instead).
     {
-        db::Recordset rs = cn.OpenRecordset(
-            "SELECT Min([PKID]) FROM [FileStructure] WHERE ([SiteID]=?) AND ([PKID] BETWEEN 1 AND 2147483647) "
-            "AND ([ParentID] IS NULL OR [ParentID]<=0 OR [ParentID]>='')",
-            {lSiteID});
-        if (!rs.EOF_() && rs.Field(0).GetType() == db::Value::Type::Integer) {
-            const std::int64_t key = rs.Field(0).AsLong();
-            return {key, key};
+        std::int64_t lowest = 0;
+        for (db::Recordset rs = cn.OpenRecordset(
+                 "SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND "
+                 "([ParentID] IS NULL OR [ParentID]<=0 OR [ParentID]>='')",
+                 {lSiteID});
+             !rs.EOF_(); rs.MoveNext()) {
+            const std::int64_t key = rs.Field(0).LongOrZero();
+            if (IsRowKey(key) && (lowest == 0 || key < lowest)) lowest = key;
         }
+        if (lowest != 0) return {lowest, lowest};
     }
     // 2. The whole scan: the rows at the top of its chains of parents, and
     //    the keys they name that no row of the scan holds.

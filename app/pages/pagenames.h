@@ -72,7 +72,8 @@ std::string UpFromFolder(std::string_view outputFolder);
 // Where the pages of a scan go below the site's top output folder, derived
 // from the tree (each row's ParentID), never from a stored path or level: a
 // folder row's own output folder is its parent's followed by its
-// FolderOutputName and "/"; a root row (ParentID 0) is the top folder ("").
+// FolderOutputName and "/"; the scan's root (store::FindSiteRoot) is the top
+// folder ("").
 // Rows are read as they are asked for and kept. A folder deeper than the
 // deepest level shown (sitetree::kMaxFolderDepth), or whose output folder
 // no path could hold with a page in it, has none: every walk up ends there,
@@ -94,7 +95,8 @@ public:
     // missing parent), or when it lies too deep (Why() tells which).
     bool FolderOf(long lFolderKey, std::string& sOut, std::string& sError);
     // The output folder that holds the page of a row whose parent is
-    // lParentKey: the parent's own output folder ("" for a root row).
+    // lParentKey: the parent's own output folder ("" for 0, the root's own
+    // pages).
     bool PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError);
     // The same for a row known only by its key.
     bool PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError);

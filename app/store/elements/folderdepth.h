@@ -85,8 +85,6 @@ public:
     // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
     // key the scan does not hold).
     int Of(std::int64_t key) const;
-    bool TooDeep(std::int64_t key) const { return Of(key) == kTooDeep; }
-    bool Placed(std::int64_t key) const { return Of(key) >= 0; }
     const store::SiteRoot& Root() const { return root_; }
 
 private:

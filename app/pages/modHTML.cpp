@@ -4,6 +4,7 @@
 
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -159,7 +160,14 @@ bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out
             d.Size = SizeText(rs, "FileSize");
         }))
         return false;
-    if (d.ParentID == 0) {
+    // The scan's root tells when the site was last scanned.
+    bool root = false;
+    try {
+        root = store::FindSiteRoot(cn, lSiteID).row == lKey;
+    } catch (const std::exception& e) {
+        modMain::LogError("modHTML", "SetupTypeFolder", e);
+    }
+    if (root) {
         d.bLastScannedRead = ReadRow(cn, "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SetupTypeFolder",
                                      [&](const db::Recordset& rs) {
                                          const db::Value& v = rs["LastScanned"];

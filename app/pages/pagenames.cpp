@@ -206,8 +206,8 @@ std::string UpFromFolder(std::string_view outputFolder) {
 
 // ---- OutputFolders ---------------------------------------------------------
 
-OutputFolders::OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths)
-    : cn_(cn), depths_(depths) {}
+OutputFolders::OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths, std::int64_t rootKey)
+    : cn_(cn), depths_(depths), rootKey_(depths ? depths->Root().key : rootKey) {}
 OutputFolders::~OutputFolders() = default;
 
 bool OutputFolders::ReadRow(long key, Row& row) {
@@ -216,7 +216,7 @@ bool OutputFolders::ReadRow(long key, Row& row) {
             cn_.Prepare("SELECT [ParentID], [FileName] FROM [FileStructure] WHERE ([PKID]=?)"));
     db::Recordset rs = read_->Query({key});
     if (rs.EOF_()) return false;
-    row.parent = long(rs["ParentID"].LongOrZero());
+    row.parent = long(store::ParentKey(rs["ParentID"]));
     row.name = rs["FileName"].TextOrEmpty();
     return true;
 }
@@ -244,8 +244,13 @@ bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sE
     if (deep_.count(lFolderKey)) return tooDeep();
     if (depths_) {
         const int depth = depths_->Of(lFolderKey);
-        if (depth == sitetree::FolderDepths::kTooDeep) return tooDeep();
-        if (depth == sitetree::FolderDepths::kNoWay) return noWay();
+        if (depth == sitetree::kTooDeep) return tooDeep();
+        if (depth < 0) return noWay();
+        // The root's pages lie at the top, whatever its row holds.
+        if (depth == 0) {
+            sOut.clear();
+            return true;
+        }
     }
     // Up the chain to a root or to a folder already known, then down again;
     // never further than the deepest folder a path can hold.
@@ -263,6 +268,11 @@ bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sE
         if (!seen.insert(key).second) return noWay();
         if (chain.size() >= size_t(sitetree::kMaxFolderDepth) || bytes > kMaxOutputFolderBytes)
             return tooDeep();
+        // The root (its key as the rows of its folder name it) is the top.
+        if (rootKey_ != 0 && key == rootKey_) {
+            folders_[key] = std::string();
+            break;
+        }
         Row row;
         if (!ReadRow(key, row)) {
             why_ = Unplaced::NoWay;
@@ -270,6 +280,8 @@ bool OutputFolders::FolderOf(long lFolderKey, std::string& sOut, std::string& sE
             return false;
         }
         if (row.parent == 0) {
+            // A second row without a parent is no root.
+            if (rootKey_ != 0) return noWay();
             folders_[key] = std::string();
             break;
         }

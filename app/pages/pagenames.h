@@ -5,6 +5,7 @@
 // can lead a file out of its folder. Every page and folder name holds its
 // row's key, so two elements never share an output name, whatever their
 // names clean to, and no name grows past what a file system takes.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +72,8 @@ std::string UpFromFolder(std::string_view outputFolder);
 // Where the pages of a scan go below the site's top output folder, derived
 // from the tree (each row's ParentID), never from a stored path or level: a
 // folder row's own output folder is its parent's followed by its
-// FolderOutputName and "/"; a root row (ParentID 0) is the top folder ("").
+// FolderOutputName and "/"; the scan's root (store::FindSiteRoot) is the top
+// folder ("").
 // Rows are read as they are asked for and kept. A folder deeper than the
 // deepest level shown (sitetree::kMaxFolderDepth), or whose output folder
 // no path could hold with a page in it, has none: every walk up ends there,
@@ -80,7 +82,10 @@ class OutputFolders {
 public:
     // `depths`, when given (a run over the whole scan), answers at once for
     // the rows too deep or out of reach, however many ask.
-    explicit OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths = nullptr);
+    // Without them, `rootKey` (store::FindSiteRoot's key; 0 when not known)
+    // is where every walk up ends: another row without a parent is no root.
+    explicit OutputFolders(db::Connection& cn, const sitetree::FolderDepths* depths = nullptr,
+                           std::int64_t rootKey = 0);
     ~OutputFolders();
     OutputFolders(const OutputFolders&) = delete;
     OutputFolders& operator=(const OutputFolders&) = delete;
@@ -90,7 +95,8 @@ public:
     // missing parent), or when it lies too deep (Why() tells which).
     bool FolderOf(long lFolderKey, std::string& sOut, std::string& sError);
     // The output folder that holds the page of a row whose parent is
-    // lParentKey: the parent's own output folder ("" for a root row).
+    // lParentKey: the parent's own output folder ("" for 0, the root's own
+    // pages).
     bool PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError);
     // The same for a row known only by its key.
     bool PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError);
@@ -109,6 +115,7 @@ private:
     db::Connection& cn_;
     std::unique_ptr<db::Statement> read_;
     const sitetree::FolderDepths* depths_;
+    std::int64_t rootKey_;
     std::unordered_map<long, std::string> folders_;
     std::unordered_set<long> deep_;  // folders found too deep, and so all below them
     Unplaced why_ = Unplaced::None;

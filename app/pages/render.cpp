@@ -16,6 +16,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/sitepictures.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -318,7 +319,7 @@ public:
     // from the tree; "" when either has none (the link is then left out).
     std::string HrefBetweenRows(long lFrom, long lTo, const std::string& pageName) {
         if (!cn_) return {};
-        if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_);
+        if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_, nullptr, RootKey());
         std::string from, to, error;
         if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
             // A page out of the tree's reach was left out of the site, and
@@ -328,6 +329,17 @@ public:
             return {};
         }
         return RelativePageHref(from, to, pageName);
+    }
+
+    // The key of the scan's root, where every walk up to it ends; 0 when it
+    // cannot be told (the walk then ends at any row without a parent).
+    std::int64_t RootKey() const {
+        try {
+            if (ctx_.lSiteID != 0) return store::FindSiteRoot(*cn_, ctx_.lSiteID).key;
+        } catch (const std::exception& e) {
+            modMain::LogError("frmMain", "DocumentComplete", e);
+        }
+        return 0;
     }
 
     void Attach(const std::string& source, const std::string& name) { attachments_.push_back({source, name}); }
@@ -734,11 +746,19 @@ RenderResult Page(db::Connection& cn, long key, const RenderContext& ctx) {
         cn, key, ctx, Kind, Table, [&](Data& d) { return Read(cn, key, d); }, Fill);
 }
 
-RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContext& ctx) {
+RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderContext& ctx) {
     RenderResult r;
     const PageKind* kind = nullptr;
     long site = ctx.lSiteID;
+    long key = nodeKey;
     try {
+        // The root is known by the key the rows of its folder name; its row
+        // may have lost that key.
+        store::SiteRoot root;
+        if (site != 0) {
+            root = store::FindSiteRoot(cn, site);
+            if (root.Found() && key == root.key) key = long(root.row);
+        }
         db::Recordset rs = cn.OpenRecordset(
             "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)",
             {key});
@@ -746,9 +766,15 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long key, const RenderContex
             r.status = RenderStatus::NotFound;
             return r;
         }
-        if (site == 0) site = static_cast<long>(rs["SiteID"].LongOrZero());
-        if (rs["IsFolder"].LongOrZero() != 0) {
-            kind = rs["ParentID"].LongOrZero() == 0 ? &kSite : &kFolder;
+        if (site == 0) {
+            site = static_cast<long>(rs["SiteID"].LongOrZero());
+            root = store::FindSiteRoot(cn, site);
+        }
+        // The scan's root is its site's page whatever its row's flag says.
+        if (root.Found() && root.row == key) {
+            kind = &kSite;
+        } else if (rs["IsFolder"].LongOrZero() != 0) {
+            kind = &kFolder;
         } else {
             const std::string ext = rs["FileExt"].TextOrEmpty();
             rs.Close();

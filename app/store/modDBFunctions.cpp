@@ -447,13 +447,21 @@ bool IsOptionTable(const std::string& name) {
     return name == "Options" || name == "ExtendedOptions";
 }
 
-// The tables of the project the file lacks; the option tables are added
-// without a word and not named.
-std::vector<std::string> LostTables(db::Connection& cn) {
+// The tables of the project the file lacks. A file of an older version
+// gets the option tables without a word; one of this version that lacks
+// them (or that lost its Version table) lost them, and they are named.
+std::vector<std::string> LostTables(db::Connection& cn, bool bNameOptionTables) {
     std::vector<std::string> lost;
     for (const store::TableDef& table : store::ProjectTables())
-        if (!IsOptionTable(table.name) && !cn.TableExists(table.name)) lost.push_back(table.name);
+        if ((bNameOptionTables || !IsOptionTable(table.name)) && !cn.TableExists(table.name))
+            lost.push_back(table.name);
     return lost;
+}
+
+// A file without the Version table is a project that lost it when it holds
+// the tables of its scans; any other is no project.
+bool IsProjectWithoutVersion(db::Connection& cn) {
+    return !cn.TableExists("Version") && cn.TableExists("Sites") && cn.TableExists("FileStructure");
 }
 
 // A damaged project file, told once in words that name the damage.
@@ -472,16 +480,23 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         // name it: never a path read back out of a connection string.
         db::Connection cn;
         cn.OpenFile(sPath, access == FileAccess::ReadOnly);
+        // A file without the Version table is refused as no project (the
+        // caller says so, in one box), unless it is a project that lost it.
+        const bool versionLost = IsProjectWithoutVersion(cn);
+        if (!versionLost && !cn.TableExists("Version")) return false;
         db::Recordset rs =
-            cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
-        if (!rs.EOF_()) {
+            versionLost ? db::Recordset()
+                        : cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
+        if (versionLost || !rs.EOF_()) {
             // A damaged file is told of once, in words naming the damage:
             // a version that cannot be read is written anew, lost tables
             // are made anew, empty; everything else the file holds opens.
             std::string damage;
-            const std::optional<VersionTriple> stored = RecordedVersion(rs, damage);
+            const std::optional<VersionTriple> stored =
+                versionLost ? std::nullopt : RecordedVersion(rs, damage);
             rs.Close();
-            const std::vector<std::string> lost = LostTables(cn);
+            const std::vector<std::string> lost =
+                LostTables(cn, versionLost || (stored && *stored == RunningVersion()));
             if (!lost.empty()) {
                 if (!damage.empty()) damage += "; ";
                 damage += std::string(lost.size() == 1 ? "its table " : "its tables ");
@@ -534,12 +549,13 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
 bool ReviseDatabase(db::Connection& cn) {
     try {
         db::Transaction trans(cn);
-        cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) + "'");
-        cn.Execute(VersionInsertSql());
         // The option tables came with a later version; older files get them,
-        // and a damaged file gets the tables it lost, empty.
+        // and a damaged file gets the tables it lost, empty (Version among
+        // them, before its row is written).
         for (const store::TableDef& table : store::ProjectTables())
             if (!cn.TableExists(table.name)) cn.Execute(store::CreateTableSql(table));
+        cn.Execute("DELETE FROM [Version] WHERE [Application]='" + DoQuotes(zv::kProgramFileName) + "'");
+        cn.Execute(VersionInsertSql());
         // Scans record whether their run ended; older files learn it here.
         if (cn.TableExists("Sites")) modScans::AddScanState(cn);
         // Files written before the project held its indexes get them, and

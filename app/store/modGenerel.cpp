@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/store/errorlog.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -87,9 +88,21 @@ std::string GetBytes(double dBytes, const std::locale& loc) {
 }
 
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
-    return Lookup(cn, "GetSiteRootPath",
-                  "SELECT * FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", lSiteID, "FullURL",
-                  "");
+    store::SiteRoot root;
+    try {
+        root = store::FindSiteRoot(cn, lSiteID);
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "GetSiteRootPath", e);
+    }
+    // The root row's path; where that value is lost, the one its scan
+    // recorded when it began.
+    std::string path;
+    if (root.Found())
+        path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [FileStructure] WHERE ([PKID]=?)", long(root.row),
+                      "FullURL", "");
+    if (path.empty())
+        path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SiteFolder", "");
+    return path;
 }
 
 std::string GetDocumentationFolder(db::Connection& cn, long lSiteID) {

@@ -3,6 +3,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
 #include "app/store/project.h"
+#include "app/store/schema.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -10,7 +11,11 @@ namespace modOptions {
 
 namespace {
 
+// A project that lost an option table gets it anew, empty, when an option
+// is first written: its options are then as in a new project.
 void Ensure(db::Connection& cn, const std::string& table, const std::string& sOptionID) {
+    if (!cn.TableExists(table))
+        if (const store::TableDef* def = store::FindTable(table)) cn.Execute(store::CreateTableSql(*def));
     db::Recordset rs =
         cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE ([OptionID]=?)", {sOptionID});
     const bool missing = rs.EOF_();
@@ -35,6 +40,9 @@ bool Set(db::Connection& cn, const std::string& table, const char* procedure, co
 }
 
 std::string Get(db::Connection& cn, const std::string& table, const std::string& sOptionID) {
+    // An option table the file lost (one opened read-only keeps it lost)
+    // holds no option: each reads as never set.
+    if (!cn.TableExists(table)) return {};
     db::Recordset rs =
         cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE [OptionID] = ?", {sOptionID});
     // A row made by the insert-if-missing step holds Null until its first value.

@@ -9,10 +9,13 @@
 #include <unordered_set>
 
 #include "app/store/errorlog.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace modScans {
+
+using store::FindSiteRoot;
 
 ScanRows ScanRows::Before(db::Connection& cn) {
     ScanRows rows;
@@ -28,8 +31,9 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
         return rs.EOF_() || rs.Field(0).IsNull() ? -1LL : rs.Field(0).AsLong();
     };
     if (value("SELECT Count(*) FROM [Sites]", {}) <= 1) return rows;
-    const long long root =
-        value("SELECT Min([PKID]) FROM [FileStructure] WHERE ([ParentID]=0) AND ([SiteID]=?)", {lSiteID});
+    // The scan's first key is its root's (a root row whose key was lost is
+    // read on its own by those who need it).
+    const long long root = FindSiteRoot(cn, lSiteID).key;
     if (root <= 0) return rows;
     rows.after_.emplace_back("FileStructure", root - 1);
     // The first key of the rows below `parentColumn` from `parentAfter` on;

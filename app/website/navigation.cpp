@@ -15,6 +15,7 @@
 #include "app/pages/pagenames.h"
 #include "app/pages/render.h"
 #include "app/store/elements/elementcounts.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/website/htmltext.h"
@@ -323,21 +324,18 @@ bool WriteIndexPageForDocumentation(RunState& run) {
             }
         }
         const std::string S = HtmlText(site);
-        // The root rows: their pages and folder scripts lie at the top.
+        // The scan's root: its pages and folder script lie at the top. It is
+        // a folder whatever its row's flag says.
         struct Root {
             long key;
             bool folder;
             std::string name;
         };
         std::vector<Root> roots;
-        {
-            db::Recordset rs = run.cn.OpenRecordset(
-                "SELECT [PKID], [IsFolder], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
-                {run.lSiteID});
-            for (; !rs.EOF_(); rs.MoveNext())
-                roots.push_back({long(rs["PKID"].LongOrZero()), rs["IsFolder"].LongOrZero() != 0,
-                                 rs["FileName"].TextOrEmpty()});
+        if (const store::SiteRoot& root = run.depths->Root(); root.Found()) {
+            db::Recordset rs =
+                run.cn.OpenRecordset("SELECT [FileName] FROM [FileStructure] WHERE ([PKID]=?)", {root.row});
+            if (!rs.EOF_()) roots.push_back({long(root.key), true, rs["FileName"].TextOrEmpty()});
         }
         std::string error;
         auto write = [&](const char* name, const std::string& text) {
@@ -432,16 +430,30 @@ void WriteFolderPages(RunState& run) {
     try {
         BeginPageStep(run, 1, kRowIndex, "WRITEINDEX",
                       "Please wait while index and navigation files are being created.");
+        // The root first, a folder whatever its flag says, known by the key
+        // the rows of its folder name (its row may have lost it); then
+        // every other folder.
+        const store::SiteRoot& root = run.depths->Root();
         std::vector<FolderRow> folders;
         {
+            if (root.Found()) {
+                db::Recordset rs = run.cn.OpenRecordset(
+                    "SELECT [RelationalURL], [FileName] FROM [FileStructure] WHERE ([PKID]=?)", {root.row});
+                if (!rs.EOF_())
+                    folders.push_back(
+                        {long(root.key), 0, rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
+            }
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
                 "WHERE (([SiteID]=?) AND ([IsFolder]=-1) AND ([ParentID] IS NOT NULL)) ORDER BY [FileName], "
                 "[PKID]",
                 {run.lSiteID});
-            for (; !rs.EOF_(); rs.MoveNext())
-                folders.push_back({long(rs["PKID"].LongOrZero()), long(rs["ParentID"].LongOrZero()),
-                                   rs["FileName"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty()});
+            for (; !rs.EOF_(); rs.MoveNext()) {
+                const long key = long(rs["PKID"].LongOrZero());
+                if (root.Found() && (key == root.row || key == root.key)) continue;
+                folders.push_back({key, long(store::ParentKey(rs["ParentID"])), rs["FileName"].TextOrEmpty(),
+                                   rs["RelationalURL"].TextOrEmpty()});
+            }
         }
         SortByDepth(folders);
         // A folder's indent: its parent's, then a line while siblings follow

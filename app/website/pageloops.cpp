@@ -62,8 +62,7 @@ void RunState::ReportLeftOut() {
 }
 
 std::string TooDeepWhy() {
-    return "lie deeper than " + std::to_string(sitetree::kMaxFolderDepth) +
-           " folders below the site's root, or deeper than a path can reach";
+    return std::string(sitetree::LeftOutWhyText(sitetree::kTooDeep)) + ", or deeper than a path can reach";
 }
 
 bool RunState::CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError) {
@@ -326,14 +325,25 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
 bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
               PageJob& job) {
     std::string error;
+    // Only the root hangs from nothing, and its pages are placed apart: a
+    // row (or the file of an element) without a parent is left out.
+    if (lParentKey <= 0) {
+        run.LeftOut(sProcedure, sTable,
+                    std::string(sTable) == "FileStructure" ? sitetree::LeftOutWhyText(sitetree::kNoParent)
+                                                           : kWhyNoFile,
+                    lKey, zv::err::kElementNotFound);
+        return false;
+    }
     if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error)) {
         const auto why = run.folders->Why();
         if (why == pages::OutputFolders::Unplaced::None)
             run.PageFailed(sProcedure, job.sPageName + ": " + error);
         else
             run.LeftOut(sProcedure, sTable,
-                        why == pages::OutputFolders::Unplaced::TooDeep ? TooDeepWhy() : kWhyNoWay, lKey,
-                        zv::err::kElementNotFound);
+                        why == pages::OutputFolders::Unplaced::TooDeep
+                            ? TooDeepWhy()
+                            : std::string(sitetree::LeftOutWhyText(sitetree::kNoWay)),
+                        lKey, zv::err::kElementNotFound);
         return false;
     }
     if (!run.EnsureFolder(job.sRelFolder, error)) {
@@ -398,7 +408,7 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
                 run.LeftOut(loop.procedure, loop.table, kWhyNoContainerType, key, zv::err::kInvalidUseOfNull);
             else if (rs["NoFile"].LongOrZero() != 0)
                 run.LeftOut(loop.procedure, loop.table, kWhyNoFile, key, zv::err::kElementNotFound);
-            else if (PlaceJob(run, loop.procedure, loop.table, key, long(rs["FileParent"].LongOrZero()), job))
+            else if (PlaceJob(run, loop.procedure, loop.table, key, long(store::ParentKey(rs["FileParent"])), job))
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
@@ -420,15 +430,16 @@ void CreateMainDocumentation(RunState& run) {
         BeginPageStep(
             run, store::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
-        // Every row below a root, in the scan's order; each page's folder
-        // comes from the row's parents, never from the level it records. A
-        // row without a parent has no place: it is left out, counted and
+        // Every row of the scan but its root, in the scan's order; each
+        // page's folder comes from the row's parents, never from the level it
+        // records. A row the tree leaves out (no way up to the root, a second
+        // row without a parent, too deep) is left out here too, counted and
         // named. A file of an empty type is shown, as the tree shows it.
+        const std::int64_t rootRow = run.depths->Root().row;
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
-            "FROM [FileStructure] WHERE (([SiteID]=?) AND (IFNULL([ParentID], -1)<>0)) "
-            "ORDER BY [PKID]",
-            {run.lSiteID});
+            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
+            {run.lSiteID, rootRow});
         const char* proc = "CreateMainDocumentation";
         bool first = true;
         run.pool->Run(proc, true, [&](PageJob& job) {
@@ -443,11 +454,13 @@ void CreateMainDocumentation(RunState& run) {
             job.sPageName = pages::FilePageName(key, name);
             // An excluded file has no page, and so no place to find.
             if (!folder && type.LongOrZero() == -1) return true;
-            if (rs["ParentID"].IsNull()) {
-                run.LeftOut(proc, "FileStructure", kWhyNoParent, key, zv::err::kInvalidUseOfNull);
+            if (const int depth = run.depths->Of(key); depth < 0) {
+                run.LeftOut(proc, "FileStructure",
+                            depth == sitetree::kTooDeep ? TooDeepWhy() : sitetree::LeftOutWhyText(depth), key,
+                            depth == sitetree::kNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound);
                 return true;
             }
-            if (!PlaceJob(run, proc, "FileStructure", key, long(rs["ParentID"].LongOrZero()), job))
+            if (!PlaceJob(run, proc, "FileStructure", key, long(store::ParentKey(rs["ParentID"])), job))
                 return true;
             // A folder's own output folder, for the pages inside it (none for
             // one too deep: what lies in it is left out as it comes).
@@ -471,23 +484,19 @@ void CreateMainDocumentation(RunState& run) {
 
 void CreateMainSiteDocumentation(RunState& run) {
     try {
-        db::Recordset rs = run.cn.OpenRecordset(
-            "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=0)) ORDER BY [PKID]",
-            {run.lSiteID});
+        // The scan's one root, its pages at the top of the site: another row
+        // without a parent was left out with the rows of the scan.
+        const store::SiteRoot& root = run.depths->Root();
         run.NewStep();
-        bool first = true;
+        bool done = !root.Found();
         run.pool->Run("CreateMainSiteDocumentation", false, [&](PageJob& job) {
-            if (!first) rs.MoveNext();
-            first = false;
-            if (rs.EOF_()) return false;
-            const long key = long(rs["PKID"].LongOrZero());
-            // A root row's pages lie at the top of the site.
-            job.sNodeKey = "SITEID" + std::to_string(key);
+            if (done) return false;
+            done = true;
+            job.sNodeKey = "SITEID" + std::to_string(root.key);
             job.sRelFolder.clear();
-            job.sPageName = pages::SiteEntryPageName(key);
+            job.sPageName = pages::SiteEntryPageName(long(root.key));
             return true;
         });
-        rs.Close();
     } catch (const std::exception& e) {
         run.StepFailed("CreateMainSiteDocumentation", e);
     }

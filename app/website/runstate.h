@@ -92,9 +92,6 @@ private:
 
 // Why a run leaves a row out.
 std::string TooDeepWhy();
-inline constexpr const char* kWhyNoWay =
-    "have no way up to the site's root folder (a parent missing, or parents in a loop)";
-inline constexpr const char* kWhyNoParent = "have an empty ParentID";
 inline constexpr const char* kWhyNoContainerType = "have an empty AnalyzeContainerFileAs";
 inline constexpr const char* kWhyNoFile = "belong to no file that has its place in the project";
 

@@ -88,29 +88,34 @@ RowData ReadRow(const db::Recordset& rs) {
     return r;
 }
 
-// Rows of the scan the document leaves out, by reason: counted, and logged
-// once each with the first row's key.
-enum { kWhyNoParent, kWhyTooDeep, kWhyCount };
+// Rows of the scan the document leaves out, by the reason the one rule of
+// placing gives (sitetree::LeftOutWhy): counted, and logged once each with
+// the first row's key, in the words the tree and the website use.
 struct LeftOut {
+    static constexpr int kWhyCount = 3;
     long count[kWhyCount] = {};
     long first[kWhyCount] = {};
+    static int Index(int why) { return why == sitetree::kTooDeep ? 1 : why == sitetree::kNoParent ? 2 : 0; }
+    static int Why(int index) {
+        return index == 1 ? sitetree::kTooDeep : index == 2 ? sitetree::kNoParent : sitetree::kNoWay;
+    }
     void Note(int why, long key) {
-        if (count[why]++ == 0) first[why] = key;
+        const int r = Index(why);
+        if (count[r]++ == 0) first[r] = key;
     }
     long Report() const {
-        const std::string why[kWhyCount] = {"have an empty ParentID",
-                                            "lie deeper than " + std::to_string(sitetree::kMaxFolderDepth) +
-                                                " folders below the site's root"};
         long all = 0;
         for (int r = 0; r < kWhyCount; ++r) {
             if (count[r] == 0) continue;
             all += count[r];
             modMain::LogErrorOnly(kModule, kProcedure,
-                                  r == kWhyNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound,
+                                  Why(r) == sitetree::kNoParent ? zv::err::kInvalidUseOfNull
+                                                                : zv::err::kElementNotFound,
                                   std::to_string(count[r]) +
                                       " row(s) of FileStructure left out of the document "
                                       "because they " +
-                                      why[r] + " (first: " + std::to_string(first[r]) + ").");
+                                      sitetree::LeftOutWhyText(Why(r)) + " (first: " + std::to_string(first[r]) +
+                                      ").");
         }
         return all;
     }
@@ -264,16 +269,17 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // Filtered once: the footer closes many sections.
         const std::string sFooter =
             modHTMLDocumentation::FilterFooter(modHTMLDocumentation::GetFooterText(cn_, false));
-        // A row deeper than any folder on disk (a crafted chain of parents)
-        // is left out, as the tree leaves it out.
+        // Every row of the scan but its root; a row the tree leaves out (no
+        // way up to the root, a second row without a parent, too deep) is
+        // left out here too, counted and named.
         const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_);
 
         db::Recordset rs = cn_.OpenRecordset(
             "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
             "[ShortDescription], "
-            "[Description] FROM [FileStructure] WHERE (([SiteID]=?) AND (IFNULL([ParentID], -1)<>0)) "
+            "[Description], [AnalyzeAsType] FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) "
             "ORDER BY [PKID]",
-            {lSiteID_});
+            {lSiteID_, depths.Root().row});
         if (rs.EOF_()) {
             End(Outcome::Nothing);
             return result_;
@@ -327,8 +333,11 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             Step();
             progress_.Yield();
             const long key = static_cast<long>(rs["PKID"].LongOrZero());
-            if (rs["ParentID"].IsNull() || depths.TooDeep(key)) {
-                leftOut_.Note(rs["ParentID"].IsNull() ? kWhyNoParent : kWhyTooDeep, key);
+            if (const int depth = depths.Of(key); depth < 0) {
+                // An excluded file is not missed, as the tree and the
+                // website do not miss it.
+                if (rs["IsFolder"].LongOrZero() != 0 || rs["AnalyzeAsType"].LongOrZero() != -1)
+                    leftOut_.Note(depth, key);
                 if (cancel_) break;
                 continue;
             }

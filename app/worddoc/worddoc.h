@@ -43,7 +43,7 @@ struct RunResult {
     bool bWrote = false;   // this run wrote the (complete) document file
     long nRows = 0;        // rows walked
     long nUnreadable = 0;  // rows (or parts of them) that could not be read
-    long nLeftOut = 0;     // rows left out: an empty ParentID, or deeper than any folder on disk
+    long nLeftOut = 0;     // rows left out: no way up to the root, a second root, or too deep
     long nMissingPictures = 0;  // pictures that could not be embedded (a row's, a description's)
     long nSaves = 0;       // saves written, interim ones included
     std::string sDocFile;  // the document's path

@@ -54,6 +54,7 @@ struct Case {
     std::function<std::string(OpenTest&, zvtest::TempDir&)> make;
     bool accepted;
     size_t messages;
+    bool mended = false;  // a damaged project opened: what it lost is written anew
 };
 
 TEST_F(OpenTest, ValidityTable) {
@@ -62,7 +63,11 @@ TEST_F(OpenTest, ValidityTable) {
         {"text file", [](OpenTest&, zvtest::TempDir& d) { return d.Write("t/Qmark.qmk", "hello, world\n"); },
          false, 0},
         {"zero bytes", [](OpenTest&, zvtest::TempDir& d) { return d.Write("z/Qmark.qmk", ""); }, false, 0},
-        {"no Version table",
+        // A project that lost its Version table is told of in one box and
+        // gets it anew; a database without it and without the tables of
+        // scans is no project, refused without a box of its own (the
+        // caller's plain one says so).
+        {"a project without its Version table",
          [](OpenTest& t, zvtest::TempDir&) {
              std::string p = t.Project("nv", 1, 0, 7);
              db::Connection cn;
@@ -70,7 +75,17 @@ TEST_F(OpenTest, ValidityTable) {
              cn.Execute("DROP TABLE [Version]");
              return p;
          },
-         false, 1},
+         true, 1, true},
+        {"a database of another program",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("ap", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             for (const char* table : {"Version", "Sites", "FileStructure"})
+                 cn.Execute(std::string("DROP TABLE [") + table + "]");
+             return p;
+         },
+         false, 0},
         {"other application",
          [](OpenTest& t, zvtest::TempDir&) {
              std::string p = t.Project("oa", 1, 0, 7);
@@ -88,9 +103,14 @@ TEST_F(OpenTest, ValidityTable) {
         const std::string path = c.make(*this, dir_);
         const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
         EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
-        EXPECT_EQ(messages_.messages.size(), c.messages);
+        ASSERT_EQ(messages_.messages.size(), c.messages);
+        for (const auto& m : messages_.messages) EXPECT_EQ(m.text.find(" - "), std::string::npos) << m.text;
         // Neither acceptance at this version nor a refusal writes the file.
-        if (fs::exists(path)) {
+        if (c.mended) {
+            EXPECT_EQ(VersionOf(path), std::string(zv::kProgramFileName) + " " + std::to_string(zv::kVersionMajor) +
+                                           "." + std::to_string(zv::kVersionMinor) + "." +
+                                           std::to_string(zv::kVersionRevision) + ";");
+        } else if (fs::exists(path)) {
             EXPECT_EQ(zvtest::ReadFile(path), before);
         }
     }

@@ -77,6 +77,33 @@ TEST_F(OptionsTest, RowWithoutValueReadsAsEmptyText) {
     EXPECT_TRUE(messages_.messages.empty());
 }
 
+// A file that lost an option table, read before it was opened as a project
+// (or that could not be written to make it anew): each option reads as never
+// set, without a box; the first option written makes the table anew.
+TEST_F(OptionsTest, ALostOptionTableReadsAsUnsetAndIsMadeAnewByAWrite) {
+    struct Lost {
+        const char* table;
+        std::string (*get)(const store::Project&, const std::string&);
+        bool (*set)(const store::Project&, const std::string&, const std::string&);
+    };
+    for (const Lost& lost : {Lost{"Options", modOptions::GetOption, modOptions::SetOption},
+                             Lost{"ExtendedOptions", modOptions::GetExtendedOption, modOptions::SetExtendedOption}}) {
+        SCOPED_TRACE(lost.table);
+        EXPECT_TRUE(lost.set(project_, "DocumentationFooterText", "before"));
+        {
+            db::Connection cn;
+            project_.Open(cn);
+            cn.Execute(std::string("DROP TABLE [") + lost.table + "]");
+        }
+        EXPECT_EQ(lost.get(project_, "DocumentationFooterText"), "");
+        EXPECT_EQ(Footer(true), "");
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+        EXPECT_TRUE(lost.set(project_, "DocumentationFooterText", "ours"));
+        EXPECT_EQ(lost.get(project_, "DocumentationFooterText"), "ours");
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+    }
+}
+
 TEST_F(OptionsTest, WithoutAProjectGettersThrowAndSettersLog) {
     project_ = {};
     EXPECT_THROW(modOptions::GetOption(project_, "ShowHelpPane"), zv::Error);

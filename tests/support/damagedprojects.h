@@ -18,7 +18,15 @@ struct DamagedProject {
     const char* told;  // in the one box that tells of it
     bool opens;        // at the scan the copy was made of
     long moved = 0;    // how many keys up the damage moved that scan
+    // One value of the root folder's row damaged: it costs that value only,
+    // so every node, page, section and picture is there as before.
+    bool rootValue = false;
 };
+
+// The root folder's row with one value damaged (`set` is an assignment).
+inline std::string InTheRootsRow(const std::string& set) {
+    return "UPDATE FileStructure SET " + set + " WHERE ParentID=0";
+}
 
 // Moves the one scan of a project a key up and puts a complete scan of no
 // rows under it, then makes the moved scan's end unknown.
@@ -51,8 +59,27 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
          "INSERT INTO Sites (SiteIdentifier, ScanComplete) VALUES ('Newer', NULL)", "", true},
         {"the one scan of unknown end", "UPDATE Sites SET ScanComplete=NULL", "", true},
         {"the one scan's end recorded as text", "UPDATE Sites SET ScanComplete='done'", "", true},
-        {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(),
-         "", true, 1},
+        {"a newer scan of unknown end that looks complete above a complete one", UnderAnOlderCompleteScan(), "",
+         true, 1},
+        // A project that lost its Version or an option table gets it anew;
+        // a database of another program (no Version table, none of the
+        // scans' tables) is no project, refused in one plain box.
+        {"the Version table gone", "DROP TABLE [Version]", "its table Version is missing", true},
+        {"the options table gone", "DROP TABLE [Options]", "its table Options is missing", true},
+        {"the extended options table gone", "DROP TABLE [ExtendedOptions]",
+         "its table ExtendedOptions is missing", true},
+        {"a database of another program", "DROP TABLE [Version];DROP TABLE [Sites];DROP TABLE [FileStructure]",
+         "is not a valid Quillmark database", false},
+        {"a root whose folder flag no number can hold", InTheRootsRow("IsFolder=1e308"), "", true, 0, true},
+        {"a root whose folder flag is text", InTheRootsRow("IsFolder='yes'"), "", true, 0, true},
+        {"a root whose folder flag is bytes", InTheRootsRow("IsFolder=x'00ff'"), "", true, 0, true},
+        {"a root whose folder flag is empty", InTheRootsRow("IsFolder=NULL"), "", true, 0, true},
+        {"a root whose folder flag is an empty text", InTheRootsRow("IsFolder=''"), "", true, 0, true},
+        {"a root of a scan of text", InTheRootsRow("SiteID='x'"), "", true, 0, true},
+        {"a root of no scan", InTheRootsRow("SiteID=-1"), "", true, 0, true},
+        {"a root whose parent is -1", InTheRootsRow("ParentID=-1"), "", true, 0, true},
+        {"a root whose parent is text", InTheRootsRow("ParentID='abc'"), "", true, 0, true},
+        {"a root whose key is -1", InTheRootsRow("PKID=-1"), "", true, 0, true},
         {"the one scan of unknown end, looking half made",
          "UPDATE Sites SET ScanComplete=NULL;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
          "ended is not recorded (the file is damaged), and it holds neither the sizes a finished run writes "

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/modGenerel.h"
 #include "app/store/modOptions.h"
 #include "app/store/project.h"
 #include "app/website/website.h"
@@ -134,6 +136,11 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, false, false, ""},
         {"a file without a parent", "FileStructure", "ParentID", nullptr,
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+        // A second row without a parent is no second root: left out by all.
+        {"a file made a second root", "FileStructure", "ParentID", "0",
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+        {"a folder made a second root", "FileStructure", "ParentID", "0",
+         "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, 3, 2, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +229,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         // No box but the tree's word, once, that it left a row out.
         ASSERT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u);
         if (c.lost > 0) {
-            EXPECT_EQ(boxes.messages[0].text.rfind("1 row of the project is not shown in the tree", 0), 0u)
+            const std::string said = c.lost == 1 ? std::string("1 row of the project is")
+                                                 : std::to_string(c.lost) + " rows of the project are";
+            EXPECT_EQ(boxes.messages[0].text.rfind(said + " not shown in the tree", 0), 0u)
                 << boxes.messages[0].text;
         }
         boxes.messages.clear();
@@ -234,6 +243,41 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
 // number; what opens gives its tree, its website and its Word document.
 TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) {
     ASSERT_GT(pristine.SiteID(), 0);
+    // What the pristine project shows: a root damaged in one value shows it
+    // all the same.
+    int nodes = 0;
+    std::string rootName, rootKey, siteFolder;
+    {
+        db::Connection cn;
+        pristine.Open(cn);
+        const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+        nodes = tree.Count();
+        ASSERT_EQ(tree.ChildCount(sitetree::SiteNodes::kNoParent), 1);
+        const int root = tree.Child(sitetree::SiteNodes::kNoParent, 0);
+        rootName = tree.Text(root);
+        rootKey = tree.Key(root);
+        siteFolder = modGenerel::GetSiteRootPath(cn, siteId);
+        ASSERT_FALSE(siteFolder.empty());
+    }
+    // Every file the website writes, below its folder.
+    auto written = [](const std::string& docs) {
+        std::set<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(docs + "HTML"))
+            if (e.is_regular_file()) files.insert(fs::relative(e.path(), docs).string());
+        return files;
+    };
+    std::set<std::string> pristineFiles;
+    {
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        db::Connection cn;
+        project.Open(cn);
+        ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
+        pristineFiles = written(docs.Path());
+        ASSERT_TRUE(std::any_of(pristineFiles.begin(), pristineFiles.end(), [](const std::string& f) {
+            return f.size() > 4 && f.compare(f.size() - 4, 4, ".gif") == 0 && f.find("zvQMRes") == std::string::npos;
+        })) << "the site's picture is copied";
+    }
 
     for (const zvtest::DamagedProject& d : zvtest::DamagedProjects()) {
         SCOPED_TRACE(d.what);
@@ -267,7 +311,19 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
 
         db::Connection cn;
         project.Open(cn);
-        EXPECT_GT(sitetree::SiteNodes::Read(cn, project.SiteID()).Count(), 1);
+        const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, project.SiteID());
+        EXPECT_GT(tree.Count(), 1);
+        if (d.rootValue) {
+            // One root, the scan's own folder, with every node below it;
+            // the site's folder is known, so every picture is found.
+            EXPECT_EQ(tree.Count(), nodes);
+            ASSERT_EQ(tree.ChildCount(sitetree::SiteNodes::kNoParent), 1);
+            const int root = tree.Child(sitetree::SiteNodes::kNoParent, 0);
+            EXPECT_EQ(tree.Kind(root), sitetree::NodeKind::Site);
+            EXPECT_EQ(tree.Text(root), rootName);
+            EXPECT_EQ(tree.Key(root), rootKey);
+            EXPECT_EQ(modGenerel::GetSiteRootPath(cn, project.SiteID()), siteFolder);
+        }
         store::NullProgress progress;
         website::RunOptions options;
         options.sTemplatesDir = ZV_TEMPLATES_DIR;
@@ -280,6 +336,14 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
             worddoc::DocumentSite(cn, project.SiteID(), docs.Path(), progress, cancel);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+        if (d.rootValue) {
+            // Every page and picture of the pristine project's website, and
+            // nothing left out of the document.
+            EXPECT_EQ(written(docs.Path()), pristineFiles);
+            EXPECT_EQ(word.nLeftOut, 0);
+            EXPECT_EQ(word.nUnreadable, 0);
+            EXPECT_EQ(word.nMissingPictures, 0);
+        }
     }
 }
 
@@ -425,14 +489,11 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
             EXPECT_GT(script, uintmax_t(kFiles) * 100);
             EXPECT_LT(script, uintmax_t(kFiles) * 1024);
         }
-        // The document leaves out what the tree leaves out for its depth; a
-        // loop it documents row by row, as it walks no chain.
+        // The document leaves out the rows the tree leaves out, the loop as
+        // the rows too deep, each counted and named once.
         EXPECT_EQ(outcome, int(worddoc::Outcome::Created));
-        EXPECT_EQ(wordLeft, loop ? 0 : treeLeft);
-        if (!loop) {
-            EXPECT_EQ(Count(log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"),
-                      1u);
-        }
+        EXPECT_EQ(wordLeft, treeLeft);
+        EXPECT_EQ(Count(log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"), 1u);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/scanner/analysers/textread.h"
 #include "app/store/errorlog.h"
 #include "app/store/modDBFunctions.h"
+#include "app/store/siteroot.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
 #include "platform/core/error.h"
@@ -424,8 +425,7 @@ private:
             return rs.EOF_() || rs.IsNullAt(0) ? -1LL : static_cast<long long>(rs.LongAt(0));
         };
         if (table == "FileStructure") {
-            const long long root =
-                value("SELECT Min(PKID) FROM FileStructure WHERE (ParentID=0) AND (SiteID=?)", {scan});
+            const long long root = store::FindSiteRoot(cn_, scan).key;
             return root > 0 ? root - 1 : 0;
         }
         const bool params = table == "FileProcedureParams", fields = table == "DatabaseFields";
@@ -595,26 +595,22 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     for (const Row& r : scans[0].Items())
         if (r.text && !r.used) left.push_back(r.id);
 
-    // The roots always match.
+    // The roots always match: each scan's own (store::FindSiteRoot), also
+    // where a value of the earlier one's row is damaged.
     Id oldRoot = 0;
     bool rootText = false;
-    {
+    if (const store::SiteRoot root = store::FindSiteRoot(cn, earlier[0]); root.Found()) {
         auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) +
-                                         " FROM FileStructure f WHERE (f.SiteID=?) AND (f.FolderLevel=0) "
-                                         "AND (f.ParentID=0) ORDER BY f.PKID LIMIT 1",
-                                   {earlier[0]});
+                                         " FROM FileStructure f WHERE (f.PKID=?)",
+                                   {root.row});
         if (!rs.EOF_()) {
             oldRoot = static_cast<Id>(rs.Field(0).AsLong());
             rootText = rs.Field(1).LongOrZero() != 0;
         }
     }
-    if (oldRoot > 0) {
-        for (auto rs =
-                 cn.OpenRecordset(sql = "SELECT PKID FROM FileStructure WHERE (SiteID=?) AND (FolderLevel=0) "
-                                        "AND (ParentID=0)",
-                 {lNew});
-             !rs.EOF_(); rs.MoveNext()) {
-            const Id id = static_cast<Id>(rs.Field(0).AsLong());
+    if (oldRoot != 0) {
+        if (const store::SiteRoot root = store::FindSiteRoot(cn, lNew); root.Found()) {
+            const Id id = static_cast<Id>(root.row);
             pairs.map.emplace(id, oldRoot);
             if (rootText) pairs.withText.emplace_back(id, oldRoot);
         }

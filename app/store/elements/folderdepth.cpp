@@ -1,5 +1,7 @@
 #include "app/store/elements/folderdepth.h"
 
+#include <string>
+
 #include "platform/db/db.h"
 
 namespace sitetree {
@@ -23,34 +25,69 @@ ChildRows::ChildRows(const std::vector<std::pair<std::int64_t, std::int64_t>>& k
         if (parentIndex[i] >= 0) kids_[fill[std::size_t(parentIndex[i])]++] = i;
 }
 
-FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-    for (db::Recordset rs =
-             cn.OpenRecordset("SELECT [PKID], [ParentID] FROM [FileStructure] WHERE ([SiteID]=?)", {lSiteID});
-         !rs.EOF_(); rs.MoveNext())
-        rows.emplace_back(rs.Field(0).LongOrZero(), rs.Field(1).LongOrZero());
-    const ChildRows children(rows);
-    // From the roots down: a row is reached once at most, so a loop of
-    // parents (which no root reaches) is never entered.
-    std::vector<std::int32_t> depth(rows.size(), kNoWay);
-    std::vector<std::uint32_t> queue;
-    for (std::uint32_t i = 0; i < rows.size(); ++i)
-        if (rows[i].second == 0) {
-            depth[i] = 0;
-            queue.push_back(i);
-        }
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const std::uint32_t p = queue[q];
+const char* LeftOutWhyText(int why) {
+    static const std::string kTooDeepText =
+        "lie deeper than " + std::to_string(kMaxFolderDepth) + " folders below the site's root";
+    switch (why) {
+        case kTooDeep:
+            return kTooDeepText.c_str();
+        case kNoParent:
+            return "have no parent and are not the site's root folder (a second root, or an empty ParentID)";
+        default:
+            return "have no way up to the site's root folder (a parent missing, or parents in a loop)";
+    }
+}
+
+PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
+                       std::int64_t rootKey)
+    : depth_(keyParent.size(), kNoWay) {
+    // A row without a parent is no root unless it is the root; the rest are
+    // out of reach until a chain of parents from the root reaches them.
+    for (std::size_t i = 0; i < keyParent.size(); ++i)
+        if (keyParent[i].second == 0) depth_[i] = kNoParent;
+    if (rootIndex < 0 || std::size_t(rootIndex) >= keyParent.size()) return;
+    // The rows of the root's folder name the root's key, also when its row
+    // lost it; whatever the root's own row names as its parent is not read.
+    keyParent[std::size_t(rootIndex)] = {rootKey, 0};
+    const ChildRows children(keyParent);
+    order_.reserve(keyParent.size());
+    depth_[std::size_t(rootIndex)] = 0;
+    order_.push_back(std::uint32_t(rootIndex));
+    // From the root down: a row is reached once at most, so a loop of
+    // parents (which the root does not reach) is never entered.
+    for (std::size_t q = 0; q < order_.size(); ++q) {
+        const std::uint32_t p = order_[q];
         const std::int32_t below =
-            depth[p] == kTooDeep || depth[p] >= kMaxFolderDepth ? kTooDeep : depth[p] + 1;
+            depth_[p] == kTooDeep || depth_[p] >= kMaxFolderDepth ? kTooDeep : depth_[p] + 1;
         for (const std::uint32_t* k = children.Begin(p); k != children.End(p); ++k) {
-            depth[*k] = below;
-            queue.push_back(*k);
+            if (*k == std::uint32_t(rootIndex)) continue;
+            depth_[*k] = below;
+            order_.push_back(*k);
         }
     }
+}
+
+FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
     FolderDepths out;
-    out.depth_.reserve(rows.size());
-    for (std::uint32_t i = 0; i < rows.size(); ++i) out.depth_.emplace(rows[i].first, depth[i]);
+    out.root_ = store::FindSiteRoot(cn, lSiteID);
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    std::int64_t rootIndex = -1;
+    for (db::Recordset rs =
+             cn.OpenRecordset("SELECT [PKID], [ParentID] FROM [FileStructure] WHERE ([SiteID]=?)", {lSiteID});
+         !rs.EOF_(); rs.MoveNext()) {
+        rows.emplace_back(rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)));
+        if (out.root_.Found() && rows.back().first == out.root_.row) rootIndex = std::int64_t(rows.size() - 1);
+    }
+    // A root row whose SiteID was damaged lies outside the scan's rows.
+    if (out.root_.Found() && rootIndex < 0) {
+        rows.emplace_back(out.root_.row, 0);
+        rootIndex = std::int64_t(rows.size() - 1);
+    }
+    const PlacedRows placed(rows, rootIndex, out.root_.key);
+    out.depth_.reserve(rows.size() + 1);
+    for (std::uint32_t i = 0; i < rows.size(); ++i) out.depth_.emplace(rows[i].first, placed.Depth(i));
+    // The key the root's folder names, where the root's row lost it.
+    if (out.root_.Found()) out.depth_[out.root_.key] = 0;
     return out;
 }
 

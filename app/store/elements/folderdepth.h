@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/siteroot.h"
+
 namespace db {
 class Connection;
 }
@@ -38,24 +40,56 @@ private:
     std::vector<std::uint32_t> first_, kids_;
 };
 
+// Which rows of a scan are documented, for the tree, the website and the
+// document alike: a row is placed when its chain of parents leads up to the
+// scan's one root (store::FindSiteRoot) within kMaxFolderDepth levels.
+// Every other row is left out, for one of the reasons below, and each
+// output counts it and names it once in the log with that reason.
+enum LeftOutWhy : int {
+    kNoWay = -1,     // no chain of parents reaches the root: a parent missing, or a loop
+    kTooDeep = -2,   // below kMaxFolderDepth
+    kNoParent = -3,  // no parent, and not the root: a second "root", or an empty ParentID
+};
+// The reason in the log's words, after "... left out of the tree because".
+const char* LeftOutWhyText(int why);
+
+// The rows of a scan placed from the root down, breadth first: time and
+// memory in proportion to the rows, whatever their depth or their loops.
+class PlacedRows {
+public:
+    // keyParent[i]: row i's key and its parent as store::ParentKey reads it.
+    // rootIndex: the row that holds the root, or -1 when none was read;
+    // rootKey: the key the rows of the root's folder name (the same as the
+    // row's own key, but for a root row whose key was lost).
+    PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
+               std::int64_t rootKey);
+    // The placed rows, the root first and every row after its parent, each
+    // parent's rows in the order given; rows too deep are in it too (their
+    // rows below are too deep as well).
+    const std::vector<std::uint32_t>& Order() const { return order_; }
+    // Row i's level (0 for the root, 1 for the rows in its folder), or a
+    // LeftOutWhy.
+    int Depth(std::uint32_t i) const { return depth_[i]; }
+
+private:
+    std::vector<std::int32_t> depth_;
+    std::vector<std::uint32_t> order_;
+};
+
 class FolderDepths {
 public:
-    static constexpr int kNoWay = -1;    // no chain of parents reaches a root (missing, a loop, another scan)
-    static constexpr int kTooDeep = -2;  // below kMaxFolderDepth
-
-    // Every row of the scan (its key and parent only), placed from the roots
-    // (rows whose parent is 0) down, breadth first: time and memory in
-    // proportion to the rows, whatever their depth. Throws what the read
-    // throws.
+    // Every row of the scan (its key and parent only), placed by PlacedRows.
+    // Throws what the read throws.
     static FolderDepths Read(db::Connection& cn, long lSiteID);
 
-    // The row's level (0 for a root), kTooDeep, or kNoWay (also for a key
-    // the scan does not hold).
+    // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
+    // key the scan does not hold).
     int Of(std::int64_t key) const;
-    bool TooDeep(std::int64_t key) const { return Of(key) == kTooDeep; }
+    const store::SiteRoot& Root() const { return root_; }
 
 private:
     std::unordered_map<std::int64_t, std::int32_t> depth_;
+    store::SiteRoot root_;
 };
 
 }  // namespace sitetree

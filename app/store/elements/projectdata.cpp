@@ -2,6 +2,7 @@
 
 #include "app/store/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/siteroot.h"
 #include "platform/db/db.h"
 
 namespace projectdata {
@@ -24,8 +25,11 @@ void SaveProjectProperties(db::Connection& cn, long lSiteID, const ProjectProper
     cn.Execute(
         "UPDATE [Sites] SET [SiteIdentifier]=?, [DocumentationFolder]=?, [SiteFolder]=? WHERE ([PKID]=?)",
         {sName, sDocs, sRoot, lSiteID});
-    cn.Execute("UPDATE [FileStructure] SET [FileName]=?, [FullUrl]=? WHERE ([SiteID]=?) AND ([ParentID]=0)",
-               {sName, sRoot, lSiteID});
+    // The scan's one root row: a second row without a parent is no root.
+    const store::SiteRoot root = store::FindSiteRoot(cn, lSiteID);
+    if (root.Found())
+        cn.Execute("UPDATE [FileStructure] SET [FileName]=?, [FullUrl]=? WHERE ([PKID]=?)",
+                   {sName, sRoot, root.row});
     trans.Commit();
 }
 

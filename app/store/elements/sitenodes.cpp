@@ -11,6 +11,7 @@
 #include "app/store/modGenerel.h"
 #include "app/store/progress.h"
 #include "app/store/scanstate.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -58,6 +59,10 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
 constexpr const char* kFilesSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
     "WHERE ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
+
+// The root's row, read by its key where the scan's read did not hold it.
+constexpr const char* kRootSql =
+    "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] WHERE ([PKID]=?)";
 
 // The element steps, in the order their nodes are added. The third column
 // tells a row whose file type is empty: it is left out, as an excluded
@@ -151,6 +156,22 @@ public:
         return true;
     }
 
+    // The scan's root, at the top level, whatever its row's folder flag
+    // says, known by the key the rows of its folder name (the pages find
+    // its row by it, also where the row lost its own key).
+    void AddRoot(std::int64_t key, std::string text, std::uint16_t picture) {
+        Node n;
+        n.pkid = static_cast<std::int32_t>(key);
+        n.kind = NodeKind::Site;
+        n.picture = picture;
+        n.text = std::move(text);
+        const auto index = static_cast<std::int32_t>(out_.nodes_.size());
+        n.row = static_cast<std::int32_t>(out_.top_.size());
+        out_.top_.push_back(index);
+        out_.nodes_.push_back(std::move(n));
+        out_.byKey_.emplace(MapKey(kSite, key), index);
+    }
+
     // Children in the order they were added, each parent's in one run.
     void Finish() {
         std::int32_t next = 0;
@@ -176,7 +197,12 @@ namespace {
 
 // Why a row is not in the tree. A row whose parent was left out is left out
 // for its parent's reason.
-enum Reason { kParentMissing, kTooDeep, kNoFileType, kReasonCount };
+enum Reason { kParentMissing, kDeep, kNoFileType, kParentless, kReasonCount };
+
+// The tree's reason for a row the one rule of placing leaves out.
+Reason ReasonOf(int why) {
+    return why == sitetree::kTooDeep ? kDeep : why == sitetree::kNoParent ? kParentless : kParentMissing;
+}
 
 // The rows one step leaves out, by reason; the step logs each reason once,
 // and the read tells the user once how many it left out in all.
@@ -187,14 +213,15 @@ struct Skipped {
         if (count[why]++ == 0) first[why] = std::string(prefix) + std::to_string(pkid);
     }
     void Report(const char* procedure, const char* table, long (&total)[kReasonCount]) const {
+        // In the words the website and the document use for the same rows.
         static const std::string kWhy[kReasonCount] = {
-            "their parent node is missing",
-            "they lie deeper than " + std::to_string(kMaxFolderDepth) + " folders below the site's root",
-            "their AnalyzeContainerFileAs is empty"};
+            std::string("they ") + LeftOutWhyText(sitetree::kNoWay),
+            std::string("they ") + LeftOutWhyText(sitetree::kTooDeep), "their AnalyzeContainerFileAs is empty",
+            std::string("they ") + LeftOutWhyText(sitetree::kNoParent)};
         // A tree control reports a missing parent key as "Element not found";
         // an empty value is a Null used where a number belongs.
         static const long kNumber[kReasonCount] = {zv::err::kElementNotFound, zv::err::kElementNotFound,
-                                                   zv::err::kInvalidUseOfNull};
+                                                   zv::err::kInvalidUseOfNull, zv::err::kElementNotFound};
         for (int r = 0; r < kReasonCount; ++r) {
             if (count[r] == 0) continue;
             total[r] += count[r];
@@ -220,10 +247,13 @@ void TellLeftOut(const long (&total)[kReasonCount]) {
             case kParentMissing:
                 return one ? "its parent is missing from the project, or could not be read"
                            : "their parents are missing from the project, or could not be read";
-            case kTooDeep:
+            case kDeep:
                 return std::string(one ? "it lies" : "they lie") + " deeper than " +
                        std::to_string(kMaxFolderDepth) +
                        " folders below the site's root, deeper than any folder on disk";
+            case kParentless:
+                return one ? "it has no parent and is not the site's root folder"
+                           : "they have no parent and are not the site's root folder";
             default:
                 return one ? "the file type it carries is empty" : "the file type they carry is empty";
         }
@@ -262,6 +292,7 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
 
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
+    store::SiteRoot root;
     long leftOut[kReasonCount] = {};
     Builder b(out);
     const modScans::ScanRows rows = RowsOf(cn, lSiteID);
@@ -288,85 +319,71 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         std::vector<FileRow> files;
         std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // key, parent
         files.reserve(1024);
+        root = store::FindSiteRoot(cn, lSiteID);
+        std::int64_t rootIndex = -1;
+        auto readRow = [&](db::Recordset& rs) {
+            const bool folder = rs.Field(2).LongOrZero() != 0;
+            keys.emplace_back(rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)));
+            files.push_back({folder, !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)),
+                             TextOf(rs.Field(4))});
+            if (root.Found() && keys.back().first == root.row) rootIndex = std::int64_t(keys.size() - 1);
+        };
         for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
              !rs.EOF_(); rs.MoveNext()) {
             if (progress) {
                 progress->SetProgressValue(progress->ProgressValue() + 1);
                 progress->Yield();
             }
-            const bool folder = rs.Field(2).LongOrZero() != 0;
-            keys.emplace_back(rs.Field(0).AsLong(), rs.Field(1).LongOrZero());
-            files.push_back({folder, !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)),
-                             TextOf(rs.Field(4))});
+            readRow(rs);
         }
-        const ChildRows children(keys);
+        // A root row whose SiteID or key was damaged is not among the scan's
+        // rows read: it is read by its key.
+        if (root.Found() && rootIndex < 0)
+            for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext()) readRow(rs);
+        const PlacedRows placed(keys, rootIndex, root.key);
 
         out.nodes_.reserve(files.size());
         const std::uint16_t pictureSite = b.PictureIndex("SITE");
         const std::uint16_t pictureFolder = b.PictureIndex("FOLDER");
         std::unordered_map<std::string, std::uint16_t> extPictures;
-        std::vector<bool> placed(files.size(), false);
-        std::vector<std::uint32_t> queue;  // rows placed whose children come next
-        std::vector<std::int32_t> depth;   // of each row in the queue
-        // A folder without a parent is a root of the site.
-        for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (files[i].folder && keys[i].second == 0 &&
-                b.Add(NodeKind::Site, keys[i].first, 0, kPrefixCount, 0, std::move(files[i].name),
-                      pictureSite)) {
-                placed[i] = true;
-                queue.push_back(i);
-                depth.push_back(0);
-            }
         Skipped skipped;
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            const std::uint32_t parent = queue[q];
-            const std::int32_t level = std::min(depth[q], kMaxFolderDepth) + 1;
-            for (const std::uint32_t* k = children.Begin(parent); k != children.End(parent); ++k) {
-                const std::uint32_t i = *k;
-                FileRow& f = files[i];
-                const std::int64_t pkid = keys[i].first;
-                if (level > kMaxFolderDepth) {
-                    // Below the deepest level: noted, with all that hangs
-                    // below it, and given no node.
-                    placed[i] = true;
-                    if (!f.excluded) {
-                        skipped.Note(kTooDeep, kPrefixText[kSite], pkid);
-                        leftOutNodes.emplace(MapKey(kSite, pkid), kTooDeep);
-                    }
-                    queue.push_back(i);
-                    depth.push_back(level);
-                    continue;
-                }
-                if (f.folder) {
-                    placed[i] = b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].second, std::move(f.name),
-                                      pictureFolder);
-                } else if (f.excluded) {
-                    placed[i] = true;  // an excluded file type: not shown, and not missing
-                    continue;
-                } else {
-                    auto it = extPictures.find(f.ext);
-                    if (it == extPictures.end())
-                        it = extPictures
-                                 .emplace(f.ext,
-                                          b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
-                                 .first;
-                    placed[i] =
-                        b.Add(NodeKind::File, pkid, 0, kSite, keys[i].second, std::move(f.name), it->second);
-                }
-                if (placed[i]) {
-                    queue.push_back(i);
-                    depth.push_back(level);
-                }
+        auto leaveOut = [&](std::uint32_t i, Reason why) {
+            if (files[i].excluded) return;  // an excluded file type: not shown, and not missing
+            skipped.Note(why, kPrefixText[kSite], keys[i].first);
+            leftOutNodes.emplace(MapKey(kSite, keys[i].first), why);
+        };
+        // From the root down, each row after its parent, each folder's rows
+        // in the order read (folders first, by name).
+        for (const std::uint32_t i : placed.Order()) {
+            FileRow& f = files[i];
+            const std::int64_t pkid = keys[i].first;
+            if (std::int64_t(i) == rootIndex) {
+                b.AddRoot(root.key, std::move(f.name), pictureSite);
+                continue;
             }
+            if (placed.Depth(i) == sitetree::kTooDeep) {
+                leaveOut(i, kDeep);
+                continue;
+            }
+            bool added = true;
+            if (f.folder) {
+                added = b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].second, std::move(f.name), pictureFolder);
+            } else if (!f.excluded) {
+                auto it = extPictures.find(f.ext);
+                if (it == extPictures.end())
+                    it = extPictures
+                             .emplace(f.ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
+                             .first;
+                added = b.Add(NodeKind::File, pkid, 0, kSite, keys[i].second, std::move(f.name), it->second);
+            }
+            // Below a row the tree could not show (an excluded file, a key
+            // beyond the tree's): no way up to the root in the tree.
+            if (!added) leaveOut(i, kParentMissing);
         }
-        // What no chain of parents reaches from a root: a missing parent, a
-        // loop of parents, a file where a root should be; and the rows below
-        // the deepest level, which were never walked.
+        // What no chain of parents reaches from the root: a missing parent, a
+        // loop of parents, a second row without a parent.
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (!placed[i] && !files[i].excluded) {
-                skipped.Note(kParentMissing, kPrefixText[kSite], keys[i].first);
-                leftOutNodes.emplace(MapKey(kSite, keys[i].first), kParentMissing);
-            }
+            if (placed.Depth(i) < 0 && placed.Depth(i) != sitetree::kTooDeep) leaveOut(i, ReasonOf(placed.Depth(i)));
         skipped.Report("SetupSiteTree", "FileStructure", leftOut);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupSiteTree", e);
@@ -458,7 +475,8 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
     b.Finish();
     out.levelWalkComplete_ = true;
-    TellLeftOut(leftOut);
+    // Without a root nothing is shown, and the window says so in its place.
+    if (root.Found()) TellLeftOut(leftOut);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");

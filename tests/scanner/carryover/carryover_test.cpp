@@ -353,6 +353,21 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     EXPECT_NE(log.find("The texts of the file \"gone.asp" + tail), std::string::npos) << log;
 }
 
+// The earlier scan's root is its own root folder whatever one value of its
+// row holds: its text goes to the new scan's root.
+TEST_F(CarryOverTest, TheRootKeepsItsTextWhateverOneValueOfTheEarlierRootsRowHolds) {
+    for (const char* damage : {"ParentID='abc'", "ParentID=-1", "FolderLevel=7", "IsFolder='yes'"}) {
+        SCOPED_TRACE(damage);
+        long root1 = 0, root2 = 0;
+        const long s1 = Scan(root1);
+        Describe("FileStructure", root1, "the site");
+        cn_.Execute(std::string("UPDATE FileStructure SET ") + damage + " WHERE PKID=?", {root1});
+        const long s2 = Scan(root2);
+        ASSERT_TRUE(Carry(s2, {s1}));
+        EXPECT_EQ(TextOf("FileStructure", root2), "the site");
+    }
+}
+
 // Scan 1 holds everything; scan 2 lacks the folder "sub" (it could not be
 // read) and the user rewrote one text and cleared another there; scan 3
 // holds everything again.

@@ -1,0 +1,98 @@
+#include "app/store/siteroot.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/db/db.h"
+
+namespace store {
+
+std::int64_t ParentKey(const db::Value& v) {
+    switch (v.GetType()) {
+        case db::Value::Type::Integer: {
+            const std::int64_t key = v.AsLong();
+            return key > 0 ? key : 0;
+        }
+        case db::Value::Type::Double: {
+            const double d = v.AsDouble();
+            return d >= 1 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d))
+                       ? static_cast<std::int64_t>(d)
+                       : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+// Whether the row of key `key` lies outside every scan of the project (its
+// SiteID names no Sites row): a root row whose SiteID was damaged.
+bool RowOfNoScan(db::Connection& cn, std::int64_t key) {
+    db::Recordset rs = cn.OpenRecordset(
+        "SELECT 1 FROM [FileStructure] f WHERE (f.[PKID]=?) AND NOT EXISTS "
+        "(SELECT 1 FROM [Sites] s WHERE s.[PKID]=f.[SiteID])",
+        {key});
+    return !rs.EOF_();
+}
+
+bool RowExists(db::Connection& cn, std::int64_t key) {
+    return !cn.OpenRecordset("SELECT 1 FROM [FileStructure] WHERE ([PKID]=?)", {key}).EOF_();
+}
+
+}  // namespace
+
+SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID) {
+    // 1. The lowest-keyed row without a parent. In SQLite's order of values
+    //    NULL comes first and text and bytes after every number, so each
+    //    term is a range of the parent key's index, which then reads the
+    //    few rows without a parent of every scan (a condition or an order on
+    //    the key would read the whole table instead).
+    {
+        std::int64_t lowest = 0;
+        for (db::Recordset rs = cn.OpenRecordset(
+                 "SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND "
+                 "([ParentID] IS NULL OR [ParentID]<=0 OR [ParentID]>='')",
+                 {lSiteID});
+             !rs.EOF_(); rs.MoveNext()) {
+            const std::int64_t key = rs.Field(0).LongOrZero();
+            if (IsRowKey(key) && (lowest == 0 || key < lowest)) lowest = key;
+        }
+        if (lowest != 0) return {lowest, lowest};
+    }
+    // 2. The whole scan: the rows at the top of its chains of parents, and
+    //    the keys they name that no row of the scan holds.
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // key, parent
+    for (db::Recordset rs =
+             cn.OpenRecordset("SELECT [PKID], [ParentID] FROM [FileStructure] WHERE ([SiteID]=?)", {lSiteID});
+         !rs.EOF_(); rs.MoveNext())
+        rows.emplace_back(rs.Field(0).LongOrZero(), ParentKey(rs.Field(1)));
+    std::unordered_set<std::int64_t> keys;
+    keys.reserve(rows.size());
+    for (const auto& [key, parent] : rows) keys.insert(key);
+    SiteRoot best;
+    std::vector<std::int64_t> missing;
+    bool keyless = false;
+    std::int64_t keylessRow = 0;
+    for (const auto& [key, parent] : rows) {
+        const bool top = parent == 0 || parent == key || !keys.count(parent);
+        if (top && IsRowKey(key) && (!best.Found() || key < best.key)) best = {key, key};
+        if (parent > 0 && parent != key && !keys.count(parent)) missing.push_back(parent);
+        if (parent == 0 && !IsRowKey(key) && (!keyless || key < keylessRow)) {
+            keyless = true;
+            keylessRow = key;
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    for (const std::int64_t m : missing) {
+        if (best.Found() && m >= best.key) break;
+        if (RowOfNoScan(cn, m)) return {m, m};
+        if (keyless && !RowExists(cn, m)) return {m, keylessRow};
+    }
+    return best;
+}
+
+}  // namespace store

@@ -1,0 +1,56 @@
+#pragma once
+// The scan's root: the folder the user scanned, found by one rule for the
+// tree, the pages, the website, the document and the site's pictures alike.
+//
+// A scan writes its root row first, so the root holds the lowest key of its
+// scan, and every row of the site's own folder names that key as its
+// parent. One damaged value in the root's row must cost that value only, so
+// the root is not looked up by "ParentID = 0" alone:
+//  1. The lowest-keyed row of the scan that has no parent (its ParentID
+//     empty, 0 or below, or not a number): the root as a scan writes it,
+//     also with a damaged ParentID or folder flag. A second such row (a
+//     crafted "root") has a higher key and is not the root.
+//  2. Failing that, the root's row lost its scan or its key (a damaged
+//     SiteID or PKID), and the rows of its folder still name its key: the
+//     lowest key the scan's rows name as parent that no row of the scan
+//     holds, where a row of that key belongs to no scan of the project (its
+//     SiteID is damaged), or where the scan holds a row without a parent
+//     whose own key is lost (no key a row can be found by, as -1 or 0);
+//     that row stands for the root. A row of the scan with no way up to a
+//     row of the scan is the root too when its key is lower still.
+// Step 1 reads through the index on the parent key; step 2 reads the whole
+// scan and is taken only in a damaged project.
+#include <cstdint>
+
+namespace db {
+class Connection;
+class Value;
+}  // namespace db
+
+namespace store {
+
+struct SiteRoot {
+    // The key the rows in the site's own folder name as their parent; 0 when
+    // the scan has no root (every row is then out of reach).
+    std::int64_t key = 0;
+    // The row that holds the root's name and folder path (its PKID): the
+    // same as key, but for a row whose key was lost.
+    std::int64_t row = 0;
+    bool Found() const { return key != 0; }
+};
+
+// The root of scan lSiteID. Throws what the reads throw.
+SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID);
+
+// A ParentID as every walk over folders reads it: a positive whole number
+// names a parent; anything else (empty, 0 or below, a value of the wrong
+// type, which the recordset reads as empty) names none.
+std::int64_t ParentKey(const db::Value& v);
+
+// Whether a key is one the project's rows can be found by (1 to 2^31 - 1,
+// as the tree keeps them).
+inline bool IsRowKey(std::int64_t key) {
+    return key >= 1 && key <= INT32_MAX;
+}
+
+}  // namespace store

@@ -16,9 +16,9 @@
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/projectlock.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
 

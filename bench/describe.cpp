@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "bench/describegen.h"
 #include "platform/db/db.h"
 

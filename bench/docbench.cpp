@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "app/worddoc/worddoc.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"

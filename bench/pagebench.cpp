@@ -19,9 +19,9 @@
 
 #include "app/pages/render.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "app/website/website.h"
 #include "bench/toolmain.h"
 #include "platform/core/systemerror.h"

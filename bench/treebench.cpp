@@ -19,9 +19,9 @@
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "platform/db/db.h"
 #include "bench/toolmain.h"
 

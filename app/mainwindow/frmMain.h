@@ -16,8 +16,8 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/pages/pageactions.h"
 #include "app/store/progress.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 
 namespace pages {
 class PageView;

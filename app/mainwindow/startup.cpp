@@ -5,7 +5,7 @@
 
 #include "app/mainwindow/dialogs/frmJetNotInstalled.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/messages.h"
 
 namespace modStartup {

@@ -12,7 +12,7 @@
 #include "app/pages/pagenames.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/sitepictures.h"

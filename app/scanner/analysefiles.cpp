@@ -2,7 +2,7 @@
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -4,8 +4,8 @@
 // references.h) resolves what the file pass found.
 #include "app/scanner/references.h"
 #include "app/store/progress.h"
-#include "app/store/project.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace db {
 class Connection;

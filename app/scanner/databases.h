@@ -2,7 +2,7 @@
 // Tables and columns of the database files found on a site become elements
 // of the scan.
 #include "app/store/progress.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace db {
 class Connection;

@@ -10,7 +10,7 @@
 #include "app/scanner/elementwriter.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/progress.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/scanstate.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

@@ -8,7 +8,7 @@
 #include "app/scanner/filepass.h"
 #include "app/scanner/passprogress.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace modFileAnalysis {

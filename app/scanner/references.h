@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/store/progress.h"
-#include "app/store/project.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace db {
 class Connection;

@@ -6,8 +6,8 @@
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/scanstate.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/store/progress.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 
 namespace modScanRun {
 

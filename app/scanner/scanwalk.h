@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/store/progress.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
 
 namespace modScanning {

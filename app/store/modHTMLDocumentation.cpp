@@ -1,7 +1,7 @@
 #include "app/store/modHTMLDocumentation.h"
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"

@@ -1,9 +1,9 @@
 #include "app/store/modOptions.h"
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
-#include "app/store/schema.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/schema.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

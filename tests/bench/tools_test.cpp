@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/testsupport.h"
 

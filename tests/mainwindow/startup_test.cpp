@@ -21,7 +21,7 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/messagebox.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "controls/zvlabel.h"
 #include "platform/core/programfolder.h"
 #include "tests/mainwindow/apptestenv.h"

@@ -23,7 +23,7 @@
 #include "app/mainwindow/sitetreemodel.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 #include "tests/mainwindow/dialogtestenv.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/pages/descriptions.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"

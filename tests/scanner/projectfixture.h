@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"

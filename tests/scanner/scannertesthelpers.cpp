@@ -1,7 +1,7 @@
 #include "tests/scanner/scannertesthelpers.h"
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 
 namespace scantest {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
 

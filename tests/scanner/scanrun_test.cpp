@@ -16,10 +16,10 @@
 
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
-#include "app/store/projectlock.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
+#include "app/store/projectfile/scanstate.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
 #endif

@@ -9,7 +9,7 @@
 
 #include "app/scanner/scanwalk.h"
 #include "app/store/errorlog.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/scanstate.h"
 #include "tests/scanner/scannertesthelpers.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/store/modDBFunctions.h"
-#include "app/store/project.h"
-#include "app/store/schema.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/store/modDBFunctions.h"
-#include "app/store/schema.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/schema.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"

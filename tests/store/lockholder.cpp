@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/projectlock.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

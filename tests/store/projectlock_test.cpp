@@ -1,7 +1,7 @@
 // One writer per project: the lock of the project file and of the lock file
 // beside it, taken by this process and by another program
 // (zvstore_lock_holder).
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/projectlock.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/store/elements/collections.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"

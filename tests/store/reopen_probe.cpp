@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"
 

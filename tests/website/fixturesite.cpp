@@ -7,7 +7,7 @@
 
 #include "app/scanner/scanrun.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 
 namespace fs = std::filesystem;

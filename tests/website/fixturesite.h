@@ -3,7 +3,7 @@
 // the fixture of the website tests and of the browser test.
 #include <string>
 
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 
 namespace webtest {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/website/website.h"
 #include "platform/core/messages.h"

@@ -21,7 +21,7 @@
 #include "app/pages/pagenames.h"
 #include "app/scanner/filepass.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
 #include "app/website/htmltext.h"
 #include "app/website/renderer.h"

@@ -11,7 +11,7 @@
 
 #include "app/pages/render.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

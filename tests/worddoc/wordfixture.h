@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"

@@ -17,7 +17,7 @@
 #include "app/store/elements/projectdata.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "picker/zvadvanceddialog.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "platform/core/messages.h"
 
 class QLabel;

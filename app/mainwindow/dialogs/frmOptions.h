@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 
 class QCheckBox;
 class QPlainTextEdit;

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 
 class EditPane;
 class QAction;

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/mainwindow/progress/progressdialog.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "app/website/website.h"
 
 class frmDocumentationProgress : public ProgressDialogBase {

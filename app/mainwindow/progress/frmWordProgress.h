@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/mainwindow/progress/progressdialog.h"
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 #include "app/worddoc/worddoc.h"
 
 // A run on the dialog: writes on the progress surface, reads the cancel flag.

@@ -4,8 +4,8 @@
 // there. Earlier scans are only read.
 #include <vector>
 
-#include "app/store/project.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace db {
 class Connection;

@@ -10,7 +10,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/progress.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/scanstate.h"
 #include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

@@ -24,7 +24,7 @@
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/sanitize.h"

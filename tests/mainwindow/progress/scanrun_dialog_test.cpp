@@ -11,7 +11,7 @@
 
 #include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 #include "tests/mainwindow/dialogtestenv.h"
 

@@ -1,4 +1,4 @@
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,9 +18,9 @@
 
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
-#include "app/store/projectlock.h"
-#include "app/store/scanstate.h"
-#include "app/store/schema.h"
+#include "app/store/projectfile/projectlock.h"
+#include "app/store/projectfile/scanstate.h"
+#include "app/store/projectfile/schema.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"

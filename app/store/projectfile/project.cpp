@@ -1,4 +1,4 @@
-#include "app/store/project.h"
+#include "app/store/projectfile/project.h"
 
 #include <filesystem>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/store/errorlog.h"
-#include "app/store/modDBFunctions.h"
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

@@ -1,4 +1,4 @@
-#include "app/store/scanstate.h"
+#include "app/store/projectfile/scanstate.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "app/store/schema.h"
+#include "app/store/projectfile/schema.h"
 
 #include <strings.h>
 

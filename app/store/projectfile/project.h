@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/projectlock.h"
 #include "platform/db/db.h"
 
 namespace store {

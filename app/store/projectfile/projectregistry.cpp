@@ -2,7 +2,7 @@
 // fresh ZVRegistry for each call, as the rest of the program does.
 #include <string>
 
-#include "app/store/modDBFunctions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "systools/zvregistry.h"
 
 namespace modDBFunctions {

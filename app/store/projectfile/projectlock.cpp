@@ -1,4 +1,4 @@
-#include "app/store/projectlock.h"
+#include "app/store/projectfile/projectlock.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -20,6 +20,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
+#include "platform/html/sanitize.h"
 
 namespace pages {
 
@@ -107,7 +108,9 @@ public:
         if (html::Element e = Need(id)) SetDescription(e, markup);
     }
     void SetDescription(html::Element e, const std::string& markup) {
-        const std::string filtered = modHTMLDocumentation::FilterDescription(markup, what_);
+        // A word of any length costs the browser no more than ordinary text.
+        const std::string filtered =
+            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, what_));
         e.SetInnerHtml(filtered);
         // The filter writes its tags in lower case.
         if (filtered.find("<img") != std::string::npos) DescriptionPictures(e);

@@ -66,4 +66,22 @@ struct FilterCuts {
 std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = nullptr,
                                 const FilterBounds& bounds = kDescriptionBounds);
 
+// A browser lays out a word wider than its line, where the page lets long
+// words wrap anywhere, by trying break after break, at a cost that grows
+// with the square of the word's length: one word of a few hundred KB held a
+// page for seconds. A page therefore gets a break opportunity after every
+// kWordBreakInterval characters of a word, which no ordinary word reaches.
+inline constexpr std::size_t kWordBreakInterval = 256;
+
+// SanitizeDescription's output with a zero-width space (U+200B, a break
+// opportunity that every reader and the page document's parser take as
+// text) after every `interval` characters of a run without a blank. The run
+// goes on across inline tags (a tag between two letters does not end the
+// word for a browser) and ends at a blank, a zero-width space or a block's
+// tag; an entity counts as one character. No break falls inside a
+// character or in front of a mark that joins the one before it (an accent,
+// a joiner, a variation selector), unless the run has gone on for a second
+// interval. Linear in the text.
+std::string BreakLongWords(std::string_view filtered, std::size_t interval = kWordBreakInterval);
+
 }  // namespace html

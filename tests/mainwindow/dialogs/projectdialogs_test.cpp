@@ -7,9 +7,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
 
+#include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
@@ -400,6 +402,36 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
     EXPECT_TRUE(w.IsExpanded(w.FirstNodeKey()));
     EXPECT_EQ(w.PendingNodeKey(), w.FirstNodeKey());
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// The dialogs' fields select their text on entry and drop the blanks around
+// it on leaving. A field destroyed while it has the focus gets a focus-out
+// from its destructor, once it is no line edit any more: the field's filter
+// leaves that alone (run under UndefinedBehaviorSanitizer, a cast of it to
+// a line edit is reported).
+TEST_F(WindowTest, AFieldSelectsOnEntryTrimsOnLeavingAndIsLeftAloneWhileDestroyed) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* first = dialogparts::ProjectField(&window, QStringLiteral("first"));
+    QLineEdit* second = dialogparts::ProjectField(&window, QStringLiteral("second"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    QTest::keyClicks(first, "  The name ");
+    second->setText("/a/path");
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
+    EXPECT_EQ(first->text(), "The name");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->selectedText() == "/a/path"; }));
+    // The second field goes while it has the focus; the first stays as it is.
+    delete second;
+    QTest::qWait(50);
+    EXPECT_EQ(first->text(), "The name");
+    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 1);
 }
 
 // ---- options ---------------------------------------------------------------------

@@ -128,13 +128,15 @@ std::string LinkAddress(std::string_view raw) {
     return a;
 }
 
-// A picture source: http, https, relative, or an inline raster picture.
+// A picture source: http, https, relative, an inline raster picture, or a
+// file: address (what the editor keeps of a picture pasted from a page on
+// this computer), which every output reads by the site's rule or refuses.
 std::string PictureAddress(std::string_view raw) {
     std::string a = BrowserAddress(raw);
     const std::string scheme = SchemeOf(a);
     if (a.empty()) return {};
     if (scheme.empty()) return IsNetworkPath(a) ? std::string() : a;
-    if (scheme == "http" || scheme == "https") return a;
+    if (scheme == "http" || scheme == "https" || scheme == "file") return a;
     if (scheme == "data") {
         const std::string type = Lower(a.substr(5, a.find_first_of(";,", 5) - 5));
         if (OneOf(type, {"image/png", "image/gif", "image/jpeg", "image/jpg", "image/bmp", "image/webp"}))

@@ -50,12 +50,13 @@ struct FilterCuts {
 // spans, alignment, widths, border and spacing), bold, italic, underline,
 // strike-through, superscript and subscript, font face, size and colour,
 // alignment, indent (a blockquote or a left margin), links to http, https,
-// mailto or relative addresses and pictures from http, https, relative or
-// inline picture addresses. Everything else goes: script and whatever holds
-// or loads another document (style, iframe, object, svg, base, meta, forms)
-// with its content; other elements (headings, spans) leave their text
-// behind, block ones as a line of their own; attributes outside the list, a
-// link or picture address of any other scheme (javascript:, data:text/html,
+// mailto or relative addresses and pictures from http, https, relative,
+// inline picture or file: addresses (the outputs read a file only by the
+// site's rule). Everything else goes: script and whatever holds or loads
+// another document (style, iframe, object, svg, base, meta, forms) with its
+// content; other elements (headings, spans) leave their text behind, block
+// ones as a line of their own; attributes outside the list, a link or
+// picture address of any other scheme (javascript:, data:text/html, a link's
 // file:, our own action links) or of another host without a scheme
 // ("//host/x", "\\host\x"), and NUL characters go. A table holds only rows
 // and a row only cells: anything a parser left between them gets a cell of

@@ -89,6 +89,11 @@ const Case kCases[] = {
     {"link without address", "<a name=\"top\">t</a>", "t"},
     {"picture with a script source", "<img src=\"javascript:x\"><img src=\"data:image/svg+xml,<svg/>\">t",
      "t"},
+    // A picture pasted from a page on this computer keeps its file: address
+    // (the outputs read it by the site's rule or refuse it); a link does not.
+    {"file pictures stay, file links go",
+     "<img src=\"file:///home/me/site/a.gif\" alt=\"a\"><a href=\"file:///home/me/site/b.htm\">b</a>",
+     "<img src=\"file:///home/me/site/a.gif\" alt=\"a\">b"},
     {"inline raster picture", "<img src=\"data:image/png;base64,AAAA\">",
      "<img src=\"data:image/png;base64,AAAA\">"},
     {"picture attributes",

@@ -47,7 +47,7 @@ std::string FooterBeyondBounds(std::string_view text) {
     std::string holds = std::to_string(b.bytes / 1024) + " KB (" + std::to_string(b.bytes) + " bytes)";
     if (markup)
         holds +=
-            ", " + std::to_string(b.tags) + " tags and tags nested " + std::to_string(b.nesting) + " deep";
+            " and " + std::to_string(b.tags) + " tags, nested at most " + std::to_string(b.nesting) + " deep";
     std::vector<std::string> over;
     auto add = [&over](unsigned long long n, const char* one, const char* many) {
         if (n > 0) over.push_back(std::to_string(n) + (n == 1 ? one : many));

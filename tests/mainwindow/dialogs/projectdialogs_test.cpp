@@ -465,7 +465,7 @@ TEST_F(WindowTest, TheFooterBoxTellsWhatAFooterHoldsOnceTheTextGoesBeyondIt) {
         EXPECT_FALSE(bound->isVisible());
         box->setPlainText(nested);
         EXPECT_TRUE(bound->isVisible());
-        EXPECT_NE(bound->text().indexOf("4 KB (4096 bytes), 256 tags and tags nested 8 deep"), -1)
+        EXPECT_NE(bound->text().indexOf("4 KB (4096 bytes) and 256 tags, nested at most 8 deep."), -1)
             << bound->text().toStdString();
         EXPECT_NE(bound->text().indexOf("tags nested deeper"), -1) << bound->text().toStdString();
         box->setPlainText(within + "\u00e9\u00e9\u00e9\u00e9");  // eight bytes in four characters

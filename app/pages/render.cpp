@@ -21,6 +21,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
+#include "platform/html/sanitize.h"
 
 namespace pages {
 
@@ -108,25 +109,29 @@ public:
         if (html::Element e = Need(id)) SetDescription(e, markup);
     }
     void SetDescription(html::Element e, const std::string& markup) {
-        const std::string filtered = modHTMLDocumentation::FilterDescription(markup, what_);
+        // A word of any length costs the browser no more than ordinary text.
+        const std::string filtered =
+            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, what_));
         e.SetInnerHtml(filtered);
         // The filter writes its tags in lower case.
         if (filtered.find("<img") != std::string::npos) DescriptionPictures(e);
     }
 
-    // The pictures of a description: a file of the site is shown from its
-    // place there (the page view) or copied beside the page (the website),
-    // by the rule every output takes pictures by; no other file is read or
-    // shown, and the picture's alternative text stands in its place. Each
-    // reason is logged once for the description, however often it names
-    // the picture. Pictures from the web and inline ones keep their source.
+    // The pictures of a description: a file of the site (by a relative
+    // address, one from the root or a file: address) is shown from its place
+    // there (the page view) or copied beside the page (the website), by the
+    // rule every output takes pictures by; no other file is read or shown,
+    // and the picture's alternative text, or the missing picture's mark,
+    // stands in its place. Each reason is logged once for the description,
+    // however often it names the picture. Pictures from the web and inline
+    // ones keep their source.
     void DescriptionPictures(html::Element e, std::size_t skip = 0) {
         std::vector<html::Element> images = e.ElementsByTag("img");
         store::DescriptionPictures shown;
         for (std::size_t i = skip; i < images.size(); ++i) {
             html::Element& img = images[i];
             const std::string src = img.Attribute("src");
-            if (store::HasAddressScheme(src)) continue;
+            if (!store::IsLocalAddress(src)) continue;
             store::SitePictures& pictures = Pictures();
             std::string real, why, source;
             bool ok = pictures.ResolveAddress(src, real, why);
@@ -152,7 +157,8 @@ public:
                 continue;
             }
             PictureMissing(shown.FirstTime(why) ? why : std::string());
-            img.ReplaceWithText(img.Attribute("alt"));
+            const std::string alt = img.Attribute("alt");
+            img.ReplaceWithText(alt.empty() ? store::kPictureMissing : alt);
         }
         if (shown.Cut() > 0) LogPicture(shown.CutText());
     }
@@ -480,7 +486,7 @@ void FillImagePage(Filler& f, const modHTML::ImageData& d) {
         std::string real, why;
         if (!f.Pictures().Read(d.FullURL, real, why)) {
             f.PictureMissing(why);
-            e.SetText("(Picture is missing)");
+            e.SetText(store::kPictureMissing);
         } else if (!f.Doc()) {
             html::Element img = e.AppendElement("img");
             img.SetAttribute("src", "file://" + UrlEscapePath(real));
@@ -906,6 +912,20 @@ RenderResult RenderNoProject(const RenderContext& ctx) {
     action("NOSITEIDOP", "Open Existing Project");
     r.sHtml = f.Finish();
     r.status = RenderStatus::Ok;
+    return r;
+}
+
+DescriptionHtml RenderDescription(const std::string& sMarkup, const std::string& sWhat,
+                                  const RenderContext& ctx) {
+    DescriptionHtml r;
+    std::unique_ptr<html::Document> doc =
+        html::Document::Parse("<html><body><div id=\"Description\"></div></body></html>");
+    if (!doc) return r;
+    Filler f(std::move(doc), ctx, nullptr, sWhat);
+    html::Element e = f.Need("Description");
+    f.SetDescription(e, sMarkup);
+    r.sHtml = e.InnerHtml();
+    r.nMissingPictures = f.MissingPictures();
     return r;
 }
 

@@ -75,6 +75,18 @@ RenderResult RenderNode(db::Connection& cn, const std::string& sNodeKey, const R
 // The no-project page (filenosite.htm) with its two actions.
 RenderResult RenderNoProject(const RenderContext& ctx);
 
+// A description for a page written beside the element pages (the site's
+// contents page), as the element pages write one: through the filter, its
+// long words broken, its pictures by the site's rule (documentation mode:
+// copied by ctx.copyBeside, beside a page at ctx's folder level). sWhat
+// names it in the log ("Sites 1").
+struct DescriptionHtml {
+    std::string sHtml;
+    long nMissingPictures = 0;  // pictures it could not show, each logged
+};
+DescriptionHtml RenderDescription(const std::string& sMarkup, const std::string& sWhat,
+                                  const RenderContext& ctx);
+
 // Page links carry their action id in an address of this scheme
 // ("zvaction:SDPAGEID12"); the page view hands such a click to the actions.
 inline constexpr std::string_view kActionScheme = "zvaction";

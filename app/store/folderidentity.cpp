@@ -107,10 +107,32 @@ bool HasAddressScheme(const std::string& sAddress) {
     return true;
 }
 
+bool IsLocalAddress(const std::string& sAddress) {
+    if (!HasAddressScheme(sAddress)) return sAddress.rfind("//", 0) != 0;
+    std::string scheme = sAddress.substr(0, sAddress.find(':'));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "file";
+}
+
 std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sSiteRealRoot) {
-    const std::string a = sAddress.substr(0, sAddress.find_first_of("?#"));
+    std::string a = sAddress.substr(0, sAddress.find_first_of("?#"));
+    // A file: address of this computer names its path from the root of the
+    // file system; one of another host names no file of the site.
+    bool absolute = false;
+    if (IsLocalAddress(a) && HasAddressScheme(a)) {
+        a.erase(0, 5);
+        if (a.rfind("//", 0) == 0) {
+            const std::size_t slash = a.find('/', 2);
+            std::string host = a.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+            for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!host.empty() && host != "localhost") return {};
+            a = slash == std::string::npos ? std::string() : a.substr(slash);
+        }
+        if (a.empty() || a[0] != '/') return {};
+        absolute = true;
+    }
     // A scheme or a host ("//host/x") names no file of the site.
-    if (HasAddressScheme(a) || a.rfind("//", 0) == 0 || sSiteRealRoot.empty()) return {};
+    if (!IsLocalAddress(a) || sSiteRealRoot.empty()) return {};
     std::string path;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto hex = [](char c) {
@@ -128,6 +150,7 @@ std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sS
     }
     // A NUL would end the path early: no such file.
     if (path.find('\0') != std::string::npos) return {};
+    if (absolute) return path;
     while (!path.empty() && path[0] == '/') path.erase(0, 1);
     if (path.empty()) return {};
     return sSiteRealRoot + path;

@@ -33,14 +33,24 @@ bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot,
 // process holds on the project, in the middle of a transaction.
 bool IsSameFile(const std::string& sPath, const std::string& sFile);
 
-// Whether an address has a scheme ("http:", "data:"): it names no file.
+// Whether an address has a scheme ("http:", "data:", "file:").
 bool HasAddressScheme(const std::string& sAddress);
+
+// Whether a picture's address names a file of this computer: a relative
+// one, one from the root or a file: address (one the editor keeps for a
+// picture pasted from a page on this computer). Such a picture is shown
+// only by the site's rule (ResolveSiteFile); one from the web or inline
+// data keeps its address.
+bool IsLocalAddress(const std::string& sAddress);
 
 // The file of the site that an address in a description names (a picture's
 // source): a relative address and one from the root ("images/a.gif",
-// "/images/a.gif") are read from the site's folder sSiteRealRoot, their %XX
-// escapes decoded and a query or fragment left off. "" for an address of
-// another scheme or host ("http://...", "data:...").
+// "/images/a.gif") are read from the site's folder sSiteRealRoot, a file:
+// address of this computer ("file:///home/me/site/images/a.gif") from the
+// path it names (ResolveSiteFile then tells whether that lies in the site);
+// their %XX escapes decoded and a query or fragment left off. "" for an
+// address of another scheme or host ("http://...", "data:...",
+// "file://server/share/a.gif").
 std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sSiteRealRoot);
 
 }  // namespace store

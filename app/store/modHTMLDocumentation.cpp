@@ -1,5 +1,7 @@
 #include "app/store/modHTMLDocumentation.h"
 
+#include <vector>
+
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
@@ -14,13 +16,14 @@ namespace {
 // The filter with the given bounds; what they cut is logged, naming the text
 // and what such a text may hold.
 std::string Filtered(std::string_view markup, const html::FilterBounds& bounds, const char* sProcedure,
-                     const std::string& sWhat, const char* sHolder) {
+                     const std::string& sWhat, const char* sHolder, bool* pCut = nullptr) {
     html::FilterCuts cuts;
     std::string out = html::SanitizeDescription(markup, &cuts, bounds);
     if (cuts.Any())
         modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kOverflow,
                               "The text of " + sWhat + " exceeds what " + sHolder + " may hold; left out: " +
                                   cuts.Describe());
+    if (pCut) *pCut = cuts.Any();
     return out;
 }
 
@@ -30,12 +33,39 @@ std::string FilterDescription(std::string_view markup, const std::string& sWhat)
     return Filtered(markup, html::kDescriptionBounds, "FilterDescription", sWhat, "a description");
 }
 
-std::string FilterFooter(std::string_view text) {
+std::string FilterFooter(std::string_view text, bool* pCut) {
     return Filtered(text, html::kFooterBounds, "FilterFooter", "the footer",
-                    "a footer (it is written on every page and section)");
+                    "a footer (it is written on every page and section)", pCut);
 }
 
-std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
+std::string FooterBeyondBounds(std::string_view text) {
+    html::FilterCuts cuts;
+    html::SanitizeDescription(text, &cuts, html::kFooterBounds);
+    if (!cuts.Any()) return {};
+    const html::FilterBounds& b = html::kFooterBounds;
+    const bool markup = text.find('<') != std::string_view::npos;
+    std::string holds = std::to_string(b.bytes / 1024) + " KB (" + std::to_string(b.bytes) + " bytes)";
+    if (markup)
+        holds +=
+            " and " + std::to_string(b.tags) + " tags, nested at most " + std::to_string(b.nesting) + " deep";
+    std::vector<std::string> over;
+    auto add = [&over](unsigned long long n, const char* one, const char* many) {
+        if (n > 0) over.push_back(std::to_string(n) + (n == 1 ? one : many));
+    };
+    add(cuts.bytes, " byte more", " bytes more");
+    add(static_cast<unsigned long long>(cuts.tags), " tag more", " tags more");
+    add(static_cast<unsigned long long>(cuts.nesting), " tag nested deeper", " tags nested deeper");
+    add(static_cast<unsigned long long>(cuts.attributes), " attribute more on one tag",
+        " attributes more on one tag");
+    std::string list;
+    for (size_t i = 0; i < over.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == over.size() ? " and " : ", ") + over[i];
+    return "A footer holds at most " + holds + ". This one has " + list +
+           ": every page and section leaves them out.";
+}
+
+std::string GetFooterText(db::Connection& cn, bool bAsHTML, bool* pCut) {
+    if (pCut) *pCut = false;
     try {
         std::string sText = modOptions::GetExtendedOption(cn, "DocumentationFooterText");
         if (sText.empty() || !bAsHTML) return sText;
@@ -53,7 +83,7 @@ std::string GetFooterText(db::Connection& cn, bool bAsHTML) {
             "0px;BORDER-BOTTOM: gray 1px solid;BACKGROUND-COLOR: #F3F3F3\">\r\n";
         out += table;
         out += "<tr>\r\n";
-        out += "<td align=center>" + FilterFooter(sText) + "</td>\r\n";
+        out += "<td align=center>" + FilterFooter(sText, pCut) + "</td>\r\n";
         out += "</tr>\r\n";
         out += "</table>\r\n";
         out += "</td>\r\n";

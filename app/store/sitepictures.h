@@ -16,6 +16,10 @@ namespace store {
 
 inline constexpr long long kMaxPictureBytes = 64ll << 20;
 
+// What stands in the place of a picture an output cannot show: the
+// picture's alternative text, or this mark when it has none.
+inline constexpr const char* kPictureMissing = "(Picture is missing)";
+
 class SitePictures {
 public:
     // sSiteRealRoot: the site's folder, resolved (ResolvedFolder), the only

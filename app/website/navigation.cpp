@@ -17,7 +17,6 @@
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/modGenerel.h"
-#include "app/store/modHTMLDocumentation.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -319,9 +318,25 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                 "SELECT [SiteIdentifier], [Description] FROM [Sites] WHERE ([PKID]=?)", {run.lSiteID});
             if (!rs.EOF_()) {
                 site = rs["SiteIdentifier"].TextOrEmpty();
-                description = modHTMLDocumentation::FilterDescription(rs["Description"].TextOrEmpty(),
-                                                                      "Sites " + std::to_string(run.lSiteID));
+                description = rs["Description"].TextOrEmpty();
             }
+        }
+        {
+            // As the element pages write a description: its pictures by the
+            // site's rule, copied beside this page of the top folder.
+            pages::RenderContext ctx;
+            ctx.mode = pages::Mode::Documentation;
+            ctx.sRootRelation = kResourceFolder;
+            ctx.lSiteID = run.lSiteID;
+            ctx.sSiteRealRoot = run.sSiteRealRoot;
+            ctx.pSitePictures = run.pictures.get();
+            ctx.copyBeside = [&run](const std::string& sSource, const std::string& sName, std::string& sWhy) {
+                return run.CopyOnce(sName, sSource, sWhy);
+            };
+            const pages::DescriptionHtml shown =
+                pages::RenderDescription(description, "Sites " + std::to_string(run.lSiteID), ctx);
+            description = shown.sHtml;
+            run.nErrors += static_cast<int>(shown.nMissingPictures);
         }
         const std::string S = HtmlText(site);
         // The scan's root: its pages and folder script lie at the top. It is

@@ -108,7 +108,11 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         int threads = options.nThreads;
         if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
         run.nThreads = threads;
-        run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true);
+        // A footer beyond what a footer holds is written cut on every page:
+        // logged once by the filter, and one error of the run.
+        bool footerCut = false;
+        run.sFooterHtml = modHTMLDocumentation::GetFooterText(cn, true, &footerCut);
+        if (footerCut) ++run.nErrors;
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
         // Every row's depth at once: the rows too deep, or out of reach, are

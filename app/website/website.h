@@ -40,7 +40,7 @@ struct RunOptions {
 struct RunResult {
     bool bWrote = false;     // this run wrote the start page
     int nErrors = 0;         // pages and files that could not be written, pictures that could not be
-                             // shown (each logged)
+                             // shown, a footer cut to what a footer holds (each logged)
     std::string sStartPage;  // the start page's path when written
 };
 

@@ -78,10 +78,10 @@ void SectionWriter::PictureMissing(const std::string& sWhy) {
 }
 
 // Only a file of the site, by the rule the page view and the website take
-// pictures by; a picture from the web is not fetched (its alternative text
-// stands in, as in any reader without the network).
+// pictures by (a file: address too); a picture from the web is not fetched
+// (its alternative text stands in, as in any reader without the network).
 std::string SectionWriter::DescriptionPicture(const std::string& src) {
-    if (store::HasAddressScheme(src)) return {};
+    if (!store::IsLocalAddress(src)) return {};
     std::string real, why;
     if (!pictures_.ResolveAddress(src, real, why)) {
         PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
@@ -329,7 +329,7 @@ long SectionWriter::Image(const RowData& row) {
     }
     if (!embedded) {
         PictureMissing(sName + ": " + why);
-        ItalicLine("(Picture is missing)");
+        ItalicLine(store::kPictureMissing);
     }
     sel_.TypeParagraph();
     sel_.TypeParagraph();

@@ -2,6 +2,7 @@
 // The section of one folder or file of a scan, typed at the insertion point.
 #include <string>
 
+#include "app/store/folderidentity.h"
 #include "app/store/sitepictures.h"
 #include "platform/word/word.h"
 
@@ -52,8 +53,9 @@ private:
     // reason (none: logged already).
     void PictureMissing(const std::string& sWhy);
     // A picture a description shows: its key, the file of the site it
-    // names (none: its alternative text stands in), and that file's bytes
-    // when it is a whole picture. Each reason is logged once a description.
+    // names by the site's rule (none: its alternative text or the missing
+    // picture's mark stands in), and that file's bytes when it is a whole
+    // picture. Each reason is logged once a description.
     std::string DescriptionPicture(const std::string& src);
     bool DescriptionPictureBytes(const std::string& sReal, std::string& bytes);
     // A file's heading, "Filename: " and "Filesize: " lines.
@@ -74,10 +76,15 @@ private:
     long nMissingPictures_ = 0;
     store::SitePictures pictures_;
     store::DescriptionPictures shown_;  // of the description being written
-    word::Selection::PictureSource source_{[this](const std::string& src) { return DescriptionPicture(src); },
-                                           [this](const std::string& sReal, std::string& bytes) {
-                                               return DescriptionPictureBytes(sReal, bytes);
-                                           }};
+    // A picture of this computer that is not embedded is missing (counted
+    // and logged); one from the web is not fetched. Either way its
+    // alternative text stands in; the missing one's mark when it has none.
+    word::Selection::PictureSource source_{
+        [this](const std::string& src) { return DescriptionPicture(src); },
+        [this](const std::string& sReal, std::string& bytes) {
+            return DescriptionPictureBytes(sReal, bytes);
+        },
+        [](const std::string& src) { return store::IsLocalAddress(src) ? store::kPictureMissing : ""; }};
 };
 
 }  // namespace worddoc

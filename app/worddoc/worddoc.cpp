@@ -170,6 +170,7 @@ private:
                 say(result_.nUnreadable, " element could not be read", " elements could not be read");
                 say(result_.nMissingPictures, " picture is missing", " pictures are missing");
                 say(result_.nLeftOut, " row was left out", " rows were left out");
+                if (result_.bFooterCut) lost.push_back("the footer was cut to what a footer holds");
                 std::string text;
                 for (size_t i = 0; i < lost.size(); ++i)
                     text += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
@@ -266,9 +267,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             store::CappedProgressMax(store::GetNumberOfElementsInSite(cn_, lSiteID_, 2)));
         progress_.SetProgressValue(0);
         progress_.BeginStep(0, "");
-        // Filtered once: the footer closes many sections.
-        const std::string sFooter =
-            modHTMLDocumentation::FilterFooter(modHTMLDocumentation::GetFooterText(cn_, false));
+        // Filtered once: the footer closes many sections. One beyond what a
+        // footer holds is cut (logged once) and told in the end text.
+        const std::string sFooter = modHTMLDocumentation::FilterFooter(
+            modHTMLDocumentation::GetFooterText(cn_, false), &result_.bFooterCut);
         // Every row of the scan but its root; a row the tree leaves out (no
         // way up to the root, a second row without a parent, too deep) is
         // left out here too, counted and named.

@@ -45,6 +45,7 @@ struct RunResult {
     long nUnreadable = 0;  // rows (or parts of them) that could not be read
     long nLeftOut = 0;     // rows left out: no way up to the root, a second root, or too deep
     long nMissingPictures = 0;  // pictures that could not be embedded (a row's, a description's)
+    bool bFooterCut = false;    // the footer went beyond what a footer holds and was cut (logged)
     long nSaves = 0;       // saves written, interim ones included
     std::string sDocFile;  // the document's path
     std::string sIncompleteFile;  // the incomplete document's path, when written

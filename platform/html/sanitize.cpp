@@ -128,13 +128,15 @@ std::string LinkAddress(std::string_view raw) {
     return a;
 }
 
-// A picture source: http, https, relative, or an inline raster picture.
+// A picture source: http, https, relative, an inline raster picture, or a
+// file: address (what the editor keeps of a picture pasted from a page on
+// this computer), which every output reads by the site's rule or refuses.
 std::string PictureAddress(std::string_view raw) {
     std::string a = BrowserAddress(raw);
     const std::string scheme = SchemeOf(a);
     if (a.empty()) return {};
     if (scheme.empty()) return IsNetworkPath(a) ? std::string() : a;
-    if (scheme == "http" || scheme == "https") return a;
+    if (scheme == "http" || scheme == "https" || scheme == "file") return a;
     if (scheme == "data") {
         const std::string type = Lower(a.substr(5, a.find_first_of(";,", 5) - 5));
         if (OneOf(type, {"image/png", "image/gif", "image/jpeg", "image/jpg", "image/bmp", "image/webp"}))
@@ -812,7 +814,107 @@ private:
     }
 };
 
+// ---- long words ------------------------------------------------------------------
+
+// The code point at text[i] (UTF-8) and its length in bytes; a stray byte is
+// one code point of its own.
+char32_t CodePointAt(std::string_view text, size_t i, size_t& length) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    if (i + length > text.size()) length = 1;
+    if (length == 1) return b;
+    char32_t cp = b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            length = 1;
+            return b;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return cp;
+}
+
+// Whether a code point joins the one before it into what a reader sees as
+// one character: combining marks of the common scripts, the joiners,
+// variation selectors, skin tones and emoji tags. A break in front of one
+// would tear it from its letter.
+bool JoinsThePrevious(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489},   {0x0591, 0x05C7},   {0x0610, 0x061A},   {0x064B, 0x065F},
+        {0x0670, 0x0670}, {0x06D6, 0x06ED},   {0x0900, 0x0903},   {0x093A, 0x094F},   {0x0951, 0x0957},
+        {0x0962, 0x0963}, {0x0981, 0x0983},   {0x09BC, 0x09D7},   {0x0A01, 0x0A03},   {0x0A3C, 0x0A51},
+        {0x0A81, 0x0A83}, {0x0ABC, 0x0ACD},   {0x0B01, 0x0B03},   {0x0B3C, 0x0B57},   {0x0B82, 0x0B82},
+        {0x0BBE, 0x0BCD}, {0x0C00, 0x0C04},   {0x0C3C, 0x0C56},   {0x0C81, 0x0C83},   {0x0CBC, 0x0CD6},
+        {0x0D00, 0x0D03}, {0x0D3B, 0x0D57},   {0x0E31, 0x0E31},   {0x0E34, 0x0E3A},   {0x0E47, 0x0E4E},
+        {0x0EB1, 0x0EB1}, {0x0EB4, 0x0EBC},   {0x0EC8, 0x0ECE},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},
+        {0x200C, 0x200D}, {0x20D0, 0x20FF},   {0x302A, 0x302F},   {0x3099, 0x309A},   {0xFE00, 0xFE0F},
+        {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+    };
+    for (const auto& [from, to] : kRanges)
+        if (c >= from && c <= to) return true;
+    return false;
+}
+
+constexpr const char* kZeroWidthSpace = "\xE2\x80\x8B";
+
+// The tags after which a browser starts a new line: the run ends there.
+bool EndsALine(std::string_view tag) {
+    size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1, e = b;
+    while (e < tag.size() && IsAlpha(tag[e])) ++e;
+    const std::string name = Lower(tag.substr(b, e - b));
+    return OneOf(name, {"p", "div", "blockquote", "ul", "ol", "li", "br", "table", "thead", "tbody", "tfoot",
+                        "tr", "td", "th"});
+}
+
 }  // namespace
+
+std::string BreakLongWords(std::string_view filtered, std::size_t interval) {
+    if (interval == 0 || filtered.size() <= interval) return std::string(filtered);
+    std::string out;
+    out.reserve(filtered.size() + filtered.size() / interval * 3 + 16);
+    size_t run = 0;            // characters since the last blank, line or break
+    bool afterJoiner = false;  // the last character was a zero-width joiner
+    size_t i = 0;
+    while (i < filtered.size()) {
+        const char c = filtered[i];
+        if (c == '<') {
+            // The filter writes every "<" of text as "&lt;", and every ">"
+            // of an attribute as "&gt;": a tag ends at the first ">".
+            const size_t end = filtered.find('>', i);
+            const size_t next = end == std::string_view::npos ? filtered.size() : end + 1;
+            const std::string_view tag = filtered.substr(i, next - i);
+            if (EndsALine(tag)) run = 0;
+            out.append(tag);
+            i = next;
+            continue;
+        }
+        if (IsBlank(c)) {
+            run = 0;
+            afterJoiner = false;
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        char32_t cp = 0;
+        if (c == '&') {
+            const size_t semi = filtered.find(';', i);
+            length = semi != std::string_view::npos && semi - i <= 10 ? semi - i + 1 : 1;
+        } else {
+            cp = CodePointAt(filtered, i, length);
+        }
+        if (run >= interval && ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * interval)) {
+            out += kZeroWidthSpace;
+            run = 0;
+        }
+        out.append(filtered.substr(i, length));
+        afterJoiner = cp == 0x200D;
+        run = cp == 0x200B ? 0 : run + 1;
+        i += length;
+    }
+    return out;
+}
 
 std::string FilterCuts::Describe() const {
     std::string s;

@@ -50,12 +50,13 @@ struct FilterCuts {
 // spans, alignment, widths, border and spacing), bold, italic, underline,
 // strike-through, superscript and subscript, font face, size and colour,
 // alignment, indent (a blockquote or a left margin), links to http, https,
-// mailto or relative addresses and pictures from http, https, relative or
-// inline picture addresses. Everything else goes: script and whatever holds
-// or loads another document (style, iframe, object, svg, base, meta, forms)
-// with its content; other elements (headings, spans) leave their text
-// behind, block ones as a line of their own; attributes outside the list, a
-// link or picture address of any other scheme (javascript:, data:text/html,
+// mailto or relative addresses and pictures from http, https, relative,
+// inline picture or file: addresses (the outputs read a file only by the
+// site's rule). Everything else goes: script and whatever holds or loads
+// another document (style, iframe, object, svg, base, meta, forms) with its
+// content; other elements (headings, spans) leave their text behind, block
+// ones as a line of their own; attributes outside the list, a link or
+// picture address of any other scheme (javascript:, data:text/html, a link's
 // file:, our own action links) or of another host without a scheme
 // ("//host/x", "\\host\x"), and NUL characters go. A table holds only rows
 // and a row only cells: anything a parser left between them gets a cell of
@@ -65,5 +66,23 @@ struct FilterCuts {
 // `bounds`: tighter ones for a text written many times over (the footer).
 std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = nullptr,
                                 const FilterBounds& bounds = kDescriptionBounds);
+
+// A browser lays out a word wider than its line, where the page lets long
+// words wrap anywhere, by trying break after break, at a cost that grows
+// with the square of the word's length: one word of a few hundred KB held a
+// page for seconds. A page therefore gets a break opportunity after every
+// kWordBreakInterval characters of a word, which no ordinary word reaches.
+inline constexpr std::size_t kWordBreakInterval = 256;
+
+// SanitizeDescription's output with a zero-width space (U+200B, a break
+// opportunity that every reader and the page document's parser take as
+// text) after every `interval` characters of a run without a blank. The run
+// goes on across inline tags (a tag between two letters does not end the
+// word for a browser) and ends at a blank, a zero-width space or a block's
+// tag; an entity counts as one character. No break falls inside a
+// character or in front of a mark that joins the one before it (an accent,
+// a joiner, a variation selector), unless the run has gone on for a second
+// interval. Linear in the text.
+std::string BreakLongWords(std::string_view filtered, std::size_t interval = kWordBreakInterval);
 
 }  // namespace html

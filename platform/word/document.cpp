@@ -894,15 +894,20 @@ void Selection::InsertHtml(std::string_view html, const PictureSource& pictures)
     // A picture the fragment names, embedded when the source gives a whole
     // one (its bytes asked for once); otherwise the converter writes its
     // alternative text.
-    PictureHook hook = [&](const std::string& src, int width, bool bInTable, int& height) -> std::string {
+    PictureHook hook = [&](const std::string& src, int width, bool bInTable, int& height,
+                           std::string& standIn) -> std::string {
+        auto none = [&] {
+            if (pictures.standIn) standIn = pictures.standIn(src);
+            return std::string();
+        };
         const std::string key = pictures.key(src);
-        if (key.empty()) return {};
+        if (key.empty()) return none();
         const Document::Impl::Held* pic = nullptr;
         if (auto it = impl.held.find(key); it != impl.held.end()) pic = &it->second;
         if (!pic) {
             std::string bytes, why;
             picture::Header header;
-            if (!pictures.bytes(key, bytes) || !picture::Check(bytes, header, why)) return {};
+            if (!pictures.bytes(key, bytes) || !picture::Check(bytes, header, why)) return none();
             pic = &impl.Hold(key, bytes, header);
         }
         const std::size_t slash = src.find_last_of("/\\");

@@ -307,10 +307,11 @@ private:
         }
         if (Is(n, "img")) {
             int height = 0;
-            const std::string run =
-                pictures_
-                    ? (*pictures_)(Attribute(n, "src"), std::max(200, width_ - bf.indent), bInTable_, height)
-                    : std::string();
+            std::string standIn;
+            const std::string run = pictures_
+                                        ? (*pictures_)(Attribute(n, "src"), std::max(200, width_ - bf.indent),
+                                                       bInTable_, height, standIn)
+                                        : std::string();
             if (!run.empty()) {
                 Begin(bf);
                 cur_.runs += run;
@@ -320,7 +321,10 @@ private:
                 return;
             }
             const std::string alt = Attribute(n, "alt");
-            if (!alt.empty()) Text("[" + alt + "]", fmt, bf, true);
+            if (!alt.empty())
+                Text("[" + alt + "]", fmt, bf, true);
+            else if (!standIn.empty())
+                Text(standIn, fmt, bf, true);
             return;
         }
         if (block) EndParagraph();

@@ -126,15 +126,19 @@ public:
     // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would. A picture (img)
     // is embedded, as AddPicture embeds one, when `pictures` gives a whole
-    // picture for its address; otherwise its alternative text stands in its
-    // place. The document holds each picture once, known by its key
-    // (AddPicture's by their path), and every drawing of it points there.
+    // picture for its address; otherwise its alternative text, or the
+    // source's stand-in when it has none, takes its place. The document
+    // holds each picture once, known by its key (AddPicture's by their
+    // path), and every drawing of it points there.
     struct PictureSource {
         // The key of the picture an address shows; "" for none.
         std::function<std::string(const std::string& src)> key;
         // The bytes of the picture of a key the document does not hold yet;
         // false for none.
         std::function<bool(const std::string& key, std::string& bytes)> bytes;
+        // The text for an address that gave no picture and has no
+        // alternative text; "" (or none) for nothing.
+        std::function<std::string(const std::string& src)> standIn;
     };
     void InsertHtml(std::string_view html, const PictureSource& pictures = {});
     // The same for a fragment inserted many times over (the footer closing

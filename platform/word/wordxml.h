@@ -119,13 +119,16 @@ struct Block {
 
 // The drawing run of the picture an img names, no wider than `width` twips
 // (in a table of the fragment when `bInTable`), with its height in twips;
-// "" when there is none to embed.
-using PictureHook = std::function<std::string(const std::string& src, int width, bool bInTable, int& height)>;
+// "" when there is none to embed, with `standIn` set to the text that takes
+// the place of one without alternative text ("" for none).
+using PictureHook = std::function<std::string(const std::string& src, int width, bool bInTable, int& height,
+                                              std::string& standIn)>;
 
 // Converts an HTML fragment into blocks for a column `width` twips wide;
 // its text is bold, italic and sized as `base` before its own formats. Its
 // pictures come from `pictures`; without one, or for a picture it does not
-// give, the picture's alternative text stands in its place.
+// give, the picture's alternative text ("[text]") or the hook's stand-in
+// takes its place.
 std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunFormat& base = {},
                                 const PictureHook* pictures = nullptr);
 

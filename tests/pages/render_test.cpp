@@ -421,11 +421,13 @@ TEST_F(RenderTest, APictureRowShowsOnlyAWholePictureOfTheSite) {
 }
 
 // A picture a description shows is read from the site's folder: one inside
-// it is shown from there in the page view and copied beside the page for the
-// website, under one name on every page; the same crafted paths as the
-// picture rows' lead nowhere: nothing is read, the picture's alternative
-// text stands in its place, and the log says why. Pictures from the web keep
-// their address.
+// it (by a relative address, one from the root, or a file: address, as a
+// picture pasted from a page on this computer has) is shown from there in
+// the page view and copied beside the page for the website, under one name
+// on every page; the same crafted paths as the picture rows' lead nowhere:
+// nothing is read, the picture's alternative text (or, without one, the
+// missing picture's mark) stands in its place, and the log says why.
+// Pictures from the web keep their address.
 TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
     CraftedSite c("images", 12, 7);
     zvtest::TempDir& site = c.site;
@@ -451,10 +453,18 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
         {"images/broken.gif", false},
         {"images/.hidden.gif", false},
         {"gone.gif", false},
+        {"file://" + site.Path() + "images/logo.gif", true},
+        {"FILE://localhost" + site.Path() + "images/logo%2Egif", true},
+        {"file:" + site.Path() + "images/../images/logo.gif", true},
+        {"file://" + secret, false},
+        {"file://" + site.Path() + "images/../../" + other + "/secret.gif", false},
+        {"file://" + site.Path() + "images/link.gif", false},
+        {"file://server" + site.Path() + "images/logo.gif", false},
     };
     std::string description;
     for (const auto& c : cases) description += "<p><img src=\"" + c.src + "\" alt=\"alt " + c.src + "\"></p>";
     description += "<p><img src=\"http://example.com/web.png\" alt=\"web\"></p>";
+    description += "<p>Without words: <img src=\"file:///no/such/picture.gif\"></p>";
     cn.Execute("UPDATE FileProcedures SET Description=? WHERE PKID=12", {description});
     const std::string copy = pages::DescriptionPictureName("images/logo.gif");
     EXPECT_EQ(copy.rfind("zv_img", 0), 0u);
@@ -467,10 +477,15 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
         std::vector<std::string> sources;
         for (auto& img : full.ElementsByTag("img")) sources.push_back(img.Attribute("src"));
         const std::string shown = doc ? copy : "file://" + std::filesystem::canonical(logo).string();
-        EXPECT_EQ(sources, (std::vector<std::string>{shown, shown, shown, "http://example.com/web.png"}));
+        std::vector<std::string> want;
+        long missing = 1;  // the one without words
+        for (const auto& c : cases) c.shown ? want.push_back(shown) : void(++missing);
+        want.push_back("http://example.com/web.png");
+        EXPECT_EQ(sources, want);
         for (const auto& c : cases)
             EXPECT_EQ(full.Text().find("alt " + c.src) != std::string::npos, !c.shown) << c.src;
-        EXPECT_EQ(r.nMissingPictures, 10);
+        EXPECT_NE(full.Text().find("Without words: (Picture is missing)"), std::string::npos) << full.Text();
+        EXPECT_EQ(r.nMissingPictures, missing);
         if (doc) {
             // Three addresses of one picture: one copy.
             ASSERT_EQ(r.attachments.size(), 1u);
@@ -483,6 +498,13 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
     const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
     EXPECT_NE(log.find("FileProcedures 12: The file " + site.Path() +
                        "images/link.gif lies outside the site's folder"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("FileProcedures 12: The file " + secret + " lies outside the site's folder"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("FileProcedures 12: The picture \"file://server" + site.Path() +
+                       "images/logo.gif\" names no file of the site."),
               std::string::npos)
         << log;
 }

@@ -89,6 +89,11 @@ const Case kCases[] = {
     {"link without address", "<a name=\"top\">t</a>", "t"},
     {"picture with a script source", "<img src=\"javascript:x\"><img src=\"data:image/svg+xml,<svg/>\">t",
      "t"},
+    // A picture pasted from a page on this computer keeps its file: address
+    // (the outputs read it by the site's rule or refuse it); a link does not.
+    {"file pictures stay, file links go",
+     "<img src=\"file:///home/me/site/a.gif\" alt=\"a\"><a href=\"file:///home/me/site/b.htm\">b</a>",
+     "<img src=\"file:///home/me/site/a.gif\" alt=\"a\">b"},
     {"inline raster picture", "<img src=\"data:image/png;base64,AAAA\">",
      "<img src=\"data:image/png;base64,AAAA\">"},
     {"picture attributes",
@@ -290,6 +295,88 @@ TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
         // What is left is whole: the page around it keeps its structure.
         EXPECT_TRUE(StaysInItsCell(out)) << b.what;
     }
+}
+
+// Long words in a page: a break opportunity (a zero-width space, written
+// "|" below) after every few characters of a run without a blank (here
+// every 4), counted as a browser sees the run.
+TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
+    const struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"words up to the interval stay whole", "abc abcd <b>x</b>", "abc abcd <b>x</b>"},
+        {"a longer run is broken every interval", "abcdefghij", "abcd|efgh|ij"},
+        {"inline tags do not end the run", "ab<b>cd</b>ef<a href=\"x.htm\">gh</a>",
+         "ab<b>cd</b>|ef<a href=\"x.htm\">gh</a>"},
+        {"a picture does not end it", "ab<img src=\"a.gif\" alt=\"a\">cdef",
+         "ab<img src=\"a.gif\" alt=\"a\">cd|ef"},
+        {"blocks and line breaks end it",
+         "abc<br>defg<p>hijk</p><table><tr><td>lmno</td><td>pqrs</td></tr></table>",
+         "abc<br>defg<p>hijk</p><table><tr><td>lmno</td><td>pqrs</td></tr></table>"},
+        {"attribute values are no text",
+         "<a href=\"http://example.com/aaaaaaaaaa\">x</a> <img src=\"bbbbbbbbbb.gif\">",
+         "<a href=\"http://example.com/aaaaaaaaaa\">x</a> <img src=\"bbbbbbbbbb.gif\">"},
+        {"an entity is one character, a no-break space no blank", "a&amp;b&nbsp;cd&lt;e",
+         "a&amp;b&nbsp;|cd&lt;e"},
+        {"a raw no-break space is no blank",
+         "ab\xC2\xA0"
+         "cdef",
+         "ab\xC2\xA0"
+         "c|def"},
+        {"characters stay whole", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9|\xC3\xA9\xF0\x9F\x98\x80"},
+        {"an accent stays with its letter",
+         "abce\xCC\x81"
+         "fgh",
+         "abce\xCC\x81|fgh"},
+        {"a joined pair stays whole",
+         "abc\xE2\x80\x8D"
+         "def",
+         "abc\xE2\x80\x8D"
+         "d|ef"},
+        {"marks without end still get a break within a second interval",
+         "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81",
+         "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81|\xCC\x81"},
+        {"blanks of every kind end it", "abcd\tefgh\nijkl\rmnop", "abcd\tefgh\nijkl\rmnop"},
+        {"so does a zero-width space of the text",
+         "abc\xE2\x80\x8B"
+         "defg",
+         "abc\xE2\x80\x8B"
+         "defg"},
+    };
+    for (const auto& c : cases) {
+        std::string want;
+        for (char ch : c.out) want += ch == '|' ? std::string("\xE2\x80\x8B") : std::string(1, ch);
+        EXPECT_EQ(html::BreakLongWords(c.in, 4), want) << c.what;
+    }
+}
+
+// A description of one word of 300 KB: broken at the page's interval, its
+// text and structure as they were.
+TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
+    std::string word;
+    while (word.size() < 300 * 1024)
+        word +=
+            "\xD0\xB6"
+            "abc";  // a Cyrillic letter and three more
+    const std::string filtered = html::SanitizeDescription("<p><b>" + word + "</b></p>");
+    const std::string paged = html::BreakLongWords(filtered);
+    const size_t characters = word.size() / 5 * 4;
+    const std::string zwsp = "\xE2\x80\x8B";
+    size_t breaks = 0;
+    for (size_t at = paged.find(zwsp); at != std::string::npos; at = paged.find(zwsp, at + 1)) ++breaks;
+    EXPECT_EQ(breaks, (characters - 1) / html::kWordBreakInterval);
+    auto page = html::Document::Parse("<html><body><div id=\"d\"></div></body></html>");
+    page->FindById("d").SetInnerHtml(paged);
+    std::string text = page->FindById("d").Text();
+    for (size_t at = text.find(zwsp); at != std::string::npos; at = text.find(zwsp, at)) text.erase(at, 3);
+    EXPECT_EQ(text, word);
+    EXPECT_TRUE(StaysInItsCell(paged));
+    // An ordinary text gets nothing.
+    const std::string ordinary =
+        html::SanitizeDescription("<p>" + Repeat("a few words of text ", 5000) + "</p>");
+    EXPECT_EQ(html::BreakLongWords(ordinary), ordinary);
 }
 
 }  // namespace

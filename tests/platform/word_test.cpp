@@ -318,14 +318,19 @@ TEST_F(WordModel, TallAndLyingPicturesFitThePage) {
     t.Cell(1, 1).SetBold(true);
     t.Cell(2, 2).Select();
     sel.AddPicture(tall);
-    const word::Selection::PictureSource pictures{[](const std::string& src) { return src; },
-                                                  [&](const std::string& key, std::string& bytes) {
-                                                      bytes = zvtest::ReadFile(dir.Path() + key);
-                                                      return key != "gone.gif";
-                                                  }};
+    const word::Selection::PictureSource pictures{
+        [](const std::string& src) { return src == "web.gif" ? std::string() : src; },
+        [&](const std::string& key, std::string& bytes) {
+            bytes = zvtest::ReadFile(dir.Path() + key);
+            return key != "gone.gif";
+        },
+        [](const std::string& src) { return src == "gone.gif" ? "(missing)" : ""; }};
     sel.InsertHtml("<p><img src=\"lying.gif\"> <img src=\"tall.gif\"></p>", pictures);
     sel.GoToEnd();
-    sel.InsertHtml("<p><img src=\"tall.gif\"><img src=\"gone.gif\" alt=\"gone\"></p>", pictures);
+    sel.InsertHtml(
+        "<p><img src=\"tall.gif\"><img src=\"gone.gif\" alt=\"gone\"><img src=\"gone.gif\">"
+        "<img src=\"web.gif\"></p>",
+        pictures);
     sel.TypeParagraph();
     const std::string xml = Saved();
     const zvtest::XmlPart part(xml);
@@ -355,8 +360,11 @@ TEST_F(WordModel, TallAndLyingPicturesFitThePage) {
     // In a cell, the room of a repeated header row above it stays.
     EXPECT_LT(sizes[4].cy, sizes[0].cy - 500 * 635);
     EXPECT_LT(sizes[6].cy, sizes[0].cy - 500 * 635);
-    // A picture the source does not give: its alternative text.
+    // A picture the source does not give: its alternative text, else the
+    // source's stand-in for it, if any.
     EXPECT_EQ(part.Number("count(//w:t[.='[gone]'])"), 1);
+    EXPECT_EQ(part.Number("count(//w:t[.='(missing)'])"), 1);
+    EXPECT_EQ(part.Number("count(//w:t[contains(., 'web')])"), 0);
     // Part 0 on page 2 after the contents, its picture on page 3.
     const auto pages = part.Strings("//w:p[w:pPr/w:pStyle/@w:val='TOC2']/w:hyperlink/w:r[last()-1]/w:t");
     EXPECT_EQ(pages, (std::vector<std::string>{"2", "4", "6"}));

@@ -352,6 +352,39 @@ class BrowseDocumentation(unittest.TestCase):
         finally:
             os.remove(injected)
 
+    def test_a_word_of_300_kb_shows_at_once(self):
+        # A file and its three procedures are described by one unbroken word
+        # of 300 KB, of the letters a browser lays out slowest as one word.
+        # The file's page, in a narrow window, shows about as soon as
+        # ordinary text of that size does (one to two seconds here; written
+        # as it was before the word was broken for the browser, the page took
+        # 8 to 15 s), and the word wraps inside the page in all five places.
+        d = self.driver
+        page = os.path.join(self.html, self.page(r"zv\d+_longword\.htm"))
+        d.switch_to.default_content()
+        d.set_script_timeout(120)
+        d.set_window_size(600, 800)
+        try:
+            start = time.monotonic()
+            d.get("file://" + page)
+            state = d.execute_async_script("""
+                var done = arguments[0], walk = document.createTreeWalker(document.body, 4), holders = [];
+                var width = document.documentElement.scrollWidth;  // lays the page out
+                while (walk.nextNode())
+                  if (walk.currentNode.nodeValue.indexOf('WORDMARK') >= 0) {
+                    var h = walk.currentNode.parentNode.closest('td, #ShortDescription, #FullDescription');
+                    holders.push(h ? (h.id || h.closest('table').id) : '');
+                  }
+                requestAnimationFrame(function () { requestAnimationFrame(function () {
+                  done({width: width, view: document.documentElement.clientWidth, holders: holders}); }); });""")
+            elapsed = time.monotonic() - start
+        finally:
+            d.set_window_size(1200, 800)
+        self.assertLess(elapsed, 5.0, "the page of a 300 KB word took %.1f s to show" % elapsed)
+        self.assertEqual(sorted(state["holders"]),
+                         ["FullDescription", "ShortDescription"] + ["tblProcedures"] * 3)
+        self.assertLessEqual(state["width"], state["view"])
+
     def test_a_description_table_is_a_table(self):
         d = self.driver
         names = [n for n in os.listdir(self.html) if re.fullmatch(r"zv\d+_windows\.htm", n)]

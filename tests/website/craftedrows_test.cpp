@@ -348,8 +348,9 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
 }
 
 // A footer made to be multiplied by every page and section: cut to the
-// footer's bounds once per run (one log line each), and what is left is
-// written everywhere it was.
+// footer's bounds once per run (one log line each), counted among what the
+// run could not write whole (one error of the website, a line of the Word
+// run's end text), and what is left is written everywhere it was.
 TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
     std::string text(5 * 1024 * 1024, 'f');
     for (size_t i = 0; i < text.size(); i += 80) text[i] = ' ';
@@ -377,8 +378,15 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
         size_t logged = Count(zvtest::ReadFile(logFile), line);
 
+        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", "a footer within its bounds"));
+        const int errorsWithin = RunSite(cn, docs, 2).nErrors;
+        EXPECT_FALSE(RunWord(cn, docs).bFooterCut);
+        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
+        logged = Count(zvtest::ReadFile(logFile), line);
+
         const website::RunResult site = RunSite(cn, docs, 2);
         EXPECT_TRUE(site.bWrote);
+        EXPECT_EQ(site.nErrors, errorsWithin + 1);
         std::string log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, line), logged + 1);
         EXPECT_NE(log.rfind(b.cut), std::string::npos);
@@ -397,6 +405,9 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
 
         const worddoc::RunResult word = RunWord(cn, docs);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+        EXPECT_TRUE(word.bFooterCut);
+        EXPECT_NE(word.sEndText.find("the footer was cut to what a footer holds"), std::string::npos)
+            << word.sEndText;
         log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
         EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);

@@ -4,7 +4,8 @@
 // tries to run script, load a remote base or break the page around it, and
 // ends in a marker word the browser test looks for in its place. A
 // description shows pictures from inside and outside the site, and the
-// picture row's stored path leads outside it.
+// picture row's stored path leads outside it. A file and its three
+// procedures are described by one unbroken word of 300 KB.
 // Prints the start page. The browser test browses what it wrote.
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
     webtest::WriteOddNames(site);
+    std::FILE* wordy = std::fopen((site + "longword.asp").c_str(), "wb");
+    if (!wordy) return 1;
+    std::fputs("<%\nSub Wordy()\nEnd Sub\nSub Wordier()\nEnd Sub\nSub Wordiest()\nEnd Sub\n%>\n", wordy);
+    std::fclose(wordy);
     const store::Project project = webtest::ScanSite(site, doc);
     const long id = project.SiteID();
     if (id == 0) return 1;
@@ -85,6 +90,23 @@ int main(int argc, char** argv) {
          id});
     cn.Execute("UPDATE [FileStructure] SET [FullURL]=? WHERE [SiteID]=? AND [FileName]='logo.gif'",
                {site + "images/../../secret/secret.gif", id});
+    // One word of 300 KB: Cyrillic letters in a fixed pseudo-random order,
+    // the kind a browser lays out slowest as one word; it ends in a marker.
+    std::string word;
+    for (unsigned long x = 1; word.size() < 300 * 1024; x = x * 1103515245 + 12345) {
+        const unsigned letter = 0x430 + static_cast<unsigned>((x >> 16) % 32);
+        word += static_cast<char>(0xC0 | (letter >> 6));
+        word += static_cast<char>(0x80 | (letter & 0x3F));
+    }
+    word += "WORDMARK";
+    cn.Execute(
+        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[FileName]='longword.asp'",
+        {word, word, id});
+    cn.Execute(
+        "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[ProcedureName] IN ('Wordy', 'Wordier', 'Wordiest')",
+        {word, word, id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

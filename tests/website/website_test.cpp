@@ -593,6 +593,37 @@ TEST_F(WebsiteRun, ADescriptionPictureWhoseCopyFailedIsMissingOnEveryPageThatSho
     EXPECT_EQ(told, 2) << log;
 }
 
+// The site's description on the contents page shows its pictures as the
+// element pages do: one of the site (by its address in the site or its
+// file: address) copied beside the page, one outside as its alternative
+// text or the missing picture's mark, counted and logged.
+TEST_F(WebsiteRun, TheContentsPageShowsTheSitesPicturesByTheSitesRule) {
+    website::RunOptions o;
+    o.sTemplatesDir = ZV_TEMPLATES_DIR;
+    store::NullProgress p;
+    const int errorsBefore = website::DocumentSite(cn_, siteId_, doc_, p, o).nErrors;
+    const std::string secret = temp_.Write("secret.gif", ReadFile(site_ + "images/logo.gif"));
+    cn_.Execute("UPDATE Sites SET Description=? WHERE PKID=?",
+                {"<p>SITEPICTURES <img src=\"images/logo.gif\" alt=\"inside\"> <img src=\"file://" + site_ +
+                     "images/logo.gif\" alt=\"pasted\"> <img src=\"file://" + secret +
+                     "\" alt=\"outside\"> <img src=\"../secret.gif\"></p>",
+                 siteId_});
+    const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
+    EXPECT_EQ(r.nErrors, errorsBefore + 2);
+    const std::string contents = ReadFile(Html() + "contents.htm");
+    const std::string copy = pages::DescriptionPictureName("images/logo.gif");
+    EXPECT_NE(contents.find("SITEPICTURES <img src=\"" + copy + "\" alt=\"inside\"> <img src=\"" + copy +
+                            "\" alt=\"pasted\"> outside (Picture is missing)"),
+              std::string::npos)
+        << contents;
+    EXPECT_EQ(ReadFile(Html() + copy), ReadFile(site_ + "images/logo.gif"));
+    EXPECT_EQ(contents.find("secret"), std::string::npos);
+    EXPECT_NE(ReadFile(modMain::GetErrorLogFileName())
+                  .find("Sites " + std::to_string(siteId_) + ": The file " + secret +
+                        " lies outside the site's folder"),
+              std::string::npos);
+}
+
 TEST_F(WebsiteRun, APictureCopyCutShortKeepsThePreviousPictureAndTheNextRunClearsLeftovers) {
     const std::string logoKey = K("FileStructure", "FileName", "logo.gif");
     const std::string imagesDir = Html() + "zvdir" + K("FileStructure", "FileName", "images") + "_images/";

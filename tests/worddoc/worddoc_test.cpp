@@ -272,6 +272,13 @@ TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
         {"a path through \"..\" that stays inside", site.Path() + "img/../logo.png", "img/../logo.png", true},
         {"a link in the site to a file in it", site.Path() + "in.png", "/in.png", true},
         {"the picture itself", png, "logo.png?v=2", true},
+        // A picture pasted from a page on this computer: its file: address
+        // read by the same rule.
+        {"a file: address in the site", png, "file://" + site.Path() + "img/../logo.png", true},
+        {"a file: address outside", secret, "file://" + secret, false},
+        {"a file: address through a link out", site.Path() + "out.png", "file://" + site.Path() + "out.png",
+         false},
+        {"a file: address of another host", secret, "file://server" + site.Path() + "logo.png", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,6 +308,20 @@ TEST_F(WordDoc, PicturesComeOnlyFromInsideTheSite) {
         std::string::npos)
         << log;
     EXPECT_TRUE(messages_.messages.empty());
+}
+
+// A description's picture that is not embedded stands as its alternative
+// text; without one, a picture of this computer the site's rule refuses
+// stands as the missing picture's mark (counted), one from the web as
+// nothing (it is not fetched), as the pages show them.
+TEST_F(WordDoc, ARefusedPictureWithoutWordsStandsAsTheMark) {
+    cn.Execute(
+        "UPDATE FileStructure SET Description=? WHERE PKID=3",
+        {"<p>See <img src=\"file:///no/such/x.png\"> and <img src=\"http://example.com/x.png\">.</p>"});
+    const worddoc::RunResult r = Document();
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    EXPECT_GE(Find(zvtest::BodyParagraphs(DocumentXml()), "See (Picture is missing) and ."), 0);
+    EXPECT_EQ(r.nMissingPictures, 2 + 1);  // beside the fixture's gone.png and broken.gif
 }
 
 // A picture row whose file cannot be embedded (cut short, not a picture at

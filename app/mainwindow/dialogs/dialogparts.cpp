@@ -16,12 +16,15 @@ namespace dialogparts {
 namespace {
 
 // Select-all on entry (after the click that gave the focus has placed the
-// caret) and trim on leaving.
+// caret) and trim on leaving. A field's destructor clears its focus once its
+// line edit part is gone: that focus-out, like an event of any object that
+// is no line edit, is left alone.
 class FieldBehaviour : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* edit = static_cast<QLineEdit*>(watched);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
         if (event->type() == QEvent::FocusIn) {
             QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
         } else if (event->type() == QEvent::FocusOut) {

@@ -12,6 +12,7 @@
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/store/errorlog.h"
+#include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
@@ -88,9 +89,16 @@ frmOptions::frmOptions(const store::Project& project, QWidget* parent) : QDialog
     auto* footerLabel = new QLabel(QStringLiteral("Documentation footer:"), docs);
     footerLabel->setObjectName(QStringLiteral("ldlDescr4"));
     footerLabel->setBuddy(txtFooterText);
+    // What a footer holds, told as the text goes beyond it: every page and
+    // section would otherwise lose the rest without a word.
+    lblFooterBound = new QLabel(docs);
+    lblFooterBound->setObjectName(QStringLiteral("lblFooterBound"));
+    lblFooterBound->setWordWrap(true);
+    lblFooterBound->setVisible(false);
     auto* docsLayout = new QVBoxLayout(docs);
     docsLayout->addWidget(footerLabel);
     docsLayout->addWidget(txtFooterText, 1);
+    docsLayout->addWidget(lblFooterBound);
     docsLayout->addLayout(DescriptionBlock(
         docs, 1, QStringLiteral("WRITEINDEX"),
         QStringLiteral("Here you can write the text that you would like to be included as a footer in the "
@@ -126,6 +134,7 @@ frmOptions::frmOptions(const store::Project& project, QWidget* parent) : QDialog
     connect(chkShowHelpPane, &QCheckBox::toggled, this, [this] { bChanged_ = true; });
     connect(txtFooterText, &QPlainTextEdit::textChanged, this, [this] {
         if (!bLoading_) bChanged_ = true;
+        ShowFooterBound();
     });
     txtFooterText->installEventFilter(this);
 
@@ -177,6 +186,13 @@ void frmOptions::LoadOptions() {
 bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtFooterText && event->type() == QEvent::KeyPress) bChanged_ = true;
     return QDialog::eventFilter(watched, event);
+}
+
+void frmOptions::ShowFooterBound() {
+    const std::string over =
+        modHTMLDocumentation::FooterBeyondBounds(txtFooterText->toPlainText().toStdString());
+    lblFooterBound->setText(QString::fromStdString(over));
+    lblFooterBound->setVisible(!over.empty());
 }
 
 void frmOptions::SaveOptions() {

@@ -8,6 +8,7 @@
 #include "app/store/projectfile/project.h"
 
 class QCheckBox;
+class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -28,11 +29,15 @@ private:
     void LoadOptions();
     void SaveOptions();
     void cmdFunc_Click(int index);
+    // Tells under the footer box what a footer holds once the text goes
+    // beyond it; hidden while it does not.
+    void ShowFooterBound();
 
     store::Project project_;
     QTabWidget* TabStrip1 = nullptr;
     QCheckBox* chkShowHelpPane = nullptr;
     QPlainTextEdit* txtFooterText = nullptr;
+    QLabel* lblFooterBound = nullptr;
     bool bChanged_ = false;
     bool bLoading_ = false;
     bool bResult_ = false;

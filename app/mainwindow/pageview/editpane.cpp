@@ -531,8 +531,13 @@ private:
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
+                // The alternative text stands in the picture's place wherever
+                // the picture cannot be shown.
+                const QString alt = f.stringProperty(QTextFormat::ImageAltText);
                 if (!IsScriptAddress(f.toImageFormat().name()))
-                    html += QStringLiteral("<img src=\"%1\">").arg(Attr(f.toImageFormat().name()));
+                    html += QStringLiteral("<img src=\"%1\"").arg(Attr(f.toImageFormat().name())) +
+                            (alt.isEmpty() ? QString() : QStringLiteral(" alt=\"%1\"").arg(Attr(alt))) +
+                            QLatin1Char('>');
                 pos += frag.length();
                 prevSpace = false;
                 continue;

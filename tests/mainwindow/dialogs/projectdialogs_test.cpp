@@ -7,9 +7,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
 
+#include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/dialogs/frmCreateNewProject.h"
 #include "app/mainwindow/dialogs/frmFileTypes.h"
 #include "app/mainwindow/dialogs/frmOptions.h"
@@ -402,7 +404,78 @@ TEST_F(WindowTest, FileTypesChangeOnlyWhenATypeChangesAndTheTreeFollows) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The dialogs' fields select their text on entry and drop the blanks around
+// it on leaving. A field destroyed while it has the focus gets a focus-out
+// from its destructor, once it is no line edit any more: the field's filter
+// leaves that alone (run under UndefinedBehaviorSanitizer, a cast of it to
+// a line edit is reported).
+TEST_F(WindowTest, AFieldSelectsOnEntryTrimsOnLeavingAndIsLeftAloneWhileDestroyed) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* first = dialogparts::ProjectField(&window, QStringLiteral("first"));
+    QLineEdit* second = dialogparts::ProjectField(&window, QStringLiteral("second"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    QTest::keyClicks(first, "  The name ");
+    second->setText("/a/path");
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
+    EXPECT_EQ(first->text(), "The name");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->selectedText() == "/a/path"; }));
+    // The second field goes while it has the focus; the first stays as it is.
+    delete second;
+    QTest::qWait(50);
+    EXPECT_EQ(first->text(), "The name");
+    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 1);
+}
+
 // ---- options ---------------------------------------------------------------------
+
+// The footer box tells what a footer holds as soon as the text goes beyond
+// it, naming the tags and their nesting for markup, and says nothing once
+// it is back within; OK stores the whole text as typed (the runs cut it).
+TEST_F(WindowTest, TheFooterBoxTellsWhatAFooterHoldsOnceTheTextGoesBeyondIt) {
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    const QString within = QString(4090, QLatin1Char('f'));
+    QString nested;
+    for (int i = 0; i < 10; ++i) nested += "<ul><li>";
+    nested += "deep";
+    OnModal<frmOptions>([&](frmOptions& d) {
+        d.SetVisible(1);
+        auto* box = d.findChild<QPlainTextEdit*>("txtFooterText");
+        auto* bound = d.findChild<QLabel*>("lblFooterBound");
+        ASSERT_TRUE(box && bound);
+        box->setFocus();
+        box->insertPlainText(within);
+        EXPECT_FALSE(bound->isVisible());
+        QTest::keyClicks(box, "12345678");  // two bytes past 4096
+        EXPECT_TRUE(bound->isVisible());
+        EXPECT_EQ(bound->text().toStdString(),
+                  "A footer holds at most 4 KB (4096 bytes). This one has 2 bytes more: every page and "
+                  "section leaves them out.");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_FALSE(bound->isVisible());
+        box->setPlainText(nested);
+        EXPECT_TRUE(bound->isVisible());
+        EXPECT_NE(bound->text().indexOf("4 KB (4096 bytes) and 256 tags, nested at most 8 deep."), -1)
+            << bound->text().toStdString();
+        EXPECT_NE(bound->text().indexOf("tags nested deeper"), -1) << bound->text().toStdString();
+        box->setPlainText(within + "\u00e9\u00e9\u00e9\u00e9");  // eight bytes in four characters
+        EXPECT_NE(bound->text().indexOf("2 bytes more"), -1) << bound->text().toStdString();
+        Click(d, "cmdFunc0");
+    });
+    EXPECT_TRUE(frmOptions::Launch(&w, w.Project()));
+    EXPECT_EQ(modOptions::GetExtendedOption(w.Project(), "DocumentationFooterText"),
+              (within + "\u00e9\u00e9\u00e9\u00e9").toStdString());
+}
 
 TEST_F(WindowTest, OptionsOKSavesAfterAnyChangeLoadingAShownHelpPaneIncluded) {
     const std::string project = MakeProject();

@@ -507,6 +507,12 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
          "<div>after</div>",
          "<div>before</div><table cellspacing=\"2\"><tr><td><div>x</div></td></tr></table>"
          "<table cellspacing=\"2\"><tr><td><ul><li>y</li></ul></td></tr></table><div>after</div>"},
+        // A picture keeps its alternative text, also one of a page on this
+        // computer (a picture pasted from it).
+        {"<div>a <img src=\"file:///home/me/site/images/x.gif\" alt=\"The &quot;logo&quot; &amp; more\"> "
+         "b <img src=\"pics/a.gif\"></div>",
+         "<div>a <img src=\"file:///home/me/site/images/x.gif\" alt=\"The &quot;logo&quot; &amp; more\"> b "
+         "<img src=\"pics/a.gif\"></div>"},
         // Markup the pane does not hold is not written back; script never.
         {"<div onclick=\"evil()\"><script>evil()</script><a href=\" JavaScript:evil()\">x</a></div>",
          "<div>x</div>"},

@@ -869,11 +869,13 @@ bool EndsALine(std::string_view tag) {
 
 }  // namespace
 
-std::string BreakLongWords(std::string_view filtered, std::size_t interval) {
+std::string BreakLongWords(std::string_view filtered, std::size_t interval, std::size_t step) {
     if (interval == 0 || filtered.size() <= interval) return std::string(filtered);
+    if (step == 0) step = interval;
     std::string out;
-    out.reserve(filtered.size() + filtered.size() / interval * 3 + 16);
+    out.reserve(filtered.size() + filtered.size() / std::min(interval, step) * 3 + 16);
     size_t run = 0;            // characters since the last blank, line or break
+    size_t limit = interval;   // the run's length before its next break
     bool afterJoiner = false;  // the last character was a zero-width joiner
     size_t i = 0;
     while (i < filtered.size()) {
@@ -884,13 +886,17 @@ std::string BreakLongWords(std::string_view filtered, std::size_t interval) {
             const size_t end = filtered.find('>', i);
             const size_t next = end == std::string_view::npos ? filtered.size() : end + 1;
             const std::string_view tag = filtered.substr(i, next - i);
-            if (EndsALine(tag)) run = 0;
+            if (EndsALine(tag)) {
+                run = 0;
+                limit = interval;
+            }
             out.append(tag);
             i = next;
             continue;
         }
         if (IsBlank(c)) {
             run = 0;
+            limit = interval;
             afterJoiner = false;
             out += c;
             ++i;
@@ -904,13 +910,19 @@ std::string BreakLongWords(std::string_view filtered, std::size_t interval) {
         } else {
             cp = CodePointAt(filtered, i, length);
         }
-        if (run >= interval && ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * interval)) {
+        if (run >= limit && ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * limit)) {
             out += kZeroWidthSpace;
             run = 0;
+            limit = step;
         }
         out.append(filtered.substr(i, length));
         afterJoiner = cp == 0x200D;
-        run = cp == 0x200B ? 0 : run + 1;
+        if (cp == 0x200B) {
+            run = 0;
+            limit = interval;
+        } else {
+            ++run;
+        }
         i += length;
     }
     return out;

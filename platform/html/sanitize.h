@@ -70,19 +70,25 @@ std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = null
 // A browser lays out a word wider than its line, where the page lets long
 // words wrap anywhere, by trying break after break, at a cost that grows
 // with the square of the word's length: one word of a few hundred KB held a
-// page for seconds. A page therefore gets a break opportunity after every
-// kWordBreakInterval characters of a word, which no ordinary word reaches.
+// page for seconds. A page therefore gets a break opportunity once a word
+// has run kWordBreakInterval characters, which no ordinary word reaches, and
+// then after every kWordBreakStep more: a browser prefers those breaks to
+// breaking anywhere, so short steps keep its lines full instead of ending
+// one short at every break.
 inline constexpr std::size_t kWordBreakInterval = 256;
+inline constexpr std::size_t kWordBreakStep = 16;
 
 // SanitizeDescription's output with a zero-width space (U+200B, a break
 // opportunity that every reader and the page document's parser take as
-// text) after every `interval` characters of a run without a blank. The run
+// text) after the first `interval` characters of a run without a blank, and
+// then after every `step` characters of it. The run
 // goes on across inline tags (a tag between two letters does not end the
 // word for a browser) and ends at a blank, a zero-width space or a block's
 // tag; an entity counts as one character. No break falls inside a
 // character or in front of a mark that joins the one before it (an accent,
-// a joiner, a variation selector), unless the run has gone on for a second
-// interval. Linear in the text.
-std::string BreakLongWords(std::string_view filtered, std::size_t interval = kWordBreakInterval);
+// a joiner, a variation selector), unless the run has gone on for twice its
+// length. Linear in the text.
+std::string BreakLongWords(std::string_view filtered, std::size_t interval = kWordBreakInterval,
+                           std::size_t step = kWordBreakStep);
 
 }  // namespace html

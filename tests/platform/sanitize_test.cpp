@@ -298,15 +298,19 @@ TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
 }
 
 // Long words in a page: a break opportunity (a zero-width space, written
-// "|" below) after every few characters of a run without a blank (here
-// every 4), counted as a browser sees the run.
+// "|" below) once a run without a blank has gone on for a few characters
+// (here 4), and then after every step (here 4 too, but for the one case
+// that shows a shorter step), counted as a browser sees the run.
 TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
     const struct {
         const char* what;
         std::string in, out;
+        std::size_t step = 4;
     } cases[] = {
         {"words up to the interval stay whole", "abc abcd <b>x</b>", "abc abcd <b>x</b>"},
         {"a longer run is broken every interval", "abcdefghij", "abcd|efgh|ij"},
+        {"after its first break a run is broken every step", "abcdefghij abcdefghij", "abcd|ef|gh|ij abcd|ef|gh|ij",
+         2},
         {"inline tags do not end the run", "ab<b>cd</b>ef<a href=\"x.htm\">gh</a>",
          "ab<b>cd</b>|ef<a href=\"x.htm\">gh</a>"},
         {"a picture does not end it", "ab<img src=\"a.gif\" alt=\"a\">cdef",
@@ -348,12 +352,12 @@ TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
     for (const auto& c : cases) {
         std::string want;
         for (char ch : c.out) want += ch == '|' ? std::string("\xE2\x80\x8B") : std::string(1, ch);
-        EXPECT_EQ(html::BreakLongWords(c.in, 4), want) << c.what;
+        EXPECT_EQ(html::BreakLongWords(c.in, 4, c.step), want) << c.what;
     }
 }
 
-// A description of one word of 300 KB: broken at the page's interval, its
-// text and structure as they were.
+// A description of one word of 300 KB: broken once at the page's interval
+// and then at every step, its text and structure as they were.
 TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     std::string word;
     while (word.size() < 300 * 1024)
@@ -366,7 +370,7 @@ TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     const std::string zwsp = "\xE2\x80\x8B";
     size_t breaks = 0;
     for (size_t at = paged.find(zwsp); at != std::string::npos; at = paged.find(zwsp, at + 1)) ++breaks;
-    EXPECT_EQ(breaks, (characters - 1) / html::kWordBreakInterval);
+    EXPECT_EQ(breaks, 1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep);
     auto page = html::Document::Parse("<html><body><div id=\"d\"></div></body></html>");
     page->FindById("d").SetInnerHtml(paged);
     std::string text = page->FindById("d").Text();

@@ -352,17 +352,14 @@ class BrowseDocumentation(unittest.TestCase):
         finally:
             os.remove(injected)
 
-    def test_a_word_of_300_kb_shows_at_once(self):
-        # A file and its three procedures are described by one unbroken word
-        # of 300 KB, of the letters a browser lays out slowest as one word.
-        # The file's page, in a narrow window, shows about as soon as
-        # ordinary text of that size does (one to two seconds here; written
-        # as it was before the word was broken for the browser, the page took
-        # 8 to 15 s), and the word wraps inside the page in all five places.
+    def show(self, pattern):
+        """Loads the page whose name matches, in a narrow window, and lays it
+        out; returns the seconds it took, and the page's width, its view's
+        and where the marker's texts stand."""
         d = self.driver
-        page = os.path.join(self.html, self.page(r"zv\d+_longword\.htm"))
+        page = os.path.join(self.html, self.page(pattern))
         d.switch_to.default_content()
-        d.set_script_timeout(120)
+        d.set_script_timeout(300)
         d.set_window_size(600, 800)
         try:
             start = time.monotonic()
@@ -377,10 +374,24 @@ class BrowseDocumentation(unittest.TestCase):
                   }
                 requestAnimationFrame(function () { requestAnimationFrame(function () {
                   done({width: width, view: document.documentElement.clientWidth, holders: holders}); }); });""")
-            elapsed = time.monotonic() - start
+            return time.monotonic() - start, state
         finally:
             d.set_window_size(1200, 800)
-        self.assertLess(elapsed, 5.0, "the page of a 300 KB word took %.1f s to show" % elapsed)
+
+    def test_a_word_of_300_kb_shows_at_once(self):
+        # A file and its three procedures are described by one unbroken word
+        # of 300 KB, of the letters a browser lays out slowest as one word.
+        # The file's page, in a narrow window, shows about as soon as the
+        # page of the same letters as ordinary words does, measured here
+        # beside it so a busy machine slows both (written as it was before
+        # the word was broken for the browser, the long word's page took 8 to
+        # 15 s against 0.5 to 1.2 s), and the word wraps inside the page in
+        # all five places.
+        ordinary, _ = self.show(r"zv\d+_ordinarywords\.htm")
+        elapsed, state = self.show(r"zv\d+_longword\.htm")
+        self.assertLess(elapsed, 3 * ordinary + 1.5,
+                        "the page of a 300 KB word took %.1f s to show, ordinary words %.1f s" %
+                        (elapsed, ordinary))
         self.assertEqual(sorted(state["holders"]),
                          ["FullDescription", "ShortDescription"] + ["tblProcedures"] * 3)
         self.assertLessEqual(state["width"], state["view"])

@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
     if (!wordy) return 1;
     std::fputs("<%\nSub Wordy()\nEnd Sub\nSub Wordier()\nEnd Sub\nSub Wordiest()\nEnd Sub\n%>\n", wordy);
     std::fclose(wordy);
+    // The same shape with the same letters as ordinary words: what the long
+    // word's page is measured against, on whatever machine runs the test.
+    std::FILE* plain = std::fopen((site + "ordinarywords.asp").c_str(), "wb");
+    if (!plain) return 1;
+    std::fputs("<%\nSub Plain()\nEnd Sub\nSub Plainer()\nEnd Sub\nSub Plainest()\nEnd Sub\n%>\n", plain);
+    std::fclose(plain);
     const store::Project project = webtest::ScanSite(site, doc);
     const long id = project.SiteID();
     if (id == 0) return 1;
@@ -92,13 +98,16 @@ int main(int argc, char** argv) {
                {site + "images/../../secret/secret.gif", id});
     // One word of 300 KB: Cyrillic letters in a fixed pseudo-random order,
     // the kind a browser lays out slowest as one word; it ends in a marker.
-    std::string word;
-    for (unsigned long x = 1; word.size() < 300 * 1024; x = x * 1103515245 + 12345) {
+    std::string word, words;
+    for (unsigned long x = 1, n = 1; word.size() < 300 * 1024; x = x * 1103515245 + 12345, ++n) {
         const unsigned letter = 0x430 + static_cast<unsigned>((x >> 16) % 32);
-        word += static_cast<char>(0xC0 | (letter >> 6));
-        word += static_cast<char>(0x80 | (letter & 0x3F));
+        const char bytes[] = {static_cast<char>(0xC0 | (letter >> 6)), static_cast<char>(0x80 | (letter & 0x3F))};
+        word.append(bytes, 2);
+        words.append(bytes, 2);
+        if (n % 8 == 0) words += ' ';
     }
     word += "WORDMARK";
+    words += "WORDMARK";
     cn.Execute(
         "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
         "[FileName]='longword.asp'",
@@ -107,6 +116,14 @@ int main(int argc, char** argv) {
         "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
         "[ProcedureName] IN ('Wordy', 'Wordier', 'Wordiest')",
         {word, word, id});
+    cn.Execute(
+        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[FileName]='ordinarywords.asp'",
+        {words, words, id});
+    cn.Execute(
+        "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[ProcedureName] IN ('Plain', 'Plainer', 'Plainest')",
+        {words, words, id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

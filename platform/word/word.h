@@ -134,8 +134,9 @@ public:
     // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would. A picture (img)
     // is embedded, as AddPicture embeds one, when `pictures` gives a whole
-    // picture for its address (read and checked by the source); otherwise its alternative text, or the
-    // source's stand-in when it has none, takes its place. The document
+    // picture for its address (read and checked by the source); otherwise
+    // its alternative text, or the source's stand-in when it has none,
+    // takes its place. The document
     // holds each picture once, known by its key (AddPicture's by their
     // path), and every drawing of it points there.
     struct PictureSource {

@@ -97,10 +97,6 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The kind the opened file's first bytes announce.
 FileKind KindOf(zv::SiteFile& file) {
     std::string head;

@@ -1,14 +1,7 @@
 #include "app/store/sitepictures.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "app/store/folderidentity.h"
-#include "platform/picture/picture.h"
+#include "platform/core/sitefile.h"
 
 namespace store {
 
@@ -22,44 +15,35 @@ bool IsHidden(const std::string& path) {
 
 // The resolved file read whole and checked; false with the reason.
 bool ReadWhole(const std::string& sReal, const std::string& sProjectFile, std::string& sBytes,
-               std::string& sWhy) {
+               picture::Header& header, std::string& sWhy) {
     sBytes.clear();
     if (IsSameFile(sReal, sProjectFile)) {
         sWhy = "The file " + sReal + " is the open project file and is not read.";
         return false;
     }
-    // Not blocking and checked again once open: what lies at the path may
-    // have become a pipe or a device since it was resolved.
-    const int fd = ::open(sReal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        sWhy = fd < 0 ? "Cannot read " + sReal + ": " + std::strerror(err)
-                      : "The file " + sReal + " is not a regular file and is not read.";
+    // What lies at the path may have become a pipe or a device since it was
+    // resolved: the reader tells on the opened file.
+    zv::SiteFile file(sReal, kMaxPictureBytes);
+    if (!file.ReadAll(sBytes)) {
+        switch (file.Refused()) {
+            case zv::SiteFile::Refusal::NotRegular:
+                sWhy = "The file " + sReal + " is not a regular file and is not read.";
+                break;
+            case zv::SiteFile::Refusal::TooLarge:
+                sWhy = "The picture " + sReal + " is larger than " + std::to_string(kMaxPictureBytes >> 20) +
+                       " MB.";
+                break;
+            default:
+                sWhy = file.Why();
+                break;
+        }
         return false;
     }
-    bool ok = st.st_size <= kMaxPictureBytes;
-    if (!ok)
-        sWhy = "The picture " + sReal + " is larger than " + std::to_string(kMaxPictureBytes >> 20) + " MB.";
-    if (ok) {
-        sBytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < sBytes.size()) {
-            const ssize_t n = ::read(fd, sBytes.data() + got, sBytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        sBytes.resize(got);
-        picture::Header header;
-        std::string why;
-        ok = picture::Check(sBytes, header, why);
-        if (!ok) sWhy = "The file " + sReal + " is no whole picture (" + why + ").";
-    }
-    ::close(fd);
-    if (!ok) sBytes.clear();
-    return ok;
+    std::string why;
+    if (picture::Check(sBytes, header, why)) return true;
+    sWhy = "The file " + sReal + " is no whole picture (" + why + ").";
+    sBytes.clear();
+    return false;
 }
 
 }  // namespace
@@ -84,24 +68,27 @@ bool SitePictures::ResolveAddress(const std::string& sAddress, std::string& sRea
     return false;
 }
 
-bool SitePictures::Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes) {
+bool SitePictures::Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes,
+                         picture::Header* pHeader) {
     std::string bytes;
+    picture::Header header;
     bool read = false;
     const zv::OnceEach::Outcome o = read_.Get(sReal, [&](std::string& why) {
         read = true;
-        return ReadWhole(sReal, sProjectFile_, bytes, why);
+        return ReadWhole(sReal, sProjectFile_, bytes, header, why);
     });
     sWhy = o.why;
     // The bytes are not kept: a caller that needs them again reads them again.
-    if (o.ok && pBytes && !read && !ReadWhole(sReal, sProjectFile_, bytes, sWhy)) return false;
+    if (o.ok && (pBytes || pHeader) && !read && !ReadWhole(sReal, sProjectFile_, bytes, header, sWhy))
+        return false;
     if (pBytes) *pBytes = std::move(bytes);
+    if (pHeader) *pHeader = header;
     return o.ok;
 }
 
-bool SitePictures::Read(const std::string& sPath, std::string& sReal, std::string& sWhy,
-                        std::string* pBytes) {
+bool SitePictures::Read(const std::string& sPath, std::string& sReal, std::string& sWhy) {
     if (!Resolve(sPath, sReal, sWhy)) return false;
-    if (Whole(sReal, sWhy, pBytes)) return true;
+    if (Whole(sReal, sWhy)) return true;
     sReal.clear();
     return false;
 }

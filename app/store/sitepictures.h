@@ -1,16 +1,17 @@
 #pragma once
 // The one rule for a picture an output shows, copies or embeds (a picture
 // row, a picture in a description): a file ResolveSiteFile allows, not
-// hidden, not the open project file, read whole (at most kMaxPictureBytes)
-// and a whole picture (picture::Check). Each distinct picture (its resolved
-// path) is read and checked once for as long as the object lives, so a
-// picture that a description names a thousand times, or the footer on every
-// page, costs one reading. The threads of a run may share one object.
+// hidden, not the open project file, read whole (at most kMaxPictureBytes,
+// through zv::SiteFile) and a whole picture (picture::Check). Each distinct
+// picture (its resolved path) is read and checked once for as long as the
+// object lives, so a picture that a description names a thousand times, or
+// the footer on every page, costs one reading. The threads of a run may share one object.
 #include <cstddef>
 #include <set>
 #include <string>
 
 #include "platform/core/onceeach.h"
+#include "platform/picture/picture.h"
 
 namespace store {
 
@@ -38,12 +39,15 @@ public:
     // The same for a picture's address in a description (SiteFileOfAddress).
     bool ResolveAddress(const std::string& sAddress, std::string& sReal, std::string& sWhy) const;
     // Whether the resolved file sReal (from Resolve) is a whole picture, read
-    // and checked the first time it is asked for and remembered (with its
-    // reason) after. pBytes gets its bytes when it is whole (read again when
-    // an earlier call checked it).
-    bool Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes = nullptr);
+    // (zv::SiteFile) and checked (picture::Check) the first time it is asked
+    // for and remembered (with its reason) after. pBytes and pHeader get its
+    // bytes and what the check found when it is whole, so a caller that
+    // embeds them neither reads nor checks it again (read again when an
+    // earlier call checked it).
+    bool Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes = nullptr,
+               picture::Header* pHeader = nullptr);
     // Resolve and Whole in one.
-    bool Read(const std::string& sPath, std::string& sReal, std::string& sWhy, std::string* pBytes = nullptr);
+    bool Read(const std::string& sPath, std::string& sReal, std::string& sWhy);
 
 private:
     std::string sSiteRealRoot_, sProjectFile_;

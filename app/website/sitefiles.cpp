@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/store/folderidentity.h"
+#include "platform/core/sitefile.h"
 #include "platform/core/systemerror.h"
 
 namespace fs = std::filesystem;
@@ -34,25 +35,13 @@ std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + zv::SystemErrorText(errno);
 }
 
-// Whether the file holds exactly these bytes.
+// Whether the file holds exactly these bytes: one of another size is not
+// even read.
 bool SameContent(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == text.size();
-    if (same) {
-        std::string buf(text.size(), '\0');
-        size_t got = 0;
-        while (got < buf.size()) {
-            const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        same = got == buf.size() && buf == text;
-    }
-    ::close(fd);
-    return same;
+    zv::SiteFile file(path, static_cast<long long>(text.size()), /*bNoFollow=*/true);
+    std::string bytes;
+    return file.Ok() && file.Size() == static_cast<long long>(text.size()) && file.ReadAll(bytes) &&
+           bytes == text;
 }
 
 }  // namespace
@@ -175,22 +164,17 @@ bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, con
     // another folder reaches past it.
     std::string real;
     if (!store::ResolveSiteFile(sSource, sSiteRealRoot, real, sError)) return false;
-    const int from = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (from < 0) {
-        sError = ErrnoText("Cannot read", sSource);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(from);
-        sError = "The file " + sSource + " is not a regular file and is not copied.";
+    zv::SiteFile from(real, zv::SiteFile::kAnySize, /*bNoFollow=*/true);
+    if (!from.Ok()) {
+        if (from.Refused() == zv::SiteFile::Refusal::NotRegular)
+            sError = "The file " + sSource + " is not a regular file and is not copied.";
+        else
+            sError = "Cannot read " + sSource + ": " + zv::SystemErrorText(from.Errno());
         return false;
     }
     const std::string target = sHtmlRoot + sRelPath;
-    const bool ok = ReplaceThroughTemporary(
-        target, sError, [&](int fd) { return CopyAll(fd, from, sError, target, sSource); });
-    ::close(from);
-    return ok;
+    return ReplaceThroughTemporary(
+        target, sError, [&](int fd) { return CopyAll(fd, from.Descriptor(), sError, target, sSource); });
 }
 
 long RemoveLeftovers(const std::string& sHtmlRoot) {

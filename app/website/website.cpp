@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/pages/render.h"
@@ -20,6 +18,7 @@
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/sitefile.h"
 #include "platform/db/db.h"
 
 namespace website {
@@ -29,15 +28,6 @@ namespace {
 std::string WithSlash(std::string s) {
     if (!s.empty() && s.back() != '/') s += '/';
     return s;
-}
-
-bool ReadWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
 }
 
 }  // namespace
@@ -56,9 +46,9 @@ bool PrepareDocumentationFolder(RunState& run) {
     RemoveLeftovers(run.sHtmlRoot);
     // Each file on its own: one missing picture costs only itself.
     auto copy = [&](const std::string& from, const std::string& name) {
-        std::string bytes;
-        if (!ReadWhole(from, bytes)) {
-            run.PageFailed(proc, "Cannot read " + from);
+        std::string bytes, why;
+        if (!zv::ReadSiteFile(from, store::kMaxPictureBytes, bytes, why)) {
+            run.PageFailed(proc, why);
             return;
         }
         if (!WriteSiteFile(run.sHtmlRoot, std::string(kResourceFolder) + "/" + name, bytes, error))

@@ -94,9 +94,10 @@ std::string SectionWriter::DescriptionPicture(const std::string& src) {
     return real;
 }
 
-bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::string& bytes) {
+bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::string& bytes,
+                                            picture::Header& header) {
     std::string why;
-    if (pictures_.Whole(sReal, why, &bytes)) return true;
+    if (pictures_.Whole(sReal, why, &bytes, &header)) return true;
     PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
     return false;
 }
@@ -315,14 +316,17 @@ long SectionWriter::Image(const RowData& row) {
     // website copies it: a crafted path never gets another file into the
     // document, and whatever cannot be embedded (gone, hidden, no regular
     // file, damaged, no picture a reader shows) gets the line that says so,
-    // a line in the log with the reason and a count in the end text.
+    // a line in the log with the reason and a count in the end text. The
+    // bytes the check read are the ones embedded: each picture is read and
+    // checked once a run, however often the document shows it.
     const std::string sName = row.RelationalURL + row.FileName;
     std::string real, why;
     bool embedded = false;
-    if (pictures_.Read(img.FullURL, real, why)) {
+    if (pictures_.Resolve(img.FullURL, real, why)) {
         try {
-            sel_.AddPicture(real);
-            embedded = true;
+            embedded = sel_.AddPicture(real, [&](std::string& bytes, picture::Header& header) {
+                return pictures_.Whole(real, why, &bytes, &header);
+            });
         } catch (const std::exception& e) {
             why = zv::ErrorDescription(e);
         }

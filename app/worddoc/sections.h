@@ -57,7 +57,7 @@ private:
     // picture's mark stands in), and that file's bytes when it is a whole
     // picture. Each reason is logged once a description.
     std::string DescriptionPicture(const std::string& src);
-    bool DescriptionPictureBytes(const std::string& sReal, std::string& bytes);
+    bool DescriptionPictureBytes(const std::string& sReal, std::string& bytes, picture::Header& header);
     // A file's heading, "Filename: " and "Filesize: " lines.
     void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
 
@@ -81,8 +81,8 @@ private:
     // alternative text stands in; the missing one's mark when it has none.
     word::Selection::PictureSource source_{
         [this](const std::string& src) { return DescriptionPicture(src); },
-        [this](const std::string& sReal, std::string& bytes) {
-            return DescriptionPictureBytes(sReal, bytes);
+        [this](const std::string& sReal, std::string& bytes, picture::Header& header) {
+            return DescriptionPictureBytes(sReal, bytes, header);
         },
         [](const std::string& src) { return store::IsLocalAddress(src) ? store::kPictureMissing : ""; }};
 };

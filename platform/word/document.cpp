@@ -1,7 +1,5 @@
 // The document: selection, paragraphs, tables, pictures, contents and index,
 // with the body streamed to a temporary file.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -853,36 +851,28 @@ Table& Selection::AddTable(int rows, int columns) {
     return *impl.table;
 }
 
-void Selection::AddPicture(const std::string& path) {
+bool Selection::AddPicture(const std::string& key, const PictureBytes& whole) {
     Document::Impl& impl = *doc_.impl_;
     const Document::Impl::Held* pic = nullptr;
-    if (auto it = impl.held.find(path); it != impl.held.end()) pic = &it->second;
+    if (auto it = impl.held.find(key); it != impl.held.end()) pic = &it->second;
     if (!pic) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            throw zv::Error(zv::err::kFileNotFound, "File not found: " + path);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + path);
         std::string bytes;
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        bytes.resize(got);
-        // Only a whole picture: a reader shows a damaged one as a hole. Its
-        // header and block structure tell, without decoding every pixel.
         picture::Header header;
-        std::string why;
-        if (!picture::Check(bytes, header, why))
-            throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (" + why + "): " + path);
-        pic = &impl.Hold(path, bytes, header);
+        if (!whole(bytes, header)) return false;
+        // The drawing's size is worked out from the header's: one without a
+        // size was never checked.
+        if (header.width <= 0 || header.height <= 0)
+            throw zv::Error(zv::err::kInvalidPicture, "Invalid picture (no size): " + key);
+        pic = &impl.Hold(key, bytes, header);
     }
     int height = 0;
     const std::string run =
-        impl.Drawing(*pic, path.substr(path.find_last_of('/') + 1), impl.cell ? impl.cellWidth : kTextWidth,
+        impl.Drawing(*pic, key.substr(key.find_last_of('/') + 1), impl.cell ? impl.cellWidth : kTextWidth,
                      impl.cell != nullptr, height);
     OpenParagraph& p = impl.Para();
     p.runs += run;
     p.pictureTwips = std::max(p.pictureTwips, height);
+    return true;
 }
 
 void Selection::InsertHtml(std::string_view html, const PictureSource& pictures) {
@@ -892,8 +882,8 @@ void Selection::InsertHtml(std::string_view html, const PictureSource& pictures)
     base.italic = Font.Italic;
     base.size = Font.Size;
     // A picture the fragment names, embedded when the source gives a whole
-    // one (its bytes asked for once); otherwise the converter writes its
-    // alternative text.
+    // one (its bytes asked for once, read and checked by the source);
+    // otherwise the converter writes its alternative text.
     PictureHook hook = [&](const std::string& src, int width, bool bInTable, int& height,
                            std::string& standIn) -> std::string {
         auto none = [&] {
@@ -905,9 +895,9 @@ void Selection::InsertHtml(std::string_view html, const PictureSource& pictures)
         const Document::Impl::Held* pic = nullptr;
         if (auto it = impl.held.find(key); it != impl.held.end()) pic = &it->second;
         if (!pic) {
-            std::string bytes, why;
+            std::string bytes;
             picture::Header header;
-            if (!pictures.bytes(key, bytes) || !picture::Check(bytes, header, why)) return none();
+            if (!pictures.bytes(key, bytes, header) || header.width <= 0 || header.height <= 0) return none();
             pic = &impl.Hold(key, bytes, header);
         }
         const std::size_t slash = src.find_last_of("/\\");

@@ -18,13 +18,15 @@
 // readable at once and exact after an update.
 //
 // Failures throw zv::Error: 75 for a path or file access failure, 481 for a
-// picture that cannot be read.
+// picture without a size.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/picture/picture.h"
 
 namespace word {
 
@@ -113,12 +115,18 @@ public:
     // Tables.Add at the insertion point; the table is valid until the
     // insertion point leaves it (GoToEnd) or the next table is added.
     Table& AddTable(int rows, int columns);
-    // InlineShapes.AddPicture(file, LinkToFile:=False, SaveWithDocument:=True):
-    // the picture is embedded at its own pixel size (96 pixels an inch),
-    // shrunk, aspect kept, to fit the width it stands in and the height of
-    // a page's text; a file embedded before is not read again. Throws 53 for
-    // a missing file, 481 for one that is no picture a reader can show.
-    void AddPicture(const std::string& path);
+    // A picture's bytes and what picture::Check found in them, read and
+    // checked by the caller (the document trusts both and checks neither
+    // again); false when there is no whole picture.
+    using PictureBytes = std::function<bool(std::string& bytes, picture::Header& header)>;
+    // InlineShapes.AddPicture(file, LinkToFile:=False, SaveWithDocument:=True)
+    // for a picture known by `key` (its file's path; the drawing is named
+    // after its last part): embedded at its own pixel size (96 pixels an
+    // inch), shrunk, aspect kept, to fit the width it stands in and the
+    // height of a page's text. `whole` is asked for the bytes only when the
+    // document does not hold the key yet, so a picture shown many times is
+    // read once. False, with nothing embedded, when it gives none.
+    bool AddPicture(const std::string& key, const PictureBytes& whole);
     // An HTML fragment converted and inserted at the insertion point:
     // paragraphs with their alignment and indent, line breaks, bold, italic,
     // underline, strike, super- and subscript, font face, size and colour,
@@ -126,16 +134,17 @@ public:
     // text). Its first paragraph continues the current one when that holds
     // text; its last one stays open, as typed text would. A picture (img)
     // is embedded, as AddPicture embeds one, when `pictures` gives a whole
-    // picture for its address; otherwise its alternative text, or the
-    // source's stand-in when it has none, takes its place. The document
+    // picture for its address (read and checked by the source); otherwise
+    // its alternative text, or the source's stand-in when it has none,
+    // takes its place. The document
     // holds each picture once, known by its key (AddPicture's by their
     // path), and every drawing of it points there.
     struct PictureSource {
         // The key of the picture an address shows; "" for none.
         std::function<std::string(const std::string& src)> key;
-        // The bytes of the picture of a key the document does not hold yet;
-        // false for none.
-        std::function<bool(const std::string& key, std::string& bytes)> bytes;
+        // The bytes of the picture of a key the document does not hold yet,
+        // and what picture::Check found in them; false for none.
+        std::function<bool(const std::string& key, std::string& bytes, picture::Header& header)> bytes;
         // The text for an address that gave no picture and has no
         // alternative text; "" (or none) for nothing.
         std::function<std::string(const std::string& src)> standIn;

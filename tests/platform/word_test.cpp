@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/core/error.h"
+#include "platform/picture/picture.h"
 #include "platform/word/word.h"
 #include "tests/support/testsupport.h"
 #include "tests/worddoc/docxread.h"
@@ -273,17 +274,35 @@ TEST_F(WordModel, PicturesAreEmbeddedAtTheirSizeWithinTheTextWidth) {
     le32(0);
     bmp += std::string(pixels, '\x7f');
     const std::string wide = dir.Write("wide.bmp", bmp);
-    sel.AddPicture(png);
-    sel.AddPicture(wide);
-    EXPECT_THROW(sel.AddPicture(dir.Write("bad.gif", "GIF89a\x10\0\x10\0 broken")), zv::Error);
-    EXPECT_THROW(sel.AddPicture(dir.Path() + "none.png"), zv::Error);
+    ASSERT_TRUE(zvtest::AddPictureFile(sel, png));
+    ASSERT_TRUE(zvtest::AddPictureFile(sel, wide));
+    // A picture the caller has none for embeds nothing; one the document
+    // holds is drawn again without its bytes being asked for; a header
+    // without a size (never checked) is refused.
+    EXPECT_FALSE(
+        sel.AddPicture(dir.Path() + "none.png", [](std::string&, picture::Header&) { return false; }));
+    EXPECT_TRUE(sel.AddPicture(png, [](std::string&, picture::Header&) {
+        ADD_FAILURE() << "a held picture's bytes were asked for again";
+        return false;
+    }));
+    try {
+        sel.AddPicture(dir.Path() + "nosize.gif", [](std::string& bytes, picture::Header& header) {
+            bytes = "GIF89a";
+            header.ext = "gif";
+            return true;
+        });
+        ADD_FAILURE() << "a picture without a size was embedded";
+    } catch (const zv::Error& e) {
+        EXPECT_EQ(e.Number(), zv::err::kInvalidPicture);
+    }
     sel.TypeParagraph();
     const zvtest::XmlPart part(Saved());
     const auto cx = part.Strings("//wp:extent/@cx");
     const auto cy = part.Strings("//wp:extent/@cy");
-    ASSERT_EQ(cx.size(), 2u);
+    ASSERT_EQ(cx.size(), 3u);
     EXPECT_EQ(cx[0], "9525");
     EXPECT_EQ(cy[0], "9525");
+    EXPECT_EQ(cx[2], "9525");
     // Shrunk to the text width (9026 twips), its proportions kept.
     EXPECT_EQ(cx[1], std::to_string(9026 * 635));
     EXPECT_NEAR(std::stod(cy[1]), 9026 * 635 / 200.0, 2);
@@ -308,21 +327,22 @@ TEST_F(WordModel, TallAndLyingPicturesFitThePage) {
         sel.TypeText("Part " + std::to_string(i));
         sel.Style = word::wdStyleHeading2;
         sel.TypeParagraph();
-        sel.AddPicture(tall);
+        ASSERT_TRUE(zvtest::AddPictureFile(sel, tall));
         sel.TypeParagraph();
     }
-    sel.AddPicture(lying);
+    ASSERT_TRUE(zvtest::AddPictureFile(sel, lying));
     sel.TypeParagraph();
     word::Table& t = sel.AddTable(2, 2);
     t.Cell(1, 1).SetText("Header");
     t.Cell(1, 1).SetBold(true);
     t.Cell(2, 2).Select();
-    sel.AddPicture(tall);
+    ASSERT_TRUE(zvtest::AddPictureFile(sel, tall));
     const word::Selection::PictureSource pictures{
         [](const std::string& src) { return src == "web.gif" ? std::string() : src; },
-        [&](const std::string& key, std::string& bytes) {
+        [&](const std::string& key, std::string& bytes, picture::Header& header) {
+            std::string why;
             bytes = zvtest::ReadFile(dir.Path() + key);
-            return key != "gone.gif";
+            return key != "gone.gif" && picture::Check(bytes, header, why);
         },
         [](const std::string& src) { return src == "gone.gif" ? "(missing)" : ""; }};
     sel.InsertHtml("<p><img src=\"lying.gif\"> <img src=\"tall.gif\"></p>", pictures);
@@ -535,7 +555,7 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
         return [path](word::Document&, word::Selection& sel, int) {
             sel.TypeText("Description");
             sel.TypeParagraph();
-            sel.AddPicture(path);
+            EXPECT_TRUE(zvtest::AddPictureFile(sel, path));
             sel.TypeParagraph();
             sel.TypeParagraph();
         };
@@ -721,7 +741,7 @@ TEST_F(WordModel, ASaveAfterTheFileWasReplacedWritesItWhole) {
             "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae"
             "B`\x82",
             70));
-    sel.AddPicture(png);
+    ASSERT_TRUE(zvtest::AddPictureFile(sel, png));
     sel.TypeParagraph();
     doc.SaveAs(path, word::Document::SaveKind::Interim);
     std::filesystem::remove(path);

@@ -8,7 +8,19 @@
 
 #include <stdexcept>
 
+#include "platform/picture/picture.h"
+#include "platform/word/word.h"
+#include "tests/support/testsupport.h"
+
 namespace zvtest {
+
+bool AddPictureFile(word::Selection& sel, const std::string& path) {
+    return sel.AddPicture(path, [&](std::string& bytes, picture::Header& header) {
+        std::string why;
+        bytes = ReadFile(path);
+        return picture::Check(bytes, header, why);
+    });
+}
 
 namespace {
 

@@ -7,7 +7,16 @@
 
 struct _xmlDoc;
 
+namespace word {
+class Selection;
+}
+
 namespace zvtest {
+
+// The picture file at `path` embedded as the documentation run embeds one:
+// read and checked (picture::Check) before the document takes it; false when
+// it is no whole picture.
+bool AddPictureFile(word::Selection& sel, const std::string& path);
 
 // The part's bytes; throws std::runtime_error when the package or the part
 // cannot be read.

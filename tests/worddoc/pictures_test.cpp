@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "platform/core/error.h"
 #include "platform/picture/picture.h"
 #include "platform/word/word.h"
 #include "tests/support/testsupport.h"
@@ -129,15 +128,10 @@ TEST(WordPictures, WholeOnesAreEmbeddedAtTheirSizeDamagedOnesAreRefused) {
     for (const Case& c : cases) {
         const std::string file = dir.Write(c.name, c.bytes);
         if (c.width == 0) {
-            try {
-                sel.AddPicture(file);
-                ADD_FAILURE() << c.name << " was embedded";
-            } catch (const zv::Error& e) {
-                EXPECT_EQ(e.Number(), 481) << c.name;
-            }
+            EXPECT_FALSE(zvtest::AddPictureFile(sel, file)) << c.name << " was embedded";
             continue;
         }
-        EXPECT_NO_THROW(sel.AddPicture(file)) << c.name;
+        EXPECT_TRUE(zvtest::AddPictureFile(sel, file)) << c.name;
         sel.TypeParagraph();
         ++embedded;
     }

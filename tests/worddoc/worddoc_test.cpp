@@ -18,6 +18,7 @@
 #include <set>
 
 #include "app/store/errorlog.h"
+#include "platform/core/sitefile.h"
 #include "platform/core/systemerror.h"
 #include "tests/support/childprocess.h"
 #include "tests/worddoc/wordfixture.h"
@@ -416,6 +417,30 @@ TEST_F(WordDoc, APictureNamedManyTimesIsOnePartAndARefusedOneIsLoggedOnce) {
     const std::size_t at = added.find(line);
     EXPECT_NE(at, std::string::npos) << added;
     EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
+}
+
+// Each picture is read and checked once a run, whether a description shows
+// it before its picture row embeds it or after, however often: the bytes the
+// check read are the ones embedded (the document reads no picture file of
+// its own), and a refused picture is not read again.
+TEST_F(WordDoc, EachPictureIsReadOnceARun) {
+    const std::string extra = site.Write("extra.gif", zvtest::WholeGif(3, 2));
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3",
+               {"<p><img src=\"logo.png\"><img src=\"./logo.png\"><img src=\"broken.gif\"></p>"});
+    Row(13, 1, false, 1, "extra.gif", "GIF", "", 70, "Extra",
+        "<p><img src=\"extra.gif\"><img src=\"logo.png\"><img src=\"broken.gif\"></p>", 3, 2, extra);
+    const long long before = zv::SiteFile::Opened();
+    const worddoc::RunResult r = Document();
+    ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
+    // logo.png (a description first), extra.gif (its row first), broken.gif;
+    // gone.png is not there to open.
+    EXPECT_EQ(zv::SiteFile::Opened() - before, 3);
+    const zvtest::XmlPart doc(DocumentXml());
+    EXPECT_EQ(doc.Number("count(//w:drawing)"), 6);
+    const auto parts = zvtest::PartNames(DocFile());
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                            [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
+              2);
 }
 
 TEST_F(WordDoc, OneIndexEntryPerProcedureRowSortedWithoutCase) {

@@ -1,6 +1,6 @@
 #include "app/scanner/analysers/imagesize.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,20 +10,28 @@
 #include <stb_image.h>
 
 #include "platform/core/error.h"
+#include "platform/core/sitefile.h"
 
 namespace modFileAnalysis {
 
 bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, std::string& errText) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Opened as every file of the site is (never waiting on a pipe, only a
+    // regular file), then read by the header reader through a stream of
+    // its own on the same open file.
+    zv::SiteFile file(path, zv::SiteFile::kAnySize);
+    if (file.Refused() == zv::SiteFile::Refusal::NotRegular ||
+        (!file.Ok() && file.Errno() != EACCES && file.Errno() != EPERM)) {
         errNumber = zv::err::kFileNotFound;
         errText = "File not found";
         return false;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const int fd = file.Ok() ? ::dup(file.Descriptor()) : -1;
+    FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!f) {
-        errNumber = errno == EACCES ? zv::err::kPermissionDenied : zv::err::kFileNotFound;
-        errText = std::string("Cannot open file: ") + std::strerror(errno);
+        const int e = file.Ok() ? errno : file.Errno();
+        if (fd >= 0) ::close(fd);
+        errNumber = e == EACCES ? zv::err::kPermissionDenied : zv::err::kFileNotFound;
+        errText = std::string("Cannot open file: ") + std::strerror(e);
         return false;
     }
     // Only formats that announce themselves: stb_image also guesses at

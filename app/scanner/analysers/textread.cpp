@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "platform/core/error.h"
+#include "platform/core/sitefile.h"
 
 namespace modFileAnalysis {
 
@@ -251,69 +248,33 @@ std::size_t PageText::CursorEnd() const {
 }
 
 bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::string& errText) {
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer; a
-    // regular file reads the same either way.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int e = errno;
-        errNumber = (e == ENOENT)                 ? zv::err::kFileNotFound
-                    : (e == EACCES || e == EPERM) ? zv::err::kPermissionDenied
-                                                  : zv::err::kPathNotFound;
-        errText = std::string("Cannot open file: ") + std::strerror(e);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errNumber = zv::err::kFileNotFound;
-        errText = "Not a regular file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
-        ::close(fd);
-        errNumber = zv::err::kOutOfMemory;  // what reading it whole would risk
-        errText = "File too large for text analysis (" + std::to_string(st.st_size) +
-                  " bytes; the limit is " + std::to_string(kMaxTextFileBytes) + ")";
-        return false;
-    }
+    zv::SiteFile file(path, static_cast<long long>(kMaxTextFileBytes));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    auto readFailed = [&] {
-        int e = errno;
-        ::close(fd);
-        errNumber = zv::err::kDeviceIOError;
-        errText = std::string("Cannot read file: ") + std::strerror(e);
+    if (!file.ReadAll(bytes)) {
+        const int e = file.Errno();
+        switch (file.Refused()) {
+            case zv::SiteFile::Refusal::Open:
+                errNumber = (e == ENOENT)                 ? zv::err::kFileNotFound
+                            : (e == EACCES || e == EPERM) ? zv::err::kPermissionDenied
+                                                          : zv::err::kPathNotFound;
+                errText = std::string("Cannot open file: ") + std::strerror(e);
+                break;
+            case zv::SiteFile::Refusal::NotRegular:
+                errNumber = zv::err::kFileNotFound;
+                errText = "Not a regular file";
+                break;
+            case zv::SiteFile::Refusal::TooLarge:
+                errNumber = zv::err::kOutOfMemory;  // what reading it whole would risk
+                errText = "File too large for text analysis (" + std::to_string(file.Size()) +
+                          " bytes; the limit is " + std::to_string(kMaxTextFileBytes) + ")";
+                break;
+            default:
+                errNumber = zv::err::kDeviceIOError;
+                errText = std::string("Cannot read file: ") + std::strerror(e);
+                break;
+        }
         return false;
-    };
-    while (true) {
-        // Once the size fstat gave is read, a small read tells the end from a
-        // file that grew meanwhile, without zeroing a large tail every time.
-        if (got == bytes.size()) {
-            char probe[512];
-            ssize_t r = ::read(fd, probe, sizeof probe);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return readFailed();
-            }
-            if (r == 0) break;
-            bytes.append(probe, static_cast<std::size_t>(r));
-            got += static_cast<std::size_t>(r);
-            if (got > kMaxTextFileBytes) break;
-            bytes.resize(got + 65536);  // file grew meanwhile
-            continue;
-        }
-        ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return readFailed();
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-        if (got > kMaxTextFileBytes) break;
     }
-    ::close(fd);
-    bytes.resize(got);
     out = PageText(DecodeText(std::move(bytes)));
     return true;
 }

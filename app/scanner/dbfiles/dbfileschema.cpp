@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <fstream>
 
 #include "platform/core/error.h"
+#include "platform/core/sitefile.h"
 
 namespace dbfiles {
 
@@ -97,30 +97,25 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// The kind the opened file's first bytes announce.
+FileKind KindOf(zv::SiteFile& file) {
+    std::string head;
+    if (!file.ReadHead(20, head)) return FileKind::Unknown;
+    const std::size_t got = head.size();
+    if (got >= 16 && std::memcmp(head.data(), "SQLite format 3\0", 16) == 0) return FileKind::SQLite;
+    if (got >= 19 && (std::memcmp(head.data() + 4, "Standard Jet DB", 15) == 0 ||
+                      std::memcmp(head.data() + 4, "Standard ACE DB", 15) == 0))
+        return FileKind::Access;
+    return FileKind::Unknown;
+}
+
 }  // namespace
 
 FileKind DetectFileKind(const std::string& path) {
     // Never blocks: a FIFO or device put where a file was is opened without
     // waiting and refused, as is anything but a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return FileKind::Unknown;
-    struct stat st {};
-    char head[20] = {};
-    ssize_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < static_cast<ssize_t>(sizeof head)) {
-            const ssize_t n = ::read(fd, head + got, sizeof head - static_cast<size_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-    }
-    ::close(fd);
-    if (got >= 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0) return FileKind::SQLite;
-    if (got >= 19 && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
-                      std::memcmp(head + 4, "Standard ACE DB", 15) == 0))
-        return FileKind::Access;
-    return FileKind::Unknown;
+    zv::SiteFile file(path, zv::SiteFile::kAnySize);
+    return KindOf(file);
 }
 
 std::string FieldTypeName(int adoType, long size) {
@@ -329,8 +324,15 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
 }
 
 Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std::function<void()>& idle) {
+    FileKind kind = FileKind::Unknown;
+    zv::SiteFile::Refusal refused = zv::SiteFile::Refusal::None;
+    {
+        zv::SiteFile file(path, zv::SiteFile::kAnySize);
+        kind = KindOf(file);
+        refused = file.Refused();
+    }
     // Every reader runs in a child process with its time limit.
-    switch (DetectFileKind(path)) {
+    switch (kind) {
         case FileKind::Access: {
             auto r = MakeAccessReader();
             return ReadSchemaIsolated(*r, path, timeoutMs, idle);
@@ -342,10 +344,10 @@ Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std:
         case FileKind::Unknown:
             break;
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (refused == zv::SiteFile::Refusal::Open)
         Fail(kCouldNotFindFile, "Could not find or open file '" + path + "'.");
-    if (!S_ISREG(st.st_mode)) Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
+    if (refused == zv::SiteFile::Refusal::NotRegular)
+        Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
     Fail(kNotADatabase, "Unrecognized database format '" + path + "'.");
 }
 

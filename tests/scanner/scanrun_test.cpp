@@ -1103,6 +1103,41 @@ TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {
     EXPECT_EQ(left, std::vector<std::string>{"Qmark.qmk.lock"}) << "the holder's lock file alone";
 }
 
+// A new project in a folder whose project never finished its first run (no
+// scan counts, no text) replaces it: the lock taken for the folder's project
+// file held the file being replaced, and holds the new one from its first
+// moment, by its path and through a hard link.
+TEST_F(ScanRunTest, ANewProjectReplacesAnUnfinishedOneAndItsLockHoldsTheNewFile) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string path = project_.DatabasePath();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute("UPDATE Sites SET ScanComplete=0");
+        cn.Execute("UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0");
+    }
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    ASSERT_TRUE(lock.Held()) << lock.Problem();
+    messages_.messages.clear();
+    ASSERT_TRUE(modScanRun::CreateProject(progress_, project_, "Again", docFolder_, rootFolder_, {}, &lock))
+        << Log();
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+    EXPECT_EQ(project_.DatabasePath(), path);
+    EXPECT_EQ(Complete(), std::vector<long>{project_.SiteID()});
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE SiteIdentifier='Again'"), 1);
+    EXPECT_TRUE(lock.Guards(path));
+    const std::string linked = newDocs_.Path() + "Linked.qmk";
+    ASSERT_EQ(::link(path.c_str(), linked.c_str()), 0);
+    for (const std::string& p : {path, linked}) {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, p});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + p + "' is open in another Zorvik Quillmark "
+                                         "window or run (process " + std::to_string(::getpid()) + ").",
+                                         0),
+                  0u)
+            << p;
+    }
+}
+
 #ifdef ZV_SCANBENCH
 // Two programs on one project: a rescan run by another program while this
 // project is held is refused and changes nothing; two rescans started at

@@ -3,7 +3,8 @@
 // what a user waits for: from OK to the finished dialog (the run's 500 ms
 // start timer included), the run itself inside it, and from the dialog's OK
 // to the first page of the new project. Run it under a real display (Xvfb)
-// to count drawing; without one it uses the offscreen platform.
+// to count drawing; without one it uses the offscreen platform. A folder that
+// holds a project already is refused, its project left as it was.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -15,6 +16,9 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/progress/frmScanningProgress.h"
+#include "app/store/pathhelpers.h"
+#include "app/store/projectfile/project.h"
+#include "app/store/projectfile/projectlock.h"
 #include "platform/core/systemerror.h"
 
 int main(int argc, char** argv) {
@@ -23,12 +27,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: windowscan SITE_FOLDER DOC_FOLDER\n");
         return 2;
     }
+    // A project already there is the user's: it is never replaced (the
+    // window would ask), and one another program holds is refused in the
+    // window's words.
+    const std::string project = store::NormalProjectPath(store::EnsureFolder(argv[2]) + "Qmark.qmk");
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(project, ec))) {
+        std::fprintf(stderr, "windowscan: %s already holds a project database\n", argv[2]);
+        return 1;
+    }
+    {
+        store::ProjectLock lock = store::ProjectLock::Take(project);
+        if (!lock.MayOpen()) {
+            std::fprintf(stderr, "windowscan: %s\n", lock.Problem().c_str());
+            return 3;
+        }
+        lock.Withdraw();  // the window takes it itself
+    }
     if (qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     pages::PrepareWebEngine();
     QApplication app(argc, argv);
     const QString site = QString::fromLocal8Bit(argv[1]), doc = QString::fromLocal8Bit(argv[2]);
-    std::filesystem::remove(std::filesystem::path(argv[2]) / "Qmark.qmk");
 
     frmMain window;
     window.show();

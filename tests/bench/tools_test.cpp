@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +92,44 @@ TEST_F(ToolsTest, AToolRefusedByTheLockExitsWithThreeAndTheWindowsWords) {
                   std::string::npos)
             << said;
     }
+}
+
+// windowscan makes a new project through the window: a folder that holds a
+// project already is refused and its project stays byte for byte, also one
+// another program holds; a folder another program is making a project in
+// is refused with the window's words and exit code 3.
+TEST_F(ToolsTest, WindowscanNeverReplacesAProject) {
+    zvtest::TempDir dir, site;
+    site.Write("a.htm", "<a href=\"b.htm\">b</a>\n");
+    const std::string project = modDBFunctions::CreateProjectDatabase(dir.Path());
+    const std::string bytes = zvtest::ReadFile(project);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "not held");
+        std::unique_ptr<zvtest::ChildProcess> holder;
+        if (held) {
+            holder =
+                std::make_unique<zvtest::ChildProcess>(std::vector<std::string>{ZV_LOCK_HOLDER, project});
+            ASSERT_EQ(holder->ReadLine(), "held");
+        }
+        zvtest::ChildProcess run({ZV_WINDOWSCAN, site.Path(), dir.Path()});
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 1) << said;
+        EXPECT_NE(said.find("already holds a project database"), std::string::npos) << said;
+        EXPECT_EQ(zvtest::ReadFile(project), bytes);
+    }
+    zvtest::TempDir making;
+    const std::string coming = making.Path() + modDBFunctions::kProjectFileName;
+    zvtest::ChildProcess holder({ZV_LOCK_HOLDER, coming});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    zvtest::ChildProcess run({ZV_WINDOWSCAN, site.Path(), making.Path()});
+    const std::string said = run.ReadAll();
+    EXPECT_EQ(run.ExitCode(), 3) << said;
+    EXPECT_NE(said.find("windowscan: The project '" + coming +
+                        "' is open in another Zorvik Quillmark window or run (process " +
+                        std::to_string(holder.Pid()) + ")."),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(coming));
 }
 
 }  // namespace

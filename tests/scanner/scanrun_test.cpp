@@ -902,26 +902,30 @@ TEST_F(ScanRunTest, AScanOfUnknownEndHoldingTextsIsShownAndItsTextsCarried) {
 // Scans marked unfinished (ScanComplete 0), as a killed rescan leaves one
 // or a damaged file holds one. Opening the file removes a scan so marked
 // only where it is a copy of a complete scan before it: every text it holds
-// one of them holds. Any other is kept and judged as a scan whose end is not
-// known: one that holds a text no complete scan holds counts and is shown,
-// and the user is told so. Whatever opening removes the log names, with its
+// one of them holds for the same file. Any other is kept and judged as a
+// scan whose end is not known: one that holds a text no complete scan holds
+// so (one the user wrote, or one moved to another file's element) counts and
+// is shown, and the user is told so. Whatever opening removes the log names, with its
 // count; a rescan then carries every text.
 TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
     struct Case {
         const char* what;
         int scans;                // made, each rescan carrying the texts of the one before
-        bool editNewest;          // the newest holds one text of its own
+        const char* newest;       // the description the newest scan's other.htm takes, or none
+        const char* newestShort;  // and its short description, or its own
         std::vector<int> marked;  // the scans (1 the first) marked unfinished
         std::vector<int> kept;    // the scans that count after opening, newest first
         bool told;                // the user is told the scan shown is marked unfinished
         int removed;              // scans removed, named in the log
     };
     const std::vector<Case> cases = {
-        {"the only scan of a described project", 1, false, {1}, {1}, true, 0},
-        {"a killed rescan, its texts carried", 2, false, {2}, {1}, false, 1},
-        {"a newer scan holding a text of its own", 2, true, {2}, {2, 1}, true, 0},
-        {"every scan, the newest a copy", 2, false, {1, 2}, {1}, true, 1},
-        {"every scan, the newest with a text of its own", 3, true, {1, 2, 3}, {3, 1}, true, 1},
+        {"the only scan of a described project", 1, nullptr, nullptr, {1}, {1}, true, 0},
+        {"a killed rescan, its texts carried", 2, nullptr, nullptr, {2}, {1}, false, 1},
+        {"a newer scan holding a text of its own", 2, "edited", nullptr, {2}, {2, 1}, true, 0},
+        {"a newer scan where a file took another file's texts", 2, "D:index.asp", "S:index.asp", {2}, {2, 1},
+         true, 0},
+        {"every scan, the newest a copy", 2, nullptr, nullptr, {1, 2}, {1}, true, 1},
+        {"every scan, the newest with a text of its own", 3, "edited", nullptr, {1, 2, 3}, {3, 1}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -939,10 +943,11 @@ TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
         {
             db::Connection cn;
             project_.Open(cn);
-            if (c.editNewest)
+            if (c.newest)
                 cn.Execute(
-                    "UPDATE FileStructure SET Description='edited' WHERE SiteID=? AND FileName='other.htm'",
-                    {scans.back()});
+                    "UPDATE FileStructure SET Description=?, ShortDescription=COALESCE(?, ShortDescription) "
+                    "WHERE SiteID=? AND FileName='other.htm'",
+                    {c.newest, c.newestShort ? db::Value(c.newestShort) : db::Value(), scans.back()});
             for (int i : c.marked) cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {scan(i)});
         }
         const size_t logged = Log().size();
@@ -962,7 +967,8 @@ TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
             c.removed > 0)
             << log;
         // Every text the user wrote is in the scan shown, and carried on.
-        const std::string own = c.editNewest ? "COALESCE(Description,'')<>'edited'" : "1=1";
+        const std::string own =
+            c.newest ? "COALESCE(Description,'')<>'" + std::string(c.newest) + "'" : std::string("1=1");
         auto expectTexts = [&](const char* when) {
             for (const auto& k : kKinds) {
                 const Tally t = Count(k, project_.SiteID(), own);
@@ -973,9 +979,12 @@ TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
         expectTexts("shown");
         ASSERT_TRUE(Rescan()) << Log();
         expectTexts("after a rescan");
-        EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND Description='edited'",
-                        {project_.SiteID()}),
-                  c.editNewest ? 1 : 0);
+        if (c.newest) {
+            EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName='other.htm' AND "
+                            "Description=?",
+                            {project_.SiteID(), c.newest}),
+                      1);
+        }
     }
 }
 
@@ -1101,6 +1110,41 @@ TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(docFolder_)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Qmark.qmk.lock"}) << "the holder's lock file alone";
+}
+
+// A new project in a folder whose project never finished its first run (no
+// scan counts, no text) replaces it: the lock taken for the folder's project
+// file held the file being replaced, and holds the new one from its first
+// moment, by its path and through a hard link.
+TEST_F(ScanRunTest, ANewProjectReplacesAnUnfinishedOneAndItsLockHoldsTheNewFile) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string path = project_.DatabasePath();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute("UPDATE Sites SET ScanComplete=0");
+        cn.Execute("UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0");
+    }
+    store::ProjectLock lock = store::ProjectLock::Take(path);
+    ASSERT_TRUE(lock.Held()) << lock.Problem();
+    messages_.messages.clear();
+    ASSERT_TRUE(modScanRun::CreateProject(progress_, project_, "Again", docFolder_, rootFolder_, {}, &lock))
+        << Log();
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+    EXPECT_EQ(project_.DatabasePath(), path);
+    EXPECT_EQ(Complete(), std::vector<long>{project_.SiteID()});
+    EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE SiteIdentifier='Again'"), 1);
+    EXPECT_TRUE(lock.Guards(path));
+    const std::string linked = newDocs_.Path() + "Linked.qmk";
+    ASSERT_EQ(::link(path.c_str(), linked.c_str()), 0);
+    for (const std::string& p : {path, linked}) {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, p});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + p + "' is open in another Zorvik Quillmark "
+                                         "window or run (process " + std::to_string(::getpid()) + ").",
+                                         0),
+                  0u)
+            << p;
+    }
 }
 
 #ifdef ZV_SCANBENCH

@@ -345,7 +345,7 @@ bool ProjectLock::Refuse(Status status, std::string why) {
 
 bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
     if (!MayOpen()) return false;
-    if (fileFd_ >= 0) return Guards(sMadeFile);
+    if (fileFd_ >= 0 && Guards(sMadeFile)) return true;
     const std::string what = "The new project file " + Quoted(sMadeFile);
     const int fd = ::open(sMadeFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     struct stat st {};
@@ -363,6 +363,13 @@ bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
     if (e != 0) {
         ::close(fd);
         return Refuse(Status::Failed, CannotLockText(what, e));
+    }
+    // The file held until now was the one the new project replaces (a
+    // project whose first run never ended, removed from its path): the new
+    // file is the project now.
+    if (fileFd_ >= 0) {
+        ::flock(fileFd_, LOCK_UN);
+        ::close(fileFd_);
     }
     fileFd_ = fd;
     status_ = Status::Held;

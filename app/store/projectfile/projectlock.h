@@ -56,8 +56,10 @@ public:
     // made it at sMadeFile (built under a temporary name beside the project
     // file and moved into its place once complete): every path to that
     // file, the project's own once it is there, finds it held from then on.
-    // False, with the reason in Problem() and nothing held any more, when
-    // the lock cannot be taken.
+    // A file held before (a project whose first run never ended, which the
+    // new one replaces) is let go once the made file is held. False, with
+    // the reason in Problem() and nothing held any more, when the lock
+    // cannot be taken.
     bool CoverMadeFile(const std::string& sMadeFile);
 
     Status GetStatus() const { return status_; }

@@ -77,15 +77,39 @@ const char* const kScanTables[] = {"FileHRefProcedureRelations",
                                    "FileExt",
                                    "FileStructure"};
 
-// Tables that hold the user's texts, and whether they have a short one.
+// Tables that hold the user's texts, whether they have a short one, and how
+// a row reaches the file or folder it belongs to (as "f"): a FROM clause for
+// the table as "x".
 struct TextTable {
     const char* table;
     bool hasShort;
+    const char* fromWithFile;
 };
 const TextTable kTextTables[] = {
-    {"FileStructure", true}, {"FileHRefs", true},      {"FileIncludes", false},
-    {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
-    {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
+    {"FileStructure", true, "[FileStructure] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[PKID]"},
+    {"FileHRefs", true, "[FileHRefs] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"FileIncludes", false,
+     "[FileIncludes] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"FilePosts", true, "[FilePosts] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"FileProcedures", true,
+     "[FileProcedures] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"FileProcedureParams", false,
+     "[FileProcedureParams] x LEFT JOIN [FileProcedures] p ON p.[PKID]=x.[tblFileProceduresID] "
+     "LEFT JOIN [FileStructure] f ON f.[PKID]=p.[tblFileStructureID]"},
+    {"FileRedirects", true,
+     "[FileRedirects] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"DatabaseTables", true,
+     "[DatabaseTables] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
+    {"DatabaseFields", true,
+     "[DatabaseFields] x LEFT JOIN [DatabaseTables] t ON t.[PKID]=x.[tblDatabaseTablesID] "
+     "LEFT JOIN [FileStructure] f ON f.[PKID]=t.[tblFileStructureID]"}};
+
+// The place in the site of the file or folder "f" as a rescan pairs it: its
+// folder below the root and its name, letters in any case; "" for the root,
+// which always pairs with the root; Null when the row has no file.
+constexpr const char* kPlaceSql =
+    "(CASE WHEN f.[PKID] IS NULL THEN NULL WHEN f.[ParentID]=0 OR f.[FolderLevel]=0 THEN '' "
+    "ELSE lower(COALESCE(f.[RelationalURL],'') || COALESCE(f.[FileName],'')) END)";
 
 // Whether a row of the table (as `alias`, "" for none) holds a text.
 std::string HasTextSql(const TextTable& t, const std::string& alias = "") {
@@ -112,52 +136,53 @@ struct ScanState {
     enum Flag { kComplete, kUnfinished, kUnknown } flag = kUnknown;
     bool counts = false;
     // Marked unfinished: whether it is a copy of the complete scans before
-    // it (a killed rescan: every text it holds is held by one of them), and
-    // how many of its described rows hold a text none of them holds.
+    // it (a killed rescan: every text it holds is held by one of them for
+    // the same file), and how many of its described rows hold a text none
+    // of them holds so.
     bool copy = false;
     long ownTexts = 0;
     long texts = 0;  // its described rows
 };
 
-// A described row's texts with its table, as one key.
+// A described row's texts with its table and the place of its file, as one
+// key: the recordset's columns from `first` on are the place and the two
+// texts.
 std::string TextKey(std::size_t table, const db::Recordset& rs, int first) {
     std::string key(1, static_cast<char>('A' + table));
-    for (int i = first; i < first + 2; ++i) {
-        const auto text = rs.OptionalText(i).value_or(std::string_view());
-        key += static_cast<char>('\x01');
-        key.append(text);
+    for (int i = first; i < first + 3; ++i) {
+        const auto text = rs.OptionalText(i);
+        key += static_cast<char>(text ? '\x01' : '\x02');
+        key.append(text.value_or(std::string_view()));
         key += '\0';
     }
     return key;
 }
 
 // Judges a scan marked unfinished against the scans that count before it:
-// the texts of its described rows that none of them holds in the same table.
+// its described rows whose texts none of them holds in the same table for
+// the same file or folder. A rescan copies each text to the element of the
+// same file it paired, so a stopped one holds none such; a text the user
+// wrote on another element than the one holding it before is the user's.
 void JudgeUnfinished(db::Connection& cn, ScanState& scan, const std::vector<long>& countingBefore) {
     std::unordered_map<std::string, long> own;  // text key, rows holding it
+    auto select = [](const TextTable& t, const char* site) {
+        return std::string("SELECT x.[SiteID], ") + kPlaceSql + ", " +
+               (t.hasShort ? "x.[ShortDescription]" : "NULL") + ", x.[Description] FROM " + t.fromWithFile +
+               " WHERE (x.[SiteID]" + site + "?) AND " + HasTextSql(t, "x");
+    };
     for (std::size_t i = 0; i < std::size(kTextTables); ++i) {
-        const TextTable& t = kTextTables[i];
-        const std::string shortColumn = t.hasShort ? "[ShortDescription]" : "NULL";
-        for (auto rs = cn.OpenRecordset(std::string("SELECT ") + shortColumn + ", [Description] FROM [" +
-                                            t.table + "] WHERE ([SiteID]=?) AND " + HasTextSql(t),
-                                        {scan.site});
-             !rs.EOF_(); rs.MoveNext()) {
-            ++own[TextKey(i, rs, 0)];
+        for (auto rs = cn.OpenRecordset(select(kTextTables[i], "="), {scan.site}); !rs.EOF_();
+             rs.MoveNext()) {
+            ++own[TextKey(i, rs, 1)];
             ++scan.texts;
         }
     }
     if (!own.empty() && !countingBefore.empty()) {
         std::unordered_set<long> before(countingBefore.begin(), countingBefore.end());
-        for (std::size_t i = 0; i < std::size(kTextTables) && !own.empty(); ++i) {
-            const TextTable& t = kTextTables[i];
-            const std::string shortColumn = t.hasShort ? "[ShortDescription]" : "NULL";
-            for (auto rs = cn.OpenRecordset(std::string("SELECT [SiteID], ") + shortColumn +
-                                                ", [Description] FROM [" + t.table +
-                                                "] WHERE ([SiteID]<?) AND " + HasTextSql(t),
-                                            {scan.site});
+        for (std::size_t i = 0; i < std::size(kTextTables) && !own.empty(); ++i)
+            for (auto rs = cn.OpenRecordset(select(kTextTables[i], "<"), {scan.site});
                  !rs.EOF_() && !own.empty(); rs.MoveNext())
                 if (before.count(static_cast<long>(rs.LongAt(0)))) own.erase(TextKey(i, rs, 1));
-        }
     }
     for (const auto& [key, rows] : own) scan.ownTexts += rows;
     scan.copy = !countingBefore.empty() && scan.ownTexts == 0;
@@ -166,7 +191,7 @@ void JudgeUnfinished(db::Connection& cn, ScanState& scan, const std::vector<long
 // Every scan of the project, oldest first, judged: a scan whose run is
 // recorded as ended counts. One marked unfinished is a copy of the complete
 // scans before it where there are any and every text it holds is held by one
-// of them: it never counts. Any other (one whose end is not recorded as a
+// of them for the same file: it never counts. Any other (one whose end is not recorded as a
 // number, in a damaged file, or one marked unfinished that is no such copy)
 // counts by the rule for files made before the flag was.
 std::vector<ScanState> JudgeScans(db::Connection& cn) {

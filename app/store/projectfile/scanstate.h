@@ -56,7 +56,7 @@ void AddScanState(db::Connection& cn);
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older
 // than that one. A scan recorded as ended counts; one marked unfinished that
 // is a copy of the complete scans before it (a stopped rescan: every text it
-// holds one of them holds, in the same table) does not. On a file without the
+// holds one of them holds, in the same table for the same file) does not. On a file without the
 // column, for a scan whose completion is not recorded as a number (a damaged
 // file), and for a scan marked unfinished that is no such copy, the rule of
 // AddScanState decides (so one that holds a text of its own counts).

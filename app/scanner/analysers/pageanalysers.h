@@ -87,9 +87,10 @@ PageElements AnalysePageText(const PageText& page, const std::string& path);
 // cut at the blank before "+ email", & DblQt("post") & where the string
 // had ended before the value): read now, such a value is its literal part,
 // the text the page holds before the run time writes on, as the browser
-// receives it. True, with `now`, when they differ. A value this reading
-// stores reads as it is (reading a value read so again changes nothing),
-// but the rows of a new scan are compared as stored, never read again.
+// receives it. True, with `now`, when they differ. Only earlier values are
+// read so: the rows of a new scan are compared as stored, never read again
+// (a value this reading stores may read otherwise: "\\server\share" reads
+// as "\servershare", as a script string would take it).
 // `ranOn`, when given, tells whether the value ran on into what the run time
 // writes.
 bool TagValueAsReadNow(std::string_view stored, std::string& now, bool* ranOn = nullptr);

@@ -80,6 +80,12 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         {"a root whose parent is -1", InTheRootsRow("ParentID=-1"), "", true, 0, true},
         {"a root whose parent is text", InTheRootsRow("ParentID='abc'"), "", true, 0, true},
         {"a root whose key is -1", InTheRootsRow("PKID=-1"), "", true, 0, true},
+        {"a root whose key is another number",
+         InTheRootsRow("PKID=(SELECT Max(PKID) + 1000 FROM FileStructure)"), "", true, 0, true},
+        // Every row then hangs in a loop through the root.
+        {"a root whose parent is one of its own folders",
+         InTheRootsRow("ParentID=(SELECT PKID FROM FileStructure WHERE FileName='deeper')"), "", true, 0,
+         true},
         {"the one scan of unknown end, looking half made",
          "UPDATE Sites SET ScanComplete=NULL;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
          "ended is not recorded (the file is damaged), and it holds neither the sizes a finished run writes "

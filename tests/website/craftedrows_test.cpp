@@ -109,6 +109,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         bool logged;         // a value of the wrong type (a level is a number: nothing to log)
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
+        const char* valueSql = nullptr;  // the value, read by this query instead
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
@@ -141,6 +142,15 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
         {"a folder made a second root", "FileStructure", "ParentID", "0",
          "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, 3, 2, false, false, ""},
+        // A file of an excluded type has no node, page or section: a row
+        // below it (here a page with its procedures, links and form) has no
+        // way up, and its elements go with it.
+        {"a page below a file of an excluded type", "FileStructure", "ParentID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9, 7, 1, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
+        // A key beyond what the project's keys hold would stand for another.
+        {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +164,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             ASSERT_FALSE(rs.EOF_());
             key = rs.Field(0).AsText();
             rs.Close();
-            const db::Value value = !c.value                                 ? db::Value()
+            const db::Value value = c.valueSql ? cn.OpenRecordset(c.valueSql).Field(0)
+                                    : !c.value ? db::Value()
                                     : std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
                                                                              : db::Value(c.value);
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",

@@ -510,7 +510,7 @@ void CreateProceduresDocumentation(RunState& run) {
         run,
         {"CreateProceduresDocumentation", "FileProcedures", store::kCountProcedures, kRowProcedures,
          "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
-         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent],"
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent], "
          "f.[PKID] AS [FileKey], "
          "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
          "[NoFile] "
@@ -531,7 +531,7 @@ void CreateRedirectDocumentation(RunState& run) {
         run,
         {"CreateRedirectDocumentation", "FileRedirects", store::kCountRedirects, kRowRedirects, "REDIRECT",
          "Please wait while documentation is being created for the redirects in the project.",
-         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent],"
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent], "
          "f.[PKID] AS [FileKey], "
          "r.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
          "[NoFile] "

@@ -65,6 +65,7 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         // a database of another program (no Version table, none of the
         // scans' tables) is no project, refused in one plain box.
         {"the Version table gone", "DROP TABLE [Version]", "its table Version is missing", true},
+        {"the Version row gone", "DELETE FROM [Version]", "its version is missing (Version holds no row)", true},
         {"the options table gone", "DROP TABLE [Options]", "its table Options is missing", true},
         {"the extended options table gone", "DROP TABLE [ExtendedOptions]",
          "its table ExtendedOptions is missing", true},

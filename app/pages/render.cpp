@@ -325,7 +325,8 @@ public:
     // from the tree; "" when either has none (the link is then left out).
     std::string HrefBetweenRows(long lFrom, long lTo, const std::string& pageName) {
         if (!cn_) return {};
-        if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_, nullptr, RootKey());
+        if (!folders_)
+            folders_ = std::make_unique<OutputFolders>(*cn_, ctx_.pDepths, ctx_.pDepths ? 0 : RootKey());
         std::string from, to, error;
         if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
             // A page out of the tree's reach was left out of the site, and

@@ -142,6 +142,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
         req.pSitePictures = run.pictures.get();
+        req.pDepths = run.depths.get();
         req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
                                       std::string& sWhy) {
             return run.CopyOnce(job.sRelFolder + sName, sSource, sWhy);

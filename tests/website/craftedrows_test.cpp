@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
@@ -422,6 +423,77 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         log = zvtest::ReadFile(logFile);
         EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
         EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);
+    }
+}
+
+// The pages' links to other pages of the site (an included file's, the
+// tree's): each reaches a page the run wrote. A row the run leaves out has
+// no page, so no page links to it, wherever its parent lies.
+TEST_F(CraftedRows, NoPageLinksToARowTheRunLeftOut) {
+    // The relative links to pages in every page written, and those of them
+    // that reach no file.
+    auto links = [](const std::string& html, size_t& all, std::vector<std::string>& broken) {
+        for (const auto& e : fs::recursive_directory_iterator(html)) {
+            if (e.path().extension() != ".htm") continue;
+            const std::string page = zvtest::ReadFile(e.path().string());
+            for (size_t at = page.find("href=\""); at != std::string::npos;
+                 at = page.find("href=\"", at + 1)) {
+                const size_t from = at + 6, to = page.find('"', from);
+                std::string href = page.substr(from, to - from);
+                href = href.substr(0, href.find_first_of("#?"));
+                if (href.find(':') != std::string::npos || href.size() < 4 ||
+                    href.compare(href.size() - 4, 4, ".htm") != 0)
+                    continue;
+                ++all;
+                std::string file;  // the %XX escapes decoded
+                for (size_t i = 0; i < href.size(); ++i)
+                    if (href[i] == '%' && i + 2 < href.size()) {
+                        file += char(std::stoi(href.substr(i + 1, 2), nullptr, 16));
+                        i += 2;
+                    } else {
+                        file += href[i];
+                    }
+                if (!fs::exists(e.path().parent_path() / file))
+                    broken.push_back(fs::relative(e.path(), html).string() + " -> " + href);
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* sql;      // "" for the pristine project
+        const char* unnamed;  // what no page or folder script names: the left-out row's page
+    };
+    const Case cases[] = {
+        {"the pristine project", "", "zv5000000000_"},
+        {"an included file made a second root",
+         "UPDATE FileStructure SET ParentID=0 WHERE FileName='menu.inc.asp'", "_menu.inc.htm"},
+        {"an included file below a file of an excluded type",
+         "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='notes.tmp') "
+         "WHERE FileName='menu.inc.asp'",
+         "_menu.inc.htm"},
+        {"a file in a folder, its key beyond what a row holds",
+         "UPDATE FileStructure SET PKID=5000000000 WHERE FileName='README'", "zv5000000000_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        db::Connection cn;
+        project.Open(cn);
+        if (*c.sql) cn.Execute(c.sql);
+        const website::RunResult r = RunSite(cn, docs, 2);
+        EXPECT_TRUE(r.bWrote);
+        EXPECT_EQ(r.nErrors > 0, *c.sql != 0);
+        size_t all = 0;
+        std::vector<std::string> broken;
+        links(docs.Path() + "HTML", all, broken);
+        EXPECT_GT(all, 10u);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
+        for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML")) {
+            if (e.is_regular_file() && (e.path().extension() == ".htm" || e.path().extension() == ".js")) {
+                EXPECT_EQ(zvtest::ReadFile(e.path().string()).find(c.unnamed), std::string::npos) << e.path();
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // a run cannot place for its value is left out, counted and named in the log.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -495,6 +496,55 @@ TEST_F(CraftedRows, NoPageLinksToARowTheRunLeftOut) {
             }
         }
     }
+}
+
+// Every row any connection of this process reads, counted while `on`.
+std::atomic<long long> gRowsRead{0};
+int CountRow(unsigned, void*, void*, void*) {
+    ++gRowsRead;
+    return 0;
+}
+int TraceRows(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_ROW, CountRow, nullptr);
+    return SQLITE_OK;
+}
+struct RowsRead {
+    RowsRead() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceRows)); }
+    ~RowsRead() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(TraceRows)); }
+};
+
+// The root whose row lost its key is found by reading the whole scan: a run
+// does so a few times, not once for each page, so a project damaged so
+// reads about the rows an intact one reads (a thousand pages more than the
+// fixture's make the difference plain: a read of the scan for each page
+// costs some 200 times as many).
+TEST_F(CraftedRows, ARunFindsADamagedRootOnceNotForEachPage) {
+    auto rowsRead = [&](bool damaged) {
+        zvtest::TempDir docs;
+        const store::Project project = CopyIn(docs);
+        db::Connection cn;
+        project.Open(cn);
+        cn.Execute(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1000) "
+            "INSERT INTO FileStructure (SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "
+            "AnalyzeAsType) "
+            "SELECT ?, 'f' || n || '.txt', 'TXT', (SELECT PKID FROM FileStructure WHERE FileName='lib'), 0, "
+            "2, 0 "
+            "FROM c",
+            {siteId});
+        if (damaged) cn.Execute(zvtest::InTheRootsRow("PKID=-1"));
+        cn.Close();
+        RowsRead trace;
+        project.Open(cn);
+        gRowsRead = 0;
+        const website::RunResult r = RunSite(cn, docs, 2);
+        EXPECT_TRUE(r.bWrote);
+        EXPECT_EQ(r.nErrors, 0);
+        return gRowsRead.load();
+    };
+    const long long intact = rowsRead(false), damaged = rowsRead(true);
+    EXPECT_GT(intact, 1000);
+    EXPECT_LT(damaged, intact * 2) << intact;
 }
 
 // A chain of folders 100,000 deep below the site's third level (far deeper

@@ -84,6 +84,12 @@ protected:
         fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
         return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
     }
+    // The same, open on `cn`.
+    store::Project OpenCopyIn(const zvtest::TempDir& docs, db::Connection& cn) const {
+        store::Project project = CopyIn(docs);
+        project.Open(cn);
+        return project;
+    }
 
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
@@ -282,9 +288,8 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
     std::set<std::string> pristineFiles;
     {
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
         pristineFiles = written(docs.Path());
         ASSERT_TRUE(std::any_of(pristineFiles.begin(), pristineFiles.end(), [](const std::string& f) {
@@ -383,9 +388,8 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
     for (const Bomb& b : bombs) {
         SCOPED_TRACE(b.what);
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
@@ -478,9 +482,8 @@ TEST_F(CraftedRows, NoPageLinksToARowTheRunLeftOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         if (*c.sql) cn.Execute(c.sql);
         const website::RunResult r = RunSite(cn, docs, 2);
         EXPECT_TRUE(r.bWrote);
@@ -521,9 +524,8 @@ struct RowsRead {
 TEST_F(CraftedRows, ARunFindsADamagedRootOnceNotForEachPage) {
     auto rowsRead = [&](bool damaged) {
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         cn.Execute(
             "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1000) "
             "INSERT INTO FileStructure (SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "

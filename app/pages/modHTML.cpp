@@ -149,7 +149,8 @@ bool ReadDatabaseFilePage(db::Connection& cn, long lKey, DatabaseFileData& out) 
     return true;
 }
 
-bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out) {
+bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out,
+                    const store::SiteRoot* pRoot) {
     FolderData d;
     if (!ReadRow(cn, kFileRow, lKey, "SetupTypeFolder", [&](const db::Recordset& rs) {
             d.ParentID = Number(rs, "ParentID");
@@ -163,7 +164,7 @@ bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out
     // The scan's root tells when the site was last scanned.
     bool root = false;
     try {
-        root = store::FindSiteRoot(cn, lSiteID).row == lKey;
+        root = (pRoot ? *pRoot : store::FindSiteRoot(cn, lSiteID)).row == lKey;
     } catch (const std::exception& e) {
         modMain::LogError("modHTML", "SetupTypeFolder", e);
     }

@@ -13,6 +13,9 @@
 namespace db {
 class Connection;
 }
+namespace store {
+struct SiteRoot;
+}
 
 namespace modHTML {
 
@@ -83,8 +86,10 @@ struct FieldData {
 bool ReadFilePage(db::Connection& cn, long lKey, FileData& out);
 bool ReadImagePage(db::Connection& cn, long lKey, ImageData& out);
 bool ReadDatabaseFilePage(db::Connection& cn, long lKey, DatabaseFileData& out);
-// lSiteID: the scan whose LastScanned the root row shows.
-bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out);
+// lSiteID: the scan whose LastScanned the root row shows; pRoot: its root
+// where the caller knows it already (else it is found here).
+bool ReadFolderPage(db::Connection& cn, long lKey, long lSiteID, FolderData& out,
+                    const store::SiteRoot* pRoot = nullptr);
 bool ReadProcedure(db::Connection& cn, long lKey, ProcedureData& out);
 bool ReadRedirect(db::Connection& cn, long lKey, RedirectData& out);
 bool ReadPost(db::Connection& cn, long lKey, PostData& out);

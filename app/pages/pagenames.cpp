@@ -310,6 +310,13 @@ bool OutputFolders::PageFolderOfParent(long lParentKey, std::string& sOut, std::
 
 bool OutputFolders::PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError) {
     why_ = Unplaced::None;
+    // A row the run leaves out has no page, wherever its parent lies.
+    if (const int depth = depths_ ? depths_->Of(lRowKey) : 0; depth < 0) {
+        why_ = depth == sitetree::kTooDeep ? Unplaced::TooDeep : Unplaced::NoWay;
+        sError = "The row " + std::to_string(lRowKey) + " has no page: it " +
+                 sitetree::LeftOutWhyText(depth) + " and is left out.";
+        return false;
+    }
     Row row;
     if (!ReadRow(lRowKey, row)) {
         sError = "The row " + std::to_string(lRowKey) + " is missing from the project.";

@@ -98,7 +98,8 @@ public:
     // lParentKey: the parent's own output folder ("" for 0, the root's own
     // pages).
     bool PageFolderOfParent(long lParentKey, std::string& sOut, std::string& sError);
-    // The same for a row known only by its key.
+    // The same for a row known only by its key; with `depths`, none for a
+    // row they leave out.
     bool PageFolderOfRow(long lRowKey, std::string& sOut, std::string& sError);
     // Why the last call found no folder: the row lies too deep, or no chain
     // of parents leads up to a root (a parent missing, a loop). Its pages

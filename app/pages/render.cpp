@@ -10,6 +10,7 @@
 
 #include "app/pages/modHTML.h"
 #include "app/pages/pagenames.h"
+#include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -325,7 +326,8 @@ public:
     // from the tree; "" when either has none (the link is then left out).
     std::string HrefBetweenRows(long lFrom, long lTo, const std::string& pageName) {
         if (!cn_) return {};
-        if (!folders_) folders_ = std::make_unique<OutputFolders>(*cn_, nullptr, RootKey());
+        if (!folders_)
+            folders_ = std::make_unique<OutputFolders>(*cn_, ctx_.pDepths, ctx_.pDepths ? 0 : RootKey());
         std::string from, to, error;
         if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
             // A page out of the tree's reach was left out of the site, and
@@ -755,14 +757,15 @@ RenderResult Page(db::Connection& cn, long key, const RenderContext& ctx) {
 RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderContext& ctx) {
     RenderResult r;
     const PageKind* kind = nullptr;
+    store::SiteRoot root;
     long site = ctx.lSiteID;
     long key = nodeKey;
     try {
         // The root is known by the key the rows of its folder name; its row
-        // may have lost that key.
-        store::SiteRoot root;
+        // may have lost that key. A run knows it once for all its pages (in
+        // a damaged project it is found by reading the whole scan).
         if (site != 0) {
-            root = store::FindSiteRoot(cn, site);
+            root = ctx.pDepths ? ctx.pDepths->Root() : store::FindSiteRoot(cn, site);
             if (root.Found() && key == root.key) key = long(root.row);
         }
         db::Recordset rs = cn.OpenRecordset(
@@ -816,7 +819,7 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderCo
         const bool isSite = kind == &kSite;
         return RenderElement<modHTML::FolderData>(
             cn, key, ctx, *kind, "FileStructure",
-            [&](modHTML::FolderData& d) { return modHTML::ReadFolderPage(cn, key, site, d); },
+            [&](modHTML::FolderData& d) { return modHTML::ReadFolderPage(cn, key, site, d, &root); },
             [&](Filler& f, const modHTML::FolderData& d) { FillFolderPage(f, d, isSite); });
     }
     if (kind == &kImage)

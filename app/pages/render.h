@@ -12,6 +12,9 @@
 namespace db {
 class Connection;
 }
+namespace sitetree {
+class FolderDepths;
+}
 namespace store {
 class SitePictures;
 }
@@ -44,6 +47,10 @@ struct RenderContext {
     // an earlier page); the picture's alternative text then stands in its
     // place. None: the picture is one of the result's attachments.
     std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
+    // Documentation mode: the run's placing of the scan's rows
+    // (sitetree::FolderDepths); a link to a page of a row it leaves out is
+    // not written. None: each row is placed by its chain of parents.
+    const sitetree::FolderDepths* pDepths = nullptr;
 };
 
 enum class RenderStatus { Ok, NotFound, Failed };

@@ -45,22 +45,30 @@ bool RowExists(db::Connection& cn, std::int64_t key) {
 }  // namespace
 
 SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID) {
-    // 1. The lowest-keyed row without a parent. In SQLite's order of values
-    //    NULL comes first and text and bytes after every number, so each
-    //    term is a range of the parent key's index, which then reads the
-    //    few rows without a parent of every scan (a condition or an order on
-    //    the key would read the whole table instead).
+    // 1. The lowest-keyed row without a parent that rows of the scan name as
+    //    their parent. In SQLite's order of values NULL comes first and text
+    //    and bytes after every number, so each term is a range of the parent
+    //    key's index, which then reads the few rows without a parent of
+    //    every scan (a condition or an order on the key would read the whole
+    //    table instead); each is then asked for one row below it through the
+    //    same index.
     {
-        std::int64_t lowest = 0;
+        std::vector<std::int64_t> parentless;
         for (db::Recordset rs = cn.OpenRecordset(
                  "SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND "
                  "([ParentID] IS NULL OR [ParentID]<=0 OR [ParentID]>='')",
                  {lSiteID});
              !rs.EOF_(); rs.MoveNext()) {
             const std::int64_t key = rs.Field(0).LongOrZero();
-            if (IsRowKey(key) && (lowest == 0 || key < lowest)) lowest = key;
+            if (IsRowKey(key)) parentless.push_back(key);
         }
-        if (lowest != 0) return {lowest, lowest};
+        std::sort(parentless.begin(), parentless.end());
+        for (const std::int64_t key : parentless)
+            if (!cn.OpenRecordset(
+                       "SELECT 1 FROM [FileStructure] WHERE ([ParentID]=?) AND ([SiteID]=?) LIMIT 1",
+                       {key, lSiteID})
+                     .EOF_())
+                return {key, key};
     }
     // 2. The whole scan: the rows at the top of its chains of parents, and
     //    the keys they name that no row of the scan holds.
@@ -69,22 +77,36 @@ SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID) {
              cn.OpenRecordset("SELECT [PKID], [ParentID] FROM [FileStructure] WHERE ([SiteID]=?)", {lSiteID});
          !rs.EOF_(); rs.MoveNext())
         rows.emplace_back(rs.Field(0).LongOrZero(), ParentKey(rs.Field(1)));
-    std::unordered_set<std::int64_t> keys;
+    std::unordered_set<std::int64_t> keys, named;
     keys.reserve(rows.size());
-    for (const auto& [key, parent] : rows) keys.insert(key);
-    SiteRoot best;
+    for (const auto& [key, parent] : rows) {
+        keys.insert(key);
+        if (parent != key) named.insert(parent);
+    }
+    // The lowest top that rows hang below; else the lowest top (a site of
+    // no rows but its root); else, where every row hangs in a loop, the
+    // lowest key: the scan's first row, whose parent was made one of its
+    // own rows.
+    SiteRoot best, bare, lowest;
     std::vector<std::int64_t> missing;
     bool keyless = false;
     std::int64_t keylessRow = 0;
     for (const auto& [key, parent] : rows) {
         const bool top = parent == 0 || parent == key || !keys.count(parent);
-        if (top && IsRowKey(key) && (!best.Found() || key < best.key)) best = {key, key};
+        if (IsRowKey(key)) {
+            if (top && named.count(key) && (!best.Found() || key < best.key)) best = {key, key};
+            if (top && (!bare.Found() || key < bare.key)) bare = {key, key};
+            if (!lowest.Found() || key < lowest.key) lowest = {key, key};
+        }
         if (parent > 0 && parent != key && !keys.count(parent)) missing.push_back(parent);
-        if (parent == 0 && !IsRowKey(key) && (!keyless || key < keylessRow)) {
+        // A row without a parent that no row names lost its key: one no row
+        // can be found by (-1, 0), or another number.
+        if (parent == 0 && (!IsRowKey(key) || !named.count(key)) && (!keyless || key < keylessRow)) {
             keyless = true;
             keylessRow = key;
         }
     }
+    if (!best.Found()) best = bare.Found() ? bare : lowest;
     std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     for (const std::int64_t m : missing) {

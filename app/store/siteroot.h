@@ -7,19 +7,23 @@
 // parent. One damaged value in the root's row must cost that value only, so
 // the root is not looked up by "ParentID = 0" alone:
 //  1. The lowest-keyed row of the scan that has no parent (its ParentID
-//     empty, 0 or below, or not a number): the root as a scan writes it,
-//     also with a damaged ParentID or folder flag. A second such row (a
-//     crafted "root") has a higher key and is not the root.
-//  2. Failing that, the root's row lost its scan or its key (a damaged
-//     SiteID or PKID), and the rows of its folder still name its key: the
-//     lowest key the scan's rows name as parent that no row of the scan
-//     holds, where a row of that key belongs to no scan of the project (its
-//     SiteID is damaged), or where the scan holds a row without a parent
-//     whose own key is lost (no key a row can be found by, as -1 or 0);
-//     that row stands for the root. A row of the scan with no way up to a
-//     row of the scan is the root too when its key is lower still.
+//     empty, 0 or below, or not a number) and that rows of the scan name as
+//     their parent: the root as a scan writes it, also with a damaged
+//     ParentID or folder flag. A second such row (a crafted "root") has a
+//     higher key, or no row below it, and is not the root.
+//  2. Failing that, the whole scan is read. The root's row lost its scan or
+//     its key (a damaged SiteID or PKID), and the rows of its folder still
+//     name its key: the lowest key the scan's rows name as parent that no
+//     row of the scan holds, where a row of that key belongs to no scan of
+//     the project (its SiteID is damaged), or where the scan holds a row
+//     without a parent that no row names (its own key lost: -1, 0 or
+//     another number); that row stands for the root. Otherwise the lowest
+//     row at the top of its chain of parents that rows hang below; the
+//     lowest top at all (a scan of its root alone); and where every row
+//     hangs in a loop (the root's parent made one of its own rows), the
+//     scan's lowest key, its first row.
 // Step 1 reads through the index on the parent key; step 2 reads the whole
-// scan and is taken only in a damaged project.
+// scan and is taken only in a damaged project or an empty site.
 #include <cstdint>
 
 namespace db {

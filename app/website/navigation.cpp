@@ -516,11 +516,13 @@ void WriteFolderPages(RunState& run) {
                 };
                 std::vector<Child> list;
                 {
+                    // A row the run left out has no page to link to.
                     db::Recordset rs = children.Query({run.lSiteID, folder.key});
                     for (; !rs.EOF_(); rs.MoveNext())
-                        list.push_back({long(rs["PKID"].LongOrZero()), rs["FileName"].TextOrEmpty(),
-                                        rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
-                                        rs["IsFolder"].LongOrZero() != 0});
+                        if (run.depths->Of(rs["PKID"].LongOrZero()) >= 0)
+                            list.push_back({long(rs["PKID"].LongOrZero()), rs["FileName"].TextOrEmpty(),
+                                            rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
+                                            rs["IsFolder"].LongOrZero() != 0});
                 }
                 const FolderElements fe = LoadFolderElements(run.cn, run.lSiteID, folder.key);
                 std::string lines;

@@ -142,6 +142,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
         req.pSitePictures = run.pictures.get();
+        req.pDepths = run.depths.get();
         req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
                                       std::string& sWhy) {
             return run.CopyOnce(job.sRelFolder + sName, sSource, sWhy);
@@ -380,9 +381,9 @@ struct ElementLoop {
     int row;
     const char* picture;
     const char* description;
-    // PKID, the holding file's [FileParent], [NoType] (an empty
-    // AnalyzeContainerFileAs), [NoFile] (no file row holds it), the texts;
-    // one parameter: the site
+    // PKID, the holding file's [FileParent] and [FileKey], [NoType] (an
+    // empty AnalyzeContainerFileAs), [NoFile] (no file row holds it), the
+    // texts; one parameter: the site
     const char* sql;
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
@@ -406,7 +407,10 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
             // Beside the page of the file that holds the element.
             if (rs["NoType"].LongOrZero() != 0)
                 run.LeftOut(loop.procedure, loop.table, kWhyNoContainerType, key, zv::err::kInvalidUseOfNull);
-            else if (rs["NoFile"].LongOrZero() != 0)
+            // The element of a file left out (no way up, too deep, below an
+            // excluded file) is left out with it, as the tree and the
+            // document leave it out.
+            else if (rs["NoFile"].LongOrZero() != 0 || run.depths->Of(rs["FileKey"].LongOrZero()) < 0)
                 run.LeftOut(loop.procedure, loop.table, kWhyNoFile, key, zv::err::kElementNotFound);
             else if (PlaceJob(run, loop.procedure, loop.table, key, long(store::ParentKey(rs["FileParent"])), job))
                 job.sNodeKey = loop.nodeKey(key);
@@ -453,7 +457,7 @@ void CreateMainDocumentation(RunState& run) {
             job.sProgressText = "Documenting: " + Text(rs, "RelationalURL") + name;
             job.sPageName = pages::FilePageName(key, name);
             // An excluded file has no page, and so no place to find.
-            if (!folder && type.LongOrZero() == -1) return true;
+            if (sitetree::IsExcludedFile(rs["IsFolder"], type)) return true;
             if (const int depth = run.depths->Of(key); depth < 0) {
                 run.LeftOut(proc, "FileStructure",
                             depth == sitetree::kTooDeep ? TooDeepWhy() : sitetree::LeftOutWhyText(depth), key,
@@ -508,6 +512,7 @@ void CreateProceduresDocumentation(RunState& run) {
         {"CreateProceduresDocumentation", "FileProcedures", store::kCountProcedures, kRowProcedures,
          "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
          "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent], "
+         "f.[PKID] AS [FileKey], "
          "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
          "[NoFile] "
          "FROM [FileProcedures] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
@@ -528,6 +533,7 @@ void CreateRedirectDocumentation(RunState& run) {
         {"CreateRedirectDocumentation", "FileRedirects", store::kCountRedirects, kRowRedirects, "REDIRECT",
          "Please wait while documentation is being created for the redirects in the project.",
          "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent], "
+         "f.[PKID] AS [FileKey], "
          "r.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
          "[NoFile] "
          "FROM [FileRedirects] AS r LEFT JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
@@ -542,7 +548,7 @@ void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateLinksDocumentation", "FileHRefs", store::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
-              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent], "
+              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
               "h.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
               "[NoFile] "
               "FROM [FileHRefs] AS h LEFT JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
@@ -557,7 +563,7 @@ void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateFormsDocumentation", "FilePosts", store::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
-              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent], "
+              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
               "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
               "[NoFile] "
               "FROM [FilePosts] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
@@ -573,7 +579,7 @@ void CreateTablesDocumentation(RunState& run) {
         run,
         {"CreateTablesDocumentation", "DatabaseTables", store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
-         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent], "
+         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
          "t.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
          "[NoFile] "
          "FROM [DatabaseTables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
@@ -590,7 +596,7 @@ void CreateFieldsDocumentation(RunState& run) {
         {"CreateFieldsDocumentation", "DatabaseFields", store::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
-         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent], "
+         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
          "d.[AnalyzeContainerFileAs] IS NULL AS [NoType], "
          "(t.[PKID] IS NULL OR f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS [NoFile] "
          "FROM [DatabaseFields] AS d LEFT JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "

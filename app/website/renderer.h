@@ -10,6 +10,9 @@
 namespace db {
 class Connection;
 }
+namespace sitetree {
+class FolderDepths;
+}
 namespace store {
 class SitePictures;
 }
@@ -25,6 +28,8 @@ struct PageRequest {
     long lSiteID = 0;           // the scan being documented
     std::string sSiteRealRoot;  // the site's folder, resolved: pictures come only from below it
     store::SitePictures* pSitePictures = nullptr;  // the run's, each picture read once a run
+    const sitetree::FolderDepths* pDepths = nullptr;  // the run's placing of the rows: none linked to
+                                                      // that it leaves out
     // Puts a picture of the site (sSource) beside the page as sName, once a
     // run; false with the reason, for every page that asks, when it is not
     // there.

@@ -338,8 +338,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             if (const int depth = depths.Of(key); depth < 0) {
                 // An excluded file is not missed, as the tree and the
                 // website do not miss it.
-                if (rs["IsFolder"].LongOrZero() != 0 || rs["AnalyzeAsType"].LongOrZero() != -1)
-                    leftOut_.Note(depth, key);
+                if (!sitetree::IsExcludedFile(rs["IsFolder"], rs["AnalyzeAsType"])) leftOut_.Note(depth, key);
                 if (cancel_) break;
                 continue;
             }

@@ -65,6 +65,7 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         // a database of another program (no Version table, none of the
         // scans' tables) is no project, refused in one plain box.
         {"the Version table gone", "DROP TABLE [Version]", "its table Version is missing", true},
+        {"the Version row gone", "DELETE FROM [Version]", "its version is missing (Version holds no row)", true},
         {"the options table gone", "DROP TABLE [Options]", "its table Options is missing", true},
         {"the extended options table gone", "DROP TABLE [ExtendedOptions]",
          "its table ExtendedOptions is missing", true},
@@ -80,6 +81,12 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         {"a root whose parent is -1", InTheRootsRow("ParentID=-1"), "", true, 0, true},
         {"a root whose parent is text", InTheRootsRow("ParentID='abc'"), "", true, 0, true},
         {"a root whose key is -1", InTheRootsRow("PKID=-1"), "", true, 0, true},
+        {"a root whose key is another number",
+         InTheRootsRow("PKID=(SELECT Max(PKID) + 1000 FROM FileStructure)"), "", true, 0, true},
+        // Every row then hangs in a loop through the root.
+        {"a root whose parent is one of its own folders",
+         InTheRootsRow("ParentID=(SELECT PKID FROM FileStructure WHERE FileName='deeper')"), "", true, 0,
+         true},
         {"the one scan of unknown end, looking half made",
          "UPDATE Sites SET ScanComplete=NULL;UPDATE FileStructure SET FileSize=NULL WHERE ParentID=0",
          "ended is not recorded (the file is damaged), and it holds neither the sizes a finished run writes "

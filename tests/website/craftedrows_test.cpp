@@ -6,6 +6,7 @@
 // a run cannot place for its value is left out, counted and named in the log.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
@@ -82,6 +84,12 @@ protected:
         fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
         return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
     }
+    // The same, open on `cn`.
+    store::Project OpenCopyIn(const zvtest::TempDir& docs, db::Connection& cn) const {
+        store::Project project = CopyIn(docs);
+        project.Open(cn);
+        return project;
+    }
 
     zvtest::TempDir program, registry, site, doc;
     zvtest::MessageRecorder boxes;
@@ -109,6 +117,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         bool logged;         // a value of the wrong type (a level is a number: nothing to log)
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
+        const char* valueSql = nullptr;  // the value, read by this query instead
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
@@ -141,6 +150,15 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
         {"a folder made a second root", "FileStructure", "ParentID", "0",
          "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, 3, 2, false, false, ""},
+        // A file of an excluded type has no node, page or section: a row
+        // below it (here a page with its procedures, links and form) has no
+        // way up, and its elements go with it.
+        {"a page below a file of an excluded type", "FileStructure", "ParentID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9, 7, 1, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
+        // A key beyond what the project's keys hold would stand for another.
+        {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +172,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             ASSERT_FALSE(rs.EOF_());
             key = rs.Field(0).AsText();
             rs.Close();
-            const db::Value value = !c.value                                 ? db::Value()
+            const db::Value value = c.valueSql ? cn.OpenRecordset(c.valueSql).Field(0)
+                                    : !c.value ? db::Value()
                                     : std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
                                                                              : db::Value(c.value);
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",
@@ -269,9 +288,8 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
     std::set<std::string> pristineFiles;
     {
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
         pristineFiles = written(docs.Path());
         ASSERT_TRUE(std::any_of(pristineFiles.begin(), pristineFiles.end(), [](const std::string& f) {
@@ -370,9 +388,8 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
     for (const Bomb& b : bombs) {
         SCOPED_TRACE(b.what);
         zvtest::TempDir docs;
-        const store::Project project = CopyIn(docs);
         db::Connection cn;
-        project.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
@@ -412,6 +429,124 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
         EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);
     }
+}
+
+// The pages' links to other pages of the site (an included file's, the
+// tree's): each reaches a page the run wrote. A row the run leaves out has
+// no page, so no page links to it, wherever its parent lies.
+TEST_F(CraftedRows, NoPageLinksToARowTheRunLeftOut) {
+    // The relative links to pages in every page written, and those of them
+    // that reach no file.
+    auto links = [](const std::string& html, size_t& all, std::vector<std::string>& broken) {
+        for (const auto& e : fs::recursive_directory_iterator(html)) {
+            if (e.path().extension() != ".htm") continue;
+            const std::string page = zvtest::ReadFile(e.path().string());
+            for (size_t at = page.find("href=\""); at != std::string::npos;
+                 at = page.find("href=\"", at + 1)) {
+                const size_t from = at + 6, to = page.find('"', from);
+                std::string href = page.substr(from, to - from);
+                href = href.substr(0, href.find_first_of("#?"));
+                if (href.find(':') != std::string::npos || href.size() < 4 ||
+                    href.compare(href.size() - 4, 4, ".htm") != 0)
+                    continue;
+                ++all;
+                std::string file;  // the %XX escapes decoded
+                for (size_t i = 0; i < href.size(); ++i)
+                    if (href[i] == '%' && i + 2 < href.size()) {
+                        file += char(std::stoi(href.substr(i + 1, 2), nullptr, 16));
+                        i += 2;
+                    } else {
+                        file += href[i];
+                    }
+                if (!fs::exists(e.path().parent_path() / file))
+                    broken.push_back(fs::relative(e.path(), html).string() + " -> " + href);
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* sql;      // "" for the pristine project
+        const char* unnamed;  // what no page or folder script names: the left-out row's page
+    };
+    const Case cases[] = {
+        {"the pristine project", "", "zv5000000000_"},
+        {"an included file made a second root",
+         "UPDATE FileStructure SET ParentID=0 WHERE FileName='menu.inc.asp'", "_menu.inc.htm"},
+        {"an included file below a file of an excluded type",
+         "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='notes.tmp') "
+         "WHERE FileName='menu.inc.asp'",
+         "_menu.inc.htm"},
+        {"a file in a folder, its key beyond what a row holds",
+         "UPDATE FileStructure SET PKID=5000000000 WHERE FileName='README'", "zv5000000000_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir docs;
+        db::Connection cn;
+        const store::Project project = OpenCopyIn(docs, cn);
+        if (*c.sql) cn.Execute(c.sql);
+        const website::RunResult r = RunSite(cn, docs, 2);
+        EXPECT_TRUE(r.bWrote);
+        EXPECT_EQ(r.nErrors > 0, *c.sql != 0);
+        size_t all = 0;
+        std::vector<std::string> broken;
+        links(docs.Path() + "HTML", all, broken);
+        EXPECT_GT(all, 10u);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
+        for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML")) {
+            if (e.is_regular_file() && (e.path().extension() == ".htm" || e.path().extension() == ".js")) {
+                EXPECT_EQ(zvtest::ReadFile(e.path().string()).find(c.unnamed), std::string::npos) << e.path();
+            }
+        }
+    }
+}
+
+// Every row any connection of this process reads, counted while `on`.
+std::atomic<long long> gRowsRead{0};
+int CountRow(unsigned, void*, void*, void*) {
+    ++gRowsRead;
+    return 0;
+}
+int TraceRows(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_ROW, CountRow, nullptr);
+    return SQLITE_OK;
+}
+struct RowsRead {
+    RowsRead() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceRows)); }
+    ~RowsRead() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(TraceRows)); }
+};
+
+// The root whose row lost its key is found by reading the whole scan: a run
+// does so a few times, not once for each page, so a project damaged so
+// reads about the rows an intact one reads (a thousand pages more than the
+// fixture's make the difference plain: a read of the scan for each page
+// costs some 200 times as many).
+TEST_F(CraftedRows, ARunFindsADamagedRootOnceNotForEachPage) {
+    auto rowsRead = [&](bool damaged) {
+        zvtest::TempDir docs;
+        db::Connection cn;
+        const store::Project project = OpenCopyIn(docs, cn);
+        cn.Execute(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1000) "
+            "INSERT INTO FileStructure (SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "
+            "AnalyzeAsType) "
+            "SELECT ?, 'f' || n || '.txt', 'TXT', (SELECT PKID FROM FileStructure WHERE FileName='lib'), 0, "
+            "2, 0 "
+            "FROM c",
+            {siteId});
+        if (damaged) cn.Execute(zvtest::InTheRootsRow("PKID=-1"));
+        cn.Close();
+        RowsRead trace;
+        project.Open(cn);
+        gRowsRead = 0;
+        const website::RunResult r = RunSite(cn, docs, 2);
+        EXPECT_TRUE(r.bWrote);
+        EXPECT_EQ(r.nErrors, 0);
+        return gRowsRead.load();
+    };
+    const long long intact = rowsRead(false), damaged = rowsRead(true);
+    EXPECT_GT(intact, 1000);
+    EXPECT_LT(damaged, intact * 2) << intact;
 }
 
 // A chain of folders 100,000 deep below the site's third level (far deeper

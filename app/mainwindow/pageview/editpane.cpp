@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -66,6 +67,27 @@ EditPane::EditPane(QWidget* parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::selectionChanged, this, &EditPane::DisplayChanged);
     connect(this, &QTextEdit::currentCharFormatChanged, this, &EditPane::DisplayChanged);
     connect(this, &QTextEdit::textChanged, this, &EditPane::DisplayChanged);
+}
+
+QVariant EditPane::loadResource(int type, const QUrl& name) {
+    // What is refused comes back as a value of its own, never as none: the
+    // document reads a local file itself where it is given nothing.
+    if (type != QTextDocument::ImageResource) return QVariant(QByteArray());
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return QTextEdit::loadResource(type, name);
+    QImage picture = pictures_ ? pictures_(name.toString(QUrl::FullyEncoded)) : QImage();
+    if (picture.isNull()) picture = MissingPicture();
+    return QVariant(picture);
+}
+
+QImage EditPane::MissingPicture() const {
+    // The style's file mark, as a picture not found shows in a text pane.
+    QImage mark = style()->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16).toImage();
+    if (mark.isNull()) {
+        mark = QImage(16, 16, QImage::Format_ARGB32);
+        mark.fill(Qt::lightGray);
+    }
+    return mark;
 }
 
 void EditPane::focusInEvent(QFocusEvent* e) {

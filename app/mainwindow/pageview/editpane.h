@@ -2,6 +2,7 @@
 // A pane of the description editor: a rich-text editor that answers the
 // toolbar's commands by id (state and execution) and gives its text as a
 // clean HTML body fragment, the form a description is stored in.
+#include <QImage>
 #include <QTextEdit>
 #include <QTextListFormat>
 #include <QVariant>
@@ -32,6 +33,16 @@ class EditPane : public QTextEdit, public IEditPane {
 public:
     explicit EditPane(QWidget* parent = nullptr);
 
+    // What a picture of this computer (a relative address, one from the
+    // root, a file: address) shows: its picture as the site's rule reads
+    // it, or a null image where the rule refuses it (a mark stands in its
+    // place). A stored text is outside input, so without a reader no such
+    // picture is read at all (no device, pipe or file outside the site);
+    // inline pictures show as they are, and nothing else a text names (a
+    // style sheet) is read.
+    using PictureReader = std::function<QImage(const QString& sAddress)>;
+    void SetPictureReader(PictureReader reader) { pictures_ = std::move(reader); }
+
     long QueryStatus(long lCommand) const override;
     QVariant ExecCommand(long lCommand, const QVariant& value = {}) override;
     QString BodyHtml() const override;
@@ -48,6 +59,7 @@ signals:
     void Activated();
 
 protected:
+    QVariant loadResource(int type, const QUrl& name) override;
     void focusInEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -64,4 +76,9 @@ private:
     QString FontFamilyOf(const QTextCharFormat& format) const;
     // The HTML font size (1 to 7) of a character format.
     int HtmlFontSizeOf(const QTextCharFormat& format) const;
+
+    // What stands for a picture the pane does not read.
+    QImage MissingPicture() const;
+
+    PictureReader pictures_;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <exception>
+#include <memory>
 
 #include "app/mainwindow/pageview/editlists.h"
 #include "app/mainwindow/pageview/editpane.h"
@@ -17,6 +18,9 @@
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/pages/descriptions.h"
 #include "app/store/errorlog.h"
+#include "app/store/folderidentity.h"
+#include "app/store/modGenerel.h"
+#include "app/store/sitepictures.h"
 #include "controls/twips.h"
 #include "controls/zvpanel.h"
 #include "platform/core/error.h"
@@ -254,6 +258,30 @@ bool frmEditHTML::Launch(const store::Project& project, long PKID, long lType, Q
     }
 }
 
+void frmEditHTML::SetupPictures() {
+    // A picture of this computer shows as every output shows it: a whole
+    // picture of the site's folder, read once for both panes.
+    std::string siteRoot;
+    try {
+        db::Connection cn;
+        project_.Open(cn);
+        siteRoot = store::ResolvedFolder(modGenerel::GetSiteRootPath(cn, project_.SiteID()));
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "SetupPictures", e);
+    }
+    auto pictures = std::make_shared<store::SitePictures>(siteRoot, project_.DatabasePath());
+    const EditPane::PictureReader read = [pictures](const QString& sAddress) {
+        const std::string address = sAddress.toStdString();
+        std::string real, why, bytes;
+        if (!store::IsLocalAddress(address) || !pictures->ResolveAddress(address, real, why) ||
+            !pictures->Whole(real, why, &bytes))
+            return QImage();
+        return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
+    };
+    DHTMLEdit1->SetPictureReader(read);
+    DHTMLEditShort->SetPictureReader(read);
+}
+
 bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
     try {
         db::Connection cn;
@@ -282,6 +310,7 @@ bool frmEditHTML::LoadPane(EditPane& pane, bool bShort) {
 
 void frmEditHTML::SetupText() {
     try {
+        SetupPictures();
         DHTMLEdit1->SetBodyHtml(QString());
         DHTMLEditShort->SetBodyHtml(QString());
         const pages::DescriptionKind* kind = pages::DescriptionKindOf(lType);

@@ -59,6 +59,8 @@ private:
     void FontCombo_Enter();
     void FontSizeCombo_Click(int index);
     void FontSizeCombo_Enter();
+    // Gives both panes the site's rule for the pictures a text shows.
+    void SetupPictures();
 
     store::Project project_;
     long lPKID = 0;

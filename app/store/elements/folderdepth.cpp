@@ -38,8 +38,12 @@ const char* LeftOutWhyText(int why) {
     }
 }
 
+bool IsExcludedFile(const db::Value& isFolder, const db::Value& analyzeAsType) {
+    return isFolder.LongOrZero() == 0 && analyzeAsType.LongOrZero() == -1;
+}
+
 PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
-                       std::int64_t rootKey)
+                       std::int64_t rootKey, const std::vector<bool>& excluded)
     : depth_(keyParent.size(), kNoWay) {
     // A row without a parent is no root unless it is the root; the rest are
     // out of reach until a chain of parents from the root reaches them.
@@ -57,10 +61,15 @@ PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyPar
     // parents (which the root does not reach) is never entered.
     for (std::size_t q = 0; q < order_.size(); ++q) {
         const std::uint32_t p = order_[q];
+        // An excluded file is shown and written nowhere: nothing below it
+        // has a way up.
+        if (p < excluded.size() && excluded[p]) continue;
         const std::int32_t below =
             depth_[p] == kTooDeep || depth_[p] >= kMaxFolderDepth ? kTooDeep : depth_[p] + 1;
         for (const std::uint32_t* k = children.Begin(p); k != children.End(p); ++k) {
-            if (*k == std::uint32_t(rootIndex)) continue;
+            // A key no row of the project can hold (beyond 32 bits) would
+            // stand for another row: out of reach, with all below it.
+            if (*k == std::uint32_t(rootIndex) || !store::IsRowKey(keyParent[*k].first)) continue;
             depth_[*k] = below;
             order_.push_back(*k);
         }
@@ -71,19 +80,25 @@ FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
     FolderDepths out;
     out.root_ = store::FindSiteRoot(cn, lSiteID);
     std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    std::vector<bool> excluded;
     std::int64_t rootIndex = -1;
-    for (db::Recordset rs =
-             cn.OpenRecordset("SELECT [PKID], [ParentID] FROM [FileStructure] WHERE ([SiteID]=?)", {lSiteID});
+    for (db::Recordset rs = cn.OpenRecordset(
+             "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE ([SiteID]=?)",
+             {lSiteID});
          !rs.EOF_(); rs.MoveNext()) {
         rows.emplace_back(rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)));
+        excluded.push_back(IsExcludedFile(rs.Field(2), rs.Field(3)));
         if (out.root_.Found() && rows.back().first == out.root_.row) rootIndex = std::int64_t(rows.size() - 1);
     }
     // A root row whose SiteID was damaged lies outside the scan's rows.
     if (out.root_.Found() && rootIndex < 0) {
         rows.emplace_back(out.root_.row, 0);
+        excluded.push_back(false);
         rootIndex = std::int64_t(rows.size() - 1);
     }
-    const PlacedRows placed(rows, rootIndex, out.root_.key);
+    // The root is a folder whatever its row says.
+    if (rootIndex >= 0) excluded[std::size_t(rootIndex)] = false;
+    const PlacedRows placed(rows, rootIndex, out.root_.key, excluded);
     out.depth_.reserve(rows.size() + 1);
     for (std::uint32_t i = 0; i < rows.size(); ++i) out.depth_.emplace(rows[i].first, placed.Depth(i));
     // The key the root's folder names, where the root's row lost it.

@@ -14,7 +14,8 @@
 
 namespace db {
 class Connection;
-}
+class Value;
+}  // namespace db
 
 namespace sitetree {
 
@@ -53,6 +54,11 @@ enum LeftOutWhy : int {
 // The reason in the log's words, after "... left out of the tree because".
 const char* LeftOutWhyText(int why);
 
+// Whether a row of FileStructure is a file of an excluded type (its
+// AnalyzeAsType -1): it has no node, no page and no section, and no row
+// hangs below it.
+bool IsExcludedFile(const db::Value& isFolder, const db::Value& analyzeAsType);
+
 // The rows of a scan placed from the root down, breadth first: time and
 // memory in proportion to the rows, whatever their depth or their loops.
 class PlacedRows {
@@ -60,9 +66,12 @@ public:
     // keyParent[i]: row i's key and its parent as store::ParentKey reads it.
     // rootIndex: the row that holds the root, or -1 when none was read;
     // rootKey: the key the rows of the root's folder name (the same as the
-    // row's own key, but for a root row whose key was lost).
+    // row's own key, but for a root row whose key was lost). excluded[i]:
+    // row i is an excluded file (IsExcludedFile); the rows below it, and a
+    // row whose key no row of the project can hold (store::IsRowKey), have
+    // no way up.
     PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
-               std::int64_t rootKey);
+               std::int64_t rootKey, const std::vector<bool>& excluded = {});
     // The placed rows, the root first and every row after its parent, each
     // parent's rows in the order given; rows too deep are in it too (their
     // rows below are too deep as well).

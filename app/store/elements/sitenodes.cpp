@@ -324,8 +324,8 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         auto readRow = [&](db::Recordset& rs) {
             const bool folder = rs.Field(2).LongOrZero() != 0;
             keys.emplace_back(rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)));
-            files.push_back({folder, !folder && rs.Field(5).LongOrZero() == -1, TextOf(rs.Field(3)),
-                             TextOf(rs.Field(4))});
+            files.push_back(
+                {folder, IsExcludedFile(rs.Field(2), rs.Field(5)), TextOf(rs.Field(3)), TextOf(rs.Field(4))});
             if (root.Found() && keys.back().first == root.row) rootIndex = std::int64_t(keys.size() - 1);
         };
         for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
@@ -340,7 +340,11 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         // rows read: it is read by its key.
         if (root.Found() && rootIndex < 0)
             for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext()) readRow(rs);
-        const PlacedRows placed(keys, rootIndex, root.key);
+        // The root is a folder whatever its row says.
+        if (rootIndex >= 0) files[std::size_t(rootIndex)].excluded = false;
+        std::vector<bool> excluded(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) excluded[i] = files[i].excluded;
+        const PlacedRows placed(keys, rootIndex, root.key, excluded);
 
         out.nodes_.reserve(files.size());
         const std::uint16_t pictureSite = b.PictureIndex("SITE");

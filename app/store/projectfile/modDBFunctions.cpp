@@ -458,10 +458,12 @@ std::vector<std::string> LostTables(db::Connection& cn, bool bNameOptionTables) 
     return lost;
 }
 
-// A file without the Version table is a project that lost it when it holds
-// the tables of its scans; any other is no project.
+// A file without the Version table, or with one that holds no row at all,
+// is a project that lost its version when it holds the tables of its scans;
+// any other is no project.
 bool IsProjectWithoutVersion(db::Connection& cn) {
-    return !cn.TableExists("Version") && cn.TableExists("Sites") && cn.TableExists("FileStructure");
+    if (!cn.TableExists("Sites") || !cn.TableExists("FileStructure")) return false;
+    return !cn.TableExists("Version") || cn.OpenRecordset("SELECT 1 FROM [Version] LIMIT 1").EOF_();
 }
 
 // A damaged project file, told once in words that name the damage.
@@ -481,7 +483,8 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         db::Connection cn;
         cn.OpenFile(sPath, access == FileAccess::ReadOnly);
         // A file without the Version table is refused as no project (the
-        // caller says so, in one box), unless it is a project that lost it.
+        // caller says so, in one box), unless it is a project that lost it
+        // (or every row of it).
         const bool versionLost = IsProjectWithoutVersion(cn);
         if (!versionLost && !cn.TableExists("Version")) return false;
         db::Recordset rs =
@@ -494,6 +497,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
             std::string damage;
             const std::optional<VersionTriple> stored =
                 versionLost ? std::nullopt : RecordedVersion(rs, damage);
+            if (versionLost && cn.TableExists("Version")) damage = "its version is missing (Version holds no row)";
             rs.Close();
             const std::vector<std::string> lost =
                 LostTables(cn, versionLost || (stored && *stored == RunningVersion()));

@@ -7,13 +7,17 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,6 +306,58 @@ TEST_F(EditorTest, ATextBeyondADescriptionsBoundsOpensAsTheOutputsShowItAndStays
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(Stored("FileStructure", "Description", 7), bomb);  // unchanged panes are never written
     EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("left out: "), std::string::npos);
+}
+
+// A stored text is outside input: the panes show a picture of this computer
+// only as the outputs do, a whole picture of the site's folder (by a
+// relative address, one from the root or a file: address). Another file a
+// text names (one outside the site, a device, a pipe) is never read; its
+// place shows as a picture that is not there, and the text stays as stored.
+TEST_F(EditorTest, APaneShowsOnlyThePicturesOfTheSitesFolder) {
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+        "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;",
+        43);
+    zvtest::TempDir site, elsewhere;
+    site.Write("images/logo.gif", gif);
+    const std::string outside = elsewhere.Write("outside.gif", gif);
+    const std::string text = "<div><img src=\"images/logo.gif\" alt=\"relative\"> <img src=\"file://" +
+                             site.Path() + "images/logo.gif\"> <img src=\"file://" + outside +
+                             "\"> <img src=\"" + outside + "\"> <img src=\"../" +
+                             std::filesystem::path(elsewhere.Path()).parent_path().filename().string() +
+                             "/outside.gif\"></div>";
+    {
+        db::Connection cn;
+        cn.OpenFile(project.DatabasePath());
+        cn.Execute("INSERT INTO [Sites] ([PKID], [SiteIdentifier], [SiteFolder]) VALUES (1, 'Site', ?)",
+                   {site.Path()});
+        cn.Execute(
+            "INSERT INTO [FileStructure] ([PKID], [SiteID], [ParentID], [IsFolder], [FileName], [FullURL]) "
+            "VALUES (1, 1, 0, -1, 'Site', ?)",
+            {site.Path()});
+        cn.Execute("UPDATE [FileStructure] SET [SiteID]=1, [ParentID]=1, [Description]=? WHERE [PKID]=7",
+                   {text});
+    }
+    EXPECT_FALSE(Run(7, 0, [&](frmEditHTML& w) {
+        QTextDocument* doc = Lower(w)->document();
+        std::vector<QString> names;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    names.push_back(it.fragment().charFormat().toImageFormat().name());
+        ASSERT_EQ(names.size(), 5u);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            // The site's 1x1 picture, or the mark of one not read.
+            const QImage shown = doc->resource(QTextDocument::ImageResource, QUrl(names[i])).value<QImage>();
+            EXPECT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.size() == QSize(1, 1), i < 2);
+        }
+        w.close();
+    }));
+    EXPECT_EQ(Questions(), 0);
+    EXPECT_EQ(Stored("FileStructure", "Description", 7), text);
 }
 
 TEST_F(EditorTest, AnUnsupportedTypeSaysSoAndSavesNothing) {

@@ -2,9 +2,9 @@
 // The about box of the window-control libraries: the control library and the
 // folder picker each open it for their controls, with their own version
 // block. Qt only; it links no other library of the program.
+#include <QtCore/qglobal.h>
 #include <QDialog>
 #include <QString>
-#include <QtCore/qglobal.h>
 #include <cstdint>
 
 #if defined(ZVABOUT_BUILD)

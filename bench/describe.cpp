@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "bench/describegen.h"

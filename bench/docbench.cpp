@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/worddoc/worddoc.h"

@@ -22,8 +22,8 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
-#include "platform/db/db.h"
 #include "bench/toolmain.h"
+#include "platform/db/db.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // (mCaption, mStyle); every other member ends in an underscore.
 #include <QtCore/qglobal.h>
 #include <QColor>
-#include <QObject>
 #include <QCursor>
+#include <QObject>
 #include <QPalette>
 #include <QString>
 #include <cstdint>

@@ -12,8 +12,8 @@
 
 #include "app/scanner/analysers/textread.h"
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"

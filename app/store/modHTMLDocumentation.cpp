@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 #include "platform/html/sanitize.h"

@@ -4,11 +4,11 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <memory>
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QDesignerFormWindowCursorInterface>
 #include <QtDesigner/QDesignerFormWindowInterface>
 #include <QtDesigner/QExtensionManager>
+#include <memory>
 
 #include "controls/imagelistspage.h"
 #include "controls/zvsliderbar.h"

@@ -1,10 +1,10 @@
 #pragma once
 // Qt Designer plugin: the library's widgets in the widget box, created in
 // design mode, and the slider bar's "Image Lists..." task.
-#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <QtDesigner/QDesignerTaskMenuExtension>
 #include <QtDesigner/QExtensionFactory>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <functional>
 
 class QAction;

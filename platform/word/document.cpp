@@ -14,8 +14,8 @@
 
 #include "platform/core/error.h"
 #include "platform/core/systemerror.h"
-#include "platform/word/package.h"
 #include "platform/picture/picture.h"
+#include "platform/word/package.h"
 #include "platform/word/word.h"
 #include "platform/word/wordxml.h"
 

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QUrl>
 #include <functional>
 
 #include "controls/zvbutton.h"

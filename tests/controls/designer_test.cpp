@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMetaProperty>
-#include <QSet>
-#include <QtDesigner/QFormBuilder>
 #include <QPluginLoader>
+#include <QSet>
 #include <QWidget>
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QDesignerTaskMenuExtension>
 #include <QtDesigner/QExtensionManager>
+#include <QtDesigner/QFormBuilder>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <memory>
 

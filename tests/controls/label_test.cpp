@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTemporaryDir>
 
 #include "controls/zvlabel.h"
 #include "tests/controls/controlstest.h"

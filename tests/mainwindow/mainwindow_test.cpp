@@ -1,5 +1,6 @@
 // The main window on a real project: start-up, opening, the two states, the
 // project tree, the delayed page of a click, rescans and window placement.
+#include <sys/stat.h>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>

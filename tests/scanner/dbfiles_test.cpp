@@ -4,8 +4,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
 #include <filesystem>
 #include <map>

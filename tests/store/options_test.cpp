@@ -3,10 +3,10 @@
 
 #include <locale>
 
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modGenerel.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
 #include "tests/store/storetest.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
 #include "systools/zvregistry.h"

@@ -5,8 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "platform/core/programfolder.h"
 #include "tests/store/storetest.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/website/website.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

@@ -2,8 +2,8 @@
 // package it writes: order and kinds of the sections, their texts, tables,
 // index entries and contents, the saves, cancelling and the failure paths.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"

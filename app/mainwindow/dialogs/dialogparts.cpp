@@ -2,8 +2,8 @@
 
 #include <QEvent>
 #include <QFont>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
 

@@ -18,10 +18,10 @@
 #include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
 #include "app/store/errorlog.h"
-#include "app/store/projectfile/modDBFunctions.h"
-#include "app/store/siteroot.h"
 #include "app/store/progress.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/scanstate.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

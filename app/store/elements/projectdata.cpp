@@ -1,7 +1,7 @@
 #include "app/store/elements/projectdata.h"
 
-#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/siteroot.h"
 #include "platform/db/db.h"
 

@@ -7,21 +7,21 @@
 //   g++ -std=c++20 -fPIC $(pkg-config --cflags Qt6Gui) drawpics.cpp
 //       $(pkg-config --libs Qt6Gui) -o /tmp/drawpics
 //   QT_QPA_PLATFORM=offscreen /tmp/drawpics templates/pics
-#include <algorithm>
-#include <cstdint>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
-#include <QFile>
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QTest>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <functional>

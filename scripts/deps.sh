@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need,
 # skipping those already there.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config
+pkgs=(build-essential cmake pkg-config clang-format
       libsqlite3-dev
       qt6-base-dev qt6-base-dev-tools qt6-tools-dev libgl-dev
       mdbtools-dev libglib2.0-dev libstb-dev

@@ -108,22 +108,19 @@ int main(int argc, char** argv) {
     }
     word += "WORDMARK";
     words += "WORDMARK";
-    cn.Execute(
-        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
-        "[FileName]='longword.asp'",
-        {word, word, id});
-    cn.Execute(
-        "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
-        "[ProcedureName] IN ('Wordy', 'Wordier', 'Wordiest')",
-        {word, word, id});
-    cn.Execute(
-        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
-        "[FileName]='ordinarywords.asp'",
-        {words, words, id});
-    cn.Execute(
-        "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
-        "[ProcedureName] IN ('Plain', 'Plainer', 'Plainest')",
-        {words, words, id});
+    // A file and its three procedures, each of both texts.
+    const auto describe = [&](const char* file, const char* procedures, const std::string& text) {
+        cn.Execute(
+            "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+            "[FileName]=?",
+            {text, text, id, file});
+        cn.Execute(std::string("UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE "
+                               "[SiteID]=? AND [ProcedureName] IN ") +
+                       procedures,
+                   {text, text, id});
+    };
+    describe("longword.asp", "('Wordy', 'Wordier', 'Wordiest')", word);
+    describe("ordinarywords.asp", "('Plain', 'Plainer', 'Plainest')", words);
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

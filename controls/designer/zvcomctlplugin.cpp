@@ -10,15 +10,15 @@
 #include <QtDesigner/QExtensionManager>
 #include <memory>
 
-#include "controls/imagelistspage.h"
-#include "controls/zvsliderbar.h"
+#include "controls/widgets/imagelistspage.h"
+#include "controls/widgets/zvsliderbar.h"
 
-#include "controls/zvbutton.h"
-#include "controls/zvfolderbar.h"
-#include "controls/zvimagelist.h"
-#include "controls/zvlabel.h"
-#include "controls/zvpanel.h"
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvbutton.h"
+#include "controls/widgets/zvfolderbar.h"
+#include "controls/widgets/zvimagelist.h"
+#include "controls/widgets/zvlabel.h"
+#include "controls/widgets/zvpanel.h"
+#include "controls/widgets/zvsplitter.h"
 
 ZVWidgetPlugin::ZVWidgetPlugin(QString className, QString toolTip, bool container, Factory factory,
                                QObject* parent)

@@ -15,7 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/core/systemerror.h"
 #include "platform/picture/picture.h"
-#include "platform/word/package.h"
+#include "platform/word/package/package.h"
 #include "platform/word/word.h"
 #include "platform/word/wordxml.h"
 

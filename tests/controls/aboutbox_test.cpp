@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "controls/aboutbox.h"
-#include "controls/zvlabel.h"
-#include "controls/zvpanel.h"
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvlabel.h"
+#include "controls/widgets/zvpanel.h"
+#include "controls/widgets/zvsplitter.h"
 #include "tests/controls/controlstest.h"
 
 namespace {

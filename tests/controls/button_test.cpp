@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "controls/zvbutton.h"
+#include "controls/widgets/zvbutton.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

@@ -15,11 +15,11 @@
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <memory>
 
-#include "controls/zvimagelist.h"
-#include "controls/zvlabel.h"
-#include "controls/zvpanel.h"
-#include "controls/zvsliderbar.h"
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvimagelist.h"
+#include "controls/widgets/zvlabel.h"
+#include "controls/widgets/zvpanel.h"
+#include "controls/widgets/zvsliderbar.h"
+#include "controls/widgets/zvsplitter.h"
 #include "tests/controls/controlstest.h"
 
 namespace {

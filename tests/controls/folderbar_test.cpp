@@ -6,7 +6,7 @@
 #include <map>
 
 #include "controls/drawing.h"
-#include "controls/zvfolderbar.h"
+#include "controls/widgets/zvfolderbar.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

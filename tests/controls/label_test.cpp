@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 
-#include "controls/zvlabel.h"
+#include "controls/widgets/zvlabel.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

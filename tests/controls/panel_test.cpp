@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

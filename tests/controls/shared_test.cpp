@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "controls/propertybag.h"
+#include "controls/widgets/zvfolderbar.h"
+#include "controls/widgets/zvlabel.h"
+#include "controls/widgets/zvpanel.h"
 #include "controls/zvcomctl.h"
-#include "controls/zvfolderbar.h"
-#include "controls/zvlabel.h"
-#include "controls/zvpanel.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-#include "controls/zvsliderbar.h"
+#include "controls/widgets/zvsliderbar.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

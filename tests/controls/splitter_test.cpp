@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <map>
 
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvsplitter.h"
 #include "tests/controls/controlstest.h"
 
 using namespace zvcomctl;

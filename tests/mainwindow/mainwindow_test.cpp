@@ -29,7 +29,7 @@
 #include "app/scanner/references.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/damagedprojects.h"

@@ -22,7 +22,7 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/mainwindow/widgets/messagebox.h"
 #include "app/store/projectfile/modDBFunctions.h"
-#include "controls/zvlabel.h"
+#include "controls/widgets/zvlabel.h"
 #include "platform/core/programfolder.h"
 #include "tests/mainwindow/apptestenv.h"
 #include "tests/support/testsupport.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/mainwindow/widgets/imagelists.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/messages.h"
 
 namespace dialogparts {

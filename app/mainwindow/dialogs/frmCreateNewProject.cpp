@@ -19,7 +19,7 @@
 #include "app/store/folderidentity.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "controls/twips.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "picker/zvadvanceddialog.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"

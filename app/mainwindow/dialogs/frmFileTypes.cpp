@@ -14,7 +14,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "controls/twips.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"

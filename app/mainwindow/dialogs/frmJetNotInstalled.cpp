@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "controls/twips.h"
-#include "controls/zvlabel.h"
+#include "controls/widgets/zvlabel.h"
 
 using zvcomctl::TwipsToPixels;
 

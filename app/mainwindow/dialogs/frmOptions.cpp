@@ -15,7 +15,7 @@
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
 #include "controls/twips.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/mainwindow/progress/CAnimate.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 

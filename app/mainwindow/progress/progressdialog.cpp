@@ -17,7 +17,7 @@
 #include "app/mainwindow/widgets/imagelists.h"
 #include "app/store/errorlog.h"
 #include "controls/twips.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 

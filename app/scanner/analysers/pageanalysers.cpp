@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/scanner/analysers/scriptcontext.h"
-#include "app/scanner/analysers/scriptreading.h"
+#include "app/scanner/analysers/script/scriptcontext.h"
+#include "app/scanner/analysers/script/scriptreading.h"
 #include "app/scanner/analysers/stringroutines.h"
 #include "app/store/errorlog.h"
 #include "platform/core/error.h"

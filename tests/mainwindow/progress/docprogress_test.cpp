@@ -15,7 +15,7 @@
 #include "app/mainwindow/progress/frmDocumentationProgress.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/website/fixturesite.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/labellogic.h"
+#include "controls/logic/labellogic.h"
 
 class QShortcut;
 

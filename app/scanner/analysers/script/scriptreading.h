@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/scanner/analysers/scriptcontext.h"
+#include "app/scanner/analysers/script/scriptcontext.h"
 
 namespace modFileAnalysis {
 

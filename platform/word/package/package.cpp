@@ -1,4 +1,4 @@
-#include "platform/word/package.h"
+#include "platform/word/package/package.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "controls/logic/slidermodel.h"
 #include "controls/propertybag.h"
-#include "controls/slidermodel.h"
+#include "controls/widgets/zvimagelist.h"
 #include "controls/zvcomctl.h"
-#include "controls/zvimagelist.h"
 
 enum ZVBorderStyleConstants : int32_t { zvNone = 0, zvFixedSingle = 1 };
 enum ZVSliderBarStyleConstants : int32_t { zvSmallIcons = 0, zvLargeIcons = 1 };

@@ -1,4 +1,4 @@
-#include "app/scanner/analysers/scriptreading.h"
+#include "app/scanner/analysers/script/scriptreading.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "controls/slidermodel.h"
+#include "controls/logic/slidermodel.h"
 
-#include "controls/sliderbarlogic.h"
+#include "controls/logic/sliderbarlogic.h"
 
 namespace zvcomctl {
 

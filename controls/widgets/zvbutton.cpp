@@ -1,4 +1,4 @@
-#include "controls/zvbutton.h"
+#include "controls/widgets/zvbutton.h"
 
 #include <QEnterEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "controls/zvsliderbar.h"
+#include "controls/widgets/zvsliderbar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "controls/zvfolderbar.h"
+#include "controls/widgets/zvfolderbar.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

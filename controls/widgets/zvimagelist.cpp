@@ -1,4 +1,4 @@
-#include "controls/zvimagelist.h"
+#include "controls/widgets/zvimagelist.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "controls/buttonlogic.h"
+#include "controls/logic/buttonlogic.h"
 
 namespace zvcomctl {
 

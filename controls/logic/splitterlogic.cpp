@@ -1,4 +1,4 @@
-#include "controls/splitterlogic.h"
+#include "controls/logic/splitterlogic.h"
 
 namespace zvcomctl {
 

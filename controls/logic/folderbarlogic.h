@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "controls/propertybag.h"
+#include "controls/widgets/zvimagelist.h"
 #include "controls/zvcomctl.h"
-#include "controls/zvimagelist.h"
 
 enum ZVFolderBarValueConstants : int32_t { zvUnpressed = 0, zvPressed = 1 };
 

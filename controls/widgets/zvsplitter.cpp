@@ -1,4 +1,4 @@
-#include "controls/zvsplitter.h"
+#include "controls/widgets/zvsplitter.h"
 
 #include <QMouseEvent>
 #include <QPainter>

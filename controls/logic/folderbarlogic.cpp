@@ -1,4 +1,4 @@
-#include "controls/folderbarlogic.h"
+#include "controls/logic/folderbarlogic.h"
 
 #include <QApplication>
 #include <QFontMetrics>

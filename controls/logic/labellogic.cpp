@@ -1,4 +1,4 @@
-#include "controls/labellogic.h"
+#include "controls/logic/labellogic.h"
 
 namespace zvcomctl {
 

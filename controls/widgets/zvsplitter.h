@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/splitterlogic.h"
+#include "controls/logic/splitterlogic.h"
 
 class ZVCOMCTL_EXPORT ZVSplitter : public QWidget, private zvcomctl::SplitterHost {
     Q_OBJECT

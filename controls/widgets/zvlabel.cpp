@@ -1,4 +1,4 @@
-#include "controls/zvlabel.h"
+#include "controls/widgets/zvlabel.h"
 
 #include <QDesktopServices>
 #include <QDir>

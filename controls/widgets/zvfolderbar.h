@@ -7,7 +7,7 @@
 // until the host sets Value back to zvUnpressed.
 #include <QWidget>
 
-#include "controls/folderbarlogic.h"
+#include "controls/logic/folderbarlogic.h"
 
 class ZVCOMCTL_EXPORT ZVFolderBar : public QWidget, private zvcomctl::FolderBarHost {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "controls/buttonlogic.h"
+#include "controls/logic/buttonlogic.h"
 
 class QNetworkAccessManager;
 

@@ -1,4 +1,4 @@
-#include "controls/sliderbarlogic.h"
+#include "controls/logic/sliderbarlogic.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "controls/imagelistspage.h"
-#include "controls/sliderbarlogic.h"
+#include "controls/logic/sliderbarlogic.h"
+#include "controls/widgets/imagelistspage.h"
 
 class ZVCOMCTL_EXPORT ZVSliderBar : public QWidget,
                                     private zvcomctl::SliderBarHost,

@@ -1,4 +1,4 @@
-#include "controls/zvpanel.h"
+#include "controls/widgets/zvpanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

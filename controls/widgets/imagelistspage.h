@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QList>
 
+#include "controls/widgets/zvimagelist.h"
 #include "controls/zvcomctl.h"
-#include "controls/zvimagelist.h"
 
 class QComboBox;
 class QPushButton;

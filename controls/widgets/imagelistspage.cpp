@@ -1,4 +1,4 @@
-#include "controls/imagelistspage.h"
+#include "controls/widgets/imagelistspage.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "app/scanner/analysers/scriptcontext.h"
+#include "app/scanner/analysers/script/scriptcontext.h"
 
 #include <cstring>
 

@@ -242,11 +242,7 @@ ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
     switch (lock.CoverNow()) {
         case Cover::Done:
             break;
-        case Cover::Taken:
-            lock.Refuse(Status::InUse, InUseText(sProjectFile, lock.lHolder_));
-            return lock;
-        case Cover::Failed:
-            lock.Refuse(Status::Failed, std::string(lock.sProblem_));
+        case Cover::Refused:
             return lock;
         case Cover::Moved:
             lock.Withdraw();  // status None: taken again
@@ -285,17 +281,7 @@ bool ProjectLock::LockTheLockFile(bool& writable) {
                               " of the project is not a file; remove it, then open the project "
                               "again.");
         }
-        const int e = LockNow(opened.fd);
-        if (e == EWOULDBLOCK) {
-            lHolder_ = FindHolder(opened.fd);
-            ::close(opened.fd);
-            return Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_));
-        }
-        if (e != 0) {
-            ::close(opened.fd);
-            return Refuse(Status::Failed,
-                          CannotLockText("The lock file " + Quoted(sLockFile_) + " of the project", e));
-        }
+        if (!LockOrRefuse(opened.fd, "The lock file " + Quoted(sLockFile_) + " of the project")) return false;
         struct stat there {};
         if (::lstat(sLockFile_.c_str(), &there) == 0 && SameFile(st, there)) {
             fd_ = opened.fd;
@@ -354,16 +340,7 @@ bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
         if (fd >= 0) ::close(fd);
         return Refuse(Status::Failed, CannotLockText(what, e));
     }
-    const int e = LockNow(fd);
-    if (e == EWOULDBLOCK) {
-        lHolder_ = FindHolder(fd);
-        ::close(fd);
-        return Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_));
-    }
-    if (e != 0) {
-        ::close(fd);
-        return Refuse(Status::Failed, CannotLockText(what, e));
-    }
+    if (!LockOrRefuse(fd, what)) return false;
     // The file held until now was the one the new project replaces (a
     // project whose first run never ended, removed from its path): the new
     // file is the project now.
@@ -396,19 +373,20 @@ ProjectLock::Cover ProjectLock::CoverNow() {
         ::close(fd);
         return Cover::Moved;
     }
-    const int e = LockNow(fd);
-    if (e == EWOULDBLOCK) {
-        lHolder_ = FindHolder(fd);
-        ::close(fd);
-        return Cover::Taken;
-    }
-    if (e != 0) {
-        ::close(fd);
-        sProblem_ = CannotLockText("The project file " + Quoted(sProjectFile_), e);
-        return Cover::Failed;
-    }
+    if (!LockOrRefuse(fd, "The project file " + Quoted(sProjectFile_))) return Cover::Refused;
     fileFd_ = fd;
     return Cover::Done;
+}
+
+bool ProjectLock::LockOrRefuse(int fd, const std::string& what) {
+    const int e = LockNow(fd);
+    if (e == 0) return true;
+    // The holder is asked for while fd is open: the kernel lists it by the
+    // file's device and inode.
+    if (e == EWOULDBLOCK) lHolder_ = FindHolder(fd);
+    ::close(fd);
+    return e == EWOULDBLOCK ? Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_))
+                            : Refuse(Status::Failed, CannotLockText(what, e));
 }
 
 void TellRefusal(const ProjectLock& lock) {

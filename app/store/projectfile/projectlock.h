@@ -87,7 +87,7 @@ public:
     void Withdraw();
 
 private:
-    enum class Cover { Done, Taken, Moved, Failed };
+    enum class Cover { Done, Refused, Moved };
     // One try of Take; status None when the path was moved meanwhile. Its
     // steps: the lock file opened and locked, let go of when it is not
     // ours, and the project file locked.
@@ -101,9 +101,12 @@ private:
     // True when the lock file opened is another program's file: it is
     // closed unchanged.
     bool LetGoOfAForeignLockFile();
-    // The project file locked when it is there; Taken sets the holder,
-    // Failed the reason.
+    // The project file locked when it is there; Refused as LockOrRefuse
+    // refuses.
     Cover CoverNow();
+    // Locks the open file fd, or closes it and refuses (false): InUse with
+    // the holder named, or Failed with the system's reason for `what`.
+    bool LockOrRefuse(int fd, const std::string& what);
     // Lets go of everything and says why, keeping the holder; false.
     bool Refuse(Status status, std::string why);
 

@@ -201,23 +201,23 @@ std::vector<ScanState> JudgeScans(db::Connection& cn) {
                                      : "2";
     std::vector<ScanState> scans;
     for (auto rs =
-             cn.OpenRecordset("SELECT s.[PKID], " + flag + ", (CASE WHEN " + flag + "=2 THEN " +
-                              LegacyComplete("s.[PKID]") + " ELSE 0 END) FROM [Sites] s ORDER BY s.[PKID]");
+             cn.OpenRecordset("SELECT s.[PKID], " + flag + ", (CASE WHEN " + flag + "<>0 THEN " +
+                              LegacyComplete("s.[PKID]") + " ELSE 1 END) FROM [Sites] s ORDER BY s.[PKID]");
          !rs.EOF_(); rs.MoveNext()) {
         ScanState scan;
         scan.site = static_cast<long>(rs.LongAt(0));
         scan.flag = static_cast<ScanState::Flag>(rs.LongAt(1));
-        scan.counts =
-            scan.flag == ScanState::kComplete || (scan.flag == ScanState::kUnknown && rs.LongAt(2) != 0);
+        scan.counts = rs.LongAt(2) != 0;
         scans.push_back(scan);
     }
+    // The rule decides every scan but a copy, which never counts (a scan
+    // marked unfinished that holds a text of its own holds a text, so the
+    // rule counts it).
     std::vector<long> counting;
     for (ScanState& scan : scans) {
         if (scan.flag == ScanState::kUnfinished) {
             JudgeUnfinished(cn, scan, counting);
-            if (!scan.copy)
-                scan.counts = scan.ownTexts > 0 ||
-                              cn.OpenRecordset("SELECT " + LegacyComplete("?1"), {scan.site}).LongAt(0) != 0;
+            if (scan.copy) scan.counts = false;
         }
         if (scan.counts) counting.push_back(scan.site);
     }

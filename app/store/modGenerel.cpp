@@ -87,6 +87,13 @@ std::string GetBytes(double dBytes, const std::locale& loc) {
     }
 }
 
+std::string ListInWords(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
     store::SiteRoot root;
     try {

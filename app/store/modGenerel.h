@@ -1,8 +1,9 @@
 #pragma once
-// Small shared routines: byte counts as text, lookups of one value of a scan,
-// and the picture key of a file extension.
+// Small shared routines: byte counts and lists as text, lookups of one value of
+// a scan, and the picture key of a file extension.
 #include <locale>
 #include <string>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -25,6 +26,9 @@ std::string GetSiteRootPath(db::Connection& cn, long lSiteID);
 std::string GetDocumentationFolder(db::Connection& cn, long lSiteID);
 // Sites.SiteIdentifier.
 std::string GetProjectName(db::Connection& cn, long lSiteID);
+
+// Items as a sentence lists them: "a", "a and b", "a, b and c".
+std::string ListInWords(const std::vector<std::string>& items);
 
 // The tree picture key of an extension as stored (upper case, no dot):
 // "UNKNOWN" for any other.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/modOptions.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/error.h"
@@ -57,10 +58,7 @@ std::string FooterBeyondBounds(std::string_view text) {
     add(static_cast<unsigned long long>(cuts.nesting), " tag nested deeper", " tags nested deeper");
     add(static_cast<unsigned long long>(cuts.attributes), " attribute more on one tag",
         " attributes more on one tag");
-    std::string list;
-    for (size_t i = 0; i < over.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == over.size() ? " and " : ", ") + over[i];
-    return "A footer holds at most " + holds + ". This one has " + list +
+    return "A footer holds at most " + holds + ". This one has " + modGenerel::ListInWords(over) +
            ": every page and section leaves them out.";
 }
 

@@ -307,6 +307,9 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     } const damages[] = {
         {"UPDATE [Version] SET [Major]='one'", true, "Version.Major holds 'one'"},
         {"DROP TABLE FileHRefs", false, "its table FileHRefs is missing, and the file cannot be written"},
+        {"DROP TABLE FileHRefs; DROP TABLE FilePosts; DROP TABLE FileRedirects", false,
+         "its tables FileHRefs, FilePosts and FileRedirects are missing, and the file cannot be written to "
+         "make them anew"},
     };
     int n = 0;
     for (const Damage& d : damages) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
@@ -503,10 +504,8 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
                 LostTables(cn, versionLost || (stored && *stored == RunningVersion()));
             if (!lost.empty()) {
                 if (!damage.empty()) damage += "; ";
-                damage += std::string(lost.size() == 1 ? "its table " : "its tables ");
-                for (size_t i = 0; i < lost.size(); ++i)
-                    damage += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
-                damage += lost.size() == 1 ? " is missing" : " are missing";
+                damage += std::string(lost.size() == 1 ? "its table " : "its tables ") +
+                          modGenerel::ListInWords(lost) + (lost.size() == 1 ? " is missing" : " are missing");
             }
             if (!lost.empty() && cn.IsReadOnly()) {
                 // A lost table can neither be made anew here nor be read.

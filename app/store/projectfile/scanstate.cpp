@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
@@ -224,13 +225,6 @@ std::vector<ScanState> JudgeScans(db::Connection& cn) {
     return scans;
 }
 
-std::string ScanList(const std::vector<long>& scans) {
-    std::string list;
-    for (std::size_t i = 0; i < scans.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == scans.size() ? " and " : ", ") + std::to_string(scans[i]);
-    return list;
-}
-
 }  // namespace
 
 bool HasScanState(db::Connection& cn) {
@@ -280,9 +274,9 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
     // No scan counts, so none is a copy of one: each holds neither the sizes
     // a finished run writes nor any description.
-    std::vector<long> unfinished, unknown;
+    std::vector<std::string> unfinished, unknown;
     for (auto it = scans.rbegin(); it != scans.rend(); ++it)
-        (it->flag == ScanState::kUnfinished ? unfinished : unknown).push_back(it->site);
+        (it->flag == ScanState::kUnfinished ? unfinished : unknown).push_back(std::to_string(it->site));
     if (scans.empty()) {
         choice.sProblem = project + "it has no scan.";
     } else {
@@ -290,11 +284,11 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
         std::string what;
         if (!unfinished.empty())
             what = std::string(unfinished.size() == 1 ? "the run of its scan " : "the runs of its scans ") +
-                   ScanList(unfinished) + (unfinished.size() == 1 ? " is" : " are") +
+                   modGenerel::ListInWords(unfinished) + (unfinished.size() == 1 ? " is" : " are") +
                    " recorded as not ended";
         if (!unknown.empty())
             what += std::string(what.empty() ? "" : ", ") + "whether the run of its " +
-                    (unknown.size() == 1 ? "scan " : "scans ") + ScanList(unknown) +
+                    (unknown.size() == 1 ? "scan " : "scans ") + modGenerel::ListInWords(unknown) +
                     " ended is not recorded (the file is damaged)";
         choice.sProblem = project + what + ", and " + (one ? "it holds neither" : "none holds either") +
                           " the sizes a finished run writes " + (one ? "nor" : "or") +

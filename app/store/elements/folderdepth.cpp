@@ -62,8 +62,9 @@ PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyPar
     for (std::size_t q = 0; q < order_.size(); ++q) {
         const std::uint32_t p = order_[q];
         // An excluded file is shown and written nowhere: nothing below it
-        // has a way up.
-        if (p < excluded.size() && excluded[p]) continue;
+        // has a way up. The root (the first) is a folder whatever its row
+        // says.
+        if (q > 0 && p < excluded.size() && excluded[p]) continue;
         const std::int32_t below =
             depth_[p] == kTooDeep || depth_[p] >= kMaxFolderDepth ? kTooDeep : depth_[p] + 1;
         for (const std::uint32_t* k = children.Begin(p); k != children.End(p); ++k) {
@@ -96,8 +97,6 @@ FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
         excluded.push_back(false);
         rootIndex = std::int64_t(rows.size() - 1);
     }
-    // The root is a folder whatever its row says.
-    if (rootIndex >= 0) excluded[std::size_t(rootIndex)] = false;
     const PlacedRows placed(rows, rootIndex, out.root_.key, excluded);
     out.depth_.reserve(rows.size() + 1);
     for (std::uint32_t i = 0; i < rows.size(); ++i) out.depth_.emplace(rows[i].first, placed.Depth(i));

@@ -69,7 +69,7 @@ public:
     // row's own key, but for a root row whose key was lost). excluded[i]:
     // row i is an excluded file (IsExcludedFile); the rows below it, and a
     // row whose key no row of the project can hold (store::IsRowKey), have
-    // no way up.
+    // no way up. The root is a folder whatever excluded says of it.
     PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
                std::int64_t rootKey, const std::vector<bool>& excluded = {});
     // The placed rows, the root first and every row after its parent, each

@@ -313,19 +313,19 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             progress->Yield();
         }
         struct FileRow {
-            bool folder, excluded;
+            bool folder;
             std::string name, ext;
         };
         std::vector<FileRow> files;
         std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // key, parent
+        std::vector<bool> excluded;
         files.reserve(1024);
         root = store::FindSiteRoot(cn, lSiteID);
         std::int64_t rootIndex = -1;
         auto readRow = [&](db::Recordset& rs) {
-            const bool folder = rs.Field(2).LongOrZero() != 0;
             keys.emplace_back(rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)));
-            files.push_back(
-                {folder, IsExcludedFile(rs.Field(2), rs.Field(5)), TextOf(rs.Field(3)), TextOf(rs.Field(4))});
+            files.push_back({rs.Field(2).LongOrZero() != 0, TextOf(rs.Field(3)), TextOf(rs.Field(4))});
+            excluded.push_back(IsExcludedFile(rs.Field(2), rs.Field(5)));
             if (root.Found() && keys.back().first == root.row) rootIndex = std::int64_t(keys.size() - 1);
         };
         for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
@@ -340,10 +340,6 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         // rows read: it is read by its key.
         if (root.Found() && rootIndex < 0)
             for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext()) readRow(rs);
-        // The root is a folder whatever its row says.
-        if (rootIndex >= 0) files[std::size_t(rootIndex)].excluded = false;
-        std::vector<bool> excluded(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i) excluded[i] = files[i].excluded;
         const PlacedRows placed(keys, rootIndex, root.key, excluded);
 
         out.nodes_.reserve(files.size());
@@ -352,7 +348,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         std::unordered_map<std::string, std::uint16_t> extPictures;
         Skipped skipped;
         auto leaveOut = [&](std::uint32_t i, Reason why) {
-            if (files[i].excluded) return;  // an excluded file type: not shown, and not missing
+            if (excluded[i]) return;  // an excluded file type: not shown, and not missing
             skipped.Note(why, kPrefixText[kSite], keys[i].first);
             leftOutNodes.emplace(MapKey(kSite, keys[i].first), why);
         };
@@ -372,7 +368,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             bool added = true;
             if (f.folder) {
                 added = b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].second, std::move(f.name), pictureFolder);
-            } else if (!f.excluded) {
+            } else if (!excluded[i]) {
                 auto it = extPictures.find(f.ext);
                 if (it == extPictures.end())
                     it = extPictures

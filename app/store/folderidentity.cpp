@@ -1,5 +1,6 @@
 #include "app/store/folderidentity.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -109,9 +110,7 @@ bool HasAddressScheme(const std::string& sAddress) {
 
 bool IsLocalAddress(const std::string& sAddress) {
     if (!HasAddressScheme(sAddress)) return sAddress.rfind("//", 0) != 0;
-    std::string scheme = sAddress.substr(0, sAddress.find(':'));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file";
+    return ::strncasecmp(sAddress.c_str(), "file:", 5) == 0;
 }
 
 std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sSiteRealRoot) {
@@ -123,9 +122,8 @@ std::string SiteFileOfAddress(const std::string& sAddress, const std::string& sS
         a.erase(0, 5);
         if (a.rfind("//", 0) == 0) {
             const std::size_t slash = a.find('/', 2);
-            std::string host = a.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (!host.empty() && host != "localhost") return {};
+            const std::string host = a.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+            if (!host.empty() && ::strcasecmp(host.c_str(), "localhost") != 0) return {};
             a = slash == std::string::npos ? std::string() : a.substr(slash);
         }
         if (a.empty() || a[0] != '/') return {};

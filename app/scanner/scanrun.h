@@ -35,10 +35,11 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
 
 // Adds a new scan to the project file, carrying over from the earlier
 // complete scans (scans left by rescans that did not end, copies of the
-// complete scans before them, are removed first and never carried from). The new scan counts, and `project` moves to it, only
-// once every pass is kept. Same ending as CreateProject; a rescan that fails
-// or is killed leaves the project with its earlier scans exactly as they
-// were, and `project` as it was.
+// complete scans before them, are removed first and never carried from).
+// The new scan counts, and `project` moves to it, only once every pass is
+// kept. Same ending as CreateProject; a rescan that fails or is killed
+// leaves the project with its earlier scans exactly as they were, and
+// `project` as it was.
 bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 

@@ -271,20 +271,20 @@ private:
 }  // namespace
 
 WalkLimits WalkLimits::For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
-                           const std::string& sProjectFile) {
+                           const store::Project& project) {
     WalkLimits limits;
     // The recorded documentation folder, and the folder that holds the open
     // project file: a folder changed in the project's properties leaves the
     // file where it was, and the program's own files are never site files.
-    const std::string projectFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
-    std::vector<std::string> own{sDocumentationFolder, projectFolder};
+    std::vector<std::string> own{sDocumentationFolder, project.Folder()};
     for (const auto& folder : own) {
         struct stat st {};
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             limits.excludedFolders.emplace_back(st.st_dev, st.st_ino);
     }
+    const std::string& projectFile = project.DatabasePath();
     struct stat file {};
-    if (!sProjectFile.empty() && ::stat(sProjectFile.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+    if (!projectFile.empty() && ::stat(projectFile.c_str(), &file) == 0 && S_ISREG(file.st_mode))
         limits.projectFile.emplace_back(file.st_dev, file.st_ino);
     if (char* real = ::realpath(sRootFolder.c_str(), nullptr)) {
         limits.rootRealPath = real;
@@ -370,7 +370,7 @@ long AddNewSite(const store::Project& project, const std::string& sProjectName, 
         // Stored whole: the project is read later from any working folder.
         sDocumentationFolder = store::EnsureFolder(store::NormalProjectPath(sDocumentationFolder));
         sRootFolder = store::EnsureFolder(store::NormalProjectPath(sRootFolder));
-        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project.DatabasePath());
+        WalkLimits limits = WalkLimits::For(sRootFolder, sDocumentationFolder, project);
         db::Connection cn;
         project.Open(cn);
         db::Transaction tx(cn);

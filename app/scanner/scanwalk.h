@@ -41,9 +41,9 @@ struct WalkLimits {
     long unlistedFolders = 0;
 
     // The limits of a walk of sRootFolder that documents into
-    // sDocumentationFolder, with the project file sProjectFile.
+    // sDocumentationFolder, for the project in `project`'s file.
     static WalkLimits For(const std::string& sRootFolder, const std::string& sDocumentationFolder,
-                          const std::string& sProjectFile);
+                          const store::Project& project);
 };
 
 // Records a new scan of the site in the project file, in one

@@ -145,7 +145,23 @@ TEST(DatabaseFileReaders, DamagedAndForeignFilesAreRefused) {
             EXPECT_EQ(e.Number(), c.number) << c.name << ": " << e.Description();
         }
     }
-    EXPECT_THROW(dbfiles::ReadDatabaseFileSchema(dir.Path() + "missing.mdb"), zv::Error);
+    // A file that is gone, or a folder where one was, is refused by what it is.
+    dir.Mkdir("folder.mdb");
+    const struct {
+        const char* name;
+        long number;
+        const char* says;
+    } gone[] = {{"missing.mdb", 3024, "Could not find or open file"},
+                {"folder.mdb", 3343, "not a regular file"}};
+    for (const auto& c : gone) {
+        try {
+            dbfiles::ReadDatabaseFileSchema(dir.Path() + c.name);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const zv::Error& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.name << ": " << e.Description();
+            EXPECT_NE(e.Description().find(c.says), std::string::npos) << e.Description();
+        }
+    }
 }
 
 // Readers that misbehave as a reader of a damaged file might.

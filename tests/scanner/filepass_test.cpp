@@ -208,6 +208,38 @@ TEST(ScannerFilePass, PageThatBecameAPipeIsNotWaitedOn) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A page or a picture that is gone by the time the pass reads it, or that
+// is no file (a folder, a named pipe), is refused without waiting, each
+// reader in its own words and number for the log.
+TEST(ScannerFilePass, APageOrPictureThatIsGoneOrNoFileIsRefusedInItsReadersWords) {
+    zvtest::TempDir dir;
+    dir.Mkdir("folder.asp");
+    ASSERT_EQ(::mkfifo((dir.Path() + "pipe.asp").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string page;     // what the page reader says
+        std::string picture;  // what the picture-size reader says
+    } const cases[] = {
+        {"gone.asp", "53 Cannot open file: No such file or directory", "53 File not found"},
+        {"folder.asp", "53 Not a regular file", "53 File not found"},
+        {"pipe.asp", "53 Not a regular file", "53 File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + c.name;
+        PageText page;
+        ImageSize size;
+        long number = 0;
+        std::string text;
+        EXPECT_FALSE(ReadPageText(path, page, number, text));
+        EXPECT_EQ(std::to_string(number) + " " + text, c.page);
+        number = 0;
+        text.clear();
+        EXPECT_FALSE(ReadImageSize(path, size, number, text));
+        EXPECT_EQ(std::to_string(number) + " " + text, c.picture);
+    }
+}
+
 TEST(ScannerFilePass, SingleOperationsOnOneFile) {
     Project p;
     zvtest::MessageRecorder boxes;

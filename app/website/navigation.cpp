@@ -340,17 +340,16 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         }
         const std::string S = HtmlText(site);
         // The scan's root: its pages and folder script lie at the top. It is
-        // a folder whatever its row's flag says.
-        struct Root {
-            long key;
-            bool folder;
-            std::string name;
-        };
-        std::vector<Root> roots;
+        // a folder whatever its row's flag says. 0: no root to show.
+        long rootKey = 0;
+        std::string rootName;
         if (const store::SiteRoot& root = run.depths->Root(); root.Found()) {
             db::Recordset rs =
                 run.cn.OpenRecordset("SELECT [FileName] FROM [FileStructure] WHERE ([PKID]=?)", {root.row});
-            if (!rs.EOF_()) roots.push_back({long(root.key), true, rs["FileName"].TextOrEmpty()});
+            if (!rs.EOF_()) {
+                rootKey = long(root.key);
+                rootName = rs["FileName"].TextOrEmpty();
+            }
         }
         std::string error;
         auto write = [&](const char* name, const std::string& text) {
@@ -370,7 +369,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                   kBandStyle + ">" + S + "</td>\n</tr>\n</table>\n</body>\n</HTML>\n");
 
         const std::string start =
-            roots.empty() ? std::string("contents.htm") : Href("", pages::SiteEntryPageName(roots.front().key));
+            rootKey == 0 ? std::string("contents.htm") : Href("", pages::SiteEntryPageName(rootKey));
         const bool wroteDefault =
             write("default.htm",
                   std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
@@ -417,19 +416,18 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                            kTreeScript +
                            "</HEAD>\n<BODY topmargin=\"0\" leftmargin=\"0\" style=\"margin: 6px 4px\">\n";
         std::string startCall;
-        for (const Root& r : roots) {
-            if (!r.folder) continue;
-            const std::string n = std::to_string(r.key);
-            const std::string rel;
+        if (rootKey != 0) {
+            const std::string n = std::to_string(rootKey);
             tree += "<div style=\"white-space: nowrap\">" +
-                    Toggle("divid" + n, "tn" + n, {}, 1, true, Href(rel, pages::FolderScriptName()), "zvroot" + n) +
+                    Toggle("divid" + n, "tn" + n, {}, 1, true, Href("", pages::FolderScriptName()),
+                           "zvroot" + n) +
                     "<img src=\"zvQMRes/minuslast.gif\" align=\"absmiddle\" id=\"tn" + n +
-                    "\" border=0></a>" + "<a href=\"" + Href(rel, pages::SiteEntryPageName(r.key)) +
+                    "\" border=0></a>" + "<a href=\"" + Href("", pages::SiteEntryPageName(rootKey)) +
                     "\" target=\"HelpContent\"><img src=\"zvQMRes/site.gif\" align=\"absmiddle\" id=\"img" +
                     n + "\" border=0 height=16 width=16>&nbsp;<span id=\"File" + n + "\">" +
-                    HtmlText(r.name) + "</span></a>\n<div id=\"divid" + n + "\" style=\"display: none\">" +
+                    HtmlText(rootName) + "</span></a>\n<div id=\"divid" + n + "\" style=\"display: none\">" +
                     kLoading + "</div>\n</div>\n";
-            if (startCall.empty()) startCall = "zvToggle(document.getElementById(\"zvroot" + n + "\"));";
+            startCall = "zvToggle(document.getElementById(\"zvroot" + n + "\"));";
         }
         tree += "<script type=\"text/javascript\">\n  " + startCall + "\n</script>\n</body>\n</HTML>\n";
         write("tree.htm", tree);

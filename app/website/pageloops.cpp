@@ -326,15 +326,6 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
 bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
               PageJob& job) {
     std::string error;
-    // Only the root hangs from nothing, and its pages are placed apart: a
-    // row (or the file of an element) without a parent is left out.
-    if (lParentKey <= 0) {
-        run.LeftOut(sProcedure, sTable,
-                    std::string(sTable) == "FileStructure" ? sitetree::LeftOutWhyText(sitetree::kNoParent)
-                                                           : kWhyNoFile,
-                    lKey, zv::err::kElementNotFound);
-        return false;
-    }
     if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error)) {
         const auto why = run.folders->Why();
         if (why == pages::OutputFolders::Unplaced::None)
@@ -409,8 +400,8 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
                 run.LeftOut(loop.procedure, loop.table, kWhyNoContainerType, key, zv::err::kInvalidUseOfNull);
             // The element of a file left out (no way up, too deep, below an
             // excluded file) is left out with it, as the tree and the
-            // document leave it out.
-            else if (rs["NoFile"].LongOrZero() != 0 || run.depths->Of(rs["FileKey"].LongOrZero()) < 0)
+            // document leave it out; the root (level 0) is no file.
+            else if (rs["NoFile"].LongOrZero() != 0 || run.depths->Of(rs["FileKey"].LongOrZero()) <= 0)
                 run.LeftOut(loop.procedure, loop.table, kWhyNoFile, key, zv::err::kElementNotFound);
             else if (PlaceJob(run, loop.procedure, loop.table, key, long(store::ParentKey(rs["FileParent"])), job))
                 job.sNodeKey = loop.nodeKey(key);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -92,30 +93,27 @@ RowData ReadRow(const db::Recordset& rs) {
 // placing gives (sitetree::LeftOutWhy): counted, and logged once each with
 // the first row's key, in the words the tree and the website use.
 struct LeftOut {
-    static constexpr int kWhyCount = 3;
-    long count[kWhyCount] = {};
-    long first[kWhyCount] = {};
-    static int Index(int why) { return why == sitetree::kTooDeep ? 1 : why == sitetree::kNoParent ? 2 : 0; }
-    static int Why(int index) {
-        return index == 1 ? sitetree::kTooDeep : index == 2 ? sitetree::kNoParent : sitetree::kNoWay;
-    }
+    struct Tally {
+        long count = 0;
+        long first = 0;
+    };
+    // By reason, logged from kNoWay down (no way up, too deep, no parent).
+    std::map<int, Tally, std::greater<int>> byWhy;
     void Note(int why, long key) {
-        const int r = Index(why);
-        if (count[r]++ == 0) first[r] = key;
+        Tally& t = byWhy[why];
+        if (t.count++ == 0) t.first = key;
     }
     long Report() const {
         long all = 0;
-        for (int r = 0; r < kWhyCount; ++r) {
-            if (count[r] == 0) continue;
-            all += count[r];
-            modMain::LogErrorOnly(kModule, kProcedure,
-                                  Why(r) == sitetree::kNoParent ? zv::err::kInvalidUseOfNull
-                                                                : zv::err::kElementNotFound,
-                                  std::to_string(count[r]) +
-                                      " row(s) of FileStructure left out of the document "
-                                      "because they " +
-                                      sitetree::LeftOutWhyText(Why(r)) + " (first: " + std::to_string(first[r]) +
-                                      ").");
+        for (const auto& [why, t] : byWhy) {
+            all += t.count;
+            modMain::LogErrorOnly(
+                kModule, kProcedure,
+                why == sitetree::kNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound,
+                std::to_string(t.count) +
+                    " row(s) of FileStructure left out of the document "
+                    "because they " +
+                    sitetree::LeftOutWhyText(why) + " (first: " + std::to_string(t.first) + ").");
         }
         return all;
     }

@@ -863,8 +863,7 @@ bool EndsALine(std::string_view tag) {
     size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1, e = b;
     while (e < tag.size() && IsAlpha(tag[e])) ++e;
     const std::string name = Lower(tag.substr(b, e - b));
-    return OneOf(name, {"p", "div", "blockquote", "ul", "ol", "li", "br", "table", "thead", "tbody", "tfoot",
-                        "tr", "td", "th"});
+    return IsTablePart(name) || OneOf(name, {"p", "div", "blockquote", "ul", "ol", "li", "br"});
 }
 
 }  // namespace

@@ -386,16 +386,14 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         zvtest::TempDir docs;
         db::Connection cn;
         const store::Project project = OpenCopyIn(docs, cn);
-        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
-        size_t logged = zvtest::Occurrences(zvtest::ReadFile(logFile), line);
 
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", "a footer within its bounds"));
         const int errorsWithin = RunSite(cn, docs, 2).nErrors;
         EXPECT_FALSE(RunWord(cn, docs).bFooterCut);
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
-        logged = zvtest::Occurrences(zvtest::ReadFile(logFile), line);
+        size_t logged = zvtest::Occurrences(zvtest::ReadFile(logFile), line);
 
         const website::RunResult site = RunSite(cn, docs, 2);
         EXPECT_TRUE(site.bWrote);

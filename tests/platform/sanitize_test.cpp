@@ -7,6 +7,7 @@
 
 #include "platform/html/html.h"
 #include "platform/html/sanitize.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -368,9 +369,8 @@ TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     const std::string paged = html::BreakLongWords(filtered);
     const size_t characters = word.size() / 5 * 4;
     const std::string zwsp = "\xE2\x80\x8B";
-    size_t breaks = 0;
-    for (size_t at = paged.find(zwsp); at != std::string::npos; at = paged.find(zwsp, at + 1)) ++breaks;
-    EXPECT_EQ(breaks, 1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep);
+    EXPECT_EQ(zvtest::Occurrences(paged, zwsp),
+              1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep);
     auto page = html::Document::Parse("<html><body><div id=\"d\"></div></body></html>");
     page->FindById("d").SetInnerHtml(paged);
     std::string text = page->FindById("d").Text();

@@ -28,6 +28,9 @@ private:
 
 std::string ReadFile(const std::string& path);
 
+// How many times `what` occurs in `text` (overlapping ones counted).
+std::size_t Occurrences(const std::string& text, const std::string& what);
+
 // Sets an environment variable (unsets it, given nullptr) while it lives.
 class ScopedEnv {
 public:

@@ -41,12 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // The fixture site scanned into a pristine project, which each case copies
 // and damages.
 class CraftedRows : public ::testing::Test {
@@ -180,7 +174,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
                        {value, key});
         }
         const std::string where = std::string(c.table) + " row " + key + ", column " + c.column + ":";
-        auto logged = [&] { return Count(zvtest::ReadFile(modMain::GetErrorLogFileName()), where); };
+        auto logged = [&] {
+            return zvtest::Occurrences(zvtest::ReadFile(modMain::GetErrorLogFileName()), where);
+        };
         size_t seen = logged();
         // Each read logs the value at most once, however often it meets it.
         auto loggedOnce = [&](size_t expected) {
@@ -390,24 +386,22 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         zvtest::TempDir docs;
         db::Connection cn;
         const store::Project project = OpenCopyIn(docs, cn);
-        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
-        size_t logged = Count(zvtest::ReadFile(logFile), line);
 
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", "a footer within its bounds"));
         const int errorsWithin = RunSite(cn, docs, 2).nErrors;
         EXPECT_FALSE(RunWord(cn, docs).bFooterCut);
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
-        logged = Count(zvtest::ReadFile(logFile), line);
+        size_t logged = zvtest::Occurrences(zvtest::ReadFile(logFile), line);
 
         const website::RunResult site = RunSite(cn, docs, 2);
         EXPECT_TRUE(site.bWrote);
         EXPECT_EQ(site.nErrors, errorsWithin + 1);
         std::string log = zvtest::ReadFile(logFile);
-        EXPECT_EQ(Count(log, line), logged + 1);
+        EXPECT_EQ(zvtest::Occurrences(log, line), logged + 1);
         EXPECT_NE(log.rfind(b.cut), std::string::npos);
-        logged = Count(log, line);
+        logged = zvtest::Occurrences(log, line);
         // Each page holds the footer as cut: a few kilobytes more at most.
         size_t pages = 0;
         for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML")) {
@@ -426,7 +420,7 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         EXPECT_NE(word.sEndText.find("the footer was cut to what a footer holds"), std::string::npos)
             << word.sEndText;
         log = zvtest::ReadFile(logFile);
-        EXPECT_EQ(Count(log, line), logged + 1) << "once per run, not once per section";
+        EXPECT_EQ(zvtest::Occurrences(log, line), logged + 1) << "once per run, not once per section";
         EXPECT_LT(zvtest::ReadPart(word.sDocFile, "word/document.xml").size(), 1024u * 1024);
     }
 }
@@ -627,7 +621,9 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
             EXPECT_LT(siteErrors, kChain);
         }
         const std::string log = zvtest::ReadFile(logFile);
-        EXPECT_EQ(Count(log, std::to_string(siteErrors) + " row(s) of FileStructure left out of the website"), 1u);
+        EXPECT_EQ(zvtest::Occurrences(
+                      log, std::to_string(siteErrors) + " row(s) of FileStructure left out of the website"),
+                  1u);
         if (!loop) {
             uintmax_t script = 0;
             for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
@@ -639,7 +635,9 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
         // the rows too deep, each counted and named once.
         EXPECT_EQ(outcome, int(worddoc::Outcome::Created));
         EXPECT_EQ(wordLeft, treeLeft);
-        EXPECT_EQ(Count(log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"), 1u);
+        EXPECT_EQ(zvtest::Occurrences(
+                      log, std::to_string(treeLeft) + " row(s) of FileStructure left out of the document"),
+                  1u);
     }
 }
 

@@ -1,6 +1,7 @@
 // The description editor under the offscreen platform: what it loads, what it
 // writes, the close question, the toolbar and the font boxes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -314,19 +315,19 @@ TEST_F(EditorTest, ATextBeyondADescriptionsBoundsOpensAsTheOutputsShowItAndStays
 // text names (one outside the site, a device, a pipe) is never read; its
 // place shows as a picture that is not there, and the text stays as stored.
 TEST_F(EditorTest, APaneShowsOnlyThePicturesOfTheSitesFolder) {
-    const std::string gif(
-        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
-        "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-        "D\x01\x00;",
-        43);
+    const std::string gif = zvtest::WholeGif(1, 1);
     zvtest::TempDir site, elsewhere;
     site.Write("images/logo.gif", gif);
     const std::string outside = elsewhere.Write("outside.gif", gif);
-    const std::string text = "<div><img src=\"images/logo.gif\" alt=\"relative\"> <img src=\"file://" +
-                             site.Path() + "images/logo.gif\"> <img src=\"file://" + outside +
-                             "\"> <img src=\"" + outside + "\"> <img src=\"../" +
-                             std::filesystem::path(elsewhere.Path()).parent_path().filename().string() +
-                             "/outside.gif\"></div>";
+    // In the site's folder, but no file to read: opening the pipe would wait
+    // for a writer, reading the device would not end.
+    ASSERT_EQ(::mkfifo((site.Path() + "images/pipe.gif").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", site.Path() + "images/zero.gif");
+    const std::string text =
+        "<div><img src=\"images/logo.gif\" alt=\"relative\"> <img src=\"file://" + site.Path() +
+        "images/logo.gif\"> <img src=\"file://" + outside + "\"> <img src=\"" + outside +
+        "\"> <img src=\"../" + std::filesystem::path(elsewhere.Path()).parent_path().filename().string() +
+        "/outside.gif\"> <img src=\"images/pipe.gif\"> <img src=\"images/zero.gif\"></div>";
     {
         db::Connection cn;
         cn.OpenFile(project.DatabasePath());
@@ -346,7 +347,7 @@ TEST_F(EditorTest, APaneShowsOnlyThePicturesOfTheSitesFolder) {
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 if (it.fragment().charFormat().isImageFormat())
                     names.push_back(it.fragment().charFormat().toImageFormat().name());
-        ASSERT_EQ(names.size(), 5u);
+        ASSERT_EQ(names.size(), 7u);
         for (size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(names[i].toStdString());
             // The site's 1x1 picture, or the mark of one not read.

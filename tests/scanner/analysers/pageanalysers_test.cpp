@@ -872,11 +872,7 @@ TEST(ScannerText, SkippedMarkersOfOneFileAreLoggedAFewTimesOnly) {
 
     std::string log;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) log += zvtest::ReadFile(e.path());
-    auto count = [&](const std::string& what) {
-        size_t n = 0;
-        for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
-        return n;
-    };
+    auto count = [&](const std::string& what) { return zvtest::Occurrences(log, what); };
     EXPECT_EQ(count("(broken.asp)"), 21u);  // twenty entries and the note that more were left out
     EXPECT_EQ(count("Further skipped entries of this file are not logged."), 1u);
     EXPECT_EQ(count("(other.asp)"), 1u);  // the next file is logged again

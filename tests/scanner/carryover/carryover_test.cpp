@@ -573,11 +573,8 @@ document.write('<form name="f" action="'+C+'" method="post">');
          {R"(link """)", R"(parameter "'new_page'" of "Function openWindow")",
           R"(parameter ""''"" of "Function Q")", R"(parameter "2" of "Function pages")"})
         EXPECT_NE(log.find("The texts of the " + left + tail), std::string::npos) << left << "\n" << log;
-    size_t count = 0;
-    for (size_t p = log.find("The texts of the "); p != std::string::npos;
-         p = log.find("The texts of the ", p + 1))
-        ++count;
-    EXPECT_EQ(count, 7u) << log;  // the link, and six pieces of parameter lists past their ends
+    // The link, and six pieces of parameter lists past their ends.
+    EXPECT_EQ(zvtest::Occurrences(log, "The texts of the "), 7u) << log;
 }
 
 // Links and forms a script writes whose values the earlier reading cut out
@@ -696,11 +693,7 @@ response.Write "<form method=" & DblQt("get") & " name=" & DblQt("frmTwo") & " a
     }
     // Only the changed link stays behind, named once, by the first rescan.
     const std::string log = Log();
-    size_t count = 0;
-    for (size_t p = log.find("The texts of the "); p != std::string::npos;
-         p = log.find("The texts of the ", p + 1))
-        ++count;
-    EXPECT_EQ(count, 1u) << log;
+    EXPECT_EQ(zvtest::Occurrences(log, "The texts of the "), 1u) << log;
     EXPECT_NE(
         log.find("The texts of the link \"javascript:set_datetime('+d+')\" of \"changed.asp\" stay in scan " +
                  std::to_string(first)),

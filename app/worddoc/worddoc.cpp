@@ -169,12 +169,10 @@ private:
                 say(result_.nMissingPictures, " picture is missing", " pictures are missing");
                 say(result_.nLeftOut, " row was left out", " rows were left out");
                 if (result_.bFooterCut) lost.push_back("the footer was cut to what a footer holds");
-                std::string text;
-                for (size_t i = 0; i < lost.size(); ++i)
-                    text += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
-                result_.sEndText = lost.empty() ? std::string(kCreatedText)
-                                                : std::string(kCreatedText) + " " + text + "; " +
-                                                      modMain::ErrorLogNamed() + " tells why.";
+                result_.sEndText = lost.empty()
+                                       ? std::string(kCreatedText)
+                                       : std::string(kCreatedText) + " " + modGenerel::ListInWords(lost) +
+                                             "; " + modMain::ErrorLogNamed() + " tells why.";
                 break;
             }
             case Outcome::Cancelled:

@@ -10,6 +10,7 @@
 
 #include "app/pages/modHTML.h"
 #include "app/pages/pagenames.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
@@ -327,7 +328,8 @@ public:
     std::string HrefBetweenRows(long lFrom, long lTo, const std::string& pageName) {
         if (!cn_) return {};
         if (!folders_)
-            folders_ = std::make_unique<OutputFolders>(*cn_, ctx_.pDepths, ctx_.pDepths ? 0 : RootKey());
+            folders_ = std::make_unique<OutputFolders>(*cn_, ctx_.pRows ? &ctx_.pRows->Files() : nullptr,
+                                                       ctx_.pRows ? 0 : RootKey());
         std::string from, to, error;
         if (!folders_->PageFolderOfRow(lFrom, from, error) || !folders_->PageFolderOfRow(lTo, to, error)) {
             // A page out of the tree's reach was left out of the site, and
@@ -383,6 +385,19 @@ std::string WithParams(const std::string& address, const std::string& params) {
     return params.empty() ? address : address + "?" + params;
 }
 
+// The items of a list a page shows: in a run, those the run documents (the
+// rest have no page, and are counted where the run leaves them out).
+template <class Coll, class Key>
+std::vector<typename Coll::Record> Shown(const Filler& f, const std::shared_ptr<Coll>& coll,
+                                         sitetree::RowKind kind, Key key) {
+    std::vector<typename Coll::Record> out;
+    if (!coll) return out;
+    const sitetree::DocumentedRows* rows = f.Ctx().pRows;
+    for (const typename Coll::Record& item : *coll)
+        if (item && (!rows || rows->Documented(kind, key(*item)))) out.push_back(item);
+    return out;
+}
+
 void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.Text("Filename", d.FileName);
     f.Text("Filename1", d.FileName);
@@ -392,22 +407,28 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
 
-    f.ListBlock(
-        "tblProceduresHeader", "NoOfProcedures", "tblProcedures", d.Procedures->Count(), 3,
-        [&](html::Element row, long i) {
-            auto p = d.Procedures->Item(i);
-            f.ItemRow(
-                row,
-                [&](html::Element cell) {
-                    f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
-                           UrlEscapePath(ProcedurePageName(p->PKID(), p->ProcedureName())),
-                           p->ProcedureType() + kNbsp + p->ProcedureName());
-                },
-                p->ShortDescription());
-        });
-    f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", d.Redirects->Count(), 3,
+    const auto procedures =
+        Shown(f, d.Procedures, sitetree::RowKind::Procedures, [](const clsProc& p) { return p.PKID(); });
+    const auto redirects =
+        Shown(f, d.Redirects, sitetree::RowKind::Redirects, [](const clsRedir& r) { return r.PKID(); });
+    const auto forms = Shown(f, d.Posts, sitetree::RowKind::Forms, [](const clsPost& p) { return p.PKID(); });
+    const auto links =
+        Shown(f, d.HRefs, sitetree::RowKind::Links, [](const clsHref& h) { return h.sHREFPKID(); });
+    f.ListBlock("tblProceduresHeader", "NoOfProcedures", "tblProcedures", long(procedures.size()), 3,
                 [&](html::Element row, long i) {
-                    auto r = d.Redirects->Item(i);
+                    const auto& p = procedures[std::size_t(i - 1)];
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            f.Link(cell, "FUNCTIONID" + LongText(p->PKID()),
+                                   UrlEscapePath(ProcedurePageName(p->PKID(), p->ProcedureName())),
+                                   p->ProcedureType() + kNbsp + p->ProcedureName());
+                        },
+                        p->ShortDescription());
+                });
+    f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", long(redirects.size()), 3,
+                [&](html::Element row, long i) {
+                    const auto& r = redirects[std::size_t(i - 1)];
                     f.ItemRow(
                         row,
                         [&](html::Element cell) {
@@ -417,9 +438,9 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         },
                         r->ShortDescription());
                 });
-    f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", d.Posts->Count(), 3,
+    f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", long(forms.size()), 3,
                 [&](html::Element row, long i) {
-                    auto p = d.Posts->Item(i);
+                    const auto& p = forms[std::size_t(i - 1)];
                     f.ItemRow(
                         row,
                         [&](html::Element cell) {
@@ -428,48 +449,47 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         },
                         p->ShortDescription());
                 });
-    f.ListBlock("tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
-                [&](html::Element row, long i) {
-                    auto inc = d.IncludeFiles->Item(i);
-                    std::string description = inc->ShortDescription();
-                    const bool resolved = inc->IncludeFileID() != 0;
-                    const bool excluded = resolved && inc->AnalyzeTypeOfRelationalURL() == -1;
-                    if (excluded) description = "(This filetype is excluded in this project)";
-                    f.ItemRow(
-                        row,
-                        [&](html::Element cell) {
-                            if (!resolved || excluded) {
-                                cell.AppendText(inc->RelationalURL());
-                                return;
-                            }
-                            // The included file's page, named from its own row, in
-                            // its own folder of the tree.
-                            std::string href;
-                            if (f.Doc()) {
-                                href = f.HrefBetweenRows(
-                                    d.PKID, inc->IncludeFileID(),
-                                    FilePageName(inc->IncludeFileID(), inc->IncludedFilename()));
-                                if (href.empty()) {
-                                    cell.AppendText(inc->RelationalURL());
-                                    return;
-                                }
-                            }
-                            f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()), href,
-                                   inc->RelationalURL());
-                        },
-                        excluded ? modHTML::HTMLEncode(description) : description);
-                });
     f.ListBlock(
-        "tblHRefsHeader", "NoOfLinks", "tblHRefs", d.HRefs->Count(), 3, [&](html::Element row, long i) {
-            auto h = d.HRefs->Item(i);
+        "tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
+        [&](html::Element row, long i) {
+            auto inc = d.IncludeFiles->Item(i);
+            std::string description = inc->ShortDescription();
+            const bool resolved = inc->IncludeFileID() != 0;
+            const bool excluded = resolved && inc->AnalyzeTypeOfRelationalURL() == -1;
+            if (excluded) description = "(This filetype is excluded in this project)";
             f.ItemRow(
                 row,
                 [&](html::Element cell) {
-                    f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
-                           UrlEscapePath(LinkPageName(h->sHREFPKID())), h->sHrefHREF());
+                    if (!resolved || excluded) {
+                        cell.AppendText(inc->RelationalURL());
+                        return;
+                    }
+                    // The included file's page, named from its own row, in
+                    // its own folder of the tree.
+                    std::string href;
+                    if (f.Doc()) {
+                        href = f.HrefBetweenRows(d.PKID, inc->IncludeFileID(),
+                                                 FilePageName(inc->IncludeFileID(), inc->IncludedFilename()));
+                        if (href.empty()) {
+                            cell.AppendText(inc->RelationalURL());
+                            return;
+                        }
+                    }
+                    f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()), href, inc->RelationalURL());
                 },
-                h->sHREFShortDescription());
+                excluded ? modHTML::HTMLEncode(description) : description);
         });
+    f.ListBlock("tblHRefsHeader", "NoOfLinks", "tblHRefs", long(links.size()), 3,
+                [&](html::Element row, long i) {
+                    const auto& h = links[std::size_t(i - 1)];
+                    f.ItemRow(
+                        row,
+                        [&](html::Element cell) {
+                            f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
+                                   UrlEscapePath(LinkPageName(h->sHREFPKID())), h->sHrefHREF());
+                        },
+                        h->sHREFShortDescription());
+                });
 }
 
 void FillImagePage(Filler& f, const modHTML::ImageData& d) {
@@ -528,9 +548,11 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
     f.EditLink("SDProcID", "SDPROCID", d.PKID);
     f.EditLink("FDProcID", "FDPROCID", d.PKID);
     f.Html("ProcedureSyntax", d.Syntax);
-    f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams", d.Parameters->Count(), 3,
-                [&](html::Element row, long i) {
-                    auto p = d.Parameters->Item(i);
+    const auto parameters = Shown(f, d.Parameters, sitetree::RowKind::Parameters,
+                                  [](const clsProcParams& p) { return p.PKID(); });
+    f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams", long(parameters.size()),
+                3, [&](html::Element row, long i) {
+                    const auto& p = parameters[std::size_t(i - 1)];
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
                     f.SetDescription(description, p->Description());
@@ -584,9 +606,11 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDPAGEID", "SDPAGEID", d.PKID);
     f.EditLink("FDPAGEID", "FDPAGEID", d.PKID);
-    f.ListBlock("tblTablesHeader", "NoOfTables", "tblTables", d.Tables->Count(), 3,
+    const auto tables =
+        Shown(f, d.Tables, sitetree::RowKind::Tables, [](const clsTable& t) { return t.PKID(); });
+    f.ListBlock("tblTablesHeader", "NoOfTables", "tblTables", long(tables.size()), 3,
                 [&](html::Element row, long i) {
-                    auto t = d.Tables->Item(i);
+                    const auto& t = tables[std::size_t(i - 1)];
                     f.ItemRow(
                         row,
                         [&](html::Element cell) {
@@ -604,9 +628,11 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDTABLEID", "SDTABLEID", d.PKID);
     f.EditLink("FDTABLEID", "FDTABLEID", d.PKID);
+    const auto fields =
+        Shown(f, d.Fields, sitetree::RowKind::Fields, [](const clsField& fl) { return fl.PKID(); });
     f.ListBlock(
-        "tblFieldsHeader", "NoOfFields", "tblFields", d.Fields->Count(), 4, [&](html::Element row, long i) {
-            auto fl = d.Fields->Item(i);
+        "tblFieldsHeader", "NoOfFields", "tblFields", long(fields.size()), 4, [&](html::Element row, long i) {
+            const auto& fl = fields[std::size_t(i - 1)];
             f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
                    UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
             Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
@@ -765,11 +791,12 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderCo
         // may have lost that key. A run knows it once for all its pages (in
         // a damaged project it is found by reading the whole scan).
         if (site != 0) {
-            root = ctx.pDepths ? ctx.pDepths->Root() : store::FindSiteRoot(cn, site);
+            root = ctx.pRows ? ctx.pRows->Files().Root() : store::FindSiteRoot(cn, site);
             if (root.Found() && key == root.key) key = long(root.row);
         }
         db::Recordset rs = cn.OpenRecordset(
-            "SELECT [IsFolder], [ParentID], [FileExt], [SiteID] FROM [FileStructure] WHERE ([PKID]=?)",
+            "SELECT [PKID], [IsFolder], [ParentID], [AnalyzeAsType], [SiteID] FROM [FileStructure] WHERE "
+            "([PKID]=?)",
             {key});
         if (rs.EOF_()) {
             r.status = RenderStatus::NotFound;
@@ -785,14 +812,11 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderCo
         } else if (rs["IsFolder"].LongOrZero() != 0) {
             kind = &kFolder;
         } else {
-            const std::string ext = rs["FileExt"].TextOrEmpty();
-            rs.Close();
-            switch (modHTMLDocumentation::GetAnalyzeFileAsType(cn, site, ext)) {
+            // The file's own type, as every output reads it: the page shows
+            // what the row holds.
+            switch (sitetree::FileTypeOf(rs["AnalyzeAsType"])) {
                 case -1:
                     kind = &kExcluded;
-                    break;
-                case 0:
-                    kind = &kUnknown;
                     break;
                 case 1:
                     kind = &kServerPage;
@@ -807,8 +831,8 @@ RenderResult RenderFileOrFolder(db::Connection& cn, long nodeKey, const RenderCo
                     kind = &kDatabase;
                     break;
                 default:
-                    r.status = RenderStatus::NotFound;  // no page for such a type
-                    return r;
+                    kind = &kUnknown;
+                    break;
             }
         }
     } catch (const std::exception& e) {

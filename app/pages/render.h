@@ -13,7 +13,7 @@ namespace db {
 class Connection;
 }
 namespace sitetree {
-class FolderDepths;
+class DocumentedRows;
 }
 namespace store {
 class SitePictures;
@@ -47,10 +47,11 @@ struct RenderContext {
     // an earlier page); the picture's alternative text then stands in its
     // place. None: the picture is one of the result's attachments.
     std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
-    // Documentation mode: the run's placing of the scan's rows
-    // (sitetree::FolderDepths); a link to a page of a row it leaves out is
-    // not written. None: each row is placed by its chain of parents.
-    const sitetree::FolderDepths* pDepths = nullptr;
+    // Documentation mode: the run's rows (sitetree::DocumentedRows): what it
+    // leaves out is in no list of a page, and no link leads to its page.
+    // None: each row is placed by its chain of parents, and a page lists
+    // every element its row holds.
+    const sitetree::DocumentedRows* pRows = nullptr;
 };
 
 enum class RenderStatus { Ok, NotFound, Failed };

@@ -20,7 +20,7 @@ public:
         ctx.lSiteID = r.lSiteID;
         ctx.sSiteRealRoot = r.sSiteRealRoot;
         ctx.pSitePictures = r.pSitePictures;
-        ctx.pDepths = r.pDepths;
+        ctx.pRows = r.pRows;
         ctx.copyBeside = r.copyBeside;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
         if (res.status != pages::RenderStatus::Ok) {

@@ -14,6 +14,7 @@
 
 #include "app/pages/pagenames.h"
 #include "app/pages/render.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/modGenerel.h"
@@ -139,13 +140,18 @@ struct Item {
 };
 using ItemMap = std::unordered_map<long, std::vector<Item>>;
 
-// The elements of every file of one folder, by file key, in key order.
-ItemMap LoadItems(db::Connection& cn, long lSiteID, long lFolderID, const std::string& sql) {
+// The elements of every file of one folder, by file key, in key order: those
+// the run documents (the rest have no page).
+ItemMap LoadItems(db::Connection& cn, const sitetree::DocumentedRows& rows, sitetree::RowKind kind,
+                  long lSiteID, long lFolderID, const std::string& sql) {
     ItemMap out;
     db::Recordset rs = cn.OpenRecordset(sql, {lSiteID, lFolderID});
-    for (; !rs.EOF_(); rs.MoveNext())
-        out[long(rs["Owner"].LongOrZero())].push_back(
-            {long(rs["PKID"].LongOrZero()), rs["Name"].TextOrEmpty(), rs["Extra"].TextOrEmpty()});
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        const long key = long(rs["PKID"].LongOrZero());
+        if (rows.Documented(kind, key))
+            out[long(rs["Owner"].LongOrZero())].push_back(
+                {key, rs["Name"].TextOrEmpty(), rs["Extra"].TextOrEmpty()});
+    }
     return out;
 }
 
@@ -159,24 +165,26 @@ struct FolderElements {
     ItemMap procs, redirs, links, forms, tables, fields;
 };
 
-FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolderID) {
+FolderElements LoadFolderElements(db::Connection& cn, const sitetree::DocumentedRows& rows, long lSiteID,
+                                  long lFolderID) {
     // From the folder's files to their elements, each through its key's
     // index, never over a whole element table.
     const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
     const std::string where =
         " WHERE (e.[tblFileStructureID] IN " + files +
         ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
-    auto load = [&](const char* table, const char* name, const char* extra) {
-        return LoadItems(cn, lSiteID, lFolderID,
+    auto load = [&](sitetree::RowKind kind, const char* name, const char* extra) {
+        const char* table = sitetree::TableOf(kind);
+        return LoadItems(cn, rows, kind, lSiteID, lFolderID,
                          std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
                              "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + where);
     };
     FolderElements fe;
-    fe.procs = load("FileProcedures", "ProcedureName", "e.[ProcedureType]");
-    fe.redirs = load("FileRedirects", "RelationalURL", "''");
-    fe.links = load("FileHRefs", "HRef", "''");
-    fe.forms = load("FilePosts", "FormName", "''");
-    fe.tables = load("DatabaseTables", "TableName", "''");
+    fe.procs = load(sitetree::RowKind::Procedures, "ProcedureName", "e.[ProcedureType]");
+    fe.redirs = load(sitetree::RowKind::Redirects, "RelationalURL", "''");
+    fe.links = load(sitetree::RowKind::Links, "HRef", "''");
+    fe.forms = load(sitetree::RowKind::Forms, "FormName", "''");
+    fe.tables = load(sitetree::RowKind::Tables, "TableName", "''");
     for (auto& [owner, list] : fe.tables) {
         std::vector<Item> kept;
         for (Item& t : list)
@@ -184,7 +192,7 @@ FolderElements LoadFolderElements(db::Connection& cn, long lSiteID, long lFolder
         list = std::move(kept);
     }
     fe.fields = LoadItems(
-        cn, lSiteID, lFolderID,
+        cn, rows, sitetree::RowKind::Fields, lSiteID, lFolderID,
         "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
         "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
         "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " +
@@ -522,7 +530,7 @@ void WriteFolderPages(RunState& run) {
                                             rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
                                             rs["IsFolder"].LongOrZero() != 0});
                 }
-                const FolderElements fe = LoadFolderElements(run.cn, run.lSiteID, folder.key);
+                const FolderElements fe = LoadFolderElements(run.cn, *run.rows, run.lSiteID, folder.key);
                 std::string lines;
                 for (size_t i = 0; i < list.size(); ++i) {
                     const Child& c = list[i];

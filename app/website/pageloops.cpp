@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pages/pagenames.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
@@ -43,12 +44,49 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
 }
 
 void RunState::LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
-                       long lNumber) {
-    ++nErrors;
+                       long lNumber, long lCount) {
+    if (lCount <= 0) return;
+    nErrors += int(lCount);
     Tally& t = leftOut_[{sProcedure, sTable, sWhy}];
-    if (t.count++ == 0) {
-        t.first = lKey;
-        t.number = lNumber;
+    if (t.count == 0 || lKey < t.first) t.first = lKey;
+    if (t.count == 0) t.number = lNumber;
+    t.count += lCount;
+}
+
+namespace {
+// The step that leaves out the rows of a kind.
+const char* StepOf(sitetree::RowKind kind) {
+    switch (kind) {
+        case sitetree::RowKind::Files:
+            return "CreateMainDocumentation";
+        case sitetree::RowKind::Procedures:
+        case sitetree::RowKind::Parameters:
+            return "CreateProceduresDocumentation";
+        case sitetree::RowKind::Redirects:
+            return "CreateRedirectDocumentation";
+        case sitetree::RowKind::Forms:
+            return "CreateFormsDocumentation";
+        case sitetree::RowKind::Links:
+            return "CreateLinksDocumentation";
+        case sitetree::RowKind::Tables:
+            return "CreateTablesDocumentation";
+        case sitetree::RowKind::Fields:
+            return "CreateFieldsDocumentation";
+    }
+    return "DocumentSite";
+}
+}  // namespace
+
+void RunState::LeftOutByTheRule() {
+    for (int k = 0; k < sitetree::kRowKindCount; ++k) {
+        const auto kind = sitetree::RowKind(k);
+        for (int why = -1; why >= -sitetree::kLeftOutWhyCount; --why)
+            // The rows too deep share their line with those too deep for the
+            // site's own folders (PlaceJob).
+            LeftOut(StepOf(kind), sitetree::TableOf(kind),
+                    why == sitetree::kTooDeep ? TooDeepWhy() : sitetree::LeftOutWhyText(why),
+                    long(rows->FirstLeftOut(kind, why)), sitetree::LeftOutWhyNumber(why),
+                    rows->LeftOut(kind, why));
     }
 }
 
@@ -142,7 +180,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
         req.pSitePictures = run.pictures.get();
-        req.pDepths = run.depths.get();
+        req.pRows = run.rows.get();
         req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
                                       std::string& sWhy) {
             return run.CopyOnce(job.sRelFolder + sName, sSource, sWhy);
@@ -324,18 +362,19 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
 }
 
 bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
-              PageJob& job) {
+              PageJob& job, const std::function<void(const std::string&)>& leftOutWith) {
     std::string error;
     if (!run.folders->PageFolderOfParent(lParentKey, job.sRelFolder, error)) {
         const auto why = run.folders->Why();
-        if (why == pages::OutputFolders::Unplaced::None)
+        if (why == pages::OutputFolders::Unplaced::None) {
             run.PageFailed(sProcedure, job.sPageName + ": " + error);
-        else
-            run.LeftOut(sProcedure, sTable,
-                        why == pages::OutputFolders::Unplaced::TooDeep
-                            ? TooDeepWhy()
-                            : std::string(sitetree::LeftOutWhyText(sitetree::kNoWay)),
-                        lKey, zv::err::kElementNotFound);
+        } else {
+            const std::string text = why == pages::OutputFolders::Unplaced::TooDeep
+                                         ? TooDeepWhy()
+                                         : std::string(sitetree::LeftOutWhyText(sitetree::kNoWay));
+            run.LeftOut(sProcedure, sTable, text, lKey, zv::err::kElementNotFound);
+            if (leftOutWith) leftOutWith(text);
+        }
         return false;
     }
     if (!run.EnsureFolder(job.sRelFolder, error)) {
@@ -367,14 +406,13 @@ namespace {
 // the file that holds each element.
 struct ElementLoop {
     const char* procedure;
-    const char* table;
+    sitetree::RowKind kind;
     long countCode;
     int row;
     const char* picture;
     const char* description;
-    // PKID, the holding file's [FileParent] and [FileKey], [NoType] (an
-    // empty AnalyzeContainerFileAs), [NoFile] (no file row holds it), the
-    // texts; one parameter: the site
+    // PKID, the holding file's [FileParent], the texts; one parameter: the
+    // site
     const char* sql;
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
@@ -384,6 +422,7 @@ struct ElementLoop {
 };
 
 void RunElementLoop(RunState& run, const ElementLoop& loop) {
+    const char* table = sitetree::TableOf(loop.kind);
     try {
         BeginPageStep(run, loop.countCode, loop.row, loop.picture, loop.description);
         db::Recordset rs = run.cn.OpenRecordset(loop.sql, {run.lSiteID});
@@ -395,15 +434,21 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
             const long key = long(rs["PKID"].LongOrZero());
             job.sPageName = loop.pageName(key, rs);
             job.sProgressText = loop.progressText(rs);
-            // Beside the page of the file that holds the element.
-            if (rs["NoType"].LongOrZero() != 0)
-                run.LeftOut(loop.procedure, loop.table, kWhyNoContainerType, key, zv::err::kInvalidUseOfNull);
-            // The element of a file left out (no way up, too deep, below an
-            // excluded file) is left out with it, as the tree and the
-            // document leave it out; the root (level 0) is no file.
-            else if (rs["NoFile"].LongOrZero() != 0 || run.depths->Of(rs["FileKey"].LongOrZero()) <= 0)
-                run.LeftOut(loop.procedure, loop.table, kWhyNoFile, key, zv::err::kElementNotFound);
-            else if (PlaceJob(run, loop.procedure, loop.table, key, long(store::ParentKey(rs["FileParent"])), job))
+            // A row the rule leaves out has no page; the rule counted it.
+            if (!run.rows->Documented(loop.kind, key)) return true;
+            // Beside the page of the file that holds the element. A
+            // procedure whose page the site cannot hold leaves its
+            // parameters out with it.
+            auto parameters = [&](const std::string& why) {
+                std::int64_t firstParameter = 0;
+                const long n = run.rows->DocumentedParameters(key, &firstParameter);
+                run.LeftOut(loop.procedure, sitetree::TableOf(sitetree::RowKind::Parameters), why,
+                            long(firstParameter), zv::err::kElementNotFound, n);
+            };
+            if (PlaceJob(run, loop.procedure, table, key, long(store::ParentKey(rs["FileParent"])), job,
+                         loop.kind == sitetree::RowKind::Procedures
+                             ? parameters
+                             : std::function<void(const std::string&)>()))
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
@@ -429,7 +474,8 @@ void CreateMainDocumentation(RunState& run) {
         // page's folder comes from the row's parents, never from the level it
         // records. A row the tree leaves out (no way up to the root, a second
         // row without a parent, too deep) is left out here too, counted and
-        // named. A file of an empty type is shown, as the tree shows it.
+        // named by the rule of documented rows. A file of an empty type is
+        // shown, as the tree shows it.
         const std::int64_t rootRow = run.depths->Root().row;
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
@@ -447,14 +493,9 @@ void CreateMainDocumentation(RunState& run) {
             const db::Value& type = rs["AnalyzeAsType"];
             job.sProgressText = "Documenting: " + Text(rs, "RelationalURL") + name;
             job.sPageName = pages::FilePageName(key, name);
-            // An excluded file has no page, and so no place to find.
-            if (sitetree::IsExcludedFile(rs["IsFolder"], type)) return true;
-            if (const int depth = run.depths->Of(key); depth < 0) {
-                run.LeftOut(proc, "FileStructure",
-                            depth == sitetree::kTooDeep ? TooDeepWhy() : sitetree::LeftOutWhyText(depth), key,
-                            depth == sitetree::kNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound);
-                return true;
-            }
+            // An excluded file has no page, and so no place to find; a row
+            // the rule leaves out has none either (the rule counted it).
+            if (sitetree::IsExcludedFile(rs["IsFolder"], type) || run.depths->Of(key) < 0) return true;
             if (!PlaceJob(run, proc, "FileStructure", key, long(store::ParentKey(rs["ParentID"])), job))
                 return true;
             // A folder's own output folder, for the pages inside it (none for
@@ -500,14 +541,12 @@ void CreateMainSiteDocumentation(RunState& run) {
 void CreateProceduresDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateProceduresDocumentation", "FileProcedures", store::kCountProcedures, kRowProcedures,
-         "FUNCTION", "Please wait while documentation is being created for the procedures in the project.",
-         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent], "
-         "f.[PKID] AS [FileKey], "
-         "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
-         "[NoFile] "
+        {"CreateProceduresDocumentation", sitetree::RowKind::Procedures, store::kCountProcedures,
+         kRowProcedures, "FUNCTION",
+         "Please wait while documentation is being created for the procedures in the project.",
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent] "
          "FROM [FileProcedures] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((p.[SiteID]=?) AND (IFNULL(p.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY p.[PKID]",
+         "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
          [](const db::Recordset& rs) {
              return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
          },
@@ -521,14 +560,11 @@ void CreateProceduresDocumentation(RunState& run) {
 void CreateRedirectDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateRedirectDocumentation", "FileRedirects", store::kCountRedirects, kRowRedirects, "REDIRECT",
-         "Please wait while documentation is being created for the redirects in the project.",
-         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent], "
-         "f.[PKID] AS [FileKey], "
-         "r.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
-         "[NoFile] "
+        {"CreateRedirectDocumentation", sitetree::RowKind::Redirects, store::kCountRedirects, kRowRedirects,
+         "REDIRECT", "Please wait while documentation is being created for the redirects in the project.",
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent] "
          "FROM [FileRedirects] AS r LEFT JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((r.[SiteID]=?) AND (IFNULL(r.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY r.[PKID]",
+         "WHERE (r.[SiteID]=?) ORDER BY r.[PKID]",
          [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
          [](long k) { return "REDIRID" + std::to_string(k); },
          [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
@@ -537,13 +573,11 @@ void CreateRedirectDocumentation(RunState& run) {
 
 void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateLinksDocumentation", "FileHRefs", store::kCountLinks, kRowLinks, "LINK",
+        run, {"CreateLinksDocumentation", sitetree::RowKind::Links, store::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
-              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
-              "h.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
-              "[NoFile] "
+              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent] "
               "FROM [FileHRefs] AS h LEFT JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
-              "WHERE ((h.[SiteID]=?) AND (IFNULL(h.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY h.[PKID]",
+              "WHERE (h.[SiteID]=?) ORDER BY h.[PKID]",
               [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
               [](long k) { return "HREFID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
@@ -552,13 +586,11 @@ void CreateLinksDocumentation(RunState& run) {
 
 void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
-        run, {"CreateFormsDocumentation", "FilePosts", store::kCountPosts, kRowForms, "FORM",
+        run, {"CreateFormsDocumentation", sitetree::RowKind::Forms, store::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
-              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
-              "p.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
-              "[NoFile] "
+              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent] "
               "FROM [FilePosts] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-              "WHERE ((p.[SiteID]=?) AND (IFNULL(p.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY p.[PKID]",
+              "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
               [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
               [](long k) { return "POSTID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::FormPageName(k); },
@@ -568,13 +600,11 @@ void CreateFormsDocumentation(RunState& run) {
 void CreateTablesDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateTablesDocumentation", "DatabaseTables", store::kCountTables, kRowOther, "TABLE",
+        {"CreateTablesDocumentation", sitetree::RowKind::Tables, store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
-         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
-         "t.[AnalyzeContainerFileAs] IS NULL AS [NoType], (f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS "
-         "[NoFile] "
+         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseTables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((t.[SiteID]=?) AND (IFNULL(t.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY t.[PKID]",
+         "WHERE (t.[SiteID]=?) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
          [](long k) { return "TABLEID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
@@ -584,15 +614,13 @@ void CreateTablesDocumentation(RunState& run) {
 void CreateFieldsDocumentation(RunState& run) {
     RunElementLoop(
         run,
-        {"CreateFieldsDocumentation", "DatabaseFields", store::kCountFields, kRowOther, "FIELD",
+        {"CreateFieldsDocumentation", sitetree::RowKind::Fields, store::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
-         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent], f.[PKID] AS [FileKey], "
-         "d.[AnalyzeContainerFileAs] IS NULL AS [NoType], "
-         "(t.[PKID] IS NULL OR f.[PKID] IS NULL OR f.[ParentID] IS NULL) AS [NoFile] "
+         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseFields] AS d LEFT JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
          "LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE ((d.[SiteID]=?) AND (IFNULL(d.[AnalyzeContainerFileAs], 0)<>-1)) ORDER BY d.[PKID]",
+         "WHERE (d.[SiteID]=?) ORDER BY d.[PKID]",
          [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
          [](long k) { return "FIELDID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },

@@ -11,7 +11,7 @@ namespace db {
 class Connection;
 }
 namespace sitetree {
-class FolderDepths;
+class DocumentedRows;
 }
 namespace store {
 class SitePictures;
@@ -28,8 +28,8 @@ struct PageRequest {
     long lSiteID = 0;           // the scan being documented
     std::string sSiteRealRoot;  // the site's folder, resolved: pictures come only from below it
     store::SitePictures* pSitePictures = nullptr;  // the run's, each picture read once a run
-    const sitetree::FolderDepths* pDepths = nullptr;  // the run's placing of the rows: none linked to
-                                                      // that it leaves out
+    const sitetree::DocumentedRows* pRows = nullptr;  // the rows the run documents: none listed or linked
+                                                      // to that it leaves out
     // Puts a picture of the site (sSource) beside the page as sName, once a
     // run; false with the reason, for every page that asks, when it is not
     // there.

@@ -19,8 +19,9 @@ namespace db {
 class Connection;
 }
 namespace sitetree {
+class DocumentedRows;
 class FolderDepths;
-}
+}  // namespace sitetree
 namespace store {
 class SitePictures;
 }
@@ -41,9 +42,11 @@ struct RunState {
     int nThreads = 1;
     int nErrors = 0;  // pages and files not written, pictures not shown: each logged
     std::unique_ptr<PagePool> pool;
-    // How deep each row lies, and where its pages go, from the tree (main
-    // thread only).
-    std::unique_ptr<sitetree::FolderDepths> depths;
+    // Which rows the run documents, by the rule the tree and the document
+    // follow, and how deep each file and folder lies (rows->Files()).
+    std::unique_ptr<sitetree::DocumentedRows> rows;
+    const sitetree::FolderDepths* depths = nullptr;
+    // Where the pages go, from the tree (main thread only).
     std::unique_ptr<pages::OutputFolders> folders;
     // The site's pictures, each read and checked once a run.
     std::unique_ptr<store::SitePictures> pictures;
@@ -63,12 +66,15 @@ struct RunState {
     void StepFailed(const std::string& sProcedure, const std::exception& e);
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
-    // A row left out of the site, for lying too deep or for a value it
-    // cannot do without (`sWhy`: "lie deeper than ...", "have an empty
-    // ParentID"): counted as an error of the run, and logged once per step,
-    // table and reason, with the first row's key, by ReportLeftOut.
-    void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey,
-                 long lNumber);
+    // Rows left out of the site (`lCount` of them, the lowest key lKey), for
+    // lying too deep or for a value they cannot do without (`sWhy`: "lie
+    // deeper than ...", "have an empty ParentID"): counted as errors of the
+    // run, and logged once per step, table and reason, with the lowest key,
+    // by ReportLeftOut.
+    void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey, long lNumber,
+                 long lCount = 1);
+    // Every row the rule of documented rows leaves out, so (rows).
+    void LeftOutByTheRule();
     void ReportLeftOut();
     // Copies the site's file sSource beside the pages as sRelPath the first
     // time a run asks for it (from any thread); a later ask is told what
@@ -90,10 +96,8 @@ private:
     zv::OnceEach copies_;
 };
 
-// Why a run leaves a row out.
+// Why a run leaves a row out that lies too deep.
 std::string TooDeepWhy();
-inline constexpr const char* kWhyNoContainerType = "have an empty AnalyzeContainerFileAs";
-inline constexpr const char* kWhyNoFile = "belong to no file that has its place in the project";
 
 // While it lives, a message the element pages raise while rendering a page
 // (on any of the run's threads) is not shown: the render has logged it and
@@ -139,9 +143,10 @@ private:
 // folder that holds the page's row, or the file that holds its element's)
 // and makes that folder. false (logged, counted) when the tree gives none;
 // a row too deep or out of reach (sTable's row lKey) is left out
-// (RunState::LeftOut).
+// (RunState::LeftOut), and `leftOutWith`, where given, is told why, for the
+// rows that go with it.
 bool PlaceJob(RunState& run, const char* sProcedure, const char* sTable, long lKey, long lParentKey,
-              PageJob& job);
+              PageJob& job, const std::function<void(const std::string&)>& leftOutWith = {});
 
 // The steps, in run order.
 bool PrepareDocumentationFolder(RunState& run);

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/pages/render.h"
-#include "app/store/elements/folderdepth.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modGenerel.h"
@@ -105,11 +105,16 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (footerCut) ++run.nErrors;
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
-        // Every row's depth at once: the rows too deep, or out of reach, are
-        // then known without walking up to them.
-        run.depths = std::make_unique<sitetree::FolderDepths>(sitetree::FolderDepths::Read(cn, lSiteID));
-        run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths.get());
+        // The pages' reads of an element's rows by its holder take the
+        // project's indexes.
         modDBFunctions::EnsureProjectIndexes(cn);
+        // Which rows the site documents, and every row's depth, at once: the
+        // rows too deep, out of reach or left out are then known without
+        // walking up to them, and counted once.
+        run.rows = std::make_unique<sitetree::DocumentedRows>(sitetree::DocumentedRows::Read(cn, lSiteID));
+        run.depths = &run.rows->Files();
+        run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths);
+        run.LeftOutByTheRule();
         // Faults the pages log while they render are counted, not shown one
         // box at a time (and never from a rendering thread).
         PageMessageDiversion quietPages;

@@ -131,7 +131,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a procedure's file of text", "FileProcedures", "tblFileStructureID", "x",
          "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, true, true, ""},
         {"a parameter's procedure of text", "FileProcedureParams", "tblFileProceduresID", "q",
-         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, 1, 0, true, true, ""},
         {"a field's table of text", "DatabaseFields", "tblDatabaseTablesID", "t",
          "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, 1, 0, true, true, ""},
         // An empty value where the runs need one: counted and named.
@@ -148,7 +148,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         // below it (here a page with its procedures, links and form) has no
         // way up, and its elements go with it.
         {"a page below a file of an excluded type", "FileStructure", "ParentID", nullptr,
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9, 7, 1, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9, 9, 1, false, false, "",
          "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
         // A key beyond what the project's keys hold would stand for another.
         {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",

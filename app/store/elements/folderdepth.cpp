@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace sitetree {
@@ -28,18 +29,53 @@ ChildRows::ChildRows(const std::vector<std::pair<std::int64_t, std::int64_t>>& k
 const char* LeftOutWhyText(int why) {
     static const std::string kTooDeepText =
         "lie deeper than " + std::to_string(kMaxFolderDepth) + " folders below the site's root";
+    static const std::string kBadKeyText =
+        "have a key no row of the project can hold (below 1, or beyond " + std::to_string(INT32_MAX) + ")";
     switch (why) {
         case kTooDeep:
             return kTooDeepText.c_str();
         case kNoParent:
             return "have no parent and are not the site's root folder (a second root, or an empty ParentID)";
+        case kBadKey:
+            return kBadKeyText.c_str();
+        case kNoFileType:
+            return "have an empty AnalyzeContainerFileAs";
+        case kOtherScan:
+            return "belong to another scan than the row that holds them (their SiteID is damaged)";
+        case kWrongHolder:
+            return "are held by a folder, the site's root, a picture or a file whose type holds none of them";
+        case kBelowExcluded:
+            return "belong to a file of an excluded type";
         default:
             return "have no way up to the site's root folder (a parent missing, or parents in a loop)";
     }
 }
 
+long LeftOutWhyNumber(int why) {
+    return why == kNoParent || why == kNoFileType ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound;
+}
+
 bool IsExcludedFile(const db::Value& isFolder, const db::Value& analyzeAsType) {
     return isFolder.LongOrZero() == 0 && analyzeAsType.LongOrZero() == -1;
+}
+
+int FileTypeOf(const db::Value& analyzeAsType) {
+    const std::int64_t type = analyzeAsType.LongOrZero();
+    return type >= -1 && type <= 4 ? int(type) : 0;
+}
+
+Holds FileHolds(const db::Value& isFolder, const db::Value& analyzeAsType) {
+    if (isFolder.LongOrZero() != 0) return Holds::Folder;
+    switch (FileTypeOf(analyzeAsType)) {
+        case -1:
+            return Holds::Excluded;
+        case 3:
+            return Holds::Nothing;
+        case 4:
+            return Holds::Database;
+        default:
+            return Holds::Page;
+    }
 }
 
 PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
@@ -68,46 +104,78 @@ PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyPar
         const std::int32_t below =
             depth_[p] == kTooDeep || depth_[p] >= kMaxFolderDepth ? kTooDeep : depth_[p] + 1;
         for (const std::uint32_t* k = children.Begin(p); k != children.End(p); ++k) {
+            if (*k == std::uint32_t(rootIndex)) continue;
             // A key no row of the project can hold (beyond 32 bits) would
-            // stand for another row: out of reach, with all below it.
-            if (*k == std::uint32_t(rootIndex) || !store::IsRowKey(keyParent[*k].first)) continue;
+            // stand for another row: left out, with all below it.
+            if (!store::IsRowKey(keyParent[*k].first)) {
+                depth_[*k] = kBadKey;
+                continue;
+            }
             depth_[*k] = below;
             order_.push_back(*k);
         }
     }
 }
 
+FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex, const store::SiteRoot& root)
+    : root_(root),
+      placed_(
+          [&] {
+              std::vector<std::pair<std::int64_t, std::int64_t>> keyParent;
+              keyParent.reserve(rows.size());
+              for (const Row& r : rows) keyParent.emplace_back(r.key, r.parent);
+              return keyParent;
+          }(),
+          rootIndex, root.key,
+          [&] {
+              std::vector<bool> excluded(rows.size());
+              for (std::size_t i = 0; i < rows.size(); ++i) excluded[i] = rows[i].holds == Holds::Excluded;
+              return excluded;
+          }()) {
+    std::vector<std::pair<std::int64_t, Entry>> entries;
+    entries.reserve(rows.size() + 1);
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
+        const int depth = placed_.Depth(i);
+        entries.push_back({rows[i].key, {std::int32_t(depth), rows[i].holds}});
+        // An excluded file is not missed, as the tree and the website do
+        // not miss it.
+        if (depth >= 0 || rows[i].holds == Holds::Excluded) continue;
+        const int at = -depth - 1;
+        if (leftOut_[at]++ == 0 || rows[i].key < firstLeftOut_[at]) firstLeftOut_[at] = rows[i].key;
+        foldersLeftOut_ += rows[i].holds == Holds::Folder;
+    }
+    // The key the root's folder names, where the root's row lost it; the
+    // root is a folder whatever its row says.
+    if (root_.Found()) entries.push_back({root_.key, {0, Holds::Folder}});
+    entries_ = KeyTable<Entry>(std::move(entries), Entry{});
+}
+
 FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
-    FolderDepths out;
-    out.root_ = store::FindSiteRoot(cn, lSiteID);
-    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-    std::vector<bool> excluded;
+    const store::SiteRoot root = store::FindSiteRoot(cn, lSiteID);
+    std::vector<Row> rows;
     std::int64_t rootIndex = -1;
     for (db::Recordset rs = cn.OpenRecordset(
              "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE ([SiteID]=?)",
              {lSiteID});
          !rs.EOF_(); rs.MoveNext()) {
-        rows.emplace_back(rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)));
-        excluded.push_back(IsExcludedFile(rs.Field(2), rs.Field(3)));
-        if (out.root_.Found() && rows.back().first == out.root_.row) rootIndex = std::int64_t(rows.size() - 1);
+        rows.push_back(
+            {rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(3))});
+        if (root.Found() && rows.back().key == root.row) rootIndex = std::int64_t(rows.size() - 1);
     }
     // A root row whose SiteID was damaged lies outside the scan's rows.
-    if (out.root_.Found() && rootIndex < 0) {
-        rows.emplace_back(out.root_.row, 0);
-        excluded.push_back(false);
+    if (root.Found() && rootIndex < 0) {
+        rows.push_back({root.row, 0, Holds::Folder});
         rootIndex = std::int64_t(rows.size() - 1);
     }
-    const PlacedRows placed(rows, rootIndex, out.root_.key, excluded);
-    out.depth_.reserve(rows.size() + 1);
-    for (std::uint32_t i = 0; i < rows.size(); ++i) out.depth_.emplace(rows[i].first, placed.Depth(i));
-    // The key the root's folder names, where the root's row lost it.
-    if (out.root_.Found()) out.depth_[out.root_.key] = 0;
-    return out;
+    return FolderDepths(rows, rootIndex, root);
 }
 
 int FolderDepths::Of(std::int64_t key) const {
-    const auto it = depth_.find(key);
-    return it == depth_.end() ? kNoWay : it->second;
+    return entries_.Find(key).depth;
+}
+
+Holds FolderDepths::HoldsOf(std::int64_t key) const {
+    return entries_.Find(key).holds;
 }
 
 }  // namespace sitetree

@@ -4,9 +4,9 @@
 // can hold a chain of parents of any length, or one closed into a loop:
 // every walk over folders stops at this level, none recurses per level, and
 // what lies below it is left out and said so.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,19 +45,46 @@ private:
 // document alike: a row is placed when its chain of parents leads up to the
 // scan's one root (store::FindSiteRoot) within kMaxFolderDepth levels.
 // Every other row is left out, for one of the reasons below, and each
-// output counts it and names it once in the log with that reason.
+// output counts it and names it once in the log with that reason. The
+// reasons below kNoParent are an element's (sitetree::DocumentedRows), and
+// a file's whose key no row can hold.
 enum LeftOutWhy : int {
-    kNoWay = -1,     // no chain of parents reaches the root: a parent missing, or a loop
-    kTooDeep = -2,   // below kMaxFolderDepth
-    kNoParent = -3,  // no parent, and not the root: a second "root", or an empty ParentID
+    kNoWay = -1,          // no chain of parents reaches the root: a parent missing, or a loop
+    kTooDeep = -2,        // below kMaxFolderDepth
+    kNoParent = -3,       // no parent, and not the root: a second "root", or an empty ParentID
+    kBadKey = -4,         // a key no row of the project can hold (store::IsRowKey)
+    kNoFileType = -5,     // an element whose AnalyzeContainerFileAs is empty
+    kOtherScan = -6,      // an element of another scan than its holder's (a damaged SiteID)
+    kWrongHolder = -7,    // an element held by a row that holds none of its kind (a folder, a picture)
+    kBelowExcluded = -8,  // an element of a file of an excluded type
 };
-// The reason in the log's words, after "... left out of the tree because".
+inline constexpr int kLeftOutWhyCount = 8;
+// The reason in the log's words, after "... left out of the tree because
+// they".
 const char* LeftOutWhyText(int why);
+// The error number the log gives the reason: a value that is empty where
+// the row needs one is a Null used where a number belongs (94); the rest
+// are rows a tree control would not find (35601).
+long LeftOutWhyNumber(int why);
 
 // Whether a row of FileStructure is a file of an excluded type (its
 // AnalyzeAsType -1): it has no node, no page and no section, and no row
 // hangs below it.
 bool IsExcludedFile(const db::Value& isFolder, const db::Value& analyzeAsType);
+
+// A file's type as every output reads it from the file's own row: -1
+// (excluded) to 4 (a database file); empty, a value of the wrong type or a
+// number no type has is a file of an unknown type (0).
+int FileTypeOf(const db::Value& analyzeAsType);
+
+// What a row of FileStructure may hold, by its own row, after what a scan
+// writes below each: a page (a file analysed as ASP or HTML, and one of an
+// unknown type, which is shown as a page too) holds procedures, redirects,
+// forms, links and includes; a database file its tables; a folder, the
+// site's root and a picture hold no elements; an excluded file is shown
+// nowhere, with nothing below it.
+enum class Holds : std::uint8_t { Nothing, Folder, Page, Database, Excluded };
+Holds FileHolds(const db::Value& isFolder, const db::Value& analyzeAsType);
 
 // The rows of a scan placed from the root down, breadth first: time and
 // memory in proportion to the rows, whatever their depth or their loops.
@@ -67,9 +94,10 @@ public:
     // rootIndex: the row that holds the root, or -1 when none was read;
     // rootKey: the key the rows of the root's folder name (the same as the
     // row's own key, but for a root row whose key was lost). excluded[i]:
-    // row i is an excluded file (IsExcludedFile); the rows below it, and a
-    // row whose key no row of the project can hold (store::IsRowKey), have
-    // no way up. The root is a folder whatever excluded says of it.
+    // row i is an excluded file (IsExcludedFile); the rows below it have no
+    // way up, and a row whose key no row of the project can hold
+    // (store::IsRowKey) is left out (kBadKey) with all below it. The root
+    // is a folder whatever excluded says of it.
     PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
                std::int64_t rootKey, const std::vector<bool>& excluded = {});
     // The placed rows, the root first and every row after its parent, each
@@ -85,20 +113,124 @@ private:
     std::vector<std::uint32_t> order_;
 };
 
+// A value for each key of one table's rows, found in constant time where
+// the keys lie close together (as a scan writes them), by a binary search
+// where they do not.
+template <class T>
+class KeyTable {
+public:
+    KeyTable() = default;
+    // Every key once; `missing` answers for a key not given.
+    KeyTable(std::vector<std::pair<std::int64_t, T>> entries, T missing);
+    T Find(std::int64_t key) const;
+    bool Has(std::int64_t key) const;
+
+private:
+    T missing_{};
+    std::int64_t base_ = 0;
+    std::vector<T> dense_;
+    std::vector<bool> present_;
+    std::vector<std::pair<std::int64_t, T>> sparse_;  // by key
+};
+
 class FolderDepths {
 public:
-    // Every row of the scan (its key and parent only), placed by PlacedRows.
-    // Throws what the read throws.
+    // A row of FileStructure as the rule reads it.
+    struct Row {
+        std::int64_t key = 0;
+        std::int64_t parent = 0;  // as store::ParentKey reads it
+        Holds holds = Holds::Nothing;
+    };
+    FolderDepths() = default;
+    // The rows of one scan (rootIndex: the one that holds `root`, or -1),
+    // placed by PlacedRows.
+    FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex, const store::SiteRoot& root);
+    // Every row of the scan (its key, parent, folder flag and type only),
+    // placed by PlacedRows. Throws what the read throws.
     static FolderDepths Read(db::Connection& cn, long lSiteID);
 
     // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
     // key the scan does not hold).
     int Of(std::int64_t key) const;
+    // What the row may hold (Nothing for a key the scan does not hold).
+    Holds HoldsOf(std::int64_t key) const;
+    // Whether the scan holds a row of that key.
+    bool Contains(std::int64_t key) const { return entries_.Has(key); }
     const store::SiteRoot& Root() const { return root_; }
+    // The rows as given, placed (for the tree, which adds them in order).
+    const PlacedRows& Placed() const { return placed_; }
+
+    // The rows left out for the reason `why`, none of them an excluded file
+    // (which is not missed), and the lowest key among them.
+    long LeftOut(int why) const { return leftOut_[-why - 1]; }
+    std::int64_t FirstLeftOut(int why) const { return firstLeftOut_[-why - 1]; }
+    // How many of all those left out are folders.
+    long FoldersLeftOut() const { return foldersLeftOut_; }
 
 private:
-    std::unordered_map<std::int64_t, std::int32_t> depth_;
+    struct Entry {
+        std::int32_t depth = kNoWay;
+        Holds holds = Holds::Nothing;
+    };
+    KeyTable<Entry> entries_;
     store::SiteRoot root_;
+    PlacedRows placed_{{}, -1, 0};
+    long leftOut_[kLeftOutWhyCount] = {};
+    std::int64_t firstLeftOut_[kLeftOutWhyCount] = {};
+    long foldersLeftOut_ = 0;
 };
+
+template <class T>
+KeyTable<T>::KeyTable(std::vector<std::pair<std::int64_t, T>> entries, T missing) : missing_(missing) {
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    std::size_t inRange = 0;
+    for (const auto& e : entries)
+        if (e.first >= 1 && e.first <= INT32_MAX) {
+            lo = std::min(lo, e.first);
+            hi = std::max(hi, e.first);
+            ++inRange;
+        }
+    // Close together: one slot a key from the lowest to the highest, the
+    // keys no row can hold (crafted) kept apart.
+    if (inRange > 0 && std::uint64_t(hi - lo) < 4 * inRange + 4096) {
+        base_ = lo;
+        dense_.assign(std::size_t(hi - lo + 1), missing);
+        present_.assign(dense_.size(), false);
+        std::vector<std::pair<std::int64_t, T>> rest;
+        for (auto& e : entries)
+            if (e.first >= lo && e.first <= hi) {
+                dense_[std::size_t(e.first - lo)] = e.second;
+                present_[std::size_t(e.first - lo)] = true;
+            } else {
+                rest.push_back(e);
+            }
+        entries = std::move(rest);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A key given twice answers with its last value, as in the dense slots.
+    for (auto& e : entries) {
+        if (!sparse_.empty() && sparse_.back().first == e.first)
+            sparse_.back() = std::move(e);
+        else
+            sparse_.push_back(std::move(e));
+    }
+}
+
+template <class T>
+T KeyTable<T>::Find(std::int64_t key) const {
+    if (key >= base_ && std::uint64_t(key - base_) < dense_.size()) return dense_[std::size_t(key - base_)];
+    const auto it = std::lower_bound(sparse_.begin(), sparse_.end(), key,
+                                     [](const auto& e, std::int64_t k) { return e.first < k; });
+    return it != sparse_.end() && it->first == key ? it->second : missing_;
+}
+
+template <class T>
+bool KeyTable<T>::Has(std::int64_t key) const {
+    if (key >= base_ && std::uint64_t(key - base_) < dense_.size()) return present_[std::size_t(key - base_)];
+    const auto it = std::lower_bound(sparse_.begin(), sparse_.end(), key,
+                                     [](const auto& e, std::int64_t k) { return e.first < k; });
+    return it != sparse_.end() && it->first == key;
+}
 
 }  // namespace sitetree

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <exception>
 
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
@@ -53,60 +54,47 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
     return (std::uint64_t(prefix) << 32) | std::uint32_t(pkid);
 }
 
-// Every folder and file of the scan, folders before files, each by name.
-// Where a row lies comes from its chain of parents alone: the level a row
-// records is not read, so a wrong one cannot hide it.
+// Every folder and file of the scan, folders before files, each by name,
+// and those of a key no row can hold (left out, and counted). Where a row
+// lies comes from its chain of parents alone: the level a row records is
+// not read, so a wrong one cannot hide it.
 constexpr const char* kFilesSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
-    "WHERE ([SiteID]=?) AND ([PKID]>?) ORDER BY [IsFolder], [FileName]";
+    "WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1)) ORDER BY [IsFolder], [FileName]";
 
 // The root's row, read by its key where the scan's read did not hold it.
 constexpr const char* kRootSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] WHERE ([PKID]=?)";
 
-// The element steps, in the order their nodes are added. The third column
-// tells a row whose file type is empty: it is left out, as an excluded
-// file's are, but counted and named.
+// The element steps, in the order their nodes are added: the rows the rule
+// of documented rows reads (DocumentedRows::ReadElements), with the texts
+// of the nodes after its own four columns.
 struct Step {
     const char* procedure;
-    const char* table;
-    const char* sql;
+    RowKind rows;
+    const char* moreColumns;
+    const char* orderBy;
     NodeKind kind;
     Prefix parentPrefix;
 };
 const Step kSteps[] = {
-    {"PopulateFileProcedures", "FileProcedures",
-     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, ProcedureType, ProcedureName FROM "
-     "[fileprocedures] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
+    {"PopulateFileProcedures", RowKind::Procedures, ", [ProcedureType], [ProcedureName]", "[PKID]",
      NodeKind::Procedure, kSite},
-    {"PopulateProcedureParameters", "FileProcedureParams",
-     "SELECT PKID, tblFileProceduresID, [AnalyzeContainerFileAs] IS NULL, Parametername FROM "
-     "[FileProcedureParams] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
-     NodeKind::Parameter, kProc},
-    {"PopulateRedirects", "FileRedirects",
-     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, RelationalURL FROM [fileRedirects] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
-     NodeKind::Redirect, kSite},
-    {"PopulatePosts", "FilePosts",
-     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, FormName FROM [filePosts] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
-     NodeKind::Post, kSite},
-    {"PopulateHRefs", "FileHRefs",
-     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, HRef FROM [fileHRefs] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
-     NodeKind::HRef, kSite},
-    {"PopulateTables", "DatabaseTables",
-     "SELECT PKID, tblFileStructureID, [AnalyzeContainerFileAs] IS NULL, TableName FROM [DatabaseTables] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [PKID]",
-     NodeKind::Table, kSite},
-    {"PopulateFields", "DatabaseFields",
-     "SELECT PKID, tblDatabaseTablesID, [AnalyzeContainerFileAs] IS NULL, FieldName FROM [DatabaseFields] "
-     "WHERE ([SiteID]=?) AND ([PKID]>?) AND (IFNULL([AnalyzeContainerFileAs], 0)<>-1) ORDER BY [FieldName], "
-     "[PKID]",
-     NodeKind::Field, kTable},
+    {"PopulateProcedureParameters", RowKind::Parameters, ", [Parametername]", "[PKID]", NodeKind::Parameter,
+     kProc},
+    {"PopulateRedirects", RowKind::Redirects, ", [RelationalURL]", "[PKID]", NodeKind::Redirect, kSite},
+    {"PopulatePosts", RowKind::Forms, ", [FormName]", "[PKID]", NodeKind::Post, kSite},
+    {"PopulateHRefs", RowKind::Links, ", [HRef]", "[PKID]", NodeKind::HRef, kSite},
+    {"PopulateTables", RowKind::Tables, ", [TableName]", "[PKID]", NodeKind::Table, kSite},
+    {"PopulateFields", RowKind::Fields, ", [FieldName]", "[FieldName], [PKID]", NodeKind::Field, kTable},
 };
+
+// Where the tree logs the rows of a kind it leaves out.
+const char* ProcedureOf(RowKind kind) {
+    for (const Step& step : kSteps)
+        if (step.rows == kind) return step.procedure;
+    return "SetupSiteTree";
+}
 
 }  // namespace
 
@@ -195,77 +183,57 @@ private:
 
 namespace {
 
-// Why a row is not in the tree. A row whose parent was left out is left out
-// for its parent's reason.
-enum Reason { kParentMissing, kDeep, kNoFileType, kParentless, kReasonCount };
-
-// The tree's reason for a row the one rule of placing leaves out.
-Reason ReasonOf(int why) {
-    return why == sitetree::kTooDeep ? kDeep : why == sitetree::kNoParent ? kParentless : kParentMissing;
-}
-
-// The rows one step leaves out, by reason; the step logs each reason once,
-// and the read tells the user once how many it left out in all.
-struct Skipped {
-    long count[kReasonCount] = {};
-    std::string first[kReasonCount];
-    void Note(Reason why, std::string_view prefix, std::int64_t pkid) {
-        if (count[why]++ == 0) first[why] = std::string(prefix) + std::to_string(pkid);
-    }
-    void Report(const char* procedure, const char* table, long (&total)[kReasonCount]) const {
-        // In the words the website and the document use for the same rows.
-        static const std::string kWhy[kReasonCount] = {
-            std::string("they ") + LeftOutWhyText(sitetree::kNoWay),
-            std::string("they ") + LeftOutWhyText(sitetree::kTooDeep), "their AnalyzeContainerFileAs is empty",
-            std::string("they ") + LeftOutWhyText(sitetree::kNoParent)};
-        // A tree control reports a missing parent key as "Element not found";
-        // an empty value is a Null used where a number belongs.
-        static const long kNumber[kReasonCount] = {zv::err::kElementNotFound, zv::err::kElementNotFound,
-                                                   zv::err::kInvalidUseOfNull, zv::err::kElementNotFound};
-        for (int r = 0; r < kReasonCount; ++r) {
-            if (count[r] == 0) continue;
-            total[r] += count[r];
-            modMain::LogErrorOnly("frmMain", procedure, kNumber[r],
-                                  std::to_string(count[r]) + " row(s) of " + table +
-                                      " left out of the tree because " + kWhy[r] + " (first: " + first[r] +
-                                      ").");
-        }
-    }
-};
-
 // What a damaged or crafted project costs, in words, once per read.
-void TellLeftOut(const long (&total)[kReasonCount]) {
+void TellLeftOut(const DocumentedRows& rule, long unplaced) {
+    long total[kLeftOutWhyCount] = {};
     long all = 0;
     int reasons = 0;
-    for (long n : total) {
+    for (int why = -1; why >= -kLeftOutWhyCount; --why) {
+        long& n = total[-why - 1];
+        for (int k = 0; k < kRowKindCount; ++k) n += rule.LeftOut(RowKind(k), why);
+        if (why == kNoWay) n += unplaced;
         all += n;
         reasons += n > 0;
     }
     if (all == 0) return;
     auto why = [](int r, bool one) -> std::string {
         switch (r) {
-            case kParentMissing:
-                return one ? "its parent is missing from the project, or could not be read"
-                           : "their parents are missing from the project, or could not be read";
-            case kDeep:
+            case kTooDeep:
                 return std::string(one ? "it lies" : "they lie") + " deeper than " +
                        std::to_string(kMaxFolderDepth) +
                        " folders below the site's root, deeper than any folder on disk";
-            case kParentless:
+            case kNoParent:
                 return one ? "it has no parent and is not the site's root folder"
                            : "they have no parent and are not the site's root folder";
-            default:
+            case kBadKey:
+                return one ? "its key is one no row of the project can hold"
+                           : "their keys are ones no row of the project can hold";
+            case kNoFileType:
                 return one ? "the file type it carries is empty" : "the file type they carry is empty";
+            case kOtherScan:
+                return one ? "it belongs to another scan than the row that holds it"
+                           : "they belong to another scan than the rows that hold them";
+            case kWrongHolder:
+                return one ? "it is held by a folder, the site's root or a picture, which hold no such "
+                             "element"
+                           : "they are held by a folder, the site's root or a picture, which hold no such "
+                             "element";
+            case kBelowExcluded:
+                return one ? "it belongs to a file of an excluded type"
+                           : "they belong to files of an excluded type";
+            default:
+                return one ? "its parent is missing from the project, or could not be read"
+                           : "their parents are missing from the project, or could not be read";
         }
     };
     std::string text = (all == 1 ? std::string("1 row of the project is")
                                  : std::to_string(all) + " rows of the project are") +
                        " not shown in the tree: ";
     std::string sep;
-    for (int r = 0; r < kReasonCount; ++r) {
-        if (total[r] == 0) continue;
-        text += sep + (reasons > 1 ? std::to_string(total[r]) + " because " : std::string()) +
-                why(r, total[r] == 1);
+    for (int r = -1; r >= -kLeftOutWhyCount; --r) {
+        const long n = total[-r - 1];
+        if (n == 0) continue;
+        text += sep + (reasons > 1 ? std::to_string(n) + " because " : std::string()) + why(r, n == 1);
         sep = "; ";
     }
     zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
@@ -293,12 +261,18 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
 SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* progress) {
     SiteNodes out;
     store::SiteRoot root;
-    long leftOut[kReasonCount] = {};
     Builder b(out);
     const modScans::ScanRows rows = RowsOf(cn, lSiteID);
-    // Nodes left out, by key, with their reason: what hangs below them is
-    // left out for the same one.
-    std::unordered_map<std::uint64_t, Reason> leftOutNodes;
+    // Which rows the tree shows, by the rule the website and the document
+    // follow: the files once read, the elements as each step reads them.
+    DocumentedRows rule;
+    // Rows the rule places that the tree could not add (none, while the rule
+    // and the tree agree): left out as rows without a way up.
+    long unplaced = 0;
+    std::int64_t firstUnplaced = 0;
+    auto unplace = [&](std::int64_t key) {
+        if (unplaced++ == 0) firstUnplaced = key;
+    };
 
     // The folder walk: every row of the scan read at once, then placed from
     // the roots down, each folder's children in the order read, to the
@@ -317,16 +291,15 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             std::string name, ext;
         };
         std::vector<FileRow> files;
-        std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // key, parent
-        std::vector<bool> excluded;
+        std::vector<FolderDepths::Row> keys;
         files.reserve(1024);
         root = store::FindSiteRoot(cn, lSiteID);
         std::int64_t rootIndex = -1;
         auto readRow = [&](db::Recordset& rs) {
-            keys.emplace_back(rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)));
+            keys.push_back(
+                {rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(5))});
             files.push_back({rs.Field(2).LongOrZero() != 0, TextOf(rs.Field(3)), TextOf(rs.Field(4))});
-            excluded.push_back(IsExcludedFile(rs.Field(2), rs.Field(5)));
-            if (root.Found() && keys.back().first == root.row) rootIndex = std::int64_t(keys.size() - 1);
+            if (root.Found() && keys.back().key == root.row) rootIndex = std::int64_t(keys.size() - 1);
         };
         for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
              !rs.EOF_(); rs.MoveNext()) {
@@ -340,51 +313,38 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         // rows read: it is read by its key.
         if (root.Found() && rootIndex < 0)
             for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext()) readRow(rs);
-        const PlacedRows placed(keys, rootIndex, root.key, excluded);
+        rule = DocumentedRows(FolderDepths(keys, rootIndex, root), lSiteID);
+        const PlacedRows& placed = rule.Files().Placed();
 
         out.nodes_.reserve(files.size());
         const std::uint16_t pictureSite = b.PictureIndex("SITE");
         const std::uint16_t pictureFolder = b.PictureIndex("FOLDER");
         std::unordered_map<std::string, std::uint16_t> extPictures;
-        Skipped skipped;
-        auto leaveOut = [&](std::uint32_t i, Reason why) {
-            if (excluded[i]) return;  // an excluded file type: not shown, and not missing
-            skipped.Note(why, kPrefixText[kSite], keys[i].first);
-            leftOutNodes.emplace(MapKey(kSite, keys[i].first), why);
-        };
         // From the root down, each row after its parent, each folder's rows
-        // in the order read (folders first, by name).
+        // in the order read (folders first, by name). The rows the rule
+        // leaves out (too deep among them) are counted by it.
         for (const std::uint32_t i : placed.Order()) {
             FileRow& f = files[i];
-            const std::int64_t pkid = keys[i].first;
+            const std::int64_t pkid = keys[i].key;
             if (std::int64_t(i) == rootIndex) {
                 b.AddRoot(root.key, std::move(f.name), pictureSite);
                 continue;
             }
-            if (placed.Depth(i) == sitetree::kTooDeep) {
-                leaveOut(i, kDeep);
-                continue;
-            }
+            if (placed.Depth(i) < 0 || keys[i].holds == Holds::Excluded) continue;
             bool added = true;
             if (f.folder) {
-                added = b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].second, std::move(f.name), pictureFolder);
-            } else if (!excluded[i]) {
+                added =
+                    b.Add(NodeKind::Folder, pkid, 0, kSite, keys[i].parent, std::move(f.name), pictureFolder);
+            } else {
                 auto it = extPictures.find(f.ext);
                 if (it == extPictures.end())
                     it = extPictures
                              .emplace(f.ext, b.PictureIndex(modGenerel::ObtainImageRefFromExtention(f.ext)))
                              .first;
-                added = b.Add(NodeKind::File, pkid, 0, kSite, keys[i].second, std::move(f.name), it->second);
+                added = b.Add(NodeKind::File, pkid, 0, kSite, keys[i].parent, std::move(f.name), it->second);
             }
-            // Below a row the tree could not show (an excluded file, a key
-            // beyond the tree's): no way up to the root in the tree.
-            if (!added) leaveOut(i, kParentMissing);
+            if (!added) unplace(pkid);
         }
-        // What no chain of parents reaches from the root: a missing parent, a
-        // loop of parents, a second row without a parent.
-        for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (placed.Depth(i) < 0 && placed.Depth(i) != sitetree::kTooDeep) leaveOut(i, ReasonOf(placed.Depth(i)));
-        skipped.Report("SetupSiteTree", "FileStructure", leftOut);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupSiteTree", e);
         b.Finish();
@@ -413,61 +373,49 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         }
         parentStepFailed = false;
         try {
-            Skipped skipped;
-            for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, rows.After(step.table)}); !rs.EOF_();
-                 rs.MoveNext()) {
-                const std::int64_t pkid = rs.Field(0).AsLong();
-                const std::int64_t parent = rs.Field(1).LongOrZero();
-                const Prefix own = PrefixOf(step.kind);
-                // A row of an empty file type: left out, counted and named.
-                if (rs.Field(2).LongOrZero() != 0) {
-                    skipped.Note(kNoFileType, kPrefixText[own], pkid);
-                    leftOutNodes.emplace(MapKey(own, pkid), kNoFileType);
-                    continue;
-                }
-                std::string text;
-                std::uint16_t picture = pictureOf[int(step.kind)];
-                std::int64_t extra = 0;
-                switch (step.kind) {
-                    case NodeKind::Procedure: {
-                        const std::string type = TextOf(rs.Field(3));
-                        std::string upper = type;
-                        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-                        picture = upper == "FUNCTION" ? pictureFunction : pictureSub;
-                        text = type + " " + TextOf(rs.Field(4));
-                        break;
+            rule.ReadElements(
+                cn, step.rows, rows.After(TableOf(step.rows)), step.moreColumns, step.orderBy,
+                [&](const db::Recordset& rs, int verdict) {
+                    if (verdict != DocumentedRows::kDocumented) return;
+                    const std::int64_t pkid = rs.Field(0).LongOrZero();
+                    const std::int64_t parent = rs.Field(1).LongOrZero();
+                    std::string text;
+                    std::uint16_t picture = pictureOf[int(step.kind)];
+                    std::int64_t extra = 0;
+                    switch (step.kind) {
+                        case NodeKind::Procedure: {
+                            const std::string type = TextOf(rs.Field(4));
+                            std::string upper = type;
+                            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+                            picture = upper == "FUNCTION" ? pictureFunction : pictureSub;
+                            text = type + " " + TextOf(rs.Field(5));
+                            break;
+                        }
+                        case NodeKind::Parameter:
+                            extra = parent;
+                            text = TextOf(rs.Field(4));
+                            break;
+                        case NodeKind::Redirect:
+                            text = "Redirects to: " + TextOf(rs.Field(4));
+                            break;
+                        case NodeKind::Post:
+                            text = "Form: " + TextOf(rs.Field(4));
+                            break;
+                        case NodeKind::HRef:
+                            text = "Link: " + TextOf(rs.Field(4));
+                            break;
+                        case NodeKind::Table:
+                            text = "Table: " + TextOf(rs.Field(4));
+                            break;
+                        case NodeKind::Field:
+                            text = "Field: " + TextOf(rs.Field(4));
+                            break;
+                        default:
+                            break;
                     }
-                    case NodeKind::Parameter:
-                        extra = parent;
-                        text = TextOf(rs.Field(3));
-                        break;
-                    case NodeKind::Redirect:
-                        text = "Redirects to: " + TextOf(rs.Field(3));
-                        break;
-                    case NodeKind::Post:
-                        text = "Form: " + TextOf(rs.Field(3));
-                        break;
-                    case NodeKind::HRef:
-                        text = "Link: " + TextOf(rs.Field(3));
-                        break;
-                    case NodeKind::Table:
-                        text = "Table: " + TextOf(rs.Field(3));
-                        break;
-                    case NodeKind::Field:
-                        text = "Field: " + TextOf(rs.Field(3));
-                        break;
-                    default:
-                        break;
-                }
-                if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture)) {
-                    // Left out for its parent's reason when its parent was.
-                    const auto it = leftOutNodes.find(MapKey(step.parentPrefix, parent));
-                    const Reason why = it == leftOutNodes.end() ? kParentMissing : it->second;
-                    skipped.Note(why, kPrefixText[own], pkid);
-                    leftOutNodes.emplace(MapKey(own, pkid), why);
-                }
-            }
-            skipped.Report(step.procedure, step.table, leftOut);
+                    if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
+                        unplace(pkid);
+                });
         } catch (const std::exception& e) {
             modMain::LogError("frmMain", step.procedure, e);
             parentStepFailed = true;
@@ -475,8 +423,16 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
     b.Finish();
     out.levelWalkComplete_ = true;
+    // Each kind and reason once in the log, in the words the website and the
+    // document use for the same rows.
+    rule.LogLeftOut("frmMain", ProcedureOf, "tree");
+    if (unplaced > 0)
+        modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::err::kElementNotFound,
+                              std::to_string(unplaced) + " row(s) left out of the tree because they " +
+                                  LeftOutWhyText(kNoWay) + " (first: " + std::to_string(firstUnplaced) +
+                                  ").");
     // Without a root nothing is shown, and the window says so in its place.
-    if (root.Found()) TellLeftOut(leftOut);
+    if (root.Found()) TellLeftOut(rule, unplaced);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");
@@ -495,12 +451,19 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
         bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
         bytes += std::size_t(rs.Field(5).LongOrZero());
     }
-    for (const Step& step : kSteps)
-        for (db::Recordset rs = cn.OpenRecordset(step.sql, {lSiteID, bounds.After(step.table)}); !rs.EOF_();
-             rs.MoveNext(), ++rows)
-            bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).LongOrZero()) +
-                     rs.Field(3).TextOrEmpty().size() +
-                     (rs.FieldCount() > 4 ? rs.Field(4).TextOrEmpty().size() : 0);
+    for (const Step& step : kSteps) {
+        const std::string select = DocumentedRows::ElementSelect(step.rows, step.moreColumns);
+        auto read = [&](db::Recordset rs) {
+            for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
+                bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() +
+                                     rs.Field(2).LongOrZero() + rs.Field(3).LongOrZero());
+                for (int i = 4; i < rs.FieldCount(); ++i) bytes += rs.Field(i).TextOrEmpty().size();
+            }
+        };
+        read(cn.OpenRecordset(select + " WHERE ([PKID]<1)"));
+        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY " + step.orderBy,
+                              {bounds.After(TableOf(step.rows))}));
+    }
     return {rows, bytes};
 }
 

@@ -45,15 +45,15 @@ public:
     // logged under "frmMain" and the procedure of their step; a failed step
     // ends only itself, except one of the folder walk, which ends the read
     // (LevelWalkComplete() is false then and no element nodes are added).
-    // The folders and files are placed by sitetree::PlacedRows below the
-    // scan's one root (store::FindSiteRoot), which is the one top-level node
-    // whatever its row's folder flag says. The rows it leaves out (no way up
-    // to the root, a second row without a parent, deeper than
-    // sitetree::kMaxFolderDepth), what hangs below them and elements of an
-    // empty file type are left out: each step logs its own, by reason, and
-    // the read tells the user once, in words, how many it left out and why
-    // (not when the scan has no root: the window then says it cannot show
-    // the scan). No walk recurses per level.
+    // The rows shown are those the rule of documented rows
+    // (sitetree::DocumentedRows) documents, as the website and the document
+    // do: the folders and files placed below the scan's one root
+    // (store::FindSiteRoot), which is the one top-level node whatever its
+    // row's folder flag says, and the elements their holders may hold. The
+    // rows it leaves out are logged, each kind and reason once, and the
+    // read tells the user once, in words, how many it left out and why (not
+    // when the scan has no root: the window then says it cannot show the
+    // scan). No walk recurses per level.
     static SiteNodes Read(db::Connection& cn, long lSiteID, store::IProgress* progress = nullptr);
 
     // Reads the same rows as Read and builds nothing: the number of rows and

@@ -1,0 +1,236 @@
+#include "app/store/elements/documentedrows.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
+#include "app/store/projectfile/scanstate.h"
+#include "app/store/siteroot.h"
+#include "platform/db/db.h"
+
+namespace sitetree {
+
+namespace {
+
+struct KindInfo {
+    const char* table;
+    const char* holderColumn;  // none for the files
+    const char* one;           // in an end text
+    const char* many;
+};
+const KindInfo kKinds[kRowKindCount] = {
+    {"FileStructure", nullptr, "file", "files"},
+    {"FileProcedures", "tblFileStructureID", "procedure", "procedures"},
+    {"FileProcedureParams", "tblFileProceduresID", "parameter", "parameters"},
+    {"FileRedirects", "tblFileStructureID", "redirect", "redirects"},
+    {"FilePosts", "tblFileStructureID", "form", "forms"},
+    {"FileHRefs", "tblFileStructureID", "link", "links"},
+    {"DatabaseTables", "tblFileStructureID", "table", "tables"},
+    {"DatabaseFields", "tblDatabaseTablesID", "field", "fields"},
+};
+
+const KindInfo& Info(RowKind kind) {
+    return kKinds[int(kind)];
+}
+
+// The kind that holds a parameter or a field; Files for the rest.
+RowKind HolderKind(RowKind kind) {
+    return kind == RowKind::Parameters ? RowKind::Procedures
+           : kind == RowKind::Fields   ? RowKind::Tables
+                                       : RowKind::Files;
+}
+
+// Whether a file that may hold `holds` holds elements of `kind`.
+bool HoldsKind(Holds holds, RowKind kind) {
+    switch (kind) {
+        case RowKind::Procedures:
+        case RowKind::Redirects:
+        case RowKind::Forms:
+        case RowKind::Links:
+            return holds == Holds::Page;
+        case RowKind::Tables:
+            return holds == Holds::Database;
+        default:
+            return false;
+    }
+}
+
+int At(int why) {
+    return -why - 1;
+}
+
+}  // namespace
+
+const char* TableOf(RowKind kind) {
+    return Info(kind).table;
+}
+
+DocumentedRows::DocumentedRows(FolderDepths files, long lSiteID)
+    : files_(std::move(files)), lSiteID_(lSiteID) {
+    for (int why = -1; why >= -kLeftOutWhyCount; --why) {
+        leftOut_[0][At(why)] = files_.LeftOut(why);
+        firstLeftOut_[0][At(why)] = files_.FirstLeftOut(why);
+    }
+}
+
+DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID) {
+    DocumentedRows out(FolderDepths::Read(cn, lSiteID), lSiteID);
+    const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, lSiteID);
+    for (int k = 1; k < kRowKindCount; ++k) {
+        const RowKind kind = RowKind(k);
+        out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {}, "[PKID]",
+                         [](const db::Recordset&, int) {});
+    }
+    return out;
+}
+
+std::string DocumentedRows::ElementSelect(RowKind kind, const std::string& moreColumns) {
+    const KindInfo& info = Info(kind);
+    return std::string("SELECT [PKID], [") + info.holderColumn + "], [SiteID], [AnalyzeContainerFileAs]" +
+           moreColumns + " FROM [" + info.table + "]";
+}
+
+void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long after,
+                                  const std::string& moreColumns, const char* orderBy,
+                                  const std::function<void(const db::Recordset&, int)>& each) {
+    const std::string select = ElementSelect(kind, moreColumns);
+    // Sealed however the reads end: what was judged holds for the rows the
+    // kind holds.
+    struct Seal {
+        DocumentedRows& rows;
+        RowKind kind;
+        ~Seal() { rows.Sealed(kind); }
+    } seal{*this, kind};
+    // The rows of a key no row can hold lie below the scan's first key.
+    for (db::Recordset rs = cn.OpenRecordset(select + " WHERE ([PKID]<1)"); !rs.EOF_(); rs.MoveNext())
+        each(rs, Judge(kind, rs));
+    for (db::Recordset rs = cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY " + orderBy, {after});
+         !rs.EOF_(); rs.MoveNext())
+        each(rs, Judge(kind, rs));
+}
+
+int DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
+    const std::int64_t key = rs.Field(0).LongOrZero();
+    const std::int64_t holder = rs.Field(1).LongOrZero();
+    const db::Value& type = rs.Field(3);
+    const RowKind holderKind = HolderKind(kind);
+    // An element of another scan is none of this one's, unless it hangs
+    // below a row of this scan: then its SiteID is damaged.
+    const bool ofScan = rs.Field(2).LongOrZero() == lSiteID_;
+    std::int8_t holderVerdict = std::int8_t(kNotOfScan);
+    if (holderKind == RowKind::Files) {
+        if (files_.Contains(holder)) holderVerdict = kDocumented;
+    } else {
+        holderVerdict = Sealed(holderKind).table.Find(holder);
+    }
+    const bool holderOfScan = holderVerdict != kNotOfScan;
+    if (!ofScan && !holderOfScan) return kNotOfScan;
+
+    int verdict = kDocumented;
+    if (!type.IsNull() && type.LongOrZero() == -1) {
+        verdict = kExcludedType;
+    } else if (!store::IsRowKey(key)) {
+        verdict = kBadKey;
+    } else if (!ofScan) {
+        verdict = kOtherScan;
+    } else if (type.IsNull()) {
+        verdict = kNoFileType;
+    } else if (!holderOfScan) {
+        verdict = kNoWay;
+    } else if (holderKind != RowKind::Files) {
+        // A parameter or a field goes with its procedure or table.
+        verdict = holderVerdict == kExcludedType ? int(kBelowExcluded) : int(holderVerdict);
+    } else if (const int depth = files_.Of(holder); depth < 0) {
+        verdict = depth;  // left out for its file's reason
+    } else if (depth == 0) {
+        verdict = kWrongHolder;  // the site's root
+    } else if (const Holds holds = files_.HoldsOf(holder); holds == Holds::Excluded) {
+        verdict = kBelowExcluded;
+    } else if (!HoldsKind(holds, kind)) {
+        verdict = kWrongHolder;
+    }
+    Verdicts& v = verdicts_[int(kind)];
+    v.read.emplace_back(key, std::int8_t(verdict));
+    v.sealed = false;
+    if (verdict < 0) Note(kind, verdict, key);
+    if (verdict == kDocumented && kind == RowKind::Parameters) parameters_.emplace_back(holder, key);
+    return verdict;
+}
+
+void DocumentedRows::Note(RowKind kind, int why, std::int64_t key) {
+    long& count = leftOut_[int(kind)][At(why)];
+    std::int64_t& first = firstLeftOut_[int(kind)][At(why)];
+    if (count++ == 0 || key < first) first = key;
+}
+
+const DocumentedRows::Verdicts& DocumentedRows::Sealed(RowKind kind) {
+    Verdicts& v = verdicts_[int(kind)];
+    if (!v.sealed) {
+        v.table = KeyTable<std::int8_t>(std::move(v.read), std::int8_t(kNotOfScan));
+        v.read.clear();
+        v.sealed = true;
+        if (kind == RowKind::Parameters) std::sort(parameters_.begin(), parameters_.end());
+    }
+    return v;
+}
+
+bool DocumentedRows::Documented(RowKind kind, std::int64_t key) const {
+    return verdicts_[int(kind)].table.Find(key) == kDocumented;
+}
+
+long DocumentedRows::DocumentedParameters(std::int64_t procedureKey, std::int64_t* first) const {
+    const auto from =
+        std::lower_bound(parameters_.begin(), parameters_.end(), std::make_pair(procedureKey, INT64_MIN));
+    auto to = from;
+    while (to != parameters_.end() && to->first == procedureKey) ++to;
+    if (first && from != to) *first = from->second;
+    return long(to - from);
+}
+
+long DocumentedRows::LeftOut(RowKind kind, int why) const {
+    return leftOut_[int(kind)][At(why)];
+}
+
+std::int64_t DocumentedRows::FirstLeftOut(RowKind kind, int why) const {
+    return firstLeftOut_[int(kind)][At(why)];
+}
+
+long DocumentedRows::LeftOutCount(RowKind kind) const {
+    long n = 0;
+    for (long c : leftOut_[int(kind)]) n += c;
+    return n;
+}
+
+long DocumentedRows::LeftOutCount() const {
+    long n = 0;
+    for (int k = 0; k < kRowKindCount; ++k) n += LeftOutCount(RowKind(k));
+    return n;
+}
+
+std::string DocumentedRows::LeftOutInWords() const {
+    std::vector<std::string> items;
+    auto say = [&items](long n, const char* one, const char* many) {
+        if (n > 0) items.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    const long folders = files_.FoldersLeftOut();
+    say(folders, "folder", "folders");
+    say(LeftOutCount(RowKind::Files) - folders, Info(RowKind::Files).one, Info(RowKind::Files).many);
+    for (int k = 1; k < kRowKindCount; ++k) say(LeftOutCount(RowKind(k)), kKinds[k].one, kKinds[k].many);
+    return modGenerel::ListInWords(items);
+}
+
+void DocumentedRows::LogLeftOut(const char* module, const std::function<const char*(RowKind)>& procedureOf,
+                                const char* output) const {
+    for (int k = 0; k < kRowKindCount; ++k)
+        for (int why = -1; why >= -kLeftOutWhyCount; --why) {
+            const long n = leftOut_[k][At(why)];
+            if (n == 0) continue;
+            modMain::LogErrorOnly(module, procedureOf(RowKind(k)), LeftOutWhyNumber(why),
+                                  std::to_string(n) + " row(s) of " + kKinds[k].table + " left out of the " +
+                                      output + " because they " + LeftOutWhyText(why) +
+                                      " (first: " + std::to_string(firstLeftOut_[k][At(why)]) + ").");
+        }
+}
+
+}  // namespace sitetree

@@ -1,0 +1,115 @@
+#pragma once
+// Which rows of a scan the tree, the website and the Word document
+// document: one rule for all three, so that they show the same rows, and
+// each counts every row it leaves out and names it once in the log, in the
+// same words.
+//
+// Files and folders are placed by their chain of parents (FolderDepths). An
+// element is documented where the row that holds it is, and only where that
+// row may hold its kind, as a scan writes them (FileHolds): procedures,
+// redirects, forms and links on a page, tables on a database file,
+// parameters on their procedure and fields on their table. An element of an
+// excluded type (AnalyzeContainerFileAs -1) is not documented and not
+// missed. Every other element row that names a row of the scan as its
+// holder, or the scan as its own, is left out for the first of these that
+// holds: its key is one no row can hold (-1, 0, beyond 2^31 - 1); its SiteID
+// is not the scan's; its AnalyzeContainerFileAs is empty; its holder is
+// missing, or left out (for its holder's reason); its holder is the site's
+// root, a folder, a picture (or holds no such element); its file is of an
+// excluded type.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/store/elements/folderdepth.h"
+
+namespace db {
+class Connection;
+class Recordset;
+}  // namespace db
+
+namespace sitetree {
+
+// The kinds of row the outputs document, holders before what they hold.
+enum class RowKind : std::uint8_t { Files, Procedures, Parameters, Redirects, Forms, Links, Tables, Fields };
+inline constexpr int kRowKindCount = 8;
+// The table that holds the kind's rows ("FileStructure", "FileProcedures", ...).
+const char* TableOf(RowKind kind);
+
+class DocumentedRows {
+public:
+    // What Judge says of a documented row, of one of an excluded type, and
+    // of one that is no row of the scan (not counted); else a LeftOutWhy.
+    static constexpr int kDocumented = 1;
+    static constexpr int kExcludedType = 0;
+    static constexpr int kNotOfScan = -100;
+
+    DocumentedRows() = default;
+    // The scan's files and folders, placed; no element judged yet.
+    DocumentedRows(FolderDepths files, long lSiteID);
+    // Every row of the scan read and judged, for the runs. Throws what the
+    // reads throw.
+    static DocumentedRows Read(db::Connection& cn, long lSiteID);
+
+    // Reads the element rows of one kind the rule judges, from `after` on
+    // (modScans::ScanRows::After: the rows of earlier scans are not read)
+    // and those of a key no row can hold, judges each, and hands each to
+    // `each` with what Judge said. `moreColumns` (", [Name], ..."; may be
+    // empty) follow the rule's own four (key, holder, SiteID, file type) in
+    // the recordset; `orderBy` orders the rows (a key no row can hold comes
+    // first). Each kind is read once, holders first: parameters after
+    // procedures, fields after tables. Throws what the reads throw.
+    // The rule's "SELECT [PKID], [holder], [SiteID], [AnalyzeContainerFileAs]
+    // <moreColumns> FROM [table]" of one element kind.
+    static std::string ElementSelect(RowKind kind, const std::string& moreColumns);
+    void ReadElements(db::Connection& cn, RowKind kind, long long after, const std::string& moreColumns,
+                      const char* orderBy, const std::function<void(const db::Recordset&, int)>& each);
+
+    const FolderDepths& Files() const { return files_; }
+    // Whether an element row is documented (false for a key no row of the
+    // kind judged holds). Only after every row of the kind was read.
+    bool Documented(RowKind kind, std::int64_t key) const;
+    // The documented parameters of a documented procedure, and the lowest
+    // key among them.
+    long DocumentedParameters(std::int64_t procedureKey, std::int64_t* first = nullptr) const;
+
+    // The rows left out, of one kind for one reason, and the lowest key
+    // among them.
+    long LeftOut(RowKind kind, int why) const;
+    std::int64_t FirstLeftOut(RowKind kind, int why) const;
+    // All the rows left out, and those of one kind.
+    long LeftOutCount() const;
+    long LeftOutCount(RowKind kind) const;
+    // What was left out by kind, as the end text of a run says it ("1
+    // folder, 67 procedures and 2 links"); empty when nothing was.
+    std::string LeftOutInWords() const;
+    // One line in the error log for each kind and reason: "3 row(s) of
+    // FileProcedures left out of the <output> because they <why> (first:
+    // 12).", under `module` and procedureOf(kind).
+    void LogLeftOut(const char* module, const std::function<const char*(RowKind)>& procedureOf,
+                    const char* output) const;
+
+private:
+    // One kind's verdicts on the rows read, by key; judged rows come in
+    // first, the table is made from them once the kind is read.
+    struct Verdicts {
+        std::vector<std::pair<std::int64_t, std::int8_t>> read;
+        KeyTable<std::int8_t> table;
+        bool sealed = false;
+    };
+    int Judge(RowKind kind, const db::Recordset& rs);
+    void Note(RowKind kind, int why, std::int64_t key);
+    const Verdicts& Sealed(RowKind kind);
+
+    FolderDepths files_;
+    long lSiteID_ = 0;
+    Verdicts verdicts_[kRowKindCount];
+    long leftOut_[kRowKindCount][kLeftOutWhyCount] = {};
+    std::int64_t firstLeftOut_[kRowKindCount][kLeftOutWhyCount] = {};
+    // The documented parameters: their procedure's key and their own, sorted
+    // once read.
+    std::vector<std::pair<std::int64_t, std::int64_t>> parameters_;
+};
+
+}  // namespace sitetree

@@ -750,6 +750,8 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         project_.Open(cn);
         pages::RenderContext ctx;
         ctx.lSiteID = project_.SiteID();
+        // A page lists the elements the tree shows: each is a node to go to.
+        ctx.pRows = model_->Nodes().Rows();
         page = pages::RenderNode(cn, key.toStdString(), ctx);
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "ShowNodePage", e);

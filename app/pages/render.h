@@ -47,10 +47,11 @@ struct RenderContext {
     // an earlier page); the picture's alternative text then stands in its
     // place. None: the picture is one of the result's attachments.
     std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
-    // Documentation mode: the run's rows (sitetree::DocumentedRows): what it
-    // leaves out is in no list of a page, and no link leads to its page.
-    // None: each row is placed by its chain of parents, and a page lists
-    // every element its row holds.
+    // The rows documented (sitetree::DocumentedRows): a run's, or the
+    // tree's beside the page view. What they leave out is in no list of a
+    // page, and no link of the website leads to its page. None: each row is
+    // placed by its chain of parents, and a page lists every element its row
+    // holds.
     const sitetree::DocumentedRows* pRows = nullptr;
 };
 

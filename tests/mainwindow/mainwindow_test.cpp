@@ -753,6 +753,29 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     EXPECT_EQ(parameters, 2);
 }
 
+// A page beside the tree lists what the tree shows: an element the tree
+// leaves out (here a procedure whose scan is damaged) is no line of its
+// file's page either, so no line of a page leads to a node that is not there.
+TEST_F(WindowTest, APageListsOnlyTheElementsTheTreeShows) {
+    const std::string project = MakeProject();
+    Execute("UPDATE FileProcedures SET SiteID=-1 WHERE ProcedureName='Greet'");
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    messages.messages.clear();  // the tree's word that it left a row out
+    const long long alpha = Scalar("SELECT PKID FROM FileStructure WHERE FileName='alpha.asp'");
+    const QString key = "SITEID" + QString::number(alpha);
+    ASSERT_TRUE(w.SelectNodeByKey(key));
+    w.trvSites_NodeClick(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ShownPageKey() == key; }, 20000));
+    auto* view = w.findChild<pages::PageView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->CurrentHtml().contains("Hello"));
+    EXPECT_FALSE(view->CurrentHtml().contains("Greet"));
+    const sitetree::SiteNodes& n = TreeModelOf(w)->Nodes();
+    for (int i = 0; i < n.Count(); ++i) EXPECT_EQ(n.Text(i).find("Greet"), std::string::npos);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 // A crafted chain of folders 100,000 deep, each the parent of the next:
 // "*" (expand all) on its first folder expands every level the tree holds,
 // which stops where no path on disk can reach, and the window goes on; the

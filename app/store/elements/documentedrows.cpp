@@ -80,7 +80,7 @@ DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID) {
     for (int k = 1; k < kRowKindCount; ++k) {
         const RowKind kind = RowKind(k);
         out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {}, "[PKID]",
-                         [](const db::Recordset&, int) {});
+                         [](const db::Recordset&, const Judged&) {});
     }
     return out;
 }
@@ -93,7 +93,7 @@ std::string DocumentedRows::ElementSelect(RowKind kind, const std::string& moreC
 
 void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long after,
                                   const std::string& moreColumns, const char* orderBy,
-                                  const std::function<void(const db::Recordset&, int)>& each) {
+                                  const std::function<void(const db::Recordset&, const Judged&)>& each) {
     const std::string select = ElementSelect(kind, moreColumns);
     // Sealed however the reads end: what was judged holds for the rows the
     // kind holds.
@@ -110,14 +110,19 @@ void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long af
         each(rs, Judge(kind, rs));
 }
 
-int DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
-    const std::int64_t key = rs.Field(0).LongOrZero();
-    const std::int64_t holder = rs.Field(1).LongOrZero();
-    const db::Value& type = rs.Field(3);
+DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
+    // Read without a value in between: every row of the scan passes here.
+    Judged out;
+    out.key = rs.LongAt(0);
+    out.holder = rs.LongAt(1);
+    const std::int64_t key = out.key, holder = out.holder;
+    const bool noType = rs.IsNullAt(3);
+    const std::int64_t type = noType ? 0 : rs.LongAt(3);
     const RowKind holderKind = HolderKind(kind);
     // An element of another scan is none of this one's, unless it hangs
-    // below a row of this scan: then its SiteID is damaged.
-    const bool ofScan = rs.Field(2).LongOrZero() == lSiteID_;
+    // below a row of this scan: then its SiteID is damaged (an empty one
+    // reads as 0, no scan's key).
+    const bool ofScan = rs.LongAt(2) == lSiteID_;
     std::int8_t holderVerdict = std::int8_t(kNotOfScan);
     if (holderKind == RowKind::Files) {
         if (files_.Contains(holder)) holderVerdict = kDocumented;
@@ -125,16 +130,16 @@ int DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
         holderVerdict = Sealed(holderKind).table.Find(holder);
     }
     const bool holderOfScan = holderVerdict != kNotOfScan;
-    if (!ofScan && !holderOfScan) return kNotOfScan;
+    if (!ofScan && !holderOfScan) return out;
 
     int verdict = kDocumented;
-    if (!type.IsNull() && type.LongOrZero() == -1) {
+    if (type == -1) {
         verdict = kExcludedType;
     } else if (!store::IsRowKey(key)) {
         verdict = kBadKey;
     } else if (!ofScan) {
         verdict = kOtherScan;
-    } else if (type.IsNull()) {
+    } else if (noType) {
         verdict = kNoFileType;
     } else if (!holderOfScan) {
         verdict = kNoWay;
@@ -155,7 +160,8 @@ int DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
     v.sealed = false;
     if (verdict < 0) Note(kind, verdict, key);
     if (verdict == kDocumented && kind == RowKind::Parameters) parameters_.emplace_back(holder, key);
-    return verdict;
+    out.verdict = verdict;
+    return out;
 }
 
 void DocumentedRows::Note(RowKind kind, int why, std::int64_t key) {

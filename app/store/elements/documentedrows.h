@@ -52,10 +52,17 @@ public:
     // reads throw.
     static DocumentedRows Read(db::Connection& cn, long lSiteID);
 
+    // One element row as the rule read it: its key, its holder's key, and
+    // what the rule says of it (kDocumented, kExcludedType or a LeftOutWhy).
+    struct Judged {
+        std::int64_t key = 0;
+        std::int64_t holder = 0;
+        int verdict = kNotOfScan;
+    };
     // Reads the element rows of one kind the rule judges, from `after` on
     // (modScans::ScanRows::After: the rows of earlier scans are not read)
     // and those of a key no row can hold, judges each, and hands each to
-    // `each` with what Judge said. `moreColumns` (", [Name], ..."; may be
+    // `each` with what the rule said. `moreColumns` (", [Name], ..."; may be
     // empty) follow the rule's own four (key, holder, SiteID, file type) in
     // the recordset; `orderBy` orders the rows (a key no row can hold comes
     // first). Each kind is read once, holders first: parameters after
@@ -64,7 +71,8 @@ public:
     // <moreColumns> FROM [table]" of one element kind.
     static std::string ElementSelect(RowKind kind, const std::string& moreColumns);
     void ReadElements(db::Connection& cn, RowKind kind, long long after, const std::string& moreColumns,
-                      const char* orderBy, const std::function<void(const db::Recordset&, int)>& each);
+                      const char* orderBy,
+                      const std::function<void(const db::Recordset&, const Judged&)>& each);
 
     const FolderDepths& Files() const { return files_; }
     // Whether an element row is documented (false for a key no row of the
@@ -98,7 +106,7 @@ private:
         KeyTable<std::int8_t> table;
         bool sealed = false;
     };
-    int Judge(RowKind kind, const db::Recordset& rs);
+    Judged Judge(RowKind kind, const db::Recordset& rs);
     void Note(RowKind kind, int why, std::int64_t key);
     const Verdicts& Sealed(RowKind kind);
 

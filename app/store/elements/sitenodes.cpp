@@ -240,8 +240,10 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
                     zv::MsgIcon::Exclamation);
 }
 
-std::string TextOf(const db::Value& v) {
-    return v.TextOrEmpty();
+// A column's text as the empty rule reads it, without a value in between:
+// every row of the scan passes here.
+std::string TextAt(const db::Recordset& rs, int column) {
+    return std::string(rs.TextAt(column));
 }
 
 // Where the scan's rows begin in each table: a project keeps every scan, the
@@ -298,7 +300,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         auto readRow = [&](db::Recordset& rs) {
             keys.push_back(
                 {rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(5))});
-            files.push_back({rs.Field(2).LongOrZero() != 0, TextOf(rs.Field(3)), TextOf(rs.Field(4))});
+            files.push_back({rs.Field(2).LongOrZero() != 0, TextAt(rs, 3), TextAt(rs, 4)});
             if (root.Found() && keys.back().key == root.row) rootIndex = std::int64_t(keys.size() - 1);
         };
         for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
@@ -375,40 +377,40 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         try {
             rule.ReadElements(
                 cn, step.rows, rows.After(TableOf(step.rows)), step.moreColumns, step.orderBy,
-                [&](const db::Recordset& rs, int verdict) {
-                    if (verdict != DocumentedRows::kDocumented) return;
-                    const std::int64_t pkid = rs.Field(0).LongOrZero();
-                    const std::int64_t parent = rs.Field(1).LongOrZero();
+                [&](const db::Recordset& rs, const DocumentedRows::Judged& row) {
+                    if (row.verdict != DocumentedRows::kDocumented) return;
+                    const std::int64_t pkid = row.key;
+                    const std::int64_t parent = row.holder;
                     std::string text;
                     std::uint16_t picture = pictureOf[int(step.kind)];
                     std::int64_t extra = 0;
                     switch (step.kind) {
                         case NodeKind::Procedure: {
-                            const std::string type = TextOf(rs.Field(4));
+                            const std::string type = TextAt(rs, 4);
                             std::string upper = type;
                             for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
                             picture = upper == "FUNCTION" ? pictureFunction : pictureSub;
-                            text = type + " " + TextOf(rs.Field(5));
+                            text = type + " " + TextAt(rs, 5);
                             break;
                         }
                         case NodeKind::Parameter:
                             extra = parent;
-                            text = TextOf(rs.Field(4));
+                            text = TextAt(rs, 4);
                             break;
                         case NodeKind::Redirect:
-                            text = "Redirects to: " + TextOf(rs.Field(4));
+                            text = "Redirects to: " + TextAt(rs, 4);
                             break;
                         case NodeKind::Post:
-                            text = "Form: " + TextOf(rs.Field(4));
+                            text = "Form: " + TextAt(rs, 4);
                             break;
                         case NodeKind::HRef:
-                            text = "Link: " + TextOf(rs.Field(4));
+                            text = "Link: " + TextAt(rs, 4);
                             break;
                         case NodeKind::Table:
-                            text = "Table: " + TextOf(rs.Field(4));
+                            text = "Table: " + TextAt(rs, 4);
                             break;
                         case NodeKind::Field:
-                            text = "Field: " + TextOf(rs.Field(4));
+                            text = "Field: " + TextAt(rs, 4);
                             break;
                         default:
                             break;
@@ -423,16 +425,18 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     }
     b.Finish();
     out.levelWalkComplete_ = true;
+    out.rows_ = std::make_shared<const DocumentedRows>(std::move(rule));
+    const DocumentedRows& documented = *out.rows_;
     // Each kind and reason once in the log, in the words the website and the
     // document use for the same rows.
-    rule.LogLeftOut("frmMain", ProcedureOf, "tree");
+    documented.LogLeftOut("frmMain", ProcedureOf, "tree");
     if (unplaced > 0)
         modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::err::kElementNotFound,
                               std::to_string(unplaced) + " row(s) left out of the tree because they " +
                                   LeftOutWhyText(kNoWay) + " (first: " + std::to_string(firstUnplaced) +
                                   ").");
     // Without a root nothing is shown, and the window says so in its place.
-    if (root.Found()) TellLeftOut(rule, unplaced);
+    if (root.Found()) TellLeftOut(documented, unplaced);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");

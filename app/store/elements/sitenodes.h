@@ -7,6 +7,7 @@
 // one.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,8 @@ class IProgress;
 }
 
 namespace sitetree {
+
+class DocumentedRows;
 
 enum class NodeKind : std::uint8_t {
     Site,
@@ -67,6 +70,9 @@ public:
 
     int Count() const { return static_cast<int>(nodes_.size()); }
     bool LevelWalkComplete() const { return levelWalkComplete_; }
+    // The rule's verdict on each row read, for the pages beside the tree: a
+    // page lists what the tree shows. None before a read.
+    const DocumentedRows* Rows() const { return rows_.get(); }
 
     // Children of a node in their order; kNoParent asks for the top level.
     int ChildCount(int parent) const;
@@ -108,6 +114,7 @@ private:
     // (key prefix, PKID) -> node
     std::unordered_map<std::uint64_t, std::int32_t> byKey_;
     bool levelWalkComplete_ = false;
+    std::shared_ptr<const DocumentedRows> rows_;
 };
 
 }  // namespace sitetree

@@ -455,7 +455,12 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
             auto inc = d.IncludeFiles->Item(i);
             std::string description = inc->ShortDescription();
             const bool resolved = inc->IncludeFileID() != 0;
-            const bool excluded = resolved && inc->AnalyzeTypeOfRelationalURL() == -1;
+            // Of an excluded type, as the include recorded it or as the
+            // included file's own row says: it has no page.
+            const sitetree::DocumentedRows* rows = f.Ctx().pRows;
+            const bool excluded =
+                resolved && (inc->AnalyzeTypeOfRelationalURL() == -1 ||
+                             (rows && rows->Files().HoldsOf(inc->IncludeFileID()) == sitetree::Holds::Excluded));
             if (excluded) description = "(This filetype is excluded in this project)";
             f.ItemRow(
                 row,

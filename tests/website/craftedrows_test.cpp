@@ -470,6 +470,8 @@ TEST_F(CraftedRows, NoPageLinksToARowTheRunLeftOut) {
          "UPDATE FileStructure SET ParentID=(SELECT PKID FROM FileStructure WHERE FileName='notes.tmp') "
          "WHERE FileName='menu.inc.asp'",
          "_menu.inc.htm"},
+        {"an included file excluded in its own row",
+         "UPDATE FileStructure SET AnalyzeAsType=-1 WHERE FileName='menu.inc.asp'", "_menu.inc.htm"},
         {"a file in a folder, its key beyond what a row holds",
          "UPDATE FileStructure SET PKID=5000000000 WHERE FileName='README'", "zv5000000000_"},
     };

@@ -4,15 +4,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "app/store/projectfile/kernellocks.h"
 #include "platform/core/messages.h"
 
 namespace store {
@@ -42,75 +41,12 @@ bool HoldsOnlyAHolder(int fd) {
     return digits == n || (digits > 0 && digits + 1 == n && buf[digits] == '\n');
 }
 
-// The kernel's list of locks, read whole; false when it cannot be read.
-// Large reads: the list changes between two reads of it (see KernelHolder),
-// and each read takes at most a page of it.
-bool ReadLockList(std::string& text) {
-    text.clear();
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-}
-
-// The process listed in `list` as holding a flock on the file st, or 0. A
-// line reads "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
-// line reads "1: -> FLOCK ..." and holds nothing.
-long ListedHolder(const std::string& list, const struct stat& st) {
-    size_t at = 0;
-    while (at < list.size()) {
-        size_t end = list.find('\n', at);
-        if (end == std::string::npos) end = list.size();
-        const std::string line = list.substr(at, end - at);
-        at = end + 1;
-        if (line.find("->") != std::string::npos) continue;
-        char kind[16], mode[16];
-        long pid = 0;
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor,
-                        &inode) != 6)
-            continue;
-        if (std::strcmp(kind, "FLOCK") == 0 && pid > 0 && major == ::major(st.st_dev) &&
-            minor == ::minor(st.st_dev) && inode == st.st_ino)
-            return pid;
-    }
-    return 0;
-}
-
-// The process that holds the lock on the file open as fd, as the kernel
-// lists it in /proc/locks; 0 when no holder is listed, -1 when the list
-// cannot be read. The kernel hands the list out a page at a time and finds
-// its place again by counting lines: a lock let go meanwhile above that
-// place (any process's, on any file) moves the lines up, and one line is
-// never handed out. A holder missing from a reading is looked for in
-// another; a lock that was just found taken is there while it is held.
-long KernelHolder(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -1;
-    constexpr int kReadings = 50;
-    std::string list;
-    for (int reading = 0; reading < kReadings; ++reading) {
-        if (!ReadLockList(list)) return -1;
-        if (const long holder = ListedHolder(list, st)) return holder;
-    }
-    return 0;
-}
-
 // Who holds the lock a take has just found taken. The kernel's list comes
 // first: a new holder writes its id into the file only after it has the
 // lock, so the file may still name the holder before it, or nobody. Without
 // the list, the id in the file counts while that process lives. 0: unknown.
 long FindHolder(int fd) {
-    const long listed = KernelHolder(fd);
+    const long listed = kernellocks::KernelHolder(fd);
     if (listed >= 0) return listed;
     const long written = WrittenHolder(fd);
     return written > 0 && (::kill(static_cast<pid_t>(written), 0) == 0 || errno == EPERM) ? written : 0;

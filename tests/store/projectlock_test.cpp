@@ -290,6 +290,55 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
                   "project is not opened here.");
 }
 
+// A process that holds a project whose file was then replaced (a copy moved
+// over it) or removed still holds the lock file beside it. A take of its own
+// given that lock shares the lock file rather than finding it taken by this
+// very process, and locks the file there now; the lock file stays held when
+// the lock before is let go, and goes with the last of the two.
+TEST(ProjectLock, ATakeGivenThisProcesssOwnLockSharesItsLockFile) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& project)> change;
+        bool fileThere;
+    } cases[] = {
+        {"replaced by a copy",
+         [](const std::string& project) {
+             fs::copy_file(project, project + ".copy");
+             fs::rename(project + ".copy", project);
+         },
+         true},
+        {"removed", [](const std::string& project) { fs::remove(project); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir dir;
+        const std::string project = dir.Write("docs/Qmark.qmk", "the project");
+        ProjectLock before = ProjectLock::Take(project);
+        ASSERT_TRUE(before.Held()) << before.Problem();
+        c.change(project);
+        EXPECT_EQ(ProjectLock::Take(project).Holder(), ::getpid()) << "not given it, this process is refused";
+        ProjectLock now = ProjectLock::Take(project, &before);
+        ASSERT_TRUE(now.Held()) << now.Problem();
+        EXPECT_EQ(now.HoldsFile(project), c.fileThere);
+        EXPECT_FALSE(before.HoldsFile(project));
+        EXPECT_EQ(zvtest::ReadFile(ProjectLock::LockFileOf(project)), std::to_string(::getpid()) + "\n");
+        before.Release();
+        if (!c.fileThere) std::ofstream(project) << "made anew";
+        {
+            zvtest::ChildProcess other({HolderProgram(), project});
+            EXPECT_EQ(
+                other.ReadLine().rfind("refused The project '" + project +
+                                           "' is open in another Zorvik Quillmark window or run (process " +
+                                           std::to_string(::getpid()) + ")",
+                                       0),
+                0u);
+        }
+        now.Release();
+        zvtest::ChildProcess other({HolderProgram(), project});
+        EXPECT_EQ(other.ReadLine(), "held") << "free once both let go";
+    }
+}
+
 // A lock the system will not give for a reason of its own (no locks left,
 // as flock is made to say here) is told as such, naming the file it could
 // not lock, never as a program that has the project open.

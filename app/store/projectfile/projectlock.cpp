@@ -149,12 +149,12 @@ LockFileOpened OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
+ProjectLock ProjectLock::Take(const std::string& sProjectFile, const ProjectLock* mine) {
     // A link moved while the take runs leaves the path reaching another file
     // than the one its lock file was named for: the take begins again on
     // what the path reaches now.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        ProjectLock lock = TakeOnce(sProjectFile);
+        ProjectLock lock = TakeOnce(sProjectFile, mine);
         if (lock.status_ != Status::None) return lock;
     }
     ProjectLock lock;
@@ -166,12 +166,12 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     return lock;
 }
 
-ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
+ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile, const ProjectLock* mine) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
     lock.sLockFile_ = LockFileOf(sProjectFile);
     bool writable = false;
-    if (!lock.LockTheLockFile(writable)) return lock;
+    if (!lock.LockTheLockFile(writable, mine)) return lock;
     const bool foreign = lock.LetGoOfAForeignLockFile();
     // The project file itself, however the path reaches it; a read-only
     // folder has no lock file, but its project can still be held so.
@@ -202,7 +202,21 @@ ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
     return lock;
 }
 
-bool ProjectLock::LockTheLockFile(bool& writable) {
+bool ProjectLock::ShareLockFileOf(const ProjectLock& mine) {
+    // The same open lock file, so the one lock: it stays taken while either
+    // holds it. Neither ever unlocks it (they close it), so neither takes it
+    // from the other; its content already names this process.
+    struct stat held {
+    }, there{};
+    if (mine.fd_ < 0 || ::fstat(mine.fd_, &held) != 0 || ::lstat(sLockFile_.c_str(), &there) != 0 ||
+        !SameFile(held, there))
+        return false;
+    fd_ = ::fcntl(mine.fd_, F_DUPFD_CLOEXEC, 0);
+    return fd_ >= 0;
+}
+
+bool ProjectLock::LockTheLockFile(bool& writable, const ProjectLock* mine) {
+    if (mine && ShareLockFileOf(*mine)) return true;
     // A refused take may remove the lock file it made (Withdraw): a lock
     // taken on a file no longer at its path is taken again on the one there.
     constexpr int kTries = 100;
@@ -359,12 +373,18 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
     return *this;
 }
 
+bool ProjectLock::HoldsFile(const std::string& sProjectFile) const {
+    struct stat mine {
+    }, theirs{};
+    return fileFd_ >= 0 && ::stat(sProjectFile.c_str(), &theirs) == 0 && ::fstat(fileFd_, &mine) == 0 &&
+           SameFile(mine, theirs);
+}
+
 bool ProjectLock::Guards(const std::string& sProjectFile) const {
     struct stat mine {
     }, theirs{};
     // The project file when it is there, else its lock file.
-    if (::stat(sProjectFile.c_str(), &theirs) == 0)
-        return fileFd_ >= 0 && ::fstat(fileFd_, &mine) == 0 && SameFile(mine, theirs);
+    if (::stat(sProjectFile.c_str(), &theirs) == 0) return HoldsFile(sProjectFile);
     if (fd_ < 0) return false;
     return ::fstat(fd_, &mine) == 0 && ::stat(LockFileOf(sProjectFile).c_str(), &theirs) == 0 &&
            SameFile(mine, theirs);

@@ -13,6 +13,7 @@
 
 #include "app/store/projectfile/kernellocks.h"
 #include "platform/core/messages.h"
+#include "platform/core/sitefile.h"
 
 namespace store {
 
@@ -55,6 +56,17 @@ long FindHolder(int fd) {
 void WriteHolder(int fd) {
     const std::string text = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+}
+
+// The project file a lock holds is kept out of the files this process reads
+// as the site's, while it holds it (zv::SiteFile::KeepOut).
+void KeepOutOfTheSite(int fd, bool keep) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (keep)
+        zv::SiteFile::KeepOut(st.st_dev, st.st_ino);
+    else
+        zv::SiteFile::LetIn(st.st_dev, st.st_ino);
 }
 
 std::string Quoted(const std::string& s) {
@@ -295,10 +307,12 @@ bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
     // project whose first run never ended, removed from its path): the new
     // file is the project now.
     if (fileFd_ >= 0) {
+        KeepOutOfTheSite(fileFd_, false);
         ::flock(fileFd_, LOCK_UN);
         ::close(fileFd_);
     }
     fileFd_ = fd;
+    KeepOutOfTheSite(fileFd_, true);
     status_ = Status::Held;
     sProblem_.clear();
     return true;
@@ -325,6 +339,7 @@ ProjectLock::Cover ProjectLock::CoverNow() {
     }
     if (!LockOrRefuse(fd, "The project file " + Quoted(sProjectFile_))) return Cover::Refused;
     fileFd_ = fd;
+    KeepOutOfTheSite(fileFd_, true);
     return Cover::Done;
 }
 
@@ -397,6 +412,7 @@ void ProjectLock::Release() {
         // of this process on it; a project's connections are done with it
         // before its last owner lets the lock go, and hold no engine lock
         // between statements.
+        KeepOutOfTheSite(fileFd_, false);
         ::flock(fileFd_, LOCK_UN);
         ::close(fileFd_);
     }

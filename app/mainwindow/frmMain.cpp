@@ -543,8 +543,11 @@ void frmMain::SaveLastProject(const char* sProcedure) {
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
                           const std::function<void()>& beforeMessage) {
-    if (project_.Guards(sPath)) return true;
-    lock = store::ProjectLock::Take(sPath);
+    if (project_.HoldsFile(sPath)) return true;
+    // Where the open project's file was removed or replaced (a copy moved
+    // over it), this window still holds the lock file beside the path: the
+    // take shares it, so this window is not taken for another.
+    lock = store::ProjectLock::Take(sPath, project_.Lock());
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
     store::TellRefusal(lock);

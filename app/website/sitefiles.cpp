@@ -168,6 +168,8 @@ bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, con
     if (!from.Ok()) {
         if (from.Refused() == zv::SiteFile::Refusal::NotRegular)
             sError = "The file " + sSource + " is not a regular file and is not copied.";
+        else if (from.Refused() == zv::SiteFile::Refusal::OwnFile)
+            sError = from.Why();
         else
             sError = "Cannot read " + sSource + ": " + zv::SystemErrorText(from.Errno());
         return false;

@@ -330,6 +330,58 @@ TEST_F(WindowTest, ANewProjectsFileIsThisWindowsFromItsFirstMomentThroughEveryLi
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
+// The open project's file replaced by a copy moved over it (a backup put
+// back), or removed: the window still holds the lock file beside it, and
+// knows it for its own. File > Open opens the copy and File > New makes a
+// new project there, each letting go of the project before; another program
+// is refused the new one and told it is this window's.
+TEST_F(WindowTest, TheOpenProjectsFileReplacedOrRemovedIsStillThisWindowsToOpenOrMakeAnew) {
+    namespace fs = std::filesystem;
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    zvtest::TempDir links;
+    const std::string earlier = links.Path() + "Earlier.qmk";
+    auto refusedAsThisWindows = [&](const std::string& path) {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, path});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path +
+                                             "' is open in another Zorvik Quillmark window or run (process " +
+                                             std::to_string(::getpid()) + ")",
+                                         0),
+                  0u)
+            << path;
+    };
+    auto letGo = [&] {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, earlier});
+        EXPECT_EQ(other.ReadLine(), "held") << "the file before is let go";
+    };
+
+    fs::create_hard_link(project, earlier);
+    fs::copy_file(project, docs.Path() + "b");
+    fs::rename(docs.Path() + "b", project);
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+    EXPECT_TRUE(w.Project().HoldsFile(project));
+    EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+    refusedAsThisWindows(project);
+    letGo();
+
+    fs::remove(earlier);
+    fs::create_hard_link(project, earlier);
+    fs::remove(project);
+    wintest::FinishScanDialog(true);
+    w.CreateNewProject("Made Again", QString::fromStdString(docs.Path()),
+                       QString::fromStdString(site.Path()));
+    EXPECT_TRUE(messages.messages.empty())
+        << messages.messages.front().caption << ": " << messages.messages.front().text;
+    ASSERT_FALSE(w.NoSite());
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Made Again]");
+    EXPECT_EQ(w.Project().DatabasePath(), project);
+    EXPECT_TRUE(w.Project().HoldsFile(project));
+    refusedAsThisWindows(project);
+    letGo();
+}
+
 #if defined(ZV_ZVQUILL) && defined(ZV_LOCK_HOLDER)
 // The program itself, beside another program that holds its project. A path
 // in quotes, as a desktop launcher may pass it, names a file whose name holds

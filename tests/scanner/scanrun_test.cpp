@@ -1088,6 +1088,85 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
     }
 }
 
+// Files the walk recorded that are swapped for hard links to the project
+// file before the analysing step reads them (a page, a picture, a database
+// file): the rescan's own process holds the project, so each is refused
+// unread; its descriptor is never one whose closing drops the database
+// locks the rescan holds. An outside SQLite writer asked at every turn of the
+// step stays out, the rescan finishes and keeps the project whole, and the
+// log names each such file once.
+TEST_F(ScanRunTest, AFileSwappedForTheProjectFileAfterTheWalkIsNeverReadAndAnOutsideWriterStaysOut) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string project = project_.DatabasePath();
+    store::ProjectLock lock = store::ProjectLock::Take(project);
+    ASSERT_TRUE(lock.Held()) << lock.Problem();
+    project_ = project_.WithLock(std::move(lock));
+    std::vector<std::string> swapped = {"x.gif", "data/dates.mdb"};
+    site_.Write("x.gif", zvtest::WholeGif(2, 3));
+    for (int i = 0; i < 20; ++i) {
+        swapped.push_back("z" + std::to_string(i) + ".htm");
+        site_.Write(swapped.back(), "<a href=\"other.htm\">x</a>\n");
+    }
+    // Pages after them, so the writer is asked again once they would have
+    // been read.
+    for (int i = 0; i < 5; ++i)
+        site_.Write("zz" + std::to_string(i) + ".htm", "<a href=\"other.htm\">x</a>\n");
+
+    class SwappingProbe : public OutsideWriterProbe {
+    public:
+        SwappingProbe(zvtest::ChildProcess& writer, std::function<void()> swap)
+            : OutsideWriterProbe(writer), swap_(std::move(swap)) {}
+        void BeginStep(int step, const std::string& picture) override {
+            if (step == 2) swap_();
+            OutsideWriterProbe::BeginStep(step, picture);
+        }
+
+    private:
+        std::function<void()> swap_;
+    };
+    zvtest::ChildProcess writer({ZV_OUTSIDE_WRITER, project});
+    SwappingProbe probe(writer, [&] {
+        for (const std::string& name : swapped) {
+            const std::string path = site_.Path() + name;
+            ASSERT_EQ(::unlink(path.c_str()), 0) << name;
+            ASSERT_EQ(::link(project.c_str(), path.c_str()), 0) << name;
+        }
+    });
+    ASSERT_TRUE(modScanRun::RescanProject(probe, project_, "Proj", docFolder_, rootFolder_, {})) << Log();
+    EXPECT_GE(probe.answers.size(), 25u);
+    for (std::size_t i = 0; i < probe.answers.size(); ++i)
+        EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
+    writer.WriteLine("try");
+    EXPECT_EQ(writer.ReadLine(), "in") << "the writer gets in once the rescan is done";
+
+    const long scan = project_.SiteID();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'zz%.htm' AND "
+                    "NumberOfLines=1",
+                    {scan}),
+              5)
+        << "the pages after them are read";
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'z%.htm' AND "
+                    "FileName NOT LIKE 'zz%' AND NumberOfLines>0",
+                    {scan}),
+              0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0);
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        EXPECT_EQ(cn.OpenRecordset("PRAGMA integrity_check").Field(0).AsText(), "ok");
+    }
+    const std::string log = Log();
+    for (const std::string& name : swapped) {
+        const std::string said =
+            "The file " + site_.Path() + name +
+            " is the project file itself, linked into the site: it is no part of the site "
+            "and is never read.";
+        const std::size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << name << "\n" << log;
+        EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
+    }
+}
+
 // A new project whose file its lock cannot cover is refused in words, as
 // the window refuses a project in use, and leaves no project file behind.
 TEST_F(ScanRunTest, ANewProjectWhoseFileCannotBeLockedIsRefusedInWords) {

@@ -783,8 +783,8 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
         std::vector<Row*> rows;
         for (std::size_t k = i; k < e; ++k) rows.push_back(&N[k]);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
-        // A page of the new scan: the walk recorded no row for the project
-        // file, whatever links reach it, so this never opens it.
+        // A page of the new scan. It may have become a link to the project
+        // file since the walk: the reader refuses that file unread.
         bool same = !path.empty() && ReadPageText(path, page, number, error);
         if (same) {
             const std::vector<RedirectElement> found = FindRedirects(page, path, stored);

@@ -55,6 +55,9 @@ public:
     const ProjectLock* Lock() const { return lock_.get(); }
     // True when this project holds the lock of the project file sProjectFile.
     bool Guards(const std::string& sProjectFile) const { return lock_ && lock_->Guards(sProjectFile); }
+    // True when the file at sProjectFile is the project file this project's
+    // lock holds.
+    bool HoldsFile(const std::string& sProjectFile) const { return lock_ && lock_->HoldsFile(sProjectFile); }
 
     // The connection string of the project file, built at each call.
     std::string ConnectionString() const;

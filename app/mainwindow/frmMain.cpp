@@ -832,10 +832,13 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
             // Held from the template's copy on; the project holds it before
             // its first page is shown.
             SetProject(project_.WithLock(std::move(lock)));
-        } else if (!bNoSite && !sProjectIdentifier.empty()) {
+        } else {
+            // No project was made: no lock file of it stays in the folder.
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(sProjectFile, ec))) lock.Withdraw();
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
-            SaveLastProject("CreateNewProject");
+            if (!bNoSite && !sProjectIdentifier.empty()) SaveLastProject("CreateNewProject");
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -924,6 +925,55 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
         EXPECT_EQ(w.FirstNodeKey(), first);
         EXPECT_FALSE(w.NoSite());
     }
+}
+
+// Every scan through the window ends in words that say what happened, under
+// its step rows: a new project and a rescan say they were made, a new
+// project whose site folder is gone says none was made; none still asks to
+// wait (the tree's loading asks to, as it works).
+TEST_F(WindowTest, EveryScanEndsInWordsAndNoneAsksToWait) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    struct End {
+        std::string running, descr;
+    };
+    // Closes the next scan dialog once its run has ended, keeping its words.
+    auto keepEnd = [](End& end) {
+        wintest::OnModal<frmScanningProgress>([&end](frmScanningProgress& dlg) {
+            auto* poll = new QTimer(&dlg);
+            QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, &end, poll] {
+                QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
+                if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
+                poll->stop();
+                end.running = dlg.findChild<QLabel*>("lblProgressDescription")->text().toStdString();
+                end.descr = dlg.findChild<QLabel*>("lbldescr")->text().toStdString();
+                ok->click();
+            });
+            poll->start(20);
+        });
+    };
+    End made, rescanned, none;
+    keepEnd(made);
+    w.CreateNewProject("Words", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+    EXPECT_EQ(made.running, "Finished.");
+    EXPECT_EQ(made.descr, "The new project \"" + docs.Path() + "Qmark.qmk\" has been created.");
+    keepEnd(rescanned);
+    w.mnuRescan_Click();
+    EXPECT_EQ(rescanned.running, "Finished.");
+    EXPECT_EQ(rescanned.descr, "The project has been rescanned.");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+    zvtest::TempDir other;
+    keepEnd(none);
+    w.CreateNewProject("None", QString::fromStdString(other.Path()),
+                       QString::fromStdString(site.Path() + "gone/"));
+    EXPECT_EQ(none.running, "The project was not created.");
+    EXPECT_EQ(none.descr, "No project was made; nothing of it was left in the documentation folder.");
+    EXPECT_EQ(messages.messages.size(), 1u);  // the site folder that cannot be read
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(other.Path()))
+        left.push_back(e.path().filename());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverClosesTheDialog) {

@@ -79,7 +79,8 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
+    throw zv::Error(zv::IsNoRoom(e) ? zv::err::kDiskFull : zv::err::kPermissionDenied,
+                    "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
 }
 
 void CreateSchema(db::Connection& cn, store::IProgress* progress) {
@@ -126,6 +127,23 @@ void ReviseIndexes(db::Connection& cn) {
     const IndexWork work = IndexesToChange(cn);
     for (const std::string& name : work.retired) cn.Execute("DROP INDEX IF EXISTS [" + name + "]");
     for (const store::IndexDef* index : work.missing) cn.Execute(store::CreateIndexSql(*index));
+}
+
+// Why a new project could not be made in `folder`, in words: a full disk,
+// a folder that cannot be written, else the failure's own description.
+std::string NewProjectFailedText(const std::string& folder, const std::exception& e) {
+    std::string why;
+    if (zv::IsDiskFull(e)) {
+        why = modGenerel::DiskFullWords(folder);
+    } else if (::access(folder.c_str(), W_OK) != 0) {
+        why = "the documentation folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) +
+              ")";
+    } else {
+        why = zv::ErrorDescription(e);
+        if (!why.empty() && why.back() == '.') why.pop_back();
+    }
+    return "The project could not be created: " + why +
+           ". Nothing of it was left in the documentation folder.";
 }
 
 // The temporary name a new project file is built at, beside its target.
@@ -217,8 +235,10 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
             throw zv::Error(zv::err::kPathNotFound, "Path not found: '" + sTargetPath + "'.");
         if (ec == std::errc::file_exists)
             throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
-        throw zv::Error(zv::err::kPermissionDenied,
-                        "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
+        const bool noRoom = ec.category() == std::generic_category() && zv::IsNoRoom(ec.value());
+        throw zv::Error(noRoom ? zv::err::kDiskFull : zv::err::kPermissionDenied,
+                        "Cannot write '" + sTargetPath +
+                            "': " + (noRoom ? zv::SystemErrorText(ec.value()) : ec.message()) + ".");
     }
     // The copy takes the template's mode; an installed template may be
     // read-only, the project made from it must not be.
@@ -328,7 +348,8 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
         if (lock && !lock->MayOpen())
             store::TellRefusal(*lock);  // in the window's words
         else
-            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e,
+                              NewProjectFailedText(sDocumentationFolder, e));
         return {};
     }
 }
@@ -363,7 +384,8 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
                                 "the settings can be saved.",
                             zv::MsgIcon::Information);
         } else {
-            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e,
+                              NewProjectFailedText(sDocumentationFolder, e));
         }
         return false;
     }

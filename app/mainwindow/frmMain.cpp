@@ -876,11 +876,15 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     const std::string sPath = store::NormalProjectPath(sGiven);
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) return SetupTheDatabase(LockedProject(sPath, lock));
+    bool bToldWhy = false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modDBFunctions::FileAccess::AsPermitted,
+                                                    &bToldWhy))
+        return SetupTheDatabase(LockedProject(sPath, lock));
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not
-    // opened: the user did not ask for it this time.
-    if (from == OpenFrom::LastProject) return false;
+    // opened: the user did not ask for it this time. A damaged one has
+    // been told of in words already.
+    if (from == OpenFrom::LastProject || bToldWhy) return false;
     if (beforeMessage) beforeMessage();
     zv::ShowMessage("The selected file: '" + sGiven + "' is not a valid Quillmark database.", zv::MsgIcon::Critical,
                     zv::MsgButtons::Ok, "Invalid Fileformat");

@@ -459,6 +459,30 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
+// A project that lost the list of its scans is told of in one box that says
+// what is true (no scan can be shown, the file is left as it was), not in a
+// box of mending followed by one of refusal.
+TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
+    MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    zvtest::TempDir copy;
+    const zvtest::DamagedProject d{"the Sites table gone", "DROP TABLE [Sites]", "", false};
+    const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
+    const std::string before = zvtest::ReadFile(path);
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
+    EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
+    EXPECT_EQ(messages.messages[0].text,
+              "The project file '" + path +
+                  "' is damaged: its table Sites is missing, so none of its scans can be shown and it is not "
+                  "opened. The file is left as it was: what it holds stays in it.");
+    EXPECT_EQ(zvtest::ReadFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+}
+
 // A described project whose only scan a damaged file marks unfinished
 // opens in the window at that scan, every text there, and one box says what
 // was found: the scan is kept for the descriptions it holds.

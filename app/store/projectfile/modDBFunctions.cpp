@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -498,7 +499,8 @@ void TellDamage(const std::string& sPath, const std::string& what) {
 
 }  // namespace
 
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access, bool* pToldWhy) {
+    if (pToldWhy) *pToldWhy = false;
     bool bResult = false;
     try {
         // The file by its path as given, as the lock and every later open
@@ -510,6 +512,12 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         // (or every row of it).
         const bool versionLost = IsProjectWithoutVersion(cn);
         if (!versionLost && !cn.TableExists("Version")) return false;
+        // Another program's database may hold a Version table of its own.
+        if (!versionLost &&
+            cn.OpenRecordset("SELECT 1 FROM pragma_table_info('Version') WHERE [name]='Application' "
+                             "COLLATE NOCASE")
+                .EOF_())
+            return false;
         db::Recordset rs =
             versionLost ? db::Recordset()
                         : cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
@@ -533,6 +541,18 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
                 // A lost table can neither be made anew here nor be read.
                 TellDamage(sPath, damage + ", and the file cannot be written to make " +
                                       (lost.size() == 1 ? "it" : "them") + " anew, so it is not opened.");
+                if (pToldWhy) *pToldWhy = true;
+                return false;
+            }
+            if (std::find(lost.begin(), lost.end(), "Sites") != lost.end() ||
+                std::find(lost.begin(), lost.end(), "FileStructure") != lost.end()) {
+                // Without the list of its scans, or their folders and files,
+                // no scan of it can be shown: made anew, empty, they would
+                // only open a project that has nothing to show.
+                TellDamage(sPath, damage +
+                                      ", so none of its scans can be shown and it is not opened. The file is "
+                                      "left as it was: what it holds stays in it.");
+                if (pToldWhy) *pToldWhy = true;
                 return false;
             }
             // A file of another version, older or newer, gets this version's
@@ -544,7 +564,10 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
             const bool otherVersion = stored ? *stored != RunningVersion() : !cn.IsReadOnly();
             if (otherVersion || (!cn.IsReadOnly() &&
                                  (!lost.empty() || !modScans::HasScanState(cn) || !HasProjectIndexes(cn)))) {
-                if (!ReviseDatabase(cn) && !lost.empty()) return false;  // told by ReviseDatabase
+                if (!ReviseDatabase(cn) && !lost.empty()) {
+                    if (pToldWhy) *pToldWhy = true;  // by ReviseDatabase
+                    return false;
+                }
             }
             if (!damage.empty())
                 TellDamage(sPath,

@@ -84,8 +84,10 @@ public:
     // A write of this run found no room: its steps log their own failures,
     // so the log's count of full-disk entries tells.
     bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
-    std::string DiskFullText() const {
-        return "The scan was stopped: " + modGenerel::DiskFullWords(folder_) + ".\n\n" + Kept();
+    // The full disk told: in a box (a blank line before what was kept) or
+    // as the dialog's last line (one space).
+    std::string DiskFullText(const char* between = "\n\n") const {
+        return "The scan was stopped: " + modGenerel::DiskFullWords(folder_) + "." + between + Kept();
     }
 
     // The end state of a run that stopped, under the box that told why: the
@@ -93,9 +95,7 @@ public:
     // project as it was), and why when the disk is full.
     void EndStopped() {
         p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
-        p_.SetDescription(DiskFilled()
-                              ? "The scan was stopped: " + modGenerel::DiskFullWords(folder_) + ". " + Kept()
-                              : Kept());
+        p_.SetDescription(DiskFilled() ? DiskFullText(" ") : Kept());
         p_.Yield();
     }
 
@@ -176,9 +176,8 @@ public:
     // A failure of the run's own statements: logged and told in words (the
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
-        const bool full = zv::IsDiskFull(e);
         const std::string words =
-            full || DiskFilled()
+            zv::IsDiskFull(e) || DiskFilled()
                 ? DiskFullText()
                 : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
         modMain::LogError(kWindow, name_, e, words);

@@ -152,8 +152,7 @@ private:
     // A failure that ends the run: logged, and told in one box in words
     // (the log keeps the details and the number).
     void Failure(const std::exception& e) {
-        struct stat st {};
-        const bool kept = !result_.sDocFile.empty() && ::stat(result_.sDocFile.c_str(), &st) == 0;
+        const bool kept = LastDocumentThere();
         std::string why;
         if (zv::IsDiskFull(e)) {
             bDiskFull_ = true;
@@ -169,6 +168,11 @@ private:
                           "The document could not be written: " + why +
                               (kept ? " The last complete document was kept." : "") +
                               (bDiskFull_ ? " Make room on the disk and create the document again." : ""));
+    }
+    // A document is in the document's place (one this run did not replace).
+    bool LastDocumentThere() const {
+        struct stat st {};
+        return !result_.sDocFile.empty() && ::stat(result_.sDocFile.c_str(), &st) == 0;
     }
     // The folder the run writes in: the Word folder, or the documentation
     // folder while the Word folder is not there.
@@ -220,13 +224,12 @@ private:
         if (bIncompleteWritten_) result_.sIncompleteFile = sIncomplete_;
         // Where the result lies: always said, so no word of the run's
         // start stays under its end.
-        struct stat st {};
         if (outcome == Outcome::Created)
             result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
         else if (bIncompleteWritten_)
             result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
                              "; the last complete document is as it was.";
-        else if (!result_.sDocFile.empty() && ::stat(result_.sDocFile.c_str(), &st) == 0)
+        else if (LastDocumentThere())
             result_.sWhere = "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
         else
             result_.sWhere = "No document was written.";

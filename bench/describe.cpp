@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         store::ProjectLock lock = store::ProjectLock::Take(path);
         if (!lock.MayOpen()) {
             std::fprintf(stderr, "describe: %s\n", lock.Problem().c_str());
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         const store::Project project = store::OpenAtShownScan(path, std::move(lock));
         db::Connection cn;

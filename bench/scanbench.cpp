@@ -247,7 +247,8 @@ int Rescan(const std::string& doc, double describe) {
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
         std::cerr << "scanbench: " << lock.Problem() << "\n";
-        return 3;
+        // Another program holds it (3), or the lock could not be used (1).
+        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // Rescanned from the scan the window shows, as the window rescans.
     store::Project project = store::OpenAtShownScan(path, std::move(lock));
@@ -358,7 +359,8 @@ static int Run(int argc, char** argv) {
             store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         store::Project project;
         Timing timing;

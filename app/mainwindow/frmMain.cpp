@@ -835,10 +835,13 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
             // Held from the template's copy on; the project holds it before
             // its first page is shown.
             SetProject(project_.WithLock(std::move(lock)));
-        } else if (!bNoSite && !sProjectIdentifier.empty()) {
+        } else {
+            // No project was made: no lock file of it stays in the folder.
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(sProjectFile, ec))) lock.Withdraw();
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
-            SaveLastProject("CreateNewProject");
+            if (!bNoSite && !sProjectIdentifier.empty()) SaveLastProject("CreateNewProject");
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
@@ -876,11 +879,15 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     const std::string sPath = store::NormalProjectPath(sGiven);
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) return SetupTheDatabase(LockedProject(sPath, lock));
+    bool bToldWhy = false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modDBFunctions::FileAccess::AsPermitted,
+                                                    &bToldWhy))
+        return SetupTheDatabase(LockedProject(sPath, lock));
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not
-    // opened: the user did not ask for it this time.
-    if (from == OpenFrom::LastProject) return false;
+    // opened: the user did not ask for it this time. A damaged one has
+    // been told of in words already.
+    if (from == OpenFrom::LastProject || bToldWhy) return false;
     if (beforeMessage) beforeMessage();
     zv::ShowMessage("The selected file: '" + sGiven + "' is not a valid Quillmark database.", zv::MsgIcon::Critical,
                     zv::MsgButtons::Ok, "Invalid Fileformat");

@@ -234,11 +234,13 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
 
 void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                             const std::string& sDescription) noexcept {
+    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
     Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
 void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                         const std::string& sDescription) noexcept {
+    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
@@ -303,6 +305,17 @@ void LogError(const std::string& sModule, const std::string& sProcedure, const s
     } catch (...) {
     }
     LogError(sModule, sProcedure, number, description);
+}
+
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e,
+              const std::string& sWords) noexcept {
+    long number = 0;
+    try {
+        number = zv::ErrorNumber(e);
+        LogErrorOnly(sModule, sProcedure, number, zv::ErrorDescription(e));
+        zv::ShowMessage(std::to_string(number) + " - " + sWords, zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
 }
 
 }  // namespace modMain

@@ -3,6 +3,7 @@
 // Every module of the program reports its failures here and knows the
 // reporter as modMain::LogError, so the namespace keeps that module's name
 // rather than the store's.
+#include <atomic>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -35,6 +36,11 @@ public:
                   const std::string& sDescription) noexcept;
     void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                       const std::string& sDescription) noexcept;
+    // How many entries told of a write that found no room
+    // (zv::IsDiskFullNumber), from any thread. A run whose steps log their
+    // own failures compares it before and after, to say in its end words
+    // that the disk is full.
+    long DiskFullEntries() const { return diskFull_.load(); }
     // Today's file, by this log's clock.
     std::string FileName() const;
     // The file the last entry went to; today's file before the first.
@@ -49,6 +55,7 @@ private:
                const std::string& sDescription) noexcept;
 
     Clock clock_;
+    std::atomic<long> diskFull_{0};
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;
@@ -101,5 +108,12 @@ std::string RemoveLeadingZero(const std::string& sText);
 
 // Logs a caught exception under its own number and description.
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept;
+
+// The same entry, but the user is told in `sWords`, what failed and why said
+// in words, under the exception's number: the log keeps the details, the box
+// says what they mean ("3026 - The description could not be saved: the disk
+// is full. ...").
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e,
+              const std::string& sWords) noexcept;
 
 }  // namespace modMain

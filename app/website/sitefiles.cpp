@@ -46,6 +46,11 @@ bool SameContent(const std::string& path, std::string_view text) {
 
 }  // namespace
 
+bool SaysDiskFull(std::string_view sError) {
+    const std::string words = ": " + zv::SystemErrorText(ENOSPC);
+    return sError.size() >= words.size() && sError.substr(sError.size() - words.size()) == words;
+}
+
 bool FoldersOverlap(const std::string& a, const std::string& b) {
     return store::FoldersOverlap(a, b);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
@@ -22,6 +21,7 @@
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 #include "platform/word/word.h"
 
@@ -145,9 +145,40 @@ private:
             lastSavedBody_ = doc.BodyBytes();
             return true;
         } catch (const std::exception& e) {
-            modMain::LogError(kModule, kProcedure, e);
+            Failure(e);
             return false;
         }
+    }
+    // A failure that ends the run: logged, and told in one box in words
+    // (the log keeps the details and the number).
+    void Failure(const std::exception& e) {
+        const bool kept = LastDocumentThere();
+        std::string why;
+        if (zv::IsDiskFull(e)) {
+            bDiskFull_ = true;
+            why = modGenerel::DiskFullWords(sWordFolder_) + ".";
+        } else if (const std::string folder = WritingFolder();
+                   !folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
+            why = "the folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) + ").";
+        } else {
+            why = zv::ErrorDescription(e);
+            if (why.empty() || why.back() != '.') why += '.';
+        }
+        modMain::LogError(kModule, kProcedure, e,
+                          "The document could not be written: " + why +
+                              (kept ? " The last complete document was kept." : "") +
+                              (bDiskFull_ ? " Make room on the disk and create the document again." : ""));
+    }
+    // A document is in the document's place (one this run did not replace).
+    bool LastDocumentThere() const {
+        struct stat st {};
+        return !result_.sDocFile.empty() && ::stat(result_.sDocFile.c_str(), &st) == 0;
+    }
+    // The folder the run writes in: the Word folder, or the documentation
+    // folder while the Word folder is not there.
+    std::string WritingFolder() const {
+        if (sWordFolder_.empty() || IsFolder(sWordFolder_)) return sWordFolder_;
+        return sWordFolder_.substr(0, sWordFolder_.size() - std::string(kWordFolder).size());
     }
     bool SaveDue(const word::Document& doc) const {
         const std::uint64_t body = doc.BodyBytes();
@@ -179,27 +210,34 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = FailedText();
+                result_.sEndText = bDiskFull_ ? "The documentation could not be created: " +
+                                                    modGenerel::DiskFullWords(sWordFolder_) + "."
+                                              : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;
                 break;
             case Outcome::Nothing:
-                // Nothing to write is no failure: the run ends as a complete one.
-                result_.sEndText = kCreatedText;
+                result_.sEndText = kNothingText;
                 break;
         }
         if (bIncompleteWritten_) result_.sIncompleteFile = sIncomplete_;
+        // Where the result lies: always said, so no word of the run's
+        // start stays under its end.
         if (outcome == Outcome::Created)
             result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
         else if (bIncompleteWritten_)
             result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
                              "; the last complete document is as it was.";
-        if (!result_.sWhere.empty()) progress_.SetDescription(result_.sWhere);
+        else if (LastDocumentThere())
+            result_.sWhere = "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
+        else
+            result_.sWhere = "No document was written.";
+        progress_.SetDescription(result_.sWhere);
         progress_.SetProgressDescription(result_.sEndText);
-        // The step's check mark says it was done; a failed or refused run
-        // gets none.
-        if (outcome != Outcome::Failed && outcome != Outcome::Refused) progress_.EndStep(0);
+        // The step's check mark says it was done; a run that failed, was
+        // refused or found nothing to document gets none.
+        if (outcome == Outcome::Created || outcome == Outcome::Cancelled) progress_.EndStep(0);
         progress_.Yield();
     }
     short FileType(const std::string& ext) {
@@ -214,8 +252,10 @@ private:
     store::IProgress& progress_;
     const std::atomic<bool>& cancel_;
     RunResult result_;
+    std::string sWordFolder_;
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
+    bool bDiskFull_ = false;  // a write found no room
     std::uint64_t lastSavedBody_ = 0;
     std::map<std::string, short> types_;
     LeftOut leftOut_;
@@ -235,6 +275,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         return result_;
     }
     const std::string sWordFolder = sDocFolder + kWordFolder;
+    sWordFolder_ = sWordFolder;
     result_.sDocFile = sWordFolder + kDocFileName;
     sIncomplete_ = sWordFolder + kIncompleteFileName;
 
@@ -252,8 +293,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
-                                    std::strerror(errno) + ")");
+            throw zv::Error(zv::IsNoRoom(errno) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
+                            "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+                                zv::SystemErrorText(errno) + ")");
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every
@@ -347,13 +389,14 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
-                modMain::LogError(kModule, kProcedure, e);
                 // A document that could not write its own files ends the run;
                 // any other failure of a row stays the row's: the run goes on.
                 if (doc.Broken()) {
+                    Failure(e);
                     bFailed = true;
                     break;
                 }
+                modMain::LogError(kModule, kProcedure, e);
                 ++result_.nUnreadable;
                 // A row that could not be read gets its heading from its name,
                 // as an element that could not be loaded does.
@@ -395,7 +438,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
         End(bComplete ? Outcome::Created : Outcome::Cancelled);
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, kProcedure, e);
+        Failure(e);
         End(Outcome::Failed);
     }
     return result_;

@@ -26,7 +26,7 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(zv::err::kPathFileAccessError,
+    throw zv::Error(zv::IsNoRoom(err) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
                     "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
@@ -60,15 +60,17 @@ struct TempFile {
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
     bool* broken = nullptr;
+    bool* brokenForRoom = nullptr;  // the failed write found no room
 
     [[noreturn]] void Fail(const std::string& what, int err) {
         if (broken) *broken = true;
+        if (brokenForRoom && zv::IsNoRoom(err)) *brokenForRoom = true;
         ThrowFileError(what, path, err);
     }
     void CheckUsable() const {
         if (broken && *broken)
             throw zv::Error(
-                zv::err::kPathFileAccessError,
+                brokenForRoom && *brokenForRoom ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
                 "Path/File access error: the document's temporary files could not be written (" + path + ")");
     }
 
@@ -467,6 +469,7 @@ struct Document::Impl {
     std::vector<After> afterPiece;
     TempFile headings, media;
     bool bBroken = false;  // a write to the files above failed
+    bool bBrokenForRoom = false;  // ... for want of room
     OpenParagraph bodyPara, cellPara;
     // The body's style and alignment while the selection is in a cell.
     int savedStyle = wdStyleNormal;
@@ -975,8 +978,10 @@ Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>
     }
     impl_->workFolder = folder;
     for (TempFile* f :
-         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media})
+         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media}) {
         f->broken = &impl_->bBroken;
+        f->brokenForRoom = &impl_->bBrokenForRoom;
+    }
     impl_->body.Create(folder, ".zvdoc-body-");
     impl_->headings.Create(folder, ".zvdoc-headings-");
     impl_->tocPart.Create(folder, ".zvdoc-toc-");

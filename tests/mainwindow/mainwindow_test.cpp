@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -510,6 +511,30 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
+// A project that lost the list of its scans is told of in one box that says
+// what is true (no scan can be shown, the file is left as it was), not in a
+// box of mending followed by one of refusal.
+TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
+    MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    zvtest::TempDir copy;
+    const zvtest::DamagedProject d{"the Sites table gone", "DROP TABLE [Sites]", "", false};
+    const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
+    const std::string before = zvtest::ReadFile(path);
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
+    EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
+    EXPECT_EQ(messages.messages[0].text,
+              "The project file '" + path +
+                  "' is damaged: its table Sites is missing, so none of its scans can be shown and it is not "
+                  "opened. The file is left as it was: what it holds stays in it.");
+    EXPECT_EQ(zvtest::ReadFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+}
+
 // A described project whose only scan a damaged file marks unfinished
 // opens in the window at that scan, every text there, and one box says what
 // was found: the scan is kept for the descriptions it holds.
@@ -976,6 +1001,55 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
         EXPECT_EQ(w.FirstNodeKey(), first);
         EXPECT_FALSE(w.NoSite());
     }
+}
+
+// Every scan through the window ends in words that say what happened, under
+// its step rows: a new project and a rescan say they were made, a new
+// project whose site folder is gone says none was made; none still asks to
+// wait (the tree's loading asks to, as it works).
+TEST_F(WindowTest, EveryScanEndsInWordsAndNoneAsksToWait) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    struct End {
+        std::string running, descr;
+    };
+    // Closes the next scan dialog once its run has ended, keeping its words.
+    auto keepEnd = [](End& end) {
+        wintest::OnModal<frmScanningProgress>([&end](frmScanningProgress& dlg) {
+            auto* poll = new QTimer(&dlg);
+            QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, &end, poll] {
+                QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
+                if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
+                poll->stop();
+                end.running = dlg.findChild<QLabel*>("lblProgressDescription")->text().toStdString();
+                end.descr = dlg.findChild<QLabel*>("lbldescr")->text().toStdString();
+                ok->click();
+            });
+            poll->start(20);
+        });
+    };
+    End made, rescanned, none;
+    keepEnd(made);
+    w.CreateNewProject("Words", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+    EXPECT_EQ(made.running, "Finished.");
+    EXPECT_EQ(made.descr, "The new project \"" + docs.Path() + "Qmark.qmk\" has been created.");
+    keepEnd(rescanned);
+    w.mnuRescan_Click();
+    EXPECT_EQ(rescanned.running, "Finished.");
+    EXPECT_EQ(rescanned.descr, "The project has been rescanned.");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+    zvtest::TempDir other;
+    keepEnd(none);
+    w.CreateNewProject("None", QString::fromStdString(other.Path()),
+                       QString::fromStdString(site.Path() + "gone/"));
+    EXPECT_EQ(none.running, "The project was not created.");
+    EXPECT_EQ(none.descr, "No project was made; nothing of it was left in the documentation folder.");
+    EXPECT_EQ(messages.messages.size(), 1u);  // the site folder that cannot be read
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(other.Path()))
+        left.push_back(e.path().filename());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverClosesTheDialog) {

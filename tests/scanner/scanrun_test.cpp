@@ -25,6 +25,7 @@
 #endif
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/smallfilesystem.h"
 
 namespace {
 
@@ -624,11 +625,122 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
         EXPECT_EQ(Dump(), before) << room;
     }
     EXPECT_GT(failed, 3);  // failing in the walk, the file pass and the carry-over at least
-    EXPECT_NE(Log().find("disk I/O error"), std::string::npos);  // the write refused for want of room
+    // The write refused for want of room, in the words of a full disk.
+    EXPECT_NE(Log().find("database or disk is full"), std::string::npos);
+    EXPECT_EQ(Log().find("disk I/O error"), std::string::npos);
     // A rescan with room enough carries every text; the partial scans are gone.
     ASSERT_TRUE(Rescan()) << Log();
     ExpectEveryText(project_.SiteID(), "after a full disk");
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
+}
+
+// What a run left on its progress surface at its end: the last running
+// text and the last description.
+std::pair<std::string, std::string> EndWords(const zvtest::RecordingProgress& p) {
+    std::string running, descr;
+    for (const std::string& c : p.calls) {
+        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
+        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
+    }
+    return {running, descr};
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != ".filler") out.push_back(e.path().filename().string());
+    return out;
+}
+
+// A new project on a disk that fills, wherever it fills (at once, or once
+// the empty project is written): one box names the full disk, the dialog
+// ends saying no project was made and why, and nothing is left behind.
+TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
+    zvtest::TempDir empty;
+    const auto emptyProject = fs::file_size(modDBFunctions::CreateProjectDatabase(empty.Path()));
+    for (const std::size_t room : {std::size_t(0), std::size_t(emptyProject + 8192)}) {
+        SCOPED_TRACE(room);
+        zvtest::TempDir mount;
+        const std::string folder = mount.Path();
+        const std::string why = zvtest::OnSmallFilesystem(folder, room, [&] {
+            docFolder_ = folder;
+            EXPECT_FALSE(Create());
+            const std::string full = "the disk that holds \"" + folder + "\" is full";
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_NE(messages_.messages[0].text.find(full), std::string::npos) << messages_.messages[0].text;
+            const auto [running, descr] = EndWords(progress_);
+            EXPECT_EQ(running, "The project was not created.");
+            EXPECT_EQ(descr,
+                      "The scan was stopped: " + full +
+                          ". No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
+            EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
+        });
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+}
+
+// A rescan on a disk that fills: one box names the full disk, the dialog
+// ends saying so, and the project is as it was.
+TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
+    for (int i = 0; i < 40; ++i)
+        site_.Write("many/p" + std::to_string(i) + ".asp",
+                    "<% Sub S" + std::to_string(i) +
+                        "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" + std::to_string(i) + "\">x</a>\n");
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string before = Dump();
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string made = project_.DatabasePath();
+    const std::string why = zvtest::OnSmallFilesystem(folder, fs::file_size(made) + 16384, [&] {
+        fs::copy_file(made, folder + modDBFunctions::kProjectFileName);
+        project_ = store::Project(folder + modDBFunctions::kProjectFileName, first);
+        EXPECT_FALSE(Rescan());
+        const std::string full = "the disk that holds \"" + folder + "\" is full";
+        // Told where the disk filled: by the run itself, or by the error
+        // log under the failure's number.
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_NE(messages_.messages[0].text.find(
+                      "The scan was stopped: " + full +
+                      ".\n\nNothing of the new scan was kept; the project is as it was."),
+                  std::string::npos)
+            << messages_.messages[0].text;
+        const auto [running, descr] = EndWords(progress_);
+        EXPECT_EQ(running, "The rescan was stopped.");
+        EXPECT_EQ(descr, "The scan was stopped: " + full +
+                             ". Nothing of the new scan was kept; the project is as it was.");
+        EXPECT_EQ(project_.SiteID(), first);
+        EXPECT_EQ(Complete(), std::vector<long>{first});
+        EXPECT_EQ(Dump(), before);
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// A new project in a documentation folder that cannot be written: one box
+// says so in words (its number kept), the dialog ends saying no project was
+// made, and the folder is as it was.
+TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade) {
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string why = zvtest::OnSmallFilesystem(
+        folder, 65536,
+        [&] {
+            docFolder_ = folder;
+            EXPECT_FALSE(Create());
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_EQ(messages_.messages[0].text,
+                      "70 - The project could not be created: the documentation folder \"" + folder +
+                          "\" cannot be written (Read-only file system). Nothing of it was left in the "
+                          "documentation folder.");
+            const auto [running, descr] = EndWords(progress_);
+            EXPECT_EQ(running, "The project was not created.");
+            EXPECT_EQ(descr, "No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
+        },
+        /*bReadOnly=*/true);
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -86,6 +87,41 @@ TEST_F(OpenTest, ValidityTable) {
              return p;
          },
          false, 0},
+        // Another program's database may hold a Version table of its own:
+        // refused as no project, without a box of its own.
+        {"a database of another program with a Version table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("av", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             for (const char* table : {"Version", "Sites", "FileStructure"})
+                 cn.Execute(std::string("DROP TABLE [") + table + "]");
+             cn.Execute("CREATE TABLE [Version] ([Name] TEXT, [Number] INTEGER)");
+             cn.Execute("INSERT INTO [Version] VALUES ('schema', 3)");
+             return p;
+         },
+         false, 0},
+        // A project that lost the list of its scans, or their folders and
+        // files, has no scan to show: one box says so, and it is refused
+        // as it is.
+        {"a project without its Sites table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("ns", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("DROP TABLE [Sites]");
+             return p;
+         },
+         false, 1},
+        {"a project without its FileStructure table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("nf", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("DROP TABLE [FileStructure]");
+             return p;
+         },
+         false, 1},
         {"other application",
          [](OpenTest& t, zvtest::TempDir&) {
              std::string p = t.Project("oa", 1, 0, 7);
@@ -113,6 +149,49 @@ TEST_F(OpenTest, ValidityTable) {
         } else if (fs::exists(path)) {
             EXPECT_EQ(zvtest::ReadFile(path), before);
         }
+    }
+}
+
+// A project that lost what its scans are shown from is refused in one box
+// that says what is true, and the caller is told the box was shown; a file
+// refused as no project is the caller's to tell.
+TEST_F(OpenTest, AProjectWithoutItsScansIsRefusedInOneTrueBox) {
+    struct Refusal {
+        const char* drop;
+        const char* told;  // nullptr: no box, the caller tells
+    } const cases[] = {
+        {"DROP TABLE [Sites]", "its table Sites is missing"},
+        {"DROP TABLE [FileStructure]", "its table FileStructure is missing"},
+        {"DROP TABLE [Sites];DROP TABLE [FileHRefs]", "its tables FileHRefs and Sites are missing"},
+        {"DROP TABLE [Version];DROP TABLE [Sites];DROP TABLE [FileStructure]", nullptr},
+    };
+    int n = 0;
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.drop);
+        const std::string path = Project("r" + std::to_string(n++), 1, 0, 7);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            const std::string drops = c.drop;
+            for (size_t at = 0; at < drops.size();) {
+                const size_t end = std::min(drops.find(';', at), drops.size());
+                cn.Execute(drops.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        messages_.messages.clear();
+        bool told = true;
+        EXPECT_FALSE(IsThisAValidProjectDatabase(path, FileAccess::AsPermitted, &told));
+        EXPECT_EQ(told, c.told != nullptr);
+        if (!c.told) {
+            EXPECT_TRUE(messages_.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(messages_.messages[0].text,
+                  "The project file '" + path + "' is damaged: " + c.told +
+                      ", so none of its scans can be shown and it is not opened. The file is left as it was: "
+                      "what it holds stays in it.");
     }
 }
 

@@ -314,10 +314,15 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // named.
         std::vector<std::int64_t> placed;
         const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_, &placed);
-        if (cn_.OpenRecordset(
-                   "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) LIMIT 1",
-                   {lSiteID_, depths.Root().row})
-                .EOF_()) {
+        // Every row in key order, for those left out, walked after the
+        // sections. Open from here on, it keeps the project read as one
+        // while the sections read their rows, as a single walk of the rows
+        // did, instead of taking the file's lock anew for each read.
+        db::Recordset rest = cn_.OpenRecordset(
+            "SELECT [PKID], [IsFolder], [AnalyzeAsType], [RelationalURL], [FileName] FROM [FileStructure] "
+            "WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
+            {lSiteID_, depths.Root().row});
+        if (rest.EOF_()) {
             End(Outcome::Nothing);
             return result_;
         }
@@ -413,23 +418,21 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // nothing, so a cancel that came with the last section does not
         // stop their count.
         if (bComplete)
-            for (db::Recordset rs = cn_.OpenRecordset("SELECT [PKID], [IsFolder], [AnalyzeAsType], "
-                                                      "[RelationalURL], [FileName] FROM [FileStructure] "
-                                                      "WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
-                                                      {lSiteID_, depths.Root().row});
-                 !rs.EOF_(); rs.MoveNext()) {
-                const long key = static_cast<long>(rs["PKID"].LongOrZero());
+            for (; !rest.EOF_(); rest.MoveNext()) {
+                const long key = static_cast<long>(rest["PKID"].LongOrZero());
                 const int depth = depths.Of(key);
                 if (depth >= 0) continue;
                 if (!cancel_)
-                    progress_.SetProgressDescription("Documenting: " + rs["RelationalURL"].TextOrEmpty() +
-                                                     rs["FileName"].TextOrEmpty());
+                    progress_.SetProgressDescription("Documenting: " + rest["RelationalURL"].TextOrEmpty() +
+                                                     rest["FileName"].TextOrEmpty());
                 Step();
                 progress_.Yield();
                 // An excluded file is not missed, as the tree and the
                 // website do not miss it.
-                if (!sitetree::IsExcludedFile(rs["IsFolder"], rs["AnalyzeAsType"])) leftOut_.Note(depth, key);
+                if (!sitetree::IsExcludedFile(rest["IsFolder"], rest["AnalyzeAsType"]))
+                    leftOut_.Note(depth, key);
             }
+        rest.Close();
         if (bFailed) {
             End(Outcome::Failed);
             return result_;

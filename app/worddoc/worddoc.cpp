@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <map>
@@ -75,6 +76,45 @@ bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// A row of the scan, read by its key in the order the document places it.
+constexpr const char* kRowSql =
+    "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
+    "[ShortDescription], [Description], [AnalyzeAsType] FROM [FileStructure] WHERE ([PKID]=?)";
+
+// Each row's path from the site's root, from its chain of parents as the
+// document places it (never from a stored path, which a damaged project may
+// hold wrong): the rows come depth first, so a row's parent is the last row
+// met one level up, and the path of its folder is the head of that row's.
+class Paths {
+public:
+    // The path of a row at `depth` (1 in the root's folder) named `name`.
+    std::string Of(int depth, const std::string& name) {
+        const std::size_t level = std::size_t(std::max(depth, 1));
+        // (A parent that was never met, which depth first cannot give,
+        // takes the last path read in its place.)
+        heads_.resize(level, path_.size());
+        path_.resize(heads_[level - 1]);
+        path_ += name;
+        std::string shown = path_;
+        path_ += '/';
+        heads_.push_back(path_.size());
+        // No path on disk holds more than PATH_MAX bytes; a longer one (a
+        // crafted chain of parents) is shown from its last folders, its name
+        // whole, so that the document grows with its rows, not with the
+        // square of their depth.
+        if (shown.size() > PATH_MAX && shown.size() > name.size()) {
+            std::size_t cut = shown.find('/', shown.size() - PATH_MAX);
+            if (cut == std::string::npos) cut = shown.size() - name.size() - 1;
+            shown = "\u2026/" + shown.substr(cut + 1);
+        }
+        return shown;
+    }
+
+private:
+    std::string path_;                   // the last row's path and a "/"
+    std::vector<std::size_t> heads_{0};  // [d]: where the last path's part of level d + 1 begins
+};
 
 RowData ReadRow(const db::Recordset& rs) {
     RowData r;
@@ -309,18 +349,22 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // footer holds is cut (logged once) and told in the end text.
         const std::string sFooter = modHTMLDocumentation::FilterFooter(
             modHTMLDocumentation::GetFooterText(cn_, false), &result_.bFooterCut);
-        // Every row of the scan but its root; a row the tree leaves out (no
-        // way up to the root, a second row without a parent, too deep) is
-        // left out here too, counted and named.
-        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_);
-
-        db::Recordset rs = cn_.OpenRecordset(
-            "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
-            "[ShortDescription], "
-            "[Description], [AnalyzeAsType] FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) "
-            "ORDER BY [PKID]",
+        // Every row of the scan but its root, in the tree's order: a
+        // folder's section, its own files, then its folders, each the same
+        // way. A row the tree leaves out (no way up to the root, a second
+        // row without a parent, too deep) is left out here too, counted and
+        // named.
+        std::vector<std::int64_t> placed;
+        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_, &placed);
+        // Every row in key order, for those left out, walked after the
+        // sections. Open from here on, it keeps the project read as one
+        // while the sections read their rows, as a single walk of the rows
+        // did, instead of taking the file's lock anew for each read.
+        db::Recordset rest = cn_.OpenRecordset(
+            "SELECT [PKID], [IsFolder], [AnalyzeAsType], [RelationalURL], [FileName] FROM [FileStructure] "
+            "WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
             {lSiteID_, depths.Root().row});
-        if (rs.EOF_()) {
+        if (rest.EOF_()) {
             End(Outcome::Nothing);
             return result_;
         }
@@ -360,31 +404,30 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
 
         SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot));
+        Paths paths;
         int sinceSave = 0;
         bool bFailed = false;
         // A cancel stops the run between rows; one that comes during the
         // last row stops nothing, and the document is complete.
         bool bComplete = false;
-        for (; !rs.EOF_(); rs.MoveNext()) {
+        std::size_t walked = 0;
+        for (const std::int64_t key : placed) {
+            ++walked;
+            db::Recordset rs = cn_.OpenRecordset(kRowSql, {key});
+            if (rs.EOF_()) continue;  // gone since the placing was read
             // The row's names are read as text, which never fails; a value of
             // the wrong type in another column fails this row only.
             const std::string sName = rs["RelationalURL"].TextOrEmpty() + rs["FileName"].TextOrEmpty();
             if (!cancel_) progress_.SetProgressDescription("Documenting: " + sName);
             Step();
             progress_.Yield();
-            const long key = static_cast<long>(rs["PKID"].LongOrZero());
-            if (const int depth = depths.Of(key); depth < 0) {
-                // An excluded file is not missed, as the tree and the
-                // website do not miss it.
-                if (!sitetree::IsExcludedFile(rs["IsFolder"], rs["AnalyzeAsType"])) leftOut_.Note(depth, key);
-                if (cancel_) break;
-                continue;
-            }
+            const std::string sPath = paths.Of(depths.Of(key), rs["FileName"].TextOrEmpty());
             ++sinceSave;
             ++result_.nRows;
             bool bRead = false;
             try {
-                const RowData row = ReadRow(rs);
+                RowData row = ReadRow(rs);
+                row.Path = sPath;
                 bRead = true;
                 const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
                 result_.nUnreadable += sections.Write(row, type);
@@ -400,7 +443,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 ++result_.nUnreadable;
                 // A row that could not be read gets its heading from its name,
                 // as an element that could not be loaded does.
-                sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sName);
+                sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sPath);
             }
             if (sinceSave >= kRowsPerSave && SaveDue(doc)) {
                 if (!Save(doc, word::Document::SaveKind::Interim)) {
@@ -413,11 +456,26 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             if (cancel_) break;
         }
         result_.nMissingPictures = sections.MissingPictures();
-        if (!bFailed) {
-            if (!rs.EOF_()) rs.MoveNext();
-            bComplete = rs.EOF_();
-        }
-        rs.Close();
+        bComplete = !bFailed && walked == placed.size();
+        // Then the rows left out, in key order, each counted: they write
+        // nothing, so a cancel that came with the last section does not
+        // stop their count.
+        if (bComplete)
+            for (; !rest.EOF_(); rest.MoveNext()) {
+                const long key = static_cast<long>(rest["PKID"].LongOrZero());
+                const int depth = depths.Of(key);
+                if (depth >= 0) continue;
+                if (!cancel_)
+                    progress_.SetProgressDescription("Documenting: " + rest["RelationalURL"].TextOrEmpty() +
+                                                     rest["FileName"].TextOrEmpty());
+                Step();
+                progress_.Yield();
+                // An excluded file is not missed, as the tree and the
+                // website do not miss it.
+                if (!sitetree::IsExcludedFile(rest["IsFolder"], rest["AnalyzeAsType"]))
+                    leftOut_.Note(depth, key);
+            }
+        rest.Close();
         if (bFailed) {
             End(Outcome::Failed);
             return result_;

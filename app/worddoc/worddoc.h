@@ -1,7 +1,9 @@
 #pragma once
 // The word-processor documentation of one scan: "Word/Documentation.docx" in
 // the documentation folder, with a title page, the contents, one section per
-// folder and file of the scan in key order, and an index of the procedures.
+// folder and file of the scan in the tree's order (a folder's section, its
+// own files, then its folders, each the same way; each by name), and an
+// index of the procedures.
 //
 // The run reports on a progress surface and reads `cancel` between rows; a
 // cancelled run still writes the index and the contents and saves. A cancel

@@ -228,8 +228,11 @@ struct Flow {
     // The page breaks of the text so far: what lies on either side of one
     // lies on two pages for every reader.
     std::uint32_t hardBreaks = 0;
+    // Every placing so far, counted: whether anything followed a paragraph.
+    std::uint64_t placings = 0;
 
     void NextPage(bool hard = false) {
+        ++placings;
         if (hard) ++hardBreaks;
         ++page;
         y = 0;
@@ -239,6 +242,7 @@ struct Flow {
     // Places a block of `height` twips that flows on over pages; returns the
     // page it starts on.
     std::uint32_t Place(int height) {
+        ++placings;
         lastAfter = 0;
         const std::uint32_t start = page;
         y += height;
@@ -260,6 +264,7 @@ struct Flow {
     // Returns the page of the first line.
     std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
                              int keepWithNext) {
+        ++placings;
         const int line = LineTwips(size);
         const int slack = line - TextLineTwips(size);
         // Space before and the space after the paragraph above overlap: the
@@ -267,9 +272,11 @@ struct Flow {
         before = std::max(0, before - lastAfter);
         const int first = line + extraTwips;
         // The first line and what must follow it on its page: the second
-        // line, or the next paragraph's first.
-        const int keep = lines >= 2 ? line : keepWithNext;
-        if (y > 0 && y + before + first + keep - slack > kTextHeight) NextPage();
+        // line's text, or the next paragraph's first text. The room the
+        // spacing adds below the first line lies between them: only the
+        // last line's may run past the foot.
+        const int keep = lines >= 2 ? line - slack : keepWithNext > 0 ? keepWithNext : -slack;
+        if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;
@@ -304,6 +311,7 @@ struct Flow {
     // not fit goes to the next page whole; a taller one is split between
     // lines, as a reader splits it: what fits stays.
     std::uint32_t PlaceRow(int height, int keep, int repeat) {
+        ++placings;
         lastAfter = 0;
         const int line = TextLineTwips(0);
         rowTop = y;
@@ -341,13 +349,15 @@ struct Flow {
     std::uint32_t PlaceLineSizes(int before, const std::vector<double>& sizes, int extraTwips, int after,
                                  int keepWithNext) {
         if (sizes.empty()) return PlaceLines(before, 1, 0, extraTwips, after, keepWithNext);
+        ++placings;
         const std::size_t n = sizes.size();
         auto height = [&](std::size_t k) { return LineTwips(sizes[k]); };
         auto slack = [&](std::size_t k) { return LineTwips(sizes[k]) - TextLineTwips(sizes[k]); };
         before = std::max(0, before - lastAfter);
         const int first = height(0) + extraTwips;
-        const int keep = n >= 2 ? height(1) : keepWithNext;
-        if (y > 0 && y + before + first + keep - slack(n >= 2 ? 1 : 0) > kTextHeight) NextPage();
+        // As PlaceLines: only the last line's spacing may run past the foot.
+        const int keep = n >= 2 ? height(1) - slack(1) : keepWithNext > 0 ? keepWithNext : -slack(0);
+        if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;
@@ -500,6 +510,12 @@ struct Document::Impl {
 
     long headingCount = 0;
     long bookmarkId = 0;
+    // The last heading the line after it took to the next page: the page it
+    // stands on when nothing follows it (the document's last paragraph,
+    // which a reader keeps with nothing), as long as nothing has.
+    long aloneHeading = 0;
+    std::uint32_t alonePage = 0;
+    std::uint64_t aloneAt = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
     std::vector<Picture> pictures;  // the media parts, in order
@@ -554,8 +570,16 @@ struct Document::Impl {
             const std::string name = "_Toc" + std::to_string(id);
             xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
                    "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
+            Flow alone = flow;
+            const std::uint32_t aloneStart =
+                alone.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
             const std::uint32_t start =
                 flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, m.after + TextLineTwips(0));
+            if (start != aloneStart) {
+                aloneHeading = id;
+                alonePage = aloneStart;
+                aloneAt = flow.placings;
+            }
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
@@ -1089,7 +1113,10 @@ void Document::Impl::WriteContents(std::uint32_t shift) {
         out += "<w:r><w:tab/></w:r>";
         AppendFieldBegin(out, "PAGEREF " + bookmark + " \\h");
         AppendFieldSeparate(out);
-        out += "<w:r><w:t>" + std::to_string(ShownPage(rec.page, rec.afterContents, shift)) + "</w:t></w:r>";
+        const bool alone = long(rec.id) == aloneHeading && flow.placings == aloneAt;
+        out += "<w:r><w:t>" +
+               std::to_string(ShownPage(alone ? alonePage : rec.page, rec.afterContents, shift)) +
+               "</w:t></w:r>";
         AppendFieldEnd(out);
         out += "</w:hyperlink></w:p>";
         if (out.size() > (1 << 16)) {

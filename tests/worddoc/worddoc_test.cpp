@@ -54,7 +54,10 @@ std::string FixtureEndText() {
            " tells why.";
 }
 
-TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
+// The root's own files (no folder's heading above them), then each folder's
+// heading, its own files and its folders, each of them by name; a file's
+// procedures and tables in their order.
+TEST_F(WordDoc, SectionsStandInTheTreesOrderByKindBetweenTitleContentsAndIndex) {
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(r.sEndText, FixtureEndText());
@@ -70,12 +73,12 @@ TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
     EXPECT_EQ(paras[0].text, "");
     EXPECT_EQ(paras[1].text, "Documentation for website");
     EXPECT_EQ(paras[2].text, "Shop");
-    EXPECT_EQ(paras[3].style, "TOC1");
+    EXPECT_EQ(paras[3].style, "TOC2");
     const std::vector<std::string> expected = {
-        "1:Folder: inc",   "2:default.asp",  "3:Function Main", "3:Sub noArgs", "3:Sub alpha",
-        "2:about.htm",     "2:logo.png",     "2:gone.png",      "2:broken.gif", "2:shop.mdb",
-        "3:Table: Orders", "3:Table: Empty", "2:empty.mdb",     "2:notes.txt",  "2:second.asp",
-        "3:Sub Main",      "1:Index"};
+        "2:about.htm", "2:broken.gif", "2:default.asp",   "3:Function Main", "3:Sub noArgs",
+        "3:Sub alpha", "2:empty.mdb",  "2:gone.png",      "2:logo.png",      "2:second.asp",
+        "3:Sub Main",  "2:shop.mdb",   "3:Table: Orders", "3:Table: Empty",  "1:Folder: inc",
+        "2:notes.txt", "1:Index"};
     EXPECT_EQ(Headings(paras), expected);  // old.bak (excluded) has no section
     // The index follows its heading.
     const long index = Find(paras, "Index");
@@ -164,7 +167,7 @@ TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     const long page = Find(paras, "default.asp", "Heading2"),
-               first = Find(paras, "Function Main", "Heading3"), next = Find(paras, "about.htm", "Heading2");
+               first = Find(paras, "Function Main", "Heading3"), next = Find(paras, "empty.mdb", "Heading2");
     long before = 0, within = 0, total = 0;
     for (long i = 0; i < static_cast<long>(paras.size()); ++i) {
         if (paras[static_cast<size_t>(i)].text != "(c) Shop team") continue;
@@ -537,7 +540,7 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     const worddoc::RunResult r = Document(p);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Cancelled);
     EXPECT_EQ(r.sEndText, worddoc::kCancelledText);
-    EXPECT_EQ(r.nRows, 2);
+    EXPECT_EQ(r.nRows, 3);
     // A cancelled run's document is the incomplete one: no complete document
     // is replaced by it, and the run says where it is.
     EXPECT_FALSE(std::filesystem::exists(DocFile()));
@@ -545,8 +548,9 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     ASSERT_EQ(r.sIncompleteFile, IncompleteFile());
     EXPECT_NE(r.sWhere.find(IncompleteFile()), std::string::npos) << r.sWhere;
     const auto h = Headings(zvtest::BodyParagraphs(zvtest::ReadPart(IncompleteFile(), "word/document.xml")));
-    const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main",
-                                               "3:Sub noArgs",  "3:Sub alpha",   "1:Index"};
+    const std::vector<std::string> expected = {"2:about.htm",     "2:broken.gif", "2:default.asp",
+                                               "3:Function Main", "3:Sub noArgs", "3:Sub alpha",
+                                               "1:Index"};
     EXPECT_EQ(h, expected);
     EXPECT_EQ(p.calls.back(), "end 0");
     EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
@@ -557,7 +561,7 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
 TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     CancellingProgress p;
     p.flag = &cancel;
-    p.atRow = "Documenting: second.asp";
+    p.atRow = "Documenting: inc/notes.txt";
     const worddoc::RunResult r = Document(p);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
@@ -567,7 +571,7 @@ TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     EXPECT_TRUE(r.sIncompleteFile.empty());
     EXPECT_FALSE(std::filesystem::exists(IncompleteFile()));
     const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
-    const std::vector<std::string> last = {"2:second.asp", "3:Sub Main", "1:Index"};
+    const std::vector<std::string> last = {"1:Folder: inc", "2:notes.txt", "1:Index"};
     ASSERT_GE(h.size(), last.size());
     EXPECT_TRUE(std::equal(last.begin(), last.end(), h.end() - 3));
     EXPECT_EQ(p.calls[p.calls.size() - 2], "progress: " + FixtureEndText());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "describe: %s\n", lock.Problem().c_str());
             return 3;
         }
-        const store::Project project = store::OpenAtShownScan(path, std::move(lock));
+        const store::Project project =
+            store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
         db::Connection cn;
         project.Open(cn);
         const long site = project.SiteID();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -89,8 +90,8 @@ static int Run(int argc, char** argv) {
         return 3;
     }
     // The scan the window shows: never one a killed rescan left unfinished.
-    const store::Project project =
-        store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName, std::move(lock));
+    const store::Project project = store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName,
+                                                          modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
 

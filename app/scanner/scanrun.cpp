@@ -223,7 +223,7 @@ bool RescanProject(store::IProgress& progress, store::Project& project, const st
         {
             db::Connection cn;
             project.Open(cn);
-            modScans::RemoveIncompleteScans(cn, kQuietModule);
+            modScans::RemoveIncompleteScans(cn, kQuietModule, modFileAnalysis::RescanPairing());
         }
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
@@ -233,7 +233,7 @@ bool RescanProject(store::IProgress& progress, store::Project& project, const st
         {
             db::Connection cn;
             project.Open(cn);
-            earlier = modScans::CompleteScans(cn, site);
+            earlier = modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), site);
         }
         const long previous = earlier.empty() ? 0 : earlier.front();
 

@@ -78,6 +78,13 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
                         store::IProgress& progress, const modScans::ScanRows& fresh = {});
 
+// The pairing above, as the judge of a scan marked unfinished asks for it
+// (see modScans::TextPairing): the scan's rows are paired with the earlier
+// scans' as a rescan that made them would pair them, and a described row
+// counts as held where the earlier row it pairs with holds exactly its
+// texts. Nothing is written or logged.
+const modScans::TextPairing& RescanPairing();
+
 // The same from a previous scan: that scan first, then every older scan that
 // recorded files, newest first.
 bool UpdateDescriptions(db::Connection& cn, long lPreviousSiteID, long lNewSiteID);

@@ -476,7 +476,8 @@ void TellDamage(const std::string& sPath, const std::string& what) {
 
 }  // namespace
 
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
+                                 FileAccess access) {
     bool bResult = false;
     try {
         // The file by its path as given, as the lock and every later open
@@ -535,7 +536,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
             // Scans a stopped rescan left half-made go now, so nothing can
             // take them for the current scan; a scan marked unfinished that
             // holds descriptions of its own stays.
-            modScans::RemoveIncompleteScans(cn, kModule);
+            modScans::RemoveIncompleteScans(cn, kModule, pairing);
             bResult = true;
         }
         rs.Close();

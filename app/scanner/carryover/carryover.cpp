@@ -1122,9 +1122,12 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
                 if (!file.EOF_()) what += " of " + quoted(std::string(file.OptionalText(0).value_or("")));
             }
         }
+        // The row named by its key: alike rows of one file (the same link
+        // twice) are each a line of their own, never one line repeated.
         modMain::LogError(kModule, "UpdateDescriptions", zv::err::kNoCurrentRecord,
-                          "The texts of the " + what + " stay in scan " + std::to_string(rs.LongAt(0)) +
-                              ": scan " + std::to_string(lNew) + " has nothing that matches it.");
+                          "The texts of the " + what + " (" + table + " row " + std::to_string(id) +
+                              ") stay in scan " + std::to_string(rs.LongAt(0)) + ": scan " +
+                              std::to_string(lNew) + " has nothing that matches it.");
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, e);
     }

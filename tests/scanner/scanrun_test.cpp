@@ -1070,6 +1070,15 @@ TEST_F(ScanRunTest, OpeningJudgesAnUnfinishedScanElementByElement) {
          held,
          nullptr,
          nullptr},
+        {"a link whose file is named by a key of text, which no rescan pairs",
+         "",
+         nullptr,
+         "UPDATE FileHRefs SET tblFileStructureID='abc' WHERE SiteID={2} AND HRef='other.htm'",
+         {2},
+         {2, 1},
+         nullptr,
+         ofItsOwn,
+         nullptr},
         {"a text cleared in the stopped rescan",
          "",
          nullptr,
@@ -1127,8 +1136,10 @@ TEST_F(ScanRunTest, OpeningJudgesAnUnfinishedScanElementByElement) {
             cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {scan(i)});
         }
         const size_t logged = Log().size();
+        messages_.messages.clear();
         project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
         const std::string log = Log().substr(logged);
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
         std::vector<long> kept;
         for (int i : c.kept) kept.push_back(scan(i));
         EXPECT_EQ(project_.SiteID(), kept.front());

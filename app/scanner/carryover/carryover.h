@@ -68,7 +68,7 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 //
 // A described row that no new row took its texts from (of the previous scan,
 // or below a file taken from an older one) is named in the log, with its
-// kind, file and values, once the texts are copied.
+// kind, file, values and row (a line each), once the texts are copied.
 //
 // Runs in one transaction (nested in the caller's, when there is one);
 // nothing is kept when it fails. The progress surface is only given time.

@@ -1187,6 +1187,57 @@ TEST_F(ScanRunTest, OpeningJudgesAnUnfinishedScanElementByElement) {
     }
 }
 
+// The pairing a judge asks, counted.
+class CountedPairing : public modScans::TextPairing {
+public:
+    long long TextsHeldBefore(db::Connection& cn, long lSiteID,
+                              const std::vector<long>& earlier) const override {
+        ++asked;
+        return modFileAnalysis::RescanPairing().TextsHeldBefore(cn, lSiteID, earlier);
+    }
+    mutable int asked = 0;
+};
+
+// A scan kept for texts of its own is paired while it is the newest that
+// counts; once a rescan made a complete scan after it, it is kept as it
+// is, counted by the texts it holds, and opening pairs it no more.
+TEST_F(ScanRunTest, AKeptScanWithACompleteScanAfterItIsNotPairedAgain) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = project_.SiteID();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute(
+            "UPDATE FileProcedures SET Description='<P>TODO</P>' WHERE SiteID=? AND ProcedureName='DoIt'",
+            {second});
+        cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {second});
+    }
+    auto choose = [&](const CountedPairing& pairing) {
+        db::Connection cn;
+        project_.Open(cn);
+        return modScans::ChooseScan(cn, project_.DatabasePath(), pairing);
+    };
+    CountedPairing before;
+    EXPECT_EQ(choose(before).lSiteID, second);
+    EXPECT_GT(before.asked, 0);
+    project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
+    ASSERT_TRUE(Rescan()) << Log();
+    const long third = project_.SiteID();
+    CountedPairing after;
+    const modScans::ScanChoice choice = choose(after);
+    EXPECT_EQ(choice.lSiteID, third);
+    EXPECT_EQ(choice.sNotice, "");
+    EXPECT_EQ(after.asked, 0);
+    EXPECT_EQ(Complete(), (std::vector<long>{third, second, first}));
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileProcedures WHERE SiteID=? AND ProcedureName='DoIt' AND "
+                    "Description='<P>TODO</P>'",
+                    {third}),
+              1);
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     project_.Open(cn);

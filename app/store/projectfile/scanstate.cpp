@@ -165,10 +165,17 @@ std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing
     }
     // The rule decides every scan but a copy, which never counts (a scan
     // marked unfinished that holds a text of its own holds a text, so the
-    // rule counts it).
+    // rule counts it). A scan marked unfinished with a complete scan after it
+    // is no stopped rescan left to remove (a rescan removes those before it
+    // begins): it is kept, and the rule decides it without pairing it again
+    // at every open.
+    std::size_t lastComplete = 0;  // one past the newest scan recorded as ended
+    for (std::size_t i = 0; i < scans.size(); ++i)
+        if (scans[i].flag == ScanState::kComplete) lastComplete = i + 1;
     std::vector<const ScanState*> counting;  // oldest first
-    for (ScanState& scan : scans) {
-        if (scan.flag == ScanState::kUnfinished) {
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        ScanState& scan = scans[i];
+        if (scan.flag == ScanState::kUnfinished && i >= lastComplete) {
             for (auto it = counting.rbegin(); it != counting.rend(); ++it) {
                 scan.before.push_back((*it)->site);
                 scan.beforeComplete = scan.beforeComplete && (*it)->flag == ScanState::kComplete;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -90,8 +91,8 @@ static int Run(int argc, char** argv) {
         return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // The scan the window shows: never one a killed rescan left unfinished.
-    const store::Project project =
-        store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName, std::move(lock));
+    const store::Project project = store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName,
+                                                          modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
 

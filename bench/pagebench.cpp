@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/pages/render.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -93,7 +94,8 @@ static int Run(int argc, char** argv) {
         return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // As the window opens it, at the scan it shows.
-    const store::Project project = store::OpenAtShownScan(path, std::move(lock));
+    const store::Project project =
+        store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
     std::printf("page indexes         %s\n",

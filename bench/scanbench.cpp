@@ -27,6 +27,7 @@
 
 #include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanrun.h"
@@ -251,7 +252,7 @@ int Rescan(const std::string& doc, double describe) {
         return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // Rescanned from the scan the window shows, as the window rescans.
-    store::Project project = store::OpenAtShownScan(path, std::move(lock));
+    store::Project project = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
     std::string site, name;
     {
         db::Connection cn;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
@@ -131,7 +132,8 @@ static int Run(int argc, char** argv) {
         return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // As the window opens it, at the scan it shows.
-    const store::Project project = store::OpenAtShownScan(doc + "Qmark.qmk", std::move(lock));
+    const store::Project project =
+        store::OpenAtShownScan(doc + "Qmark.qmk", modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
     const long site = project.SiteID();

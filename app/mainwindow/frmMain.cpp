@@ -32,6 +32,7 @@
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/pages/render.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/references.h"
 #include "app/store/elements/projectdata.h"
 #include "app/store/errorlog.h"
@@ -458,7 +459,8 @@ long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIde
         candidate.Open(cn);
         // The newest scan that finished is the current one and carries the
         // project's current name; a scan a run left unfinished never shows.
-        const modScans::ScanChoice choice = modScans::ChooseScan(cn, candidate.DatabasePath());
+        const modScans::ScanChoice choice =
+            modScans::ChooseScan(cn, candidate.DatabasePath(), modFileAnalysis::RescanPairing());
         sProblem = choice.sProblem;
         sNotice = choice.sNotice;
         db::Recordset rs =
@@ -880,8 +882,8 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
     bool bToldWhy = false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modDBFunctions::FileAccess::AsPermitted,
-                                                    &bToldWhy))
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modFileAnalysis::RescanPairing(),
+                                                    modDBFunctions::FileAccess::AsPermitted, &bToldWhy))
         return SetupTheDatabase(LockedProject(sPath, lock));
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not

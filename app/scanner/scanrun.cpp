@@ -270,7 +270,7 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
         {
             db::Connection cn;
             project.Open(cn);
-            modScans::RemoveIncompleteScans(cn, kQuietModule);
+            modScans::RemoveIncompleteScans(cn, kQuietModule, modFileAnalysis::RescanPairing());
         }
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
@@ -280,7 +280,7 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
         {
             db::Connection cn;
             project.Open(cn);
-            earlier = modScans::CompleteScans(cn, site);
+            earlier = modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), site);
         }
         const long previous = earlier.empty() ? 0 : earlier.front();
 

@@ -66,7 +66,8 @@ private:
 ErrorLog& ProgramLog();
 
 // Appends one entry, one line whatever the texts hold (control characters
-// written escaped), to today's file of the program's log and, except for the
+// written escaped as EscapeControls writes them, a backslash as it is), to
+// today's file of the program's log and, except for the
 // file analyser ("modFileAnalysis"), tells the user through the message sink.
 // The same failure logged over and over (same module, number and
 // description) is written three times, then counted and summed up in one
@@ -85,10 +86,10 @@ void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, lon
 // "\n", "\r", "\t", other control characters as "\x" and two hex digits, and
 // the invisible format characters (bidirectional marks, embeddings, overrides
 // and isolates, zero-width space, line and paragraph separators, byte order
-// mark) and C1 controls as "\u" and four hex digits. Log entries are written
-// so, and the scan stores file and folder names so, since a right-to-left
-// override makes "rtl\u202egpj.asp" read as "rtlpsa.jpg". Bytes that are not
-// UTF-8 pass unchanged.
+// mark) and C1 controls as "\u" and four hex digits. The scan stores file
+// and folder names so, and log entries are written so but for their
+// backslashes, since a right-to-left override makes "rtl\u202egpj.asp" read
+// as "rtlpsa.jpg". Bytes that are not UTF-8 pass unchanged.
 std::string EscapeControls(std::string_view text);
 
 // Today's file of the program's log.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/schema.h"
 #include "platform/core/programfolder.h"
@@ -138,13 +139,14 @@ TEST_F(OpenTest, ValidityTable) {
         messages_.messages.clear();
         const std::string path = c.make(*this, dir_);
         const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
-        EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
+        EXPECT_EQ(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()), c.accepted);
         ASSERT_EQ(messages_.messages.size(), c.messages);
         for (const auto& m : messages_.messages) EXPECT_EQ(m.text.find(" - "), std::string::npos) << m.text;
         // Neither acceptance at this version nor a refusal writes the file.
         if (c.mended) {
-            EXPECT_EQ(VersionOf(path), std::string(zv::kProgramFileName) + " " + std::to_string(zv::kVersionMajor) +
-                                           "." + std::to_string(zv::kVersionMinor) + "." +
+            EXPECT_EQ(VersionOf(path), std::string(zv::kProgramFileName) + " " +
+                                           std::to_string(zv::kVersionMajor) + "." +
+                                           std::to_string(zv::kVersionMinor) + "." +
                                            std::to_string(zv::kVersionRevision) + ";");
         } else if (fs::exists(path)) {
             EXPECT_EQ(zvtest::ReadFile(path), before);
@@ -181,7 +183,8 @@ TEST_F(OpenTest, AProjectWithoutItsScansIsRefusedInOneTrueBox) {
         }
         messages_.messages.clear();
         bool told = true;
-        EXPECT_FALSE(IsThisAValidProjectDatabase(path, FileAccess::AsPermitted, &told));
+        EXPECT_FALSE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing(),
+                                                 FileAccess::AsPermitted, &told));
         EXPECT_EQ(told, c.told != nullptr);
         if (!c.told) {
             EXPECT_TRUE(messages_.messages.empty());
@@ -205,9 +208,10 @@ TEST_F(OpenTest, NewerFileIsAcceptedAndItsRowRewritten) {
         {
             db::Connection cn;
             cn.OpenFile(path);
-            cn.Execute("INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
+            cn.Execute(
+                "INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
         }
-        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
         EXPECT_TRUE(messages_.messages.empty());
         EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.7;");
         db::Connection cn;
@@ -228,7 +232,7 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
         cn.Execute("DROP TABLE [Options]; DROP TABLE [ExtendedOptions]");
         cn.Execute("INSERT INTO [Version] ([Application], [Major]) VALUES ('OtherTool', 3)");
     }
-    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
     db::Connection cn;
@@ -279,7 +283,7 @@ TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
             EXPECT_FALSE(HasProjectIndexes(cn));
             EXPECT_EQ(zvtest::IndexLayout(cn).size(), 2u);
         }
-        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
         db::Connection cn;
         cn.OpenFile(path, true);
         EXPECT_EQ(zvtest::IndexLayout(cn), expected);
@@ -367,11 +371,11 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     const std::string beforeSame = zvtest::ReadFile(same);
     const std::string beforeOlder = zvtest::ReadFile(older);
 
-    EXPECT_TRUE(IsThisAValidProjectDatabase(same, access));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(same, modFileAnalysis::RescanPairing(), access));
     EXPECT_TRUE(messages_.messages.empty());
 
     // An older file that cannot be upgraded is still opened, after a message.
-    EXPECT_TRUE(IsThisAValidProjectDatabase(older, access));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(older, modFileAnalysis::RescanPairing(), access));
     EXPECT_EQ(messages_.messages.size(), 1u);
 
     EXPECT_EQ(zvtest::ReadFile(same), beforeSame);
@@ -402,7 +406,7 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
         ::chmod(path.c_str(), 0444);
         const std::string before = zvtest::ReadFile(path);
         messages_.messages.clear();
-        EXPECT_EQ(IsThisAValidProjectDatabase(path, access), d.accepted);
+        EXPECT_EQ(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing(), access), d.accepted);
         ASSERT_EQ(messages_.messages.size(), 1u);
         EXPECT_NE(messages_.messages[0].text.find(d.told), std::string::npos) << messages_.messages[0].text;
         EXPECT_EQ(messages_.messages[0].text.rfind("The project file '" + path + "' is damaged: ", 0), 0u);

@@ -20,6 +20,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
 #include "app/store/projectfile/schema.h"
@@ -499,7 +500,8 @@ void TellDamage(const std::string& sPath, const std::string& what) {
 
 }  // namespace
 
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access, bool* pToldWhy) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
+                                 FileAccess access, bool* pToldWhy) {
     if (pToldWhy) *pToldWhy = false;
     bool bResult = false;
     try {
@@ -579,8 +581,12 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access, bo
                                "Everything else opens as it was.");
             // Scans a stopped rescan left half-made go now, so nothing can
             // take them for the current scan; a scan marked unfinished that
-            // holds descriptions of its own stays.
-            modScans::RemoveIncompleteScans(cn, kModule);
+            // holds descriptions of its own stays. Its rows are read as every
+            // reader of the project reads them (a value of the wrong type
+            // read as empty and logged), so it is judged as the window then
+            // judges it.
+            cn.SetBadValueHandler(store::Project::BadValueLogger());
+            modScans::RemoveIncompleteScans(cn, kModule, pairing);
             bResult = true;
         }
         rs.Close();

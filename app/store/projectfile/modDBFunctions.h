@@ -11,6 +11,9 @@
 namespace db {
 class Connection;
 }
+namespace modScans {
+class TextPairing;
+}
 namespace store {
 class ProjectLock;
 }
@@ -87,8 +90,9 @@ void SetEngineMissingWindow(std::function<void()> show);
 
 // True when sPath is a project database of this program (its Version row
 // rewritten to this version when it names another, older or newer, and rid
-// of the scans stopped rescans left, copies of the complete scans before
-// them: see modScans::RemoveIncompleteScans); the caller may then open it as its
+// of the scans stopped rescans left, copies of the scans before them, judged
+// element by element by `pairing`: see modScans::RemoveIncompleteScans); the
+// caller may then open it as its
 // project, whose current scan is modScans::ChooseScan's. Nothing of the
 // open project changes here. Refusals are silent except a database without
 // a Version table, which is logged. A project file whose version cannot be
@@ -103,8 +107,8 @@ void SetEngineMissingWindow(std::function<void()> show);
 // `pToldWhy`, when given, is set when a refusal was told in a box of its own
 // (a damaged project), so the caller adds none.
 enum class FileAccess { AsPermitted, ReadOnly };
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access = FileAccess::AsPermitted,
-                                 bool* pToldWhy = nullptr);
+bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
+                                 FileAccess access = FileAccess::AsPermitted, bool* pToldWhy = nullptr);
 
 // Writes this program's Version row and adds the tables the file lacks (the
 // option tables of older files; the tables a damaged file lost, empty), the

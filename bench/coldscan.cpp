@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         store::ProjectLock lock = store::ProjectLock::Take(store::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
             std::cerr << "coldscan: " << lock.Problem() << "\n";
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         const store::Project project =
             store::Project(modDBFunctions::CreateProjectDatabase(doc), 0).WithLock(std::move(lock));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
         store::ProjectLock lock = store::ProjectLock::Take(path);
         if (!lock.MayOpen()) {
             std::fprintf(stderr, "describe: %s\n", lock.Problem().c_str());
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
-        const store::Project project = store::OpenAtShownScan(path, std::move(lock));
+        const store::Project project =
+            store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
         db::Connection cn;
         project.Open(cn);
         const long site = project.SiteID();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -86,11 +87,12 @@ static int Run(int argc, char** argv) {
     store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
-        return 3;
+        // Another program holds it (3), or the lock could not be used (1).
+        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // The scan the window shows: never one a killed rescan left unfinished.
-    const store::Project project =
-        store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName, std::move(lock));
+    const store::Project project = store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName,
+                                                          modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
 

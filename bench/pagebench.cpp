@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/pages/render.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -89,10 +90,12 @@ static int Run(int argc, char** argv) {
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
         std::cerr << "pagebench: " << lock.Problem() << "\n";
-        return 3;
+        // Another program holds it (3), or the lock could not be used (1).
+        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // As the window opens it, at the scan it shows.
-    const store::Project project = store::OpenAtShownScan(path, std::move(lock));
+    const store::Project project =
+        store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
     std::printf("page indexes         %s\n",

@@ -27,6 +27,7 @@
 
 #include "app/scanner/analysers/pageanalysers.h"
 #include "app/scanner/analysers/textread.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/databases.h"
 #include "app/scanner/filepass.h"
 #include "app/scanner/scanrun.h"
@@ -247,10 +248,11 @@ int Rescan(const std::string& doc, double describe) {
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
         std::cerr << "scanbench: " << lock.Problem() << "\n";
-        return 3;
+        // Another program holds it (3), or the lock could not be used (1).
+        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // Rescanned from the scan the window shows, as the window rescans.
-    store::Project project = store::OpenAtShownScan(path, std::move(lock));
+    store::Project project = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
     std::string site, name;
     {
         db::Connection cn;
@@ -358,7 +360,8 @@ static int Run(int argc, char** argv) {
             store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
             std::cerr << "scanbench: " << lock.Problem() << "\n";
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         store::Project project;
         Timing timing;

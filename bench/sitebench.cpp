@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
@@ -127,10 +128,12 @@ static int Run(int argc, char** argv) {
     store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
     if (!lock.MayOpen()) {
         std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
-        return 3;
+        // Another program holds it (3), or the lock could not be used (1).
+        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
     }
     // As the window opens it, at the scan it shows.
-    const store::Project project = store::OpenAtShownScan(doc + "Qmark.qmk", std::move(lock));
+    const store::Project project =
+        store::OpenAtShownScan(doc + "Qmark.qmk", modFileAnalysis::RescanPairing(), std::move(lock));
     db::Connection cn;
     project.Open(cn);
     const long site = project.SiteID();

@@ -65,7 +65,8 @@ static int Run(int argc, char** argv) {
         store::ProjectLock lock = store::ProjectLock::Take(store::NormalProjectPath(path));
         if (!lock.MayOpen()) {
             std::fprintf(stderr, "treebench: %s\n", lock.Problem().c_str());
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         lock.Withdraw();
     }

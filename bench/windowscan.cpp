@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         store::ProjectLock lock = store::ProjectLock::Take(project);
         if (!lock.MayOpen()) {
             std::fprintf(stderr, "windowscan: %s\n", lock.Problem().c_str());
-            return 3;
+            // Another program holds it (3), or the lock could not be used (1).
+            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
         }
         lock.Withdraw();  // the window takes it itself
     }

@@ -32,6 +32,7 @@
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/widgets/waitcursor.h"
 #include "app/pages/render.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/references.h"
 #include "app/store/elements/projectdata.h"
 #include "app/store/errorlog.h"
@@ -458,7 +459,8 @@ long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIde
         candidate.Open(cn);
         // The newest scan that finished is the current one and carries the
         // project's current name; a scan a run left unfinished never shows.
-        const modScans::ScanChoice choice = modScans::ChooseScan(cn, candidate.DatabasePath());
+        const modScans::ScanChoice choice =
+            modScans::ChooseScan(cn, candidate.DatabasePath(), modFileAnalysis::RescanPairing());
         sProblem = choice.sProblem;
         sNotice = choice.sNotice;
         db::Recordset rs =
@@ -543,8 +545,11 @@ void frmMain::SaveLastProject(const char* sProcedure) {
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
                           const std::function<void()>& beforeMessage) {
-    if (project_.Guards(sPath)) return true;
-    lock = store::ProjectLock::Take(sPath);
+    if (project_.HoldsFile(sPath)) return true;
+    // Where the open project's file was removed or replaced (a copy moved
+    // over it), this window still holds the lock file beside the path: the
+    // take shares it, so this window is not taken for another.
+    lock = store::ProjectLock::Take(sPath, project_.Lock());
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
     store::TellRefusal(lock);
@@ -834,10 +839,13 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
             // Held from the template's copy on; the project holds it before
             // its first page is shown.
             SetProject(project_.WithLock(std::move(lock)));
-        } else if (!bNoSite && !sProjectIdentifier.empty()) {
+        } else {
+            // No project was made: no lock file of it stays in the folder.
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(sProjectFile, ec))) lock.Withdraw();
             // The run stopped, perhaps after it had recorded the new project:
             // the window still shows the open one, and so does the registry.
-            SaveLastProject("CreateNewProject");
+            if (!bNoSite && !sProjectIdentifier.empty()) SaveLastProject("CreateNewProject");
         }
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
@@ -875,11 +883,15 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     const std::string sPath = store::NormalProjectPath(sGiven);
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath)) return SetupTheDatabase(LockedProject(sPath, lock));
+    bool bToldWhy = false;
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modFileAnalysis::RescanPairing(),
+                                                    modDBFunctions::FileAccess::AsPermitted, &bToldWhy))
+        return SetupTheDatabase(LockedProject(sPath, lock));
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not
-    // opened: the user did not ask for it this time.
-    if (from == OpenFrom::LastProject) return false;
+    // opened: the user did not ask for it this time. A damaged one has
+    // been told of in words already.
+    if (from == OpenFrom::LastProject || bToldWhy) return false;
     if (beforeMessage) beforeMessage();
     zv::ShowMessage("The selected file: '" + sGiven + "' is not a valid Quillmark database.", zv::MsgIcon::Critical,
                     zv::MsgButtons::Ok, "Invalid Fileformat");

@@ -170,7 +170,7 @@ private:
     // The one place the open project changes.
     void SetProject(const store::Project& project);
     // The one-writer lock for opening the project file sPath, in `lock`
-    // (left empty when this window holds it already). False when another
+    // (left empty when this window holds that file already). False when another
     // program has the project open or its lock cannot be used: the user is
     // told (after `beforeMessage`, which may close the splash) and nothing
     // may be opened.

@@ -1,5 +1,6 @@
 #include "app/pages/descriptions.h"
 
+#include "app/store/modGenerel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -90,6 +91,20 @@ void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const Descript
                                      "in the project."
                                    : "The description could not be saved: its key is not unique.");
     trans.Commit();
+}
+
+std::string SaveFailedText(const std::exception& e, const std::string& sProjectFile) {
+    static const std::string kSaying = "The description could not be saved";
+    std::string why;
+    if (zv::IsDiskFull(e)) {
+        why = kSaying + ": " + modGenerel::DiskFullWords(sProjectFile) + ".";
+    } else {
+        why = zv::ErrorDescription(e);
+        // The save's own refusals say it in full already.
+        if (why.rfind(kSaying, 0) != 0) why = kSaying + ": " + why;
+        if (!why.empty() && why.back() != '.') why += '.';
+    }
+    return why + " Your text is still in the editor.";
 }
 
 }  // namespace pages

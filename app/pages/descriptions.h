@@ -2,6 +2,7 @@
 // The two texts of a project element as the description editor reads and
 // writes them: for each edit type the table, the columns and the editor's
 // caption and help text; loading one text; saving both with one statement.
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,10 @@ struct DescriptionUpdate {
 // matches several) throws zv::Error, and so does every failure of the
 // statement. With nothing to write it only checks that the row is there.
 void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const DescriptionUpdate& texts);
+
+// What the editor tells when SaveDescriptions failed with `e` on the project
+// file `sProjectFile`, in words: what failed and why (a full disk named as
+// such), and that the text is still in the editor.
+std::string SaveFailedText(const std::exception& e, const std::string& sProjectFile);
 
 }  // namespace pages

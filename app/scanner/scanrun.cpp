@@ -6,8 +6,10 @@
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/scanstate.h"
+#include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
 
@@ -50,6 +52,13 @@ bool CarryDescriptions(const store::Project& file, long lNewSiteID, const std::v
     }
 }
 
+// A description as the end of a sentence.
+std::string Sentence(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text;
+}
+
 // What the two runs share from the folder walk on, on the project file being
 // scanned. The new scan counts only once MarkComplete() has marked it, as the
 // run's last write; until then the caller's project stays what it was, and a
@@ -57,12 +66,38 @@ bool CarryDescriptions(const store::Project& file, long lNewSiteID, const std::v
 // takes and the next open or rescan removes.
 class Run {
 public:
-    Run(store::IProgress& p, const char* name) : p_(p), name_(name) {}
+    Run(store::IProgress& p, const char* name, bool bNewProject)
+        : p_(p), name_(name), bNew_(bNewProject), diskFullBefore_(modMain::ProgramLog().DiskFullEntries()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).
     void SetFile(const store::Project& file) { file_ = file; }
     const store::Project& File() const { return file_; }
+    // The folder the project file lies in: the disk a full disk is told of.
+    void SetFolder(const std::string& folder) { folder_ = folder; }
+
+    // What is left of the run's work once it stops, in words.
+    std::string Kept() const {
+        return bNew_ ? "No project was made; nothing of it was left in the documentation folder."
+                     : "Nothing of the new scan was kept; the project is as it was.";
+    }
+    // A write of this run found no room: its steps log their own failures,
+    // so the log's count of full-disk entries tells.
+    bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
+    // The full disk told: in a box (a blank line before what was kept) or
+    // as the dialog's last line (one space).
+    std::string DiskFullText(const char* between = "\n\n") const {
+        return "The scan was stopped: " + modGenerel::DiskFullWords(folder_) + "." + between + Kept();
+    }
+
+    // The end state of a run that stopped, under the box that told why: the
+    // dialog says that no project was made (or that the rescan left the
+    // project as it was), and why when the disk is full.
+    void EndStopped() {
+        p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
+        p_.SetDescription(DiskFilled() ? DiskFullText(" ") : Kept());
+        p_.Yield();
+    }
 
     // Step 1: the folder walk. Returns the new scan's key, 0 when it failed.
     long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder) {
@@ -84,10 +119,11 @@ public:
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
                 Tell(RootMissingText(sRootFolder));
+            else if (DiskFilled())
+                Tell(DiskFullText());
             else
-                Tell(
-                    "The new scan could not be recorded in the project database.\n\n"
-                    "The scan was stopped; the project is as it was.");
+                Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
+                     Kept());
             return 0;
         }
         p_.EndStep(1);
@@ -105,8 +141,9 @@ public:
         return false;
     }
     bool PassFailed() {
+        if (DiskFilled()) return Fail(DiskFullText());
         return Fail("The site could not be analysed completely; " + modMain::ErrorLogNamed() +
-                    " has the details.\n\nThe scan was stopped; nothing of it was kept.");
+                    " has the details.\n\nThe scan was stopped. " + Kept());
     }
 
     // Marks the scan complete, the run's last write. False when that failed
@@ -129,14 +166,21 @@ public:
         p_.BeginStep(4, "SITESTRUCTURE");
         if (buildTree) buildTree(project, p_);
         p_.EndStep(4);
+        // The tree's own words asked to wait for it; the run's end replaces them.
+        p_.SetDescription(bNew_ ? "The new project \"" + file_.DatabasePath() + "\" has been created."
+                                : "The project has been rescanned.");
         p_.FinishRun();
         return true;
     }
 
-    // A failure of the run's own statements: logged (which tells the user),
-    // and the scan taken back.
+    // A failure of the run's own statements: logged and told in words (the
+    // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
-        modMain::LogError(kWindow, name_, e);
+        const std::string words =
+            zv::IsDiskFull(e) || DiskFilled()
+                ? DiskFullText()
+                : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
+        modMain::LogError(kWindow, name_, e, words);
         if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
         return false;
     }
@@ -144,6 +188,9 @@ public:
 private:
     store::IProgress& p_;
     const char* name_;
+    bool bNew_;
+    long diskFullBefore_;
+    std::string folder_;
     store::Project file_;
     long newSiteID_ = 0;
     modScans::ScanRows rows_;
@@ -178,16 +225,14 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace
-
-bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
-                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree,
-                   store::ProjectLock* lock) {
-    Run run(progress, "CreateProject");
-    NewProjectFile file;
+bool MakeProject(Run& run, NewProjectFile& file, store::IProgress& progress, store::Project& project,
+                 const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+                 const TreeStep& buildTree, store::ProjectLock* lock) {
+    run.SetFolder(sDocumentationFolder);
     try {
         progress.BeginStep(0, "NEWDATABASE");
         if (!file.Build(sDocumentationFolder, progress, lock)) return false;  // it told the user already
+        run.SetFolder(sDocumentationFolder);
         run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 
@@ -213,17 +258,19 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
     }
 }
 
-bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
-                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
-    Run run(progress, "RescanProject");
+bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
+                const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+                const TreeStep& buildTree) {
     run.SetFile(project);
+    const std::string& path = project.DatabasePath();
+    run.SetFolder(path.substr(0, path.rfind('/') + 1));
     try {
         progress.SetStepText(0, "Projectdatabase exists.");
         progress.EndStep(0);
         {
             db::Connection cn;
             project.Open(cn);
-            modScans::RemoveIncompleteScans(cn, kQuietModule);
+            modScans::RemoveIncompleteScans(cn, kQuietModule, modFileAnalysis::RescanPairing());
         }
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
@@ -233,7 +280,7 @@ bool RescanProject(store::IProgress& progress, store::Project& project, const st
         {
             db::Connection cn;
             project.Open(cn);
-            earlier = modScans::CompleteScans(cn, site);
+            earlier = modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), site);
         }
         const long previous = earlier.empty() ? 0 : earlier.front();
 
@@ -252,6 +299,28 @@ bool RescanProject(store::IProgress& progress, store::Project& project, const st
     } catch (const std::exception& e) {
         return run.Failed(e);
     }
+}
+
+}  // namespace
+
+bool CreateProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree,
+                   store::ProjectLock* lock) {
+    Run run(progress, "CreateProject", true);
+    NewProjectFile file;
+    const bool ok = MakeProject(run, file, progress, project, sProjectName, sDocumentationFolder, sRootFolder,
+                                buildTree, lock);
+    if (!ok) run.EndStopped();
+    return ok;
+}
+
+bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
+                   std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree) {
+    Run run(progress, "RescanProject", false);
+    const bool ok =
+        MakeRescan(run, progress, project, sProjectName, sDocumentationFolder, sRootFolder, buildTree);
+    if (!ok) run.EndStopped();
+    return ok;
 }
 
 bool RemoveScan(const store::Project& project, long lSiteID) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/scanner/analysers/textread.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -350,7 +351,7 @@ namespace {
 void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count) {
     bool bEarlierScans = false;
     try {
-        bEarlierScans = !modScans::CompleteScans(cn, lSiteID).empty();
+        bEarlierScans = !modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), lSiteID).empty();
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AddNewSite", e);
     }

@@ -10,12 +10,14 @@
 // link to a file outside the site and the documentation folder (with the
 // project file and everything the program writes there) are not followed;
 // the project file reached from the site (a hard or symbolic link to it,
-// told by device and inode) is no file of the site either: it gets no row,
-// so no pass ever opens it (closing a descriptor of it would drop the
-// database locks the scan holds on it, in the middle of its transaction). A
-// broken link or a name too long for its column is skipped, and a folder
-// that cannot be listed ends there; each of these is logged (never a message
-// box per entry) and the walk goes on.
+// told by device and inode) is no file of the site either: it gets no row.
+// A file the walk recorded may still become a link to it before a pass
+// reads it; the passes read through zv::SiteFile, which refuses the project
+// file its lock holds unread (closing a descriptor opened to read it would
+// drop the database locks the scan holds on it, in the middle of its
+// transaction). A broken link or a name too long for its column is skipped,
+// and a folder that cannot be listed ends there; each of these is logged
+// (never a message box per entry) and the walk goes on.
 #include <sys/types.h>
 
 #include <string>

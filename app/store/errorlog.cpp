@@ -80,9 +80,8 @@ std::size_t InvisibleAt(std::string_view t, std::size_t i, unsigned& cp) {
     return 0;
 }
 
-}  // namespace
-
-std::string EscapeControls(std::string_view text) {
+// EscapeControls, with `backslashes` doubled or left as they are.
+std::string WrittenVisibly(std::string_view text, bool backslashes) {
     static const char* const kHex = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
@@ -90,7 +89,7 @@ std::string EscapeControls(std::string_view text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
             case '\\':
-                out += "\\\\";
+                out += backslashes ? "\\\\" : "\\";
                 continue;
             case '\n':
                 out += "\\n";
@@ -124,11 +123,20 @@ std::string EscapeControls(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    return WrittenVisibly(text, true);
+}
+
 namespace {
 
-// One entry is one line whatever its texts hold, and reads as it is stored.
+// One entry is one line whatever its texts hold: line breaks and the other
+// characters that would hide or disguise what it says are written visibly.
+// A backslash stays as it is, so a value logged reads as the row or the file
+// holds it and can be searched for there.
 std::string Escaped(const std::string& text) {
-    return EscapeControls(text);
+    return WrittenVisibly(text, false);
 }
 
 // Runs of one failure (the same module, number and text, whatever the
@@ -234,11 +242,13 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
 
 void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                             const std::string& sDescription) noexcept {
+    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
     Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
 void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                         const std::string& sDescription) noexcept {
+    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
@@ -303,6 +313,17 @@ void LogError(const std::string& sModule, const std::string& sProcedure, const s
     } catch (...) {
     }
     LogError(sModule, sProcedure, number, description);
+}
+
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e,
+              const std::string& sWords) noexcept {
+    long number = 0;
+    try {
+        number = zv::ErrorNumber(e);
+        LogErrorOnly(sModule, sProcedure, number, zv::ErrorDescription(e));
+        zv::ShowMessage(std::to_string(number) + " - " + sWords, zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
 }
 
 }  // namespace modMain

@@ -3,6 +3,7 @@
 // Every module of the program reports its failures here and knows the
 // reporter as modMain::LogError, so the namespace keeps that module's name
 // rather than the store's.
+#include <atomic>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -35,6 +36,11 @@ public:
                   const std::string& sDescription) noexcept;
     void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                       const std::string& sDescription) noexcept;
+    // How many entries told of a write that found no room
+    // (zv::IsDiskFullNumber), from any thread. A run whose steps log their
+    // own failures compares it before and after, to say in its end words
+    // that the disk is full.
+    long DiskFullEntries() const { return diskFull_.load(); }
     // Today's file, by this log's clock.
     std::string FileName() const;
     // The file the last entry went to; today's file before the first.
@@ -49,6 +55,7 @@ private:
                const std::string& sDescription) noexcept;
 
     Clock clock_;
+    std::atomic<long> diskFull_{0};
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;
@@ -59,7 +66,8 @@ private:
 ErrorLog& ProgramLog();
 
 // Appends one entry, one line whatever the texts hold (control characters
-// written escaped), to today's file of the program's log and, except for the
+// written escaped as EscapeControls writes them, a backslash as it is), to
+// today's file of the program's log and, except for the
 // file analyser ("modFileAnalysis"), tells the user through the message sink.
 // The same failure logged over and over (same module, number and
 // description) is written three times, then counted and summed up in one
@@ -78,10 +86,10 @@ void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, lon
 // "\n", "\r", "\t", other control characters as "\x" and two hex digits, and
 // the invisible format characters (bidirectional marks, embeddings, overrides
 // and isolates, zero-width space, line and paragraph separators, byte order
-// mark) and C1 controls as "\u" and four hex digits. Log entries are written
-// so, and the scan stores file and folder names so, since a right-to-left
-// override makes "rtl\u202egpj.asp" read as "rtlpsa.jpg". Bytes that are not
-// UTF-8 pass unchanged.
+// mark) and C1 controls as "\u" and four hex digits. The scan stores file
+// and folder names so, and log entries are written so but for their
+// backslashes, since a right-to-left override makes "rtl\u202egpj.asp" read
+// as "rtlpsa.jpg". Bytes that are not UTF-8 pass unchanged.
 std::string EscapeControls(std::string_view text);
 
 // Today's file of the program's log.
@@ -101,5 +109,12 @@ std::string RemoveLeadingZero(const std::string& sText);
 
 // Logs a caught exception under its own number and description.
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept;
+
+// The same entry, but the user is told in `sWords`, what failed and why said
+// in words, under the exception's number: the log keeps the details, the box
+// says what they mean ("3026 - The description could not be saved: the disk
+// is full. ...").
+void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e,
+              const std::string& sWords) noexcept;
 
 }  // namespace modMain

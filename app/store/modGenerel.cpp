@@ -94,6 +94,10 @@ std::string ListInWords(const std::vector<std::string>& items) {
     return list;
 }
 
+std::string DiskFullWords(const std::string& sPath) {
+    return "the disk that holds \"" + sPath + "\" is full";
+}
+
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
     store::SiteRoot root;
     try {

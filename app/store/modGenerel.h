@@ -30,6 +30,10 @@ std::string GetProjectName(db::Connection& cn, long lSiteID);
 // Items as a sentence lists them: "a", "a and b", "a, b and c".
 std::string ListInWords(const std::vector<std::string>& items);
 
+// The words every run and message uses for a write that found no room:
+// "the disk that holds \"<path>\" is full".
+std::string DiskFullWords(const std::string& sPath);
+
 // The tree picture key of an extension as stored (upper case, no dot):
 // "UNKNOWN" for any other.
 std::string ObtainImageRefFromExtention(const std::string& sExtension);

@@ -13,6 +13,7 @@
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/sitepictures.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -26,9 +27,40 @@ RunState::RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r)
     : cn(c), progress(p), renderer(r) {}
 RunState::~RunState() = default;
 
+namespace {
+
+// What a failure's box says was wrong, to show each cause once a run: the
+// system's words that end a failed write ("...: Permission denied"), else
+// the whole text.
+std::string CauseOf(const std::string& text) {
+    const size_t colon = text.rfind(": ");
+    return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+}  // namespace
+
+void RunState::DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
+    modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
+    if (bDiskFull) return;
+    bDiskFull = true;
+    try {
+        zv::ShowMessage(
+            std::to_string(lNumber) +
+                " - The documentation could not be written: " + modGenerel::DiskFullWords(sHtmlRoot) +
+                ".\n\nThe run was stopped. Make room on the disk and create the documentation again.",
+            zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
+}
+
 void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription,
                           const std::string& sShown) {
     ++nErrors;
+    ++nStepFailed_;
+    if (SaysDiskFull(sDescription)) {
+        DiskFull(sProcedure, zv::err::kDiskFull, sDescription);
+        return;
+    }
     // An empty reason: the page's own render has logged why already.
     if (!sDescription.empty())
         modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kPathFileAccessError,
@@ -37,6 +69,8 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
     nShownStep = nStep;
     const std::string text =
         !sShown.empty() ? sShown : std::to_string(zv::err::kPathFileAccessError) + " - " + sDescription;
+    // The same cause in every step (a folder that cannot be written) is told once.
+    if (!shownCauses_.insert(CauseOf(text)).second) return;
     try {
         zv::ShowMessage(text, zv::MsgIcon::Exclamation);
     } catch (...) {
@@ -144,6 +178,10 @@ PageMessageDiversion::~PageMessageDiversion() {
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
+    if (zv::IsDiskFull(e)) {
+        DiskFull(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+        return;
+    }
     modMain::LogError("modHTMLDocumentation", sProcedure, e);
 }
 
@@ -314,18 +352,21 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
     };
     if (d.threads.empty()) {
         PageJob job;
-        while (next(job)) {
+        while (!run.Stopped() && next(job)) {
             report(job);
             if (!job.sNodeKey.empty()) {
                 const Outcome o = DoPage(run, run.cn, job);
                 run.nErrors += static_cast<int>(o.missingPictures);
-                if (!o.ok) run.PageFailed(sProcedure, o.error, o.shown);
+                if (!o.ok)
+                    run.PageFailed(sProcedure, o.error, o.shown);
+                else
+                    run.PageWritten();
             }
             job = PageJob{};
         }
         return;
     }
-    bool more = true;
+    bool more = !run.Stopped();
     while (more) {
         std::vector<Impl::Slot> fresh;
         fresh.reserve(kBatch);
@@ -353,6 +394,22 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
                 const Outcome o = d.batch[i].outcome;
                 lock.unlock();
                 run.PageFailed(sProcedure, o.error, o.shown);
+            } else if (!d.batch[i].job.sNodeKey.empty()) {
+                run.PageWritten();
+            }
+            if (run.Stopped()) {
+                // No page of the batch starts any more; those under way end
+                // before the batch goes.
+                if (!lock.owns_lock()) lock.lock();
+                const size_t started = d.next;
+                d.next = d.batch.size();
+                d.done.wait(lock, [&] {
+                    for (size_t k = i + 1; k < started; ++k)
+                        if (!d.batch[k].done) return false;
+                    return true;
+                });
+                more = false;
+                break;
             }
         }
     }
@@ -394,9 +451,11 @@ void BeginPageStep(RunState& run, long lCountCode, int row, const char* picture,
 }
 
 void EndPageStep(RunState& run, int markRow, const std::string& endText) {
+    // A run stopped by a full disk ends in the run's own words.
+    if (run.Stopped()) return;
     run.progress.SetProgressValue(run.progress.ProgressMax());
     run.progress.SetProgressDescription(endText);
-    if (markRow >= 0) run.progress.EndStep(markRow);
+    if (markRow >= 0 && !run.StepWroteNothing()) run.progress.EndStep(markRow);
     run.progress.Yield();
 }
 

@@ -41,6 +41,9 @@ struct RunState {
     std::string sFooterHtml;
     int nThreads = 1;
     int nErrors = 0;  // pages and files not written, pictures not shown: each logged
+    // A write found no room: told once, and the run stops, since every
+    // later write would fail the same way.
+    bool bDiskFull = false;
     std::unique_ptr<PagePool> pool;
     // Which rows the run documents, by the rule the tree and the document
     // follow, and how deep each file and folder lies (rows->Files()).
@@ -55,15 +58,27 @@ struct RunState {
     ~RunState();
 
     // A step of the run begins: its first failure will be shown again.
-    void NewStep() { ++nStep; }
+    void NewStep() {
+        ++nStep;
+        nStepWritten_ = nStepFailed_ = 0;
+    }
     // A page or file that could not be written: logged and counted. The
     // first failure of a step is also shown (sShown: the box its render
-    // raised, else the log line's number and text); the others of that step
-    // are only logged, and the run tells the count at its end.
+    // raised, else the log line's number and text), unless a box of this
+    // run said the same cause already; the others of that step are only
+    // logged, and the run tells the count at its end. A write that found no
+    // room is shown once a run, in words, and stops the run (Stopped()).
     void PageFailed(const std::string& sProcedure, const std::string& sDescription,
                     const std::string& sShown = {});
-    // A step that failed as a whole: logged and shown, counted.
+    // A step that failed as a whole: logged and shown, counted (a full disk
+    // as PageFailed tells it).
     void StepFailed(const std::string& sProcedure, const std::exception& e);
+    // A page of the step was written.
+    void PageWritten() { ++nStepWritten_; }
+    // The step's writes all failed: it gets no mark.
+    bool StepWroteNothing() const { return nStepFailed_ > 0 && nStepWritten_ == 0; }
+    // The run was stopped by a full disk: no further step runs.
+    bool Stopped() const { return bDiskFull; }
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
     // Rows left out of the site (`lCount` of them, the lowest key lKey), for
@@ -84,8 +99,13 @@ struct RunState {
     bool CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError);
 
 private:
+    // The one box of a full disk.
+    void DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription);
+
     int nStep = 0;
     int nShownStep = -1;
+    long nStepWritten_ = 0, nStepFailed_ = 0;
+    std::set<std::string> shownCauses_;  // of the boxes shown
     std::set<std::string> madeFolders_;
     struct Tally {
         long count = 0;

@@ -46,6 +46,11 @@ bool SameContent(const std::string& path, std::string_view text) {
 
 }  // namespace
 
+bool SaysDiskFull(std::string_view sError) {
+    const std::string words = ": " + zv::SystemErrorText(ENOSPC);
+    return sError.size() >= words.size() && sError.substr(sError.size() - words.size()) == words;
+}
+
 bool FoldersOverlap(const std::string& a, const std::string& b) {
     return store::FoldersOverlap(a, b);
 }
@@ -168,6 +173,8 @@ bool CopySiteFile(const std::string& sHtmlRoot, const std::string& sRelPath, con
     if (!from.Ok()) {
         if (from.Refused() == zv::SiteFile::Refusal::NotRegular)
             sError = "The file " + sSource + " is not a regular file and is not copied.";
+        else if (from.Refused() == zv::SiteFile::Refusal::OwnFile)
+            sError = from.Why();
         else
             sError = "Cannot read " + sSource + ": " + zv::SystemErrorText(from.Errno());
         return false;

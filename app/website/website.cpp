@@ -62,6 +62,10 @@ bool PrepareDocumentationFolder(RunState& run) {
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
                        store::IProgress& progress, const RunOptions& options) {
     RunResult result;
+    // How the run ended when not as a whole: stopped by a full disk (in
+    // the folder named), or with nothing to document.
+    std::string sDiskFull;
+    bool bNothing = false, bFailed = false;
     std::unique_ptr<IPageRenderer> own;
     IPageRenderer* renderer = options.pRenderer;
     try {
@@ -106,51 +110,76 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
         // The pages' reads of an element's rows by its holder take the
-        // project's indexes.
+        // project's indexes, and so does the reading of the scan's rows.
         modDBFunctions::EnsureProjectIndexes(cn);
         // Which rows the site documents, and every row's depth, at once: the
         // rows too deep, out of reach or left out are then known without
         // walking up to them, and counted once.
         run.rows = std::make_unique<sitetree::DocumentedRows>(sitetree::DocumentedRows::Read(cn, lSiteID));
         run.depths = &run.rows->Files();
-        run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths);
-        run.LeftOutByTheRule();
-        // Faults the pages log while they render are counted, not shown one
-        // box at a time (and never from a rendering thread).
-        PageMessageDiversion quietPages;
-        run.pool = std::make_unique<PagePool>(run, threads);
+        // A scan without the folder its tree begins with has nothing to
+        // document: nothing is written, and the last site stays as it was.
+        bNothing = !run.depths->Root().Found();
+        if (!bNothing) {
+            run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths);
+            run.LeftOutByTheRule();
+            // Faults the pages log while they render are counted, not shown one
+            // box at a time (and never from a rendering thread).
+            PageMessageDiversion quietPages;
+            run.pool = std::make_unique<PagePool>(run, threads);
 
-        if (PrepareDocumentationFolder(run)) {
-            CreateMainDocumentation(run);
-            CreateMainSiteDocumentation(run);
-            CreateProceduresDocumentation(run);
-            CreateRedirectDocumentation(run);
-            CreateLinksDocumentation(run);
-            CreateFormsDocumentation(run);
-            CreateTablesDocumentation(run);
-            CreateFieldsDocumentation(run);
-            result.bWrote = WriteIndexPageForDocumentation(run);
-            WriteFolderPages(run);
+            // Each step in turn, until a full disk stops the run.
+            if (PrepareDocumentationFolder(run)) {
+                for (void (*step)(RunState&) :
+                     {CreateMainDocumentation, CreateMainSiteDocumentation, CreateProceduresDocumentation,
+                      CreateRedirectDocumentation, CreateLinksDocumentation, CreateFormsDocumentation,
+                      CreateTablesDocumentation, CreateFieldsDocumentation})
+                    if (!run.Stopped()) step(run);
+                if (!run.Stopped()) result.bWrote = WriteIndexPageForDocumentation(run);
+                if (!run.Stopped()) WriteFolderPages(run);
+            }
+            run.pool.reset();
+            run.ReportLeftOut();
+            result.nErrors = run.nErrors;
+            if (run.Stopped()) {
+                sDiskFull = run.sHtmlRoot;
+                result.bWrote = false;  // its start page would lead to pages it could not write
+            }
+            if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
         }
-        run.pool.reset();
-        run.ReportLeftOut();
-        result.nErrors = run.nErrors;
-        if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
     } catch (const std::exception& e) {
         ++result.nErrors;
+        bFailed = !result.bWrote;
         modMain::LogError("modHTMLDocumentation", "DocumentSite", e);
     }
-    const std::string end = result.nErrors == 0
-                                ? std::string("The documentation has now been generated.")
-                                : "The documentation was completed with " + std::to_string(result.nErrors) +
-                                      (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
-    progress.SetProgressValue(progress.ProgressMax());
+    std::string end;
+    if (bFailed)
+        end = FailedText();
+    else if (!sDiskFull.empty())
+        end = "The documentation was stopped: " + modGenerel::DiskFullWords(sDiskFull) +
+              ". Make room on the disk and create the documentation again.";
+    else if (bNothing)
+        end = "Nothing was documented: scan " + std::to_string(lSiteID) +
+              " holds no site folder the documentation can begin with, so nothing was written.";
+    else if (result.nErrors == 0)
+        end = "The documentation has now been generated.";
+    else
+        end = "The documentation was completed with " + std::to_string(result.nErrors) +
+              (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
+    // A run that stopped keeps its bar where it stopped.
+    if (sDiskFull.empty()) progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);
     if (result.bWrote) progress.EndStep(kRowIndex);
     progress.Yield();
-    progress.FinishRun();
+    // The finished picture only over a site written to its start page; any
+    // other run only becomes closable.
+    if (result.bWrote) progress.FinishRun();
     return result;
+}
+
+std::string FailedText() {
+    return "The documentation could not be written; " + modMain::ErrorLogNamed() + " tells why.";
 }
 
 }  // namespace website

@@ -44,9 +44,17 @@ struct RunResult {
     std::string sStartPage;  // the start page's path when written
 };
 
+// The end text of a run that failed as a whole: it names the error log's file.
+std::string FailedText();
+
 // Writes the documentation site of one scan into sDocFolder + "HTML/". A
 // documentation folder inside the site's own folder tree (or the site inside
-// it) is refused with a message before anything is written.
+// it) is refused with a message before anything is written, and so is a
+// scan that holds no site folder to begin with (it has nothing to
+// document). A write that finds no room stops the run, told once. The
+// finished state (FinishRun) comes only when the run wrote its start page;
+// every run ends with its end text as the running text and the
+// description.
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
                        store::IProgress& progress, const RunOptions& options = {});
 

@@ -128,10 +128,9 @@ void SectionWriter::ItalicLine(const std::string& text) {
     sel_.Font.Italic = false;
 }
 
-void SectionWriter::FileHead(const std::string& sName, const std::string& sShownName,
-                             const std::string& sSize) {
+void SectionWriter::FileHead(const std::string& sName, const std::string& sPath, const std::string& sSize) {
     Heading(sName, 2);
-    Line("Filename: " + sShownName);
+    Line("Filename: " + sPath);
     Line("Filesize: " + sSize);
 }
 
@@ -189,8 +188,9 @@ long SectionWriter::Write(const RowData& row, short iType) {
 
 void SectionWriter::Folder(const RowData& row) {
     sel_.TypeParagraph();
-    Heading("Folder: " + row.FileName, 1);
-    Line("Folder: " + row.RelationalURL + row.FileName);
+    // Its path: two folders of one name at two places read apart.
+    Heading("Folder: " + row.Path, 1);
+    Line("Folder: " + row.Path);
     Line("Foldersize: " + modGenerel::GetBytes(row.FileSize));
     Label("Description: ");
     RowHtml(row.ShortDescription);
@@ -202,7 +202,7 @@ void SectionWriter::Folder(const RowData& row) {
 }
 
 void SectionWriter::GenericFile(const RowData& row) {
-    FileHead(row.FileName, row.RelationalURL + row.FileName, modGenerel::GetBytes(row.FileSize));
+    FileHead(row.FileName, row.Path, modGenerel::GetBytes(row.FileSize));
     sel_.TypeParagraph();
     Label("Description: ");
     RowHtml(row.ShortDescription);
@@ -216,10 +216,10 @@ void SectionWriter::GenericFile(const RowData& row) {
 long SectionWriter::Page(const RowData& row) {
     modHTML::FileData f;
     if (!modHTML::ReadFilePage(cn_, row.PKID, f)) {
-        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
-    FileHead(f.FileName, f.FileName, f.FileSize);
+    FileHead(f.FileName, row.Path, f.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
     Html(f.ShortDescription);
@@ -302,10 +302,10 @@ long SectionWriter::Procedure(long lKey) {
 long SectionWriter::Image(const RowData& row) {
     modHTML::ImageData img;
     if (!modHTML::ReadImagePage(cn_, row.PKID, img)) {
-        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
-    FileHead(img.FileName, img.FileName, img.FileSize);
+    FileHead(img.FileName, row.Path, img.FileSize);
     Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
     sel_.TypeParagraph();
     Label("Description");
@@ -347,10 +347,10 @@ long SectionWriter::Image(const RowData& row) {
 long SectionWriter::DatabaseFile(const RowData& row) {
     modHTML::DatabaseFileData d;
     if (!modHTML::ReadDatabaseFilePage(cn_, row.PKID, d)) {
-        Unreadable(row.FileName, 2, row.RelationalURL + row.FileName);
+        Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
-    FileHead(d.FileName, d.FileName, d.FileSize);
+    FileHead(d.FileName, row.Path, d.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
     Html(d.ShortDescription);

@@ -18,6 +18,9 @@ struct RowData {
     bool bIsFolder = false;
     std::string FileName, RelationalURL, FileExt, ShortDescription, Description;
     double FileSize = 0;
+    // Its path from the site's root ("cms/lib/logout.asp"), as the document
+    // places it: a folder's heading, a file's "Filename:" line.
+    std::string Path;
 };
 
 class SectionWriter {
@@ -58,8 +61,9 @@ private:
     // picture. Each reason is logged once a description.
     std::string DescriptionPicture(const std::string& src);
     bool DescriptionPictureBytes(const std::string& sReal, std::string& bytes, picture::Header& header);
-    // A file's heading, "Filename: " and "Filesize: " lines.
-    void FileHead(const std::string& sName, const std::string& sShownName, const std::string& sSize);
+    // A file's heading (its name), its "Filename: " line (its path from the
+    // site's root: two files of one name read apart) and "Filesize: " line.
+    void FileHead(const std::string& sName, const std::string& sPath, const std::string& sSize);
 
     void Folder(const RowData& row);
     void GenericFile(const RowData& row);

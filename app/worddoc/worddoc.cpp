@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <map>
@@ -22,6 +22,7 @@
 #include "app/worddoc/sections.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 #include "platform/word/word.h"
 
@@ -75,6 +76,45 @@ bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// A row of the scan, read by its key in the order the document places it.
+constexpr const char* kRowSql =
+    "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
+    "[ShortDescription], [Description], [AnalyzeAsType] FROM [FileStructure] WHERE ([PKID]=?)";
+
+// Each row's path from the site's root, from its chain of parents as the
+// document places it (never from a stored path, which a damaged project may
+// hold wrong): the rows come depth first, so a row's parent is the last row
+// met one level up, and the path of its folder is the head of that row's.
+class Paths {
+public:
+    // The path of a row at `depth` (1 in the root's folder) named `name`.
+    std::string Of(int depth, const std::string& name) {
+        const std::size_t level = std::size_t(std::max(depth, 1));
+        // (A parent that was never met, which depth first cannot give,
+        // takes the last path read in its place.)
+        heads_.resize(level, path_.size());
+        path_.resize(heads_[level - 1]);
+        path_ += name;
+        std::string shown = path_;
+        path_ += '/';
+        heads_.push_back(path_.size());
+        // No path on disk holds more than PATH_MAX bytes; a longer one (a
+        // crafted chain of parents) is shown from its last folders, its name
+        // whole, so that the document grows with its rows, not with the
+        // square of their depth.
+        if (shown.size() > PATH_MAX && shown.size() > name.size()) {
+            std::size_t cut = shown.find('/', shown.size() - PATH_MAX);
+            if (cut == std::string::npos) cut = shown.size() - name.size() - 1;
+            shown = "\u2026/" + shown.substr(cut + 1);
+        }
+        return shown;
+    }
+
+private:
+    std::string path_;                   // the last row's path and a "/"
+    std::vector<std::size_t> heads_{0};  // [d]: where the last path's part of level d + 1 begins
+};
 
 RowData ReadRow(const db::Recordset& rs) {
     RowData r;
@@ -145,9 +185,40 @@ private:
             lastSavedBody_ = doc.BodyBytes();
             return true;
         } catch (const std::exception& e) {
-            modMain::LogError(kModule, kProcedure, e);
+            Failure(e);
             return false;
         }
+    }
+    // A failure that ends the run: logged, and told in one box in words
+    // (the log keeps the details and the number).
+    void Failure(const std::exception& e) {
+        const bool kept = LastDocumentThere();
+        std::string why;
+        if (zv::IsDiskFull(e)) {
+            bDiskFull_ = true;
+            why = modGenerel::DiskFullWords(sWordFolder_) + ".";
+        } else if (const std::string folder = WritingFolder();
+                   !folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
+            why = "the folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) + ").";
+        } else {
+            why = zv::ErrorDescription(e);
+            if (why.empty() || why.back() != '.') why += '.';
+        }
+        modMain::LogError(kModule, kProcedure, e,
+                          "The document could not be written: " + why +
+                              (kept ? " The last complete document was kept." : "") +
+                              (bDiskFull_ ? " Make room on the disk and create the document again." : ""));
+    }
+    // A document is in the document's place (one this run did not replace).
+    bool LastDocumentThere() const {
+        struct stat st {};
+        return !result_.sDocFile.empty() && ::stat(result_.sDocFile.c_str(), &st) == 0;
+    }
+    // The folder the run writes in: the Word folder, or the documentation
+    // folder while the Word folder is not there.
+    std::string WritingFolder() const {
+        if (sWordFolder_.empty() || IsFolder(sWordFolder_)) return sWordFolder_;
+        return sWordFolder_.substr(0, sWordFolder_.size() - std::string(kWordFolder).size());
     }
     bool SaveDue(const word::Document& doc) const {
         const std::uint64_t body = doc.BodyBytes();
@@ -179,27 +250,34 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = FailedText();
+                result_.sEndText = bDiskFull_ ? "The documentation could not be created: " +
+                                                    modGenerel::DiskFullWords(sWordFolder_) + "."
+                                              : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;
                 break;
             case Outcome::Nothing:
-                // Nothing to write is no failure: the run ends as a complete one.
-                result_.sEndText = kCreatedText;
+                result_.sEndText = kNothingText;
                 break;
         }
         if (bIncompleteWritten_) result_.sIncompleteFile = sIncomplete_;
+        // Where the result lies: always said, so no word of the run's
+        // start stays under its end.
         if (outcome == Outcome::Created)
             result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
         else if (bIncompleteWritten_)
             result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
                              "; the last complete document is as it was.";
-        if (!result_.sWhere.empty()) progress_.SetDescription(result_.sWhere);
+        else if (LastDocumentThere())
+            result_.sWhere = "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
+        else
+            result_.sWhere = "No document was written.";
+        progress_.SetDescription(result_.sWhere);
         progress_.SetProgressDescription(result_.sEndText);
-        // The step's check mark says it was done; a failed or refused run
-        // gets none.
-        if (outcome != Outcome::Failed && outcome != Outcome::Refused) progress_.EndStep(0);
+        // The step's check mark says it was done; a run that failed, was
+        // refused or found nothing to document gets none.
+        if (outcome == Outcome::Created || outcome == Outcome::Cancelled) progress_.EndStep(0);
         progress_.Yield();
     }
     short FileType(const std::string& ext) {
@@ -214,8 +292,10 @@ private:
     store::IProgress& progress_;
     const std::atomic<bool>& cancel_;
     RunResult result_;
+    std::string sWordFolder_;
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
+    bool bDiskFull_ = false;  // a write found no room
     std::uint64_t lastSavedBody_ = 0;
     std::map<std::string, short> types_;
     LeftOut leftOut_;
@@ -235,6 +315,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         return result_;
     }
     const std::string sWordFolder = sDocFolder + kWordFolder;
+    sWordFolder_ = sWordFolder;
     result_.sDocFile = sWordFolder + kDocFileName;
     sIncomplete_ = sWordFolder + kIncompleteFileName;
 
@@ -252,8 +333,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: cannot create the folder " + sWordFolder + " (" +
-                                    std::strerror(errno) + ")");
+            throw zv::Error(zv::IsNoRoom(errno) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
+                            "Path/File access error: cannot create the folder " + sWordFolder + " (" +
+                                zv::SystemErrorText(errno) + ")");
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every
@@ -267,18 +349,22 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // footer holds is cut (logged once) and told in the end text.
         const std::string sFooter = modHTMLDocumentation::FilterFooter(
             modHTMLDocumentation::GetFooterText(cn_, false), &result_.bFooterCut);
-        // Every row of the scan but its root; a row the tree leaves out (no
-        // way up to the root, a second row without a parent, too deep) is
-        // left out here too, counted and named.
-        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_);
-
-        db::Recordset rs = cn_.OpenRecordset(
-            "SELECT [PKID], [ParentID], [IsFolder], [FileName], [RelationalURL], [FileSize], [FileExt], "
-            "[ShortDescription], "
-            "[Description], [AnalyzeAsType] FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) "
-            "ORDER BY [PKID]",
+        // Every row of the scan but its root, in the tree's order: a
+        // folder's section, its own files, then its folders, each the same
+        // way. A row the tree leaves out (no way up to the root, a second
+        // row without a parent, too deep) is left out here too, counted and
+        // named.
+        std::vector<std::int64_t> placed;
+        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_, &placed);
+        // Every row in key order, for those left out, walked after the
+        // sections. Open from here on, it keeps the project read as one
+        // while the sections read their rows, as a single walk of the rows
+        // did, instead of taking the file's lock anew for each read.
+        db::Recordset rest = cn_.OpenRecordset(
+            "SELECT [PKID], [IsFolder], [AnalyzeAsType], [RelationalURL], [FileName] FROM [FileStructure] "
+            "WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
             {lSiteID_, depths.Root().row});
-        if (rs.EOF_()) {
+        if (rest.EOF_()) {
             End(Outcome::Nothing);
             return result_;
         }
@@ -318,46 +404,46 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
 
         SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot));
+        Paths paths;
         int sinceSave = 0;
         bool bFailed = false;
         // A cancel stops the run between rows; one that comes during the
         // last row stops nothing, and the document is complete.
         bool bComplete = false;
-        for (; !rs.EOF_(); rs.MoveNext()) {
+        std::size_t walked = 0;
+        for (const std::int64_t key : placed) {
+            ++walked;
+            db::Recordset rs = cn_.OpenRecordset(kRowSql, {key});
+            if (rs.EOF_()) continue;  // gone since the placing was read
             // The row's names are read as text, which never fails; a value of
             // the wrong type in another column fails this row only.
             const std::string sName = rs["RelationalURL"].TextOrEmpty() + rs["FileName"].TextOrEmpty();
             if (!cancel_) progress_.SetProgressDescription("Documenting: " + sName);
             Step();
             progress_.Yield();
-            const long key = static_cast<long>(rs["PKID"].LongOrZero());
-            if (const int depth = depths.Of(key); depth < 0) {
-                // An excluded file is not missed, as the tree and the
-                // website do not miss it.
-                if (!sitetree::IsExcludedFile(rs["IsFolder"], rs["AnalyzeAsType"])) leftOut_.Note(depth, key);
-                if (cancel_) break;
-                continue;
-            }
+            const std::string sPath = paths.Of(depths.Of(key), rs["FileName"].TextOrEmpty());
             ++sinceSave;
             ++result_.nRows;
             bool bRead = false;
             try {
-                const RowData row = ReadRow(rs);
+                RowData row = ReadRow(rs);
+                row.Path = sPath;
                 bRead = true;
                 const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
-                modMain::LogError(kModule, kProcedure, e);
                 // A document that could not write its own files ends the run;
                 // any other failure of a row stays the row's: the run goes on.
                 if (doc.Broken()) {
+                    Failure(e);
                     bFailed = true;
                     break;
                 }
+                modMain::LogError(kModule, kProcedure, e);
                 ++result_.nUnreadable;
                 // A row that could not be read gets its heading from its name,
                 // as an element that could not be loaded does.
-                sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sName);
+                sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sPath);
             }
             if (sinceSave >= kRowsPerSave && SaveDue(doc)) {
                 if (!Save(doc, word::Document::SaveKind::Interim)) {
@@ -370,11 +456,26 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             if (cancel_) break;
         }
         result_.nMissingPictures = sections.MissingPictures();
-        if (!bFailed) {
-            if (!rs.EOF_()) rs.MoveNext();
-            bComplete = rs.EOF_();
-        }
-        rs.Close();
+        bComplete = !bFailed && walked == placed.size();
+        // Then the rows left out, in key order, each counted: they write
+        // nothing, so a cancel that came with the last section does not
+        // stop their count.
+        if (bComplete)
+            for (; !rest.EOF_(); rest.MoveNext()) {
+                const long key = static_cast<long>(rest["PKID"].LongOrZero());
+                const int depth = depths.Of(key);
+                if (depth >= 0) continue;
+                if (!cancel_)
+                    progress_.SetProgressDescription("Documenting: " + rest["RelationalURL"].TextOrEmpty() +
+                                                     rest["FileName"].TextOrEmpty());
+                Step();
+                progress_.Yield();
+                // An excluded file is not missed, as the tree and the
+                // website do not miss it.
+                if (!sitetree::IsExcludedFile(rest["IsFolder"], rest["AnalyzeAsType"]))
+                    leftOut_.Note(depth, key);
+            }
+        rest.Close();
         if (bFailed) {
             End(Outcome::Failed);
             return result_;
@@ -395,7 +496,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
         End(bComplete ? Outcome::Created : Outcome::Cancelled);
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, kProcedure, e);
+        Failure(e);
         End(Outcome::Failed);
     }
     return result_;

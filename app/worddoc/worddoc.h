@@ -1,7 +1,9 @@
 #pragma once
 // The word-processor documentation of one scan: "Word/Documentation.docx" in
 // the documentation folder, with a title page, the contents, one section per
-// folder and file of the scan in key order, and an index of the procedures.
+// folder and file of the scan in the tree's order (a folder's section, its
+// own files, then its folders, each the same way; each by name), and an
+// index of the procedures.
 //
 // The run reports on a progress surface and reads `cancel` between rows; a
 // cancelled run still writes the index and the contents and saves. A cancel
@@ -35,7 +37,7 @@ enum class Outcome {
     Failed,     // the document as it was; the rows up to the last interim
                 // save in the incomplete document
     Refused,    // the documentation folder lies inside the site: nothing written
-    Nothing,    // the scan has no folder or file below its root; no file written
+    Nothing,    // the scan has no folder or file below its root: nothing documented, no file written
 };
 
 struct RunResult {
@@ -50,7 +52,7 @@ struct RunResult {
     std::string sDocFile;  // the document's path
     std::string sIncompleteFile;  // the incomplete document's path, when written
     std::string sEndText;  // the running text the run ended with
-    std::string sWhere;    // where the result lies, in words (the description)
+    std::string sWhere;    // where the result lies, in words (the description it ended with)
 };
 
 // End texts of the run.
@@ -59,6 +61,9 @@ inline constexpr const char* kCancelledText = "The documentation process was can
 // The end text of a failed run: it names the error log's file.
 std::string FailedText();
 inline constexpr const char* kRefusedText = "The documentation was not written: its folder lies inside the site.";
+inline constexpr const char* kNothingText =
+    "Nothing was documented: the scan holds no folder or file below the site's root folder, so no document "
+    "was written.";
 
 // The document file name below the documentation folder.
 inline constexpr const char* kWordFolder = "Word/";

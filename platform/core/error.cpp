@@ -14,4 +14,12 @@ std::string ErrorDescription(const std::exception& e) {
     return e.what();
 }
 
+bool IsDiskFullNumber(long number) noexcept {
+    return number == err::kDiskFull || number == err::kNotEnoughSpace;
+}
+
+bool IsDiskFull(const std::exception& e) noexcept {
+    return IsDiskFullNumber(ErrorNumber(e));
+}
+
 }  // namespace zv

@@ -31,6 +31,7 @@ namespace err {
 constexpr long kInvalidProcedureCall = 5;
 constexpr long kOverflow = 6;
 constexpr long kOutOfMemory = 7;
+constexpr long kDiskFull = 61;  // a file write found no room (a full disk, or the file-size limit)
 constexpr long kTypeMismatch = 13;
 constexpr long kFileNotFound = 53;
 constexpr long kDeviceIOError = 57;
@@ -52,6 +53,7 @@ constexpr long kTableExists = 3010;         // table already exists
 constexpr long kNoCurrentRecord = 3021;     // either end of the rows reached, or the row is gone
 constexpr long kDuplicateKey = 3022;        // unique index violated
 constexpr long kCouldNotFindFile = 3024;    // the database file is not there
+constexpr long kNotEnoughSpace = 3026;      // the database could not grow: its disk is full
 constexpr long kNoTransaction = 3034;       // commit or rollback without a transaction begun
 constexpr long kNoSuchTable = 3078;         // cannot find the input table
 constexpr long kFieldTooSmall = 3163;       // value longer than its column allows
@@ -66,5 +68,11 @@ constexpr long kUnspecified = -2147467259;  // busy, locked, I/O, permission, re
 // Number and description of any exception, for the error log.
 long ErrorNumber(const std::exception& e) noexcept;
 std::string ErrorDescription(const std::exception& e);
+
+// Whether an error number, or an exception's, tells of a write that found
+// no room: a file (kDiskFull) or the database (kNotEnoughSpace) on a full
+// disk, or grown to the process's file-size limit.
+bool IsDiskFullNumber(long number) noexcept;
+bool IsDiskFull(const std::exception& e) noexcept;
 
 }  // namespace zv

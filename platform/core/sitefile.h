@@ -20,6 +20,7 @@ public:
         NotRegular,  // a folder, a pipe, a device or a socket
         TooLarge,    // larger than the bound
         Read,        // a read failed (Errno says why)
+        OwnFile,     // a file this process keeps out (KeepOut): the project file
     };
     // The bound that lets a file of any size through.
     static constexpr long long kAnySize = -1;
@@ -28,7 +29,10 @@ public:
     // a writer), never as the process's terminal, closed in a program it
     // starts, and not through a final link when bNoFollow. Then, told on
     // the opened file (so nothing swapped in since the path was chosen gets
-    // by), only a regular file of at most maxBytes bytes (kAnySize: any).
+    // by), only a regular file of at most maxBytes bytes (kAnySize: any)
+    // that is not kept out. What the path reaches is looked at before it is
+    // opened to be read, through a descriptor that reads nothing, so a file
+    // refused is never opened to be read.
     SiteFile(std::string path, long long maxBytes, bool bNoFollow = false);
     ~SiteFile();
     SiteFile(const SiteFile&) = delete;
@@ -41,8 +45,10 @@ public:
     int Errno() const { return errno_; }
     // The refusal in words, naming the file: "Cannot read PATH: <the
     // system's reason>", "The file PATH is not a regular file.", "The file
-    // PATH is larger than N bytes."; "" while Ok. Callers with words of
-    // their own choose them by Refused().
+    // PATH is larger than N bytes.", "The file PATH is the project file
+    // itself, linked into the site: it is no part of the site and is never
+    // read."; "" while Ok. Callers with words of their own choose them by
+    // Refused().
     std::string Why() const;
 
     // The open descriptor, for callers that stream the file (a copy, a
@@ -63,6 +69,17 @@ public:
     // How many files this process has opened through SiteFile: what tests
     // count to show that a run reads each file once.
     static long long Opened();
+
+    // The files this process works on as its own (the open project's file,
+    // named by its lock while it holds it), by device and inode: no site
+    // file is one of them. Closing any descriptor of such a file drops every
+    // record lock the process holds on it (the database engine's, in the
+    // middle of a transaction), and reading it would take the project for a
+    // page; so one is refused unread, and the descriptor that looked at it
+    // is one whose closing drops no lock. A file kept out twice stays out
+    // until it is let in twice.
+    static void KeepOut(dev_t device, ino_t inode);
+    static void LetIn(dev_t device, ino_t inode);
 
 private:
     // Refused from now on; the file is closed.

@@ -11,6 +11,10 @@ std::string SystemErrorText(int err) {
     return std::strerror(err == EFBIG ? ENOSPC : err);
 }
 
+bool IsNoRoom(int err) noexcept {
+    return err == ENOSPC || err == EFBIG;
+}
+
 void IgnoreFileSizeSignal() {
     ::signal(SIGXFSZ, SIG_IGN);
 }

@@ -11,6 +11,10 @@ namespace zv {
 // what was written before as it was.
 std::string SystemErrorText(int err);
 
+// Whether a failed write's error number means it found no room: a full disk
+// (ENOSPC) or the process's file-size limit (EFBIG).
+bool IsNoRoom(int err) noexcept;
+
 // Makes a write beyond the process's file-size limit (ulimit -f) fail with
 // EFBIG, as a write to a full disk fails with ENOSPC, instead of ending the
 // process at once: it is then reported and cleaned up like a full disk.

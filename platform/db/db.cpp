@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/core/systemerror.h"
 
 namespace db {
 
@@ -42,6 +45,8 @@ long MapError(int rc, const std::string& msg) {
             return err::kUnspecified;
         case SQLITE_NOMEM:
             return err::kOutOfMemory;
+        case SQLITE_FULL:
+            return err::kNotEnoughSpace;
         case SQLITE_ERROR:
             if (Contains(m, "no such column") || Contains(m, "has no column named"))
                 return err::kNoSuchColumn;
@@ -56,13 +61,45 @@ long MapError(int rc, const std::string& msg) {
     }
 }
 
-// SQLite's words for the last failure on db. A write refused for the
-// process's file-size limit (an I/O error to SQLite) reads as the full disk
-// it stands for, as the program tells it everywhere.
+// Whether a file of the database (the file, its journal) reaches to within
+// the largest page of the process's file-size limit: where a write failed
+// there, the limit refused it.
+bool AtFileSizeLimit(sqlite3* db) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return false;
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        struct stat st {};
+        if (::stat((std::string(file) + suffix).c_str(), &st) == 0 &&
+            static_cast<rlim_t>(st.st_size) + 65536 > limit.rlim_cur)
+            return true;
+    }
+    return false;
+}
+
+// Whether the last failure on db was a write that found no room: SQLite's
+// full database, or an I/O error of a full disk or of the process's
+// file-size limit (whose errno SQLite does not always keep).
+bool WriteFoundNoRoom(sqlite3* db) {
+    const int rc = sqlite3_extended_errcode(db);
+    if ((rc & 0xff) == SQLITE_FULL) return true;
+    if ((rc & 0xff) != SQLITE_IOERR) return false;
+    return zv::IsNoRoom(sqlite3_system_errno(db)) || (rc == SQLITE_IOERR_WRITE && AtFileSizeLimit(db));
+}
+
+// SQLite's words for the last failure on db. A write that found no room
+// reads as the full disk it stands for, as the program tells it everywhere.
 std::string LastErrorText(sqlite3* db) {
-    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
-        return sqlite3_errstr(SQLITE_FULL);
+    if (WriteFoundNoRoom(db)) return sqlite3_errstr(SQLITE_FULL);
     return sqlite3_errmsg(db);
+}
+
+// The number of the last failure on db: a write that found no room is the
+// full disk callers decide by.
+long LastErrorNumber(sqlite3* db) {
+    if (WriteFoundNoRoom(db)) return err::kNotEnoughSpace;
+    return MapError(sqlite3_extended_errcode(db), LastErrorText(db));
 }
 
 // Whether the file open in db, not read yet, begins with SQLite's header.
@@ -82,7 +119,7 @@ bool HasDatabaseHeader(sqlite3* db) {
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
     std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
-    Raise(MapError(db ? sqlite3_extended_errcode(db) : rc, msg), what.empty() ? msg : what + ": " + msg);
+    Raise(db ? LastErrorNumber(db) : MapError(rc, msg), what.empty() ? msg : what + ": " + msg);
 }
 
 // SQLite ends a whole transaction by itself after some failures (a full
@@ -394,7 +431,7 @@ struct Recordset::Impl {
             eof = true;
             if (rc != SQLITE_DONE) {
                 sqlite3* db = stmt->db;
-                long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+                long number = LastErrorNumber(db);
                 std::string msg = LastErrorText(db);
                 Release();
                 Raise(number, msg);
@@ -654,7 +691,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     // A damaged file shows itself at the first read of the schema.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        long number = MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+        long number = LastErrorNumber(db);
         std::string msg = LastErrorText(db);
         sqlite3_close_v2(db);
         if (number == err::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
@@ -740,7 +777,7 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            long number = MapError(sqlite3_extended_errcode(db_), LastErrorText(db_));
+            long number = LastErrorNumber(db_);
             std::string msg = LastErrorText(db_);
             sqlite3_finalize(st);
             Raise(number, msg);

@@ -26,7 +26,7 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(zv::err::kPathFileAccessError,
+    throw zv::Error(zv::IsNoRoom(err) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
                     "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
@@ -60,15 +60,17 @@ struct TempFile {
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
     bool* broken = nullptr;
+    bool* brokenForRoom = nullptr;  // the failed write found no room
 
     [[noreturn]] void Fail(const std::string& what, int err) {
         if (broken) *broken = true;
+        if (brokenForRoom && zv::IsNoRoom(err)) *brokenForRoom = true;
         ThrowFileError(what, path, err);
     }
     void CheckUsable() const {
         if (broken && *broken)
             throw zv::Error(
-                zv::err::kPathFileAccessError,
+                brokenForRoom && *brokenForRoom ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
                 "Path/File access error: the document's temporary files could not be written (" + path + ")");
     }
 
@@ -226,8 +228,11 @@ struct Flow {
     // The page breaks of the text so far: what lies on either side of one
     // lies on two pages for every reader.
     std::uint32_t hardBreaks = 0;
+    // Every placing so far, counted: whether anything followed a paragraph.
+    std::uint64_t placings = 0;
 
     void NextPage(bool hard = false) {
+        ++placings;
         if (hard) ++hardBreaks;
         ++page;
         y = 0;
@@ -237,6 +242,7 @@ struct Flow {
     // Places a block of `height` twips that flows on over pages; returns the
     // page it starts on.
     std::uint32_t Place(int height) {
+        ++placings;
         lastAfter = 0;
         const std::uint32_t start = page;
         y += height;
@@ -258,6 +264,7 @@ struct Flow {
     // Returns the page of the first line.
     std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
                              int keepWithNext) {
+        ++placings;
         const int line = LineTwips(size);
         const int slack = line - TextLineTwips(size);
         // Space before and the space after the paragraph above overlap: the
@@ -265,9 +272,11 @@ struct Flow {
         before = std::max(0, before - lastAfter);
         const int first = line + extraTwips;
         // The first line and what must follow it on its page: the second
-        // line, or the next paragraph's first.
-        const int keep = lines >= 2 ? line : keepWithNext;
-        if (y > 0 && y + before + first + keep - slack > kTextHeight) NextPage();
+        // line's text, or the next paragraph's first text. The room the
+        // spacing adds below the first line lies between them: only the
+        // last line's may run past the foot.
+        const int keep = lines >= 2 ? line - slack : keepWithNext > 0 ? keepWithNext : -slack;
+        if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;
@@ -302,6 +311,7 @@ struct Flow {
     // not fit goes to the next page whole; a taller one is split between
     // lines, as a reader splits it: what fits stays.
     std::uint32_t PlaceRow(int height, int keep, int repeat) {
+        ++placings;
         lastAfter = 0;
         const int line = TextLineTwips(0);
         rowTop = y;
@@ -339,13 +349,15 @@ struct Flow {
     std::uint32_t PlaceLineSizes(int before, const std::vector<double>& sizes, int extraTwips, int after,
                                  int keepWithNext) {
         if (sizes.empty()) return PlaceLines(before, 1, 0, extraTwips, after, keepWithNext);
+        ++placings;
         const std::size_t n = sizes.size();
         auto height = [&](std::size_t k) { return LineTwips(sizes[k]); };
         auto slack = [&](std::size_t k) { return LineTwips(sizes[k]) - TextLineTwips(sizes[k]); };
         before = std::max(0, before - lastAfter);
         const int first = height(0) + extraTwips;
-        const int keep = n >= 2 ? height(1) : keepWithNext;
-        if (y > 0 && y + before + first + keep - slack(n >= 2 ? 1 : 0) > kTextHeight) NextPage();
+        // As PlaceLines: only the last line's spacing may run past the foot.
+        const int keep = n >= 2 ? height(1) - slack(1) : keepWithNext > 0 ? keepWithNext : -slack(0);
+        if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;
@@ -467,6 +479,7 @@ struct Document::Impl {
     std::vector<After> afterPiece;
     TempFile headings, media;
     bool bBroken = false;  // a write to the files above failed
+    bool bBrokenForRoom = false;  // ... for want of room
     OpenParagraph bodyPara, cellPara;
     // The body's style and alignment while the selection is in a cell.
     int savedStyle = wdStyleNormal;
@@ -497,6 +510,12 @@ struct Document::Impl {
 
     long headingCount = 0;
     long bookmarkId = 0;
+    // The last heading the line after it took to the next page: the page it
+    // stands on when nothing follows it (the document's last paragraph,
+    // which a reader keeps with nothing), as long as nothing has.
+    long aloneHeading = 0;
+    std::uint32_t alonePage = 0;
+    std::uint64_t aloneAt = 0;
     std::map<std::string, IndexEntry> index;  // by folded text, then text
     long indexMarks = 0;
     std::vector<Picture> pictures;  // the media parts, in order
@@ -551,8 +570,16 @@ struct Document::Impl {
             const std::string name = "_Toc" + std::to_string(id);
             xml += "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>" + p.runs +
                    "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
+            Flow alone = flow;
+            const std::uint32_t aloneStart =
+                alone.PlaceLines(m.before, lines, size, pictureTwips, m.after, 0);
             const std::uint32_t start =
                 flow.PlaceLines(m.before, lines, size, pictureTwips, m.after, m.after + TextLineTwips(0));
+            if (start != aloneStart) {
+                aloneHeading = id;
+                alonePage = aloneStart;
+                aloneAt = flow.placings;
+            }
             RecordHeading(level, start, id, p.plain);
         } else {
             xml += p.runs;
@@ -975,8 +1002,10 @@ Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>
     }
     impl_->workFolder = folder;
     for (TempFile* f :
-         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media})
+         {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media}) {
         f->broken = &impl_->bBroken;
+        f->brokenForRoom = &impl_->bBrokenForRoom;
+    }
     impl_->body.Create(folder, ".zvdoc-body-");
     impl_->headings.Create(folder, ".zvdoc-headings-");
     impl_->tocPart.Create(folder, ".zvdoc-toc-");
@@ -1084,7 +1113,10 @@ void Document::Impl::WriteContents(std::uint32_t shift) {
         out += "<w:r><w:tab/></w:r>";
         AppendFieldBegin(out, "PAGEREF " + bookmark + " \\h");
         AppendFieldSeparate(out);
-        out += "<w:r><w:t>" + std::to_string(ShownPage(rec.page, rec.afterContents, shift)) + "</w:t></w:r>";
+        const bool alone = long(rec.id) == aloneHeading && flow.placings == aloneAt;
+        out += "<w:r><w:t>" +
+               std::to_string(ShownPage(alone ? alonePage : rec.page, rec.afterContents, shift)) +
+               "</w:t></w:r>";
         AppendFieldEnd(out);
         out += "</w:hyperlink></w:p>";
         if (out.size() > (1 << 16)) {

@@ -1,6 +1,7 @@
 // The tools (benchmarks that open a project) as a user runs them: a path
 // that is no project is left as it was, without a lock file, and a project
-// another program holds is refused with the window's words and exit code 3.
+// another program holds is refused with the window's words and exit code 3,
+// one the system will not lock with the lock's words and exit code 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,6 +92,26 @@ TEST_F(ToolsTest, AToolRefusedByTheLockExitsWithThreeAndTheWindowsWords) {
                             "close it there first.\n"),
                   std::string::npos)
             << said;
+    }
+}
+
+// A lock the system will not give (flock failing with ENOLCK, as the lock
+// tests make it fail) is no program holding the project: each tool says so
+// in the lock's words and ends with exit code 1, not 3.
+TEST_F(ToolsTest, AToolTheSystemWillNotLockExitsWithOneAndTheLocksWords) {
+    zvtest::TempDir dir;
+    const std::string project = modDBFunctions::CreateProjectDatabase(dir.Path());
+    zvtest::ScopedEnv preload("LD_PRELOAD", ZV_FLOCK_FAIL), failFrom("ZV_FLOCK_FAIL_FROM", "1");
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.name);
+        zvtest::ChildProcess run(Arguments(tool, dir.Path()));
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 1) << said;
+        EXPECT_NE(said.find(std::string(tool.name) + ": The lock file '"), std::string::npos) << said;
+        EXPECT_NE(said.find(" cannot be locked (No locks available), so the project is not opened here."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("is open in another"), std::string::npos) << said;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -330,6 +331,58 @@ TEST_F(WindowTest, ANewProjectsFileIsThisWindowsFromItsFirstMomentThroughEveryLi
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
+// The open project's file replaced by a copy moved over it (a backup put
+// back), or removed: the window still holds the lock file beside it, and
+// knows it for its own. File > Open opens the copy and File > New makes a
+// new project there, each letting go of the project before; another program
+// is refused the new one and told it is this window's.
+TEST_F(WindowTest, TheOpenProjectsFileReplacedOrRemovedIsStillThisWindowsToOpenOrMakeAnew) {
+    namespace fs = std::filesystem;
+    const std::string project = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    zvtest::TempDir links;
+    const std::string earlier = links.Path() + "Earlier.qmk";
+    auto refusedAsThisWindows = [&](const std::string& path) {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, path});
+        EXPECT_EQ(other.ReadLine().rfind("refused The project '" + path +
+                                             "' is open in another Zorvik Quillmark window or run (process " +
+                                             std::to_string(::getpid()) + ")",
+                                         0),
+                  0u)
+            << path;
+    };
+    auto letGo = [&] {
+        zvtest::ChildProcess other({ZV_LOCK_HOLDER, earlier});
+        EXPECT_EQ(other.ReadLine(), "held") << "the file before is let go";
+    };
+
+    fs::create_hard_link(project, earlier);
+    fs::copy_file(project, docs.Path() + "b");
+    fs::rename(docs.Path() + "b", project);
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+    EXPECT_TRUE(w.Project().HoldsFile(project));
+    EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+    refusedAsThisWindows(project);
+    letGo();
+
+    fs::remove(earlier);
+    fs::create_hard_link(project, earlier);
+    fs::remove(project);
+    wintest::FinishScanDialog(true);
+    w.CreateNewProject("Made Again", QString::fromStdString(docs.Path()),
+                       QString::fromStdString(site.Path()));
+    EXPECT_TRUE(messages.messages.empty())
+        << messages.messages.front().caption << ": " << messages.messages.front().text;
+    ASSERT_FALSE(w.NoSite());
+    EXPECT_EQ(w.windowTitle(), "Zorvik Quillmark - [Made Again]");
+    EXPECT_EQ(w.Project().DatabasePath(), project);
+    EXPECT_TRUE(w.Project().HoldsFile(project));
+    refusedAsThisWindows(project);
+    letGo();
+}
+
 #if defined(ZV_ZVQUILL) && defined(ZV_LOCK_HOLDER)
 // The program itself, beside another program that holds its project. A path
 // in quotes, as a desktop launcher may pass it, names a file whose name holds
@@ -456,6 +509,30 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
+}
+
+// A project that lost the list of its scans is told of in one box that says
+// what is true (no scan can be shown, the file is left as it was), not in a
+// box of mending followed by one of refusal.
+TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
+    MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    zvtest::TempDir copy;
+    const zvtest::DamagedProject d{"the Sites table gone", "DROP TABLE [Sites]", "", false};
+    const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
+    const std::string before = zvtest::ReadFile(path);
+    messages.messages.clear();
+    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
+    EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
+    EXPECT_EQ(messages.messages[0].text,
+              "The project file '" + path +
+                  "' is damaged: its table Sites is missing, so none of its scans can be shown and it is not "
+                  "opened. The file is left as it was: what it holds stays in it.");
+    EXPECT_EQ(zvtest::ReadFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
 }
 
 // A described project whose only scan a damaged file marks unfinished
@@ -947,6 +1024,55 @@ TEST_F(WindowTest, OpenCancelledOrOfAnInvalidFileLeavesTheOpenProjectAsItWas) {
         EXPECT_EQ(w.FirstNodeKey(), first);
         EXPECT_FALSE(w.NoSite());
     }
+}
+
+// Every scan through the window ends in words that say what happened, under
+// its step rows: a new project and a rescan say they were made, a new
+// project whose site folder is gone says none was made; none still asks to
+// wait (the tree's loading asks to, as it works).
+TEST_F(WindowTest, EveryScanEndsInWordsAndNoneAsksToWait) {
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    struct End {
+        std::string running, descr;
+    };
+    // Closes the next scan dialog once its run has ended, keeping its words.
+    auto keepEnd = [](End& end) {
+        wintest::OnModal<frmScanningProgress>([&end](frmScanningProgress& dlg) {
+            auto* poll = new QTimer(&dlg);
+            QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, &end, poll] {
+                QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
+                if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
+                poll->stop();
+                end.running = dlg.findChild<QLabel*>("lblProgressDescription")->text().toStdString();
+                end.descr = dlg.findChild<QLabel*>("lbldescr")->text().toStdString();
+                ok->click();
+            });
+            poll->start(20);
+        });
+    };
+    End made, rescanned, none;
+    keepEnd(made);
+    w.CreateNewProject("Words", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()));
+    EXPECT_EQ(made.running, "Finished.");
+    EXPECT_EQ(made.descr, "The new project \"" + docs.Path() + "Qmark.qmk\" has been created.");
+    keepEnd(rescanned);
+    w.mnuRescan_Click();
+    EXPECT_EQ(rescanned.running, "Finished.");
+    EXPECT_EQ(rescanned.descr, "The project has been rescanned.");
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+    zvtest::TempDir other;
+    keepEnd(none);
+    w.CreateNewProject("None", QString::fromStdString(other.Path()),
+                       QString::fromStdString(site.Path() + "gone/"));
+    EXPECT_EQ(none.running, "The project was not created.");
+    EXPECT_EQ(none.descr, "No project was made; nothing of it was left in the documentation folder.");
+    EXPECT_EQ(messages.messages.size(), 1u);  // the site folder that cannot be read
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(other.Path()))
+        left.push_back(e.path().filename());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverClosesTheDialog) {

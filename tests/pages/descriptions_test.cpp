@@ -1,12 +1,14 @@
 // Loading and saving an element's two texts, by edit type, without a window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/pages/descriptions.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -157,6 +159,41 @@ TEST_F(DescriptionsTest, AFailedReadOrWriteThrows) {
     EXPECT_THROW(pages::SaveDescriptions(cn, 5, 7, {std::string("s"), std::string("f")}), zv::Error);
     // The statement failed as a whole: the short text was not written either.
     EXPECT_EQ(Column("FileRedirects", "ShortDescription", 7), "short 7");
+}
+
+// A save that fails is told in words that say what failed and why, the
+// disk named when it is full; the stored text stays as it was.
+TEST_F(DescriptionsTest, ASaveThatFailsIsToldInWords) {
+    const std::string kept = " Your text is still in the editor.";
+    try {
+        pages::SaveDescriptions(cn, 0, 99, {std::string("a"), std::string("b")});
+        ADD_FAILURE() << "saved to a missing row";
+    } catch (const zv::Error& e) {
+        EXPECT_EQ(pages::SaveFailedText(e, cn.Path()),
+                  "The description could not be saved: its element is no longer in the project." + kept);
+    }
+    // A project on a disk that is full.
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string project = cn.Path();
+    cn.Close();
+    const std::string why = zvtest::OnSmallFilesystem(folder, std::filesystem::file_size(project), [&] {
+        const std::string full = folder + modDBFunctions::kProjectFileName;
+        std::filesystem::copy_file(project, full);
+        db::Connection onFull;
+        onFull.OpenFile(full);
+        try {
+            pages::SaveDescriptions(onFull, 0, 7, {std::string(100000, 's'), std::string(100000, 'f')});
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const zv::Error& e) {
+            EXPECT_TRUE(zv::IsDiskFull(e)) << e.Number() << " " << e.Description();
+            EXPECT_EQ(
+                pages::SaveFailedText(e, full),
+                "The description could not be saved: the disk that holds \"" + full + "\" is full." + kept);
+        }
+        EXPECT_EQ(pages::LoadDescription(onFull, 0, 7, pages::DescriptionColumn::Full), "full 7");
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 }  // namespace

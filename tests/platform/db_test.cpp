@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "platform/db/db.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -434,9 +438,10 @@ TEST(DbConnection, ExistingIndexNamedAfterATableIsAnObject) {
     EXPECT_EQ(ErrorOf([&] { c.Execute("CREATE TABLE [Items] (x INTEGER)"); }), zv::err::kTableExists);
 }
 
-// A full disk makes SQLite end the whole transaction by itself. The work that
-// follows must not slip into the file outside any transaction, and the commit
-// must say the changes are gone (not report a syntax error).
+// A full disk makes SQLite end the whole transaction by itself. The write
+// that found no room says so by its number; the work that follows must not
+// slip into the file outside any transaction, and the commit must say the
+// changes are gone (not report a syntax error).
 TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     zvtest::TempDir dir;
     Connection c;
@@ -448,7 +453,7 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     c.BeginTrans();
     c.BeginTrans();
     c.Execute("INSERT INTO Items (Note) VALUES ('first')");
-    EXPECT_EQ(ErrorOf([&] { ins.Execute({std::string(200000, 'x')}); }), zv::err::kUnspecified);
+    EXPECT_EQ(ErrorOf([&] { ins.Execute({std::string(200000, 'x')}); }), zv::err::kNotEnoughSpace);
     EXPECT_EQ(ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES ('after')"); }),
               zv::err::kUnspecified);
     EXPECT_EQ(ErrorOf([&] { ins.Execute({"prepared after"}); }), zv::err::kUnspecified);
@@ -470,6 +475,43 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
 // Closing a connection closes what was opened on it: a prepared statement or
 // an open recordset kept past the close must not go on reading or writing the
 // file through it.
+// A write that finds no room is a full disk by its number, whichever way
+// SQLite meets it: the database's own page limit (SQLITE_FULL), the
+// process's file-size limit (an I/O error of EFBIG) and a file system that
+// is full (ENOSPC), each run where it cannot touch the test's own process.
+TEST(DbConnection, AWriteThatFindsNoRoomIsAFullDisk) {
+    zvtest::TempDir dir;
+    // The number of the failed insert of 200 KB into the database `path`,
+    // with `before` done on the connection first.
+    auto insertBig = [](const std::string& path, const char* before) {
+        Connection c;
+        c.OpenFile(path);
+        if (before) c.Execute(before);
+        return ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES (?)", {std::string(200000, 'x')}); });
+    };
+    EXPECT_EQ(insertBig(MakeDb(dir, "pages.db"), "PRAGMA max_page_count = 8"), zv::err::kNotEnoughSpace);
+
+    const std::string limited = MakeDb(dir, "limited.db");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(insertBig(limited, nullptr) == zv::err::kNotEnoughSpace ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "under the file-size limit: " << status;
+
+    const std::string full = dir.Mkdir("full");
+    const std::string why = zvtest::OnSmallFilesystem(full, 16384, [&] {
+        EXPECT_EQ(insertBig(MakeDb(dir, "full/t.db"), nullptr), zv::err::kNotEnoughSpace);
+    });
+    if (!why.empty()) std::printf("[   NOTE   ] the full file system was not tried: %s\n", why.c_str());
+}
+
 TEST(DbStatement, ClosedConnectionEndsItsStatementsAndRecordsets) {
     zvtest::TempDir dir;
     const std::string path = MakeDb(dir);

@@ -2,8 +2,10 @@
 // pipe, a folder, a device behind a link, a file too large, one that cannot
 // be read) is refused in words, without blocking, and a file it takes is
 // read whole or by its head.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -99,6 +101,68 @@ TEST(SiteFile, ReadsLeaveTheDescriptorAtTheStartAndEachOpenIsCounted) {
     // A file that cannot be opened is not counted as read.
     EXPECT_FALSE(zv::ReadSiteFile(dir.Path() + "gone.htm", 16, bytes, why));
     EXPECT_EQ(zv::SiteFile::Opened() - before, 3);
+}
+
+// Whether another process finds a record lock on the file at path (as the
+// database engine's locks are): it asks the kernel for the lock that would
+// keep its own write lock out.
+bool LockedForAnother(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        ::_exit(fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A file this process keeps out (the project file its lock holds) is
+// refused unread by every path that reaches it, and refusing it drops none
+// of the record locks the process holds on it, as closing a descriptor
+// opened to read it would. Let in as often as it was kept out, it is read
+// again.
+TEST(SiteFile, AFileKeptOutIsRefusedUnreadAndTheLocksOnItStay) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Write("Qmark.qmk", "the project");
+    const std::string hard = dir.Path() + "page.htm", symbolic = dir.Path() + "pic.gif";
+    ASSERT_EQ(::link(project.c_str(), hard.c_str()), 0);
+    std::filesystem::create_symlink(project, symbolic);
+    const int held = ::open(project.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+    ASSERT_TRUE(LockedForAnother(project));
+    struct stat st {};
+    ASSERT_EQ(::fstat(held, &st), 0);
+
+    zv::SiteFile::KeepOut(st.st_dev, st.st_ino);
+    zv::SiteFile::KeepOut(st.st_dev, st.st_ino);
+    for (const std::string& path : {project, hard, symbolic}) {
+        SCOPED_TRACE(path);
+        zv::SiteFile file(path, zv::SiteFile::kAnySize);
+        std::string bytes = "stale";
+        EXPECT_FALSE(file.ReadAll(bytes));
+        EXPECT_EQ(bytes, "");
+        EXPECT_EQ(file.Refused(), Refusal::OwnFile);
+        EXPECT_EQ(file.Descriptor(), -1);
+        EXPECT_EQ(file.Why(),
+                  "The file " + path +
+                      " is the project file itself, linked into the site: it is no part of the site "
+                      "and is never read.");
+        EXPECT_TRUE(LockedForAnother(project)) << "the lock stays";
+    }
+    zv::SiteFile::LetIn(st.st_dev, st.st_ino);
+    EXPECT_EQ(zv::SiteFile(hard, zv::SiteFile::kAnySize).Refused(), Refusal::OwnFile) << "kept out twice";
+    zv::SiteFile::LetIn(st.st_dev, st.st_ino);
+    std::string bytes, why;
+    EXPECT_TRUE(zv::ReadSiteFile(hard, zv::SiteFile::kAnySize, bytes, why)) << why;
+    EXPECT_EQ(bytes, "the project");
+    ::close(held);
 }
 
 }  // namespace

@@ -654,6 +654,48 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
     }
 }
 
+// A heading stays with the line after it: where the text of both does not
+// fit at a page's foot, the heading starts the next page; the room the line
+// spacing adds below the heading lies between them and counts. Paragraphs of
+// one line and of two fill the page to just above that foot, or to just
+// short of it. A heading that nothing follows stays where it fits.
+TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
+    zvtest::TempDir dir;
+    struct Case {
+        int oneLine, twoLines;
+        bool lineAfter;
+        int page;  // of the heading, as LibreOffice lays the page out
+    } cases[] = {{6, 16, true, 3}, {7, 15, true, 2}, {6, 16, false, 2}};
+    for (const Case& c : cases) {
+        word::Document doc(dir.Path());
+        word::Selection& sel = doc.Selection();
+        doc.AddTableOfContents();
+        sel.InsertBreak(word::wdPageBreak);
+        for (int k = 0; k < c.oneLine + c.twoLines; ++k) {
+            sel.TypeText("Line");
+            if (k >= c.oneLine) {
+                sel.InsertBreak(word::wdLineBreak);
+                sel.TypeText("Line");
+            }
+            sel.TypeParagraph();
+        }
+        sel.TypeText("Here");
+        sel.Style = word::wdStyleHeading2;
+        sel.TypeParagraph();
+        if (c.lineAfter) {
+            sel.TypeText("Filename: here");
+            sel.TypeParagraph();
+        }
+        doc.SaveAs(dir.Path() + "foot.docx");
+        std::string entry;
+        for (const auto& p :
+             zvtest::BodyParagraphs(zvtest::ReadPart(dir.Path() + "foot.docx", "word/document.xml")))
+            if (p.style == "TOC2") entry = p.text;
+        EXPECT_EQ(entry, "Here\t" + std::to_string(c.page))
+            << c.oneLine << " + " << c.twoLines << " " << c.lineAfter;
+    }
+}
+
 // Each index entry is its name, a dotted leader and its pages: a short name
 // has no hanging indent (a reader would stop its tab there), a name longer
 // than its column wraps under itself, and a long list of pages goes on in a

@@ -25,6 +25,7 @@
 #endif
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/smallfilesystem.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ protected:
     std::vector<long> Complete() {
         db::Connection cn;
         project_.Open(cn);
-        return modScans::CompleteScans(cn);
+        return modScans::CompleteScans(cn, modFileAnalysis::RescanPairing());
     }
     // Every row of every complete scan, to show them unchanged.
     std::string Dump() {
@@ -624,11 +625,122 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
         EXPECT_EQ(Dump(), before) << room;
     }
     EXPECT_GT(failed, 3);  // failing in the walk, the file pass and the carry-over at least
-    EXPECT_NE(Log().find("disk I/O error"), std::string::npos);  // the write refused for want of room
+    // The write refused for want of room, in the words of a full disk.
+    EXPECT_NE(Log().find("database or disk is full"), std::string::npos);
+    EXPECT_EQ(Log().find("disk I/O error"), std::string::npos);
     // A rescan with room enough carries every text; the partial scans are gone.
     ASSERT_TRUE(Rescan()) << Log();
     ExpectEveryText(project_.SiteID(), "after a full disk");
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
+}
+
+// What a run left on its progress surface at its end: the last running
+// text and the last description.
+std::pair<std::string, std::string> EndWords(const zvtest::RecordingProgress& p) {
+    std::string running, descr;
+    for (const std::string& c : p.calls) {
+        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
+        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
+    }
+    return {running, descr};
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != ".filler") out.push_back(e.path().filename().string());
+    return out;
+}
+
+// A new project on a disk that fills, wherever it fills (at once, or once
+// the empty project is written): one box names the full disk, the dialog
+// ends saying no project was made and why, and nothing is left behind.
+TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
+    zvtest::TempDir empty;
+    const auto emptyProject = fs::file_size(modDBFunctions::CreateProjectDatabase(empty.Path()));
+    for (const std::size_t room : {std::size_t(0), std::size_t(emptyProject + 8192)}) {
+        SCOPED_TRACE(room);
+        zvtest::TempDir mount;
+        const std::string folder = mount.Path();
+        const std::string why = zvtest::OnSmallFilesystem(folder, room, [&] {
+            docFolder_ = folder;
+            EXPECT_FALSE(Create());
+            const std::string full = "the disk that holds \"" + folder + "\" is full";
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_NE(messages_.messages[0].text.find(full), std::string::npos) << messages_.messages[0].text;
+            const auto [running, descr] = EndWords(progress_);
+            EXPECT_EQ(running, "The project was not created.");
+            EXPECT_EQ(descr,
+                      "The scan was stopped: " + full +
+                          ". No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
+            EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
+        });
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+}
+
+// A rescan on a disk that fills: one box names the full disk, the dialog
+// ends saying so, and the project is as it was.
+TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
+    for (int i = 0; i < 40; ++i)
+        site_.Write("many/p" + std::to_string(i) + ".asp",
+                    "<% Sub S" + std::to_string(i) +
+                        "(a, b)\nEnd Sub %>\n<a href=\"index.asp?n=" + std::to_string(i) + "\">x</a>\n");
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string before = Dump();
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string made = project_.DatabasePath();
+    const std::string why = zvtest::OnSmallFilesystem(folder, fs::file_size(made) + 16384, [&] {
+        fs::copy_file(made, folder + modDBFunctions::kProjectFileName);
+        project_ = store::Project(folder + modDBFunctions::kProjectFileName, first);
+        EXPECT_FALSE(Rescan());
+        const std::string full = "the disk that holds \"" + folder + "\" is full";
+        // Told where the disk filled: by the run itself, or by the error
+        // log under the failure's number.
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_NE(messages_.messages[0].text.find(
+                      "The scan was stopped: " + full +
+                      ".\n\nNothing of the new scan was kept; the project is as it was."),
+                  std::string::npos)
+            << messages_.messages[0].text;
+        const auto [running, descr] = EndWords(progress_);
+        EXPECT_EQ(running, "The rescan was stopped.");
+        EXPECT_EQ(descr, "The scan was stopped: " + full +
+                             ". Nothing of the new scan was kept; the project is as it was.");
+        EXPECT_EQ(project_.SiteID(), first);
+        EXPECT_EQ(Complete(), std::vector<long>{first});
+        EXPECT_EQ(Dump(), before);
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// A new project in a documentation folder that cannot be written: one box
+// says so in words (its number kept), the dialog ends saying no project was
+// made, and the folder is as it was.
+TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade) {
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string why = zvtest::OnSmallFilesystem(
+        folder, 65536,
+        [&] {
+            docFolder_ = folder;
+            EXPECT_FALSE(Create());
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_EQ(messages_.messages[0].text,
+                      "70 - The project could not be created: the documentation folder \"" + folder +
+                          "\" cannot be written (Read-only file system). Nothing of it was left in the "
+                          "documentation folder.");
+            const auto [running, descr] = EndWords(progress_);
+            EXPECT_EQ(running, "The project was not created.");
+            EXPECT_EQ(descr, "No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
+        },
+        /*bReadOnly=*/true);
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {
@@ -649,7 +761,8 @@ TEST_F(ScanRunTest, ARescanKilledAtAnyPointLosesNothing) {
         // Whatever the kill left, the newest complete scan holds every text;
         // every second time the project is opened in between.
         if (k % 2 == 0) {
-            ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath()));
+            ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath(),
+                                                                    modFileAnalysis::RescanPairing()));
         }
         const std::vector<long> complete = Complete();
         ASSERT_FALSE(complete.empty());
@@ -714,7 +827,7 @@ TEST_F(ScanRunTest, ANewProjectThatDoesNotFinishLeavesNoProjectBehind) {
     project_ = {};
     ASSERT_TRUE(Create()) << Log();
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"Qmark.qmk"});
-    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project));
+    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project, modFileAnalysis::RescanPairing()));
     ASSERT_TRUE(Rescan()) << Log();
 }
 
@@ -871,7 +984,8 @@ TEST_F(ScanRunTest, AnOlderProjectFileLearnsWhichScansAreComplete) {
         }
         cn.Execute("ALTER TABLE Sites DROP COLUMN ScanComplete");
     }
-    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath()));
+    ASSERT_TRUE(modDBFunctions::IsThisAValidProjectDatabase(project_.DatabasePath(),
+                                                            modFileAnalysis::RescanPairing()));
     EXPECT_EQ(Complete(), std::vector<long>{first});
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), 1);  // the half-made scan is gone
     ASSERT_TRUE(Rescan()) << Log();
@@ -892,7 +1006,7 @@ TEST_F(ScanRunTest, AScanOfUnknownEndHoldingTextsIsShownAndItsTextsCarried) {
         project_.Open(cn);
         cn.Execute("UPDATE Sites SET ScanComplete=NULL WHERE PKID=?", {second});
     }
-    project_ = store::OpenAtShownScan(project_.DatabasePath());
+    project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
     EXPECT_EQ(project_.SiteID(), second);
     EXPECT_EQ(Complete(), (std::vector<long>{second, first}));
     ASSERT_TRUE(Rescan()) << Log();
@@ -951,7 +1065,7 @@ TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
             for (int i : c.marked) cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {scan(i)});
         }
         const size_t logged = Log().size();
-        project_ = store::OpenAtShownScan(project_.DatabasePath());
+        project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
         std::vector<long> kept;
         for (int i : c.kept) kept.push_back(scan(i));
         EXPECT_EQ(project_.SiteID(), kept.front());
@@ -986,6 +1100,254 @@ TEST_F(ScanRunTest, OpeningRemovesAScanMarkedUnfinishedOnlyWhenItIsACopy) {
                       1);
         }
     }
+}
+
+// A scan marked unfinished is judged element by element, each element
+// paired as a rescan pairs it: the same text on another element of its file
+// is the user's own text, while an element that moved within its file, or a
+// file whose name an earlier version stored as read, is still the same
+// element. The log names which scans hold a removed scan's texts; the box
+// (logged too) says how many texts a kept one holds of its own. Opening
+// deletes no text that the same element of a scan kept does not hold.
+TEST_F(ScanRunTest, OpeningJudgesAnUnfinishedScanElementByElement) {
+    struct Case {
+        const char* what;
+        const char* first;        // SQL on scan 1 ({1}) before the rescan that makes scan 2
+        const char* page;         // index.asp as the rescan reads it, or as it was
+        const char* second;       // SQL on scan 2 ({2}) once it is made
+        std::vector<int> marked;  // the scans marked unfinished
+        std::vector<int> kept;    // the scans that count after opening, newest first
+        const char* removed;      // how the log tells of scan 2's texts as it removes it, or not removed
+        const char* told;         // why the scan shown is kept, as the box and the log say, or not told
+        const char* own;          // counts a text of the user's in scan {s}, which opening must keep
+    };
+    const char* const todoCalc =
+        "UPDATE FileProcedures SET ShortDescription='', Description='<P>TODO</P>' WHERE SiteID={1} AND "
+        "ProcedureName='Calc'";
+    const char* const held = "each held for the same element by a complete scan before it";
+    const char* const ofItsOwn =
+        "it holds 1 description that no complete scan before it holds for the same element. It is kept";
+    const std::vector<Case> cases = {
+        {"a rescan stopped once its texts were carried", "", nullptr, "", {2}, {1}, held, nullptr, nullptr},
+        {"the text of a procedure written on another procedure of its file",
+         todoCalc,
+         nullptr,
+         "UPDATE FileProcedures SET ShortDescription='', Description='<P>TODO</P>' WHERE SiteID={2} AND "
+         "ProcedureName='DoIt'",
+         {2},
+         {2, 1},
+         nullptr,
+         ofItsOwn,
+         "SELECT Count(*) FROM FileProcedures WHERE SiteID={s} AND ProcedureName='DoIt' AND "
+         "Description='<P>TODO</P>'"},
+        {"the text of a link written on the second link of its file",
+         "UPDATE FileHRefs SET ShortDescription='', Description='<P>TODO</P>' WHERE SiteID={1} AND "
+         "HRef='other.htm'",
+         nullptr,
+         "UPDATE FileHRefs SET ShortDescription='', Description='<P>TODO</P>' WHERE SiteID={2} AND HRef LIKE "
+         "'javascript:%'",
+         {2},
+         {2, 1},
+         nullptr,
+         ofItsOwn,
+         "SELECT Count(*) FROM FileHRefs WHERE SiteID={s} AND HRef LIKE 'javascript:%' AND "
+         "Description='<P>TODO</P>'"},
+        {"a text changed in its letter case only",
+         "",
+         nullptr,
+         "UPDATE FileProcedures SET Description='D:CALC' WHERE SiteID={2} AND ProcedureName='Calc'",
+         {2},
+         {2, 1},
+         nullptr,
+         ofItsOwn,
+         "SELECT Count(*) FROM FileProcedures WHERE SiteID={s} AND ProcedureName='Calc' AND "
+         "Description='D:CALC'"},
+        {"procedures that moved within their file",
+         todoCalc,
+         "<% Sub DoIt(x)\nEnd Sub\nFunction Calc(a, b)\nEnd Function\n"
+         "Response.Redirect(\"next.asp?id=1\") %>\n<a href=\"other.htm?q=2\">other</a>\n",
+         "",
+         {2},
+         {1},
+         held,
+         nullptr,
+         nullptr},
+        {"a file whose name an earlier version stored as read",
+         "UPDATE FileStructure SET FileName=CAST(x'636166e92e617370' AS TEXT) WHERE SiteID={1} AND "
+         "FileName='caf\xC3\xA9.asp'",
+         nullptr,
+         "",
+         {2},
+         {1},
+         held,
+         nullptr,
+         nullptr},
+        {"a link whose file is named by a key of text, which no rescan pairs",
+         "",
+         nullptr,
+         "UPDATE FileHRefs SET tblFileStructureID='abc' WHERE SiteID={2} AND HRef='other.htm'",
+         {2},
+         {2, 1},
+         nullptr,
+         ofItsOwn,
+         nullptr},
+        {"a text cleared in the stopped rescan",
+         "",
+         nullptr,
+         "UPDATE FileProcedures SET ShortDescription=NULL, Description=NULL WHERE SiteID={2} AND "
+         "ProcedureName='Calc'",
+         {2},
+         {1},
+         held,
+         nullptr,
+         nullptr},
+        {"both scans marked unfinished",
+         "",
+         nullptr,
+         "",
+         {1, 2},
+         {1},
+         "each held for the same element by scan {1}, kept before it",
+         "it holds {texts} descriptions that no complete scan before it holds. It is kept",
+         nullptr},
+    };
+    // A page whose name is not UTF-8, which this build stores decoded.
+    site_.Write("caf\xE9.asp", "<% Sub Order(n)\nEnd Sub %>\n");
+    const std::string index = zvtest::ReadFile(site_.Path() + "index.asp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir docs;
+        docs.Mkdir("docs");
+        docFolder_ = docs.Path() + "docs";
+        site_.Write("index.asp", index);
+        ASSERT_TRUE(Create()) << Log();
+        const long first = project_.SiteID();
+        Describe(first);
+        // The text with the scans' keys in place of {1}, and {2} and {s}: `site`.
+        auto fill = [&](std::string text, long site) {
+            for (const auto& [at, to] :
+                 {std::pair<std::string, long>{"{1}", first}, {"{2}", site}, {"{s}", site}})
+                for (size_t p = text.find(at); p != std::string::npos; p = text.find(at))
+                    text.replace(p, at.size(), std::to_string(to));
+            return text;
+        };
+        auto change = [&](const char* sql, long site) {
+            db::Connection cn;
+            project_.Open(cn);
+            if (*sql) cn.Execute(fill(sql, site));
+        };
+        change(c.first, 0);
+        if (c.page) site_.Write("index.asp", c.page);
+        ASSERT_TRUE(Rescan()) << Log();
+        const long second = project_.SiteID();
+        const auto scan = [&](int i) { return i == 1 ? first : second; };
+        change(c.second, second);
+        for (int i : c.marked) {
+            db::Connection cn;
+            project_.Open(cn);
+            cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {scan(i)});
+        }
+        const size_t logged = Log().size();
+        messages_.messages.clear();
+        project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
+        const std::string log = Log().substr(logged);
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+        std::vector<long> kept;
+        for (int i : c.kept) kept.push_back(scan(i));
+        EXPECT_EQ(project_.SiteID(), kept.front());
+        EXPECT_EQ(Complete(), kept);
+        EXPECT_EQ(Value("SELECT Count(*) FROM Sites"), static_cast<long long>(kept.size()));
+        const std::string removal = "Removed 1 scan of the project '" + project_.DatabasePath() +
+                                    "' whose run did not end and that held nothing of its own (a rescan that "
+                                    "was stopped): scan " +
+                                    std::to_string(second) + " (";
+        if (c.removed) {
+            const size_t at = log.find(removal);
+            ASSERT_NE(at, std::string::npos) << log;
+            const size_t from = at + removal.size();
+            const std::string what =
+                log.substr(from, log.find(").", from) - from);  // rows, descriptions, holders
+            const size_t texts = what.find(" descriptions, ");
+            ASSERT_NE(texts, std::string::npos) << log;
+            EXPECT_EQ(what.substr(texts + 15), fill(c.removed, second)) << log;
+        } else {
+            EXPECT_EQ(log.find("Removed "), std::string::npos) << log;
+        }
+        const std::string notice = "The run of scan " + std::to_string(kept.front()) + " of the project '" +
+                                   project_.DatabasePath() +
+                                   "' is recorded as not ended, but the scan is no copy of a complete scan: ";
+        if (c.told) {
+            // {texts}: every described row of the scan shown.
+            std::string told = c.told;
+            if (const size_t at = told.find("{texts}"); at != std::string::npos) {
+                long long texts = 0;
+                for (const auto& k : kKinds)
+                    texts += Value(std::string("SELECT Count(*) FROM ") + k.table +
+                                       " WHERE SiteID=? AND (COALESCE(Description,'')<>''" +
+                                       (k.hasShort ? " OR COALESCE(ShortDescription,'')<>''" : "") + ")",
+                                   {project_.SiteID()});
+                told.replace(at, 7, std::to_string(texts));
+            }
+            EXPECT_NE(log.find(notice + told), std::string::npos) << log;
+        } else
+            EXPECT_EQ(log.find("is recorded as not ended"), std::string::npos) << log;
+        if (c.own) {
+            EXPECT_EQ(Value(fill(c.own, project_.SiteID())), 1) << "shown";
+            ASSERT_TRUE(Rescan()) << Log();
+            EXPECT_EQ(Value(fill(c.own, project_.SiteID())), 1) << "after a rescan";
+        }
+    }
+}
+
+// The pairing a judge asks, counted.
+class CountedPairing : public modScans::TextPairing {
+public:
+    long long TextsHeldBefore(db::Connection& cn, long lSiteID,
+                              const std::vector<long>& earlier) const override {
+        ++asked;
+        return modFileAnalysis::RescanPairing().TextsHeldBefore(cn, lSiteID, earlier);
+    }
+    mutable int asked = 0;
+};
+
+// A scan kept for texts of its own is paired while it is the newest that
+// counts; once a rescan made a complete scan after it, it is kept as it
+// is, counted by the texts it holds, and opening pairs it no more.
+TEST_F(ScanRunTest, AKeptScanWithACompleteScanAfterItIsNotPairedAgain) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = project_.SiteID();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute(
+            "UPDATE FileProcedures SET Description='<P>TODO</P>' WHERE SiteID=? AND ProcedureName='DoIt'",
+            {second});
+        cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {second});
+    }
+    auto choose = [&](const CountedPairing& pairing) {
+        db::Connection cn;
+        project_.Open(cn);
+        return modScans::ChooseScan(cn, project_.DatabasePath(), pairing);
+    };
+    CountedPairing before;
+    EXPECT_EQ(choose(before).lSiteID, second);
+    EXPECT_GT(before.asked, 0);
+    project_ = store::OpenAtShownScan(project_.DatabasePath(), modFileAnalysis::RescanPairing());
+    ASSERT_TRUE(Rescan()) << Log();
+    const long third = project_.SiteID();
+    CountedPairing after;
+    const modScans::ScanChoice choice = choose(after);
+    EXPECT_EQ(choice.lSiteID, third);
+    EXPECT_EQ(choice.sNotice, "");
+    EXPECT_EQ(after.asked, 0);
+    EXPECT_EQ(Complete(), (std::vector<long>{third, second, first}));
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileProcedures WHERE SiteID=? AND ProcedureName='DoIt' AND "
+                    "Description='<P>TODO</P>'",
+                    {third}),
+              1);
 }
 
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
@@ -1084,6 +1446,85 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
             site_.Path() + name + "): 75 - The project file itself, linked into the site";
         const std::size_t at = log.find(said);
         EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
+    }
+}
+
+// Files the walk recorded that are swapped for hard links to the project
+// file before the analysing step reads them (a page, a picture, a database
+// file): the rescan's own process holds the project, so each is refused
+// unread; its descriptor is never one whose closing drops the database
+// locks the rescan holds. An outside SQLite writer asked at every turn of the
+// step stays out, the rescan finishes and keeps the project whole, and the
+// log names each such file once.
+TEST_F(ScanRunTest, AFileSwappedForTheProjectFileAfterTheWalkIsNeverReadAndAnOutsideWriterStaysOut) {
+    ASSERT_TRUE(Create()) << Log();
+    const std::string project = project_.DatabasePath();
+    store::ProjectLock lock = store::ProjectLock::Take(project);
+    ASSERT_TRUE(lock.Held()) << lock.Problem();
+    project_ = project_.WithLock(std::move(lock));
+    std::vector<std::string> swapped = {"x.gif", "data/dates.mdb"};
+    site_.Write("x.gif", zvtest::WholeGif(2, 3));
+    for (int i = 0; i < 20; ++i) {
+        swapped.push_back("z" + std::to_string(i) + ".htm");
+        site_.Write(swapped.back(), "<a href=\"other.htm\">x</a>\n");
+    }
+    // Pages after them, so the writer is asked again once they would have
+    // been read.
+    for (int i = 0; i < 5; ++i)
+        site_.Write("zz" + std::to_string(i) + ".htm", "<a href=\"other.htm\">x</a>\n");
+
+    class SwappingProbe : public OutsideWriterProbe {
+    public:
+        SwappingProbe(zvtest::ChildProcess& writer, std::function<void()> swap)
+            : OutsideWriterProbe(writer), swap_(std::move(swap)) {}
+        void BeginStep(int step, const std::string& picture) override {
+            if (step == 2) swap_();
+            OutsideWriterProbe::BeginStep(step, picture);
+        }
+
+    private:
+        std::function<void()> swap_;
+    };
+    zvtest::ChildProcess writer({ZV_OUTSIDE_WRITER, project});
+    SwappingProbe probe(writer, [&] {
+        for (const std::string& name : swapped) {
+            const std::string path = site_.Path() + name;
+            ASSERT_EQ(::unlink(path.c_str()), 0) << name;
+            ASSERT_EQ(::link(project.c_str(), path.c_str()), 0) << name;
+        }
+    });
+    ASSERT_TRUE(modScanRun::RescanProject(probe, project_, "Proj", docFolder_, rootFolder_, {})) << Log();
+    EXPECT_GE(probe.answers.size(), 25u);
+    for (std::size_t i = 0; i < probe.answers.size(); ++i)
+        EXPECT_EQ(probe.answers[i], "busy") << "turn " << i;
+    writer.WriteLine("try");
+    EXPECT_EQ(writer.ReadLine(), "in") << "the writer gets in once the rescan is done";
+
+    const long scan = project_.SiteID();
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'zz%.htm' AND "
+                    "NumberOfLines=1",
+                    {scan}),
+              5)
+        << "the pages after them are read";
+    EXPECT_EQ(Value("SELECT Count(*) FROM FileStructure WHERE SiteID=? AND FileName LIKE 'z%.htm' AND "
+                    "FileName NOT LIKE 'zz%' AND NumberOfLines>0",
+                    {scan}),
+              0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0);
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        EXPECT_EQ(cn.OpenRecordset("PRAGMA integrity_check").Field(0).AsText(), "ok");
+    }
+    const std::string log = Log();
+    for (const std::string& name : swapped) {
+        const std::string said =
+            "The file " + site_.Path() + name +
+            " is the project file itself, linked into the site: it is no part of the site "
+            "and is never read.";
+        const std::size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << name << "\n" << log;
         EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/schema.h"
@@ -312,7 +313,7 @@ TEST_F(CreateTest, RegistryFailureTakesTheNewFileAway) {
 TEST_F(CreateTest, HelperMakesAProjectAndRefusesAnExistingOne) {
     const std::string path = CreateProjectDatabase(dir_.Path() + "a/b");
     EXPECT_EQ(path, dir_.Path() + "a/b/Qmark.qmk");
-    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
     EXPECT_THROW(CreateProjectDatabase(dir_.Path() + "a/b"), zv::Error);
 }
 
@@ -322,7 +323,7 @@ TEST_F(CreateTest, FolderWithASemicolonWorks) {
     ASSERT_TRUE(PopulateDefaultDatabase("Semi", folder, "", progress));
     const std::string path = folder + "Qmark.qmk";
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Qmark.qmk"});
-    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
     EXPECT_TRUE(messages_.messages.empty());
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/schema.h"
 #include "platform/core/programfolder.h"
@@ -86,6 +88,41 @@ TEST_F(OpenTest, ValidityTable) {
              return p;
          },
          false, 0},
+        // Another program's database may hold a Version table of its own:
+        // refused as no project, without a box of its own.
+        {"a database of another program with a Version table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("av", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             for (const char* table : {"Version", "Sites", "FileStructure"})
+                 cn.Execute(std::string("DROP TABLE [") + table + "]");
+             cn.Execute("CREATE TABLE [Version] ([Name] TEXT, [Number] INTEGER)");
+             cn.Execute("INSERT INTO [Version] VALUES ('schema', 3)");
+             return p;
+         },
+         false, 0},
+        // A project that lost the list of its scans, or their folders and
+        // files, has no scan to show: one box says so, and it is refused
+        // as it is.
+        {"a project without its Sites table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("ns", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("DROP TABLE [Sites]");
+             return p;
+         },
+         false, 1},
+        {"a project without its FileStructure table",
+         [](OpenTest& t, zvtest::TempDir&) {
+             std::string p = t.Project("nf", 1, 0, 7);
+             db::Connection cn;
+             cn.OpenFile(p);
+             cn.Execute("DROP TABLE [FileStructure]");
+             return p;
+         },
+         false, 1},
         {"other application",
          [](OpenTest& t, zvtest::TempDir&) {
              std::string p = t.Project("oa", 1, 0, 7);
@@ -102,17 +139,62 @@ TEST_F(OpenTest, ValidityTable) {
         messages_.messages.clear();
         const std::string path = c.make(*this, dir_);
         const std::string before = fs::exists(path) ? zvtest::ReadFile(path) : "";
-        EXPECT_EQ(IsThisAValidProjectDatabase(path), c.accepted);
+        EXPECT_EQ(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()), c.accepted);
         ASSERT_EQ(messages_.messages.size(), c.messages);
         for (const auto& m : messages_.messages) EXPECT_EQ(m.text.find(" - "), std::string::npos) << m.text;
         // Neither acceptance at this version nor a refusal writes the file.
         if (c.mended) {
-            EXPECT_EQ(VersionOf(path), std::string(zv::kProgramFileName) + " " + std::to_string(zv::kVersionMajor) +
-                                           "." + std::to_string(zv::kVersionMinor) + "." +
+            EXPECT_EQ(VersionOf(path), std::string(zv::kProgramFileName) + " " +
+                                           std::to_string(zv::kVersionMajor) + "." +
+                                           std::to_string(zv::kVersionMinor) + "." +
                                            std::to_string(zv::kVersionRevision) + ";");
         } else if (fs::exists(path)) {
             EXPECT_EQ(zvtest::ReadFile(path), before);
         }
+    }
+}
+
+// A project that lost what its scans are shown from is refused in one box
+// that says what is true, and the caller is told the box was shown; a file
+// refused as no project is the caller's to tell.
+TEST_F(OpenTest, AProjectWithoutItsScansIsRefusedInOneTrueBox) {
+    struct Refusal {
+        const char* drop;
+        const char* told;  // nullptr: no box, the caller tells
+    } const cases[] = {
+        {"DROP TABLE [Sites]", "its table Sites is missing"},
+        {"DROP TABLE [FileStructure]", "its table FileStructure is missing"},
+        {"DROP TABLE [Sites];DROP TABLE [FileHRefs]", "its tables FileHRefs and Sites are missing"},
+        {"DROP TABLE [Version];DROP TABLE [Sites];DROP TABLE [FileStructure]", nullptr},
+    };
+    int n = 0;
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.drop);
+        const std::string path = Project("r" + std::to_string(n++), 1, 0, 7);
+        {
+            db::Connection cn;
+            cn.OpenFile(path);
+            const std::string drops = c.drop;
+            for (size_t at = 0; at < drops.size();) {
+                const size_t end = std::min(drops.find(';', at), drops.size());
+                cn.Execute(drops.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        messages_.messages.clear();
+        bool told = true;
+        EXPECT_FALSE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing(),
+                                                 FileAccess::AsPermitted, &told));
+        EXPECT_EQ(told, c.told != nullptr);
+        if (!c.told) {
+            EXPECT_TRUE(messages_.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(messages_.messages[0].text,
+                  "The project file '" + path + "' is damaged: " + c.told +
+                      ", so none of its scans can be shown and it is not opened. The file is left as it was: "
+                      "what it holds stays in it.");
     }
 }
 
@@ -126,9 +208,10 @@ TEST_F(OpenTest, NewerFileIsAcceptedAndItsRowRewritten) {
         {
             db::Connection cn;
             cn.OpenFile(path);
-            cn.Execute("INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
+            cn.Execute(
+                "INSERT INTO [ExtendedOptions] ([OptionID], [Type], [Value]) VALUES ('Footer', 1, 'kept')");
         }
-        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
         EXPECT_TRUE(messages_.messages.empty());
         EXPECT_EQ(VersionOf(path), "ZVQuill 1.0.7;");
         db::Connection cn;
@@ -149,7 +232,7 @@ TEST_F(OpenTest, OlderFileIsUpgradedAndGetsTheOptionTables) {
         cn.Execute("DROP TABLE [Options]; DROP TABLE [ExtendedOptions]");
         cn.Execute("INSERT INTO [Version] ([Application], [Major]) VALUES ('OtherTool', 3)");
     }
-    EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(VersionOf(path), "OtherTool 3..;ZVQuill 1.0.7;");
     db::Connection cn;
@@ -200,7 +283,7 @@ TEST_F(OpenTest, FileWithoutIndexesGetsThemWhenOpened) {
             EXPECT_FALSE(HasProjectIndexes(cn));
             EXPECT_EQ(zvtest::IndexLayout(cn).size(), 2u);
         }
-        EXPECT_TRUE(IsThisAValidProjectDatabase(path));
+        EXPECT_TRUE(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing()));
         db::Connection cn;
         cn.OpenFile(path, true);
         EXPECT_EQ(zvtest::IndexLayout(cn), expected);
@@ -288,11 +371,11 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
     const std::string beforeSame = zvtest::ReadFile(same);
     const std::string beforeOlder = zvtest::ReadFile(older);
 
-    EXPECT_TRUE(IsThisAValidProjectDatabase(same, access));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(same, modFileAnalysis::RescanPairing(), access));
     EXPECT_TRUE(messages_.messages.empty());
 
     // An older file that cannot be upgraded is still opened, after a message.
-    EXPECT_TRUE(IsThisAValidProjectDatabase(older, access));
+    EXPECT_TRUE(IsThisAValidProjectDatabase(older, modFileAnalysis::RescanPairing(), access));
     EXPECT_EQ(messages_.messages.size(), 1u);
 
     EXPECT_EQ(zvtest::ReadFile(same), beforeSame);
@@ -323,7 +406,7 @@ TEST_F(OpenTest, ReadOnlyFileOpensUnchanged) {
         ::chmod(path.c_str(), 0444);
         const std::string before = zvtest::ReadFile(path);
         messages_.messages.clear();
-        EXPECT_EQ(IsThisAValidProjectDatabase(path, access), d.accepted);
+        EXPECT_EQ(IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing(), access), d.accepted);
         ASSERT_EQ(messages_.messages.size(), 1u);
         EXPECT_NE(messages_.messages[0].text.find(d.told), std::string::npos) << messages_.messages[0].text;
         EXPECT_EQ(messages_.messages[0].text.rfind("The project file '" + path + "' is damaged: ", 0), 0u);

@@ -77,15 +77,37 @@ TEST_F(ErrorLog, AnEntryIsOneLineWhateverItsTextsHold) {
                       std::string("first\r\nsecond\0third\t\x1b\\", 22));
     const std::string log = Log("Err020315.ERR");
     EXPECT_NE(log.find("14:03:27 modFileAnalysis, AnalyseFile (/site/a\\n12:00:00 x, y: 1 - forged.asp): 7 - "
-                       "first\\r\\nsecond\\x00third\\t\\x1b\\\\\n"),
+                       "first\\r\\nsecond\\x00third\\t\\x1b\\\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);  // the header's three lines and the entry
 }
 
-// The one escaping of log entries and stored names: what would hide a
-// character or make a name read as another is written visibly, everything
-// else, other scripts and bytes that are not UTF-8 included, stays.
+// A value is logged as the row or the file holds it, backslashes and all,
+// so it can be searched for there; what would split or disguise the line is
+// still written visibly.
+TEST_F(ErrorLog, AValueIsLoggedAsItIsHeld) {
+    struct Case {
+        std::string value, logged;
+    } cases[] = {
+        {R"(javascript:go(\'x\'))", R"(javascript:go(\'x\'))"},
+        {R"(C:\Inetpub\wwwroot\a.asp)", R"(C:\Inetpub\wwwroot\a.asp)"},
+        {R"(\\server\share\)", R"(\\server\share\)"},
+        {"a\\\nb\xE2\x80\xAE", "a\\\\nb\\u202e"},  // a backslash, a line break, an override
+    };
+    for (const Case& c : cases)
+        errorLog.LogErrorOnly("modFileAnalysis", "UpdateDescriptions", 3021, "The link \"" + c.value + "\".");
+    const std::string log = Log("Err020315.ERR");
+    for (const Case& c : cases)
+        EXPECT_NE(log.find(": 3021 - The link \"" + c.logged + "\".\n"), std::string::npos) << c.value << "\n"
+                                                                                            << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3 + 4);  // the header and one line an entry
+}
+
+// The one escaping of stored names (and of log entries, but for their
+// backslashes): what would hide a character or make a name read as another
+// is written visibly, everything else, other scripts and bytes that are not
+// UTF-8 included, stays.
 TEST(EscapeControls, WritesHidingCharactersVisiblyAndKeepsTheRest) {
     struct Case {
         std::string in, out;

@@ -3,7 +3,9 @@
 // (zvstore_lock_holder).
 #include "app/store/projectfile/projectlock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <functional>
 
+#include "app/store/projectfile/kernellocks.h"
 #include "platform/core/programfolder.h"
+#include "tests/store/scratchmounts.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/testsupport.h"
 
@@ -286,6 +290,55 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
                   "project is not opened here.");
 }
 
+// A process that holds a project whose file was then replaced (a copy moved
+// over it) or removed still holds the lock file beside it. A take of its own
+// given that lock shares the lock file rather than finding it taken by this
+// very process, and locks the file there now; the lock file stays held when
+// the lock before is let go, and goes with the last of the two.
+TEST(ProjectLock, ATakeGivenThisProcesssOwnLockSharesItsLockFile) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& project)> change;
+        bool fileThere;
+    } cases[] = {
+        {"replaced by a copy",
+         [](const std::string& project) {
+             fs::copy_file(project, project + ".copy");
+             fs::rename(project + ".copy", project);
+         },
+         true},
+        {"removed", [](const std::string& project) { fs::remove(project); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir dir;
+        const std::string project = dir.Write("docs/Qmark.qmk", "the project");
+        ProjectLock before = ProjectLock::Take(project);
+        ASSERT_TRUE(before.Held()) << before.Problem();
+        c.change(project);
+        EXPECT_EQ(ProjectLock::Take(project).Holder(), ::getpid()) << "not given it, this process is refused";
+        ProjectLock now = ProjectLock::Take(project, &before);
+        ASSERT_TRUE(now.Held()) << now.Problem();
+        EXPECT_EQ(now.HoldsFile(project), c.fileThere);
+        EXPECT_FALSE(before.HoldsFile(project));
+        EXPECT_EQ(zvtest::ReadFile(ProjectLock::LockFileOf(project)), std::to_string(::getpid()) + "\n");
+        before.Release();
+        if (!c.fileThere) std::ofstream(project) << "made anew";
+        {
+            zvtest::ChildProcess other({HolderProgram(), project});
+            EXPECT_EQ(
+                other.ReadLine().rfind("refused The project '" + project +
+                                           "' is open in another Zorvik Quillmark window or run (process " +
+                                           std::to_string(::getpid()) + ")",
+                                       0),
+                0u);
+        }
+        now.Release();
+        zvtest::ChildProcess other({HolderProgram(), project});
+        EXPECT_EQ(other.ReadLine(), "held") << "free once both let go";
+    }
+}
+
 // A lock the system will not give for a reason of its own (no locks left,
 // as flock is made to say here) is told as such, naming the file it could
 // not lock, never as a program that has the project open.
@@ -343,6 +396,116 @@ TEST(ProjectLock, AnUnusableLockFileIsRefusedInWordsWithoutWaiting) {
     EXPECT_EQ(none.GetStatus(), ProjectLock::Status::NoFolder);
     EXPECT_TRUE(none.MayOpen());
     EXPECT_FALSE(fs::exists(dir.Path() + "missing"));
+}
+
+// The processes the kernel lists as holding a flock on the file at path,
+// in the list's order.
+std::vector<long> ListedHolders(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    const std::string fdinfo = zvtest::ReadFile("/proc/self/fdinfo/" + std::to_string(fd));
+    ::close(fd);
+    return store::kernellocks::FlockHolders(
+        zvtest::ReadFile("/proc/locks"),
+        store::kernellocks::AsListed(st, fdinfo, zvtest::ReadFile("/proc/self/mountinfo")));
+}
+
+// The holder is named on file systems whose files stat gives another device
+// than the one the kernel lists their locks by (btrfs: its top-level
+// subvolume, a subvolume, a subvolume mounted on its own; overlayfs over
+// btrfs and the test's own file system, and over btrfs alone), and on the
+// test's own file system. Each of the two locks is asked about: the lock
+// file's, and the project file's alone (another program's file at the lock
+// file's name).
+TEST(ProjectLock, TheHolderIsNamedOnBtrfsAndOverlayfs) {
+    zvtest::TempDir dir;
+    zvtest::ScratchMounts mounts(dir.Path());
+    if (!mounts.Ready()) GTEST_SKIP() << "No btrfs can be made and mounted here: " << mounts.WhyNot();
+    const std::string btrfs = mounts.Btrfs();
+    const std::string subvolume = mounts.Subvolume("docs");
+    ASSERT_NE(mounts.Subvolume("alone"), "") << mounts.WhyNot();
+    const std::string alone = mounts.MountSubvolume("alone");
+    for (const char* folder : {"top", "upper", "work", "lower", "upper2", "work2"})
+        fs::create_directory(btrfs + folder);
+    // Each overlay's file in its lower layer.
+    dir.Write("lower/Qmark.qmk", "the project");
+    std::ofstream(btrfs + "lower/Qmark.qmk") << "the project";
+    const std::string mixed = mounts.Overlay("mixed", dir.Path() + "lower", btrfs + "upper", btrfs + "work");
+    const std::string overBtrfs =
+        mounts.Overlay("overbtrfs", btrfs + "lower", btrfs + "upper2", btrfs + "work2");
+    const std::pair<const char*, std::string> places[] = {
+        {"the test's own file system", dir.Mkdir("own")},
+        {"btrfs, its top-level subvolume", btrfs + "top/"},
+        {"btrfs, a subvolume", subvolume},
+        {"btrfs, a subvolume mounted on its own", alone},
+        {"overlayfs over btrfs and the test's file system", mixed},
+        {"overlayfs over btrfs", overBtrfs},
+    };
+    for (const auto& [what, folder] : places) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(folder, "") << mounts.WhyNot();
+        const std::string project = folder + "Qmark.qmk";
+        if (!fs::exists(project)) std::ofstream(project) << "the project";
+        for (const char* lockFile : {"", "another program's\n"}) {
+            SCOPED_TRACE(lockFile);
+            if (*lockFile) std::ofstream(ProjectLock::LockFileOf(project)) << lockFile;
+            zvtest::ChildProcess holder({HolderProgram(), project});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const ProjectLock refused = ProjectLock::Take(project);
+            EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse);
+            EXPECT_EQ(refused.Holder(), holder.Pid());
+            EXPECT_NE(refused.Problem().find("(process " + std::to_string(holder.Pid()) + ")"),
+                      std::string::npos)
+                << refused.Problem();
+        }
+    }
+}
+
+// Each btrfs subvolume numbers its files from 257, and the kernel lists
+// their locks by the file system's one device: a lock another process holds
+// on a file of another subvolume with the same numbers is listed beside the
+// holder's (here before it: both run on one processor, and the list gives
+// each processor's newest locks first), and is not taken for it.
+TEST(ProjectLock, ALockOnAnotherSubvolumesFileWithTheSameNumberIsNotTheHolders) {
+    zvtest::TempDir dir;
+    zvtest::ScratchMounts mounts(dir.Path());
+    if (!mounts.Ready()) GTEST_SKIP() << "No btrfs can be made and mounted here: " << mounts.WhyNot();
+    const std::string docs = mounts.Subvolume("docs"), other = mounts.Subvolume("other");
+    ASSERT_NE(docs, "") << mounts.WhyNot();
+    ASSERT_NE(other, "") << mounts.WhyNot();
+    // Each the first file of its subvolume, and each lock file the second.
+    const std::string project = docs + "Qmark.qmk", decoy = other + "Other.qmk";
+    std::ofstream(project) << "the project";
+    std::ofstream(decoy) << "another file";
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat(project.c_str(), &a), 0);
+    ASSERT_EQ(::stat(decoy.c_str(), &b), 0);
+    ASSERT_EQ(a.st_ino, b.st_ino) << "the same number in both subvolumes";
+
+    cpu_set_t before, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the programs started inherit it
+    {
+        zvtest::ChildProcess holder({HolderProgram(), project});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        zvtest::ChildProcess other({HolderProgram(), decoy});
+        ASSERT_EQ(other.ReadLine(), "held");
+        EXPECT_EQ(ListedHolders(project), (std::vector<long>{other.Pid(), holder.Pid()}));
+        const ProjectLock refused = ProjectLock::Take(project);
+        EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse);
+        EXPECT_EQ(refused.Holder(), holder.Pid());
+        EXPECT_NE(refused.Problem().find("(process " + std::to_string(holder.Pid()) + ")"), std::string::npos)
+            << refused.Problem();
+    }
+    ::sched_setaffinity(0, sizeof before, &before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
             reg.GetSetting(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zorvik\\Quillmark\\" + project, "data", "")
                 .String();
         out << "project=" << project << "\n";
-        const bool valid = modDBFunctions::IsThisAValidProjectDatabase(path);
+        const bool valid =
+            modDBFunctions::IsThisAValidProjectDatabase(path, modFileAnalysis::RescanPairing());
         out << "valid=" << valid << "\n";
         // Opened as the program opens it: a valid file becomes the project.
         store::Project opened;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scanner/carryover/carryover.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
@@ -301,7 +302,7 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         store::Project project;
         std::string refused;
         try {
-            project = store::OpenAtShownScan(path);
+            project = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing());
         } catch (const zv::Error& e) {
             refused = e.Description();
         }
@@ -320,7 +321,8 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         }
         // Mended once: the next open says nothing.
         boxes.messages.clear();
-        EXPECT_EQ(store::OpenAtShownScan(path).SiteID(), pristine.SiteID() + d.moved);
+        EXPECT_EQ(store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID(),
+                  pristine.SiteID() + d.moved);
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
 
         db::Connection cn;

@@ -29,6 +29,7 @@
 #include "app/website/website.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
 
@@ -81,6 +82,7 @@ std::string FolderLines(const std::string& path) {
 class FakeRenderer : public website::IPageRenderer {
 public:
     std::set<std::string> failKeys;
+    bool failAll = false;
     std::map<std::string, std::vector<website::PageCopy>> copies;  // files a page asks for beside it
     std::vector<website::PageCopy> everyPage;                       // and those every page asks for
     std::string version = "1";
@@ -88,7 +90,7 @@ public:
                     std::string& error) override {
         std::lock_guard<std::mutex> lock(m_);
         requests[r.sNodeKey] = r;
-        if (failKeys.count(r.sNodeKey)) {
+        if (failAll || failKeys.count(r.sNodeKey)) {
             error = "no template";
             return false;
         }
@@ -716,6 +718,110 @@ TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {
     EXPECT_NE(boxes_.messages[0].text.find("75 - "), std::string::npos) << boxes_.messages[0].text;
     EXPECT_NE(boxes_.messages[0].text.find("no template"), std::string::npos) << boxes_.messages[0].text;
     EXPECT_EQ(boxes_.messages[0].icon, zv::MsgIcon::Exclamation);
+}
+
+// The running text and the description a run ended with.
+std::pair<std::string, std::string> EndWords(const zvtest::RecordingProgress& p) {
+    std::string running, descr;
+    for (const std::string& c : p.calls) {
+        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
+        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
+    }
+    return {running, descr};
+}
+
+// A disk that fills while the pages are written stops the run: one box and
+// one end text name the full disk, no step after it runs or is marked, and
+// there is no finished state (nor a start page to open).
+TEST_F(WebsiteRun, AFullDiskStopsTheRunWithOneBoxAndNoFinishedState) {
+    ASSERT_TRUE(Run().bWrote);
+    const std::size_t pagesOfARun = renderer_.requests.size();
+    // Room for the picture folder (a page each on the small disk) and a
+    // page or two more.
+    const std::size_t room = (website::ResourcePictures().size() + 2) * 4096;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        zvtest::TempDir mount;
+        const std::string folder = mount.Path();
+        const std::string why = zvtest::OnSmallFilesystem(folder, room, [&] {
+            renderer_.requests.clear();
+            db::Connection cn;
+            project_.Open(cn);
+            website::RunOptions o;
+            o.nThreads = threads;
+            o.pRenderer = &renderer_;
+            o.sTemplatesDir = templates_.Path();
+            zvtest::RecordingProgress p;
+            const website::RunResult r = website::DocumentSite(cn, siteId_, folder, p, o);
+            const std::string full = "the disk that holds \"" + folder + "HTML/\" is full";
+            EXPECT_FALSE(r.bWrote);
+            EXPECT_TRUE(r.sStartPage.empty());
+            ASSERT_EQ(boxes_.messages.size(), 1u);
+            EXPECT_EQ(boxes_.messages[0].text,
+                      "61 - The documentation could not be written: " + full +
+                          ".\n\nThe run was stopped. Make room on the disk and create "
+                          "the documentation again.");
+            const std::string end = "The documentation was stopped: " + full +
+                                    ". Make room on the disk and create the documentation again.";
+            EXPECT_EQ(EndWords(p), std::make_pair(end, end));
+            // It stopped in the files step, where the disk filled: no later
+            // step began, nothing was marked or finished.
+            for (const std::string& c : p.calls)
+                EXPECT_TRUE(c == "begin 0 SCANNING" ||
+                            (c.rfind("begin ", 0) != 0 && c.rfind("end ", 0) != 0 && c != "finish"))
+                    << c;
+            // One thread stops at the page that found no room; more finish the
+            // pages they had begun.
+            EXPECT_GT(renderer_.requests.size(), 0u);
+            EXPECT_LT(renderer_.requests.size(), threads == 1 ? 4u : pagesOfARun);
+        });
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+}
+
+// One cause that fails the pages of every step (here every render) is told
+// in one box, not one a step; a step none of whose pages was written gets no
+// mark.
+TEST_F(WebsiteRun, ACauseThatFailsEveryStepIsToldOnceAndMarksNoStep) {
+    renderer_.failAll = true;
+    zvtest::RecordingProgress p;
+    const website::RunResult r = Run(p, 2);
+    EXPECT_GT(r.nErrors, 20);
+    ASSERT_EQ(boxes_.messages.size(), 1u);
+    EXPECT_NE(boxes_.messages[0].text.find("no template"), std::string::npos) << boxes_.messages[0].text;
+    for (const char* none : {"end 0", "end 1", "end 2", "end 3", "end 4", "end 6"})
+        EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), none), 0) << none;
+    // The index and navigation files were written: that row is done.
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 5"), 1);
+}
+
+// A scan that holds no site folder to begin with (its rows gone, or keyed
+// to another scan) documents nothing and says so: nothing is written, the
+// last site stays byte for byte, no box, no mark, no finished state.
+TEST_F(WebsiteRun, AScanWithoutItsSiteFolderDocumentsNothingAndSaysSo) {
+    ASSERT_TRUE(Run().bWrote);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : Files()) before[f] = ReadFile(Html() + f);
+    for (const char* damage : {"UPDATE FileStructure SET SiteID = SiteID + 100 WHERE SiteID = ?",
+                               "DELETE FROM FileStructure WHERE SiteID = ?"}) {
+        SCOPED_TRACE(damage);
+        cn_.Execute(damage, {siteId_});
+        renderer_.requests.clear();
+        zvtest::RecordingProgress p;
+        const website::RunResult r = Run(p);
+        EXPECT_FALSE(r.bWrote);
+        EXPECT_TRUE(boxes_.messages.empty());
+        const std::string end =
+            "Nothing was documented: scan " + std::to_string(siteId_) +
+            " holds no site folder the documentation can begin with, so nothing was written.";
+        EXPECT_EQ(EndWords(p), std::make_pair(end, end));
+        for (const std::string& c : p.calls) EXPECT_TRUE(c != "finish" && c.rfind("end ", 0) != 0) << c;
+        EXPECT_TRUE(renderer_.requests.empty());
+        std::map<std::string, std::string> after;
+        for (const std::string& f : Files()) after[f] = ReadFile(Html() + f);
+        EXPECT_TRUE(after == before);
+    }
 }
 
 TEST_F(WebsiteRun, ADocumentationFolderReachedThroughALinkOrASecondMountIsRefused) {

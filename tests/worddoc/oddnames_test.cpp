@@ -69,7 +69,7 @@ TEST(OddNames, ShownDecodedAndVisibleOnTheElementPageAndInTheDocument) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     };
     EXPECT_TRUE(has("Folder: " + folder)) << ::testing::PrintToString(texts);
-    EXPECT_TRUE(has("Filename: " + file)) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has("Filename: " + folder + "/" + file)) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(folder + "/" + file)) << ::testing::PrintToString(texts);  // windows.asp's link
     EXPECT_TRUE(has("Filename: " + rtl)) << ::testing::PrintToString(texts);
     EXPECT_EQ(xml.find(replacement), std::string::npos);

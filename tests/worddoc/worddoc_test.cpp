@@ -21,6 +21,7 @@
 #include "platform/core/sitefile.h"
 #include "platform/core/systemerror.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/worddoc/wordfixture.h"
 
 namespace {
@@ -53,7 +54,10 @@ std::string FixtureEndText() {
            " tells why.";
 }
 
-TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
+// The root's own files (no folder's heading above them), then each folder's
+// heading, its own files and its folders, each of them by name; a file's
+// procedures and tables in their order.
+TEST_F(WordDoc, SectionsStandInTheTreesOrderByKindBetweenTitleContentsAndIndex) {
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(r.sEndText, FixtureEndText());
@@ -69,12 +73,12 @@ TEST_F(WordDoc, SectionsStandInKeyOrderByKindBetweenTitleContentsAndIndex) {
     EXPECT_EQ(paras[0].text, "");
     EXPECT_EQ(paras[1].text, "Documentation for website");
     EXPECT_EQ(paras[2].text, "Shop");
-    EXPECT_EQ(paras[3].style, "TOC1");
+    EXPECT_EQ(paras[3].style, "TOC2");
     const std::vector<std::string> expected = {
-        "1:Folder: inc",   "2:default.asp",  "3:Function Main", "3:Sub noArgs", "3:Sub alpha",
-        "2:about.htm",     "2:logo.png",     "2:gone.png",      "2:broken.gif", "2:shop.mdb",
-        "3:Table: Orders", "3:Table: Empty", "2:empty.mdb",     "2:notes.txt",  "2:second.asp",
-        "3:Sub Main",      "1:Index"};
+        "2:about.htm", "2:broken.gif", "2:default.asp",   "3:Function Main", "3:Sub noArgs",
+        "3:Sub alpha", "2:empty.mdb",  "2:gone.png",      "2:logo.png",      "2:second.asp",
+        "3:Sub Main",  "2:shop.mdb",   "3:Table: Orders", "3:Table: Empty",  "1:Folder: inc",
+        "2:notes.txt", "1:Index"};
     EXPECT_EQ(Headings(paras), expected);  // old.bak (excluded) has no section
     // The index follows its heading.
     const long index = Find(paras, "Index");
@@ -163,7 +167,7 @@ TEST_F(WordDoc, FooterClosesEachProcedureNotThePage) {
     Document();
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     const long page = Find(paras, "default.asp", "Heading2"),
-               first = Find(paras, "Function Main", "Heading3"), next = Find(paras, "about.htm", "Heading2");
+               first = Find(paras, "Function Main", "Heading3"), next = Find(paras, "empty.mdb", "Heading2");
     long before = 0, within = 0, total = 0;
     for (long i = 0; i < static_cast<long>(paras.size()); ++i) {
         if (paras[static_cast<size_t>(i)].text != "(c) Shop team") continue;
@@ -536,7 +540,7 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     const worddoc::RunResult r = Document(p);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Cancelled);
     EXPECT_EQ(r.sEndText, worddoc::kCancelledText);
-    EXPECT_EQ(r.nRows, 2);
+    EXPECT_EQ(r.nRows, 3);
     // A cancelled run's document is the incomplete one: no complete document
     // is replaced by it, and the run says where it is.
     EXPECT_FALSE(std::filesystem::exists(DocFile()));
@@ -544,8 +548,9 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
     ASSERT_EQ(r.sIncompleteFile, IncompleteFile());
     EXPECT_NE(r.sWhere.find(IncompleteFile()), std::string::npos) << r.sWhere;
     const auto h = Headings(zvtest::BodyParagraphs(zvtest::ReadPart(IncompleteFile(), "word/document.xml")));
-    const std::vector<std::string> expected = {"1:Folder: inc", "2:default.asp", "3:Function Main",
-                                               "3:Sub noArgs",  "3:Sub alpha",   "1:Index"};
+    const std::vector<std::string> expected = {"2:about.htm",     "2:broken.gif", "2:default.asp",
+                                               "3:Function Main", "3:Sub noArgs", "3:Sub alpha",
+                                               "1:Index"};
     EXPECT_EQ(h, expected);
     EXPECT_EQ(p.calls.back(), "end 0");
     EXPECT_EQ(p.calls[p.calls.size() - 2], std::string("progress: ") + worddoc::kCancelledText);
@@ -556,7 +561,7 @@ TEST_F(WordDoc, CancelFinishesTheRowThenWritesIndexContentsAndSaves) {
 TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     CancellingProgress p;
     p.flag = &cancel;
-    p.atRow = "Documenting: second.asp";
+    p.atRow = "Documenting: inc/notes.txt";
     const worddoc::RunResult r = Document(p);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
@@ -566,21 +571,39 @@ TEST_F(WordDoc, ACancelDuringTheLastRowEndsAsACompleteRun) {
     EXPECT_TRUE(r.sIncompleteFile.empty());
     EXPECT_FALSE(std::filesystem::exists(IncompleteFile()));
     const auto h = Headings(zvtest::BodyParagraphs(DocumentXml()));
-    const std::vector<std::string> last = {"2:second.asp", "3:Sub Main", "1:Index"};
+    const std::vector<std::string> last = {"1:Folder: inc", "2:notes.txt", "1:Index"};
     ASSERT_GE(h.size(), last.size());
     EXPECT_TRUE(std::equal(last.begin(), last.end(), h.end() - 3));
     EXPECT_EQ(p.calls[p.calls.size() - 2], "progress: " + FixtureEndText());
 }
 
+// A scan with nothing below its root documents nothing, and says so: no
+// word of success, no check mark, and the document of an earlier run stays.
 TEST_F(WordDoc, EmptyScanWritesNoFileAndSaysSo) {
     cn.Execute("DELETE FROM FileStructure WHERE PKID > 1");
-    const worddoc::RunResult r = Document();
-    EXPECT_EQ(r.outcome, worddoc::Outcome::Nothing);
-    EXPECT_EQ(r.sEndText, worddoc::kCreatedText);
-    EXPECT_FALSE(r.bWrote);
-    EXPECT_FALSE(std::filesystem::exists(DocFile()));
-    EXPECT_EQ(progress.value, progress.max);
-    EXPECT_EQ(progress.calls.back(), "end 0");
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "an earlier document" : "no document yet");
+        if (earlier) {
+            std::filesystem::create_directories(docFolder + "Word");
+            std::ofstream(DocFile()) << "the last document";
+        }
+        progress.calls.clear();
+        const worddoc::RunResult r = Document();
+        EXPECT_EQ(r.outcome, worddoc::Outcome::Nothing);
+        EXPECT_EQ(r.sEndText, worddoc::kNothingText);
+        EXPECT_EQ(r.sWhere, earlier ? "The last complete document \"" + DocFile() + "\" is as it was."
+                                    : std::string("No document was written."));
+        EXPECT_FALSE(r.bWrote);
+        EXPECT_EQ(std::filesystem::exists(DocFile()), earlier);
+        if (earlier) {
+            EXPECT_EQ(zvtest::ReadFile(DocFile()), "the last document");
+        }
+        EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "end 0"), 0);
+        EXPECT_EQ(progress.calls.back(), "progress: " + std::string(worddoc::kNothingText));
+        EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "descr: " + r.sWhere),
+                  progress.calls.end());
+        EXPECT_TRUE(messages_.messages.empty());
+    }
 }
 
 TEST_F(WordDoc, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
@@ -795,6 +818,68 @@ TEST_F(WordDoc, AKilledOrFullDiskRunLeavesTheLastCompleteDocumentWhole) {
     EXPECT_GE(std::count(h.begin(), h.end(), "2:f59.txt"), 1);
 }
 
+// A disk that fills while the document is written: one box and the end
+// text say so in words (the log keeps the system's), no check mark, and the
+// last complete document stays as it was.
+TEST_F(WordDoc, AFullDiskEndsTheRunInWordsWithOneBox) {
+    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
+    const std::string complete = zvtest::ReadFile(DocFile());
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string why = zvtest::OnSmallFilesystem(folder, complete.size() + 8192, [&] {
+        std::filesystem::create_directory(folder + "Word");
+        std::filesystem::copy_file(DocFile(), folder + "Word/Documentation.docx");
+        db::Connection own;
+        project_.Open(own);
+        zvtest::RecordingProgress p;
+        const worddoc::RunResult r = worddoc::DocumentSite(own, 1, folder, p, cancel);
+        const std::string full = "the disk that holds \"" + folder + "Word/\" is full";
+        EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);
+        EXPECT_EQ(r.sEndText, "The documentation could not be created: " + full + ".");
+        EXPECT_EQ(r.sWhere,
+                  "The last complete document \"" + folder + "Word/Documentation.docx\" is as it was.");
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(messages_.messages[0].text,
+                  "61 - The document could not be written: " + full +
+                      ". The last complete document was kept. Make room on the disk "
+                      "and create the document again.");
+        EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 0"), 0);
+        EXPECT_EQ(p.calls.back(), "progress: " + r.sEndText);
+        EXPECT_EQ(zvtest::ReadFile(folder + "Word/Documentation.docx"), complete);
+        EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find(zv::SystemErrorText(ENOSPC)),
+                  std::string::npos);
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// A documentation folder that cannot be written: the one box says so in
+// words, its number kept; the end says the run failed and that no document
+// was written, with no check mark and no word of its start.
+TEST_F(WordDoc, AFolderThatCannotBeWrittenIsToldInWords) {
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string why = zvtest::OnSmallFilesystem(
+        folder, 65536,
+        [&] {
+            db::Connection own;
+            project_.Open(own);
+            zvtest::RecordingProgress p;
+            const worddoc::RunResult r = worddoc::DocumentSite(own, 1, folder, p, cancel);
+            EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);
+            EXPECT_EQ(r.sEndText, worddoc::FailedText());
+            EXPECT_EQ(r.sWhere, "No document was written.");
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_EQ(messages_.messages[0].text, "75 - The document could not be written: the folder \"" +
+                                                      folder +
+                                                      "\" cannot be written (Read-only file system).");
+            EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 0"), 0);
+            EXPECT_NE(std::find(p.calls.begin(), p.calls.end(), "descr: No document was written."),
+                      p.calls.end());
+        },
+        /*bReadOnly=*/true);
+    if (!why.empty()) GTEST_SKIP() << why;
+}
+
 #if defined(ZV_PRLIMIT) && defined(ZV_DOCBENCH)
 // A run under a file-size limit (ulimit -f) goes on to its end and says what
 // a full disk says; the process is not killed, and the last complete
@@ -808,15 +893,23 @@ TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
         {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
     const std::string said = run.ReadAll();
     EXPECT_EQ(run.ExitCode(), 1) << said;
-    // The end text names the log the run wrote, which tells why.
-    const std::string lead = "end text: The documentation could not be created; the error log \"";
-    const size_t at = said.find(lead);
-    ASSERT_NE(at, std::string::npos) << said;
-    const size_t from = at + lead.size();
-    const std::string log = said.substr(from, said.find("\" tells why.", from) - from);
-    EXPECT_NE(zvtest::ReadFile(log).find(zv::SystemErrorText(ENOSPC)), std::string::npos) << log;
-    EXPECT_NE(said.find(zv::SystemErrorText(ENOSPC) + ")"), std::string::npos) << said;
+    // The end text and the one box say the disk is full, in words; the log
+    // keeps the system's.
+    const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
+    EXPECT_NE(said.find("end text: The documentation could not be created: " + full + ".\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(zvtest::Occurrences(said, "message: "), 1u) << said;
+    EXPECT_NE(said.find("message: 61 - The document could not be written: " + full + "."), std::string::npos)
+        << said;
+    // The run's log: the one the tests' programs write in $ZV_LOG_DIR.
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(std::getenv("ZV_LOG_DIR")))
+        if (e.path().extension() == ".ERR") log += zvtest::ReadFile(e.path().string());
+    EXPECT_NE(log.find(": 61 - Path/File access error: "), std::string::npos) << log;
+    EXPECT_NE(log.find(zv::SystemErrorText(ENOSPC)), std::string::npos) << log;
     EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(log.find(std::strerror(EFBIG)), std::string::npos) << log;
     EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);
 }
 #endif
@@ -866,16 +959,19 @@ struct WordRoom : zvtest::WordProject {
                 "<p>" + text(12) + "</p>", "<p>" + text(30) + "</p><p><b>" + text(8) + "</b></p>");
     }
     // A run's result for a child process's exit code: 0 when it ended with
-    // `want` and, for a failure, named the temporary file it could not write
-    // in its folder.
+    // `want` and, for a failure, told in one box that the disk of its folder
+    // is full, the error log naming the temporary file it could not write.
     int Check(const worddoc::RunResult& r, worddoc::Outcome want) {
         if (r.outcome != want) return 1;
         if (want != worddoc::Outcome::Failed) return 0;
-        for (const auto& m : messages_.messages)
-            if (m.text.find(docFolder + "Word/.zvdoc-") != std::string::npos &&
-                m.text.find("//") == std::string::npos)
-                return 0;
+        const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
+        const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+        if (messages_.messages.size() == 1 && messages_.messages[0].text.find(full) != std::string::npos &&
+            r.sEndText.find(full) != std::string::npos &&
+            log.find(docFolder + "Word/.zvdoc-") != std::string::npos)
+            return 0;
         for (const auto& m : messages_.messages) std::fprintf(stderr, "message: %s\n", m.text.c_str());
+        std::fprintf(stderr, "end text: %s\n", r.sEndText.c_str());
         return 2;
     }
 };

@@ -349,7 +349,8 @@ bool frmEditHTML::SaveText() {
         bSaved = true;
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "SaveText", e);
+        // The texts stay in the panes, marked changed, to be saved again.
+        modMain::LogError(kModule, "SaveText", e, pages::SaveFailedText(e, project_.DatabasePath()));
         return false;
     }
 }

@@ -38,6 +38,7 @@ public:
 protected:
     bool RunWork() override;
     QString RunProcedureName() const override;
+    std::string RunFailedText() const override { return website::FailedText(); }
 
 private:
     WebsiteRun run_;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/store/errorlog.h"
 #include "platform/core/error.h"
 
 namespace {
@@ -57,6 +58,12 @@ bool frmScanningProgress::Launch(const QString& sProjectname, const QString& sDo
 
 QString frmScanningProgress::RunProcedureName() const {
     return bInRescanMode ? QStringLiteral("RescanProject") : QStringLiteral("CreateProject");
+}
+
+std::string frmScanningProgress::RunFailedText() const {
+    return std::string(bInRescanMode ? "The rescan was stopped; the project is as it was. "
+                                     : "The project was not created. ") +
+           "Why is in " + modMain::ErrorLogNamed() + ".";
 }
 
 bool frmScanningProgress::RunWork() {

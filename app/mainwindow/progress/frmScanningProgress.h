@@ -55,6 +55,7 @@ public:
 protected:
     bool RunWork() override;
     QString RunProcedureName() const override;
+    std::string RunFailedText() const override;
 
 private:
     ScanTexts texts_;

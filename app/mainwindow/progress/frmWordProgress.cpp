@@ -81,21 +81,24 @@ bool frmWordProgress::RunWork() {
     try {
         result_ = run_(*this, bCancelWordDocumentation_);
     } catch (...) {
-        // Reported by the dialog's timer; the dialog still ends closable.
+        // Reported by the dialog's timer, which ends it closable in the
+        // words of a failed run.
         FuncButton().setText(QStringLiteral("OK"));
-        SetProgressDescription(worddoc::FailedText());
         throw;
     }
     // The end text is the run's: a cancel confirmed once the run had passed
     // its last row stopped nothing, so "being cancelled" must not stay.
     if (!result_.sEndText.empty()) SetProgressDescription(result_.sEndText);
+    // Where the result lies replaces the words of the run's start.
+    if (!result_.sWhere.empty()) SetDescription(result_.sWhere);
     // The finished state: closable, "OK", and the finished picture only
-    // when a document was made (no check marks over a failure).
+    // when a document was made (none over a failure, a refusal or a run
+    // that found nothing to document).
     FuncButton().setText(QStringLiteral("OK"));
-    if (result_.outcome == worddoc::Outcome::Failed || result_.outcome == worddoc::Outcome::Refused)
-        EndClosable();
-    else
+    if (result_.outcome == worddoc::Outcome::Created || result_.outcome == worddoc::Outcome::Cancelled)
         FinishRun();
+    else
+        EndClosable();
     return true;
 }
 

@@ -41,6 +41,7 @@ public:
 protected:
     bool RunWork() override;
     QString RunProcedureName() const override { return QStringLiteral("DocumentProject"); }
+    std::string RunFailedText() const override { return worddoc::FailedText(); }
     void cmdFunc_Click() override;
 
 private:

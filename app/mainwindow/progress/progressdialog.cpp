@@ -538,11 +538,19 @@ void ProgressDialogBase::Timer1_Timer() {
         ok = RunWork();
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
+        SetProgressDescription(RunFailedText());
+        SetDescription(RunFailedText());
     } catch (...) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), 0,
                           "Unknown error.");
+        SetProgressDescription(RunFailedText());
+        SetDescription(RunFailedText());
     }
     if (!ok || bStillScanning_) EndClosable();
+}
+
+std::string ProgressDialogBase::RunFailedText() const {
+    return "The run was stopped; " + modMain::ErrorLogNamed() + " tells why.";
 }
 
 void ProgressDialogBase::EndClosable() {

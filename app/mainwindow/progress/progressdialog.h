@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/mainwindow/progress/CAnimate.h"
@@ -152,6 +153,10 @@ protected:
     // the user why); the dialog is made closable either way.
     virtual bool RunWork() = 0;
     virtual QString RunProcedureName() const = 0;
+    // What the dialog ends with when its run fails with an exception (the
+    // box of the error log has told it): the running text and the
+    // description, so no word of the run's start stays under its end.
+    virtual std::string RunFailedText() const;
     // The OK button; the document dialog turns it into its cancel.
     virtual void cmdFunc_Click();
     void Timer1_Timer();

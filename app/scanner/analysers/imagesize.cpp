@@ -19,6 +19,11 @@ bool ReadImageSize(const std::string& path, ImageSize& size, long& errNumber, st
     // regular file), then read by the header reader through a stream of
     // its own on the same open file.
     zv::SiteFile file(path, zv::SiteFile::kAnySize);
+    if (file.Refused() == zv::SiteFile::Refusal::OwnFile) {
+        errNumber = zv::err::kPathFileAccessError;
+        errText = file.Why();
+        return false;
+    }
     if (file.Refused() == zv::SiteFile::Refusal::NotRegular ||
         (!file.Ok() && file.Errno() != EACCES && file.Errno() != EPERM)) {
         errNumber = zv::err::kFileNotFound;

@@ -263,6 +263,10 @@ bool ReadPageText(const std::string& path, PageText& out, long& errNumber, std::
                 errNumber = zv::err::kFileNotFound;
                 errText = "Not a regular file";
                 break;
+            case zv::SiteFile::Refusal::OwnFile:
+                errNumber = zv::err::kPathFileAccessError;
+                errText = file.Why();
+                break;
             case zv::SiteFile::Refusal::TooLarge:
                 errNumber = zv::err::kOutOfMemory;  // what reading it whole would risk
                 errText = "File too large for text analysis (" + std::to_string(file.Size()) +

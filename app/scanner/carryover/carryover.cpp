@@ -495,6 +495,35 @@ std::string KeyColumns(const char* const keys[3], const std::string& alias) {
     return s;
 }
 
+// The SQL function zv_carried_from(new key): the earlier row a new row is
+// paired with, Null for a row without one, while the object lives. Sorts
+// the pairs.
+class PairsInSql {
+public:
+    PairsInSql(db::Connection& cn, std::vector<std::pair<Id, Id>>& pairs) : cn_(cn) {
+        std::sort(pairs.begin(), pairs.end());
+        cn.DefineKeyFunction("zv_carried_from", [&pairs](std::int64_t id) -> std::optional<std::int64_t> {
+            auto it =
+                std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(static_cast<Id>(id), Id{0}));
+            if (it == pairs.end() || it->first != id) return std::nullopt;
+            return it->second;
+        });
+    }
+    // The function looks into the pairs: once they are gone it names no row.
+    ~PairsInSql() {
+        try {
+            cn_.DefineKeyFunction("zv_carried_from",
+                                  [](std::int64_t) { return std::optional<std::int64_t>(); });
+        } catch (...) {
+        }
+    }
+    PairsInSql(const PairsInSql&) = delete;
+    PairsInSql& operator=(const PairsInSql&) = delete;
+
+private:
+    db::Connection& cn_;
+};
+
 // Copies the texts of each pair to its new row: one statement walks the new
 // rows the pairs span, in key order, and rewrites each paired row in place
 // with the texts of the earlier row it names, found by key. The rows of other
@@ -502,33 +531,62 @@ std::string KeyColumns(const char* const keys[3], const std::string& alias) {
 void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
                std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
     if (pairs.empty()) return;
-    std::sort(pairs.begin(), pairs.end());
-    // The earlier row a new row takes its texts from; Null for a row without.
-    cn.DefineKeyFunction("zv_carried_from", [&pairs](std::int64_t id) -> std::optional<std::int64_t> {
-        auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(static_cast<Id>(id), Id{0}));
-        if (it == pairs.end() || it->first != id) return std::nullopt;
-        return it->second;
-    });
-    // The function looks into `pairs`: once they are gone it names no row.
-    struct Forget {
-        db::Connection& cn;
-        ~Forget() {
-            try {
-                cn.DefineKeyFunction("zv_carried_from",
-                                     [](std::int64_t) { return std::optional<std::int64_t>(); });
-            } catch (...) {
-            }
-        }
-    } forget{cn};
-    const std::string from = " FROM " + table + " o WHERE o.PKID=zv_carried_from(" + table + ".PKID))";
-    cn.Execute(sql = "UPDATE " + table + " SET " +
-                     (hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
-                               : "Description = (SELECT o.Description") +
-                     from + " WHERE (PKID>=?) AND (PKID<=?) AND (zv_carried_from(PKID) IS NOT NULL)",
-               {pairs.front().first, pairs.back().first});
+    {
+        const PairsInSql lookup(cn, pairs);
+        const std::string from = " FROM " + table + " o WHERE o.PKID=zv_carried_from(" + table + ".PKID))";
+        cn.Execute(
+            sql = "UPDATE " + table + " SET " +
+                  (hasShort ? "(ShortDescription, Description) = (SELECT o.ShortDescription, o.Description"
+                            : "Description = (SELECT o.Description") +
+                  from + " WHERE (PKID>=?) AND (PKID<=?) AND (zv_carried_from(PKID) IS NOT NULL)",
+            {pairs.front().first, pairs.back().first});
+    }
     pairs.clear();
     pairs.shrink_to_fit();
 }
+
+// Counts the described new rows that hold exactly the texts of the earlier
+// row each is paired with (a text differing in letter case only is another
+// text), in the same walk as CopyTexts.
+long long CountHeld(db::Connection& cn, const std::string& table, bool hasShort,
+                    std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
+    if (pairs.empty()) return 0;
+    long long held = 0;
+    {
+        const PairsInSql lookup(cn, pairs);
+        auto same = [](const char* column) {
+            return std::string(" AND (COALESCE(n.") + column + ",'')=COALESCE(o." + column +
+                   ",'') COLLATE BINARY)";
+        };
+        auto rs = cn.OpenRecordset(sql = "SELECT Count(*) FROM " + table + " n JOIN " + table +
+                                         " o ON o.PKID=zv_carried_from(n.PKID) WHERE (n.PKID>=?) AND "
+                                         "(n.PKID<=?) AND " +
+                                         HasText("n", hasShort) + same("Description") +
+                                         (hasShort ? same("ShortDescription") : std::string()),
+                                   {pairs.front().first, pairs.back().first});
+        held = rs.Field(0).LongOrZero();
+    }
+    pairs.clear();
+    pairs.shrink_to_fit();
+    return held;
+}
+
+// What becomes of each kind's pairs: a rescan copies their texts to the new
+// rows; the judge of a scan marked unfinished, whose rows are paired as a
+// rescan that made them would pair them, counts those already holding them
+// and writes nothing.
+struct HandOver {
+    bool judge = false;
+    long long held = 0;
+
+    void operator()(db::Connection& cn, const std::string& table, bool hasShort,
+                    std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
+        if (judge)
+            held += CountHeld(cn, table, hasShort, pairs, sql);
+        else
+            CopyTexts(cn, table, hasShort, pairs, sql);
+    }
+};
 
 // Files and folders by their place: each takes the newest scan holding it.
 // Returns the file pairs (every one) and, in `sources`, the scans they came
@@ -536,7 +594,8 @@ void CopyTexts(db::Connection& cn, const std::string& table, bool hasShort,
 // row took texts from.
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
                                      KeyRanges& ranges, std::vector<long>& sources,
-                                     store::IProgress& progress, std::string& sql, std::vector<Id>& left) {
+                                     store::IProgress& progress, HandOver& hand, std::string& sql,
+                                     std::vector<Id>& left) {
     const std::string cols = "SELECT PKID, " + HasText("f", true) +
                              ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
     auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
@@ -616,7 +675,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         }
         if (std::find(used.begin(), used.end(), 0) == used.end()) used.push_back(0);
     }
-    CopyTexts(cn, "FileStructure", true, pairs.withText, sql);
+    hand(cn, "FileStructure", true, pairs.withText, sql);
     std::sort(used.begin(), used.end());
     for (std::size_t s : used) sources.push_back(earlier[s]);
     return std::move(pairs.map);
@@ -783,8 +842,8 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
         std::vector<Row*> rows;
         for (std::size_t k = i; k < e; ++k) rows.push_back(&N[k]);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
-        // A page of the new scan: the walk recorded no row for the project
-        // file, whatever links reach it, so this never opens it.
+        // A page of the new scan. It may have become a link to the project
+        // file since the walk: the reader refuses that file unread.
         bool same = !path.empty() && ReadPageText(path, page, number, error);
         if (same) {
             const std::vector<RedirectElement> found = FindRedirects(page, path, stored);
@@ -836,7 +895,8 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew, long lPrevious,
                                     const std::vector<long>& sources,
                                     const std::unordered_map<Id, Id>& parents, KeyRanges& ranges,
-                                    store::IProgress& progress, std::string& sql, std::vector<Id>& left) {
+                                    store::IProgress& progress, HandOver& hand, std::string& sql,
+                                    std::vector<Id>& left) {
     const bool isParent = k.childKind >= 0;
     if (isParent && parents.empty()) return {};
     std::unordered_set<Id> earlierParents;
@@ -998,7 +1058,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     for (const Row& o : O)
         if (o.text && !o.used) left.push_back(o.id);
     progress.Yield();
-    CopyTexts(cn, t, k.hasShort, pairs.withText, sql);
+    hand(cn, t, k.hasShort, pairs.withText, sql);
     return std::move(pairs.map);
 }
 
@@ -1062,9 +1122,12 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
                 if (!file.EOF_()) what += " of " + quoted(std::string(file.OptionalText(0).value_or("")));
             }
         }
+        // The row named by its key: alike rows of one file (the same link
+        // twice) are each a line of their own, never one line repeated.
         modMain::LogError(kModule, "UpdateDescriptions", zv::err::kNoCurrentRecord,
-                          "The texts of the " + what + " stay in scan " + std::to_string(rs.LongAt(0)) +
-                              ": scan " + std::to_string(lNew) + " has nothing that matches it.");
+                          "The texts of the " + what + " (" + table + " row " + std::to_string(id) +
+                              ") stay in scan " + std::to_string(rs.LongAt(0)) + ": scan " +
+                              std::to_string(lNew) + " has nothing that matches it.");
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateDescriptions - SQL: " + sql, e);
     }
@@ -1105,6 +1168,59 @@ bool OnOwnConnection(const store::Project& project, const char* procedure, Fn fn
     }
 }
 
+// The scans to take texts from, newest first, each once, the new one not
+// among them.
+std::vector<long> EarlierScans(long lNew, const std::vector<long>& given) {
+    std::vector<long> earlier;
+    for (long s : given)
+        if (s > 0 && s != lNew && std::find(earlier.begin(), earlier.end(), s) == earlier.end())
+            earlier.push_back(s);
+    return earlier;
+}
+
+// The described earlier rows no new row took texts from, by kind; files last.
+using LeftBehind = std::vector<Id>[std::size(kKinds) + 1];
+
+// Pairs every element of the new scan with those of the earlier scans
+// (files first, then each kind below the kind it hangs from) and hands each
+// kind's pairs over.
+void PairScan(db::Connection& cn, long lNew, const std::vector<long>& earlier, store::IProgress& progress,
+              const modScans::ScanRows& fresh, HandOver& hand, std::string& sql, LeftBehind& left) {
+    std::vector<long> sources;
+    KeyRanges ranges(cn, fresh);
+    const std::unordered_map<Id, Id> files =
+        PairFiles(cn, lNew, earlier, ranges, sources, progress, hand, sql, left[std::size(kKinds)]);
+    progress.Yield();
+    std::unordered_map<Id, Id> parents[std::size(kKinds)];
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        const ElementKind& k = kKinds[i];
+        const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
+        parents[i] = PairKind(cn, k, lNew, earlier[0], sources, above, ranges, progress, hand, sql, left[i]);
+        // A parent's pairs are done with once the kind below it is paired.
+        if (k.parentKind >= 0) parents[k.parentKind].clear();
+    }
+}
+
+// The judge's question, answered by the pairing above: nothing is copied,
+// nothing logged.
+class RescanTextPairing final : public modScans::TextPairing {
+public:
+    long long TextsHeldBefore(db::Connection& cn, long lSiteID,
+                              const std::vector<long>& given) const override {
+        const std::vector<long> earlier = EarlierScans(lSiteID, given);
+        if (earlier.empty()) return 0;
+        // The scan's own rows are read from where they begin.
+        const modScans::ScanRows rows = modScans::ScanRows::Of(cn, lSiteID);
+        store::NullProgress quiet;
+        HandOver count;
+        count.judge = true;
+        LeftBehind left;
+        std::string sql;
+        PairScan(cn, lSiteID, earlier, quiet, rows, count, sql, left);
+        return count.held;
+    }
+};
+
 }  // namespace
 
 long PreviousSiteID(db::Connection& cn, long lNewSiteID) {
@@ -1130,30 +1246,14 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
                         store::IProgress& progress, const modScans::ScanRows& fresh) {
-    std::vector<long> earlier;
-    for (long s : earlierCompleteScans)
-        if (s > 0 && s != lNewSiteID && std::find(earlier.begin(), earlier.end(), s) == earlier.end())
-            earlier.push_back(s);
+    const std::vector<long> earlier = EarlierScans(lNewSiteID, earlierCompleteScans);
     if (earlier.empty()) return true;
     std::string sql;
     try {
         db::Transaction tr(cn);
-
-        std::vector<long> sources;
-        KeyRanges ranges(cn, fresh);
-        std::vector<Id> left[std::size(kKinds) + 1];  // files last
-        const std::unordered_map<Id, Id> files =
-            PairFiles(cn, lNewSiteID, earlier, ranges, sources, progress, sql, left[std::size(kKinds)]);
-        progress.Yield();
-        std::unordered_map<Id, Id> parents[std::size(kKinds)];
-        for (std::size_t i = 0; i < std::size(kKinds); ++i) {
-            const ElementKind& k = kKinds[i];
-            const auto& above = k.parentKind < 0 ? files : parents[k.parentKind];
-            parents[i] =
-                PairKind(cn, k, lNewSiteID, earlier[0], sources, above, ranges, progress, sql, left[i]);
-            // A parent's pairs are done with once the kind below it is paired.
-            if (k.parentKind >= 0) parents[k.parentKind].clear();
-        }
+        HandOver copy;
+        LeftBehind left;
+        PairScan(cn, lNewSiteID, earlier, progress, fresh, copy, sql, left);
         if (!ReplaceFileExt(cn, earlier[0], lNewSiteID, "UpdateDescriptions")) return false;
         tr.Commit();
         for (std::size_t i = 0; i <= std::size(kKinds); ++i)
@@ -1187,6 +1287,11 @@ bool UpdateDescriptions(const store::Project& project, long lPreviousSiteID, lon
     return OnOwnConnection(project, "UpdateDescriptions", [&](db::Connection& cn) {
         return UpdateDescriptions(cn, lPreviousSiteID, lNewSiteID);
     });
+}
+
+const modScans::TextPairing& RescanPairing() {
+    static const RescanTextPairing pairing;
+    return pairing;
 }
 
 }  // namespace modFileAnalysis

@@ -68,7 +68,7 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 //
 // A described row that no new row took its texts from (of the previous scan,
 // or below a file taken from an older one) is named in the log, with its
-// kind, file and values, once the texts are copied.
+// kind, file, values and row (a line each), once the texts are copied.
 //
 // Runs in one transaction (nested in the caller's, when there is one);
 // nothing is kept when it fails. The progress surface is only given time.
@@ -77,6 +77,13 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // earlier scans' rows are looked for.
 bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
                         store::IProgress& progress, const modScans::ScanRows& fresh = {});
+
+// The pairing above, as the judge of a scan marked unfinished asks for it
+// (see modScans::TextPairing): the scan's rows are paired with the earlier
+// scans' as a rescan that made them would pair them, and a described row
+// counts as held where the earlier row it pairs with holds exactly its
+// texts. Nothing is written or logged.
+const modScans::TextPairing& RescanPairing();
 
 // The same from a previous scan: that scan first, then every older scan that
 // recorded files, newest first.

@@ -326,10 +326,12 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
 Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std::function<void()>& idle) {
     FileKind kind = FileKind::Unknown;
     zv::SiteFile::Refusal refused = zv::SiteFile::Refusal::None;
+    std::string why;
     {
         zv::SiteFile file(path, zv::SiteFile::kAnySize);
         kind = KindOf(file);
         refused = file.Refused();
+        why = file.Why();
     }
     // Every reader runs in a child process with its time limit.
     switch (kind) {
@@ -348,6 +350,7 @@ Schema ReadDatabaseFileSchema(const std::string& path, int timeoutMs, const std:
         Fail(kCouldNotFindFile, "Could not find or open file '" + path + "'.");
     if (refused == zv::SiteFile::Refusal::NotRegular)
         Fail(kNotADatabase, "'" + path + "' is not a regular file; it was not read.");
+    if (refused == zv::SiteFile::Refusal::OwnFile) Fail(zv::err::kPathFileAccessError, why);
     Fail(kNotADatabase, "Unrecognized database format '" + path + "'.");
 }
 

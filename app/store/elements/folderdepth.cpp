@@ -1,5 +1,6 @@
 #include "app/store/elements/folderdepth.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/error.h"
@@ -80,7 +81,7 @@ Holds FileHolds(const db::Value& isFolder, const db::Value& analyzeAsType) {
 
 PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
                        std::int64_t rootKey, const std::vector<bool>& excluded)
-    : depth_(keyParent.size(), kNoWay) {
+    : depth_(keyParent.size(), kNoWay), parent_(keyParent.size(), 0) {
     // A row without a parent is no root unless it is the root; the rest are
     // out of reach until a chain of parents from the root reaches them.
     for (std::size_t i = 0; i < keyParent.size(); ++i)
@@ -112,9 +113,33 @@ PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyPar
                 continue;
             }
             depth_[*k] = below;
+            parent_[*k] = p;
             order_.push_back(*k);
         }
     }
+}
+
+std::vector<std::uint32_t> PlacedRows::DepthFirst() const {
+    std::vector<std::uint32_t> out(order_.size());
+    if (order_.empty()) return out;
+    // How many rows each row heads (itself and all below it), from the last
+    // placed up: Order() holds every row after its parent.
+    std::vector<std::uint32_t> heads(depth_.size(), 1);
+    for (std::size_t q = order_.size() - 1; q > 0; --q) heads[parent_[order_[q]]] += heads[order_[q]];
+    // Then each row's place, in Order()'s order: the first free place after
+    // its parent, then as many as it heads. Order() holds each parent's rows
+    // in their order, so they keep it.
+    std::vector<std::uint32_t> next(depth_.size(), 0);
+    out[0] = order_[0];
+    next[order_[0]] = 1;
+    for (std::size_t q = 1; q < order_.size(); ++q) {
+        const std::uint32_t p = order_[q];
+        const std::uint32_t at = next[parent_[p]];
+        next[parent_[p]] += heads[p];
+        out[at] = p;
+        next[p] = at + 1;
+    }
+    return out;
 }
 
 FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex, const store::SiteRoot& root)
@@ -150,24 +175,45 @@ FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex,
     entries_ = KeyTable<Entry>(std::move(entries), Entry{});
 }
 
-FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID) {
+FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline) {
     const store::SiteRoot root = store::FindSiteRoot(cn, lSiteID);
     std::vector<Row> rows;
     std::int64_t rootIndex = -1;
+    // A document's rows by name, as the tree lists each folder's rows: a
+    // reader finds a section where the tree shows its row, and every run
+    // writes them in the same order (two rows of one name in one folder,
+    // which only a crafted project holds, by key).
     for (db::Recordset rs = cn.OpenRecordset(
-             "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE ([SiteID]=?)",
+             outline ? "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE "
+                       "([SiteID]=?) ORDER BY [FileName], [PKID]"
+                     : "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE "
+                       "([SiteID]=?)",
              {lSiteID});
-         !rs.EOF_(); rs.MoveNext()) {
+         !rs.EOF_(); rs.MoveNext())
         rows.push_back(
             {rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(3))});
-        if (root.Found() && rows.back().key == root.row) rootIndex = std::int64_t(rows.size() - 1);
-    }
+    // A folder's own files first, then its folders: its heading is followed
+    // by what it holds itself, and each folder below gets a heading of its
+    // own after them.
+    if (outline)
+        std::stable_partition(rows.begin(), rows.end(), [](const Row& r) { return r.holds != Holds::Folder; });
+    if (root.Found())
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].key == root.row) rootIndex = std::int64_t(i);
     // A root row whose SiteID was damaged lies outside the scan's rows.
     if (root.Found() && rootIndex < 0) {
         rows.push_back({root.row, 0, Holds::Folder});
         rootIndex = std::int64_t(rows.size() - 1);
     }
-    return FolderDepths(rows, rootIndex, root);
+    FolderDepths out(rows, rootIndex, root);
+    if (outline) {
+        outline->clear();
+        outline->reserve(rows.size());
+        const PlacedRows& placed = out.Placed();
+        for (const std::uint32_t i : placed.DepthFirst())
+            if (std::int64_t(i) != rootIndex && placed.Depth(i) >= 0) outline->push_back(rows[i].key);
+    }
+    return out;
 }
 
 int FolderDepths::Of(std::int64_t key) const {

@@ -107,10 +107,15 @@ public:
     // Row i's level (0 for the root, 1 for the rows in its folder), or a
     // LeftOutWhy.
     int Depth(std::uint32_t i) const { return depth_[i]; }
+    // The rows of Order() depth first, as a document reads them: each row
+    // straight before the rows below it, each parent's rows in the order
+    // given. Taken from Order() in two passes over it: no walk per level.
+    std::vector<std::uint32_t> DepthFirst() const;
 
 private:
     std::vector<std::int32_t> depth_;
     std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> parent_;  // of each placed row but the root
 };
 
 // A value for each key of one table's rows, found in constant time where
@@ -146,8 +151,11 @@ public:
     // placed by PlacedRows.
     FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex, const store::SiteRoot& root);
     // Every row of the scan (its key, parent, folder flag and type only),
-    // placed by PlacedRows. Throws what the read throws.
-    static FolderDepths Read(db::Connection& cn, long lSiteID);
+    // placed by PlacedRows. With `outline`, also the keys of the rows placed
+    // below the root (none too deep) in the order a document reads them:
+    // depth first, each folder's own files before its folders, each of them
+    // by name as the tree orders them. Throws what the read throws.
+    static FolderDepths Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline = nullptr);
 
     // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
     // key the scan does not hold).

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/pathhelpers.h"
+#include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
 #include "app/store/projectfile/schema.h"
@@ -79,7 +81,8 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::err::kPermissionDenied, "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
+    throw zv::Error(zv::IsNoRoom(e) ? zv::err::kDiskFull : zv::err::kPermissionDenied,
+                    "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
 }
 
 void CreateSchema(db::Connection& cn, store::IProgress* progress) {
@@ -126,6 +129,23 @@ void ReviseIndexes(db::Connection& cn) {
     const IndexWork work = IndexesToChange(cn);
     for (const std::string& name : work.retired) cn.Execute("DROP INDEX IF EXISTS [" + name + "]");
     for (const store::IndexDef* index : work.missing) cn.Execute(store::CreateIndexSql(*index));
+}
+
+// Why a new project could not be made in `folder`, in words: a full disk,
+// a folder that cannot be written, else the failure's own description.
+std::string NewProjectFailedText(const std::string& folder, const std::exception& e) {
+    std::string why;
+    if (zv::IsDiskFull(e)) {
+        why = modGenerel::DiskFullWords(folder);
+    } else if (::access(folder.c_str(), W_OK) != 0) {
+        why = "the documentation folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) +
+              ")";
+    } else {
+        why = zv::ErrorDescription(e);
+        if (!why.empty() && why.back() == '.') why.pop_back();
+    }
+    return "The project could not be created: " + why +
+           ". Nothing of it was left in the documentation folder.";
 }
 
 // The temporary name a new project file is built at, beside its target.
@@ -217,8 +237,10 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
             throw zv::Error(zv::err::kPathNotFound, "Path not found: '" + sTargetPath + "'.");
         if (ec == std::errc::file_exists)
             throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
-        throw zv::Error(zv::err::kPermissionDenied,
-                        "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
+        const bool noRoom = ec.category() == std::generic_category() && zv::IsNoRoom(ec.value());
+        throw zv::Error(noRoom ? zv::err::kDiskFull : zv::err::kPermissionDenied,
+                        "Cannot write '" + sTargetPath +
+                            "': " + (noRoom ? zv::SystemErrorText(ec.value()) : ec.message()) + ".");
     }
     // The copy takes the template's mode; an installed template may be
     // read-only, the project made from it must not be.
@@ -328,7 +350,8 @@ std::string BuildNewProjectFile(std::string& sDocumentationFolder, store::IProgr
         if (lock && !lock->MayOpen())
             store::TellRefusal(*lock);  // in the window's words
         else
-            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e,
+                              NewProjectFailedText(sDocumentationFolder, e));
         return {};
     }
 }
@@ -363,7 +386,8 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
                                 "the settings can be saved.",
                             zv::MsgIcon::Information);
         } else {
-            modMain::LogError(kModule, "PopulateDefaultDatabase", e);
+            modMain::LogError(kModule, "PopulateDefaultDatabase", e,
+                              NewProjectFailedText(sDocumentationFolder, e));
         }
         return false;
     }
@@ -476,7 +500,9 @@ void TellDamage(const std::string& sPath, const std::string& what) {
 
 }  // namespace
 
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
+bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
+                                 FileAccess access, bool* pToldWhy) {
+    if (pToldWhy) *pToldWhy = false;
     bool bResult = false;
     try {
         // The file by its path as given, as the lock and every later open
@@ -488,6 +514,12 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
         // (or every row of it).
         const bool versionLost = IsProjectWithoutVersion(cn);
         if (!versionLost && !cn.TableExists("Version")) return false;
+        // Another program's database may hold a Version table of its own.
+        if (!versionLost &&
+            cn.OpenRecordset("SELECT 1 FROM pragma_table_info('Version') WHERE [name]='Application' "
+                             "COLLATE NOCASE")
+                .EOF_())
+            return false;
         db::Recordset rs =
             versionLost ? db::Recordset()
                         : cn.OpenRecordset("SELECT * FROM [Version] WHERE [Application]=?", {zv::kProgramFileName});
@@ -511,6 +543,18 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
                 // A lost table can neither be made anew here nor be read.
                 TellDamage(sPath, damage + ", and the file cannot be written to make " +
                                       (lost.size() == 1 ? "it" : "them") + " anew, so it is not opened.");
+                if (pToldWhy) *pToldWhy = true;
+                return false;
+            }
+            if (std::find(lost.begin(), lost.end(), "Sites") != lost.end() ||
+                std::find(lost.begin(), lost.end(), "FileStructure") != lost.end()) {
+                // Without the list of its scans, or their folders and files,
+                // no scan of it can be shown: made anew, empty, they would
+                // only open a project that has nothing to show.
+                TellDamage(sPath, damage +
+                                      ", so none of its scans can be shown and it is not opened. The file is "
+                                      "left as it was: what it holds stays in it.");
+                if (pToldWhy) *pToldWhy = true;
                 return false;
             }
             // A file of another version, older or newer, gets this version's
@@ -522,7 +566,10 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
             const bool otherVersion = stored ? *stored != RunningVersion() : !cn.IsReadOnly();
             if (otherVersion || (!cn.IsReadOnly() &&
                                  (!lost.empty() || !modScans::HasScanState(cn) || !HasProjectIndexes(cn)))) {
-                if (!ReviseDatabase(cn) && !lost.empty()) return false;  // told by ReviseDatabase
+                if (!ReviseDatabase(cn) && !lost.empty()) {
+                    if (pToldWhy) *pToldWhy = true;  // by ReviseDatabase
+                    return false;
+                }
             }
             if (!damage.empty())
                 TellDamage(sPath,
@@ -534,8 +581,12 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access) {
                                "Everything else opens as it was.");
             // Scans a stopped rescan left half-made go now, so nothing can
             // take them for the current scan; a scan marked unfinished that
-            // holds descriptions of its own stays.
-            modScans::RemoveIncompleteScans(cn, kModule);
+            // holds descriptions of its own stays. Its rows are read as every
+            // reader of the project reads them (a value of the wrong type
+            // read as empty and logged), so it is judged as the window then
+            // judges it.
+            cn.SetBadValueHandler(store::Project::BadValueLogger());
+            modScans::RemoveIncompleteScans(cn, kModule, pairing);
             bResult = true;
         }
         rs.Close();

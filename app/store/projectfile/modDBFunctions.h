@@ -11,6 +11,9 @@
 namespace db {
 class Connection;
 }
+namespace modScans {
+class TextPairing;
+}
 namespace store {
 class ProjectLock;
 }
@@ -87,18 +90,25 @@ void SetEngineMissingWindow(std::function<void()> show);
 
 // True when sPath is a project database of this program (its Version row
 // rewritten to this version when it names another, older or newer, and rid
-// of the scans stopped rescans left, copies of the complete scans before
-// them: see modScans::RemoveIncompleteScans); the caller may then open it as its
+// of the scans stopped rescans left, copies of the scans before them, judged
+// element by element by `pairing`: see modScans::RemoveIncompleteScans); the
+// caller may then open it as its
 // project, whose current scan is modScans::ChooseScan's. Nothing of the
 // open project changes here. Refusals are silent except a database without
 // a Version table, which is logged. A project file whose version cannot be
 // read, or that lost tables, is told of once in words naming the damage; its
 // version is written anew and the lost tables are made anew, empty (a file
 // that cannot be written and lost a table is refused).
+// A file that lost the list of its scans (Sites) or their folders and files
+// (FileStructure) has no scan to show: it is told of once and refused, left
+// as it was.
 // `access` ReadOnly opens the file read-only whatever its permissions (as the
 // engine opens a file the process may not write; root may write anything).
+// `pToldWhy`, when given, is set when a refusal was told in a box of its own
+// (a damaged project), so the caller adds none.
 enum class FileAccess { AsPermitted, ReadOnly };
-bool IsThisAValidProjectDatabase(const std::string& sPath, FileAccess access = FileAccess::AsPermitted);
+bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
+                                 FileAccess access = FileAccess::AsPermitted, bool* pToldWhy = nullptr);
 
 // Writes this program's Version row and adds the tables the file lacks (the
 // option tables of older files; the tables a damaged file lost, empty), the

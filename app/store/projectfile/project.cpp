@@ -39,8 +39,9 @@ std::string NormalProjectPath(const std::string& sGiven) {
     return out;
 }
 
-Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock) {
-    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile)) {
+Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPairing& pairing,
+                        ProjectLock lock) {
+    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, pairing)) {
         lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
         throw zv::Error(zv::err::kNotADatabase,
                         "The file '" + sProjectFile + "' is not a valid Quillmark database.");
@@ -48,7 +49,7 @@ Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock) {
     const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
     db::Connection cn;
     file.Open(cn);
-    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile);
+    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, pairing);
     if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
     // No one to tell here (a tool): the log says which scan is shown, and why.
     if (!choice.sNotice.empty())

@@ -11,6 +11,10 @@
 #include "app/store/projectfile/projectlock.h"
 #include "platform/db/db.h"
 
+namespace modScans {
+class TextPairing;
+}
+
 namespace store {
 
 // The one spelling of a project file that its lock, its database and the
@@ -30,7 +34,9 @@ class Project;
 // words when the file is no project (the lock then withdrawn, so no lock
 // file is left beside it) or holds no scan to show. A scan shown that is
 // marked unfinished (kept for the descriptions it holds) is named in the log.
-Project OpenAtShownScan(const std::string& sProjectFile, ProjectLock lock = {});
+// `pairing` judges scans marked unfinished (modScans::TextPairing).
+Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPairing& pairing,
+                        ProjectLock lock = {});
 
 class Project {
 public:
@@ -55,6 +61,9 @@ public:
     const ProjectLock* Lock() const { return lock_.get(); }
     // True when this project holds the lock of the project file sProjectFile.
     bool Guards(const std::string& sProjectFile) const { return lock_ && lock_->Guards(sProjectFile); }
+    // True when the file at sProjectFile is the project file this project's
+    // lock holds.
+    bool HoldsFile(const std::string& sProjectFile) const { return lock_ && lock_->HoldsFile(sProjectFile); }
 
     // The connection string of the project file, built at each call.
     std::string ConnectionString() const;

@@ -4,16 +4,16 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "app/store/projectfile/kernellocks.h"
 #include "platform/core/messages.h"
+#include "platform/core/sitefile.h"
 
 namespace store {
 
@@ -42,75 +42,12 @@ bool HoldsOnlyAHolder(int fd) {
     return digits == n || (digits > 0 && digits + 1 == n && buf[digits] == '\n');
 }
 
-// The kernel's list of locks, read whole; false when it cannot be read.
-// Large reads: the list changes between two reads of it (see KernelHolder),
-// and each read takes at most a page of it.
-bool ReadLockList(std::string& text) {
-    text.clear();
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-}
-
-// The process listed in `list` as holding a flock on the file st, or 0. A
-// line reads "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
-// line reads "1: -> FLOCK ..." and holds nothing.
-long ListedHolder(const std::string& list, const struct stat& st) {
-    size_t at = 0;
-    while (at < list.size()) {
-        size_t end = list.find('\n', at);
-        if (end == std::string::npos) end = list.size();
-        const std::string line = list.substr(at, end - at);
-        at = end + 1;
-        if (line.find("->") != std::string::npos) continue;
-        char kind[16], mode[16];
-        long pid = 0;
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor,
-                        &inode) != 6)
-            continue;
-        if (std::strcmp(kind, "FLOCK") == 0 && pid > 0 && major == ::major(st.st_dev) &&
-            minor == ::minor(st.st_dev) && inode == st.st_ino)
-            return pid;
-    }
-    return 0;
-}
-
-// The process that holds the lock on the file open as fd, as the kernel
-// lists it in /proc/locks; 0 when no holder is listed, -1 when the list
-// cannot be read. The kernel hands the list out a page at a time and finds
-// its place again by counting lines: a lock let go meanwhile above that
-// place (any process's, on any file) moves the lines up, and one line is
-// never handed out. A holder missing from a reading is looked for in
-// another; a lock that was just found taken is there while it is held.
-long KernelHolder(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -1;
-    constexpr int kReadings = 50;
-    std::string list;
-    for (int reading = 0; reading < kReadings; ++reading) {
-        if (!ReadLockList(list)) return -1;
-        if (const long holder = ListedHolder(list, st)) return holder;
-    }
-    return 0;
-}
-
 // Who holds the lock a take has just found taken. The kernel's list comes
 // first: a new holder writes its id into the file only after it has the
 // lock, so the file may still name the holder before it, or nobody. Without
 // the list, the id in the file counts while that process lives. 0: unknown.
 long FindHolder(int fd) {
-    const long listed = KernelHolder(fd);
+    const long listed = kernellocks::KernelHolder(fd);
     if (listed >= 0) return listed;
     const long written = WrittenHolder(fd);
     return written > 0 && (::kill(static_cast<pid_t>(written), 0) == 0 || errno == EPERM) ? written : 0;
@@ -119,6 +56,17 @@ long FindHolder(int fd) {
 void WriteHolder(int fd) {
     const std::string text = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+}
+
+// The project file a lock holds is kept out of the files this process reads
+// as the site's, while it holds it (zv::SiteFile::KeepOut).
+void KeepOutOfTheSite(int fd, bool keep) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (keep)
+        zv::SiteFile::KeepOut(st.st_dev, st.st_ino);
+    else
+        zv::SiteFile::LetIn(st.st_dev, st.st_ino);
 }
 
 std::string Quoted(const std::string& s) {
@@ -213,12 +161,12 @@ LockFileOpened OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
+ProjectLock ProjectLock::Take(const std::string& sProjectFile, const ProjectLock* mine) {
     // A link moved while the take runs leaves the path reaching another file
     // than the one its lock file was named for: the take begins again on
     // what the path reaches now.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        ProjectLock lock = TakeOnce(sProjectFile);
+        ProjectLock lock = TakeOnce(sProjectFile, mine);
         if (lock.status_ != Status::None) return lock;
     }
     ProjectLock lock;
@@ -230,12 +178,12 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile) {
     return lock;
 }
 
-ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
+ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile, const ProjectLock* mine) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
     lock.sLockFile_ = LockFileOf(sProjectFile);
     bool writable = false;
-    if (!lock.LockTheLockFile(writable)) return lock;
+    if (!lock.LockTheLockFile(writable, mine)) return lock;
     const bool foreign = lock.LetGoOfAForeignLockFile();
     // The project file itself, however the path reaches it; a read-only
     // folder has no lock file, but its project can still be held so.
@@ -266,7 +214,21 @@ ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile) {
     return lock;
 }
 
-bool ProjectLock::LockTheLockFile(bool& writable) {
+bool ProjectLock::ShareLockFileOf(const ProjectLock& mine) {
+    // The same open lock file, so the one lock: it stays taken while either
+    // holds it. Neither ever unlocks it (they close it), so neither takes it
+    // from the other; its content already names this process.
+    struct stat held {
+    }, there{};
+    if (mine.fd_ < 0 || ::fstat(mine.fd_, &held) != 0 || ::lstat(sLockFile_.c_str(), &there) != 0 ||
+        !SameFile(held, there))
+        return false;
+    fd_ = ::fcntl(mine.fd_, F_DUPFD_CLOEXEC, 0);
+    return fd_ >= 0;
+}
+
+bool ProjectLock::LockTheLockFile(bool& writable, const ProjectLock* mine) {
+    if (mine && ShareLockFileOf(*mine)) return true;
     // A refused take may remove the lock file it made (Withdraw): a lock
     // taken on a file no longer at its path is taken again on the one there.
     constexpr int kTries = 100;
@@ -345,10 +307,12 @@ bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
     // project whose first run never ended, removed from its path): the new
     // file is the project now.
     if (fileFd_ >= 0) {
+        KeepOutOfTheSite(fileFd_, false);
         ::flock(fileFd_, LOCK_UN);
         ::close(fileFd_);
     }
     fileFd_ = fd;
+    KeepOutOfTheSite(fileFd_, true);
     status_ = Status::Held;
     sProblem_.clear();
     return true;
@@ -375,6 +339,7 @@ ProjectLock::Cover ProjectLock::CoverNow() {
     }
     if (!LockOrRefuse(fd, "The project file " + Quoted(sProjectFile_))) return Cover::Refused;
     fileFd_ = fd;
+    KeepOutOfTheSite(fileFd_, true);
     return Cover::Done;
 }
 
@@ -423,12 +388,18 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
     return *this;
 }
 
+bool ProjectLock::HoldsFile(const std::string& sProjectFile) const {
+    struct stat mine {
+    }, theirs{};
+    return fileFd_ >= 0 && ::stat(sProjectFile.c_str(), &theirs) == 0 && ::fstat(fileFd_, &mine) == 0 &&
+           SameFile(mine, theirs);
+}
+
 bool ProjectLock::Guards(const std::string& sProjectFile) const {
     struct stat mine {
     }, theirs{};
     // The project file when it is there, else its lock file.
-    if (::stat(sProjectFile.c_str(), &theirs) == 0)
-        return fileFd_ >= 0 && ::fstat(fileFd_, &mine) == 0 && SameFile(mine, theirs);
+    if (::stat(sProjectFile.c_str(), &theirs) == 0) return HoldsFile(sProjectFile);
     if (fd_ < 0) return false;
     return ::fstat(fd_, &mine) == 0 && ::stat(LockFileOf(sProjectFile).c_str(), &theirs) == 0 &&
            SameFile(mine, theirs);
@@ -441,6 +412,7 @@ void ProjectLock::Release() {
         // of this process on it; a project's connections are done with it
         // before its last owner lets the lock go, and hold no engine lock
         // between statements.
+        KeepOutOfTheSite(fileFd_, false);
         ::flock(fileFd_, LOCK_UN);
         ::close(fileFd_);
     }

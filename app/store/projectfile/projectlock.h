@@ -21,7 +21,8 @@
 // on the project file is the one lock.
 //
 // Taking it never waits. Two takes in one process exclude each other too, so
-// a process must keep the one it has.
+// a process must keep the one it has, and hand it to a take of its own
+// (Take's `mine`) that may reach the same lock file.
 #include <string>
 
 namespace store {
@@ -46,7 +47,12 @@ public:
     ProjectLock& operator=(const ProjectLock&) = delete;
 
     // Tries once to take the lock of the project file `sProjectFile`.
-    static ProjectLock Take(const std::string& sProjectFile);
+    // `mine`: a lock this process holds already (the open project's). Where
+    // it holds the lock file beside the path, and the path reaches another
+    // project file than the one it holds or none (its file replaced by a
+    // copy, or removed), the take shares that lock file with it instead of
+    // finding it taken by this very process, and locks what is there now.
+    static ProjectLock Take(const std::string& sProjectFile, const ProjectLock* mine = nullptr);
 
     // The lock file of a project file: beside the file the path reaches,
     // symbolic links followed.
@@ -77,8 +83,12 @@ public:
     long Holder() const { return lHolder_; }
 
     // True when this object holds the lock of `sProjectFile` (however it is
-    // spelt or linked).
+    // spelt or linked): its project file, or where there is none, its lock
+    // file.
     bool Guards(const std::string& sProjectFile) const;
+    // True when the file at `sProjectFile` is the project file this object
+    // holds.
+    bool HoldsFile(const std::string& sProjectFile) const;
 
     void Release();
     // Releases a lock taken for a path that is then refused (no project is
@@ -91,10 +101,14 @@ private:
     // One try of Take; status None when the path was moved meanwhile. Its
     // steps: the lock file opened and locked, let go of when it is not
     // ours, and the project file locked.
-    static ProjectLock TakeOnce(const std::string& sProjectFile);
-    // The lock file opened and locked; false when refused (status and
-    // reason set). `writable`: ours to write the holder into.
-    bool LockTheLockFile(bool& writable);
+    static ProjectLock TakeOnce(const std::string& sProjectFile, const ProjectLock* mine);
+    // The lock file opened and locked, or shared with `mine` when that holds
+    // it; false when refused (status and reason set). `writable`: ours to
+    // write the holder into.
+    bool LockTheLockFile(bool& writable, const ProjectLock* mine);
+    // Shares the lock file `mine` holds when it is the one at this lock's
+    // name: true when shared.
+    bool ShareLockFileOf(const ProjectLock& mine);
     // What no lock file to open means (`error` from opening it); false when
     // refused, true for a folder that cannot be written.
     bool NoLockFile(int error);

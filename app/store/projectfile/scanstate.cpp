@@ -3,10 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
@@ -78,39 +75,15 @@ const char* const kScanTables[] = {"FileHRefProcedureRelations",
                                    "FileExt",
                                    "FileStructure"};
 
-// Tables that hold the user's texts, whether they have a short one, and how
-// a row reaches the file or folder it belongs to (as "f"): a FROM clause for
-// the table as "x".
+// Tables that hold the user's texts and whether they have a short one.
 struct TextTable {
     const char* table;
     bool hasShort;
-    const char* fromWithFile;
 };
 const TextTable kTextTables[] = {
-    {"FileStructure", true, "[FileStructure] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[PKID]"},
-    {"FileHRefs", true, "[FileHRefs] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"FileIncludes", false,
-     "[FileIncludes] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"FilePosts", true, "[FilePosts] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"FileProcedures", true,
-     "[FileProcedures] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"FileProcedureParams", false,
-     "[FileProcedureParams] x LEFT JOIN [FileProcedures] p ON p.[PKID]=x.[tblFileProceduresID] "
-     "LEFT JOIN [FileStructure] f ON f.[PKID]=p.[tblFileStructureID]"},
-    {"FileRedirects", true,
-     "[FileRedirects] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"DatabaseTables", true,
-     "[DatabaseTables] x LEFT JOIN [FileStructure] f ON f.[PKID]=x.[tblFileStructureID]"},
-    {"DatabaseFields", true,
-     "[DatabaseFields] x LEFT JOIN [DatabaseTables] t ON t.[PKID]=x.[tblDatabaseTablesID] "
-     "LEFT JOIN [FileStructure] f ON f.[PKID]=t.[tblFileStructureID]"}};
-
-// The place in the site of the file or folder "f" as a rescan pairs it: its
-// folder below the root and its name, letters in any case; "" for the root,
-// which always pairs with the root; Null when the row has no file.
-constexpr const char* kPlaceSql =
-    "(CASE WHEN f.[PKID] IS NULL THEN NULL WHEN f.[ParentID]=0 OR f.[FolderLevel]=0 THEN '' "
-    "ELSE lower(COALESCE(f.[RelationalURL],'') || COALESCE(f.[FileName],'')) END)";
+    {"FileStructure", true}, {"FileHRefs", true},      {"FileIncludes", false},
+    {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
+    {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
 
 // Whether a row of the table (as `alias`, "" for none) holds a text.
 std::string HasTextSql(const TextTable& t, const std::string& alias = "") {
@@ -136,66 +109,45 @@ struct ScanState {
     long site = 0;
     enum Flag { kComplete, kUnfinished, kUnknown } flag = kUnknown;
     bool counts = false;
-    // Marked unfinished: whether it is a copy of the complete scans before
-    // it (a killed rescan: every text it holds is held by one of them for
-    // the same file), and how many of its described rows hold a text none
-    // of them holds so.
+    // Marked unfinished: whether it is a copy of the scans that count before
+    // it (a stopped rescan: each of its texts is on the element of one of
+    // them that a rescan pairs it with), and how many of its described rows
+    // hold texts that no such element holds.
     bool copy = false;
-    long ownTexts = 0;
-    long texts = 0;  // its described rows
+    long long ownTexts = 0;
+    long long texts = 0;         // its described rows
+    std::vector<long> before;    // the scans that count before it, newest first
+    bool beforeComplete = true;  // each of them recorded as ended
 };
 
-// A described row's texts with its table and the place of its file, as one
-// key: the recordset's columns from `first` on are the place and the two
-// texts.
-std::string TextKey(std::size_t table, const db::Recordset& rs, int first) {
-    std::string key(1, static_cast<char>('A' + table));
-    for (int i = first; i < first + 3; ++i) {
-        const auto text = rs.OptionalText(i);
-        key += static_cast<char>(text ? '\x01' : '\x02');
-        key.append(text.value_or(std::string_view()));
-        key += '\0';
-    }
-    return key;
-}
-
-// Judges a scan marked unfinished against the scans that count before it:
-// its described rows whose texts none of them holds in the same table for
-// the same file or folder. A rescan copies each text to the element of the
-// same file it paired, so a stopped one holds none such; a text the user
-// wrote on another element than the one holding it before is the user's.
-void JudgeUnfinished(db::Connection& cn, ScanState& scan, const std::vector<long>& countingBefore) {
-    std::unordered_map<std::string, long> own;  // text key, rows holding it
-    auto select = [](const TextTable& t, const char* site) {
-        return std::string("SELECT x.[SiteID], ") + kPlaceSql + ", " +
-               (t.hasShort ? "x.[ShortDescription]" : "NULL") + ", x.[Description] FROM " + t.fromWithFile +
-               " WHERE (x.[SiteID]" + site + "?) AND " + HasTextSql(t, "x");
-    };
-    for (std::size_t i = 0; i < std::size(kTextTables); ++i) {
-        for (auto rs = cn.OpenRecordset(select(kTextTables[i], "="), {scan.site}); !rs.EOF_();
-             rs.MoveNext()) {
-            ++own[TextKey(i, rs, 1)];
-            ++scan.texts;
-        }
-    }
-    if (!own.empty() && !countingBefore.empty()) {
-        std::unordered_set<long> before(countingBefore.begin(), countingBefore.end());
-        for (std::size_t i = 0; i < std::size(kTextTables) && !own.empty(); ++i)
-            for (auto rs = cn.OpenRecordset(select(kTextTables[i], "<"), {scan.site});
-                 !rs.EOF_() && !own.empty(); rs.MoveNext())
-                if (before.count(static_cast<long>(rs.LongAt(0)))) own.erase(TextKey(i, rs, 1));
-    }
-    for (const auto& [key, rows] : own) scan.ownTexts += rows;
-    scan.copy = !countingBefore.empty() && scan.ownTexts == 0;
+// Judges a scan marked unfinished against the scans that count before it,
+// element by element: a rescan copies each text to the element it pairs
+// with the earlier one, so a stopped one holds no text that the element it
+// pairs with does not hold. A text the user wrote, also the same text as on
+// another element of the file, is the user's. Without a pairing (only where
+// no scan holds a text) every text would be the scan's own.
+void JudgeUnfinished(db::Connection& cn, ScanState& scan, const TextPairing* pairing) {
+    for (const TextTable& t : kTextTables)
+        scan.texts += cn.OpenRecordset(std::string("SELECT Count(*) FROM [") + t.table +
+                                           "] x WHERE (x.[SiteID]=?) AND " + HasTextSql(t, "x"),
+                                       {scan.site})
+                          .Field(0)
+                          .LongOrZero();
+    long long held = 0;
+    if (scan.texts > 0 && !scan.before.empty() && pairing)
+        held = std::clamp(pairing->TextsHeldBefore(cn, scan.site, scan.before), 0LL, scan.texts);
+    scan.ownTexts = scan.texts - held;
+    scan.copy = !scan.before.empty() && scan.ownTexts == 0;
 }
 
 // Every scan of the project, oldest first, judged: a scan whose run is
-// recorded as ended counts. One marked unfinished is a copy of the complete
-// scans before it where there are any and every text it holds is held by one
-// of them for the same file: it never counts. Any other (one whose end is not recorded as a
-// number, in a damaged file, or one marked unfinished that is no such copy)
-// counts by the rule for files made before the flag was.
-std::vector<ScanState> JudgeScans(db::Connection& cn) {
+// recorded as ended counts. One marked unfinished is a copy of the scans that
+// count before it where there are any and each text it holds is on the
+// element of one of them it pairs with: it never counts. Any other (one whose
+// end is not recorded as a number, in a damaged file, or one marked
+// unfinished that is no such copy) counts by the rule for files made before
+// the flag was.
+std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing) {
     const bool flagged = HasScanState(cn);
     const std::string flag = flagged ? "(CASE WHEN typeof([ScanComplete]) IN ('integer','real') THEN "
                                        "(CASE WHEN [ScanComplete]<>0 THEN 0 ELSE 1 END) ELSE 2 END)"
@@ -213,16 +165,35 @@ std::vector<ScanState> JudgeScans(db::Connection& cn) {
     }
     // The rule decides every scan but a copy, which never counts (a scan
     // marked unfinished that holds a text of its own holds a text, so the
-    // rule counts it).
-    std::vector<long> counting;
-    for (ScanState& scan : scans) {
-        if (scan.flag == ScanState::kUnfinished) {
-            JudgeUnfinished(cn, scan, counting);
+    // rule counts it). A scan marked unfinished with a complete scan after it
+    // is no stopped rescan left to remove (a rescan removes those before it
+    // begins): it is kept, and the rule decides it without pairing it again
+    // at every open.
+    std::size_t lastComplete = 0;  // one past the newest scan recorded as ended
+    for (std::size_t i = 0; i < scans.size(); ++i)
+        if (scans[i].flag == ScanState::kComplete) lastComplete = i + 1;
+    std::vector<const ScanState*> counting;  // oldest first
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        ScanState& scan = scans[i];
+        if (scan.flag == ScanState::kUnfinished && i >= lastComplete) {
+            for (auto it = counting.rbegin(); it != counting.rend(); ++it) {
+                scan.before.push_back((*it)->site);
+                scan.beforeComplete = scan.beforeComplete && (*it)->flag == ScanState::kComplete;
+            }
+            JudgeUnfinished(cn, scan, pairing);
             if (scan.copy) scan.counts = false;
         }
-        if (scan.counts) counting.push_back(scan.site);
+        if (scan.counts) counting.push_back(&scan);
     }
     return scans;
+}
+
+// "scan 3" or "scans 1 and 3", newest last.
+std::string ScansNamed(std::vector<long> scans) {
+    std::sort(scans.begin(), scans.end());
+    std::vector<std::string> names;
+    for (long s : scans) names.push_back(std::to_string(s));
+    return (scans.size() == 1 ? "scan " : "scans ") + modGenerel::ListInWords(names);
 }
 
 }  // namespace
@@ -239,22 +210,22 @@ void AddScanState(db::Connection& cn) {
     cn.Execute("UPDATE [Sites] SET [ScanComplete]=0 WHERE NOT " + LegacyComplete("[Sites].[PKID]"));
 }
 
-std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID) {
+std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, long lBeforeSiteID) {
     std::vector<long> out;
-    const std::vector<ScanState> scans = JudgeScans(cn);
+    const std::vector<ScanState> scans = JudgeScans(cn, &pairing);
     for (auto it = scans.rbegin(); it != scans.rend(); ++it)
         if (it->counts && (lBeforeSiteID <= 0 || it->site < lBeforeSiteID)) out.push_back(it->site);
     return out;
 }
 
-long LatestCompleteSiteID(db::Connection& cn) {
-    const std::vector<long> scans = CompleteScans(cn);
+long LatestCompleteSiteID(db::Connection& cn, const TextPairing& pairing) {
+    const std::vector<long> scans = CompleteScans(cn, pairing);
     return scans.empty() ? 0 : scans.front();
 }
 
-ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
+ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const TextPairing& pairing) {
     ScanChoice choice;
-    const std::vector<ScanState> scans = JudgeScans(cn);
+    const std::vector<ScanState> scans = JudgeScans(cn, &pairing);
     for (auto it = scans.rbegin(); it != scans.rend() && choice.lSiteID == 0; ++it) {
         if (!it->counts) continue;
         choice.lSiteID = it->site;
@@ -262,13 +233,22 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
         const std::string scan = "scan " + std::to_string(it->site);
         const std::string texts =
             std::to_string(it->ownTexts) + (it->ownTexts == 1 ? " description" : " descriptions");
-        choice.sNotice =
-            "The run of " + scan + " of the project '" + sProjectFile +
-            "' is recorded as not ended, but the scan is no copy of a complete scan: " +
-            (it->ownTexts > 0 ? "it holds " + texts + " that no complete scan before it holds"
-                              : "no complete scan comes before it, and its last pass was kept") +
-            ". It is kept and shown, as a scan whose end is not known; a rescan makes a complete scan that "
-            "carries its descriptions over.";
+        // A scan that counts with none before it holds texts or the sizes
+        // of a finished run; one with scans before it holds texts of its own,
+        // judged element by element.
+        const std::string why =
+            it->before.empty()
+                ? (it->ownTexts > 0
+                       ? "it holds " + texts + " that no complete scan before it holds"
+                       : std::string("no complete scan comes before it, and its last pass was kept"))
+                : "it holds " + texts +
+                      (it->beforeComplete ? " that no complete scan before it holds"
+                                          : " that the scans kept before it do not hold") +
+                      " for the same element";
+        choice.sNotice = "The run of " + scan + " of the project '" + sProjectFile +
+                         "' is recorded as not ended, but the scan is no copy of a complete scan: " + why +
+                         ". It is kept and shown, as a scan whose end is not known; a rescan makes a "
+                         "complete scan that carries its descriptions over.";
     }
     if (choice.lSiteID > 0) return choice;
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
@@ -299,17 +279,18 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile) {
 
 bool IsUnfinishedProject(db::Connection& cn) {
     if (!cn.TableExists("Sites")) return false;
-    if (!CompleteScans(cn).empty()) return false;
     for (const TextTable& t : kTextTables)
         if (!cn.OpenRecordset(std::string("SELECT 1 FROM [") + t.table + "] WHERE " + HasTextSql(t) +
                               " LIMIT 1")
                  .EOF_())
             return false;
-    return cn
-        .OpenRecordset(
-            "SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
-            "COALESCE([ShortDescription],'')<>'' LIMIT 1")
-        .EOF_();
+    if (!cn.OpenRecordset("SELECT 1 FROM [Sites] WHERE COALESCE([Description],'')<>'' OR "
+                          "COALESCE([ShortDescription],'')<>'' LIMIT 1")
+             .EOF_())
+        return false;
+    // No scan holds a text, so none needs pairing to be judged.
+    const std::vector<ScanState> scans = JudgeScans(cn, nullptr);
+    return std::none_of(scans.begin(), scans.end(), [](const ScanState& scan) { return scan.counts; });
 }
 
 void MarkScanComplete(db::Connection& cn, long lSiteID) {
@@ -340,25 +321,30 @@ bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char*
     }
 }
 
-bool RemoveIncompleteScans(db::Connection& cn, const char* sModule) {
+bool RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing) {
     try {
         if (cn.IsReadOnly() || !HasScanState(cn)) return true;
         // The list is read inside the transaction that deletes: no other
         // connection can complete or add a scan between the two.
         db::Transaction tr(cn);
         std::vector<ScanState> copies;
-        for (const ScanState& scan : JudgeScans(cn))
+        for (const ScanState& scan : JudgeScans(cn, &pairing))
             if (scan.copy) copies.push_back(scan);
         if (copies.empty()) return true;
         std::string removed;
         for (const ScanState& scan : copies) {
             const long long rows = DeleteScanRows(cn, scan.site);
+            // Each text is on the same element of a scan before it that stays.
+            const std::string holders = scan.beforeComplete
+                                            ? std::string("a complete scan before it")
+                                            : (scan.before.size() == 1 ? "" : "one of ") +
+                                                  ScansNamed(scan.before) + ", kept before it";
             removed += (removed.empty() ? "" : "; ") + std::string("scan ") + std::to_string(scan.site) +
                        " (" + std::to_string(rows) + (rows == 1 ? " row, " : " rows, ") +
                        (scan.texts == 0 ? std::string("no description")
                                         : std::to_string(scan.texts) +
                                               (scan.texts == 1 ? " description" : " descriptions") +
-                                              ", each held by a complete scan before it") +
+                                              ", each held for the same element by " + holders) +
                        ")";
         }
         tr.Commit();

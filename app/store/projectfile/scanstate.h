@@ -3,11 +3,12 @@
 // ScanComplete 0 and sets it to -1 as the very last act of the run, so a
 // rescan that was killed, ran out of disk or failed leaves a scan that never
 // counts: it is not the current scan, no rescan carries from it, and the next
-// open or rescan removes it. Such a scan is a copy of the complete scans
-// before it: what it holds of the user's, it took from them. A scan marked
-// unfinished that is no such copy (it holds descriptions no complete scan
-// before it holds, or no complete scan comes before it: the flag was
-// damaged) is never removed; it is judged as a scan whose end is not known.
+// open or rescan removes it. Such a scan is a copy of the scans that count
+// before it: what it holds of the user's, it took from them, each text from
+// the same element. A scan marked unfinished that is no such copy (one of its
+// texts is on no such element of the scans before it, or no scan that counts
+// comes before it: the flag was damaged) is never removed; it is judged as a
+// scan whose end is not known.
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,16 +54,32 @@ bool HasScanState(db::Connection& cn);
 // end. Throws on failure.
 void AddScanState(db::Connection& cn);
 
+// Which texts of a scan the scans before it hold for the same element, by
+// the pairing a rescan carries texts by (the scanner's carry-over gives it:
+// modFileAnalysis::RescanPairing). The judge of a scan marked unfinished asks
+// it, so "the same element" means one thing for both: the same file however
+// an earlier version stored its name, an element that moved within its file.
+class TextPairing {
+public:
+    virtual ~TextPairing() = default;
+    // How many described rows of scan lSiteID are paired, as a rescan that
+    // made them would pair them with the scans `earlier` (newest first), with
+    // a row holding exactly their texts. Only reads. Throws on failure.
+    virtual long long TextsHeldBefore(db::Connection& cn, long lSiteID,
+                                      const std::vector<long>& earlier) const = 0;
+};
+
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older
 // than that one. A scan recorded as ended counts; one marked unfinished that
-// is a copy of the complete scans before it (a stopped rescan: every text it
-// holds one of them holds, in the same table for the same file) does not. On a file without the
-// column, for a scan whose completion is not recorded as a number (a damaged
-// file), and for a scan marked unfinished that is no such copy, the rule of
-// AddScanState decides (so one that holds a text of its own counts).
-std::vector<long> CompleteScans(db::Connection& cn, long lBeforeSiteID = 0);
+// is a copy of the scans that count before it (a stopped rescan: each of its
+// texts is held by the element `pairing` pairs it with) does not. On a file
+// without the column, for a scan whose completion is not recorded as a number
+// (a damaged file), and for a scan marked unfinished that is no such copy,
+// the rule of AddScanState decides (so one that holds a text of its own
+// counts).
+std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, long lBeforeSiteID = 0);
 // The newest scan that counts; 0 when there is none.
-long LatestCompleteSiteID(db::Connection& cn);
+long LatestCompleteSiteID(db::Connection& cn, const TextPairing& pairing);
 
 // The scan a window or a tool shows of a project file: its newest complete
 // scan. Without one, lSiteID is 0 and sProblem says why and what the scans
@@ -75,7 +92,7 @@ struct ScanChoice {
     std::string sProblem;
     std::string sNotice;
 };
-ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile);
+ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const TextPairing& pairing);
 
 // True when no scan counts and no scan holds any text: a project whose first
 // run did not end, which may be replaced by a new one without loss.
@@ -93,12 +110,13 @@ long long DeleteScanRows(db::Connection& cn, long lSiteID);
 // failed (logged under sModule).
 bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule);
 
-// Deletes the scans marked unfinished that are copies of the complete scans
+// Deletes the scans marked unfinished that are copies of the scans that count
 // before them (see CompleteScans), in one transaction, and names each in the
-// log under sModule with its rows and descriptions, the count of them first.
-// Every other scan stays, counted or not. A file that cannot be written
-// (read-only) is left as it is. Returns false when the removal failed
-// (logged under sModule); the scans still do not count.
-bool RemoveIncompleteScans(db::Connection& cn, const char* sModule);
+// log under sModule with its rows and descriptions and which scans before it
+// hold them, the count of them first. Every other scan stays, counted or not.
+// A file that cannot be written (read-only) is left as it is. Returns false
+// when the removal failed (logged under sModule); the scans still do not
+// count.
+bool RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing);
 
 }  // namespace modScans

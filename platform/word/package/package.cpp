@@ -305,8 +305,17 @@ std::string ZipReason(zip_error_t* ze) {
     return why;
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw zv::Error(zv::err::kPathFileAccessError, "Path/File access error: " + what + " " + path);
+// The error number of a failure the zip library tells: a write that found
+// no room is a full disk.
+long ZipErrorNumber(zip_error_t* ze) {
+    return zip_error_system_type(ze) == ZIP_ET_SYS && zv::IsNoRoom(zip_error_code_system(ze))
+               ? zv::err::kDiskFull
+               : zv::err::kPathFileAccessError;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path,
+                       long number = zv::err::kPathFileAccessError) {
+    throw zv::Error(number, "Path/File access error: " + what + " " + path);
 }
 
 class Archive {
@@ -321,8 +330,9 @@ public:
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
             const std::string why = ZipReason(&ze);
+            const long number = ZipErrorNumber(&ze);
             zip_error_fini(&ze);
-            Fail("cannot create (" + why + ")", path);
+            Fail("cannot create (" + why + ")", path, number);
         }
     }
     ~Archive() {
@@ -371,7 +381,7 @@ public:
     void Close() {
         if (zip_close(za_) != 0) {
             const std::string why = ZipReason(zip_get_error(za_));
-            Fail("cannot write (" + why + ")", path_);
+            Fail("cannot write (" + why + ")", path_, ZipErrorNumber(zip_get_error(za_)));
         }
         za_ = nullptr;
     }
@@ -455,7 +465,8 @@ void WritePackage(const std::string& path, const PackageParts& parts) {
     if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path);
+        Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path,
+             zv::IsNoRoom(err) ? zv::err::kDiskFull : zv::err::kPathFileAccessError);
     }
     ::close(fd);
 }

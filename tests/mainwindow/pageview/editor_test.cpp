@@ -34,6 +34,7 @@
 #include "platform/db/db.h"
 #include "platform/html/sanitize.h"
 #include "tests/mainwindow/dialogtestenv.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -244,6 +245,34 @@ TEST_F(EditorTest, ClosingAsksOnlyAfterAChangeAndKeepsTheTextWhenTheSaveFails) {
         w.close();
     }));
     EXPECT_EQ(Questions(), 6);
+}
+
+// A save on a full disk says so in words, the number kept, and leaves the
+// editor open with the text as typed; the stored text stays as it was.
+TEST_F(EditorTest, ASaveOnAFullDiskSaysSoInWordsAndKeepsTheText) {
+    zvtest::TempDir mount;
+    const std::string folder = mount.Path();
+    const std::string made = project.DatabasePath();
+    const std::string why = zvtest::OnSmallFilesystem(folder, std::filesystem::file_size(made), [&] {
+        std::filesystem::copy_file(made, folder + modDBFunctions::kProjectFileName);
+        project = store::Project(folder + modDBFunctions::kProjectFileName, 1);
+        EXPECT_FALSE(Run(7, 0, [this, folder](frmEditHTML& w) {
+            Lower(w)->moveCursor(QTextCursor::End);
+            Type(Lower(w), " more");
+            const size_t before = messages.messages.size();
+            Press(w, "Save");
+            EXPECT_TRUE(w.isVisible());
+            ASSERT_EQ(messages.messages.size(), before + 1);
+            EXPECT_EQ(messages.messages.back().text,
+                      "3026 - The description could not be saved: the disk that holds \"" + folder +
+                          "Qmark.qmk\" is full. Your text is still in the editor.");
+            EXPECT_EQ(Plain(Lower(w)), "Full text more");
+            messages.answer = zv::MsgResult::No;
+            w.close();
+        }));
+        EXPECT_EQ(Stored("FileStructure", "Description", 7), kStoredFull);
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 // Save writes the changed pane and leaves the untouched one as stored; the

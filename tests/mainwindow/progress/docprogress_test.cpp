@@ -147,6 +147,9 @@ TEST_F(DocDialogTest, AFailingRunEndsClosable) {
     EXPECT_FALSE(dlg.Exec());
     ASSERT_EQ(boxes.messages.size(), 1u);
     EXPECT_NE(boxes.messages[0].text.find("3024"), std::string::npos);
+    // It ends saying so, in place of the words of its start.
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), website::FailedText());
+    EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(), website::FailedText());
 }
 
 // An end text that names the error log by its path is wider than the

@@ -12,6 +12,7 @@
 #include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 #include "tests/mainwindow/dialogtestenv.h"
 
@@ -112,6 +113,31 @@ TEST_F(ScanInDialogTest, NewProjectAndRescanRunToTheirEnd) {
     EXPECT_EQ(Count("SELECT Count(*) FROM Sites"), 2);
     EXPECT_EQ(treeBuiltFor, (std::vector<long>{first, first + 1}));
     EXPECT_TRUE(recorder.messages.empty()) << recorder.messages.front().text;
+}
+
+// A run that fails with an exception of its own ends saying so, in place of
+// the words of its start, its box from the error log.
+TEST_F(ScanInDialogTest, ARunThatFailsEndsSayingSo) {
+    for (bool rescan : {false, true}) {
+        SCOPED_TRACE(rescan);
+        recorder.messages.clear();
+        const ScanRun failing = [](store::IProgress&, const ScanTexts&) -> bool {
+            throw zv::Error(zv::err::kNotEnoughSpace, "database or disk is full");
+        };
+        frmScanningProgress dlg;
+        dialogtest::Watchdog(&dlg, 60000);
+        dlg.bInRescanMode = rescan;
+        dlg.SetRuns(failing, failing);
+        dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+        dlg.Launch("Test Site", QString::fromStdString(docs.Path()), QString::fromStdString(site.Path()),
+                   project);
+        const std::string said = std::string(rescan ? "The rescan was stopped; the project is as it was. "
+                                                    : "The project was not created. ") +
+                                 "Why is in " + modMain::ErrorLogNamed() + ".";
+        EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), said);
+        EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(), said);
+        EXPECT_EQ(recorder.messages.size(), 1u);
+    }
 }
 
 TEST_F(ScanInDialogTest, AVanishedSiteFolderEndsInAClosableDialog) {

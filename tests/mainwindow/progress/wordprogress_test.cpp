@@ -19,6 +19,7 @@
 #include "platform/core/systemerror.h"
 
 #include "app/mainwindow/progress/frmWordProgress.h"
+#include "app/store/errorlog.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/worddoc/wordfixture.h"
 
@@ -228,6 +229,7 @@ TEST_F(WordProgressTest, AFailingRunEndsClosableAndSaysSo) {
     dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
     EXPECT_TRUE(dlg.LaunchDialog());
     EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
+    EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(), worddoc::FailedText());
     ASSERT_EQ(recorder.messages.size(), 1u);  // the error log's box
     EXPECT_NE(recorder.messages[0].text.find("3024"), std::string::npos);
 }
@@ -255,6 +257,50 @@ TEST_F(WordProgressTest, AFailedRunShowsNoSuccessPictures) {
     EXPECT_EQ(FuncButton(dlg).text(), "OK");
     EXPECT_TRUE(dialogtest::StepMark(dlg, 0).pixmap().isNull());
     EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), 0);
+}
+
+// Every end of a run is said in words, none asking to wait; the finished
+// picture and the check mark come only with a document (a complete one, or
+// a cancelled run's): never over a run that failed, was refused or found
+// nothing to document.
+TEST_F(WordProgressTest, EveryEndSaysWhatHappenedAndOnlyADocumentIsMarkedFinished) {
+    struct Case {
+        worddoc::Outcome outcome;
+        std::string end, where;
+        bool finished;
+    } const cases[] = {
+        {worddoc::Outcome::Created, worddoc::kCreatedText, "The document is \"/d/Word/Documentation.docx\".",
+         true},
+        {worddoc::Outcome::Cancelled, worddoc::kCancelledText, "What was written is in \"/d/Word/x.docx\".",
+         true},
+        {worddoc::Outcome::Failed, worddoc::FailedText(), "No document was written.", false},
+        {worddoc::Outcome::Refused, worddoc::kRefusedText, "No document was written.", false},
+        {worddoc::Outcome::Nothing, worddoc::kNothingText, "No document was written.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        frmWordProgress dlg;
+        dialogtest::Watchdog(&dlg);
+        std::vector<QString> asked;
+        dlg.SetPictureProvider([&](const QString& key) {
+            asked.push_back(key);
+            return Picture(key);
+        });
+        dlg.SetRun([&c](store::IProgress& p, const std::atomic<bool>&) {
+            worddoc::RunResult r;
+            r.outcome = c.outcome;
+            r.sEndText = c.end;
+            r.sWhere = c.where;
+            if (c.finished) p.EndStep(0);
+            return r;
+        });
+        dialogtest::WhenRunEnded(&dlg, [&] { FuncButton(dlg).click(); });
+        EXPECT_TRUE(dlg.LaunchDialog());
+        EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), c.end);
+        EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(), c.where);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), QStringLiteral("FINISHED")), c.finished ? 1 : 0);
+        EXPECT_EQ(dialogtest::StepMark(dlg, 0).pixmap().isNull(), !c.finished);
+    }
 }
 
 // The form's places, frame and keys, read from the widgets (twips / 15).
@@ -394,10 +440,20 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_TRUE(dlg.LaunchDialog());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Failed);
-    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(), worddoc::FailedText());
+    // Said in words: the disk is full, the last document was kept.
+    const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
+    EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(),
+              "The documentation could not be created: " + full + ".");
+    EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(),
+              "The last complete document \"" + last + "\" is as it was.");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_NE(messages_.messages[0].text.find("No space left on device"), std::string::npos)
+    EXPECT_EQ(
+        messages_.messages[0].text.rfind(
+            "61 - The document could not be written: " + full + ". The last complete document was kept", 0),
+        0u)
         << messages_.messages[0].text;
+    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("No space left on device"),
+              std::string::npos);
     EXPECT_EQ(zvtest::ReadFile(last), "the last complete document");
 }
 

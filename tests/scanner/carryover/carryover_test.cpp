@@ -69,6 +69,23 @@ protected:
         return ok;
     }
 
+    // Whether the log names a described row of scan `from` left behind by
+    // scan `to`: its kind, values and file (`what`), then its row.
+    static bool NamesLeftBehind(const std::string& log, const std::string& what, long from, long to) {
+        const std::string head = "The texts of the " + what + " (";
+        const std::string tail = ") stay in scan " + std::to_string(from) + ": scan " + std::to_string(to) +
+                                 " has nothing that matches it.\n";
+        for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+            const size_t row = at + head.size(), end = log.find('\n', row);
+            const std::string rest = log.substr(row, end + 1 - row);  // "FileHRefs row 12" and the tail
+            if (rest.size() > tail.size() &&
+                rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0 &&
+                rest.find(" row ") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     store::NullProgress progress_;
     zvtest::TempDir runDocs_;
     std::string docFolder_;
@@ -334,10 +351,10 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     EXPECT_EQ(TextOf("FileProcedureParams", a), "kept too");
 
     const std::string log = Log();
-    std::vector<std::string> named;
+    std::vector<std::string> named;  // each without its row
     for (size_t p = log.find("The texts of the "); p != std::string::npos;
          p = log.find("The texts of the ", p + 1))
-        named.push_back(log.substr(p + 17, log.find(" stay in scan ", p) - p - 17));
+        named.push_back(log.substr(p + 17, log.rfind(" (", log.find(" stay in scan ", p)) - p - 17));
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, (std::vector<std::string>{
                          R"(file "gone.asp")",
@@ -348,9 +365,11 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
                          R"(procedure "Sub Old" of "page.asp")",
                      }))
         << log;
-    const std::string tail = "\" stay in scan " + std::to_string(s1) + ": scan " + std::to_string(s2) +
-                             " has nothing that matches it.";
-    EXPECT_NE(log.find("The texts of the file \"gone.asp" + tail), std::string::npos) << log;
+    EXPECT_NE(log.find("The texts of the file \"gone.asp\" (FileStructure row " + std::to_string(gone) +
+                       ") stay in scan " + std::to_string(s1) + ": scan " + std::to_string(s2) +
+                       " has nothing that matches it.\n"),
+              std::string::npos)
+        << log;
 }
 
 // The earlier scan's root is its own root folder whatever one value of its
@@ -567,12 +586,10 @@ document.write('<form name="f" action="'+C+'" method="post">');
 
     // What the page no longer holds stays behind, named in the log.
     const std::string log = Log();
-    const std::string tail = " of \"forum.asp\" stay in scan " + std::to_string(first) + ": scan " +
-                             std::to_string(second) + " has nothing that matches it.";
     for (const std::string left :
          {R"(link """)", R"(parameter "'new_page'" of "Function openWindow")",
           R"(parameter ""''"" of "Function Q")", R"(parameter "2" of "Function pages")"})
-        EXPECT_NE(log.find("The texts of the " + left + tail), std::string::npos) << left << "\n" << log;
+        EXPECT_TRUE(NamesLeftBehind(log, left + " of \"forum.asp\"", first, second)) << left << "\n" << log;
     // The link, and six pieces of parameter lists past their ends.
     EXPECT_EQ(zvtest::Occurrences(log, "The texts of the "), 7u) << log;
 }
@@ -674,11 +691,13 @@ response.Write "<form method=" & DblQt("get") & " name=" & DblQt("frmTwo") & " a
                 "Description) VALUES (?, ?, ?, '', ?, '', ?)",
                 {first, file, action, name, "form " + action});
     }
+    long firstRescan = 0;
     for (int round = 1; round <= 2; ++round) {
         const long before = project_.SiteID();
         ASSERT_TRUE(Run(false)) << Log();
         const long scan = project_.SiteID();
         ASSERT_GT(scan, before);
+        if (round == 1) firstRescan = scan;
         for (const Shape& shape : shapes) {
             const long file =
                 Scalar("SELECT PKID FROM FileStructure WHERE SiteID=? AND FileName=?", {scan, shape.file});
@@ -694,11 +713,34 @@ response.Write "<form method=" & DblQt("get") & " name=" & DblQt("frmTwo") & " a
     // Only the changed link stays behind, named once, by the first rescan.
     const std::string log = Log();
     EXPECT_EQ(zvtest::Occurrences(log, "The texts of the "), 1u) << log;
-    EXPECT_NE(
-        log.find("The texts of the link \"javascript:set_datetime('+d+')\" of \"changed.asp\" stay in scan " +
-                 std::to_string(first)),
-        std::string::npos)
+    EXPECT_TRUE(NamesLeftBehind(log, "link \"javascript:set_datetime('+d+')\" of \"changed.asp\"", first,
+                                firstRescan))
         << log;
+}
+
+// Alike rows of one file left behind (the same link written 19 times on a
+// page) are each named on a line of their own, by their row, and each value
+// as the row holds it, so it can be searched for in the project file.
+TEST_F(CarryOverTest, AlikeRowsLeftBehindAreEachNamedOnALineOfTheirOwn) {
+    long root = 0;
+    const long s1 = Scan(root);
+    const long page1 = AddRow(s1, root, 1, "", "page.asp", false);
+    const std::string href = R"(javascript:go(\'x\'))";
+    std::vector<long> links;
+    for (int i = 0; i < 19; ++i) links.push_back(Link(s1, page1, href, "", "TODO"));
+    const long s2 = Scan(root);
+    AddRow(s2, root, 1, "", "page.asp", false);
+    ASSERT_TRUE(Carry(s2, {s1})) << Log();
+    const std::string log = Log();
+    EXPECT_EQ(zvtest::Occurrences(log, "The texts of the "), links.size()) << log;
+    EXPECT_EQ(log.find("repeated"), std::string::npos) << log;
+    for (long id : links)
+        EXPECT_NE(log.find("The texts of the link \"" + href + "\" of \"page.asp\" (FileHRefs row " +
+                           std::to_string(id) + ") stay in scan " + std::to_string(s1) + ": scan " +
+                           std::to_string(s2) + " has nothing that matches it.\n"),
+                  std::string::npos)
+            << id << "\n"
+            << log;
 }
 
 }  // namespace

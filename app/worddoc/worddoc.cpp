@@ -280,12 +280,6 @@ private:
         if (outcome == Outcome::Created || outcome == Outcome::Cancelled) progress_.EndStep(0);
         progress_.Yield();
     }
-    short FileType(const std::string& ext) {
-        auto it = types_.find(ext);
-        if (it == types_.end())
-            it = types_.emplace(ext, modHTMLDocumentation::GetAnalyzeFileAsType(cn_, lSiteID_, ext)).first;
-        return it->second;
-    }
 
     db::Connection& cn_;
     long lSiteID_;
@@ -297,7 +291,6 @@ private:
     bool bIncompleteWritten_ = false;
     bool bDiskFull_ = false;  // a write found no room
     std::uint64_t lastSavedBody_ = 0;
-    std::map<std::string, short> types_;
     LeftOut leftOut_;
 };
 
@@ -429,7 +422,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 RowData row = ReadRow(rs);
                 row.Path = sPath;
                 bRead = true;
-                const short type = row.bIsFolder ? 0 : FileType(row.FileExt);
+                // The file's own type, as the tree and the website read it.
+                const short type = row.bIsFolder ? 0 : short(sitetree::FileTypeOf(rs["AnalyzeAsType"]));
                 result_.nUnreadable += sections.Write(row, type);
             } catch (const std::exception& e) {
                 // A document that could not write its own files ends the run;

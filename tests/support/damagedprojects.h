@@ -18,8 +18,9 @@ struct DamagedProject {
     const char* told;  // in the one box that tells of it
     bool opens;        // at the scan the copy was made of
     long moved = 0;    // how many keys up the damage moved that scan
-    // One value of the root folder's row damaged: it costs that value only,
-    // so every node, page, section and picture is there as before.
+    // One value of the root folder's row damaged, or the file types: it
+    // costs that value only, so every node, page, section and picture is
+    // there as before.
     bool rootValue = false;
 };
 
@@ -69,6 +70,10 @@ inline const std::vector<DamagedProject>& DamagedProjects() {
         {"the options table gone", "DROP TABLE [Options]", "its table Options is missing", true},
         {"the extended options table gone", "DROP TABLE [ExtendedOptions]",
          "its table ExtendedOptions is missing", true},
+        // Each file's row holds its type: the file types' table is read by
+        // the next scan only.
+        {"the file types' table gone", "DROP TABLE [FileExt]", "its table FileExt is missing", true, 0, true},
+        {"the file types' row of pages gone", "DELETE FROM [FileExt] WHERE FileExt='ASP'", "", true, 0, true},
         {"a database of another program", "DROP TABLE [Version];DROP TABLE [Sites];DROP TABLE [FileStructure]",
          "is not a valid Quillmark database", false},
         {"a root whose folder flag no number can hold", InTheRootsRow("IsFolder=1e308"), "", true, 0, true},

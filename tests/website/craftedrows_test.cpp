@@ -92,6 +92,10 @@ protected:
     long siteId = 0;
 };
 
+// Names of the fixture's elements, one of each kind that has a page: each
+// output shows each, unless a case leaves its row out.
+const char* const kMarkers[] = {"ShowCart", "Logout", "DrawMenu", "Customers", "City"};
+
 TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     int nodes = 0;
     {
@@ -354,11 +358,13 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
         if (d.rootValue) {
             // Every page and picture of the pristine project's website, and
-            // nothing left out of the document.
+            // nothing left out of the document, which shows every element.
             EXPECT_EQ(written(docs.Path()), pristineFiles);
             EXPECT_EQ(word.nLeftOut, 0);
             EXPECT_EQ(word.nUnreadable, 0);
             EXPECT_EQ(word.nMissingPictures, 0);
+            const std::string xml = zvtest::ReadPart(word.sDocFile, "word/document.xml");
+            for (const char* marker : kMarkers) EXPECT_NE(xml.find(marker), std::string::npos) << marker;
         }
     }
 }

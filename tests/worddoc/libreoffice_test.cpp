@@ -19,6 +19,7 @@
 #include "tests/worddoc/wordfixture.h"
 #ifdef ZV_WITH_SITEGEN
 #include "app/scanner/filepass.h"
+#include "app/scanner/references.h"
 #include "app/scanner/scanwalk.h"
 #include "bench/describegen.h"
 #include "bench/sitegenlib.h"
@@ -151,17 +152,17 @@ TEST_F(LibreOffice, PicturesStandWholeTablesRepeatTheirHeaderAndIndexPagesStandO
     cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {table + "</table>"});
     for (int k = 0; k < 5; ++k)
         cn.Execute(
-            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
-            "VALUES (?, 1, 12, ?, 'Sub')",
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) VALUES (?, 1, 12, ?, 'Sub', 1)",
             {30 + 2 * k, std::string("Draw")});
     for (int k = 0; k < 5; ++k)
         cn.Execute(
-            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) "
-            "VALUES (?, 1, 12, ?, 'Sub')",
+            "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) VALUES (?, 1, 12, ?, 'Sub', 1)",
             {31 + 2 * k, "Class_Initialize"});
     cn.Execute(
-        "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType) VALUES "
-        "(50, 1, 4, 'Draw', 'Function')");
+        "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+        "AnalyzeContainerFileAs) VALUES (50, 1, 4, 'Draw', 'Function', 2)");
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     std::string report;
@@ -233,6 +234,8 @@ struct GeneratedSite : zvtest::StoreTest {
         ASSERT_GT(siteId, 0);
         cn.OpenFile(file);
         modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
+        // Each file's type into its row, as the scan's reference pass writes it.
+        ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(cn, siteId));
     }
     void TearDown() override {
         cn.Close();

@@ -62,46 +62,53 @@ protected:
         Row(12, 1, false, 1, "second.asp", "ASP", "", 10);
         cn.Execute(
             "INSERT INTO FileProcedures (PKID, SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
-            "ShortDescription) VALUES (12, 1, 3, 'Main', 'Function', 'Entry'), (13, 1, 3, 'noArgs', 'Sub', "
-            "NULL), (14, 1, 3, 'alpha', 'Sub', NULL), (15, 1, 12, 'Main', 'Sub', NULL)");
+            "ShortDescription, AnalyzeContainerFileAs) VALUES (12, 1, 3, 'Main', 'Function', 'Entry', 1), "
+            "(13, 1, 3, 'noArgs', 'Sub', NULL, 1), (14, 1, 3, 'alpha', 'Sub', NULL, 1), "
+            "(15, 1, 12, 'Main', 'Sub', NULL, 1)");
         cn.Execute(
             "INSERT INTO FileProcedureParams (PKID, SiteID, tblFileProceduresID, Parametername, "
-            "Description) VALUES (5, 1, 12, 'a', '<i>first</i>'), (6, 1, 12, 'b', '')");
+            "Description, AnalyzeContainerFileAs) VALUES (5, 1, 12, 'a', '<i>first</i>', 1), "
+            "(6, 1, 12, 'b', '', 1)");
         cn.Execute(
-            "INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL) VALUES "
-            "(3, 1, 3, 'login.asp')");
+            "INSERT INTO FileRedirects (PKID, SiteID, tblFileStructureID, RelationalURL, "
+            "AnalyzeContainerFileAs) VALUES (3, 1, 3, 'login.asp', 1)");
         cn.Execute(
-            "INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, FormName) VALUES "
-            "(4, 1, 3, 'buy.asp', 'frmBuy')");
+            "INSERT INTO FilePosts (PKID, SiteID, tblFileStructureID, RelationalURL, FormName, "
+            "AnalyzeContainerFileAs) VALUES (4, 1, 3, 'buy.asp', 'frmBuy', 1)");
         cn.Execute(
-            "INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefType, HRefProcedureID) "
-            "VALUES (9, 1, 3, 'about.htm', 0, 0)");
+            "INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefType, HRefProcedureID, "
+            "AnalyzeContainerFileAs) VALUES (9, 1, 3, 'about.htm', 0, 0, 1)");
         cn.Execute(
             "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
             "AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 0)");
         cn.Execute(
-            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription) "
-            "VALUES (5, 1, 8, 'Orders', 'All orders'), (6, 1, 8, 'Empty', NULL)");
+            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription, "
+            "AnalyzeContainerFileAs) VALUES (5, 1, 8, 'Orders', 'All orders', 4), (6, 1, 8, 'Empty', NULL, "
+            "4)");
         cn.Execute(
             "INSERT INTO DatabaseFields (PKID, SiteID, tblDatabaseTablesID, FieldName, FieldType, "
-            "FieldSize, ShortDescription) VALUES (8, 1, 5, 'Name', 'TEXT', '50', 'Who'), "
-            "(9, 1, 5, 'Total', 'Currency', '0', NULL), (10, 1, 5, 'Note', 'text', '255', NULL)");
+            "FieldSize, ShortDescription, AnalyzeContainerFileAs) VALUES (8, 1, 5, 'Name', 'TEXT', '50', "
+            "'Who', 4), (9, 1, 5, 'Total', 'Currency', '0', NULL, 4), "
+            "(10, 1, 5, 'Note', 'text', '255', NULL, 4)");
     }
     void TearDown() override {
         zv::SetProgramFolder("");
         StoreTest::TearDown();
     }
 
+    // A row of the scan, of its extension's type as a scan writes it (a
+    // folder's is 0).
     void Row(long key, long parent, bool folder, long level, const std::string& name, const std::string& ext,
              const std::string& rel, double size, const std::string& shortDesc = "",
              const std::string& desc = "", long px = 0, long py = 0, const std::string& full = "") {
         cn.Execute(
             "INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, FileExt, "
-            "RelationalURL, FullURL, FileSize, ShortDescription, Description, ImagePixelsX, ImagePixelsY) "
-            "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "RelationalURL, FullURL, FileSize, ShortDescription, Description, ImagePixelsX, ImagePixelsY, "
+            "AnalyzeAsType) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "IFNULL((SELECT AnalyzeAsType FROM FileExt WHERE SiteID=1 AND FileExt=? AND ?=0), 0))",
             {key, parent, folder, level, name, ext, rel, full.empty() ? site.Path() + rel + name : full, size,
              shortDesc.empty() ? db::Value() : db::Value(shortDesc),
-             desc.empty() ? db::Value() : db::Value(desc), px, py});
+             desc.empty() ? db::Value() : db::Value(desc), px, py, ext, folder});
     }
 
     worddoc::RunResult Document(store::IProgress& progress) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/pages/modHTML.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modGenerel.h"
@@ -31,8 +32,9 @@ std::string Upper(std::string s) {
 }  // namespace
 
 SectionWriter::SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter,
-                             std::string sSiteRealRoot)
+                             std::string sSiteRealRoot, const sitetree::DocumentedRows& rows)
     : cn_(cn),
+      rows_(rows),
       doc_(doc),
       sel_(doc.Selection()),
       sFooter_(std::move(sFooter)),
@@ -140,27 +142,47 @@ void SectionWriter::Unreadable(const std::string& sHeading, int level, const std
     ItalicLine("(" + sWhat + " could not be read)");
 }
 
-// A table of a collection's items below a header row: nothing for an empty
-// collection. `fill` sets row i + 1 from item i.
-template <class Coll, class Fill>
-void ListTable(word::Selection& sel, const std::shared_ptr<Coll>& coll,
+namespace {
+
+template <class Record>
+long KeyOf(const Record& r) {
+    return r.PKID();
+}
+long KeyOf(const clsHref& r) {
+    return r.sHREFPKID();
+}
+
+// A collection's items, those the run documents where it documents their
+// kind (`kind`: none for includes, which the rule does not judge).
+template <class Coll>
+std::vector<typename Coll::Record> Shown(const std::shared_ptr<Coll>& coll,
+                                         const sitetree::DocumentedRows* rows, sitetree::RowKind kind) {
+    std::vector<typename Coll::Record> out;
+    if (!coll) return out;
+    for (const typename Coll::Record& item : *coll)
+        if (item && (!rows || rows->Documented(kind, KeyOf(*item)))) out.push_back(item);
+    return out;
+}
+
+// A table of items below a header row: nothing for none. `fill` sets row
+// i + 1 from item i.
+template <class Record, class Fill>
+void ListTable(word::Selection& sel, const std::vector<Record>& items,
                std::initializer_list<const char*> headers, Fill fill) {
-    const long count = coll ? coll->Count() : 0;
-    if (count == 0) return;
-    word::Table& table = sel.AddTable(static_cast<int>(count + 1), static_cast<int>(headers.size()));
+    if (items.empty()) return;
+    word::Table& table = sel.AddTable(static_cast<int>(items.size() + 1), static_cast<int>(headers.size()));
     int c = 1;
     for (const char* h : headers) {
         table.Cell(1, c).SetText(h);
         table.Cell(1, c).SetBold(true);
         ++c;
     }
-    for (long i = 1; i <= count; ++i) {
-        auto item = coll->Item(i);
-        if (item) fill(table, static_cast<int>(i + 1), *item);
-    }
+    for (std::size_t i = 0; i < items.size(); ++i) fill(table, static_cast<int>(i + 2), *items[i]);
     sel.GoToEnd();
     sel.InsertBreak(word::wdLineBreak);
 }
+
+}  // namespace
 
 // --- the sections --------------------------------------------------------------
 
@@ -172,6 +194,7 @@ long SectionWriter::Write(const RowData& row, short iType) {
     }
     switch (iType) {
         case 0:
+            if (rows_.HoldsElements(row.PKID)) return Page(row);
             GenericFile(row);
             return 0;
         case 1:
@@ -225,29 +248,32 @@ long SectionWriter::Page(const RowData& row) {
     Html(f.ShortDescription);
     sel_.TypeParagraph();
 
-    ListTable(sel_, f.IncludeFiles, {"Included files:", "Description:"},
+    const auto procedures = Shown(f.Procedures, &rows_, sitetree::RowKind::Procedures);
+    ListTable(sel_, Shown(f.IncludeFiles, nullptr, {}), {"Included files:", "Description:"},
               [&](word::Table& t, int r, const clsIncludeFile& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
                   Html(item.ShortDescription());
               });
-    ListTable(sel_, f.Posts, {"Submits to:", "When:"}, [&](word::Table& t, int r, const clsPost& item) {
-        t.Cell(r, 1).SetText(item.RelationalURL());
-        t.Cell(r, 2).Select();
-        Html(item.ShortDescription());
-    });
-    ListTable(sel_, f.HRefs, {"Reference to:", "When:"}, [&](word::Table& t, int r, const clsHref& item) {
-        t.Cell(r, 1).SetText(item.sHrefHREF());
-        t.Cell(r, 2).Select();
-        Html(item.sHREFShortDescription());
-    });
-    ListTable(sel_, f.Redirects, {"Redirects to:", "Description:"},
-              [&](word::Table& t, int r, const clsRedir& item) {
+    ListTable(sel_, Shown(f.Posts, &rows_, sitetree::RowKind::Forms), {"Submits to:", "When:"},
+              [&](word::Table& t, int r, const clsPost& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
                   Html(item.ShortDescription());
               });
-    ListTable(sel_, f.Procedures, {"Procedures:", "Description:"},
+    ListTable(sel_, Shown(f.HRefs, &rows_, sitetree::RowKind::Links), {"Reference to:", "When:"},
+              [&](word::Table& t, int r, const clsHref& item) {
+                  t.Cell(r, 1).SetText(item.sHrefHREF());
+                  t.Cell(r, 2).Select();
+                  Html(item.sHREFShortDescription());
+              });
+    ListTable(sel_, Shown(f.Redirects, &rows_, sitetree::RowKind::Redirects),
+              {"Redirects to:", "Description:"}, [&](word::Table& t, int r, const clsRedir& item) {
+                  t.Cell(r, 1).SetText(item.RelationalURL());
+                  t.Cell(r, 2).Select();
+                  Html(item.ShortDescription());
+              });
+    ListTable(sel_, procedures, {"Procedures:", "Description:"},
               [&](word::Table& t, int r, const clsProc& item) {
                   t.Cell(r, 1).SetText(item.ProcedureType() + " " + item.ProcedureName());
                   doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
@@ -260,9 +286,7 @@ long SectionWriter::Page(const RowData& row) {
     sel_.TypeParagraph();
 
     long unreadable = 0;
-    const long count = f.Procedures ? f.Procedures->Count() : 0;
-    for (long i = 1; i <= count; ++i)
-        if (auto proc = f.Procedures->Item(i)) unreadable += Procedure(proc->PKID());
+    for (const auto& proc : procedures) unreadable += Procedure(proc->PKID());
     return unreadable;
 }
 
@@ -284,7 +308,7 @@ long SectionWriter::Procedure(long lKey) {
     Html(p.Syntax);
     sel_.TypeParagraph();
     sel_.TypeParagraph();
-    ListTable(sel_, p.Parameters, {"Part", "Description"},
+    ListTable(sel_, Shown(p.Parameters, &rows_, sitetree::RowKind::Parameters), {"Part", "Description"},
               [&](word::Table& t, int r, const clsProcParams& item) {
                   t.Cell(r, 1).SetText(item.Parametername());
                   t.Cell(r, 2).Select();
@@ -355,7 +379,8 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     Label("Description: ");
     Html(d.ShortDescription);
     sel_.TypeParagraph();
-    ListTable(sel_, d.Tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
+    const auto tables = Shown(d.Tables, &rows_, sitetree::RowKind::Tables);
+    ListTable(sel_, tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
         t.Cell(r, 1).SetText(item.TableName());
         t.Cell(r, 2).Select();
         Html(item.ShortDescription());
@@ -365,10 +390,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     sel_.TypeParagraph();
 
     long unreadable = 0;
-    const long count = d.Tables ? d.Tables->Count() : 0;
-    for (long i = 1; i <= count; ++i) {
-        auto table = d.Tables->Item(i);
-        if (!table) continue;
+    for (const auto& table : tables) {
         Heading("Table: " + table->TableName(), 3);
         Line("Tablename: " + table->TableName());
         sel_.Font.Bold = false;
@@ -378,7 +400,8 @@ long SectionWriter::DatabaseFile(const RowData& row) {
         sel_.TypeParagraph();
         modHTML::TableData td;
         if (modHTML::ReadTable(cn_, table->PKID(), td)) {
-            ListTable(sel_, td.Fields, {"Field:", "Type:", "Description:", "Remarks:"},
+            ListTable(sel_, Shown(td.Fields, &rows_, sitetree::RowKind::Fields),
+                      {"Field:", "Type:", "Description:", "Remarks:"},
                       [&](word::Table& t, int r, const clsField& field) {
                           t.Cell(r, 1).SetText(field.FieldName());
                           const std::string type = Upper(field.FieldType()) == "TEXT"

@@ -9,6 +9,9 @@
 namespace db {
 class Connection;
 }
+namespace sitetree {
+class DocumentedRows;
+}
 
 namespace worddoc {
 
@@ -28,12 +31,16 @@ public:
     // sFooter: the project's footer, filtered once for the run
     // (modHTMLDocumentation::FilterFooter);
     // sSiteRealRoot: the site's resolved folder, the only one pictures are
-    // read from (store::SitePictures), each once a run.
-    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot);
+    // read from (store::SitePictures), each once a run; rows: the rows the
+    // run documents, the only elements its sections list and write.
+    SectionWriter(db::Connection& cn, word::Document& doc, std::string sFooter, std::string sSiteRealRoot,
+                  const sitetree::DocumentedRows& rows);
 
-    // The section of the row by its file-type code (folders: any code). A
-    // code other than 0 to 4 writes nothing. Returns the number of parts that
-    // could not be read (each has a line saying so in place of its content).
+    // The section of the row by its file-type code (folders: any code): a
+    // file of an unknown type (0) that holds documented elements is written
+    // as a page, as the website shows it. A code other than 0 to 4 writes
+    // nothing. Returns the number of parts that could not be read (each has
+    // a line saying so in place of its content).
     long Write(const RowData& row, short iType);
     // Pictures that could not be embedded so far (a picture row's, one a
     // description shows), each logged with its reason.
@@ -73,6 +80,7 @@ private:
     long DatabaseFile(const RowData& row);
 
     db::Connection& cn_;
+    const sitetree::DocumentedRows& rows_;
     word::Document& doc_;
     word::Selection& sel_;
     std::string sFooter_;

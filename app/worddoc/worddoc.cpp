@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
-#include <functional>
-#include <map>
+#include <memory>
 #include <vector>
 
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/errorlog.h"
@@ -129,36 +129,6 @@ RowData ReadRow(const db::Recordset& rs) {
     return r;
 }
 
-// Rows of the scan the document leaves out, by the reason the one rule of
-// placing gives (sitetree::LeftOutWhy): counted, and logged once each with
-// the first row's key, in the words the tree and the website use.
-struct LeftOut {
-    struct Tally {
-        long count = 0;
-        long first = 0;
-    };
-    // By reason, logged from kNoWay down (no way up, too deep, no parent).
-    std::map<int, Tally, std::greater<int>> byWhy;
-    void Note(int why, long key) {
-        Tally& t = byWhy[why];
-        if (t.count++ == 0) t.first = key;
-    }
-    long Report() const {
-        long all = 0;
-        for (const auto& [why, t] : byWhy) {
-            all += t.count;
-            modMain::LogErrorOnly(
-                kModule, kProcedure,
-                why == sitetree::kNoParent ? zv::err::kInvalidUseOfNull : zv::err::kElementNotFound,
-                std::to_string(t.count) +
-                    " row(s) of FileStructure left out of the document "
-                    "because they " +
-                    sitetree::LeftOutWhyText(why) + " (first: " + std::to_string(t.first) + ").");
-        }
-        return all;
-    }
-};
-
 class Run {
 public:
     Run(db::Connection& cn, long lSiteID, store::IProgress& progress, const std::atomic<bool>& cancel)
@@ -227,7 +197,14 @@ private:
     void Step() { store::StepProgress(progress_); }
     void End(Outcome outcome) {
         result_.outcome = outcome;
-        result_.nLeftOut = leftOut_.Report();
+        // The rows the rule leaves out, each kind and reason once in the
+        // log, in the words the tree and the website use: a complete
+        // document's.
+        if (rows_ && outcome == Outcome::Created) {
+            result_.nLeftOut = rows_->LeftOutCount();
+            rows_->LogLeftOut(
+                kModule, [](sitetree::RowKind) { return kProcedure; }, "document");
+        }
         progress_.SetProgressValue(progress_.ProgressMax());
         switch (outcome) {
             case Outcome::Created: {
@@ -238,7 +215,10 @@ private:
                 };
                 say(result_.nUnreadable, " element could not be read", " elements could not be read");
                 say(result_.nMissingPictures, " picture is missing", " pictures are missing");
-                say(result_.nLeftOut, " row was left out", " rows were left out");
+                // By kind, as many as the website counts.
+                if (result_.nLeftOut > 0)
+                    lost.push_back(rows_->LeftOutInWords() +
+                                   (result_.nLeftOut == 1 ? " was left out" : " were left out"));
                 if (result_.bFooterCut) lost.push_back("the footer was cut to what a footer holds");
                 result_.sEndText = lost.empty()
                                        ? std::string(kCreatedText)
@@ -291,7 +271,9 @@ private:
     bool bIncompleteWritten_ = false;
     bool bDiskFull_ = false;  // a write found no room
     std::uint64_t lastSavedBody_ = 0;
-    LeftOut leftOut_;
+    // The rows the document documents, by the rule the tree and the website
+    // follow; none before they are read.
+    std::unique_ptr<sitetree::DocumentedRows> rows_;
 };
 
 RunResult Run::Go(const std::string& sDocFolderIn) {
@@ -345,10 +327,12 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // Every row of the scan but its root, in the tree's order: a
         // folder's section, its own files, then its folders, each the same
         // way. A row the tree leaves out (no way up to the root, a second
-        // row without a parent, too deep) is left out here too, counted and
-        // named.
+        // row without a parent, too deep, an element its holder may not
+        // hold) is left out here too, counted and named.
         std::vector<std::int64_t> placed;
-        const sitetree::FolderDepths depths = sitetree::FolderDepths::Read(cn_, lSiteID_, &placed);
+        rows_ = std::make_unique<sitetree::DocumentedRows>(
+            sitetree::DocumentedRows::Read(cn_, lSiteID_, &placed));
+        const sitetree::FolderDepths& depths = rows_->Files();
         // Every row in key order, for those left out, walked after the
         // sections. Open from here on, it keeps the project read as one
         // while the sections read their rows, as a single walk of the rows
@@ -396,7 +380,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
 
-        SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot));
+        SectionWriter sections(cn_, doc, sFooter, store::ResolvedFolder(siteRoot), *rows_);
         Paths paths;
         int sinceSave = 0;
         bool bFailed = false;
@@ -451,23 +435,17 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         }
         result_.nMissingPictures = sections.MissingPictures();
         bComplete = !bFailed && walked == placed.size();
-        // Then the rows left out, in key order, each counted: they write
-        // nothing, so a cancel that came with the last section does not
-        // stop their count.
+        // Then the rows left out, in key order, each a step of the bar: they
+        // write nothing (the rule counted them), so a cancel that came with
+        // the last section does not stop them.
         if (bComplete)
             for (; !rest.EOF_(); rest.MoveNext()) {
-                const long key = static_cast<long>(rest["PKID"].LongOrZero());
-                const int depth = depths.Of(key);
-                if (depth >= 0) continue;
+                if (depths.Of(rest["PKID"].LongOrZero()) >= 0) continue;
                 if (!cancel_)
                     progress_.SetProgressDescription("Documenting: " + rest["RelationalURL"].TextOrEmpty() +
                                                      rest["FileName"].TextOrEmpty());
                 Step();
                 progress_.Yield();
-                // An excluded file is not missed, as the tree and the
-                // website do not miss it.
-                if (!sitetree::IsExcludedFile(rest["IsFolder"], rest["AnalyzeAsType"]))
-                    leftOut_.Note(depth, key);
             }
         rest.Close();
         if (bFailed) {

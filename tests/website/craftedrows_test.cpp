@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,6 +93,24 @@ protected:
     long siteId = 0;
 };
 
+// The rows an output says in the log that it left out, each line in the
+// words every output uses ("2 row(s) of FileProcedures left out of the
+// <output> because they ... (first: 12)."), the output's name taken out.
+std::multiset<std::string> LeftOutLines(const std::string& log, const std::string& output) {
+    std::multiset<std::string> lines;
+    const std::regex line("([0-9]+ row\\(s\\) of [A-Za-z]+ left out of the )" + output +
+                          "( because they [^\\n]*\\(first: -?[0-9]+\\)\\.)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        lines.insert((*it)[1].str() + "OUTPUT" + (*it)[2].str());
+    return lines;
+}
+
+long RowsIn(const std::multiset<std::string>& lines) {
+    long n = 0;
+    for (const std::string& l : lines) n += std::stol(l);
+    return n;
+}
+
 // Names of the fixture's elements, one of each kind that has a page: each
 // output shows each, unless a case leaves its row out.
 const char* const kMarkers[] = {"ShowCart", "Logout", "DrawMenu", "Customers", "City"};
@@ -104,60 +123,123 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         nodes = sitetree::SiteNodes::Read(cn, siteId).Count();
     }
 
+    // Every case runs through the tree, the website and the Word document:
+    // each leaves out the same rows (the crafted one and what hangs below
+    // it), counts them alike and names them in the same lines of the log.
     struct Case {
         const char* what;
         const char* table;
         const char* column;
         const char* value;
         const char* keySql;  // the crafted row's key, from its table
-        int lost;            // nodes the tree loses: the row itself, where it cannot be placed
-        int siteLost;        // rows the website leaves out, counted in its errors
-        int docLost;         // rows the document leaves out, counted apart
+        int left;            // rows each output leaves out, counts and names
+        const char* words;   // the same by kind, as the Word run's end text says them
+        int hidden;          // nodes the tree hides uncounted: a file of an excluded type
         bool logged;         // a value of the wrong type (a level is a number: nothing to log)
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
+        const char* gone;    // the kMarkers no output shows any more; the others all show
         const char* valueSql = nullptr;  // the value, read by this query instead
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", ""},
         {"a folder flag no number can hold", "FileStructure", "IsFolder", "1e308",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", ""},
+        // Read as a file of an unknown type, shown as a page, with all it holds.
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, true, true, "", ""},
+        {"a file type no type has", "FileStructure", "AnalyzeAsType", "77",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, true, true, "", ""},
         {"a size of text", "FileStructure", "FileSize", "huge",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, true, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, "", 0, true, false, "", ""},
         {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
-         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, 0, 0, false, false, "deep"},
+         "SELECT PKID FROM FileStructure WHERE FileName='deep'", 0, "", 0, false, false, "deep", ""},
         {"a file at a level below the root", "FileStructure", "FolderLevel", "-5",
-         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, 0, 0, false, false, "leaf.htm"},
+         "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, "", 0, false, false, "leaf.htm", ""},
         {"a procedure's file of text", "FileProcedures", "tblFileStructureID", "x",
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, true, true, ""},
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, true, true,
+         "", "DrawMenu"},
         {"a parameter's procedure of text", "FileProcedureParams", "tblFileProceduresID", "q",
-         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, 1, 0, true, true, ""},
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, "1 parameter", 0, true, true,
+         "", ""},
         {"a field's table of text", "DatabaseFields", "tblDatabaseTablesID", "t",
-         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, 1, 0, true, true, ""},
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, "1 field", 0, true, true, "", "City"},
         // An empty value where the runs need one: counted and named.
         {"a procedure of an empty file type", "FileProcedures", "AnalyzeContainerFileAs", nullptr,
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, 1, 0, false, false, ""},
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu"},
         {"a file without a parent", "FileStructure", "ParentID", nullptr,
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, false, false, "", ""},
         // A second row without a parent is no second root: left out by all.
         {"a file made a second root", "FileStructure", "ParentID", "0",
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, false, false, "", ""},
         {"a folder made a second root", "FileStructure", "ParentID", "0",
-         "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, 3, 2, false, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, "1 folder, 1 file and 1 link", 0, false,
+         false, "", ""},
         // A file of an excluded type has no node, page or section: a row
         // below it (here a page with its procedures, links and form) has no
         // way up, and its elements go with it.
         {"a page below a file of an excluded type", "FileStructure", "ParentID", nullptr,
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9, 9, 1, false, false, "",
-         "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout", "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
+        {"a page whose parent is missing, with its elements", "FileStructure", "ParentID", "999999",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        // Excluded in its own row only: the file is not missed, what it
+        // holds is.
+        {"a page excluded in its own row", "FileStructure", "AnalyzeAsType", "-1",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 8,
+         "2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 1, false, false, "",
+         "ShowCart,Logout"},
         // A key beyond what the project's keys hold would stand for another.
         {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",
-         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, false, false, "", ""},
+        {"a procedure whose key is -1", "FileProcedures", "PKID", "-1",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu"},
+        {"a procedure whose key is 0", "FileProcedures", "PKID", "0",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu"},
+        // Its fields name the key it had: they go with it.
+        {"a table whose key is beyond 2^31 - 1", "DatabaseTables", "PKID", "2147483648",
+         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+         false, "", "Customers,City"},
+        // A row that holds elements of no kind it can hold.
+        {"a procedure held by a folder", "FileProcedures", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE FileName='lib'"},
+        {"a procedure held by the site's root", "FileProcedures", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE ParentID=0"},
+        {"a procedure held by a picture", "FileProcedures", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'"},
+        {"a procedure held by a database file", "FileProcedures", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
+         "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE FileName='shop.mdb'"},
+        {"a table held by a page", "DatabaseTables", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+         false, "", "Customers,City", "SELECT PKID FROM FileStructure WHERE FileName='default.asp'"},
+        // An element whose scan is not its file's: its SiteID is damaged.
+        {"a procedure of a scan of text", "FileProcedures", "SiteID", "x",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, true, true,
+         "", "DrawMenu"},
+        {"a procedure of no scan, with its parameters", "FileProcedures", "SiteID", "-1",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 3, "1 procedure and 2 parameters",
+         0, false, false, "", "ShowCart"},
+        {"a field of an empty scan", "DatabaseFields", "SiteID", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, "1 field", 0, false, false, "", "City"},
+        // Each file's own row says its type: a damaged row of the file types
+        // costs nothing.
+        {"a row of the file types of text", "FileExt", "AnalyzeAsType", "zzz",
+         "SELECT PKID FROM FileExt WHERE FileExt='ASP'", 0, "", 0, false, false, "", ""},
+        {"a row of the file types excluded", "FileExt", "AnalyzeAsType", "-1",
+         "SELECT PKID FROM FileExt WHERE FileExt='ASP'", 0, "", 0, false, false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,10 +260,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",
                        {value, key});
         }
+        const std::string logFile = modMain::GetErrorLogFileName();
         const std::string where = std::string(c.table) + " row " + key + ", column " + c.column + ":";
-        auto logged = [&] {
-            return zvtest::Occurrences(zvtest::ReadFile(modMain::GetErrorLogFileName()), where);
-        };
+        auto logged = [&] { return zvtest::Occurrences(zvtest::ReadFile(logFile), where); };
         size_t seen = logged();
         // Each read logs the value at most once, however often it meets it.
         auto loggedOnce = [&](size_t expected) {
@@ -189,14 +270,30 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             EXPECT_EQ(now - seen, expected);
             seen = now;
         };
+        // What an output wrote to the log since `from`.
+        auto logSince = [&](size_t from) { return zvtest::ReadFile(logFile).substr(from); };
+        // Whether a marker shows: which ones are gone.
+        auto gone = [&](const std::string& marker) {
+            return ("," + std::string(c.gone) + ",").find("," + marker + ",") != std::string::npos;
+        };
 
         // The tree, as the window opens it.
+        size_t logAt = zvtest::ReadFile(logFile).size();
+        std::multiset<std::string> treeLines;
         {
             db::Connection cn;
             project.Open(cn);
             const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
             EXPECT_TRUE(tree.LevelWalkComplete());
-            EXPECT_EQ(tree.Count(), nodes - c.lost);
+            EXPECT_EQ(tree.Count(), nodes - c.left - c.hidden);
+            for (const char* marker : kMarkers) {
+                bool shows = false;
+                for (int i = 0; i < tree.Count(); ++i)
+                    shows = shows || tree.Text(i).find(marker) != std::string::npos;
+                EXPECT_EQ(shows, !gone(marker)) << "tree: " << marker;
+            }
+            treeLines = LeftOutLines(logSince(logAt), "tree");
+            EXPECT_EQ(RowsIn(treeLines), c.left);
         }
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
@@ -205,16 +302,19 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
+            logAt = zvtest::ReadFile(logFile).size();
             const website::RunResult r = RunSite(cn, docs, 3);
             EXPECT_TRUE(r.bWrote);
-            EXPECT_EQ(r.nErrors, c.siteLost);
-            if (c.siteLost > 0) {
-                EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
-                              .find(" row(s) of " + std::string(c.table) + " left out of the website because"),
-                          std::string::npos);
-            }
+            EXPECT_EQ(r.nErrors, c.left);
+            EXPECT_EQ(LeftOutLines(logSince(logAt), "website"), treeLines);
             EXPECT_LE(logged() - seen, 1u);
             seen = logged();
+            std::string pages;
+            for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+                if (e.path().extension() == ".htm" || e.path().extension() == ".js")
+                    pages += zvtest::ReadFile(e.path().string());
+            for (const char* marker : kMarkers)
+                EXPECT_EQ(pages.find(marker) != std::string::npos, !gone(marker)) << "website: " << marker;
             if (*c.shown) {
                 bool written = false;
                 for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
@@ -227,13 +327,25 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
+            logAt = zvtest::ReadFile(logFile).size();
             const worddoc::RunResult r = RunWord(cn, docs);
             EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
             EXPECT_EQ(r.nUnreadable, 0);
-            EXPECT_EQ(r.nLeftOut, c.docLost);
+            EXPECT_EQ(r.nLeftOut, c.left);
+            EXPECT_EQ(LeftOutLines(logSince(logAt), "document"), treeLines);
+            if (c.left > 0) {
+                EXPECT_NE(
+                    r.sEndText.find(std::string(c.words) + (c.left == 1 ? " was" : " were") + " left out"),
+                    std::string::npos)
+                    << r.sEndText;
+            } else {
+                EXPECT_EQ(r.sEndText.find("left out"), std::string::npos) << r.sEndText;
+            }
             EXPECT_LE(logged() - seen, 1u);
+            const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
+            for (const char* marker : kMarkers)
+                EXPECT_EQ(xml.find(marker) != std::string::npos, !gone(marker)) << "document: " << marker;
             if (*c.shown) {
-                const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
                 bool named = false;
                 const std::string name = c.shown;
                 for (const zvtest::Para& para : zvtest::BodyParagraphs(xml))
@@ -246,11 +358,11 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         if (c.logged && !c.treeReads) {
             EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
         }
-        // No box but the tree's word, once, that it left a row out.
-        ASSERT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u);
-        if (c.lost > 0) {
-            const std::string said = c.lost == 1 ? std::string("1 row of the project is")
-                                                 : std::to_string(c.lost) + " rows of the project are";
+        // No box but the tree's word, once, that it left rows out.
+        ASSERT_EQ(boxes.messages.size(), c.left > 0 ? 1u : 0u);
+        if (c.left > 0) {
+            const std::string said = c.left == 1 ? std::string("1 row of the project is")
+                                                 : std::to_string(c.left) + " rows of the project are";
             EXPECT_EQ(boxes.messages[0].text.rfind(said + " not shown in the tree", 0), 0u)
                 << boxes.messages[0].text;
         }

@@ -74,8 +74,8 @@ DocumentedRows::DocumentedRows(FolderDepths files, long lSiteID)
     }
 }
 
-DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID) {
-    DocumentedRows out(FolderDepths::Read(cn, lSiteID), lSiteID);
+DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline) {
+    DocumentedRows out(FolderDepths::Read(cn, lSiteID, outline), lSiteID);
     const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, lSiteID);
     for (int k = 1; k < kRowKindCount; ++k) {
         const RowKind kind = RowKind(k);
@@ -160,6 +160,10 @@ DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& 
     v.sealed = false;
     if (verdict < 0) Note(kind, verdict, key);
     if (verdict == kDocumented && kind == RowKind::Parameters) parameters_.emplace_back(holder, key);
+    // A file's elements come one after another: each file once, mostly.
+    if (verdict == kDocumented && holderKind == RowKind::Files &&
+        (holders_.empty() || holders_.back() != holder))
+        holders_.push_back(holder);
     out.verdict = verdict;
     return out;
 }
@@ -177,12 +181,20 @@ const DocumentedRows::Verdicts& DocumentedRows::Sealed(RowKind kind) {
         v.read.clear();
         v.sealed = true;
         if (kind == RowKind::Parameters) std::sort(parameters_.begin(), parameters_.end());
+        if (HolderKind(kind) == RowKind::Files) {
+            std::sort(holders_.begin(), holders_.end());
+            holders_.erase(std::unique(holders_.begin(), holders_.end()), holders_.end());
+        }
     }
     return v;
 }
 
 bool DocumentedRows::Documented(RowKind kind, std::int64_t key) const {
     return verdicts_[int(kind)].table.Find(key) == kDocumented;
+}
+
+bool DocumentedRows::HoldsElements(std::int64_t fileKey) const {
+    return std::binary_search(holders_.begin(), holders_.end(), fileKey);
 }
 
 long DocumentedRows::DocumentedParameters(std::int64_t procedureKey, std::int64_t* first) const {

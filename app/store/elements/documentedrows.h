@@ -48,9 +48,10 @@ public:
     DocumentedRows() = default;
     // The scan's files and folders, placed; no element judged yet.
     DocumentedRows(FolderDepths files, long lSiteID);
-    // Every row of the scan read and judged, for the runs. Throws what the
-    // reads throw.
-    static DocumentedRows Read(db::Connection& cn, long lSiteID);
+    // Every row of the scan read and judged, for the runs; `outline` as
+    // FolderDepths::Read gives it. Throws what the reads throw.
+    static DocumentedRows Read(db::Connection& cn, long lSiteID,
+                               std::vector<std::int64_t>* outline = nullptr);
 
     // One element row as the rule read it: its key, its holder's key, and
     // what the rule says of it (kDocumented, kExcludedType or a LeftOutWhy).
@@ -78,6 +79,9 @@ public:
     // Whether an element row is documented (false for a key no row of the
     // kind judged holds). Only after every row of the kind was read.
     bool Documented(RowKind kind, std::int64_t key) const;
+    // Whether a file holds any documented procedure, redirect, form, link or
+    // table.
+    bool HoldsElements(std::int64_t fileKey) const;
     // The documented parameters of a documented procedure, and the lowest
     // key among them.
     long DocumentedParameters(std::int64_t procedureKey, std::int64_t* first = nullptr) const;
@@ -115,6 +119,8 @@ private:
     Verdicts verdicts_[kRowKindCount];
     long leftOut_[kRowKindCount][kLeftOutWhyCount] = {};
     std::int64_t firstLeftOut_[kRowKindCount][kLeftOutWhyCount] = {};
+    // The files that hold documented elements, sorted once each kind is read.
+    std::vector<std::int64_t> holders_;
     // The documented parameters: their procedure's key and their own, sorted
     // once read.
     std::vector<std::pair<std::int64_t, std::int64_t>> parameters_;

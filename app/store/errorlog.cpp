@@ -184,8 +184,7 @@ std::string ErrorLog::FileName() const {
 }
 
 std::string ErrorLog::LastFileName() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastFile_.empty() ? LogFileName(clock_()) : lastFile_;
+    return FileName();
 }
 
 void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,

@@ -152,6 +152,9 @@ TEST_F(ErrorLog, RepeatsAreSummedUpInTheFileOfTheirEntry) {
         modMain::ErrorLog log{[this] { return now; }};
         for (int i = 0; i < 5; ++i) log.LogErrorOnly("modFileAnalysis", "AnalyseFile", 5, "x");
         c.change();
+        // A message made before the entry it speaks of names the file the
+        // entry goes to.
+        EXPECT_EQ(log.LastFileName(), c.next);
         log.LogErrorOnly("modFileAnalysis", "AnalyseFile", 5, "x");
         const std::string first = Log("Err020315.ERR");
         EXPECT_EQ(first.substr(first.find('\n', first.find("#File")) + 1),

@@ -393,16 +393,21 @@ class BrowseDocumentation(unittest.TestCase):
         # word. In a wide and a narrow window, each file's page shows about
         # as soon as the page of the same letters as ordinary words does,
         # measured beside it so a busy machine slows both (with a zero-width
-        # space for each break, the A's took 5.6 to 6.3 s at 1,280 px on a
-        # quiet machine against 0.2 to 2.6 s for the words); the word wraps
-        # inside the page in all five places, and a copy of it holds its
-        # letters alone.
+        # space for each break, the A's took 238 s at 1,280 px against 8.6 s
+        # for the words, and a copy of either word held the spaces); the word
+        # wraps inside the page in all five places, and a copy of it holds
+        # its letters alone.
         words = {"latin": ("A", 300000), "cyrillic": ("\u0430-\u044f", 153600)}
         for width in (1280, 600):
             for script, (letters, count) in words.items():
                 with self.subTest(width=width, letters=script):
-                    ordinary, _ = self.show(r"zv\d+_%swords\.htm" % script, width)
-                    elapsed, state = self.show(r"zv\d+_%sword\.htm" % script, width)
+                    # The better of two turns of each, taken in turn, so a
+                    # moment's load on the machine does not decide.
+                    ordinary = elapsed = float("inf")
+                    for _ in range(2):
+                        ordinary = min(ordinary, self.show(r"zv\d+_%swords\.htm" % script, width)[0])
+                        seconds, state = self.show(r"zv\d+_%sword\.htm" % script, width)
+                        elapsed = min(elapsed, seconds)
                     print("%d px, %s: the word %.2f s, ordinary words %.2f s" % (width, script, elapsed, ordinary),
                           file=sys.stderr)
                     self.assertLess(elapsed, 3 * ordinary + 1.5,

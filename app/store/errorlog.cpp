@@ -75,7 +75,7 @@ std::size_t InvisibleAt(std::string_view t, std::size_t i, unsigned& cp) {
         ((b(2) >= 0x8B && b(2) <= 0x8F && b(2) != 0x8C && b(2) != 0x8D) || (b(2) >= 0xA8 && b(2) <= 0xAE)))
         return 3;  // U+200B, U+200E, U+200F, U+2028 to U+202E
     if (b(0) == 0xE2 && b(1) == 0x81 && ((b(2) >= 0xA0 && b(2) <= 0xA4) || (b(2) >= 0xA6 && b(2) <= 0xA9)))
-        return 3;  // U+2060 to U+2064, U+2066 to U+2069
+        return 3;                                                // U+2060 to U+2064, U+2066 to U+2069
     if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return 3;  // U+FEFF
     return 0;
 }
@@ -182,7 +182,7 @@ ErrorLog::~ErrorLog() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (last_.left == 0) return;
         const std::tm now = clock_();
-        AppendToLog(LogFileName(now), Summary(now, last_.module, last_.procedure, last_.left));
+        AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left));
     } catch (...) {
     }
 }
@@ -192,8 +192,7 @@ std::string ErrorLog::FileName() const {
 }
 
 std::string ErrorLog::LastFileName() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastFile_.empty() ? LogFileName(clock_()) : lastFile_;
+    return FileName();
 }
 
 void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
@@ -210,6 +209,14 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
                      std::to_string(zv::kVersionMinor) + "." + std::to_string(zv::kVersionRevision) + "\n";
             block += std::string("#File: ") + zv::kProgramFileName + "\n";
             headerWritten_ = true;
+        }
+        // A run of repeats is summed up in the file that holds its entry: a
+        // new day's file (or a log moved to another folder) starts afresh.
+        const std::string file = LogFileName(now);
+        if (!lastFile_.empty() && file != lastFile_) {
+            if (last_.left > 0)
+                AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left));
+            last_ = Repeats{};
         }
         const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
                           description = Escaped(sDescription);
@@ -232,10 +239,8 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
-        if (!block.empty()) {
-            lastFile_ = LogFileName(now);
-            AppendToLog(lastFile_, block);
-        }
+        lastFile_ = file;
+        if (!block.empty()) AppendToLog(file, block);
     } catch (...) {
     }
 }

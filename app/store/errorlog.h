@@ -43,7 +43,10 @@ public:
     long DiskFullEntries() const { return diskFull_.load(); }
     // Today's file, by this log's clock.
     std::string FileName() const;
-    // The file the last entry went to; today's file before the first.
+    // The file a message about a failure names: today's, where the entry of
+    // the failure goes (it may be logged only after the message is made),
+    // and where the last one went unless the day or the log's folder has
+    // changed since.
     std::string LastFileName();
 
 private:

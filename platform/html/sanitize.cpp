@@ -856,8 +856,6 @@ bool JoinsThePrevious(char32_t c) {
     return false;
 }
 
-constexpr const char* kZeroWidthSpace = "\xE2\x80\x8B";
-
 // The tags after which a browser starts a new line: the run ends there.
 bool EndsALine(std::string_view tag) {
     size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1, e = b;
@@ -872,7 +870,8 @@ std::string BreakLongWords(std::string_view filtered, std::size_t interval, std:
     if (interval == 0 || filtered.size() <= interval) return std::string(filtered);
     if (step == 0) step = interval;
     std::string out;
-    out.reserve(filtered.size() + filtered.size() / std::min(interval, step) * 3 + 16);
+    const std::string_view mark = kWordBreak;
+    out.reserve(filtered.size() + filtered.size() / std::min(interval, step) * mark.size() + 16);
     size_t run = 0;            // characters since the last blank, line or break
     size_t limit = interval;   // the run's length before its next break
     bool afterJoiner = false;  // the last character was a zero-width joiner
@@ -910,7 +909,7 @@ std::string BreakLongWords(std::string_view filtered, std::size_t interval, std:
             cp = CodePointAt(filtered, i, length);
         }
         if (run >= limit && ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * limit)) {
-            out += kZeroWidthSpace;
+            out += mark;
             run = 0;
             limit = step;
         }

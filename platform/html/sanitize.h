@@ -78,10 +78,16 @@ std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = null
 inline constexpr std::size_t kWordBreakInterval = 256;
 inline constexpr std::size_t kWordBreakStep = 16;
 
-// SanitizeDescription's output with a zero-width space (U+200B, a break
-// opportunity that every reader and the page document's parser take as
-// text) after the first `interval` characters of a run without a blank, and
-// then after every `step` characters of it. The run
+// The break opportunity: an element, not a character. A zero-width space
+// (U+200B) left a word of one repeated letter as slow to lay out as no
+// break at all, and a copy of the word carried one invisible character
+// every few letters. A WBR element adds nothing to the text, and the page
+// document's parser takes it written so as an empty element.
+inline constexpr const char* kWordBreak = "<wbr/>";
+
+// SanitizeDescription's output with kWordBreak after the first `interval`
+// characters of a run without a blank, and then after every `step`
+// characters of it. The run
 // goes on across inline tags (a tag between two letters does not end the
 // word for a browser) and ends at a blank, a zero-width space or a block's
 // tag; an entity counts as one character. No break falls inside a

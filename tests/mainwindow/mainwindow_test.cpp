@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "app/mainwindow/dialogs/frmSplash.h"
@@ -68,10 +69,20 @@ std::vector<std::string> ChildTexts(const sitetree::SiteNodes& n, int parent) {
     return out;
 }
 
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+// The window's delay between a click on a node and its page: the
+// program's own timer.
+QTimer* ClickTimer(frmMain& w) {
+    return w.findChild<QTimer*>("timerTreeDelay");
+}
+
+// Waits until the page of a pending click has come, however long a busy
+// machine makes the delay; returns at once when no click is pending.
+void WaitForTheClicksPage(frmMain& w) {
+    QTimer* timer = ClickTimer(w);
+    ASSERT_NE(timer, nullptr);
+    if (!timer->isActive()) return;
+    QSignalSpy fired(timer, &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(120000)) << "the click's delay never ended";
 }
 
 // ---- start-up -------------------------------------------------------------------
@@ -940,15 +951,27 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
     for (int r = 0; r < 3; ++r)
         keys.push_back(TreeModelOf(w)->index(r, 0, root).data(SiteTreeModel::KeyRole).toString());
     const QString before = w.ShownPageKey();
+    // The delay is the program's 300 ms, once. The test holds its clock
+    // while it clicks, so the clicks come within it however slow the
+    // machine, and then lets the 300 ms pass.
+    QTimer* timer = ClickTimer(w);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 300);
+    EXPECT_TRUE(timer->isSingleShot());
+    timer->setInterval(std::numeric_limits<int>::max());
     for (const QString& key : keys) {
         ASSERT_TRUE(w.SelectNodeByKey(key));
         w.trvSites_NodeClick(key);
+        EXPECT_TRUE(w.ClickTimerActive());
+        EXPECT_EQ(w.PendingNodeKey(), key);
     }
-    EXPECT_EQ(w.PendingNodeKey(), keys.back());
-    EXPECT_EQ(w.ShownPageKey(), before);  // nothing shown yet
-    Wait(150);
-    EXPECT_EQ(w.ShownPageKey(), before);
-    Wait(400);
+    QApplication::processEvents();
+    EXPECT_EQ(w.ShownPageKey(), before);  // nothing shown while the delay runs
+    QSignalSpy fired(timer, &QTimer::timeout);
+    timer->setInterval(0);  // restarts it, due now
+    ASSERT_TRUE(fired.wait(120000));
+    timer->setInterval(300);
+    EXPECT_EQ(fired.count(), 1);
     EXPECT_EQ(w.ShownPageKey(), keys.back());
     EXPECT_FALSE(w.ClickTimerActive());
     w.findChild<QTreeView*>("trvSites")->expandAll();
@@ -960,7 +983,7 @@ TEST_F(WindowTest, ClicksWithin300msShowOnePageOfTheLastNodeAndSelectingNeverReb
 TEST_F(WindowTest, ThePageRedrawnAfterASaveComesThroughTheClicksDelay) {
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(MakeProject())));
-    Wait(400);
+    WaitForTheClicksPage(w);
     const QModelIndex root = TreeModelOf(w)->index(0, 0);
     const QString key = TreeModelOf(w)->index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
     const QString before = w.ShownPageKey();
@@ -970,7 +993,7 @@ TEST_F(WindowTest, ThePageRedrawnAfterASaveComesThroughTheClicksDelay) {
     EXPECT_TRUE(w.ClickTimerActive());
     EXPECT_EQ(w.PendingNodeKey(), key);
     EXPECT_EQ(w.ShownPageKey(), before);
-    Wait(400);
+    WaitForTheClicksPage(w);
     EXPECT_EQ(w.ShownPageKey(), key);
 }
 
@@ -992,7 +1015,7 @@ TEST_F(WindowTest, ANodeWhoseRowIsGoneLeavesThePageAndTheHelpPaneAsTheyWere) {
     ASSERT_TRUE(help);
     const QString shown = w.ShownPageKey(), helpText = help->text();
     w.trvSites_NodeClick(gone);
-    Wait(400);
+    WaitForTheClicksPage(w);
     EXPECT_EQ(w.ShownPageKey(), shown);
     EXPECT_EQ(help->text(), helpText);
     EXPECT_TRUE(messages.messages.empty());  // logged, no box
@@ -1102,7 +1125,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         // A page of the old scan is on screen before the rescan.
         const QString oldFirst = w.FirstNodeKey();
         w.ShowNodeByKey(oldFirst.toStdString());
-        Wait(400);
+        WaitForTheClicksPage(w);
         ASSERT_EQ(w.ShownPageKey(), oldFirst);
         wintest::FinishScanDialog(withOK);
         w.mnuRescan_Click();
@@ -1114,7 +1137,7 @@ TEST_F(WindowTest, RescanRefusesAMissingRootAndOtherwiseShowsTheNewScanWhateverC
         // The new scan's page comes through the click's delay.
         EXPECT_TRUE(w.ClickTimerActive());
         EXPECT_EQ(w.PendingNodeKey(), newFirst);
-        Wait(400);
+        WaitForTheClicksPage(w);
         EXPECT_EQ(w.ShownPageKey(), newFirst);
         EXPECT_FALSE(w.NoSite());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -1177,7 +1200,7 @@ TEST_F(WindowTest, WebsiteCommandAlwaysReturnsToNormalMode) {
     // The selected node's page again, through the click's delay.
     EXPECT_TRUE(w.ClickTimerActive());
     EXPECT_EQ(w.PendingNodeKey(), w.SelectedKey());
-    Wait(400);
+    WaitForTheClicksPage(w);
     EXPECT_EQ(w.ShownPageKey(), w.SelectedKey());
 }
 

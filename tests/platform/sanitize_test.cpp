@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/html/html.h"
 #include "platform/html/sanitize.h"
@@ -179,6 +180,8 @@ const Case kCases[] = {
      "b",
      "a\xC2\xA0"
      "b"},
+    // What a page breaks long words with, copied from a page and pasted.
+    {"break opportunities of a page", "AAAA<wbr>BBBB<wbr/>CC<WBR></wbr>DD", "AAAABBBBCCDD"},
     {"plain text unchanged", "plain > text", "plain > text"},
     {"empty", "", ""},
 };
@@ -298,8 +301,8 @@ TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
     }
 }
 
-// Long words in a page: a break opportunity (a zero-width space, written
-// "|" below) once a run without a blank has gone on for a few characters
+// Long words in a page: a break opportunity (kWordBreak, written "|"
+// below) once a run without a blank has gone on for a few characters
 // (here 4), and then after every step (here 4 too, but for the one case
 // that shows a shorter step), counted as a browser sees the run.
 TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
@@ -352,13 +355,14 @@ TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
     };
     for (const auto& c : cases) {
         std::string want;
-        for (char ch : c.out) want += ch == '|' ? std::string("\xE2\x80\x8B") : std::string(1, ch);
+        for (char ch : c.out) want += ch == '|' ? std::string(html::kWordBreak) : std::string(1, ch);
         EXPECT_EQ(html::BreakLongWords(c.in, 4, c.step), want) << c.what;
     }
 }
 
 // A description of one word of 300 KB: broken once at the page's interval
-// and then at every step, its text and structure as they were.
+// and then at every step, its text and structure as they were, with
+// nothing added to the text (a copy of it holds only its letters).
 TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     std::string word;
     while (word.size() < 300 * 1024)
@@ -368,14 +372,17 @@ TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     const std::string filtered = html::SanitizeDescription("<p><b>" + word + "</b></p>");
     const std::string paged = html::BreakLongWords(filtered);
     const size_t characters = word.size() / 5 * 4;
-    const std::string zwsp = "\xE2\x80\x8B";
-    EXPECT_EQ(zvtest::Occurrences(paged, zwsp),
-              1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep);
+    const size_t breaks = 1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep;
+    EXPECT_EQ(zvtest::Occurrences(paged, html::kWordBreak), breaks);
     auto page = html::Document::Parse("<html><body><div id=\"d\"></div></body></html>");
     page->FindById("d").SetInnerHtml(paged);
-    std::string text = page->FindById("d").Text();
-    for (size_t at = text.find(zwsp); at != std::string::npos; at = text.find(zwsp, at)) text.erase(at, 3);
-    EXPECT_EQ(text, word);
+    const std::string text = page->FindById("d").Text();
+    EXPECT_EQ(text.size(), word.size());
+    EXPECT_TRUE(text == word);
+    // Each break an empty element where it was put, none holding the rest.
+    const std::vector<html::Element> marks = page->FindById("d").ElementsByTag("wbr");
+    EXPECT_EQ(marks.size(), breaks);
+    for (const html::Element& mark : marks) ASSERT_EQ(mark.InnerHtml(), "");
     EXPECT_TRUE(StaysInItsCell(paged));
     // An ordinary text gets nothing.
     const std::string ordinary =

@@ -167,6 +167,9 @@ TEST(DatabaseFileReaders, DamagedAndForeignFilesAreRefused) {
 // Readers that misbehave as a reader of a damaged file might.
 struct CrashingReader : dbfiles::IDatabaseFileReader {
     Schema ReadSchema(const std::string&) override {
+        // As the crash of a plain build: no handler of a sanitizer ends the
+        // child in its own way first.
+        std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
         return {};
     }

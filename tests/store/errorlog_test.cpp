@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +151,45 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
     EXPECT_EQ(boxes.messages.size(), 2u);
 }
 
+// A run of repeats is summed up in the file that holds its entry; the next
+// file (a new day's, or the log's in another folder) starts afresh, so each
+// file reads whole on its own.
+TEST_F(ErrorLog, RepeatsAreSummedUpInTheFileOfTheirEntry) {
+    const zvtest::TempDir other;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::string next;  // the next file
+        std::string time;  // the clock's time after the change
+    } cases[] = {
+        {"a new day", [&] { SetNow(Day(2002, 3, 16, 0, 0, 5)); }, dir.Path() + "Err020316.ERR", "00:00:05"},
+        {"another folder", [&] { zv::SetProgramFolder(other.Path()); }, other.Path() + "Err020315.ERR",
+         "14:03:27"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetNow(Day(2002, 3, 15, 14, 3, 27));
+        zv::SetProgramFolder(dir.Path());
+        std::filesystem::remove(dir.Path() + "Err020315.ERR");
+        modMain::ErrorLog log{[this] { return now; }};
+        for (int i = 0; i < 5; ++i) log.LogErrorOnly("modFileAnalysis", "AnalyseFile", 5, "x");
+        c.change();
+        // A message made before the entry it speaks of names the file the
+        // entry goes to.
+        EXPECT_EQ(log.LastFileName(), c.next);
+        log.LogErrorOnly("modFileAnalysis", "AnalyseFile", 5, "x");
+        const std::string first = Log("Err020315.ERR");
+        EXPECT_EQ(first.substr(first.find('\n', first.find("#File")) + 1),
+                  "14:03:27 modFileAnalysis, AnalyseFile: 5 - x\n"
+                  "14:03:27 modFileAnalysis, AnalyseFile: 5 - x\n"
+                  "14:03:27 modFileAnalysis, AnalyseFile: 5 - x\n" +
+                      c.time +
+                      " modFileAnalysis, AnalyseFile: 0 - The entry above was repeated 2 more times.\n");
+        EXPECT_EQ(zvtest::ReadFile(c.next), c.time + " modFileAnalysis, AnalyseFile: 5 - x\n");
+        EXPECT_EQ(log.LastFileName(), c.next);
+    }
+}
+
 // A run of repeats still open when the program ends is summed up by the
 // exit handler, which must still find the entry's texts (a child process
 // ends the way the program does).
@@ -239,7 +280,8 @@ TEST(TestRunLog, GoesToTheProcesssOwnFolderNeverBesideTheProgram) {
     const std::filesystem::path file = modMain::GetErrorLogFileName();
     EXPECT_TRUE(std::filesystem::equivalent(file.parent_path(), folder)) << file;
     EXPECT_NE(zvtest::ReadFile(file).find(entry), std::string::npos);
-    EXPECT_EQ(zvtest::ReadFile(zv::ProgramFolder() + file.filename().string()).find(entry), std::string::npos);
+    EXPECT_EQ(zvtest::ReadFile(zv::ProgramFolder() + file.filename().string()).find(entry),
+              std::string::npos);
 }
 
 TEST(Timestamps, FormatTable) {

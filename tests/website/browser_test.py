@@ -65,7 +65,7 @@ class BrowseDocumentation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="zvweb-")
-        out = subprocess.run([TOOL, cls.work], capture_output=True, text=True, timeout=120)
+        out = subprocess.run([TOOL, cls.work], capture_output=True, text=True, timeout=600)
         if out.returncode != 0:
             raise RuntimeError("the site was not written: " + out.stdout + out.stderr)
         lines = out.stdout.split("\n")
@@ -82,7 +82,10 @@ class BrowseDocumentation(unittest.TestCase):
         opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         cls.driver = webdriver.Chrome(service=service, options=opts)
-        cls.driver.set_page_load_timeout(30)
+        # A guard against a page that never comes, far beyond what a busy
+        # machine takes; the tests wait for each page's load.
+        cls.driver.set_page_load_timeout(600)
+        cls.driver.set_script_timeout(600)
 
     @classmethod
     def tearDownClass(cls):
@@ -92,7 +95,7 @@ class BrowseDocumentation(unittest.TestCase):
             shutil.rmtree(cls.work, ignore_errors=True)
 
     # --- helpers -----------------------------------------------------------
-    def wait(self, what, timeout=10):
+    def wait(self, what, timeout=600):
         return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda d: what())
 
     def tree(self):
@@ -352,15 +355,15 @@ class BrowseDocumentation(unittest.TestCase):
         finally:
             os.remove(injected)
 
-    def show(self, pattern):
-        """Loads the page whose name matches, in a narrow window, and lays it
-        out; returns the seconds it took, and the page's width, its view's
-        and where the marker's texts stand."""
+    def show(self, pattern, width):
+        """Loads the page whose name matches in a window `width` pixels wide
+        and lays it out; returns the seconds it took, and the page's width,
+        its view's, where the marker's texts stand and what a copy of its
+        short description holds (the selected text, and the text content)."""
         d = self.driver
         page = os.path.join(self.html, self.page(pattern))
         d.switch_to.default_content()
-        d.set_script_timeout(300)
-        d.set_window_size(600, 800)
+        d.set_window_size(width, 800)
         try:
             start = time.monotonic()
             d.get("file://" + page)
@@ -373,28 +376,118 @@ class BrowseDocumentation(unittest.TestCase):
                     holders.push(h ? (h.id || h.closest('table').id) : '');
                   }
                 requestAnimationFrame(function () { requestAnimationFrame(function () {
-                  done({width: width, view: document.documentElement.clientWidth, holders: holders}); }); });""")
+                  var short = document.getElementById('ShortDescription'), selection = getSelection();
+                  selection.selectAllChildren(short);
+                  var copied = selection.toString();
+                  selection.removeAllRanges();
+                  done({width: width, view: document.documentElement.clientWidth, holders: holders,
+                        copied: copied, text: short.textContent}); }); });""")
             return time.monotonic() - start, state
         finally:
             d.set_window_size(1200, 800)
 
     def test_a_word_of_300_kb_shows_at_once(self):
-        # A file and its three procedures are described by one unbroken word
-        # of 300 KB, of the letters a browser lays out slowest as one word.
-        # The file's page, in a narrow window, shows about as soon as the
-        # page of the same letters as ordinary words does, measured here
-        # beside it so a busy machine slows both (written as it was before
-        # the word was broken for the browser, the long word's page took 8 to
-        # 15 s against 0.5 to 1.2 s), and the word wraps inside the page in
-        # all five places.
-        ordinary, _ = self.show(r"zv\d+_ordinarywords\.htm")
-        elapsed, state = self.show(r"zv\d+_longword\.htm")
-        self.assertLess(elapsed, 3 * ordinary + 1.5,
-                        "the page of a 300 KB word took %.1f s to show, ordinary words %.1f s" %
-                        (elapsed, ordinary))
-        self.assertEqual(sorted(state["holders"]),
-                         ["FullDescription", "ShortDescription"] + ["tblProcedures"] * 3)
-        self.assertLessEqual(state["width"], state["view"])
+        # Files and their three procedures are described by one unbroken
+        # word of 300 KB: of capital A's (what base64 of zero bytes gives)
+        # and of Cyrillic letters, which a browser lays out slowest as one
+        # word. In a wide and a narrow window, each file's page shows about
+        # as soon as the page of the same letters as ordinary words does,
+        # measured beside it so a busy machine slows both (with a zero-width
+        # space for each break, the A's took 238 s at 1,280 px against 8.6 s
+        # for the words, and a copy of either word held the spaces); the word
+        # wraps inside the page in all five places, and a copy of it holds
+        # its letters alone.
+        words = {"latin": ("A", 300000), "cyrillic": ("\u0430-\u044f", 153600)}
+        for width in (1280, 600):
+            for script, (letters, count) in words.items():
+                with self.subTest(width=width, letters=script):
+                    # The better of two turns of each, taken in turn, so a
+                    # moment's load on the machine does not decide.
+                    ordinary = elapsed = float("inf")
+                    for _ in range(2):
+                        ordinary = min(ordinary, self.show(r"zv\d+_%swords\.htm" % script, width)[0])
+                        seconds, state = self.show(r"zv\d+_%sword\.htm" % script, width)
+                        elapsed = min(elapsed, seconds)
+                    print("%d px, %s: the word %.2f s, ordinary words %.2f s" % (width, script, elapsed, ordinary),
+                          file=sys.stderr)
+                    self.assertLess(elapsed, 3 * ordinary + 1.5,
+                                    "the page of a 300 KB word took %.1f s to show, ordinary words %.1f s" %
+                                    (elapsed, ordinary))
+                    self.assertEqual(sorted(state["holders"]),
+                                     ["FullDescription", "ShortDescription"] + ["tblProcedures"] * 3)
+                    self.assertLessEqual(state["width"], state["view"])
+                    for copy in ("copied", "text"):
+                        others = sorted(set(re.sub("[%s]" % letters, "", state[copy][:-len("WORDMARK")])))
+                        self.assertEqual(others, [], copy)
+                        self.assertEqual(len(state[copy]), count + len("WORDMARK"), copy)
+                        self.assertTrue(state[copy].endswith("WORDMARK"), copy)
+
+    def test_no_page_is_wider_than_its_window(self):
+        # Descriptions show pictures wider than a window (800 and 2,000 px;
+        # as they are, with a width and a height, with a width alone) in a
+        # page, in a list's cell and on the contents page. In a wide and a
+        # narrow window no page is wider than its window (the navigation
+        # tree's lines stay whole in a frame of their own), and each picture
+        # keeps its shape, and its size where that fits. A picture's own page
+        # shows it as before: at its size where it fits, else as wide as the
+        # page. (The pages of the 300 KB words are measured on their own.)
+        d = self.driver
+        pages = sorted(os.path.join(folder, n) for folder, _, files in os.walk(self.html) for n in files
+                       if n.endswith(".htm") and n not in ("default.htm", "tree.htm", "treeheader.htm")
+                       and not re.search(r"(?i)_(latin|cyrillic)words?\d?\.htm$", n))
+        self.assertGreater(len(pages), 40)
+        d.switch_to.default_content()
+        try:
+            for width in (1280, 600):
+                d.set_window_size(width, 800)
+                wider, pictures = [], {}
+                for path in pages:
+                    d.get("file://" + path)
+                    state = d.execute_script("""
+                        function own(i, name) { return parseInt(i.getAttribute(name), 10) || 0; }
+                        return {
+                          width: document.documentElement.scrollWidth,
+                          view: document.documentElement.clientWidth,
+                          pictures: Array.prototype.map.call(document.querySelectorAll(
+                              '.zvshort img, .zvfull img, .zvlist td img, dd img, #ThisImage img'), function (i) {
+                            // The width a block gives it (a list's cell gives what the table makes of it).
+                            var holder = i.closest('td, .zvshort, .zvfull, dd, #ThisImage'), room = 0;
+                            if (holder.tagName != 'TD') {
+                              var s = getComputedStyle(holder);
+                              room = holder.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+                            }
+                            return {src: i.getAttribute('src'), width: i.width, height: i.height,
+                                    natural: [i.naturalWidth, i.naturalHeight], own: [own(i, 'width'), own(i, 'height')],
+                                    room: room};
+                          })};""")
+                    name = os.path.relpath(path, self.html)
+                    if state["width"] > state["view"]:
+                        wider.append((name, state["width"], state["view"]))
+                    for p in state["pictures"]:
+                        if "wide" in p["src"]:
+                            pictures.setdefault(name, []).append(p)
+                self.assertEqual(wider, [], "at %d px" % width)
+                # The pictures of the pages that show them: a description's
+                # in a page, in a list's cell and on the contents page, and
+                # the pictures' own pages.
+                self.assertEqual(len([n for n in pictures if re.fullmatch(r"zv\d+_pictures\.htm", n)]), 1)
+                self.assertEqual(len([n for n in pictures if re.fullmatch(r"zvproc\d+_Pictured\.htm", n)]), 1)
+                self.assertIn("contents.htm", pictures)
+                self.assertEqual(len([n for n in pictures if re.search(r"_wide(800|2000)\.htm$", n)]), 2)
+                for name, shown in pictures.items():
+                    for p in shown:
+                        what = "%s at %d px: %r" % (name, width, p)
+                        natural_w, natural_h = p["natural"]
+                        self.assertGreater(natural_w, 0, what)  # loaded
+                        own_w = p["own"][0] or natural_w
+                        # Its shape: that of its own width and height, or its own.
+                        shape = p["own"][1] / own_w if all(p["own"]) else natural_h / natural_w
+                        self.assertLessEqual(abs(p["height"] - p["width"] * shape), 1, what)
+                        self.assertLessEqual(p["width"], own_w, what)
+                        if p["room"]:
+                            self.assertEqual(p["width"], min(own_w, p["room"]), what)
+        finally:
+            d.set_window_size(1200, 800)
 
     def test_a_description_table_is_a_table(self):
         d = self.driver

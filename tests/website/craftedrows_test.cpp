@@ -33,6 +33,7 @@
 #include "app/website/website.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/sanitizers.h"
 #include "platform/db/db.h"
 #include "tests/support/damagedprojects.h"
 #include "tests/support/testsupport.h"
@@ -725,9 +726,10 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
         ASSERT_GE(child, 0);
         if (child == 0) {
             // A run that kept a path per folder, or a way back per level and
-            // page, grew past this long before its end.
+            // page, grew past this long before its end. (The sanitizer build
+            // has no room under any such bound.)
             struct rlimit limit {1024L << 20, 1024L << 20};
-            ::setrlimit(RLIMIT_AS, &limit);
+            if (!zv::kAddressSanitizer) ::setrlimit(RLIMIT_AS, &limit);
             db::Connection cn;
             project.Open(cn);
             const website::RunResult site = RunSite(cn, docs, 2);

@@ -4,8 +4,10 @@
 // tries to run script, load a remote base or break the page around it, and
 // ends in a marker word the browser test looks for in its place. A
 // description shows pictures from inside and outside the site, and the
-// picture row's stored path leads outside it. A file and its three
-// procedures are described by one unbroken word of 300 KB.
+// picture row's stored path leads outside it. Files and their three
+// procedures are described by one unbroken word of 300 KB (of Latin and of
+// Cyrillic letters), and by the same letters as ordinary words; a file, a
+// procedure and the site by pictures wider than a window.
 // Prints the start page. The browser test browses what it wrote.
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,25 @@
 #include "app/website/website.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
+#include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
+
+namespace {
+
+bool Put(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// "latinword" -> "Latinword": the page's procedures are named after it.
+std::string Capitalised(std::string name) {
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -36,16 +56,21 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(doc);
     webtest::WriteSite(site);
     webtest::WriteOddNames(site);
-    std::FILE* wordy = std::fopen((site + "longword.asp").c_str(), "wb");
-    if (!wordy) return 1;
-    std::fputs("<%\nSub Wordy()\nEnd Sub\nSub Wordier()\nEnd Sub\nSub Wordiest()\nEnd Sub\n%>\n", wordy);
-    std::fclose(wordy);
-    // The same shape with the same letters as ordinary words: what the long
-    // word's page is measured against, on whatever machine runs the test.
-    std::FILE* plain = std::fopen((site + "ordinarywords.asp").c_str(), "wb");
-    if (!plain) return 1;
-    std::fputs("<%\nSub Plain()\nEnd Sub\nSub Plainer()\nEnd Sub\nSub Plainest()\nEnd Sub\n%>\n", plain);
-    std::fclose(plain);
+    // Pages whose descriptions hold one word of 300 KB, in Latin and in
+    // Cyrillic letters, and pages of the same letters as ordinary words:
+    // what the long words' pages are measured against, on whatever machine
+    // runs the test. Each file has three procedures.
+    for (const char* name : {"latinword", "latinwords", "cyrillicword", "cyrillicwords"}) {
+        std::string page = "<%\n";
+        for (int i = 1; i <= 3; ++i) page += "Sub " + Capitalised(name) + std::to_string(i) + "()\nEnd Sub\n";
+        if (!Put(site + name + ".asp", page + "%>\n")) return 1;
+    }
+    // Pictures wider than a window, and a page whose descriptions and whose
+    // procedure's short description (in the page's list) show them.
+    if (!Put(site + "images/wide800.gif", zvtest::WholeGif(800, 40)) ||
+        !Put(site + "images/wide2000.gif", zvtest::WholeGif(2000, 50)) ||
+        !Put(site + "pictures.asp", "<%\nSub Pictured()\nEnd Sub\n%>\n"))
+        return 1;
     const store::Project project = webtest::ScanSite(site, doc);
     const long id = project.SiteID();
     if (id == 0) return 1;
@@ -66,7 +91,8 @@ int main(int argc, char** argv) {
                                   "Written by <b>\"us\"</b>, it's ours" + crafted("FOOTERMARK"));
     db::Connection cn;
     project.Open(cn);
-    cn.Execute("UPDATE [Sites] SET [Description]=? WHERE [PKID]=?", {crafted("SITEMARK"), id});
+    cn.Execute("UPDATE [Sites] SET [Description]=? WHERE [PKID]=?",
+               {crafted("SITEMARK") + "<img src=\"images/wide2000.gif\">", id});
     cn.Execute(
         "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
         "[FileName]='default.asp'",
@@ -96,31 +122,46 @@ int main(int argc, char** argv) {
          id});
     cn.Execute("UPDATE [FileStructure] SET [FullURL]=? WHERE [SiteID]=? AND [FileName]='logo.gif'",
                {site + "images/../../secret/secret.gif", id});
-    // One word of 300 KB: Cyrillic letters in a fixed pseudo-random order,
-    // the kind a browser lays out slowest as one word; it ends in a marker.
-    std::string word, words;
-    for (unsigned long x = 1, n = 1; word.size() < 300 * 1024; x = x * 1103515245 + 12345, ++n) {
+    // One word of 300 KB of each: capital A's (what base64 of zero bytes
+    // gives) and Cyrillic letters in a fixed pseudo-random order; each ends
+    // in a marker. The ordinary words are the same letters, eight a word.
+    std::string latin(300000, 'A'), latins, cyrillic, cyrillics;
+    for (std::size_t at = 0; at < latin.size(); at += 8) latins += latin.substr(at, 8) + ' ';
+    for (unsigned long x = 1, n = 1; cyrillic.size() < 300 * 1024; x = x * 1103515245 + 12345, ++n) {
         const unsigned letter = 0x430 + static_cast<unsigned>((x >> 16) % 32);
         const char bytes[] = {static_cast<char>(0xC0 | (letter >> 6)), static_cast<char>(0x80 | (letter & 0x3F))};
-        word.append(bytes, 2);
-        words.append(bytes, 2);
-        if (n % 8 == 0) words += ' ';
+        cyrillic.append(bytes, 2);
+        cyrillics.append(bytes, 2);
+        if (n % 8 == 0) cyrillics += ' ';
     }
-    word += "WORDMARK";
-    words += "WORDMARK";
     // A file and its three procedures, each of both texts.
-    const auto describe = [&](const char* file, const char* procedures, const std::string& text) {
+    const auto describe = [&](const std::string& file, const std::string& text) {
         cn.Execute(
             "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
             "[FileName]=?",
-            {text, text, id, file});
-        cn.Execute(std::string("UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE "
-                               "[SiteID]=? AND [ProcedureName] IN ") +
-                       procedures,
-                   {text, text, id});
+            {text + "WORDMARK", text + "WORDMARK", id, file + ".asp"});
+        const std::string procedure = Capitalised(file);
+        cn.Execute(
+            "UPDATE [FileProcedures] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+            "[ProcedureName] IN (?, ?, ?)",
+            {text + "WORDMARK", text + "WORDMARK", id, procedure + "1", procedure + "2", procedure + "3"});
     };
-    describe("longword.asp", "('Wordy', 'Wordier', 'Wordiest')", word);
-    describe("ordinarywords.asp", "('Plain', 'Plainer', 'Plainest')", words);
+    describe("latinword", latin);
+    describe("latinwords", latins);
+    describe("cyrillicword", cyrillic);
+    describe("cyrillicwords", cyrillics);
+    // The wide pictures: as they are, and with a size of their own that
+    // keeps their shape or is no wider than the window.
+    cn.Execute(
+        "UPDATE [FileStructure] SET [ShortDescription]=?, [Description]=? WHERE [SiteID]=? AND "
+        "[FileName]='pictures.asp'",
+        {"<img src=\"images/wide2000.gif\">",
+         "<p><img src=\"images/wide800.gif\"></p><p><img src=\"images/wide2000.gif\" width=\"2000\" "
+         "height=\"50\"></p><p><img src=\"images/wide800.gif\" width=\"400\"></p>",
+         id});
+    cn.Execute(
+        "UPDATE [FileProcedures] SET [ShortDescription]=? WHERE [SiteID]=? AND [ProcedureName]='Pictured'",
+        {"<img src=\"images/wide800.gif\"> <img src=\"images/wide2000.gif\">", id});
     store::NullProgress progress;
     const website::RunResult r = website::DocumentSite(cn, id, doc, progress);
     std::printf("%s\n%d\n", r.sStartPage.c_str(), r.nErrors);

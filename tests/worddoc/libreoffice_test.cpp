@@ -71,17 +71,23 @@ TEST_F(LibreOffice, ConvertsToTextWithTitleHeadingsContentsAndIndex) {
     EXPECT_TRUE(std::regex_search(text, std::regex("\\nM\\n")));
 }
 
+// How long the layout check may run before it is taken for hung and ended:
+// a guard against a LibreOffice that never answers, far beyond what it
+// takes on a busy machine (the check waits for LibreOffice, not a time).
+constexpr int kLayoutCheckHangs = 1200;
+
 // Runs the layout check (tests/worddoc/lo_layout.py, python3-uno) on the
 // document with a LibreOffice profile of its own under the build tree; kills
-// it and everything it started when it takes longer than `seconds`. Returns
-// its exit status (-1: it did not end) and leaves its report in `report`.
+// it and everything it started when it runs longer than `seconds`, and
+// gives LibreOffice until a minute before then to answer. Returns its exit
+// status (-1: it did not end) and leaves its report in `report`.
 int LayoutCheck(const std::string& docx, const std::string& profile, int seconds, std::string& report,
                 const std::vector<std::string>& options = {}) {
     const std::string out = profile + ".out";
     std::filesystem::remove_all(profile);
     std::filesystem::create_directories(profile);
     std::vector<std::string> args = {"/usr/bin/python3", ZV_SOURCE_DIR "/tests/worddoc/lo_layout.py", docx,
-                                     profile, std::to_string(seconds / 2)};
+                                     profile, std::to_string(seconds - 60)};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -126,7 +132,7 @@ int LayoutCheck(const std::string& docx, const std::string& profile, int seconds
 TEST_F(LibreOffice, IndexEntriesKeepNameAndPagesOnOneLineOfTheirColumnBeforeAndAfterUpdateAll) {
     ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
     std::string report;
-    const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-layout", 300, report);
+    const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-layout", kLayoutCheckHangs, report);
     EXPECT_EQ(rc, 0)
         << report
         << "\n(soffice, python3-uno and pdftotext (poppler-utils) are part of the test dependencies)";
@@ -166,7 +172,7 @@ TEST_F(LibreOffice, PicturesStandWholeTablesRepeatTheirHeaderAndIndexPagesStandO
     const worddoc::RunResult r = Document();
     ASSERT_EQ(r.outcome, worddoc::Outcome::Created);
     std::string report;
-    const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-pictures", 300, report,
+    const int rc = LayoutCheck(DocFile(), ZV_BINARY_DIR "/lo-profile-pictures", kLayoutCheckHangs, report,
                                {"--pictures-whole", "--repeated-header=HEADCELL"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("pictures: 3,"), std::string::npos) << report;
@@ -260,7 +266,7 @@ TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
     std::string report;
     // The contents as written within a page of the updated ones, nine in ten
     // of them exact; every index entry on its leader, before and after.
-    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-generated", 480, report,
+    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-generated", kLayoutCheckHangs, report,
                                {"--contents-within=1", "--contents-exact=0.9", "--pictures-whole"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;
@@ -291,7 +297,7 @@ TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     const std::string file = WriteDocument();
     ASSERT_FALSE(file.empty());
     std::string report;
-    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-described", 480, report,
+    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-described", kLayoutCheckHangs, report,
                                {"--contents-within=1", "--contents-exact=0.8", "--pictures-whole"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;

@@ -16,6 +16,17 @@
 #include <QWebEngineView>
 
 #include "app/pages/render.h"
+#include "platform/core/sanitizers.h"
+
+#if ZV_ADDRESS_SANITIZER
+// The sanitizer build only: Qt WebEngine, as it tears a page down, frees an
+// object of its own with the size of another type, inside the system
+// library. AddressSanitizer's check of that (new-delete-type-mismatch) is
+// off in every program that shows pages; all its other checks stay on.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
 
 namespace pages {
 

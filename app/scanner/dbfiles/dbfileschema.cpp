@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/core/error.h"
+#include "platform/core/sanitizers.h"
 #include "platform/core/sitefile.h"
 
 namespace dbfiles {
@@ -250,10 +251,14 @@ Schema ReadSchemaIsolated(IDatabaseFileReader& reader, const std::string& path, 
         ::close(fds[0]);
         int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (devnull >= 0) ::dup2(devnull, STDERR_FILENO), ::dup2(devnull, STDOUT_FILENO);
-        // A damaged file may claim absurd sizes; keep the child's heap bounded.
-        rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(2048) * 1024 * 1024;
-        ::setrlimit(RLIMIT_DATA, &lim);
+        // A damaged file may claim absurd sizes; keep the child's heap
+        // bounded (but for the sanitizer build, which the bound leaves no
+        // room to work).
+        if (!zv::kAddressSanitizer) {
+            rlimit lim{};
+            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(2048) * 1024 * 1024;
+            ::setrlimit(RLIMIT_DATA, &lim);
+        }
         std::string out;
         try {
             out = "S" + EncodeSchema(reader.ReadSchema(path));

@@ -599,6 +599,8 @@ TEST_F(EditorTest, PaneTextIsACleanBodyFragmentThatReadsBackTheSame) {
          "b <img src=\"pics/a.gif\"></div>",
          "<div>a <img src=\"file:///home/me/site/images/x.gif\" alt=\"The &quot;logo&quot; &amp; more\"> b "
          "<img src=\"pics/a.gif\"></div>"},
+        // A page's break opportunities in a long word, pasted from the page.
+        {"<div>AAAA<wbr>BBBB<wbr/>CC</div>", "<div>AAAABBBBCC</div>"},
         // Markup the pane does not hold is not written back; script never.
         {"<div onclick=\"evil()\"><script>evil()</script><a href=\" JavaScript:evil()\">x</a></div>",
          "<div>x</div>"},

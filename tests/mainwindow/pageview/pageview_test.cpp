@@ -34,6 +34,40 @@ QApplication& App() {
 
 using zvtest::RecordingHost;
 
+// How long a page may take to come before the test gives up on it: a guard
+// against a page that never comes, far beyond what a busy machine takes.
+constexpr int kNeverCame = 600000;
+
+// Turns the event loop until `done` holds; false when it never did.
+template <class Done>
+bool WaitUntil(Done done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > kNeverCame) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Runs a script in a world of its own (the page's own scripts are off) and
+// waits for its value; none when it never came.
+QVariant RunScript(pages::PageView& view, const QString& script) {
+    QVariant value;
+    bool done = false;
+    view.View()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        value = v;
+        done = true;
+    });
+    WaitUntil([&] { return done; });
+    return value;
+}
+
+// Waits until the view's contents have a size: the page is laid out.
+bool LaidOut(pages::PageView& view) {
+    return WaitUntil([&] { return view.View()->page()->contentsSize().height() > 0; });
+}
+
 // A page whose whole top is one link, so a click at a fixed point hits it.
 QString LinkPage(const QString& href) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
@@ -70,7 +104,7 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
 
     view.ShowPage(LinkPage("zvaction:SDPAGEID12"), QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_EQ(view.CurrentHtml(), LinkPage("zvaction:SDPAGEID12"));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
@@ -84,7 +118,7 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     actions.clear();
     host.calls.clear();
     view.ShowPage(LinkPage("zvaction:FUNCTIONID7"), QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     ASSERT_TRUE(ClickUntil(view, actions, QPoint(100, 100)));
     ASSERT_FALSE(host.calls.empty());
     for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
@@ -103,7 +137,7 @@ TEST(PageView, AClickedAddressIsHandedOnAndThePageStays) {
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     const QUrl address(QStringLiteral("https://example.com/a%20page?q=1"));
     view.ShowPage(LinkPage(address.toString(QUrl::FullyEncoded)), QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     ASSERT_TRUE(ClickUntil(view, links, QPoint(100, 100)));
     for (const QList<QVariant>& link : links) EXPECT_EQ(link.at(0).toUrl(), address);
     QTest::qWait(300);
@@ -126,7 +160,7 @@ TEST(PageView, ShowsARenderedPage) {
         QElapsedTimer t;
         t.start();
         view.ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-        ASSERT_TRUE(loaded.wait(120000));
+        ASSERT_TRUE(loaded.wait(kNeverCame));
         RecordProperty(i ? "second_load_ms" : "first_load_ms", static_cast<int>(t.elapsed()));
         EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     }
@@ -158,12 +192,50 @@ TEST(PageView, LongUnbrokenTextWrapsInsideTheView) {
                  "<div id=\"FullDescription\" class=\"zvfull\">" + QString(400, 'w') + "</div>");
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-    ASSERT_TRUE(loaded.wait(120000));
-    // The contents size follows the layout shortly after the load.
-    QTest::qWait(800);
-    const QSizeF contents = view.View()->page()->contentsSize();
-    EXPECT_GT(contents.height(), 0);
-    EXPECT_LE(contents.width(), view.View()->width());
+    ASSERT_TRUE(loaded.wait(kNeverCame));
+    // The contents size follows the layout after the load.
+    ASSERT_TRUE(LaidOut(view));
+    EXPECT_LE(view.View()->page()->contentsSize().width(), view.View()->width());
+    EXPECT_EQ(RunScript(view, "document.documentElement.scrollWidth <= document.documentElement.clientWidth"),
+              QVariant(true));
+}
+
+// A description of one word of 300 KB, written as a page writes it and
+// shown in a narrow view: it wraps inside the view, and a copy of it holds
+// its letters alone (the breaks the page gives it are no characters).
+TEST(PageView, AWordOf300KbWrapsAndACopyOfItHoldsItsLettersAlone) {
+    App();
+    QString cyrillic;
+    for (int i = 0; i < 150000; ++i) cyrillic += QChar(0x430 + (i * 7) % 32);
+    for (const QString& word : {QString(300000, 'A'), cyrillic}) {
+        SCOPED_TRACE(word.left(1).toStdString());
+        pages::PageView view;
+        view.resize(600, 500);
+        view.show();
+        pages::RenderContext ctx;
+        ctx.sTemplatesDir = ZV_TEMPLATES_DIR;
+        const pages::DescriptionHtml shown =
+            pages::RenderDescription(word.toStdString(), "FileStructure 1", ctx);
+        QFile file(ZV_TEMPLATES_DIR "/filetype1.htm");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString html = QString::fromUtf8(file.readAll());
+        const QString holder = "<div id=\"ShortDescription\" class=\"zvshort\">";
+        ASSERT_TRUE(html.contains(holder + "</div>"));
+        html.replace(holder + "</div>", holder + QString::fromStdString(shown.sHtml) + "</div>");
+        QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+        view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+        ASSERT_TRUE(loaded.wait(kNeverCame));
+        ASSERT_TRUE(LaidOut(view));
+        EXPECT_EQ(
+            RunScript(view, "document.documentElement.scrollWidth <= document.documentElement.clientWidth"),
+            QVariant(true));
+        // What Copy takes of the word selected on the page.
+        RunScript(view, "getSelection().selectAllChildren(document.getElementById('ShortDescription')); 1");
+        ASSERT_TRUE(WaitUntil([&] { return !view.View()->selectedText().isEmpty(); }));
+        const QString copied = view.View()->selectedText();
+        EXPECT_EQ(copied.size(), word.size());
+        EXPECT_TRUE(copied == word) << "a copy of the word holds more than its letters";
+    }
 }
 
 // A parameter row of a procedure page: the name wraps inside the view, the
@@ -185,20 +257,13 @@ TEST(PageView, TheEditColumnKeepsItsWordWholeBesideALongName) {
     html.replace(list, list + row);
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
-    ASSERT_TRUE(loaded.wait(120000));
-    QTest::qWait(800);
-    // The page's own scripts are off; the measuring runs in a world of its own.
-    QVariant lines;
-    bool measured = false;
-    view.View()->page()->runJavaScript(
+    ASSERT_TRUE(loaded.wait(kNeverCame));
+    ASSERT_TRUE(LaidOut(view));
+    const QVariant lines = RunScript(
+        view,
         "(function() { var c = document.querySelector('#tblProcedureParams td[width=\"1%\"]');"
         " var r = document.createRange(); r.selectNodeContents(c);"
-        " return r.getBoundingClientRect().height / parseFloat(getComputedStyle(c).lineHeight); })()",
-        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            lines = v;
-            measured = true;
-        });
-    QTRY_VERIFY_WITH_TIMEOUT(measured, 10000);
+        " return r.getBoundingClientRect().height / parseFloat(getComputedStyle(c).lineHeight); })()");
     EXPECT_GT(lines.toDouble(), 0.5);
     EXPECT_LT(lines.toDouble(), 1.5) << "the edit cell takes " << lines.toDouble() << " lines";
     EXPECT_LE(view.View()->page()->contentsSize().width(), view.View()->width());
@@ -215,9 +280,11 @@ TEST(PageView, ShowsAPageLargerThanADataAddressTakes) {
     ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
     QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
     view.ShowPage(html, QUrl("file:///tmp/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
-    EXPECT_EQ(view.View()->title(), "big");
+    // The title comes from the page's process, as the load's end does.
+    EXPECT_TRUE(WaitUntil([&] { return view.View()->title() == "big"; }))
+        << view.View()->title().toStdString();
     EXPECT_EQ(view.CurrentHtml(), html);
 }
 
@@ -249,7 +316,7 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
         "style=\"display:block;width:600px;height:300px;background:#eef\">(Edit)</a>"
         "<iframe src=\"zvaction:SDPAGEID1\"></iframe><img src=\"zvaction:PROCID2\"></body></html>";
     view.ShowPage(crafted, QUrl::fromLocalFile(dir.path() + "/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     QTest::qWait(2000);  // past the refresh's moment
     EXPECT_TRUE(actions.isEmpty()) << actions.first().at(0).toString().toStdString();
     EXPECT_EQ(view.View()->title().toStdString(), "crafted");
@@ -271,7 +338,7 @@ TEST(PageView, ActionsNeedAClickOnALinkOfThePageItself) {
         "<title>a</title></head><body>a</body></html>";
     loaded.clear();
     view.ShowPage(first, QUrl::fromLocalFile(dir.path() + "/"));
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(kNeverCame));
     QTest::qWait(2000);
     EXPECT_EQ(view.View()->title().toStdString(), "a");
     EXPECT_LE(loaded.size(), 2);

@@ -279,12 +279,18 @@ public:
         if (width) c.SetAttribute("width", width);
         return c;
     }
-    // `owner`: the listed element, whose short description it shows.
+    // The listed element (`table`, `key`), whose short description it shows.
     void ItemRow(html::Element row, const std::function<void(html::Element)>& fillLink,
-                 const std::string& shortDescription, const std::string& owner) {
+                 const std::string& shortDescription, const char* table, long key) {
         fillLink(Cell(row, "Top", "49%"));
-        SetDescription(Cell(row, nullptr, "49%"), shortDescription, owner, "ShortDescription");
+        ListedDescription(Cell(row, nullptr, "49%"), shortDescription, table, key, "ShortDescription");
         Cell(row, "Top", "1%");
+    }
+    // A listed element's description: its owner named only where there is one.
+    void ListedDescription(html::Element e, const std::string& markup, const char* table, long key,
+                           const char* column) {
+        SetDescription(e, markup, markup.empty() ? std::string() : std::string(table) + " " + LongText(key),
+                       column);
     }
 
     // Where a picture of the templates' picture folder is found from this page.
@@ -416,7 +422,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                                    UrlEscapePath(ProcedurePageName(p->PKID(), p->ProcedureName())),
                                    p->ProcedureType() + kNbsp + p->ProcedureName());
                         },
-                        p->ShortDescription(), "FileProcedures " + LongText(p->PKID()));
+                        p->ShortDescription(), "FileProcedures", p->PKID());
                 });
     f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", d.Redirects->Count(), 3,
                 [&](html::Element row, long i) {
@@ -428,7 +434,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                                    UrlEscapePath(RedirectPageName(r->PKID())),
                                    r->RelationalURL());
                         },
-                        r->ShortDescription(), "FileRedirects " + LongText(r->PKID()));
+                        r->ShortDescription(), "FileRedirects", r->PKID());
                 });
     f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", d.Posts->Count(), 3,
                 [&](html::Element row, long i) {
@@ -439,7 +445,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                             f.Link(cell, "POSTID" + LongText(p->PKID()),
                                    UrlEscapePath(FormPageName(p->PKID())), p->FormName());
                         },
-                        p->ShortDescription(), "FilePosts " + LongText(p->PKID()));
+                        p->ShortDescription(), "FilePosts", p->PKID());
                 });
     f.ListBlock(
         "tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
@@ -469,8 +475,8 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                     }
                     f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()), href, inc->RelationalURL());
                 },
-                excluded ? modHTML::HTMLEncode(description) : description,
-                "FileStructure " + LongText(inc->IncludeFileID()));
+                excluded ? modHTML::HTMLEncode(description) : description, "FileStructure",
+                inc->IncludeFileID());
         });
     f.ListBlock("tblHRefsHeader", "NoOfLinks", "tblHRefs", d.HRefs->Count(), 3,
                 [&](html::Element row, long i) {
@@ -481,7 +487,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                             f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
                                    UrlEscapePath(LinkPageName(h->sHREFPKID())), h->sHrefHREF());
                         },
-                        h->sHREFShortDescription(), "FileHRefs " + LongText(h->sHREFPKID()));
+                        h->sHREFShortDescription(), "FileHRefs", h->sHREFPKID());
                 });
 }
 
@@ -546,8 +552,8 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
                     auto p = d.Parameters->Item(i);
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
-                    f.SetDescription(description, p->Description(),
-                                     "FileProcedureParams " + LongText(p->PKID()), "Description");
+                    f.ListedDescription(description, p->Description(), "FileProcedureParams", p->PKID(),
+                                        "Description");
                     if (f.Doc()) {
                         description.SetAttribute("colspan", "2");
                     } else {
@@ -607,7 +613,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
                             f.Link(cell, "TABLEID" + LongText(t->PKID()),
                                    UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
                         },
-                        t->ShortDescription(), "DatabaseTables " + LongText(t->PKID()));
+                        t->ShortDescription(), "DatabaseTables", t->PKID());
                 });
 }
 
@@ -624,8 +630,8 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
             f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
                    UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
             Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
-            f.SetDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription(),
-                             "DatabaseFields " + LongText(fl->PKID()), "ShortDescription");
+            f.ListedDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription(), "DatabaseFields",
+                                fl->PKID(), "ShortDescription");
             Filler::Cell(row, "Top", "1%");
         });
 }

@@ -154,8 +154,8 @@ struct NotRead {
 ItemMap LoadItems(db::Connection& cn, long lSiteID, long lFolderID, const std::string& sql,
                   const std::string& keys, const char* table, NotRead& notRead) {
     ItemMap out;
-    store::RowWalk rows(cn, {sql, keys, "SELECT * FROM (" + sql + ") WHERE ([PKID]=?)"},
-                        {lSiteID, lFolderID});
+    const store::RowWalk::Queries queries{sql, keys, "SELECT * FROM (" + sql + ") WHERE ([PKID]=?)"};
+    store::RowWalk rows(cn, queries, {lSiteID, lFolderID});
     while (rows.Next()) {
         const db::Recordset& rs = rows.Row();
         out[long(rs["Owner"].LongOrZero())].push_back(

@@ -426,10 +426,10 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
         BeginPageStep(run, loop.countCode, loop.row, loop.picture, loop.description);
         // Read on past a damaged page of the project file: its rows alone
         // are left out, counted and named.
-        store::RowWalk rows(run.cn,
-                            {loop.sql, KeysAfter(loop.table),
-                             "SELECT * FROM (" + std::string(loop.sql) + ") WHERE ([PKID]=?)"},
-                            {run.lSiteID});
+        const store::RowWalk::Queries queries{
+            loop.sql, KeysAfter(loop.table),
+            "SELECT * FROM (" + std::string(loop.sql) + ") WHERE ([PKID]=?)"};
+        store::RowWalk rows(run.cn, queries, {run.lSiteID});
         run.pool->Run(loop.procedure, true, [&](PageJob& job) {
             if (!rows.Next()) return false;
             const db::Recordset& rs = rows.Row();

@@ -66,12 +66,12 @@ void SectionWriter::Label(const std::string& text) {
 // the first time the run writes it (an included file's description stands
 // in every file that includes it, an element's in its file's list and its
 // own section): one picture is one missing picture of the run.
-void SectionWriter::Html(const std::string& markup, const std::string& sOwner, const char* sColumn) {
+void SectionWriter::Html(const std::string& markup, const char* sTable, long lKey, const char* sColumn) {
     if (markup.empty()) return;
     shown_ = store::DescriptionPictures();
-    sOwner_ = sOwner;
-    const std::string filtered = modHTMLDocumentation::FilterDescription(markup, sOwner);
-    tell_ = filtered.find("<img") == std::string::npos || told_.FirstTime(sOwner + " " + sColumn);
+    sOwner_ = std::string(sTable) + " " + std::to_string(lKey);
+    const std::string filtered = modHTMLDocumentation::FilterDescription(markup, sOwner_);
+    tell_ = filtered.find("<img") == std::string::npos || told_.FirstTime(sOwner_ + " " + sColumn);
     sel_.InsertHtml(filtered, source_);
     if (shown_.Cut() > 0 && tell_)
         modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError,
@@ -86,10 +86,6 @@ void SectionWriter::PictureMissing(const std::string& sWhy) {
 
 void SectionWriter::DescriptionPictureMissing(const std::string& sWhy) {
     if (tell_) PictureMissing(shown_.FirstTime(sWhy) ? sOwner_ + ": " + sWhy : std::string());
-}
-
-std::string SectionWriter::Of(const char* sTable, long lKey) {
-    return std::string(sTable) + " " + std::to_string(lKey);
 }
 
 // Only a file of the site, by the rule the page view and the website take
@@ -119,7 +115,7 @@ bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::strin
 
 void SectionWriter::RowHtml(const std::string& html, long lKey, const char* sColumn) {
     if (!html.empty())
-        Html(html, Of("FileStructure", lKey), sColumn);
+        Html(html, "FileStructure", lKey, sColumn);
     else
         sel_.TypeText("");
 }
@@ -237,42 +233,41 @@ long SectionWriter::Page(const RowData& row) {
     FileHead(f.FileName, f.FileName, f.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
-    Html(f.ShortDescription, Of("FileStructure", f.PKID), "ShortDescription");
+    Html(f.ShortDescription, "FileStructure", f.PKID, "ShortDescription");
     sel_.TypeParagraph();
 
     ListTable(sel_, f.IncludeFiles, {"Included files:", "Description:"},
               [&](word::Table& t, int r, const clsIncludeFile& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription(), Of("FileStructure", item.IncludeFileID()),
-                       "ShortDescription");
+                  Html(item.ShortDescription(), "FileStructure", item.IncludeFileID(), "ShortDescription");
               });
     ListTable(sel_, f.Posts, {"Submits to:", "When:"}, [&](word::Table& t, int r, const clsPost& item) {
         t.Cell(r, 1).SetText(item.RelationalURL());
         t.Cell(r, 2).Select();
-        Html(item.ShortDescription(), Of("FilePosts", item.PKID()), "ShortDescription");
+        Html(item.ShortDescription(), "FilePosts", item.PKID(), "ShortDescription");
     });
     ListTable(sel_, f.HRefs, {"Reference to:", "When:"}, [&](word::Table& t, int r, const clsHref& item) {
         t.Cell(r, 1).SetText(item.sHrefHREF());
         t.Cell(r, 2).Select();
-        Html(item.sHREFShortDescription(), Of("FileHRefs", item.sHREFPKID()), "ShortDescription");
+        Html(item.sHREFShortDescription(), "FileHRefs", item.sHREFPKID(), "ShortDescription");
     });
     ListTable(sel_, f.Redirects, {"Redirects to:", "Description:"},
               [&](word::Table& t, int r, const clsRedir& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription(), Of("FileRedirects", item.PKID()), "ShortDescription");
+                  Html(item.ShortDescription(), "FileRedirects", item.PKID(), "ShortDescription");
               });
     ListTable(sel_, f.Procedures, {"Procedures:", "Description:"},
               [&](word::Table& t, int r, const clsProc& item) {
                   t.Cell(r, 1).SetText(item.ProcedureType() + " " + item.ProcedureName());
                   doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription(), Of("FileProcedures", item.PKID()), "ShortDescription");
+                  Html(item.ShortDescription(), "FileProcedures", item.PKID(), "ShortDescription");
               });
 
     Label("Remarks: ");
-    Html(f.FullDescription, Of("FileStructure", f.PKID), "Description");
+    Html(f.FullDescription, "FileStructure", f.PKID, "Description");
     sel_.TypeParagraph();
 
     // Rows of the lists that could not be read (a damaged page of the
@@ -300,21 +295,21 @@ long SectionWriter::Procedure(long lKey) {
     Line("Type: " + p.Type);
     sel_.TypeParagraph();
     Label("Description");
-    Html(p.ShortDescription, Of("FileProcedures", lKey), "ShortDescription");
+    Html(p.ShortDescription, "FileProcedures", lKey, "ShortDescription");
     sel_.TypeParagraph();
     Label("Syntax");
-    Html(p.Syntax, Of("FileProcedures", lKey), "Syntax");
+    Html(p.Syntax, "FileProcedures", lKey, "Syntax");
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     ListTable(sel_, p.Parameters, {"Part", "Description"},
               [&](word::Table& t, int r, const clsProcParams& item) {
                   t.Cell(r, 1).SetText(item.Parametername());
                   t.Cell(r, 2).Select();
-                  Html(item.Description(), Of("FileProcedureParams", item.PKID()), "Description");
+                  Html(item.Description(), "FileProcedureParams", item.PKID(), "Description");
               });
     sel_.TypeParagraph();
     Label("Remarks: ");
-    Html(p.FullDescription, Of("FileProcedures", lKey), "Description");
+    Html(p.FullDescription, "FileProcedures", lKey, "Description");
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Footer();
@@ -331,7 +326,7 @@ long SectionWriter::Image(const RowData& row) {
     Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
     sel_.TypeParagraph();
     Label("Description");
-    Html(img.ShortDescription, Of("FileStructure", img.PKID), "ShortDescription");
+    Html(img.ShortDescription, "FileStructure", img.PKID, "ShortDescription");
     // The picture stands in a paragraph of its own, not in the description's.
     sel_.TypeParagraph();
     // Only a whole picture of the site, as the page view shows it and the
@@ -360,7 +355,7 @@ long SectionWriter::Image(const RowData& row) {
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Label("Remarks");
-    Html(img.FullDescription, Of("FileStructure", img.PKID), "Description");
+    Html(img.FullDescription, "FileStructure", img.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
     return 0;
@@ -375,15 +370,15 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     FileHead(d.FileName, d.FileName, d.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
-    Html(d.ShortDescription, Of("FileStructure", d.PKID), "ShortDescription");
+    Html(d.ShortDescription, "FileStructure", d.PKID, "ShortDescription");
     sel_.TypeParagraph();
     ListTable(sel_, d.Tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
         t.Cell(r, 1).SetText(item.TableName());
         t.Cell(r, 2).Select();
-        Html(item.ShortDescription(), Of("DatabaseTables", item.PKID()), "ShortDescription");
+        Html(item.ShortDescription(), "DatabaseTables", item.PKID(), "ShortDescription");
     });
     Label("Remarks: ");
-    Html(d.FullDescription, Of("FileStructure", d.PKID), "Description");
+    Html(d.FullDescription, "FileStructure", d.PKID, "Description");
     sel_.TypeParagraph();
 
     long unreadable = d.Tables ? d.Tables->NotRead() : 0;
@@ -396,7 +391,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
         sel_.Font.Bold = false;
         sel_.TypeParagraph();
         Label("Description: ");
-        Html(table->ShortDescription(), Of("DatabaseTables", table->PKID()), "ShortDescription");
+        Html(table->ShortDescription(), "DatabaseTables", table->PKID(), "ShortDescription");
         sel_.TypeParagraph();
         modHTML::TableData td;
         if (modHTML::ReadTable(cn_, table->PKID(), td)) {
@@ -408,10 +403,9 @@ long SectionWriter::DatabaseFile(const RowData& row) {
                                                        : field.FieldType();
                           t.Cell(r, 2).SetText(type);
                           t.Cell(r, 3).Select();
-                          Html(field.ShortDescription(), Of("DatabaseFields", field.PKID()),
-                               "ShortDescription");
+                          Html(field.ShortDescription(), "DatabaseFields", field.PKID(), "ShortDescription");
                           t.Cell(r, 4).Select();
-                          Html(field.FullDescription(), Of("DatabaseFields", field.PKID()), "Description");
+                          Html(field.FullDescription(), "DatabaseFields", field.PKID(), "Description");
                       });
             if (td.Fields) unreadable += td.Fields->NotRead();
         } else {
@@ -419,7 +413,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
             ++unreadable;
         }
         Label("Remarks: ");
-        Html(table->FullDescription(), Of("DatabaseTables", table->PKID()), "Description");
+        Html(table->FullDescription(), "DatabaseTables", table->PKID(), "Description");
         sel_.TypeParagraph();
     }
     Footer();

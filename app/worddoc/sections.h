@@ -44,13 +44,12 @@ private:
     void Heading(const std::string& text, int level);
     void Line(const std::string& text);
     void Label(const std::string& text);
-    // A description through the filter, held by the element sOwner
-    // ("FileProcedures 12") in its column sColumn: what its bounds cut, and
-    // the pictures it cannot show, are logged under that element, and the
+    // A description through the filter, held by the element lKey of sTable
+    // in its column sColumn: what its bounds cut, and the pictures it cannot
+    // show, are logged under that element ("FileProcedures 12"), and the
     // pictures counted, the first time the run writes it.
-    void Html(const std::string& html, const std::string& sOwner, const char* sColumn);
+    void Html(const std::string& html, const char* sTable, long lKey, const char* sColumn);
     void RowHtml(const std::string& html, long lKey, const char* sColumn);
-    static std::string Of(const char* sTable, long lKey);
     void Footer();
     void ItalicLine(const std::string& text);
     // A picture that cannot be embedded: counted, and logged with its

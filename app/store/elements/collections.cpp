@@ -19,6 +19,14 @@ struct LoaderNames {
     const char* parent;     // its column of the parent's key
 };
 
+// A loader's queries: a parent's rows, their keys, one row.
+store::RowWalk::Queries QueriesOf(const LoaderNames& names) {
+    const std::string from = std::string(" FROM [") + names.table + "] WHERE ([" + names.parent + "]=?)";
+    return {"SELECT *" + from + " ORDER BY [PKID]",
+            "SELECT [PKID]" + from + " AND ([PKID]>?) ORDER BY [PKID]",
+            "SELECT *" + from + " AND ([PKID]=?)"};
+}
+
 // Every column by the empty rule: a Null, or a value of the wrong type (read
 // as Null by the connection's handler, which logs it), is "" or 0.
 std::string Text(const db::Recordset& rs, const char* column) {
@@ -38,12 +46,9 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, std::vector<std:
           db::Connection& cn, long lKey, const LoaderNames& names, Make make) {
     list.emplace();
     notRead.clear();
-    const std::string from = std::string(" FROM [") + names.table + "] WHERE ([" + names.parent + "]=?)";
-    store::RowWalk rows(
-        cn,
-        {"SELECT *" + from + " ORDER BY [PKID]", "SELECT [PKID]" + from + " AND ([PKID]>?) ORDER BY [PKID]",
-         "SELECT *" + from + " AND ([PKID]=?)"},
-        {lKey});
+    // Made once for each loader (each makes its own kind of record).
+    static const store::RowWalk::Queries queries = QueriesOf(names);
+    store::RowWalk rows(cn, queries, {lKey});
     long number = 0;
     std::string why;
     while (rows.Next()) {

@@ -6,8 +6,12 @@
 
 namespace store {
 
-RowWalk::RowWalk(db::Connection& cn, Queries queries, db::Params params)
-    : cn_(cn), q_(std::move(queries)), params_(std::move(params)) {}
+namespace {
+const std::string kKey = "PKID";
+}  // namespace
+
+RowWalk::RowWalk(db::Connection& cn, const Queries& queries, db::Params params)
+    : cn_(cn), q_(queries), params_(std::move(params)) {}
 
 void RowWalk::Lost(std::int64_t key, const std::exception& e) {
     if (lost_.empty()) {
@@ -27,7 +31,7 @@ bool RowWalk::Next() {
                 rows_.MoveNext();
             }
             if (rows_.EOF_()) return false;
-            last_ = rows_["PKID"].LongOrZero();
+            last_ = rows_[kKey].LongOrZero();
             return true;
         } catch (const std::exception&) {
             // The rows cannot be walked on from here: the rest by their keys.

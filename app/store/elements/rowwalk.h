@@ -26,7 +26,8 @@ public:
         // rows query would not hold it.
         std::string row;
     };
-    RowWalk(db::Connection& cn, Queries queries, db::Params params);
+    // `queries` must outlive the walk.
+    RowWalk(db::Connection& cn, const Queries& queries, db::Params params);
 
     // Moves to the next row that could be read, the first call to the first
     // row. False at the end. A failure of the file's reads is counted, never
@@ -49,7 +50,7 @@ private:
     bool NextByKey();
 
     db::Connection& cn_;
-    Queries q_;
+    const Queries& q_;
     db::Params params_;
     db::Recordset rows_, one_;
     bool started_ = false, keyed_ = false;

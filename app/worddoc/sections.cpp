@@ -261,7 +261,8 @@ long SectionWriter::Page(const RowData& row) {
     ListTable(sel_, f.Procedures, {"Procedures:", "Description:"},
               [&](word::Table& t, int r, const clsProc& item) {
                   t.Cell(r, 1).SetText(item.ProcedureType() + " " + item.ProcedureName());
-                  doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
+                  // A name read as empty has nothing to stand under in the index.
+                  if (!item.ProcedureName().empty()) doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
                   t.Cell(r, 2).Select();
                   Html(item.ShortDescription(), "FileProcedures", item.PKID(), "ShortDescription");
               });

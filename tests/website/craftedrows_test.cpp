@@ -101,6 +101,7 @@ protected:
 struct Shown {
     std::map<std::string, size_t> pages;
     size_t headings = 0, tableRows = 0;
+    size_t nameless = 0;  // index entries without a name
 };
 void ReadWebsite(const std::string& html, Shown& shown) {
     for (const auto& e : fs::recursive_directory_iterator(html)) {
@@ -112,8 +113,10 @@ void ReadWebsite(const std::string& html, Shown& shown) {
 }
 void ReadDocument(const std::string& docx, Shown& shown) {
     const std::string xml = zvtest::ReadPart(docx, "word/document.xml");
-    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml))
+    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml)) {
         shown.headings += p.style.rfind("Heading", 0) == 0;
+        shown.nameless += p.style == "Index1" && (p.text.empty() || p.text[0] == '\t');
+    }
     shown.tableRows = zvtest::Occurrences(xml, "<w:tr>");
 }
 
@@ -339,6 +342,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             EXPECT_EQ(r.nLeftOut, c.docLost);
             EXPECT_EQ(r.nMissingPictures, c.pictures);
             ReadDocument(r.sDocFile, shown);
+            EXPECT_EQ(shown.nameless, 0u);
             EXPECT_LE(logged() - seen, 1u);
             if (*c.shown) {
                 const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");

@@ -73,10 +73,6 @@ struct PageAttachment {
 struct RowRef {
     const char* table;
     std::int64_t key;
-    bool operator<(const RowRef& o) const {
-        const int c = std::string_view(table).compare(o.table);
-        return c != 0 ? c < 0 : key < o.key;
-    }
 };
 
 struct RenderResult {

@@ -41,7 +41,7 @@ struct RunState {
     std::string sTemplatesDir;
     std::string sFooterHtml;
     int nThreads = 1;
-    int nErrors = 0;  // pages and files not written, pictures not shown: each logged
+    int nErrors = 0;  // pages and files not written, pictures not shown, rows not read: each logged
     std::unique_ptr<PagePool> pool;
     // How deep each row lies, and where its pages go, from the tree (main
     // thread only).

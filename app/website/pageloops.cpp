@@ -1,6 +1,8 @@
 // The page loops of the run: files and folders, the site entry, procedures,
 // redirects, links, forms, tables and fields. Each reads its rows once and
 // has every page rendered and written, on one thread or several.
+#include <strings.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -11,8 +13,10 @@
 #include "app/pages/pagenames.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
+#include "app/store/elements/rowwalk.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
+#include "app/store/projectfile/schema.h"
 #include "app/store/sitepictures.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -86,6 +90,16 @@ void RunState::LeftOut(const char* sProcedure, const char* sTable, const std::st
     }
 }
 
+void RunState::NotRead(const char* sTable, std::int64_t lKey, const std::string& sWhy, long lNumber) {
+    Unread& u = notRead_[sTable];
+    if (u.keys.empty()) u.first = lKey;
+    if (u.why.empty() && !sWhy.empty()) {
+        u.why = sWhy;
+        u.number = lNumber;
+    }
+    if (u.keys.insert(lKey).second) ++nErrors;
+}
+
 void RunState::ReportLeftOut() {
     for (const auto& [where, t] : leftOut_)
         modMain::LogErrorOnly("modHTMLDocumentation", std::get<0>(where), t.number,
@@ -93,6 +107,14 @@ void RunState::ReportLeftOut() {
                                   " left out of the website because they " + std::get<2>(where) +
                                   " (first: " + std::to_string(t.first) + ").");
     leftOut_.clear();
+    for (const auto& [table, u] : notRead_)
+        modMain::LogErrorOnly(
+            "modHTMLDocumentation", "DocumentSite", u.number,
+            std::to_string(u.keys.size()) + " row(s) of " + table +
+                " left out of the website because they could not be read from the project file" +
+                (u.why.empty() ? std::string() : " (" + u.why + ")") + " (first: " + std::to_string(u.first) +
+                ").");
+    notRead_.clear();
 }
 
 std::string TooDeepWhy() {
@@ -155,7 +177,8 @@ struct Outcome {
     bool ok = true;
     std::string error;
     std::string shown;
-    long missingPictures = 0;  // logged by the render, counted by the run
+    long missingPictures = 0;                // logged by the render, counted by the run
+    std::vector<pages::RowRef> rowsNotRead;  // the same
 };
 
 // Renders one page, writes it and copies the files it needs beside it.
@@ -180,6 +203,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
         req.pSitePictures = run.pictures.get();
+        req.pToldDescriptions = run.toldDescriptions.get();
         req.pDepths = run.depths.get();
         req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
                                       std::string& sWhy) {
@@ -207,6 +231,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
             return fail(page + ": " + (error.empty() ? std::string("The page could not be rendered.") : error));
         }
         out.missingPictures = rendered.nMissingPictures;
+        out.rowsNotRead = std::move(rendered.rowsNotRead);
         // The render has logged a fault of its own: the page is written as
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
@@ -319,6 +344,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             if (!job.sNodeKey.empty()) {
                 const Outcome o = DoPage(run, run.cn, job);
                 run.nErrors += static_cast<int>(o.missingPictures);
+                for (const pages::RowRef& r : o.rowsNotRead) run.NotRead(r.table, r.key, {}, 0);
                 if (!o.ok)
                     run.PageFailed(sProcedure, o.error, o.shown);
                 else
@@ -352,6 +378,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             std::unique_lock<std::mutex> lock(d.m);
             d.done.wait(lock, [&] { return d.batch[i].done; });
             run.nErrors += static_cast<int>(d.batch[i].outcome.missingPictures);
+            for (const pages::RowRef& r : d.batch[i].outcome.rowsNotRead) run.NotRead(r.table, r.key, {}, 0);
             if (!d.batch[i].outcome.ok) {
                 const Outcome o = d.batch[i].outcome;
                 lock.unlock();
@@ -442,15 +469,29 @@ struct ElementLoop {
     int markRow;
 };
 
+// The keys of an element table beyond one, from the index on its parent's
+// key: read apart from the table's own pages, where one of them is damaged.
+// The first parameter (the scan) is not needed: each row is then read by its
+// key through the loop's own query.
+std::string KeysAfter(const char* table) {
+    std::string indexed;
+    for (const store::IndexDef& index : store::ProjectIndexes())
+        if (strcasecmp(index.table, table) == 0) indexed = std::string(" INDEXED BY [") + index.name + "]";
+    return std::string("SELECT [PKID] FROM [") + table + "]" + indexed + " WHERE ([PKID]>?2) ORDER BY [PKID]";
+}
+
 void RunElementLoop(RunState& run, const ElementLoop& loop) {
     try {
         BeginPageStep(run, loop.countCode, loop.row, loop.picture, loop.description);
-        db::Recordset rs = run.cn.OpenRecordset(loop.sql, {run.lSiteID});
-        bool first = true;
+        // Read on past a damaged page of the project file: its rows alone
+        // are left out, counted and named.
+        const store::RowWalk::Queries queries{
+            loop.sql, KeysAfter(loop.table),
+            "SELECT * FROM (" + std::string(loop.sql) + ") WHERE ([PKID]=?)"};
+        store::RowWalk rows(run.cn, queries, {run.lSiteID});
         run.pool->Run(loop.procedure, true, [&](PageJob& job) {
-            if (!first) rs.MoveNext();
-            first = false;
-            if (rs.EOF_()) return false;
+            if (!rows.Next()) return false;
+            const db::Recordset& rs = rows.Row();
             const long key = long(rs["PKID"].LongOrZero());
             job.sPageName = loop.pageName(key, rs);
             job.sProgressText = loop.progressText(rs);
@@ -466,7 +507,8 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
-        rs.Close();
+        for (const std::int64_t key : rows.NotReadKeys())
+            run.NotRead(loop.table, key, rows.Why(), rows.Number());
         EndPageStep(run, loop.markRow, loop.endText);
     } catch (const std::exception& e) {
         run.StepFailed(loop.procedure, e);

@@ -109,6 +109,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (footerCut) ++run.nErrors;
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
+        run.toldDescriptions = std::make_unique<store::ToldDescriptions>();
         // Every row's depth at once: the rows too deep, or out of reach, are
         // then known without walking up to them.
         run.depths = std::make_unique<sitetree::FolderDepths>(sitetree::FolderDepths::Read(cn, lSiteID));

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/scanner/carryover/carryover.h"
@@ -29,6 +31,7 @@
 #include "app/store/modOptions.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
+#include "app/store/sitepictures.h"
 #include "app/website/website.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
@@ -93,12 +96,47 @@ protected:
     long siteId = 0;
 };
 
+// What the website and the Word document show of a project, to tell a
+// damaged project's from the pristine one's: each page by its element (its
+// name up to the first "_" or "."), with its list rows; the document's
+// headings and table rows.
+struct Shown {
+    std::map<std::string, size_t> pages;
+    size_t headings = 0, tableRows = 0;
+    size_t nameless = 0;  // index entries without a name
+};
+void ReadWebsite(const std::string& html, Shown& shown) {
+    for (const auto& e : fs::recursive_directory_iterator(html)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".htm" || name.rfind("zv", 0) != 0) continue;
+        shown.pages[name.substr(0, name.find_first_of("_."))] +=
+            zvtest::Occurrences(zvtest::ReadFile(e.path().string()), "<tr");
+    }
+}
+void ReadDocument(const std::string& docx, Shown& shown) {
+    const std::string xml = zvtest::ReadPart(docx, "word/document.xml");
+    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml)) {
+        shown.headings += p.style.rfind("Heading", 0) == 0;
+        shown.nameless += p.style == "Index1" && (p.text.empty() || p.text[0] == '\t');
+    }
+    shown.tableRows = zvtest::Occurrences(xml, "<w:tr>");
+}
+
 TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     int nodes = 0;
+    Shown whole;  // what the pristine project's outputs show
     {
+        zvtest::TempDir docs;
         db::Connection cn;
-        pristine.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         nodes = sitetree::SiteNodes::Read(cn, siteId).Count();
+        ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
+        ReadWebsite(docs.Path() + "HTML", whole);
+        const worddoc::RunResult word = RunWord(cn, docs);
+        ASSERT_EQ(word.sEndText, worddoc::kCreatedText);
+        ReadDocument(word.sDocFile, whole);
+        ASSERT_GT(whole.pages.size(), 30u);
+        ASSERT_GT(whole.tableRows, 20u);
     }
 
     struct Case {
@@ -114,12 +152,14 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         bool treeReads;      // the tree reads the column (the runs read what their pages show)
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
         const char* valueSql = nullptr;  // the value, read by this query instead
+        int pictures = 0;  // pictures the value leaves unshown: one error of the website, one missing in Word
+        bool ownKind = false;  // the value makes the row's own page one of another kind (a folder's a file's)
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, "", nullptr, 0, true},
         {"a folder flag no number can hold", "FileStructure", "IsFolder", "1e308",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, 0, 0, true, true, "", nullptr, 0, true},
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, true, true, ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
@@ -155,6 +195,78 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         // A key beyond what the project's keys hold would stand for another.
         {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, 1, 1, false, false, ""},
+        // A value of a column the pages and sections read, empty or of the
+        // wrong type: read as empty, the row and every other row shown.
+        {"a page without a name", "FileStructure", "FileName", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, false, false, ""},
+        {"a page without its folder's path", "FileStructure", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, false, false, ""},
+        {"an included file without its folder's path", "FileStructure", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'", 0, 0, 0, false, false, ""},
+        {"an included file without a name", "FileStructure", "FileName", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'", 0, 0, 0, false, false, ""},
+        {"a page without a description", "FileStructure", "ShortDescription", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, 0, 0, false, false, ""},
+        {"the root without its path", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, 0, 0, false, false, ""},
+        {"a picture without its path", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 0, 0, 0, false, false, "", nullptr, 1},
+        {"a picture's width of text", "FileStructure", "ImagePixelsX", "wide",
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 0, 0, 0, true, false, ""},
+        {"a procedure without a name", "FileProcedures", "ProcedureName", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 0, 0, 0, false, false, ""},
+        {"a procedure without a type", "FileProcedures", "ProcedureType", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 0, 0, 0, false, false, ""},
+        {"a parameter without a name", "FileProcedureParams", "Parametername", nullptr,
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 0, 0, 0, false, false, ""},
+        {"a parameter without a description", "FileProcedureParams", "Description", nullptr,
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='id'", 0, 0, 0, false, false, ""},
+        {"a redirect without its address", "FileRedirects", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileRedirects", 0, 0, 0, false, false, ""},
+        {"a redirect without its parameters", "FileRedirects", "RedirectParams", nullptr,
+         "SELECT PKID FROM FileRedirects", 0, 0, 0, false, false, ""},
+        {"a form without a name", "FilePosts", "FormName", nullptr, "SELECT PKID FROM FilePosts", 0, 0, 0,
+         false, false, ""},
+        {"a form without its address", "FilePosts", "RelationalURL", nullptr, "SELECT PKID FROM FilePosts", 0,
+         0, 0, false, false, ""},
+        {"a link without its address", "FileHRefs", "HRef", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, false, false, ""},
+        {"a link without its parameters", "FileHRefs", "HRefParams", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, false, false, ""},
+        {"a link whose type is text", "FileHRefs", "HRefType", "abc",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, true, false, ""},
+        {"a link without a type", "FileHRefs", "HRefType", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, false, false, ""},
+        {"a link whose procedure is text", "FileHRefs", "HRefProcedureID", "abc",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, true, false, ""},
+        {"a link whose procedure no row can hold", "FileHRefs", "HRefProcedureID", "2147483648",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, 0, 0, false, false, ""},
+        {"an include without its address", "FileIncludes", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileIncludes", 0, 0, 0, false, false, ""},
+        {"an include without its file", "FileIncludes", "IncludeFileID", nullptr,
+         "SELECT PKID FROM FileIncludes", 0, 0, 0, false, false, ""},
+        {"an include whose file is text", "FileIncludes", "IncludeFileID", "abc",
+         "SELECT PKID FROM FileIncludes", 0, 0, 0, true, false, ""},
+        {"an include whose file no row can hold", "FileIncludes", "IncludeFileID", "2147483648",
+         "SELECT PKID FROM FileIncludes", 0, 0, 0, true, false, ""},
+        {"an include whose file's type is text", "FileIncludes", "AnalyzeRelationalFileAs", "abc",
+         "SELECT PKID FROM FileIncludes", 0, 0, 0, true, false, ""},
+        {"a table without a name", "DatabaseTables", "TableName", nullptr,
+         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 0, 0, 0, false, false, ""},
+        {"a field without a name", "DatabaseFields", "FieldName", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, 0, 0, false, false, ""},
+        {"a field without a type", "DatabaseFields", "FieldType", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, 0, 0, false, false, ""},
+        {"a field without a size", "DatabaseFields", "FieldSize", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, 0, 0, false, false, ""},
+        {"a scan whose time is text", "Sites", "LastScanned", "abc", "SELECT PKID FROM Sites", 0, 0, 0, true,
+         false, ""},
+        {"a scan without its folder", "Sites", "SiteFolder", nullptr, "SELECT PKID FROM Sites", 0, 0, 0,
+         false, false, ""},
+        {"a scan without a name", "Sites", "SiteIdentifier", nullptr, "SELECT PKID FROM Sites", 0, 0, 0,
+         false, false, ""},
+        {"a scan without a description", "Sites", "ShortDescription", nullptr, "SELECT PKID FROM Sites", 0, 0,
+         0, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,13 +310,15 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
 
+        Shown shown;
         // The website, on several threads, with the pages' own render.
         {
             db::Connection cn;
             project.Open(cn);
             const website::RunResult r = RunSite(cn, docs, 3);
+            ReadWebsite(docs.Path() + "HTML", shown);
             EXPECT_TRUE(r.bWrote);
-            EXPECT_EQ(r.nErrors, c.siteLost);
+            EXPECT_EQ(r.nErrors, c.siteLost + c.pictures);
             if (c.siteLost > 0) {
                 EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
                               .find(" row(s) of " + std::string(c.table) + " left out of the website because"),
@@ -228,6 +342,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
             EXPECT_EQ(r.nUnreadable, 0);
             EXPECT_EQ(r.nLeftOut, c.docLost);
+            EXPECT_EQ(r.nMissingPictures, c.pictures);
+            ReadDocument(r.sDocFile, shown);
+            EXPECT_EQ(shown.nameless, 0u);
             EXPECT_LE(logged() - seen, 1u);
             if (*c.shown) {
                 const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
@@ -243,9 +360,24 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         if (c.logged && !c.treeReads) {
             EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
         }
+        // A value that costs no row costs no other row either: every page
+        // with all its list rows, every heading and table row.
+        if (c.lost == 0 && c.siteLost == 0 && c.docLost == 0) {
+            for (const auto& [page, rows] : whole.pages) {
+                if (c.ownKind && page == "zv" + key) continue;
+                const auto it = shown.pages.find(page);
+                EXPECT_TRUE(it != shown.pages.end() && it->second == rows)
+                    << page << ": " << rows << " rows in the pristine project's page, "
+                    << (it == shown.pages.end() ? std::string("no page") : std::to_string(it->second));
+            }
+            EXPECT_EQ(shown.pages.size(), whole.pages.size());
+            EXPECT_EQ(shown.headings, whole.headings);
+            EXPECT_EQ(shown.tableRows, whole.tableRows);
+        }
         // No box but the tree's word, once, that it left a row out.
-        ASSERT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u);
-        if (c.lost > 0) {
+        EXPECT_EQ(boxes.messages.size(), c.lost > 0 ? 1u : 0u)
+            << (boxes.messages.empty() ? std::string() : boxes.messages.back().text);
+        if (c.lost > 0 && !boxes.messages.empty()) {
             const std::string said = c.lost == 1 ? std::string("1 row of the project is")
                                                  : std::to_string(c.lost) + " rows of the project are";
             EXPECT_EQ(boxes.messages[0].text.rfind(said + " not shown in the tree", 0), 0u)
@@ -362,6 +494,151 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
             EXPECT_EQ(word.nMissingPictures, 0);
         }
     }
+}
+
+// Flipped bytes in one page of the project file (here one of a table of
+// procedures that four files share): the runs read on past it, leave out
+// the procedures on that page only, and count each of them once among what
+// they could not document, not told as done.
+TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
+    zvtest::TempDir docs, before;
+    const store::Project project = CopyIn(docs);
+    long onPage = 0, page = 0, pageSize = 0;
+    {
+        db::Connection cn;
+        project.Open(cn);
+        cn.Execute(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000), "
+            "f(k, i) AS (SELECT PKID, ROW_NUMBER() OVER (ORDER BY PKID) % 4 FROM FileStructure "
+            "WHERE FileName IN ('default.asp', 'menu.inc.asp', 'leaf.htm', 'page.htm')) "
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) SELECT ?, k, 'Proc' || n || '" +
+                std::string(60, 'x') + "', 'Sub', 1 FROM c JOIN f ON i = n % 4",
+            {siteId});
+        // A leaf page of the procedures half way through them.
+        auto rs = cn.OpenRecordset(
+            "SELECT pageno, ncell FROM dbstat WHERE name='FileProcedures' AND pagetype='leaf' ORDER BY "
+            "pageno");
+        std::vector<std::pair<long, long>> leaves;
+        for (; !rs.EOF_(); rs.MoveNext())
+            leaves.emplace_back(long(rs.Field(0).AsLong()), long(rs.Field(1).AsLong()));
+        rs.Close();
+        ASSERT_GT(leaves.size(), 20u);
+        std::tie(page, onPage) = leaves[leaves.size() / 2];
+        pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+    }
+    // The procedures' pages and sections of the file before the damage.
+    auto procedurePages = [](const std::string& html) {
+        long n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(html))
+            n += e.path().filename().string().rfind("zvproc", 0) == 0;
+        return n;
+    };
+    auto procedureSections = [](const std::string& docx) {
+        long n = 0;
+        for (const zvtest::Para& p : zvtest::BodyParagraphs(zvtest::ReadPart(docx, "word/document.xml")))
+            n += p.style == "Heading3" && p.text.rfind("Sub Proc", 0) == 0;
+        return n;
+    };
+    long pagesBefore = 0, sectionsBefore = 0;
+    {
+        db::Connection cn;
+        project.Open(cn);
+        ASSERT_EQ(RunSite(cn, before, 2).nErrors, 0);
+        pagesBefore = procedurePages(before.Path() + "HTML");
+        sectionsBefore = procedureSections(RunWord(cn, before).sDocFile);
+        ASSERT_GE(sectionsBefore, 2000);
+    }
+    {
+        std::fstream file(project.DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg((page - 1) * pageSize);
+        char head[16];
+        file.read(head, sizeof head);
+        for (char& c : head) c = char(~c);
+        file.seekp((page - 1) * pageSize);
+        file.write(head, sizeof head);
+        ASSERT_TRUE(file.good());
+    }
+
+    db::Connection cn;
+    project.Open(cn);
+    const website::RunResult site = RunSite(cn, docs, 2);
+    EXPECT_TRUE(site.bWrote);
+    EXPECT_EQ(procedurePages(docs.Path() + "HTML"), pagesBefore - onPage);
+    // Each once, though its page, its file's page and its folder's lines
+    // all lack it.
+    EXPECT_EQ(site.nErrors, onPage);
+    EXPECT_EQ(zvtest::Occurrences(
+                  zvtest::ReadFile(modMain::GetErrorLogFileName()),
+                  std::to_string(onPage) +
+                      " row(s) of FileProcedures left out of the website because they could not be read"),
+              1u);
+
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(procedureSections(word.sDocFile), sectionsBefore - onPage);
+    EXPECT_EQ(word.nUnreadable, onPage);
+    EXPECT_NE(word.sEndText.find(std::to_string(onPage) + " elements could not be read"), std::string::npos)
+        << word.sEndText;
+    EXPECT_TRUE(boxes.messages.size() <= 1u) << "the website's first failure at most";
+}
+
+// A picture a description shows that no output can show, in a description
+// many pages show: an included file's (in the list of every page that
+// includes it, and on its own page) and a procedure's (in its file's list
+// and on its own page). Each stands as its words everywhere, and is one
+// error of the website and one missing picture of the document, logged once
+// a run under the element whose description holds it.
+TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsIt) {
+    zvtest::TempDir docs;
+    db::Connection cn;
+    const store::Project project = OpenCopyIn(docs, cn);
+    auto keyOf = [&](const char* sql) { return cn.OpenRecordset(sql).Field(0).AsText(); };
+    const std::string menu = keyOf("SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'");
+    const std::string drawMenu = keyOf("SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'");
+    // Three more pages include the menu.
+    cn.Execute(
+        "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+        "AnalyzeContainerFileAs, "
+        "AnalyzeRelationalFileAs) SELECT SiteID, PKID, ?, 'lib/menu.inc.asp', 1, 1 FROM FileStructure "
+        "WHERE FileName IN ('leaf.htm', 'page.htm', 'longnames.asp') OR FileName LIKE 'LongFile%'",
+        {menu});
+    ASSERT_EQ(
+        cn.OpenRecordset("SELECT COUNT(*) FROM FileIncludes WHERE IncludeFileID=?", {menu}).Field(0).AsLong(),
+        4);
+    cn.Execute("UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">' WHERE PKID=?",
+               {menu});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">' WHERE PKID=?",
+               {drawMenu});
+    const std::string logFile = modMain::GetErrorLogFileName();
+    auto told = [&](const std::string& log, const std::string& owner) {
+        return zvtest::Occurrences(log, " - " + owner + ": ");
+    };
+
+    std::string before = zvtest::ReadFile(logFile);
+    const website::RunResult site = RunSite(cn, docs, 3);
+    EXPECT_TRUE(site.bWrote);
+    EXPECT_EQ(site.nErrors, 2);
+    std::string added = zvtest::ReadFile(logFile).substr(before.size());
+    EXPECT_EQ(told(added, "FileStructure " + menu), 1u) << added;
+    EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
+    long marks = 0;
+    for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+        if (e.path().extension() == ".htm")
+            marks += long(zvtest::Occurrences(zvtest::ReadFile(e.path().string()), store::kPictureMissing));
+    EXPECT_EQ(marks, 4 + 1 + 2) << "four including pages and the menu's own, the procedure's two";
+
+    before = zvtest::ReadFile(logFile);
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(word.nMissingPictures, 2);
+    added = zvtest::ReadFile(logFile).substr(before.size());
+    EXPECT_EQ(told(added, "FileStructure " + menu), 1u) << added;
+    EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
+    EXPECT_EQ(
+        zvtest::Occurrences(zvtest::ReadPart(word.sDocFile, "word/document.xml"), store::kPictureMissing),
+        4u + 1 + 2);
+    EXPECT_TRUE(boxes.messages.empty());
 }
 
 // A footer made to be multiplied by every page and section: cut to the

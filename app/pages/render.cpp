@@ -20,6 +20,7 @@
 #include "app/store/sitepictures.h"
 #include "app/store/siteroot.h"
 #include "platform/core/error.h"
+#include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/html.h"
@@ -106,17 +107,22 @@ public:
     void Html(const char* id, const std::string& markup) {
         if (html::Element e = Need(id)) e.SetInnerHtml(markup);
     }
-    // A description from the project file: only what the editor stores.
+    // The page's element's short description, from the project file: only
+    // what the editor stores.
     void Description(const char* id, const std::string& markup) {
-        if (html::Element e = Need(id)) SetDescription(e, markup);
+        if (html::Element e = Need(id)) SetDescription(e, markup, what_, "ShortDescription");
     }
-    void SetDescription(html::Element e, const std::string& markup) {
+    // A description of the element `owner` ("FileProcedures 12"), held in
+    // its column `column`: the page's own element's, or another's that the
+    // page lists.
+    void SetDescription(html::Element e, const std::string& markup, const std::string& owner,
+                        const char* column) {
         // A word of any length costs the browser no more than ordinary text.
         const std::string filtered =
-            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, what_));
+            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, owner));
         e.SetInnerHtml(filtered);
         // The filter writes its tags in lower case.
-        if (filtered.find("<img") != std::string::npos) DescriptionPictures(e);
+        if (filtered.find("<img") != std::string::npos) DescriptionPictures(e, owner, column);
     }
 
     // The pictures of a description: a file of the site (by a relative
@@ -125,11 +131,16 @@ public:
     // rule every output takes pictures by; no other file is read or shown,
     // and the picture's alternative text, or the missing picture's mark,
     // stands in its place. Each reason is logged once for the description,
-    // however often it names the picture. Pictures from the web and inline
-    // ones keep their source.
-    void DescriptionPictures(html::Element e, std::size_t skip = 0) {
+    // however often it names the picture, under the element that holds it;
+    // in a run, only the first time the run shows the description, however
+    // many pages show it (an included file's on every page that includes
+    // it): one picture is one error. Pictures from the web and inline ones
+    // keep their source.
+    void DescriptionPictures(html::Element e, const std::string& owner, const char* column,
+                             std::size_t skip = 0) {
         std::vector<html::Element> images = e.ElementsByTag("img");
         store::DescriptionPictures shown;
+        const bool tell = !ctx_.pToldDescriptions || ctx_.pToldDescriptions->FirstTime(owner + " " + column);
         for (std::size_t i = skip; i < images.size(); ++i) {
             html::Element& img = images[i];
             const std::string src = img.Attribute("src");
@@ -158,21 +169,22 @@ public:
                 img.SetAttribute("src", source);
                 continue;
             }
-            PictureMissing(shown.FirstTime(why) ? why : std::string());
+            if (tell) PictureMissing(shown.FirstTime(why) ? why : std::string(), owner);
             const std::string alt = img.Attribute("alt");
             img.ReplaceWithText(alt.empty() ? store::kPictureMissing : alt);
         }
-        if (shown.Cut() > 0) LogPicture(shown.CutText());
+        if (shown.Cut() > 0 && tell) LogPicture(shown.CutText(), owner);
     }
-    // A picture the page cannot show: counted, and logged with its element
-    // and reason (none: logged already).
-    void PictureMissing(const std::string& why) {
-        if (!why.empty()) LogPicture(why);
+    // A picture the page cannot show: counted, and logged with the element
+    // that holds it (the page's own by default) and the reason (none: logged
+    // already).
+    void PictureMissing(const std::string& why, const std::string& owner = {}) {
+        if (!why.empty()) LogPicture(why, owner);
         ++missingPictures_;
     }
-    void LogPicture(const std::string& why) {
+    void LogPicture(const std::string& why, const std::string& owner) {
         modMain::LogErrorOnly("frmMain", "DocumentComplete", zv::err::kPathFileAccessError,
-                              what_ + ": " + why);
+                              (owner.empty() ? what_ : owner) + ": " + why);
     }
     long MissingPictures() const { return missingPictures_; }
     // The site's pictures: the run's, else this render's own.
@@ -209,11 +221,12 @@ public:
     void FullDescription(const std::string& description) {
         // The footer was filtered where it was made; its frame is ours.
         if (html::Element e = Need("FullDescription")) {
-            SetDescription(e, description);
+            SetDescription(e, description, what_, "Description");
             if (doc_mode_) {
                 const std::size_t before = e.ElementsByTag("img").size();
                 e.AppendHtml(ctx_.sFooterHtml);
-                if (ctx_.sFooterHtml.find("<img") != std::string::npos) DescriptionPictures(e, before);
+                if (ctx_.sFooterHtml.find("<img") != std::string::npos)
+                    DescriptionPictures(e, "The footer", "", before);
             }
         }
     }
@@ -267,11 +280,18 @@ public:
         if (width) c.SetAttribute("width", width);
         return c;
     }
+    // The listed element (`table`, `key`), whose short description it shows.
     void ItemRow(html::Element row, const std::function<void(html::Element)>& fillLink,
-                 const std::string& shortDescription) {
+                 const std::string& shortDescription, const char* table, long key) {
         fillLink(Cell(row, "Top", "49%"));
-        SetDescription(Cell(row, nullptr, "49%"), shortDescription);
+        ListedDescription(Cell(row, nullptr, "49%"), shortDescription, table, key, "ShortDescription");
         Cell(row, "Top", "1%");
+    }
+    // A listed element's description: its owner named only where there is one.
+    void ListedDescription(html::Element e, const std::string& markup, const char* table, long key,
+                           const char* column) {
+        SetDescription(e, markup, markup.empty() ? std::string() : std::string(table) + " " + LongText(key),
+                       column);
     }
 
     // Where a picture of the templates' picture folder is found from this page.
@@ -424,7 +444,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                                    UrlEscapePath(ProcedurePageName(p->PKID(), p->ProcedureName())),
                                    p->ProcedureType() + kNbsp + p->ProcedureName());
                         },
-                        p->ShortDescription());
+                        p->ShortDescription(), "FileProcedures", p->PKID());
                 });
     f.ListBlock("tblRedirectsHeader", "NoOfRedirects", "tblRedirects", long(redirects.size()), 3,
                 [&](html::Element row, long i) {
@@ -433,10 +453,9 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         row,
                         [&](html::Element cell) {
                             f.Link(cell, "REDIRECTID" + LongText(r->PKID()),
-                                   UrlEscapePath(RedirectPageName(r->PKID())),
-                                   r->RelationalURL());
+                                   UrlEscapePath(RedirectPageName(r->PKID())), r->RelationalURL());
                         },
-                        r->ShortDescription());
+                        r->ShortDescription(), "FileRedirects", r->PKID());
                 });
     f.ListBlock("tblFormsHeader", "NoOfForms", "tblForms", long(forms.size()), 3,
                 [&](html::Element row, long i) {
@@ -447,7 +466,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                             f.Link(cell, "POSTID" + LongText(p->PKID()),
                                    UrlEscapePath(FormPageName(p->PKID())), p->FormName());
                         },
-                        p->ShortDescription());
+                        p->ShortDescription(), "FilePosts", p->PKID());
                 });
     f.ListBlock(
         "tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
@@ -459,8 +478,9 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
             // included file's own row says: it has no page.
             const sitetree::DocumentedRows* rows = f.Ctx().pRows;
             const bool excluded =
-                resolved && (inc->AnalyzeTypeOfRelationalURL() == -1 ||
-                             (rows && rows->Files().HoldsOf(inc->IncludeFileID()) == sitetree::Holds::Excluded));
+                resolved &&
+                (inc->AnalyzeTypeOfRelationalURL() == -1 ||
+                 (rows && rows->Files().HoldsOf(inc->IncludeFileID()) == sitetree::Holds::Excluded));
             if (excluded) description = "(This filetype is excluded in this project)";
             f.ItemRow(
                 row,
@@ -482,7 +502,8 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                     }
                     f.Link(cell, "INCLUDEID" + LongText(inc->IncludeFileID()), href, inc->RelationalURL());
                 },
-                excluded ? modHTML::HTMLEncode(description) : description);
+                excluded ? modHTML::HTMLEncode(description) : description, "FileStructure",
+                inc->IncludeFileID());
         });
     f.ListBlock("tblHRefsHeader", "NoOfLinks", "tblHRefs", long(links.size()), 3,
                 [&](html::Element row, long i) {
@@ -493,7 +514,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                             f.Link(cell, "HREFID" + LongText(h->sHREFPKID()),
                                    UrlEscapePath(LinkPageName(h->sHREFPKID())), h->sHrefHREF());
                         },
-                        h->sHREFShortDescription());
+                        h->sHREFShortDescription(), "FileHRefs", h->sHREFPKID());
                 });
 }
 
@@ -560,7 +581,8 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
                     const auto& p = parameters[std::size_t(i - 1)];
                     Filler::Cell(row, "Top", nullptr).AppendElement("i").AppendText(p->Parametername());
                     html::Element description = Filler::Cell(row, nullptr, nullptr);
-                    f.SetDescription(description, p->Description());
+                    f.ListedDescription(description, p->Description(), "FileProcedureParams", p->PKID(),
+                                        "Description");
                     if (f.Doc()) {
                         description.SetAttribute("colspan", "2");
                     } else {
@@ -622,7 +644,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
                             f.Link(cell, "TABLEID" + LongText(t->PKID()),
                                    UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
                         },
-                        t->ShortDescription());
+                        t->ShortDescription(), "DatabaseTables", t->PKID());
                 });
 }
 
@@ -641,7 +663,8 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
             f.Link(Filler::Cell(row, "Top", "25%"), "FIELDID" + LongText(fl->PKID()),
                    UrlEscapePath(FieldPageName(fl->PKID(), fl->FieldName())), fl->FieldName());
             Filler::Cell(row, "Top", "20%").AppendText(FieldTypeText(fl->FieldType(), fl->FieldSize()));
-            f.SetDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription());
+            f.ListedDescription(Filler::Cell(row, nullptr, "53%"), fl->ShortDescription(), "DatabaseFields",
+                                fl->PKID(), "ShortDescription");
             Filler::Cell(row, "Top", "1%");
         });
 }
@@ -720,6 +743,41 @@ const PageKind kField{
     "can click on the label: '(Edit)'.",
     "FIELD", "filefields.htm", "SetupFields"};
 
+// Rows of a page's lists that could not be read.
+template <class C>
+void NotRead(std::vector<RowRef>& out, const char* table, const std::shared_ptr<C>& c) {
+    if (c)
+        for (const std::int64_t key : c->NotReadKeys()) out.push_back({table, key});
+}
+std::vector<RowRef> RowsNotRead(const modHTML::FileData& d) {
+    std::vector<RowRef> out;
+    NotRead(out, "FileProcedures", d.Procedures);
+    NotRead(out, "FileRedirects", d.Redirects);
+    NotRead(out, "FilePosts", d.Posts);
+    NotRead(out, "FileIncludes", d.IncludeFiles);
+    NotRead(out, "FileHRefs", d.HRefs);
+    return out;
+}
+std::vector<RowRef> RowsNotRead(const modHTML::DatabaseFileData& d) {
+    std::vector<RowRef> out;
+    NotRead(out, "DatabaseTables", d.Tables);
+    return out;
+}
+std::vector<RowRef> RowsNotRead(const modHTML::ProcedureData& d) {
+    std::vector<RowRef> out;
+    NotRead(out, "FileProcedureParams", d.Parameters);
+    return out;
+}
+std::vector<RowRef> RowsNotRead(const modHTML::TableData& d) {
+    std::vector<RowRef> out;
+    NotRead(out, "DatabaseFields", d.Fields);
+    return out;
+}
+template <class Data>
+std::vector<RowRef> RowsNotRead(const Data&) {
+    return {};
+}
+
 // Whether a row exists: tells a missing row from a failed read.
 bool RowExists(db::Connection& cn, const char* table, long key) {
     try {
@@ -766,7 +824,18 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
     r.sHtml = f.Finish();
     r.attachments = f.TakeAttachments();
     r.nMissingPictures = f.MissingPictures();
+    r.rowsNotRead = RowsNotRead(d);
     r.status = RenderStatus::Ok;
+    // The page view tells what its page lacks; the website counts it.
+    if (ctx.mode == Mode::Normal && !r.rowsNotRead.empty()) {
+        const std::size_t n = r.rowsNotRead.size();
+        zv::ShowMessage(
+            (n == 1
+                 ? std::string("1 row of this page could not be read from the project file and is")
+                 : std::to_string(n) + " rows of this page could not be read from the project file and are") +
+                " not shown; " + modMain::ErrorLogNamed() + " tells why.",
+            zv::MsgIcon::Exclamation);
+    }
     return r;
 }
 
@@ -955,7 +1024,7 @@ DescriptionHtml RenderDescription(const std::string& sMarkup, const std::string&
     if (!doc) return r;
     Filler f(std::move(doc), ctx, nullptr, sWhat);
     html::Element e = f.Need("Description");
-    f.SetDescription(e, sMarkup);
+    f.SetDescription(e, sMarkup, sWhat, "Description");
     r.sHtml = e.InnerHtml();
     r.nMissingPictures = f.MissingPictures();
     return r;

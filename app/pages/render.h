@@ -4,6 +4,7 @@
 // serialises it. The same call serves the page view (normal mode) and the
 // generated documentation site (documentation mode), chosen by the context
 // alone; nothing is kept between calls but the parsed templates.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ class DocumentedRows;
 }
 namespace store {
 class SitePictures;
-}
+class ToldDescriptions;
+}  // namespace store
 
 namespace pages {
 
@@ -47,6 +49,11 @@ struct RenderContext {
     // an earlier page); the picture's alternative text then stands in its
     // place. None: the picture is one of the result's attachments.
     std::function<bool(const std::string& sSource, const std::string& sName, std::string& sWhy)> copyBeside;
+    // Documentation mode: the descriptions whose pictures the run has told
+    // of (store::ToldDescriptions), so a description shown on many pages
+    // counts and logs each picture it cannot show once. None: each render
+    // counts its own.
+    store::ToldDescriptions* pToldDescriptions = nullptr;
     // The rows documented (sitetree::DocumentedRows): a run's, or the
     // tree's beside the page view. What they leave out is in no list of a
     // page, and no link of the website leads to its page. None: each row is
@@ -64,6 +71,12 @@ struct PageAttachment {
     std::string sName;        // its name beside the page
 };
 
+// A row of the project: its table (a name of our own, never freed) and key.
+struct RowRef {
+    const char* table;
+    std::int64_t key;
+};
+
 struct RenderResult {
     RenderStatus status = RenderStatus::Failed;
     std::string sHtml;         // the whole page, UTF-8 (normal mode: the filled template;
@@ -76,6 +89,10 @@ struct RenderResult {
     // each logged with its reason; the page says "(Picture is missing)" or
     // shows the picture's alternative text in its place.
     long nMissingPictures = 0;
+    // Rows of the page's lists that could not be read (a damaged page of the
+    // project file), each left out of its list and logged: the page view
+    // says so in a box, the website counts each row once among its errors.
+    std::vector<RowRef> rowsNotRead;
 };
 
 // Node keys as the tree writes them: "SITEID12", "PROCID7", "PARAMID5-7",

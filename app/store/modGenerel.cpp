@@ -53,11 +53,14 @@ std::string DirectText(const db::Value& v) {
 }
 
 // The first row's column of a one-key query, or `none` when there is no row.
+// bEmptyRule: a Null is the empty text, for a value that has a fallback.
 std::string Lookup(db::Connection& cn, const char* procedure, const std::string& sql, long lSiteID,
-                   const char* column, const std::string& none) {
+                   const char* column, const std::string& none, bool bEmptyRule = false) {
     try {
         db::Recordset rs = cn.OpenRecordset(sql, {lSiteID});
-        std::string result = rs.EOF_() ? none : DirectText(rs[column]);
+        std::string result = rs.EOF_()    ? none
+                             : bEmptyRule ? rs[column].TextOrEmpty()
+                                          : DirectText(rs[column]);
         rs.Close();
         return result;
     } catch (const std::exception& e) {
@@ -105,12 +108,12 @@ std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "GetSiteRootPath", e);
     }
-    // The root row's path; where that value is lost, the one its scan
-    // recorded when it began.
+    // The root row's path; where that value is lost (also a Null), the one
+    // its scan recorded when it began.
     std::string path;
     if (root.Found())
         path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [FileStructure] WHERE ([PKID]=?)", long(root.row),
-                      "FullURL", "");
+                      "FullURL", "", true);
     if (path.empty())
         path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SiteFolder", "");
     return path;

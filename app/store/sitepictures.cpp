@@ -105,4 +105,9 @@ std::string DescriptionPictures::CutText() const {
            std::to_string(kMaxPicturesADescription) + " different pictures.";
 }
 
+bool ToldDescriptions::FirstTime(const std::string& sDescription) {
+    std::lock_guard<std::mutex> lock(m_);
+    return told_.insert(sDescription).second;
+}
+
 }  // namespace store

@@ -7,8 +7,10 @@
 // object lives, so a picture that a description names a thousand times, or
 // the footer on every page, costs one reading. The threads of a run may share one object.
 #include <cstddef>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "platform/core/onceeach.h"
 #include "platform/picture/picture.h"
@@ -76,6 +78,23 @@ public:
 private:
     std::set<std::string> shown_, logged_;
     long cut_ = 0;
+};
+
+// The descriptions an output has told the missing pictures of. A description
+// that many pages or sections show (an included file's on every page that
+// includes it, an element's in its file's list and on its own page) is one
+// owner's: the pictures it cannot show are counted and logged the first
+// time a run shows it, under the element that holds it, and stand as their
+// alternative text everywhere. The threads of a run may share one object.
+class ToldDescriptions {
+public:
+    // True the first time it is given the description (its element and
+    // column: "FileStructure 12 ShortDescription").
+    bool FirstTime(const std::string& sDescription);
+
+private:
+    std::mutex m_;
+    std::unordered_set<std::string> told_;
 };
 
 }  // namespace store

@@ -20,6 +20,7 @@ public:
         ctx.lSiteID = r.lSiteID;
         ctx.sSiteRealRoot = r.sSiteRealRoot;
         ctx.pSitePictures = r.pSitePictures;
+        ctx.pToldDescriptions = r.pToldDescriptions;
         ctx.pRows = r.pRows;
         ctx.copyBeside = r.copyBeside;
         pages::RenderResult res = pages::RenderNode(cn, r.sNodeKey, ctx);
@@ -31,6 +32,7 @@ public:
         }
         page.sHtml = std::move(res.sHtml);
         page.nMissingPictures = res.nMissingPictures;
+        page.rowsNotRead = std::move(res.rowsNotRead);
         for (pages::PageAttachment& a : res.attachments)
             page.copies.push_back({std::move(a.sSourcePath), std::move(a.sName)});
         return true;

@@ -17,6 +17,7 @@
 #include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
+#include "app/store/elements/rowwalk.h"
 #include "app/store/modGenerel.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"
@@ -140,18 +141,36 @@ struct Item {
 };
 using ItemMap = std::unordered_map<long, std::vector<Item>>;
 
-// The elements of every file of one folder, by file key, in key order: those
-// the run documents (the rest have no page).
-ItemMap LoadItems(db::Connection& cn, const sitetree::DocumentedRows& rows, sitetree::RowKind kind,
-                  long lSiteID, long lFolderID, const std::string& sql) {
+// What a folder's lines could not read: rows on a damaged page of the
+// project file, each left out of the lines.
+struct NotRead {
+    std::vector<pages::RowRef> rows;
+    std::string why;
+    long number = 0;
+};
+
+// The elements of one kind of every file of one folder, by file key, in key
+// order: those the run documents (the rest have no page). `sql` gives them
+// in key order, `keys` their keys beyond one from an index (the third
+// parameter); a row on a damaged page is left out and noted.
+ItemMap LoadItems(db::Connection& cn, const sitetree::DocumentedRows& documented, sitetree::RowKind kind,
+                  long lSiteID, long lFolderID, const std::string& sql, const std::string& keys,
+                  NotRead& notRead) {
     ItemMap out;
-    db::Recordset rs = cn.OpenRecordset(sql, {lSiteID, lFolderID});
-    for (; !rs.EOF_(); rs.MoveNext()) {
+    const store::RowWalk::Queries queries{sql, keys, "SELECT * FROM (" + sql + ") WHERE ([PKID]=?)"};
+    store::RowWalk rows(cn, queries, {lSiteID, lFolderID});
+    while (rows.Next()) {
+        const db::Recordset& rs = rows.Row();
         const long key = long(rs["PKID"].LongOrZero());
-        if (rows.Documented(kind, key))
+        if (documented.Documented(kind, key))
             out[long(rs["Owner"].LongOrZero())].push_back(
                 {key, rs["Name"].TextOrEmpty(), rs["Extra"].TextOrEmpty()});
     }
+    if (rows.NotRead() > 0 && notRead.rows.empty()) {
+        notRead.why = rows.Why();
+        notRead.number = rows.Number();
+    }
+    for (const std::int64_t key : rows.NotReadKeys()) notRead.rows.push_back({sitetree::TableOf(kind), key});
     return out;
 }
 
@@ -163,23 +182,26 @@ const std::vector<Item>& ItemsOf(const ItemMap& m, long key) {
 
 struct FolderElements {
     ItemMap procs, redirs, links, forms, tables, fields;
+    NotRead notRead;
 };
 
 FolderElements LoadFolderElements(db::Connection& cn, const sitetree::DocumentedRows& rows, long lSiteID,
                                   long lFolderID) {
+    FolderElements fe;
     // From the folder's files to their elements, each through its key's
     // index, never over a whole element table.
     const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
-    const std::string where =
-        " WHERE (e.[tblFileStructureID] IN " + files +
-        ") AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[tblFileStructureID], e.[PKID]";
+    const std::string of = " WHERE (e.[tblFileStructureID] IN " + files + ")";
     auto load = [&](sitetree::RowKind kind, const char* name, const char* extra) {
         const char* table = sitetree::TableOf(kind);
         return LoadItems(cn, rows, kind, lSiteID, lFolderID,
                          std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
-                             "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + where);
+                             "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + of +
+                             " AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[PKID]",
+                         std::string("SELECT e.[PKID] FROM [") + table + "] AS e" + of +
+                             " AND (e.[PKID]>?) ORDER BY e.[PKID]",
+                         fe.notRead);
     };
-    FolderElements fe;
     fe.procs = load(sitetree::RowKind::Procedures, "ProcedureName", "e.[ProcedureType]");
     fe.redirs = load(sitetree::RowKind::Redirects, "RelationalURL", "''");
     fe.links = load(sitetree::RowKind::Links, "HRef", "''");
@@ -191,12 +213,17 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
             if (!IsEngineTable(t.name)) kept.push_back(std::move(t));
         list = std::move(kept);
     }
+    const std::string ofTables =
+        " WHERE (d.[tblDatabaseTablesID] IN (SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE "
+        "e.[tblFileStructureID] IN " +
+        files + "))";
     fe.fields = LoadItems(
         cn, rows, sitetree::RowKind::Fields, lSiteID, lFolderID,
         "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
-        "'' AS [Extra] FROM [DatabaseFields] AS d WHERE (d.[tblDatabaseTablesID] IN "
-        "(SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE e.[tblFileStructureID] IN " +
-            files + ")) AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[tblDatabaseTablesID], d.[PKID]");
+        "'' AS [Extra] FROM [DatabaseFields] AS d" +
+            ofTables + " AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[PKID]",
+        "SELECT d.[PKID] FROM [DatabaseFields] AS d" + ofTables + " AND (d.[PKID]>?) ORDER BY d.[PKID]",
+        fe.notRead);
     return fe;
 }
 
@@ -338,6 +365,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
             ctx.lSiteID = run.lSiteID;
             ctx.sSiteRealRoot = run.sSiteRealRoot;
             ctx.pSitePictures = run.pictures.get();
+            ctx.pToldDescriptions = run.toldDescriptions.get();
             ctx.copyBeside = [&run](const std::string& sSource, const std::string& sName, std::string& sWhy) {
                 return run.CopyOnce(sName, sSource, sWhy);
             };
@@ -531,6 +559,10 @@ void WriteFolderPages(RunState& run) {
                                             rs["IsFolder"].LongOrZero() != 0});
                 }
                 const FolderElements fe = LoadFolderElements(run.cn, *run.rows, run.lSiteID, folder.key);
+                // Lines of elements on a damaged page of the project file:
+                // left out, counted and named.
+                for (const pages::RowRef& r : fe.notRead.rows)
+                    run.NotRead(r.table, r.key, fe.notRead.why, fe.notRead.number);
                 std::string lines;
                 for (size_t i = 0; i < list.size(); ++i) {
                     const Child& c = list[i];

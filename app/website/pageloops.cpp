@@ -12,6 +12,7 @@
 #include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
 #include "app/store/elements/folderdepth.h"
+#include "app/store/elements/rowwalk.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/sitepictures.h"
@@ -121,7 +122,20 @@ void RunState::LeftOutByTheRule() {
                     why == sitetree::kTooDeep ? TooDeepWhy() : sitetree::LeftOutWhyText(why),
                     long(rows->FirstLeftOut(kind, why)), sitetree::LeftOutWhyNumber(why),
                     rows->LeftOut(kind, why));
+        // The rows it could not read, each counted once with those the
+        // pages meet.
+        for (const std::int64_t key : rows->NotRead(kind))
+            NotRead(sitetree::TableOf(kind), key, rows->NotReadWhy(kind), rows->NotReadNumber(kind));
     }
+}
+
+void RunState::NotRead(const char* sTable, std::int64_t lKey, const std::string& sWhy, long lNumber) {
+    Unread& u = notRead_[sTable];
+    if (u.why.empty() && !sWhy.empty()) {
+        u.why = sWhy;
+        u.number = lNumber;
+    }
+    if (u.keys.insert(lKey).second) ++nErrors;
 }
 
 void RunState::ReportLeftOut() {
@@ -131,6 +145,11 @@ void RunState::ReportLeftOut() {
                                   " left out of the website because they " + std::get<2>(where) +
                                   " (first: " + std::to_string(t.first) + ").");
     leftOut_.clear();
+    for (const auto& [table, u] : notRead_)
+        modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", u.number,
+                              sitetree::DocumentedRows::NotReadLine(table, long(u.keys.size()), "website", u.why,
+                                                                    *u.keys.begin()));
+    notRead_.clear();
 }
 
 std::string TooDeepWhy() {
@@ -193,7 +212,8 @@ struct Outcome {
     bool ok = true;
     std::string error;
     std::string shown;
-    long missingPictures = 0;  // logged by the render, counted by the run
+    long missingPictures = 0;                // logged by the render, counted by the run
+    std::vector<pages::RowRef> rowsNotRead;  // the same
 };
 
 // Renders one page, writes it and copies the files it needs beside it.
@@ -218,6 +238,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         req.lSiteID = run.lSiteID;
         req.sSiteRealRoot = run.sSiteRealRoot;
         req.pSitePictures = run.pictures.get();
+        req.pToldDescriptions = run.toldDescriptions.get();
         req.pRows = run.rows.get();
         req.copyBeside = [&run, &job](const std::string& sSource, const std::string& sName,
                                       std::string& sWhy) {
@@ -245,6 +266,7 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
             return fail(page + ": " + (error.empty() ? std::string("The page could not be rendered.") : error));
         }
         out.missingPictures = rendered.nMissingPictures;
+        out.rowsNotRead = std::move(rendered.rowsNotRead);
         // The render has logged a fault of its own: the page is written as
         // far as it got and counts as an error (already in the log).
         if (!WriteSiteFile(run.sHtmlRoot, page, rendered.sHtml, error)) return fail(error);
@@ -357,6 +379,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             if (!job.sNodeKey.empty()) {
                 const Outcome o = DoPage(run, run.cn, job);
                 run.nErrors += static_cast<int>(o.missingPictures);
+                for (const pages::RowRef& r : o.rowsNotRead) run.NotRead(r.table, r.key, {}, 0);
                 if (!o.ok)
                     run.PageFailed(sProcedure, o.error, o.shown);
                 else
@@ -390,6 +413,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             std::unique_lock<std::mutex> lock(d.m);
             d.done.wait(lock, [&] { return d.batch[i].done; });
             run.nErrors += static_cast<int>(d.batch[i].outcome.missingPictures);
+            for (const pages::RowRef& r : d.batch[i].outcome.rowsNotRead) run.NotRead(r.table, r.key, {}, 0);
             if (!d.batch[i].outcome.ok) {
                 const Outcome o = d.batch[i].outcome;
                 lock.unlock();
@@ -484,12 +508,15 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
     const char* table = sitetree::TableOf(loop.kind);
     try {
         BeginPageStep(run, loop.countCode, loop.row, loop.picture, loop.description);
-        db::Recordset rs = run.cn.OpenRecordset(loop.sql, {run.lSiteID});
-        bool first = true;
+        // Read on past a damaged page of the project file: its rows alone
+        // are left out, counted and named.
+        const store::RowWalk::Queries queries{
+            loop.sql, store::RowWalk::Keys(table, "[PKID]>?2"),
+            "SELECT * FROM (" + std::string(loop.sql) + ") WHERE ([PKID]=?)"};
+        store::RowWalk rows(run.cn, queries, {run.lSiteID});
         run.pool->Run(loop.procedure, true, [&](PageJob& job) {
-            if (!first) rs.MoveNext();
-            first = false;
-            if (rs.EOF_()) return false;
+            if (!rows.Next()) return false;
+            const db::Recordset& rs = rows.Row();
             const long key = long(rs["PKID"].LongOrZero());
             job.sPageName = loop.pageName(key, rs);
             job.sProgressText = loop.progressText(rs);
@@ -511,7 +538,7 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
-        rs.Close();
+        for (const std::int64_t key : rows.NotReadKeys()) run.NotRead(table, key, rows.Why(), rows.Number());
         EndPageStep(run, loop.markRow, loop.endText);
     } catch (const std::exception& e) {
         run.StepFailed(loop.procedure, e);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/render.h"
+
 namespace db {
 class Connection;
 }
@@ -15,7 +17,8 @@ class DocumentedRows;
 }
 namespace store {
 class SitePictures;
-}
+class ToldDescriptions;
+}  // namespace store
 
 namespace website {
 
@@ -27,9 +30,10 @@ struct PageRequest {
     long lPageFolderLevel = 1;  // folder level of the page's folder (1 at the top), from the tree
     long lSiteID = 0;           // the scan being documented
     std::string sSiteRealRoot;  // the site's folder, resolved: pictures come only from below it
-    store::SitePictures* pSitePictures = nullptr;  // the run's, each picture read once a run
-    const sitetree::DocumentedRows* pRows = nullptr;  // the rows the run documents: none listed or linked
-                                                      // to that it leaves out
+    store::SitePictures* pSitePictures = nullptr;          // the run's, each picture read once a run
+    store::ToldDescriptions* pToldDescriptions = nullptr;  // the run's: each missing picture told once
+    const sitetree::DocumentedRows* pRows = nullptr;       // the rows the run documents: none listed or
+                                                           // linked to that it leaves out
     // Puts a picture of the site (sSource) beside the page as sName, once a
     // run; false with the reason, for every page that asks, when it is not
     // there.
@@ -45,7 +49,8 @@ struct PageCopy {
 struct RenderedPage {
     std::string sHtml;  // the page file's text (UTF-8)
     std::vector<PageCopy> copies;
-    long nMissingPictures = 0;  // pictures the page could not show (the render logged why)
+    long nMissingPictures = 0;               // pictures the page could not show (the render logged why)
+    std::vector<pages::RowRef> rowsNotRead;  // rows of its lists that could not be read (logged)
 };
 
 class IPageRenderer {

@@ -1,6 +1,7 @@
 #pragma once
 // What the steps of one website run share: the connection, the site, the
 // output folder, the progress surface, the renderer and the error count.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ class FolderDepths;
 }  // namespace sitetree
 namespace store {
 class SitePictures;
-}
+class ToldDescriptions;
+}  // namespace store
 
 namespace website {
 
@@ -40,7 +42,7 @@ struct RunState {
     std::string sTemplatesDir;
     std::string sFooterHtml;
     int nThreads = 1;
-    int nErrors = 0;  // pages and files not written, pictures not shown: each logged
+    int nErrors = 0;  // pages and files not written, pictures not shown, rows not read: each logged
     // A write found no room: told once, and the run stops, since every
     // later write would fail the same way.
     bool bDiskFull = false;
@@ -53,6 +55,8 @@ struct RunState {
     std::unique_ptr<pages::OutputFolders> folders;
     // The site's pictures, each read and checked once a run.
     std::unique_ptr<store::SitePictures> pictures;
+    // The descriptions whose missing pictures the run has counted and logged.
+    std::unique_ptr<store::ToldDescriptions> toldDescriptions;
 
     RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r);
     ~RunState();
@@ -88,9 +92,18 @@ struct RunState {
     // by ReportLeftOut.
     void LeftOut(const char* sProcedure, const char* sTable, const std::string& sWhy, long lKey, long lNumber,
                  long lCount = 1);
-    // Every row the rule of documented rows leaves out, so (rows).
+    // Every row the rule of documented rows leaves out, so, and every row it
+    // could not read, as NotRead (rows).
     void LeftOutByTheRule();
     void ReportLeftOut();
+    // A row that could not be read from the project file (a damaged page of
+    // it), wherever the run met it: the rule's read of the rows, the row's
+    // page, a list of another page, a folder's lines. Counted once a run
+    // among the errors, however many pages lack it, and logged with
+    // ReportLeftOut, once per table, with the lowest key and the first reason
+    // given (`sWhy`: what the read said, or empty where the read logged it
+    // itself).
+    void NotRead(const char* sTable, std::int64_t lKey, const std::string& sWhy, long lNumber);
     // Copies the site's file sSource beside the pages as sRelPath the first
     // time a run asks for it (from any thread); a later ask is told what
     // became of that copy. Pages of one folder that show one picture share
@@ -113,6 +126,12 @@ private:
         long number = 0;
     };
     std::map<std::tuple<std::string, std::string, std::string>, Tally> leftOut_;  // procedure, table, why
+    struct Unread {
+        std::set<std::int64_t> keys;
+        long number = 0;
+        std::string why;
+    };
+    std::map<std::string, Unread> notRead_;  // by table
     zv::OnceEach copies_;
 };
 

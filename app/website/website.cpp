@@ -109,6 +109,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         if (footerCut) ++run.nErrors;
         run.sSiteRealRoot = store::ResolvedFolder(siteRoot);
         run.pictures = std::make_unique<store::SitePictures>(run.sSiteRealRoot, cn.Path());
+        run.toldDescriptions = std::make_unique<store::ToldDescriptions>();
         // The pages' reads of an element's rows by its holder take the
         // project's indexes, and so does the reading of the scan's rows.
         modDBFunctions::EnsureProjectIndexes(cn);

@@ -40,7 +40,8 @@ struct RunOptions {
 struct RunResult {
     bool bWrote = false;     // this run wrote the start page
     int nErrors = 0;         // pages and files that could not be written, pictures that could not be
-                             // shown, a footer cut to what a footer holds (each logged)
+                             // shown (each once), rows that could not be read (each once), a footer
+                             // cut to what a footer holds (each logged)
     std::string sStartPage;  // the start page's path when written
 };
 

@@ -63,20 +63,31 @@ void SectionWriter::Label(const std::string& text) {
     sel_.Font.Bold = false;
 }
 
-// A description from the project file: only what the editor stores.
-void SectionWriter::Html(const std::string& markup) {
+// A description from the project file: only what the editor stores. Its
+// pictures that cannot be embedded are counted and logged under its owner
+// the first time the run writes it (an included file's description stands
+// in every file that includes it, an element's in its file's list and its
+// own section): one picture is one missing picture of the run.
+void SectionWriter::Html(const std::string& markup, const char* sTable, long lKey, const char* sColumn) {
     if (markup.empty()) return;
     shown_ = store::DescriptionPictures();
-    sel_.InsertHtml(modHTMLDocumentation::FilterDescription(markup, sWhat_), source_);
-    if (shown_.Cut() > 0)
+    sOwner_ = std::string(sTable) + " " + std::to_string(lKey);
+    const std::string filtered = modHTMLDocumentation::FilterDescription(markup, sOwner_);
+    tell_ = filtered.find("<img") == std::string::npos || told_.FirstTime(sOwner_ + " " + sColumn);
+    sel_.InsertHtml(filtered, source_);
+    if (shown_.Cut() > 0 && tell_)
         modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError,
-                              sWhat_ + ": " + shown_.CutText());
+                              sOwner_ + ": " + shown_.CutText());
 }
 
 void SectionWriter::PictureMissing(const std::string& sWhy) {
     if (!sWhy.empty())
         modMain::LogErrorOnly("modNewWord", "DocumentSite", zv::err::kPathFileAccessError, sWhy);
     ++nMissingPictures_;
+}
+
+void SectionWriter::DescriptionPictureMissing(const std::string& sWhy) {
+    if (tell_) PictureMissing(shown_.FirstTime(sWhy) ? sOwner_ + ": " + sWhy : std::string());
 }
 
 // Only a file of the site, by the rule the page view and the website take
@@ -86,11 +97,11 @@ std::string SectionWriter::DescriptionPicture(const std::string& src) {
     if (!store::IsLocalAddress(src)) return {};
     std::string real, why;
     if (!pictures_.ResolveAddress(src, real, why)) {
-        PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
+        DescriptionPictureMissing(why);
         return {};
     }
     if (!shown_.Admit(real)) {
-        PictureMissing({});  // told once for the description
+        if (tell_) PictureMissing({});  // told once for the description
         return {};
     }
     return real;
@@ -100,13 +111,13 @@ bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::strin
                                             picture::Header& header) {
     std::string why;
     if (pictures_.Whole(sReal, why, &bytes, &header)) return true;
-    PictureMissing(shown_.FirstTime(why) ? sWhat_ + ": " + why : std::string());
+    DescriptionPictureMissing(why);
     return false;
 }
 
-void SectionWriter::RowHtml(const std::string& html) {
+void SectionWriter::RowHtml(const std::string& html, long lKey, const char* sColumn) {
     if (!html.empty())
-        Html(html);
+        Html(html, "FileStructure", lKey, sColumn);
     else
         sel_.TypeText("");
 }
@@ -216,10 +227,10 @@ void SectionWriter::Folder(const RowData& row) {
     Line("Folder: " + row.Path);
     Line("Foldersize: " + modGenerel::GetBytes(row.FileSize));
     Label("Description: ");
-    RowHtml(row.ShortDescription);
+    RowHtml(row.ShortDescription, row.PKID, "ShortDescription");
     sel_.TypeParagraph();
     Label("Remarks: ");
-    RowHtml(row.Description);
+    RowHtml(row.Description, row.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
 }
@@ -228,10 +239,10 @@ void SectionWriter::GenericFile(const RowData& row) {
     FileHead(row.FileName, row.Path, modGenerel::GetBytes(row.FileSize));
     sel_.TypeParagraph();
     Label("Description: ");
-    RowHtml(row.ShortDescription);
+    RowHtml(row.ShortDescription, row.PKID, "ShortDescription");
     sel_.TypeParagraph();
     Label("Remarks: ");
-    RowHtml(row.Description);
+    RowHtml(row.Description, row.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
 }
@@ -245,7 +256,7 @@ long SectionWriter::Page(const RowData& row) {
     FileHead(f.FileName, row.Path, f.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
-    Html(f.ShortDescription);
+    Html(f.ShortDescription, "FileStructure", f.PKID, "ShortDescription");
     sel_.TypeParagraph();
 
     const auto procedures = Shown(f.Procedures, &rows_, sitetree::RowKind::Procedures);
@@ -253,39 +264,46 @@ long SectionWriter::Page(const RowData& row) {
               [&](word::Table& t, int r, const clsIncludeFile& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription());
+                  Html(item.ShortDescription(), "FileStructure", item.IncludeFileID(), "ShortDescription");
               });
     ListTable(sel_, Shown(f.Posts, &rows_, sitetree::RowKind::Forms), {"Submits to:", "When:"},
               [&](word::Table& t, int r, const clsPost& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription());
+                  Html(item.ShortDescription(), "FilePosts", item.PKID(), "ShortDescription");
               });
     ListTable(sel_, Shown(f.HRefs, &rows_, sitetree::RowKind::Links), {"Reference to:", "When:"},
               [&](word::Table& t, int r, const clsHref& item) {
                   t.Cell(r, 1).SetText(item.sHrefHREF());
                   t.Cell(r, 2).Select();
-                  Html(item.sHREFShortDescription());
+                  Html(item.sHREFShortDescription(), "FileHRefs", item.sHREFPKID(), "ShortDescription");
               });
     ListTable(sel_, Shown(f.Redirects, &rows_, sitetree::RowKind::Redirects),
               {"Redirects to:", "Description:"}, [&](word::Table& t, int r, const clsRedir& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription());
+                  Html(item.ShortDescription(), "FileRedirects", item.PKID(), "ShortDescription");
               });
     ListTable(sel_, procedures, {"Procedures:", "Description:"},
               [&](word::Table& t, int r, const clsProc& item) {
                   t.Cell(r, 1).SetText(item.ProcedureType() + " " + item.ProcedureName());
-                  doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
+                  // A name read as empty has nothing to stand under in the index.
+                  if (!item.ProcedureName().empty()) doc_.MarkIndexEntry(t.Cell(r, 1), item.ProcedureName());
                   t.Cell(r, 2).Select();
-                  Html(item.ShortDescription());
+                  Html(item.ShortDescription(), "FileProcedures", item.PKID(), "ShortDescription");
               });
 
     Label("Remarks: ");
-    Html(f.FullDescription);
+    Html(f.FullDescription, "FileStructure", f.PKID, "Description");
     sel_.TypeParagraph();
 
+    // Rows of the lists that could not be read (a damaged page of the
+    // project file): each left out and logged by its load.
     long unreadable = 0;
+    for (const long n : {f.IncludeFiles ? f.IncludeFiles->NotRead() : 0L, f.Posts ? f.Posts->NotRead() : 0L,
+                         f.HRefs ? f.HRefs->NotRead() : 0L, f.Redirects ? f.Redirects->NotRead() : 0L,
+                         f.Procedures ? f.Procedures->NotRead() : 0L})
+        unreadable += n;
     for (const auto& proc : procedures) unreadable += Procedure(proc->PKID());
     return unreadable;
 }
@@ -302,25 +320,25 @@ long SectionWriter::Procedure(long lKey) {
     Line("Type: " + p.Type);
     sel_.TypeParagraph();
     Label("Description");
-    Html(p.ShortDescription);
+    Html(p.ShortDescription, "FileProcedures", lKey, "ShortDescription");
     sel_.TypeParagraph();
     Label("Syntax");
-    Html(p.Syntax);
+    Html(p.Syntax, "FileProcedures", lKey, "Syntax");
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     ListTable(sel_, Shown(p.Parameters, &rows_, sitetree::RowKind::Parameters), {"Part", "Description"},
               [&](word::Table& t, int r, const clsProcParams& item) {
                   t.Cell(r, 1).SetText(item.Parametername());
                   t.Cell(r, 2).Select();
-                  Html(item.Description());
+                  Html(item.Description(), "FileProcedureParams", item.PKID(), "Description");
               });
     sel_.TypeParagraph();
     Label("Remarks: ");
-    Html(p.FullDescription);
+    Html(p.FullDescription, "FileProcedures", lKey, "Description");
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Footer();
-    return 0;
+    return p.Parameters ? p.Parameters->NotRead() : 0;
 }
 
 long SectionWriter::Image(const RowData& row) {
@@ -333,7 +351,7 @@ long SectionWriter::Image(const RowData& row) {
     Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
     sel_.TypeParagraph();
     Label("Description");
-    Html(img.ShortDescription);
+    Html(img.ShortDescription, "FileStructure", img.PKID, "ShortDescription");
     // The picture stands in a paragraph of its own, not in the description's.
     sel_.TypeParagraph();
     // Only a whole picture of the site, as the page view shows it and the
@@ -362,7 +380,7 @@ long SectionWriter::Image(const RowData& row) {
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Label("Remarks");
-    Html(img.FullDescription);
+    Html(img.FullDescription, "FileStructure", img.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
     return 0;
@@ -377,26 +395,26 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     FileHead(d.FileName, row.Path, d.FileSize);
     sel_.TypeParagraph();
     Label("Description: ");
-    Html(d.ShortDescription);
+    Html(d.ShortDescription, "FileStructure", d.PKID, "ShortDescription");
     sel_.TypeParagraph();
     const auto tables = Shown(d.Tables, &rows_, sitetree::RowKind::Tables);
     ListTable(sel_, tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
         t.Cell(r, 1).SetText(item.TableName());
         t.Cell(r, 2).Select();
-        Html(item.ShortDescription());
+        Html(item.ShortDescription(), "DatabaseTables", item.PKID(), "ShortDescription");
     });
     Label("Remarks: ");
-    Html(d.FullDescription);
+    Html(d.FullDescription, "FileStructure", d.PKID, "Description");
     sel_.TypeParagraph();
 
-    long unreadable = 0;
+    long unreadable = d.Tables ? d.Tables->NotRead() : 0;
     for (const auto& table : tables) {
         Heading("Table: " + table->TableName(), 3);
         Line("Tablename: " + table->TableName());
         sel_.Font.Bold = false;
         sel_.TypeParagraph();
         Label("Description: ");
-        Html(table->ShortDescription());
+        Html(table->ShortDescription(), "DatabaseTables", table->PKID(), "ShortDescription");
         sel_.TypeParagraph();
         modHTML::TableData td;
         if (modHTML::ReadTable(cn_, table->PKID(), td)) {
@@ -409,16 +427,17 @@ long SectionWriter::DatabaseFile(const RowData& row) {
                                                        : field.FieldType();
                           t.Cell(r, 2).SetText(type);
                           t.Cell(r, 3).Select();
-                          Html(field.ShortDescription());
+                          Html(field.ShortDescription(), "DatabaseFields", field.PKID(), "ShortDescription");
                           t.Cell(r, 4).Select();
-                          Html(field.FullDescription());
+                          Html(field.FullDescription(), "DatabaseFields", field.PKID(), "Description");
                       });
+            if (td.Fields) unreadable += td.Fields->NotRead();
         } else {
             Unreadable("", 3, "The fields of this table");
             ++unreadable;
         }
         Label("Remarks: ");
-        Html(table->FullDescription());
+        Html(table->FullDescription(), "DatabaseTables", table->PKID(), "Description");
         sel_.TypeParagraph();
     }
     Footer();

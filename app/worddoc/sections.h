@@ -39,8 +39,9 @@ public:
     // The section of the row by its file-type code (folders: any code): a
     // file of an unknown type (0) that holds documented elements is written
     // as a page, as the website shows it. A code other than 0 to 4 writes
-    // nothing. Returns the number of parts that could not be read (each has
-    // a line saying so in place of its content).
+    // nothing. Returns the number of parts that could not be read: an
+    // element (a line says so in place of its content), or a row of a list
+    // (left out of it; its load logged it).
     long Write(const RowData& row, short iType);
     // Pictures that could not be embedded so far (a picture row's, one a
     // description shows), each logged with its reason.
@@ -53,15 +54,20 @@ private:
     void Heading(const std::string& text, int level);
     void Line(const std::string& text);
     void Label(const std::string& text);
-    // A description (or the footer) through the filter; what its bounds cut
-    // is logged under the element being written.
-    void Html(const std::string& html);
-    void RowHtml(const std::string& html);
+    // A description through the filter, held by the element lKey of sTable
+    // in its column sColumn: what its bounds cut, and the pictures it cannot
+    // show, are logged under that element ("FileProcedures 12"), and the
+    // pictures counted, the first time the run writes it.
+    void Html(const std::string& html, const char* sTable, long lKey, const char* sColumn);
+    void RowHtml(const std::string& html, long lKey, const char* sColumn);
     void Footer();
     void ItalicLine(const std::string& text);
     // A picture that cannot be embedded: counted, and logged with its
     // reason (none: logged already).
     void PictureMissing(const std::string& sWhy);
+    // The same for a picture of the description being written: only the
+    // first time the run writes that description, its reason once.
+    void DescriptionPictureMissing(const std::string& sWhy);
     // A picture a description shows: its key, the file of the site it
     // names by the site's rule (none: its alternative text or the missing
     // picture's mark stands in), and that file's bytes when it is a whole
@@ -88,6 +94,9 @@ private:
     long nMissingPictures_ = 0;
     store::SitePictures pictures_;
     store::DescriptionPictures shown_;  // of the description being written
+    std::string sOwner_;                // the element that holds it
+    bool tell_ = true;                  // its missing pictures are counted and logged
+    store::ToldDescriptions told_;      // descriptions whose pictures the run has told of
     // A picture of this computer that is not embedded is missing (counted
     // and logged); one from the web is not fetched. Either way its
     // alternative text stands in; the missing one's mark when it has none.

@@ -116,6 +116,40 @@ TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {
     EXPECT_EQ(messages_.messages.size(), 1u);
 }
 
+// A row of a page's list that cannot be read (a value the connection cannot
+// read as a number, without the handler the program's connections have) is
+// left out of the list, and every other row shown: the page view says so in
+// one box, the website's page counts it, by its table and key.
+TEST_F(RenderTest, AListRowThatCannotBeReadIsLeftOutAndTold) {
+    cn.Execute(
+        "INSERT INTO FileHRefs (PKID, SiteID, tblFileStructureID, HRef, HRefType, HRefProcedureID) VALUES "
+        "(10, 1, 3, 'bad.htm', 'abc', 0), (11, 1, 3, 'after.htm', 0, 0)");
+    for (const bool doc : {false, true}) {
+        SCOPED_TRACE(doc ? "website" : "page view");
+        messages_.messages.clear();
+        pages::RenderResult r;
+        auto page = Page("SITEID3", doc ? Documentation(1) : Normal(), &r);
+        const std::string links = Inner(*page, "tblHRefs");
+        EXPECT_NE(links.find("about.htm"), std::string::npos);
+        EXPECT_NE(links.find("after.htm"), std::string::npos);
+        EXPECT_EQ(links.find("bad.htm"), std::string::npos);
+        EXPECT_EQ(Text(*page, "NoOfLinks"), "2");
+        ASSERT_EQ(r.rowsNotRead.size(), 1u);
+        EXPECT_STREQ(r.rowsNotRead[0].table, "FileHRefs");
+        EXPECT_EQ(r.rowsNotRead[0].key, 10);
+        if (doc) {
+            EXPECT_TRUE(messages_.messages.empty());
+        } else {
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            EXPECT_EQ(messages_.messages[0].text.rfind("1 row of this page could not be read from the "
+                                                       "project file and is not shown; the error log",
+                                                       0),
+                      0u)
+                << messages_.messages[0].text;
+        }
+    }
+}
+
 TEST_F(RenderTest, FilePageValuesEditLinksAndListBlocks) {
     auto doc = Page("SITEID3", Normal());
     EXPECT_EQ(Text(*doc, "Filename"), "default.asp");

@@ -1,6 +1,9 @@
 // Element records and the collections that load them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 
 #include "app/store/elements/collections.h"
@@ -36,19 +39,27 @@ TEST(Records, NewRecordsAreEmptyAndValuesFillInOrder) {
     EXPECT_EQ(inc.AnalyzeTypeOfRelationalURL(), 2);
     EXPECT_TRUE(messages.messages.empty());
 
-    // A key text that is no 32-bit whole number: logged; the members from the
-    // key on stay empty.
+    // A key text that is no 32-bit whole number costs that key only: it is
+    // logged without a box and read as an unresolved include's (0).
     for (const char* bad : {"x17", "1.5", "", "4294967296"}) {
         SCOPED_TRACE(bad);
         messages.messages.clear();
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::string before = zvtest::ReadFile(logFile);
         const clsIncludeFile r(5, 6, "b.inc", bad, "s", "n", "u/", 1);
-        EXPECT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_EQ(
+            zvtest::Occurrences(zvtest::ReadFile(logFile).substr(before.size()),
+                                std::string("FileIncludes row 5, the included file's key '") + bad + "'"),
+            1u);
         EXPECT_EQ(r.PKID(), 5);
         EXPECT_EQ(r.FileStructureID(), 6);
         EXPECT_EQ(r.RelationalURL(), "b.inc");
         EXPECT_EQ(r.IncludeFileID(), 0);
-        EXPECT_EQ(r.ShortDescription(), "");
-        EXPECT_EQ(r.AnalyzeTypeOfRelationalURL(), 0);
+        EXPECT_EQ(r.ShortDescription(), "s");
+        EXPECT_EQ(r.IncludedFilename(), "n");
+        EXPECT_EQ(r.IncludedFileRelURL(), "u/");
+        EXPECT_EQ(r.AnalyzeTypeOfRelationalURL(), 1);
     }
     const clsIncludeFile zero(1, 1, "", "0", "", "", "", -1);
     EXPECT_EQ(zero.IncludeFileID(), 0);
@@ -60,8 +71,10 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         cn.OpenFile(modDBFunctions::CreateProjectDatabase(dir_.Path()));
-        // The error log goes to a folder of its own, so a test can read it.
+        // The error log goes to a folder of its own, so a test can read it;
+        // what earlier tests of the process wrote there is not this test's.
         zv::SetProgramFolder(logDir_.Path());
+        logStart_ = zvtest::ReadFile(modMain::GetErrorLogFileName()).size();
     }
     void TearDown() override {
         zv::SetProgramFolder("");
@@ -71,6 +84,7 @@ protected:
     std::vector<std::string> LogEntries() {
         std::vector<std::string> entries;
         std::string text = zvtest::ReadFile(modMain::GetErrorLogFileName());
+        text.erase(0, std::min(logStart_, text.size()));
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -88,6 +102,7 @@ protected:
     }
     db::Connection cn;
     zvtest::TempDir logDir_;
+    std::size_t logStart_ = 0;
 };
 
 TEST_F(CollectionTest, NeverLoadedAndEmptyParent) {
@@ -221,47 +236,14 @@ TEST_F(CollectionTest, SystemTablesAreSkipped) {
     EXPECT_EQ(tables.Count(), 4);
 }
 
-TEST_F(CollectionTest, NullReadByTheEmptyRuleIsEmptyTextNullReadDirectlyEndsTheLoad) {
-    cn.Execute(
-        "INSERT INTO [FileProcedures] ([tblFileStructureID], [ProcedureName], "
-        "[ProcedureType]) VALUES (1, 'p', 'Sub')");
-    cn.Execute(
-        "INSERT INTO [FileHRefs] ([tblFileStructureID], [HRef], [HRefType], "
-        "[HRefProcedureID]) VALUES (1, 'a', 0, 0), (1, 'b', 0, 0), (1, NULL, 0, 0), "
-        "(1, 'd', 0, 0)");
-    cn.Execute(
-        "INSERT INTO [FileProcedureParams] ([tblFileProceduresID], [Parametername], "
-        "[Description]) VALUES (1, 'x', NULL)");
-
-    clsProcedures procs;
-    procs.SetupProcedures(cn, 1);
-    ASSERT_EQ(procs.Count(), 1);
-    EXPECT_EQ(procs.Item(1)->ShortDescription(), "");
-
-    clsHRefs hrefs;
-    hrefs.SetupHREFs(cn, 1);
-    ASSERT_EQ(hrefs.Count(), 2);
-    EXPECT_EQ(hrefs.Item(1)->sHREFFullDescription(), "");
-    EXPECT_EQ(hrefs.Item(2)->sHrefHREF(), "b");
-    EXPECT_EQ(messages_.messages.size(), 1u);
-    EXPECT_TRUE(LogNames("clsHrefs", "SetupHREFs"));
-
-    clsParameters params;
-    params.Setuparams(cn, 1);
-    EXPECT_EQ(params.Count(), 0);
-    EXPECT_TRUE(LogNames("clsParameters", "Setuparams"));
-    EXPECT_EQ(LogEntries().size(), 2u);
-}
-
-// Which columns may be Null: for every loader, a row whose every column read
-// by the empty rule is Null still gives a record, and a Null in any column
-// read directly ends that load with one logged error.
-TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
+// A Null in any column, or a value of the wrong type, costs that value only:
+// it reads as "" or 0, no box is shown, and every other row is read.
+TEST_F(CollectionTest, ANullOrAWrongValueInAnyColumnCostsThatValueOnly) {
     struct Loader {
         const char* table;
         const char* parent;
-        std::vector<std::pair<const char*, const char*>> direct;  // column, value
-        std::function<long(db::Connection&, long)> load;          // Count after loading
+        std::vector<std::pair<const char*, const char*>> columns;  // every column a record reads but the key
+        std::function<long(db::Connection&, long)> load;           // Count after loading
     };
     const Loader loaders[] = {
         {"FileProcedureParams",
@@ -274,7 +256,7 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
          }},
         {"FileProcedures",
          "tblFileStructureID",
-         {{"ProcedureName", "'p'"}, {"ProcedureType", "'Sub'"}},
+         {{"ProcedureName", "'p'"}, {"ProcedureType", "'Sub'"}, {"ShortDescription", "'s'"}},
          [](db::Connection& c, long k) {
              clsProcedures x;
              x.SetupProcedures(c, k);
@@ -282,7 +264,7 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
          }},
         {"FileRedirects",
          "tblFileStructureID",
-         {{"RelationalURL", "'r'"}},
+         {{"RelationalURL", "'r'"}, {"RedirectParams", "'x=1'"}},
          [](db::Connection& c, long k) {
              clsRedirects x;
              x.SetupRedirects(c, k);
@@ -290,7 +272,7 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
          }},
         {"FileHRefs",
          "tblFileStructureID",
-         {{"HRef", "'h'"}, {"HRefType", "0"}, {"HRefProcedureID", "0"}},
+         {{"HRef", "'h'"}, {"HRefType", "0"}, {"HRefProcedureID", "0"}, {"HRefParams", "'a=b'"}},
          [](db::Connection& c, long k) {
              clsHRefs x;
              x.SetupHREFs(c, k);
@@ -298,7 +280,7 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
          }},
         {"FilePosts",
          "tblFileStructureID",
-         {},
+         {{"FormName", "'f'"}, {"RelationalURL", "'save.asp'"}},
          [](db::Connection& c, long k) {
              clsPosts x;
              x.SetupPosts(c, k);
@@ -329,48 +311,131 @@ TEST_F(CollectionTest, EmptyRuleAndDirectColumnsOfEveryLoader) {
              return x.Count();
          }},
     };
+    // Values of the wrong type are read as Null, as the program's
+    // connections read them. Many rows: written without waiting for the disk.
+    cn.SetBadValueHandler([](const db::BadValue&) {});
+    cn.Execute("PRAGMA synchronous=OFF");
     long parent = 100;
     for (const Loader& l : loaders) {
         SCOPED_TRACE(l.table);
-        // Every other column Null.
-        std::string cols = std::string("[") + l.parent + "]", vals = std::to_string(++parent);
-        for (const auto& [c, v] : l.direct)
-            cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
-        cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals + ")");
-        messages_.messages.clear();
+        // Every column Null but the parent's key: a record all the same.
+        cn.Execute(std::string("INSERT INTO [") + l.table + "] ([" + l.parent + "]) VALUES (" +
+                   std::to_string(++parent) + ")");
         EXPECT_EQ(l.load(cn, parent), 1);
-        EXPECT_TRUE(messages_.messages.empty());
-        // The same with one direct column Null.
-        for (const auto& [nullColumn, unused] : l.direct) {
-            SCOPED_TRACE(nullColumn);
-            cols = std::string("[") + l.parent + "]";
-            vals = std::to_string(++parent);
-            for (const auto& [c, v] : l.direct)
-                if (c != nullColumn) cols += std::string(", [") + c + "]", vals += std::string(", ") + v;
-            cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals + ")");
-            messages_.messages.clear();
-            EXPECT_EQ(l.load(cn, parent), 0);
-            EXPECT_EQ(messages_.messages.size(), 1u);
+        // Three rows, the middle one Null (or text) in one column: three
+        // records.
+        for (const auto& [column, unused] : l.columns) {
+            for (const char* bad : {"NULL", "'abc'"}) {
+                SCOPED_TRACE(std::string(column) + " " + bad);
+                ++parent;
+                for (int row = 0; row < 3; ++row) {
+                    std::string cols = std::string("[") + l.parent + "]", vals = std::to_string(parent);
+                    for (const auto& [c, v] : l.columns)
+                        cols += std::string(", [") + c + "]",
+                            vals += std::string(", ") + (row == 1 && c == column ? bad : v);
+                    cn.Execute(std::string("INSERT INTO [") + l.table + "] (" + cols + ") VALUES (" + vals +
+                               ")");
+                }
+                EXPECT_EQ(l.load(cn, parent), 3);
+            }
         }
     }
-
-    // The included file's row: its name and short description may be Null,
-    // its folder is read directly.
-    cn.Execute("INSERT INTO [FileStructure] ([PKID], [RelationalURL]) VALUES (500, 'inc/')");
-    cn.Execute("INSERT INTO [FileStructure] ([PKID], [FileName]) VALUES (501, 'n.inc')");
-    cn.Execute(
-        "INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], [RelationalURL], "
-        "[AnalyzeRelationalFileAs]) VALUES (900, 500, 'a', 1), (901, 501, 'b', 1)");
-    messages_.messages.clear();
-    clsIncludeFiles incs;
-    incs.SetupIncludeFiles(cn, 900);
-    ASSERT_EQ(incs.Count(), 1);
-    EXPECT_EQ(incs.Item(1)->IncludedFileRelURL(), "inc/");
-    EXPECT_EQ(incs.Item(1)->IncludedFilename(), "");
     EXPECT_TRUE(messages_.messages.empty());
-    incs.SetupIncludeFiles(cn, 901);
-    EXPECT_EQ(incs.Count(), 0);
-    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_TRUE(LogEntries().empty());
+
+    // What the records hold in place of a Null, or of text in a number's
+    // column: "" and 0.
+    cn.Execute(
+        "INSERT INTO [FileHRefs] ([tblFileStructureID], [HRef], [HRefType], [HRefProcedureID]) VALUES "
+        "(1, 'a', 1, 7), (1, NULL, 'abc', NULL), (1, 'c', 1, 7)");
+    clsHRefs hrefs;
+    hrefs.SetupHREFs(cn, 1);
+    ASSERT_EQ(hrefs.Count(), 3);
+    EXPECT_EQ(hrefs.Item(2)->sHrefHREF(), "");
+    EXPECT_EQ(hrefs.Item(2)->sHrefType(), 0);
+    EXPECT_EQ(hrefs.Item(2)->sHrefProcedureID(), 0);
+    EXPECT_EQ(hrefs.Item(3)->sHrefHREF(), "c");
+    EXPECT_EQ(hrefs.Item(3)->sHrefType(), 1);
+    EXPECT_EQ(hrefs.NotRead(), 0);
+}
+
+// Without a connection's handler a value of the wrong type cannot be read:
+// its row is left out, counted and logged once with its key, and the rows
+// after it are read.
+TEST_F(CollectionTest, ARowThatCannotBeReadIsLeftOutCountedAndNamed) {
+    cn.Execute(
+        "INSERT INTO [FileHRefs] ([PKID], [tblFileStructureID], [HRef], [HRefType]) VALUES "
+        "(1, 1, 'a', 0), (2, 1, 'b', 'abc'), (3, 1, 'c', 'def'), (4, 1, 'd', 0)");
+    clsHRefs hrefs;
+    hrefs.SetupHREFs(cn, 1);
+    ASSERT_EQ(hrefs.Count(), 2);
+    EXPECT_EQ(hrefs.Item(1)->sHrefHREF(), "a");
+    EXPECT_EQ(hrefs.Item(2)->sHrefHREF(), "d");
+    EXPECT_EQ(hrefs.NotRead(), 2);
+    EXPECT_EQ(hrefs.NotReadKeys(), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_TRUE(messages_.messages.empty());
+    const std::vector<std::string> log = LogEntries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(
+        log[0].find("clsHrefs, SetupHREFs: 13 - 2 row(s) of FileHRefs with tblFileStructureID 1 could not "
+                    "be read and are left out (first: 2): Type mismatch"),
+        std::string::npos)
+        << log[0];
+}
+
+// Flipped bytes in one page of the file: the rows on that page are left out
+// and counted by their keys, which the index still holds; every other row
+// of the parent is read, those after the damaged page too.
+TEST_F(CollectionTest, ADamagedPageOfTheFileCostsTheRowsOnItOnly) {
+    cn.Execute(
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
+        "INSERT INTO [FileProcedures] ([tblFileStructureID], [ProcedureName], [ProcedureType]) "
+        "SELECT n % 3, 'Proc' || n || printf('%.60c', 'x'), 'Sub' FROM c");
+    // A leaf page of the table half way through it.
+    std::vector<long> leaves;
+    for (db::Recordset rs = cn.OpenRecordset(
+             "SELECT pageno FROM dbstat WHERE name='FileProcedures' AND pagetype='leaf' ORDER BY pageno");
+         !rs.EOF_(); rs.MoveNext())
+        leaves.push_back(long(rs.Field(0).AsLong()));
+    ASSERT_GT(leaves.size(), 20u);
+    const long page = leaves[leaves.size() / 2];
+    const long pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+    clsProcedures before;
+    before.SetupProcedures(cn, 1);
+    ASSERT_EQ(before.Count(), 1000);
+    const std::string path = cn.Path();
+    cn.Close();
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg((page - 1) * pageSize);
+        char head[16];
+        file.read(head, sizeof head);
+        for (char& c : head) c = char(~c);
+        file.seekp((page - 1) * pageSize);
+        file.write(head, sizeof head);
+        ASSERT_TRUE(file.good());
+    }
+    cn.OpenFile(path);
+    clsProcedures procs;
+    procs.SetupProcedures(cn, 1);
+    ASSERT_GT(procs.NotRead(), 0);
+    EXPECT_LT(procs.NotRead(), 40);
+    EXPECT_EQ(procs.Count() + procs.NotRead(), 1000);
+    // The records read are the rows before and after the damaged page.
+    std::vector<std::int64_t> read;
+    for (const auto& p : procs) read.push_back(p->PKID());
+    EXPECT_GT(read.back(), procs.NotReadKeys().back());
+    for (const std::int64_t key : procs.NotReadKeys())
+        EXPECT_EQ(std::count(read.begin(), read.end(), key), 0) << key;
+    EXPECT_TRUE(messages_.messages.empty());
+    const std::vector<std::string> log = LogEntries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(std::to_string(procs.NotRead()) +
+                          " row(s) of FileProcedures with tblFileStructureID 1 "
+                          "could not be read and are left out (first: " +
+                          std::to_string(procs.NotReadKeys().front()) + ")"),
+              std::string::npos)
+        << log[0];
 }
 
 TEST_F(CollectionTest, IncludesCarryTheIncludedFilesValues) {
@@ -401,15 +466,36 @@ TEST_F(CollectionTest, IncludesCarryTheIncludedFilesValues) {
     EXPECT_EQ(b->AnalyzeTypeOfRelationalURL(), -1);
     EXPECT_TRUE(messages_.messages.empty());
 
-    // An include without a key cannot be looked up: the load ends there.
+    // An include without a key, or with one no row can hold, reads as one
+    // the scan could not resolve; a key no row can hold is logged with its
+    // table, row and column. The include after them is read.
     cn.Execute(
-        "INSERT INTO [FileIncludes] ([tblFileStructureID], [IncludeFileID], "
-        "[RelationalURL], [AnalyzeRelationalFileAs]) VALUES (5, NULL, 'x.inc', 0)");
+        "INSERT INTO [FileIncludes] ([PKID], [tblFileStructureID], [IncludeFileID], "
+        "[RelationalURL], [AnalyzeRelationalFileAs]) VALUES (10, 5, NULL, 'x.inc', 0), "
+        "(11, 5, 2147483648, 'y.inc', 0), (12, 5, -1, 'z.inc', 0), (13, 5, 20, 'inc/menu.inc', 1)");
     incs.SetupIncludeFiles(cn, 5);
-    EXPECT_EQ(incs.Count(), 2);
-    EXPECT_TRUE(LogNames("clsIncludeFiles", "SetupIncludeFiles"));
+    ASSERT_EQ(incs.Count(), 6);
+    for (long i : {3, 4, 5}) {
+        EXPECT_EQ(incs.Item(i)->IncludeFileID(), 0);
+        EXPECT_EQ(incs.Item(i)->IncludedFilename(), "");
+    }
+    EXPECT_EQ(incs.Item(4)->RelationalURL(), "y.inc");
+    EXPECT_EQ(incs.Item(6)->IncludedFilename(), "menu.inc");
+    EXPECT_TRUE(messages_.messages.empty());
+    const std::vector<std::string> log = LogEntries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(
+        log[0].find("FileIncludes row 11, column IncludeFileID: the value '2147483648' is no key a row can "
+                    "hold; it is read as empty."),
+        std::string::npos)
+        << log[0];
+    EXPECT_NE(log[1].find("FileIncludes row 12, column IncludeFileID: the value '-1'"), std::string::npos)
+        << log[1];
 }
 
+// A closed connection reads nothing: the list is empty, what it could not
+// read counts as one row (how many there were is not known), and the log
+// says so once; whoever shows the list tells of it.
 TEST_F(CollectionTest, ClosedConnectionLogsOnceAndLeavesAnEmptyList) {
     cn.Execute(
         "INSERT INTO [DatabaseFields] ([tblDatabaseTablesID], [FieldName], [FieldType], "
@@ -419,7 +505,8 @@ TEST_F(CollectionTest, ClosedConnectionLogsOnceAndLeavesAnEmptyList) {
     fields.SetupFields(cn, 1);
     EXPECT_EQ(fields.Count(), 0);
     ASSERT_NE(fields.NewEnum(), nullptr);
-    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(fields.NotRead(), 1);
+    EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(LogEntries().size(), 1u);
     EXPECT_TRUE(LogNames("clsFields", "SetupFields"));
 }

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/scanner/carryover/carryover.h"
@@ -30,6 +32,7 @@
 #include "app/store/modOptions.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
+#include "app/store/sitepictures.h"
 #include "app/website/website.h"
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
@@ -94,6 +97,32 @@ protected:
     long siteId = 0;
 };
 
+// What the website and the Word document show of a project, to tell a
+// damaged project's from the pristine one's: each page by its element (its
+// name up to the first "_" or "."), with its list rows; the document's
+// headings and table rows.
+struct Shown {
+    std::map<std::string, size_t> pages;
+    size_t headings = 0, tableRows = 0;
+    size_t nameless = 0;  // index entries without a name
+};
+void ReadWebsite(const std::string& html, Shown& shown) {
+    for (const auto& e : fs::recursive_directory_iterator(html)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".htm" || name.rfind("zv", 0) != 0) continue;
+        shown.pages[name.substr(0, name.find_first_of("_."))] +=
+            zvtest::Occurrences(zvtest::ReadFile(e.path().string()), "<tr");
+    }
+}
+void ReadDocument(const std::string& docx, Shown& shown) {
+    const std::string xml = zvtest::ReadPart(docx, "word/document.xml");
+    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml)) {
+        shown.headings += p.style.rfind("Heading", 0) == 0;
+        shown.nameless += p.style == "Index1" && (p.text.empty() || p.text[0] == '\t');
+    }
+    shown.tableRows = zvtest::Occurrences(xml, "<w:tr>");
+}
+
 // The rows an output says in the log that it left out, each line in the
 // words every output uses ("2 row(s) of FileProcedures left out of the
 // <output> because they ... (first: 12)."), the output's name taken out.
@@ -118,10 +147,19 @@ const char* const kMarkers[] = {"ShowCart", "Logout", "DrawMenu", "Customers", "
 
 TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     int nodes = 0;
+    Shown whole;  // what the pristine project's outputs show
     {
+        zvtest::TempDir docs;
         db::Connection cn;
-        pristine.Open(cn);
+        const store::Project project = OpenCopyIn(docs, cn);
         nodes = sitetree::SiteNodes::Read(cn, siteId).Count();
+        ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
+        ReadWebsite(docs.Path() + "HTML", whole);
+        const worddoc::RunResult word = RunWord(cn, docs);
+        ASSERT_EQ(word.sEndText, worddoc::kCreatedText);
+        ReadDocument(word.sDocFile, whole);
+        ASSERT_GT(whole.pages.size(), 30u);
+        ASSERT_GT(whole.tableRows, 20u);
     }
 
     // Every case runs through the tree, the website and the Word document:
@@ -141,12 +179,16 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         const char* shown;   // a row whose page and section both outputs must hold ("": none checked)
         const char* gone;    // the kMarkers no output shows any more; the others all show
         const char* valueSql = nullptr;  // the value, read by this query instead
+        int pictures = 0;  // pictures the value leaves unshown: one error of the website, one missing in Word
+        bool ownKind = false;  // the value makes the row's own page one of another kind (a folder's a file's)
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", "", nullptr, 0,
+         true},
         {"a folder flag no number can hold", "FileStructure", "IsFolder", "1e308",
-         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", ""},
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 0, "", 0, true, true, "", "", nullptr, 0,
+         true},
         // Read as a file of an unknown type, shown as a page, with all it holds.
         {"a file type of text", "FileStructure", "AnalyzeAsType", "zzz",
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, true, true, "", ""},
@@ -252,6 +294,82 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileExt WHERE FileExt='ASP'", 0, "", 0, false, false, "", ""},
         {"a row of the file types excluded", "FileExt", "AnalyzeAsType", "-1",
          "SELECT PKID FROM FileExt WHERE FileExt='ASP'", 0, "", 0, false, false, "", ""},
+        // A value of a column the pages and sections read, empty or of the
+        // wrong type: read as empty, the row and every other row shown (a
+        // name read as empty is shown as such).
+        {"a page without a name", "FileStructure", "FileName", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
+        {"a page without its folder's path", "FileStructure", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
+        {"an included file without its folder's path", "FileStructure", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'", 0, "", 0, false, false, "", ""},
+        {"an included file without a name", "FileStructure", "FileName", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'", 0, "", 0, false, false, "", ""},
+        {"a page without a description", "FileStructure", "ShortDescription", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
+        {"the root without its path", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", ""},
+        {"a picture without its path", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 0, "", 0, false, false, "", "", nullptr,
+         1},
+        {"a picture's width of text", "FileStructure", "ImagePixelsX", "wide",
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 0, "", 0, true, false, "", ""},
+        {"a procedure without a name", "FileProcedures", "ProcedureName", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 0, "", 0, false, false, "",
+         "ShowCart"},
+        {"a procedure without a type", "FileProcedures", "ProcedureType", nullptr,
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 0, "", 0, false, false, "", ""},
+        {"a parameter without a name", "FileProcedureParams", "Parametername", nullptr,
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 0, "", 0, false, false, "", ""},
+        {"a parameter without a description", "FileProcedureParams", "Description", nullptr,
+         "SELECT PKID FROM FileProcedureParams WHERE Parametername='id'", 0, "", 0, false, false, "", ""},
+        {"a redirect without its address", "FileRedirects", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileRedirects", 0, "", 0, false, false, "", ""},
+        {"a redirect without its parameters", "FileRedirects", "RedirectParams", nullptr,
+         "SELECT PKID FROM FileRedirects", 0, "", 0, false, false, "", ""},
+        {"a form without a name", "FilePosts", "FormName", nullptr, "SELECT PKID FROM FilePosts", 0, "", 0,
+         false, false, "", ""},
+        {"a form without its address", "FilePosts", "RelationalURL", nullptr, "SELECT PKID FROM FilePosts", 0,
+         "", 0, false, false, "", ""},
+        {"a link without its address", "FileHRefs", "HRef", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, false, false, "", ""},
+        {"a link without its parameters", "FileHRefs", "HRefParams", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, false, false, "", ""},
+        {"a link whose type is text", "FileHRefs", "HRefType", "abc",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, true, false, "", ""},
+        {"a link without a type", "FileHRefs", "HRefType", nullptr,
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, false, false, "", ""},
+        {"a link whose procedure is text", "FileHRefs", "HRefProcedureID", "abc",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, true, false, "", ""},
+        {"a link whose procedure no row can hold", "FileHRefs", "HRefProcedureID", "2147483648",
+         "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 0, "", 0, false, false, "", ""},
+        {"an include without its address", "FileIncludes", "RelationalURL", nullptr,
+         "SELECT PKID FROM FileIncludes", 0, "", 0, false, false, "", ""},
+        {"an include without its file", "FileIncludes", "IncludeFileID", nullptr,
+         "SELECT PKID FROM FileIncludes", 0, "", 0, false, false, "", ""},
+        {"an include whose file is text", "FileIncludes", "IncludeFileID", "abc",
+         "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
+        {"an include whose file no row can hold", "FileIncludes", "IncludeFileID", "2147483648",
+         "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
+        {"an include whose file's type is text", "FileIncludes", "AnalyzeRelationalFileAs", "abc",
+         "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
+        {"a table without a name", "DatabaseTables", "TableName", nullptr,
+         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 0, "", 0, false, false, "",
+         "Customers"},
+        {"a field without a name", "DatabaseFields", "FieldName", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, "", 0, false, false, "", "City"},
+        {"a field without a type", "DatabaseFields", "FieldType", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, "", 0, false, false, "", ""},
+        {"a field without a size", "DatabaseFields", "FieldSize", nullptr,
+         "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, "", 0, false, false, "", ""},
+        {"a scan whose time is text", "Sites", "LastScanned", "abc", "SELECT PKID FROM Sites", 0, "", 0, true,
+         false, "", ""},
+        {"a scan without its folder", "Sites", "SiteFolder", nullptr, "SELECT PKID FROM Sites", 0, "", 0,
+         false, false, "", ""},
+        {"a scan without a name", "Sites", "SiteIdentifier", nullptr, "SELECT PKID FROM Sites", 0, "", 0,
+         false, false, "", ""},
+        {"a scan without a description", "Sites", "ShortDescription", nullptr, "SELECT PKID FROM Sites", 0,
+         "", 0, false, false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,14 +428,16 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
 
+        Shown shown;
         // The website, on several threads, with the pages' own render.
         {
             db::Connection cn;
             project.Open(cn);
             logAt = zvtest::ReadFile(logFile).size();
             const website::RunResult r = RunSite(cn, docs, 3);
+            ReadWebsite(docs.Path() + "HTML", shown);
             EXPECT_TRUE(r.bWrote);
-            EXPECT_EQ(r.nErrors, c.left);
+            EXPECT_EQ(r.nErrors, c.left + c.pictures);
             EXPECT_EQ(LeftOutLines(logSince(logAt), "website"), treeLines);
             EXPECT_LE(logged() - seen, 1u);
             seen = logged();
@@ -353,6 +473,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             } else {
                 EXPECT_EQ(r.sEndText.find("left out"), std::string::npos) << r.sEndText;
             }
+            EXPECT_EQ(r.nMissingPictures, c.pictures);
+            ReadDocument(r.sDocFile, shown);
+            EXPECT_EQ(shown.nameless, 0u);
             EXPECT_LE(logged() - seen, 1u);
             const std::string xml = zvtest::ReadPart(r.sDocFile, "word/document.xml");
             for (const char* marker : kMarkers)
@@ -361,18 +484,34 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
                 bool named = false;
                 const std::string name = c.shown;
                 for (const zvtest::Para& para : zvtest::BodyParagraphs(xml))
-                    named = named || ((para.text.rfind("Filename: ", 0) == 0 || para.text.rfind("Folder: ", 0) == 0) &&
-                                      para.text.size() > name.size() &&
-                                      para.text.compare(para.text.size() - name.size(), name.size(), name) == 0);
+                    named = named ||
+                            ((para.text.rfind("Filename: ", 0) == 0 || para.text.rfind("Folder: ", 0) == 0) &&
+                             para.text.size() > name.size() &&
+                             para.text.compare(para.text.size() - name.size(), name.size(), name) == 0);
                 EXPECT_TRUE(named) << c.shown;
             }
         }
         if (c.logged && !c.treeReads) {
             EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
         }
+        // A value that costs no row costs no other row either: every page
+        // with all its list rows, every heading and table row.
+        if (c.left == 0 && c.hidden == 0) {
+            for (const auto& [page, rows] : whole.pages) {
+                if (c.ownKind && page == "zv" + key) continue;
+                const auto it = shown.pages.find(page);
+                EXPECT_TRUE(it != shown.pages.end() && it->second == rows)
+                    << page << ": " << rows << " rows in the pristine project's page, "
+                    << (it == shown.pages.end() ? std::string("no page") : std::to_string(it->second));
+            }
+            EXPECT_EQ(shown.pages.size(), whole.pages.size());
+            EXPECT_EQ(shown.headings, whole.headings);
+            EXPECT_EQ(shown.tableRows, whole.tableRows);
+        }
         // No box but the tree's word, once, that it left rows out.
-        ASSERT_EQ(boxes.messages.size(), c.left > 0 ? 1u : 0u);
-        if (c.left > 0) {
+        EXPECT_EQ(boxes.messages.size(), c.left > 0 ? 1u : 0u)
+            << (boxes.messages.empty() ? std::string() : boxes.messages.back().text);
+        if (c.left > 0 && !boxes.messages.empty()) {
             const std::string said = c.left == 1 ? std::string("1 row of the project is")
                                                  : std::to_string(c.left) + " rows of the project are";
             EXPECT_EQ(boxes.messages[0].text.rfind(said + " not shown in the tree", 0), 0u)
@@ -418,7 +557,8 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
         ASSERT_EQ(RunSite(cn, docs, 1).nErrors, 0);
         pristineFiles = written(docs.Path());
         ASSERT_TRUE(std::any_of(pristineFiles.begin(), pristineFiles.end(), [](const std::string& f) {
-            return f.size() > 4 && f.compare(f.size() - 4, 4, ".gif") == 0 && f.find("zvQMRes") == std::string::npos;
+            return f.size() > 4 && f.compare(f.size() - 4, 4, ".gif") == 0 &&
+                   f.find("zvQMRes") == std::string::npos;
         })) << "the site's picture is copied";
     }
 
@@ -493,6 +633,190 @@ TEST_F(CraftedRows, ADamagedProjectIsToldOnceInWordsAndWhatOpensIsWrittenWhole) 
     }
 }
 
+// Flipped bytes in one page of the project file (here one of a table of
+// procedures that four files share, each procedure with a parameter): the
+// tree and the runs read on past it, leave out the procedures on that page
+// only, and their parameters with them, and count each of them once among
+// what they could not document, not told as done.
+TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
+    zvtest::TempDir docs, before;
+    const store::Project project = CopyIn(docs);
+    long onPage = 0, page = 0, pageSize = 0;
+    {
+        db::Connection cn;
+        project.Open(cn);
+        cn.Execute(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000), "
+            "f(k, i) AS (SELECT PKID, ROW_NUMBER() OVER (ORDER BY PKID) % 4 FROM FileStructure "
+            "WHERE FileName IN ('default.asp', 'menu.inc.asp', 'leaf.htm', 'page.htm')) "
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureName, ProcedureType, "
+            "AnalyzeContainerFileAs) SELECT ?, k, 'Proc' || n || '" +
+                std::string(60, 'x') + "', 'Sub', 1 FROM c JOIN f ON i = n % 4",
+            {siteId});
+        cn.Execute(
+            "INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername, "
+            "AnalyzeContainerFileAs) SELECT SiteID, PKID, 'value', 1 FROM FileProcedures WHERE ProcedureName "
+            "LIKE 'Proc%'");
+        // A leaf page of the procedures half way through them.
+        auto rs = cn.OpenRecordset(
+            "SELECT pageno, ncell FROM dbstat WHERE name='FileProcedures' AND pagetype='leaf' ORDER BY "
+            "pageno");
+        std::vector<std::pair<long, long>> leaves;
+        for (; !rs.EOF_(); rs.MoveNext())
+            leaves.emplace_back(long(rs.Field(0).AsLong()), long(rs.Field(1).AsLong()));
+        rs.Close();
+        ASSERT_GT(leaves.size(), 20u);
+        std::tie(page, onPage) = leaves[leaves.size() / 2];
+        pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+    }
+    // The procedures' pages and sections of the file before the damage.
+    auto procedurePages = [](const std::string& html) {
+        long n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(html))
+            n += e.path().filename().string().rfind("zvproc", 0) == 0;
+        return n;
+    };
+    auto procedureSections = [](const std::string& docx) {
+        long n = 0;
+        for (const zvtest::Para& p : zvtest::BodyParagraphs(zvtest::ReadPart(docx, "word/document.xml")))
+            n += p.style == "Heading3" && p.text.rfind("Sub Proc", 0) == 0;
+        return n;
+    };
+    long pagesBefore = 0, sectionsBefore = 0;
+    int nodesBefore = 0;
+    {
+        db::Connection cn;
+        project.Open(cn);
+        nodesBefore = sitetree::SiteNodes::Read(cn, siteId).Count();
+        ASSERT_EQ(RunSite(cn, before, 2).nErrors, 0);
+        pagesBefore = procedurePages(before.Path() + "HTML");
+        sectionsBefore = procedureSections(RunWord(cn, before).sDocFile);
+        ASSERT_GE(sectionsBefore, 2000);
+    }
+    {
+        std::fstream file(project.DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg((page - 1) * pageSize);
+        char head[16];
+        file.read(head, sizeof head);
+        for (char& c : head) c = char(~c);
+        file.seekp((page - 1) * pageSize);
+        file.write(head, sizeof head);
+        ASSERT_TRUE(file.good());
+    }
+
+    db::Connection cn;
+    project.Open(cn);
+    const std::string logFile = modMain::GetErrorLogFileName();
+    // Each table's line once in an output's part of the log.
+    auto toldOnce = [&](const std::string& log, const std::string& output) {
+        EXPECT_EQ(
+            zvtest::Occurrences(log, std::to_string(onPage) + " row(s) of FileProcedures left out of the " +
+                                         output + " because they could not be read from the project file"),
+            1u)
+            << log;
+        EXPECT_EQ(zvtest::Occurrences(log, std::to_string(onPage) +
+                                               " row(s) of FileProcedureParams left out of the " + output +
+                                               " because they belong to a row that could not be read"),
+                  1u)
+            << log;
+    };
+
+    std::size_t logAt = zvtest::ReadFile(logFile).size();
+    const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+    EXPECT_TRUE(tree.LevelWalkComplete());
+    EXPECT_EQ(tree.Count(), nodesBefore - 2 * onPage);
+    toldOnce(zvtest::ReadFile(logFile).substr(logAt), "tree");
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(
+        boxes.messages[0].text.rfind(std::to_string(2 * onPage) + " rows of the project are not shown in the "
+                                                                  "tree: ",
+                                     0),
+        0u)
+        << boxes.messages[0].text;
+    EXPECT_NE(boxes.messages[0].text.find(std::to_string(onPage) + " because they could not be read"),
+              std::string::npos)
+        << boxes.messages[0].text;
+    boxes.messages.clear();
+
+    logAt = zvtest::ReadFile(logFile).size();
+    const website::RunResult site = RunSite(cn, docs, 2);
+    EXPECT_TRUE(site.bWrote);
+    EXPECT_EQ(procedurePages(docs.Path() + "HTML"), pagesBefore - onPage);
+    // Each once, though its page, its file's page and its folder's lines
+    // all lack it; its parameter with it.
+    EXPECT_EQ(site.nErrors, 2 * onPage);
+    toldOnce(zvtest::ReadFile(logFile).substr(logAt), "website");
+
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(procedureSections(word.sDocFile), sectionsBefore - onPage);
+    EXPECT_EQ(word.nUnreadable, onPage);
+    EXPECT_EQ(word.nLeftOut, onPage);
+    EXPECT_NE(word.sEndText.find(std::to_string(onPage) + " elements could not be read and " +
+                                 std::to_string(onPage) + " parameters were left out"),
+              std::string::npos)
+        << word.sEndText;
+    EXPECT_TRUE(boxes.messages.size() <= 1u) << "the website's first failure at most";
+}
+
+// A picture a description shows that no output can show, in a description
+// many pages show: an included file's (in the list of every page that
+// includes it, and on its own page) and a procedure's (in its file's list
+// and on its own page). Each stands as its words everywhere, and is one
+// error of the website and one missing picture of the document, logged once
+// a run under the element whose description holds it.
+TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsIt) {
+    zvtest::TempDir docs;
+    db::Connection cn;
+    const store::Project project = OpenCopyIn(docs, cn);
+    auto keyOf = [&](const char* sql) { return cn.OpenRecordset(sql).Field(0).AsText(); };
+    const std::string menu = keyOf("SELECT PKID FROM FileStructure WHERE FileName='menu.inc.asp'");
+    const std::string drawMenu = keyOf("SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'");
+    // Three more pages include the menu.
+    cn.Execute(
+        "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+        "AnalyzeContainerFileAs, "
+        "AnalyzeRelationalFileAs) SELECT SiteID, PKID, ?, 'lib/menu.inc.asp', 1, 1 FROM FileStructure "
+        "WHERE FileName IN ('leaf.htm', 'page.htm', 'longnames.asp') OR FileName LIKE 'LongFile%'",
+        {menu});
+    ASSERT_EQ(
+        cn.OpenRecordset("SELECT COUNT(*) FROM FileIncludes WHERE IncludeFileID=?", {menu}).Field(0).AsLong(),
+        4);
+    cn.Execute("UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">' WHERE PKID=?",
+               {menu});
+    cn.Execute("UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">' WHERE PKID=?",
+               {drawMenu});
+    const std::string logFile = modMain::GetErrorLogFileName();
+    auto told = [&](const std::string& log, const std::string& owner) {
+        return zvtest::Occurrences(log, " - " + owner + ": ");
+    };
+
+    std::string before = zvtest::ReadFile(logFile);
+    const website::RunResult site = RunSite(cn, docs, 3);
+    EXPECT_TRUE(site.bWrote);
+    EXPECT_EQ(site.nErrors, 2);
+    std::string added = zvtest::ReadFile(logFile).substr(before.size());
+    EXPECT_EQ(told(added, "FileStructure " + menu), 1u) << added;
+    EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
+    long marks = 0;
+    for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+        if (e.path().extension() == ".htm")
+            marks += long(zvtest::Occurrences(zvtest::ReadFile(e.path().string()), store::kPictureMissing));
+    EXPECT_EQ(marks, 4 + 1 + 2) << "four including pages and the menu's own, the procedure's two";
+
+    before = zvtest::ReadFile(logFile);
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(word.nMissingPictures, 2);
+    added = zvtest::ReadFile(logFile).substr(before.size());
+    EXPECT_EQ(told(added, "FileStructure " + menu), 1u) << added;
+    EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
+    EXPECT_EQ(
+        zvtest::Occurrences(zvtest::ReadPart(word.sDocFile, "word/document.xml"), store::kPictureMissing),
+        4u + 1 + 2);
+    EXPECT_TRUE(boxes.messages.empty());
+}
+
 // A footer made to be multiplied by every page and section: cut to the
 // footer's bounds once per run (one log line each), counted among what the
 // run could not write whole (one error of the website, a line of the Word
@@ -521,7 +845,8 @@ TEST_F(CraftedRows, AFooterBeyondItsBoundsIsCutOnceAndWrittenCutEverywhere) {
         const std::string logFile = modMain::GetErrorLogFileName();
         const std::string line = "FilterFooter: 6 - The text of the footer exceeds what a footer";
 
-        ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", "a footer within its bounds"));
+        ASSERT_TRUE(
+            modOptions::SetExtendedOption(cn, "DocumentationFooterText", "a footer within its bounds"));
         const int errorsWithin = RunSite(cn, docs, 2).nErrors;
         EXPECT_FALSE(RunWord(cn, docs).bFooterCut);
         ASSERT_TRUE(modOptions::SetExtendedOption(cn, "DocumentationFooterText", b.footer));
@@ -708,16 +1033,19 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
             if (!loop)
                 cn.Execute(
                     "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
-                    "INSERT INTO FileStructure (PKID, SiteID, FileName, FileExt, ParentID, IsFolder, FolderLevel, "
-                    "AnalyzeAsType) SELECT 6000000 + n, ?, 'f' || n || '.txt', 'TXT', 5000200, 0, 204, 0 FROM c",
+                    "INSERT INTO FileStructure (PKID, SiteID, FileName, FileExt, ParentID, IsFolder, "
+                    "FolderLevel, "
+                    "AnalyzeAsType) SELECT 6000000 + n, ?, 'f' || n || '.txt', 'TXT', 5000200, 0, 204, 0 "
+                    "FROM c",
                     {kFiles, siteId});
             sitetree::SiteNodes::Read(cn, siteId);
         }
         // The tree shows the chain to level 2048 (loop: none of it).
         const long treeLeft = loop ? kChain : kChain - (sitetree::kMaxFolderDepth - 3);
         ASSERT_EQ(boxes.messages.size(), 1u);
-        EXPECT_EQ(boxes.messages[0].text.rfind(std::to_string(treeLeft) + " rows of the project are not shown", 0),
-                  0u)
+        EXPECT_EQ(
+            boxes.messages[0].text.rfind(std::to_string(treeLeft) + " rows of the project are not shown", 0),
+            0u)
             << boxes.messages[0].text;
         boxes.messages.clear();
 
@@ -728,7 +1056,9 @@ TEST_F(CraftedRows, AChainOfFoldersDeeperThanAnyPathEndsEveryRunWithinBoundedMem
             // A run that kept a path per folder, or a way back per level and
             // page, grew past this long before its end. (The sanitizer build
             // has no room under any such bound.)
-            struct rlimit limit {1024L << 20, 1024L << 20};
+            struct rlimit limit {
+                1024L << 20, 1024L << 20
+            };
             if (!zv::kAddressSanitizer) ::setrlimit(RLIMIT_AS, &limit);
             db::Connection cn;
             project.Open(cn);

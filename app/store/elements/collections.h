@@ -3,7 +3,12 @@
 // procedure, a database table) into records, in the order the scan wrote
 // them. Create one, call its loader once with an open connection (left open)
 // and the parent's key, then read Item(1) to Item(Count()). A loader never
-// throws: a failure is logged and the records read before it stay.
+// throws and shows no box. Every column is read by the empty rule: a Null,
+// or a value of the wrong type (logged by the connection's handler), reads as
+// "" or 0 and costs that value only. A row that cannot be read at all (a
+// damaged page of the project file) is left out and counted in NotRead(),
+// and every other row is read; what was left out is logged once a load.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,13 +38,22 @@ public:
     Record operator[](long IndexKey) const noexcept { return Item(IndexKey); }
     // The records in order, or null before the first load.
     const List* NewEnum() const noexcept { return list_ ? &*list_ : nullptr; }
-    void Clear() { list_.emplace(); }
+    void Clear() {
+        list_.emplace();
+        notRead_.clear();
+    }
+    // Rows of the parent the last load could not read, by key: each left
+    // out, the load's log line names the first. Whoever shows the collection
+    // counts them among what it could not show.
+    long NotRead() const noexcept { return static_cast<long>(notRead_.size()); }
+    const std::vector<std::int64_t>& NotReadKeys() const noexcept { return notRead_; }
 
     typename List::const_iterator begin() const { return list_ ? list_->begin() : Empty().begin(); }
     typename List::const_iterator end() const { return list_ ? list_->end() : Empty().end(); }
 
 protected:
     std::optional<List> list_;
+    std::vector<std::int64_t> notRead_;
 
 private:
     static const List& Empty() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/store/elements/rowwalk.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/projectfile/scanstate.h"
@@ -79,7 +80,7 @@ DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID, std::vecto
     const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, lSiteID);
     for (int k = 1; k < kRowKindCount; ++k) {
         const RowKind kind = RowKind(k);
-        out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {}, "[PKID]",
+        out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {},
                          [](const db::Recordset&, const Judged&) {});
     }
     return out;
@@ -92,8 +93,9 @@ std::string DocumentedRows::ElementSelect(RowKind kind, const std::string& moreC
 }
 
 void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long after,
-                                  const std::string& moreColumns, const char* orderBy,
+                                  const std::string& moreColumns,
                                   const std::function<void(const db::Recordset&, const Judged&)>& each) {
+    const char* table = TableOf(kind);
     const std::string select = ElementSelect(kind, moreColumns);
     // Sealed however the reads end: what was judged holds for the rows the
     // kind holds.
@@ -102,12 +104,32 @@ void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long af
         RowKind kind;
         ~Seal() { rows.Sealed(kind); }
     } seal{*this, kind};
-    // The rows of a key no row can hold lie below the scan's first key.
-    for (db::Recordset rs = cn.OpenRecordset(select + " WHERE ([PKID]<1)"); !rs.EOF_(); rs.MoveNext())
-        each(rs, Judge(kind, rs));
-    for (db::Recordset rs = cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY " + orderBy, {after});
-         !rs.EOF_(); rs.MoveNext())
-        each(rs, Judge(kind, rs));
+    // The rows of a key no row can hold lie below the scan's first key (keys
+    // below ?1 = 1); then the scan's own (beyond ?1 = `after`). ?2: the key a
+    // walk goes on after where the table's pages cannot be walked.
+    struct Walk {
+        store::RowWalk::Queries queries;
+        long long bound;
+    };
+    const Walk walks[] = {
+        {{select + " WHERE ([PKID]<?1) ORDER BY [PKID]",
+          store::RowWalk::Keys(table, "([PKID]<?1) AND ([PKID]>?2)"), select + " WHERE ([PKID]=?2)"},
+         1},
+        {{select + " WHERE ([PKID]>?1) ORDER BY [PKID]",
+          store::RowWalk::Keys(table, "([PKID]>?1) AND ([PKID]>?2)"), select + " WHERE ([PKID]=?2)"},
+         after},
+    };
+    Unread& unread = notRead_[int(kind)];
+    for (const Walk& walk : walks) {
+        store::RowWalk rows(cn, walk.queries, {walk.bound});
+        while (rows.Next()) each(rows.Row(), Judge(kind, rows.Row()));
+        if (rows.NotRead() > 0 && unread.keys.empty()) {
+            unread.why = rows.Why();
+            unread.number = rows.Number();
+        }
+        unread.keys.insert(unread.keys.end(), rows.NotReadKeys().begin(), rows.NotReadKeys().end());
+    }
+    std::sort(unread.keys.begin(), unread.keys.end());
 }
 
 DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
@@ -130,7 +152,7 @@ DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& 
         holderVerdict = Sealed(holderKind).table.Find(holder);
     }
     const bool holderOfScan = holderVerdict != kNotOfScan;
-    if (!ofScan && !holderOfScan) return out;
+    if (!ofScan && !holderOfScan && !WasNotRead(holderKind, holder)) return out;
 
     int verdict = kDocumented;
     if (type == -1) {
@@ -142,7 +164,7 @@ DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& 
     } else if (noType) {
         verdict = kNoFileType;
     } else if (!holderOfScan) {
-        verdict = kNoWay;
+        verdict = WasNotRead(holderKind, holder) ? int(kHolderNotRead) : int(kNoWay);
     } else if (holderKind != RowKind::Files) {
         // A parameter or a field goes with its procedure or table.
         verdict = holderVerdict == kExcludedType ? int(kBelowExcluded) : int(holderVerdict);
@@ -204,6 +226,35 @@ long DocumentedRows::DocumentedParameters(std::int64_t procedureKey, std::int64_
     while (to != parameters_.end() && to->first == procedureKey) ++to;
     if (first && from != to) *first = from->second;
     return long(to - from);
+}
+
+bool DocumentedRows::WasNotRead(RowKind kind, std::int64_t key) const {
+    const std::vector<std::int64_t>& keys = notRead_[int(kind)].keys;
+    return std::binary_search(keys.begin(), keys.end(), key);
+}
+
+long DocumentedRows::NotReadCount() const {
+    long n = 0;
+    for (const Unread& u : notRead_) n += long(u.keys.size());
+    return n;
+}
+
+std::string DocumentedRows::NotReadLine(const std::string& table, long count, const char* output,
+                                        const std::string& why, std::int64_t first) {
+    return std::to_string(count) + " row(s) of " + table + " left out of the " + output +
+           " because they could not be read from the project file" +
+           (why.empty() ? std::string() : " (" + why + ")") + " (first: " + std::to_string(first) + ").";
+}
+
+void DocumentedRows::LogNotRead(const char* module, const std::function<const char*(RowKind)>& procedureOf,
+                                const char* output) const {
+    for (int k = 0; k < kRowKindCount; ++k) {
+        const Unread& u = notRead_[k];
+        if (u.keys.empty()) continue;
+        modMain::LogErrorOnly(
+            module, procedureOf(RowKind(k)), u.number,
+            NotReadLine(kKinds[k].table, long(u.keys.size()), output, u.why, u.keys.front()));
+    }
 }
 
 long DocumentedRows::LeftOut(RowKind kind, int why) const {

@@ -16,7 +16,11 @@
 // is not the scan's; its AnalyzeContainerFileAs is empty; its holder is
 // missing, or left out (for its holder's reason); its holder is the site's
 // root, a folder, a picture (or holds no such element); its file is of an
-// excluded type.
+// excluded type; the row that holds it could not be read.
+//
+// The rows are read on past a damaged page of the project file
+// (store::RowWalk): the rows on it are not judged, each output counts them
+// where it meets them (NotRead), and what hangs below them is left out.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,19 +64,19 @@ public:
         std::int64_t holder = 0;
         int verdict = kNotOfScan;
     };
-    // Reads the element rows of one kind the rule judges, from `after` on
-    // (modScans::ScanRows::After: the rows of earlier scans are not read)
-    // and those of a key no row can hold, judges each, and hands each to
-    // `each` with what the rule said. `moreColumns` (", [Name], ..."; may be
-    // empty) follow the rule's own four (key, holder, SiteID, file type) in
-    // the recordset; `orderBy` orders the rows (a key no row can hold comes
-    // first). Each kind is read once, holders first: parameters after
-    // procedures, fields after tables. Throws what the reads throw.
     // The rule's "SELECT [PKID], [holder], [SiteID], [AnalyzeContainerFileAs]
     // <moreColumns> FROM [table]" of one element kind.
     static std::string ElementSelect(RowKind kind, const std::string& moreColumns);
+    // Reads the element rows of one kind the rule judges, those of a key no
+    // row can hold and then those from `after` on
+    // (modScans::ScanRows::After: the rows of earlier scans are not read),
+    // in key order, judges each, and hands each to `each` with what the rule
+    // said. `moreColumns` (", [Name], ..."; may be empty) follow the rule's
+    // own four (key, holder, SiteID, file type) in the recordset. A row that
+    // cannot be read is noted (NotRead), and the rows after it are read.
+    // Each kind is read once, holders first: parameters after procedures,
+    // fields after tables. Throws what `each` throws.
     void ReadElements(db::Connection& cn, RowKind kind, long long after, const std::string& moreColumns,
-                      const char* orderBy,
                       const std::function<void(const db::Recordset&, const Judged&)>& each);
 
     const FolderDepths& Files() const { return files_; }
@@ -93,6 +97,24 @@ public:
     // All the rows left out, and those of one kind.
     long LeftOutCount() const;
     long LeftOutCount(RowKind kind) const;
+    // The rows of a kind that could not be read (a damaged page of the
+    // project file), by key: not judged, so in no count above. An output
+    // that shows them counts each once where it meets them; the tree counts
+    // them all (LogNotRead).
+    const std::vector<std::int64_t>& NotRead(RowKind kind) const { return notRead_[int(kind)].keys; }
+    // Why the first of them could not be read, and its error number.
+    const std::string& NotReadWhy(RowKind kind) const { return notRead_[int(kind)].why; }
+    long NotReadNumber(RowKind kind) const { return notRead_[int(kind)].number; }
+    long NotReadCount() const;
+    // One line in the error log for each kind of which rows could not be
+    // read, under `module` and procedureOf(kind); the website says the same
+    // of what it meets (NotReadLine).
+    void LogNotRead(const char* module, const std::function<const char*(RowKind)>& procedureOf,
+                    const char* output) const;
+    // "3 row(s) of FileProcedures left out of the <output> because they could
+    // not be read from the project file (<why>) (first: 12)."
+    static std::string NotReadLine(const std::string& table, long count, const char* output,
+                                   const std::string& why, std::int64_t first);
     // What was left out by kind, as the end text of a run says it ("1
     // folder, 67 procedures and 2 links"); empty when nothing was.
     std::string LeftOutInWords() const;
@@ -114,8 +136,17 @@ private:
     void Note(RowKind kind, int why, std::int64_t key);
     const Verdicts& Sealed(RowKind kind);
 
+    // The rows of one kind that could not be read, sorted by key.
+    struct Unread {
+        std::vector<std::int64_t> keys;
+        std::string why;
+        long number = 0;
+    };
+    bool WasNotRead(RowKind kind, std::int64_t key) const;
+
     FolderDepths files_;
     long lSiteID_ = 0;
+    Unread notRead_[kRowKindCount];
     Verdicts verdicts_[kRowKindCount];
     long leftOut_[kRowKindCount][kLeftOutWhyCount] = {};
     std::int64_t firstLeftOut_[kRowKindCount][kLeftOutWhyCount] = {};

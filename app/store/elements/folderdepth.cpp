@@ -47,6 +47,8 @@ const char* LeftOutWhyText(int why) {
             return "are held by a folder, the site's root, a picture or a file whose type holds none of them";
         case kBelowExcluded:
             return "belong to a file of an excluded type";
+        case kHolderNotRead:
+            return "belong to a row that could not be read from the project file";
         default:
             return "have no way up to the site's root folder (a parent missing, or parents in a loop)";
     }

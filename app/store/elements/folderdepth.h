@@ -57,8 +57,9 @@ enum LeftOutWhy : int {
     kOtherScan = -6,      // an element of another scan than its holder's (a damaged SiteID)
     kWrongHolder = -7,    // an element held by a row that holds none of its kind (a folder, a picture)
     kBelowExcluded = -8,  // an element of a file of an excluded type
+    kHolderNotRead = -9,  // an element whose holder could not be read (a damaged page of the project file)
 };
-inline constexpr int kLeftOutWhyCount = 8;
+inline constexpr int kLeftOutWhyCount = 9;
 // The reason in the log's words, after "... left out of the tree because
 // they".
 const char* LeftOutWhyText(int why);

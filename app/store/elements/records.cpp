@@ -69,17 +69,21 @@ void clsIncludeFile::SetItem(long PKID, long FileStructureID, const std::string&
                              const std::string& IncludeFileID, const std::string& ShortDescription,
                              const std::string& IncludedFilename, const std::string& IncludedFileRelURL,
                              long AnalyzeTypeOfRelationalURL) {
+    pkid_ = PKID;
+    fileStructureID_ = FileStructureID;
+    relationalURL_ = RelationalURL;
+    shortDescription_ = ShortDescription;
+    includedFilename_ = IncludedFilename;
+    includedFileRelURL_ = IncludedFileRelURL;
+    analyzeTypeOfRelationalURL_ = AnalyzeTypeOfRelationalURL;
+    // A key that is none costs that key only: the include reads as one the
+    // scan could not resolve.
     try {
-        pkid_ = PKID;
-        fileStructureID_ = FileStructureID;
-        relationalURL_ = RelationalURL;
         includeFileID_ = KeyFromText(IncludeFileID);
-        shortDescription_ = ShortDescription;
-        includedFilename_ = IncludedFilename;
-        includedFileRelURL_ = IncludedFileRelURL;
-        analyzeTypeOfRelationalURL_ = AnalyzeTypeOfRelationalURL;
     } catch (const std::exception& e) {
-        modMain::LogError("clsIncludeFile", "SetItem", e);
+        modMain::LogErrorOnly("clsIncludeFile", "SetItem", zv::ErrorNumber(e),
+                              "FileIncludes row " + std::to_string(PKID) + ", the included file's key '" +
+                                  IncludeFileID + "': " + zv::ErrorDescription(e) + "; it is read as empty.");
     }
 }
 

@@ -103,7 +103,7 @@ class clsIncludeFile {
 public:
     clsIncludeFile() = default;
     // The included file's key comes as decimal text; a text that is no whole
-    // 32-bit number is logged and leaves it and the later members empty.
+    // 32-bit number is logged (no box) and read as 0, an unresolved include.
     clsIncludeFile(long PKID, long FileStructureID, const std::string& RelationalURL,
                    const std::string& IncludeFileID, const std::string& ShortDescription,
                    const std::string& IncludedFilename, const std::string& IncludedFileRelURL,

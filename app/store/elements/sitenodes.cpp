@@ -67,27 +67,35 @@ constexpr const char* kRootSql =
     "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] WHERE ([PKID]=?)";
 
 // The element steps, in the order their nodes are added: the rows the rule
-// of documented rows reads (DocumentedRows::ReadElements), with the texts
-// of the nodes after its own four columns.
+// of documented rows reads (DocumentedRows::ReadElements, in key order),
+// with the texts of the nodes after its own four columns. A table's fields
+// are shown by name.
 struct Step {
     const char* procedure;
     RowKind rows;
     const char* moreColumns;
-    const char* orderBy;
     NodeKind kind;
     Prefix parentPrefix;
 };
 const Step kSteps[] = {
-    {"PopulateFileProcedures", RowKind::Procedures, ", [ProcedureType], [ProcedureName]", "[PKID]",
-     NodeKind::Procedure, kSite},
-    {"PopulateProcedureParameters", RowKind::Parameters, ", [Parametername]", "[PKID]", NodeKind::Parameter,
-     kProc},
-    {"PopulateRedirects", RowKind::Redirects, ", [RelationalURL]", "[PKID]", NodeKind::Redirect, kSite},
-    {"PopulatePosts", RowKind::Forms, ", [FormName]", "[PKID]", NodeKind::Post, kSite},
-    {"PopulateHRefs", RowKind::Links, ", [HRef]", "[PKID]", NodeKind::HRef, kSite},
-    {"PopulateTables", RowKind::Tables, ", [TableName]", "[PKID]", NodeKind::Table, kSite},
-    {"PopulateFields", RowKind::Fields, ", [FieldName]", "[FieldName], [PKID]", NodeKind::Field, kTable},
+    {"PopulateFileProcedures", RowKind::Procedures, ", [ProcedureType], [ProcedureName]", NodeKind::Procedure,
+     kSite},
+    {"PopulateProcedureParameters", RowKind::Parameters, ", [Parametername]", NodeKind::Parameter, kProc},
+    {"PopulateRedirects", RowKind::Redirects, ", [RelationalURL]", NodeKind::Redirect, kSite},
+    {"PopulatePosts", RowKind::Forms, ", [FormName]", NodeKind::Post, kSite},
+    {"PopulateHRefs", RowKind::Links, ", [HRef]", NodeKind::HRef, kSite},
+    {"PopulateTables", RowKind::Tables, ", [TableName]", NodeKind::Table, kSite},
+    {"PopulateFields", RowKind::Fields, ", [FieldName]", NodeKind::Field, kTable},
 };
+
+// Whether a name comes before another as the project's text columns order
+// them (COLLATE NOCASE: bytes, with the ASCII letters' case folded).
+bool NoCaseLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+        return fold(static_cast<unsigned char>(x)) < fold(static_cast<unsigned char>(y));
+    });
+}
 
 // Where the tree logs the rows of a kind it leaves out.
 const char* ProcedureOf(RowKind kind) {
@@ -195,6 +203,10 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
         all += n;
         reasons += n > 0;
     }
+    // Rows that could not be read, a reason of their own.
+    const long notRead = rule.NotReadCount();
+    all += notRead;
+    reasons += notRead > 0;
     if (all == 0) return;
     auto why = [](int r, bool one) -> std::string {
         switch (r) {
@@ -221,6 +233,9 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
             case kBelowExcluded:
                 return one ? "it belongs to a file of an excluded type"
                            : "they belong to files of an excluded type";
+            case kHolderNotRead:
+                return one ? "the row that holds it could not be read from the project file"
+                           : "the rows that hold them could not be read from the project file";
             default:
                 return one ? "its parent is missing from the project, or could not be read"
                            : "their parents are missing from the project, or could not be read";
@@ -236,6 +251,10 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
         text += sep + (reasons > 1 ? std::to_string(n) + " because " : std::string()) + why(r, n == 1);
         sep = "; ";
     }
+    if (notRead > 0)
+        text += sep + (reasons > 1 ? std::to_string(notRead) + " because " : std::string()) +
+                (notRead == 1 ? "it could not be read from the project file"
+                              : "they could not be read from the project file");
     zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
                     zv::MsgIcon::Exclamation);
 }
@@ -374,9 +393,17 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             continue;
         }
         parentStepFailed = false;
+        // A table's fields by name (in key order where names are the same):
+        // added once all are read.
+        struct Later {
+            std::int64_t pkid, parent;
+            std::string name, text;
+            std::uint16_t picture;
+        };
+        std::vector<Later> byName;
         try {
             rule.ReadElements(
-                cn, step.rows, rows.After(TableOf(step.rows)), step.moreColumns, step.orderBy,
+                cn, step.rows, rows.After(TableOf(step.rows)), step.moreColumns,
                 [&](const db::Recordset& rs, const DocumentedRows::Judged& row) {
                     if (row.verdict != DocumentedRows::kDocumented) return;
                     const std::int64_t pkid = row.key;
@@ -409,9 +436,12 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                         case NodeKind::Table:
                             text = "Table: " + TextAt(rs, 4);
                             break;
-                        case NodeKind::Field:
-                            text = "Field: " + TextAt(rs, 4);
-                            break;
+                        case NodeKind::Field: {
+                            std::string name = TextAt(rs, 4);
+                            text = "Field: " + name;
+                            byName.push_back({pkid, parent, std::move(name), std::move(text), picture});
+                            return;
+                        }
                         default:
                             break;
                     }
@@ -422,6 +452,11 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             modMain::LogError("frmMain", step.procedure, e);
             parentStepFailed = true;
         }
+        std::stable_sort(byName.begin(), byName.end(),
+                         [](const Later& a, const Later& b) { return NoCaseLess(a.name, b.name); });
+        for (Later& l : byName)
+            if (!b.Add(step.kind, l.pkid, 0, step.parentPrefix, l.parent, std::move(l.text), l.picture))
+                unplace(l.pkid);
     }
     b.Finish();
     out.levelWalkComplete_ = true;
@@ -430,6 +465,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     // Each kind and reason once in the log, in the words the website and the
     // document use for the same rows.
     documented.LogLeftOut("frmMain", ProcedureOf, "tree");
+    documented.LogNotRead("frmMain", ProcedureOf, "tree");
     if (unplaced > 0)
         modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::err::kElementNotFound,
                               std::to_string(unplaced) + " row(s) left out of the tree because they " +
@@ -464,9 +500,8 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
                 for (int i = 4; i < rs.FieldCount(); ++i) bytes += rs.Field(i).TextOrEmpty().size();
             }
         };
-        read(cn.OpenRecordset(select + " WHERE ([PKID]<1)"));
-        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY " + step.orderBy,
-                              {bounds.After(TableOf(step.rows))}));
+        read(cn.OpenRecordset(select + " WHERE ([PKID]<1) ORDER BY [PKID]"));
+        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(step.rows))}));
     }
     return {rows, bytes};
 }

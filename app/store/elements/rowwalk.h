@@ -1,0 +1,69 @@
+#pragma once
+// Rows of a query in key order, read on past a damaged page of the project
+// file. Where the engine cannot step to the next row (flipped bytes in one
+// of the table's pages), the keys still to come are read from an index,
+// which holds them apart from the table's own pages, and each row by its
+// key: a damaged page then costs the rows on it only, and each of them is
+// counted. Where not even the keys can be read, the rest counts as one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/db/db.h"
+
+namespace store {
+
+class RowWalk {
+public:
+    struct Queries {
+        // The rows in the order of their key column, named "PKID"; the
+        // parameters are `params`.
+        std::string rows;
+        // Their keys beyond one ("PKID>?", bound after `params`) in order,
+        // read through an index so that no page of the table itself is read.
+        std::string keys;
+        // The row of one key ("PKID=?", bound after `params`): none when the
+        // rows query would not hold it.
+        std::string row;
+    };
+    // `queries` must outlive the walk.
+    RowWalk(db::Connection& cn, const Queries& queries, db::Params params);
+    // A keys query of an element table: the keys of its rows that meet
+    // `where` in order, from the index on their holder's key
+    // (store::ProjectIndexes), read apart from the table's own pages.
+    static std::string Keys(const char* table, const std::string& where);
+
+    // Moves to the next row that could be read, the first call to the first
+    // row. False at the end. A failure of the file's reads is counted, never
+    // thrown.
+    bool Next();
+    // The row Next moved to.
+    const db::Recordset& Row() const { return keyed_ ? one_ : rows_; }
+
+    // The keys of the rows that could not be read so far (where the keys
+    // could not be read either, the rest stands as the last key read), and
+    // why the first could not, with its error number.
+    long NotRead() const { return static_cast<long>(lost_.size()); }
+    const std::vector<std::int64_t>& NotReadKeys() const { return lost_; }
+    std::int64_t FirstNotRead() const { return lost_.empty() ? 0 : lost_.front(); }
+    const std::string& Why() const { return why_; }
+    long Number() const { return number_; }
+
+private:
+    void Lost(std::int64_t key, const std::exception& e);
+    bool NextByKey();
+
+    db::Connection& cn_;
+    const Queries& q_;
+    db::Params params_;
+    db::Recordset rows_, one_;
+    bool started_ = false, keyed_ = false;
+    std::int64_t last_ = INT64_MIN;   // the last key read
+    std::vector<std::int64_t> keys_;  // by key: those still to come, the next first
+    std::size_t nextKey_ = 0;
+    std::vector<std::int64_t> lost_;
+    std::string why_;
+    long number_ = 0;
+};
+
+}  // namespace store

@@ -776,6 +776,21 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
         model.FindKey(QString::fromStdString("PROCID" + std::to_string(greet))).parent().data().toString(),
         "alpha.asp");
     EXPECT_TRUE(messages.messages.empty());
+
+    // A table's fields by name whatever their keys, case aside, and by key
+    // where names are the same.
+    const long long customers =
+        Scalar("SELECT PKID FROM DatabaseTables WHERE TableName = 'Customers' AND SiteID = ?", {siteID});
+    for (const char* name : {"Zed", "bee", "Ant", "same", "SAME"})
+        Execute(
+            "INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName, AnalyzeContainerFileAs) "
+            "VALUES (?, ?, ?, 4)",
+            {siteID, customers, std::string(name)});
+    const sitetree::SiteNodes more = ReadTree(made);
+    const int table = more.Child(more.Find(n.Key(data)), 0);
+    EXPECT_EQ(ChildTexts(more, table),
+              (std::vector<std::string>{"Field: aid", "Field: Ant", "Field: bee", "Field: same",
+                                        "Field: SAME", "Field: Zed", "Field: zname"}));
 }
 
 // The tree reads only the rows of the scan it shows: every scan of a project

@@ -26,8 +26,9 @@
 # print. With --updates=N, the contents are compared as with the options
 # above, and Update All is run N times in all; after each, the contents and
 # the index lines are read as text: how many the update moved from the
-# numbers the one before gave them, and how many index lines list a page
-# twice. Prints what it found (the document's pages, and with the contents
+# numbers the one before gave them (and, from the third on, how many differ
+# from what the first gave), how many contents entries give the page their
+# heading stands on after it, and how many index lines list a page twice. Prints what it found (the document's pages, and with the contents
 # compared: where their offset first reaches each number of pages, and the
 # offset along the document); exit 0 when all holds, 1 when something does
 # not, 2 when LibreOffice could not be driven.
@@ -470,6 +471,20 @@ def mark_pages(doc):
     return pages
 
 
+def heading_pages(doc):
+    """The page each heading of the contents stands on (bookmarks _Toc*),
+    in the contents' order."""
+    vc = doc.getCurrentController().getViewCursor()
+    bookmarks = doc.getBookmarks()
+    names = sorted((n for n in bookmarks.getElementNames() if n.startswith("_Toc") and n[4:].isdigit()),
+                   key=lambda n: int(n[4:]))
+    pages = []
+    for name in names:
+        vc.gotoRange(bookmarks.getByName(name).getAnchor(), False)
+        pages.append(vc.getPage())
+    return pages
+
+
 def index_lines(doc):
     """The index entries as text: (name, pages) in order."""
     ignored = []
@@ -482,6 +497,7 @@ def report_updates(doc, helper, count):
     says, after each, what it moved and how many index lines list a page
     twice."""
     seen_contents, seen_index = contents(doc), index_lines(doc)
+    first_contents, first_index = seen_contents, seen_index
     for n in range(1, count + 1):
         if n > 1:
             helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
@@ -490,7 +506,19 @@ def report_updates(doc, helper, count):
             moved_index = sum(1 for a, b in zip(seen_index, now_index) if a != b)
             print("update %d: moves %d of %d contents entries and %d of %d index lines"
                   % (n, moved, len(now_contents), moved_index, len(now_index)))
+            # Whether the numbers swing back and forth or wander on.
+            if n > 2:
+                print("update %d: %d contents entries and %d index lines differ from update 1"
+                      % (n, sum(1 for a, b in zip(first_contents, now_contents) if a != b),
+                         sum(1 for a, b in zip(first_index, now_index) if a != b)))
             seen_contents, seen_index = now_contents, now_index
+        # What the reader sees after this update: the pages the headings
+        # stand on now, against the numbers the contents give them.
+        pages = heading_pages(doc)
+        if len(pages) == len(seen_contents):
+            right = sum(1 for (_, written), page in zip(seen_contents, pages) if written == page)
+            print("update %d: %d of %d contents entries give the page their heading stands on"
+                  % (n, right, len(pages)))
         twice = [(name, pages) for name, pages in seen_index if len(set(pages)) != len(pages)]
         print("update %d: %d of %d index lines list a page twice%s"
               % (n, len(twice), len(seen_index), "".join(" %s %s" % t for t in twice[:5])))

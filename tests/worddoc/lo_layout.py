@@ -542,6 +542,8 @@ def main():
     try:
         doc = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(docx)), "_blank", 0,
                                                   (prop("Hidden", True),))
+        if doc is None:  # it gives no document where it cannot open one
+            raise RuntimeError("it did not open %s" % docx)
         vc = doc.getCurrentController().getViewCursor()
         vc.jumpToLastPage()
         print("pages: %d" % vc.getPage())

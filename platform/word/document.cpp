@@ -277,6 +277,9 @@ struct Flow {
         // last line's may run past the foot.
         const int keep = lines >= 2 ? line - slack : keepWithNext > 0 ? keepWithNext : -slack;
         if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
+        // Two lines at least stay on either side of a break: a paragraph of
+        // three with room for two goes on whole.
+        if (y > 0 && lines == 3 && y + before + first + 2 * line - slack > kTextHeight) NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;
@@ -358,6 +361,10 @@ struct Flow {
         // As PlaceLines: only the last line's spacing may run past the foot.
         const int keep = n >= 2 ? height(1) - slack(1) : keepWithNext > 0 ? keepWithNext : -slack(0);
         if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
+        // As PlaceLines: a paragraph of three lines with room for two goes on
+        // whole.
+        if (y > 0 && n == 3 && y + before + first + height(1) + height(2) - slack(2) > kTextHeight)
+            NextPage();
         if (y == 0 && !bHardTop) before = 0;
         y += before;
         const std::uint32_t start = page;

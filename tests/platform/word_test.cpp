@@ -696,6 +696,69 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
     }
 }
 
+// A paragraph that runs over a page's foot leaves two lines at least on
+// either side: one of three lines where only two fit goes on to the next
+// page whole, as a reader lays it out; one of three where three fit stays,
+// and one of four splits two and two. Paragraphs of one line and of two
+// fill the page above it; after it, paragraphs fill the next page to where
+// a heading and its next line fit only when the paragraph took two lines
+// there, not three. Typed and converted text alike.
+TEST(WordEstimates, AParagraphAtAPagesFootKeepsTwoLinesOnEitherSide) {
+    zvtest::TempDir dir;
+    struct Case {
+        int oneLine, twoLines;  // above the paragraph
+        int lines;              // of the paragraph
+        bool html;
+        int page;  // of the heading, as LibreOffice lays the pages out
+    } cases[] = {{6, 16, 3, false, 4}, {6, 16, 3, true, 4},  {7, 15, 3, false, 3},
+                 {7, 15, 3, true, 3},  {6, 16, 4, false, 3}, {6, 16, 4, true, 3}};
+    auto write = [](word::Selection& sel, int oneLine, int twoLines) {
+        for (int k = 0; k < oneLine + twoLines; ++k) {
+            sel.TypeText("Line");
+            if (k >= oneLine) {
+                sel.InsertBreak(word::wdLineBreak);
+                sel.TypeText("Line");
+            }
+            sel.TypeParagraph();
+        }
+    };
+    for (const Case& c : cases) {
+        word::Document doc(dir.Path());
+        word::Selection& sel = doc.Selection();
+        doc.AddTableOfContents();
+        sel.InsertBreak(word::wdPageBreak);
+        write(sel, c.oneLine, c.twoLines);
+        std::string html = "<div>Line";
+        for (int k = 1; k < c.lines; ++k) {
+            if (c.html) {
+                html += "<br>Line";
+            } else {
+                sel.TypeText("Line");
+                sel.InsertBreak(word::wdLineBreak);
+            }
+        }
+        if (c.html)
+            sel.InsertHtml(html + "</div>");
+        else
+            sel.TypeText("Line");
+        sel.TypeParagraph();
+        write(sel, 2, 17);
+        sel.TypeText("Here");
+        sel.Style = word::wdStyleHeading2;
+        sel.TypeParagraph();
+        sel.TypeText("Filename: here");
+        sel.TypeParagraph();
+        doc.SaveAs(dir.Path() + "widow.docx");
+        std::string entry;
+        for (const auto& p :
+             zvtest::BodyParagraphs(zvtest::ReadPart(dir.Path() + "widow.docx", "word/document.xml")))
+            if (p.style == "TOC2") entry = p.text;
+        EXPECT_EQ(entry, "Here\t" + std::to_string(c.page))
+            << c.oneLine << " + " << c.twoLines << ", " << c.lines << " lines"
+            << (c.html ? " converted" : "");
+    }
+}
+
 // Each index entry is its name, a dotted leader and its pages: a short name
 // has no hanging indent (a reader would stop its tab there), a name longer
 // than its column wraps under itself, and a long list of pages goes on in a

@@ -4,7 +4,7 @@
 # Update All) and checks it again.
 #
 #   lo_layout.py DOCX PROFILE_DIR TIMEOUT_SECONDS [--contents-within=N]
-#                [--contents-exact=SHARE] [--no-index]
+#                [--contents-exact=SHARE] [--no-index] [--updates=N]
 #
 # The index, before and after the update: each entry is a paragraph
 # "name<TAB>pages" (a line break may stand before the tab), its pages given
@@ -23,7 +23,14 @@
 # text area of its page, none cut at a page's foot or edge. With
 # --repeated-header=TEXT, the table whose first cell reads TEXT runs over
 # more than one page and its first row stands at the top of each of them in
-# print. Prints what it found; exit 0 when all holds, 1 when something does
+# print. With --updates=N, the contents are compared as with the options
+# above, and Update All is run N times in all; after each, the contents and
+# the index lines are read as text: how many the update moved from the
+# numbers the one before gave them (and, from the third on, how many differ
+# from what the first gave), how many contents entries give the page their
+# heading stands on after it, and how many index lines list a page twice. Prints what it found (the document's pages, and with the contents
+# compared: where their offset first reaches each number of pages, and the
+# offset along the document); exit 0 when all holds, 1 when something does
 # not, 2 when LibreOffice could not be driven.
 import os
 import re
@@ -360,6 +367,25 @@ def compare_contents(before, after, within, exact_share, problems):
     worst = max(offsets, key=abs)
     print("contents: %d entries, %d exact as written, worst offset %+d pages (written - updated)"
           % (len(offsets), exact, worst))
+    # Where the offset grows: the first entry off by each number of pages,
+    # and from where on every entry is off by at least that many.
+    for k in range(1, abs(worst) + 1):
+        first = next(i for i, d in enumerate(offsets) if abs(d) >= k)
+        print("contents: first off by %d at updated page %d (%r, written %d)"
+              % (k, after[first][1], before[first][0], before[first][1]))
+        tail = len(offsets)
+        while tail > 0 and abs(offsets[tail - 1]) >= k:
+            tail -= 1
+        if tail < len(offsets):
+            print("contents: every entry off by %d or more from updated page %d on (%d entries)"
+                  % (k, after[tail][1], len(offsets) - tail))
+    # The offset along the document, a tenth of the entries at a time.
+    step = max(1, (len(offsets) + 9) // 10)
+    for at in range(0, len(offsets), step):
+        part = offsets[at:at + step]
+        print("contents: updated pages %d to %d: mean offset %+.2f, %d of %d exact"
+              % (after[at][1], after[at + len(part) - 1][1], sum(part) / len(part),
+                 sum(1 for d in part if d == 0), len(part)))
     if within is not None and abs(worst) > within:
         first = next(i for i, d in enumerate(offsets) if abs(d) > within)
         problems.append("contents entry %r is written with page %d, updated %d"
@@ -445,6 +471,59 @@ def mark_pages(doc):
     return pages
 
 
+def heading_pages(doc):
+    """The page each heading of the contents stands on (bookmarks _Toc*),
+    in the contents' order."""
+    vc = doc.getCurrentController().getViewCursor()
+    bookmarks = doc.getBookmarks()
+    names = sorted((n for n in bookmarks.getElementNames() if n.startswith("_Toc") and n[4:].isdigit()),
+                   key=lambda n: int(n[4:]))
+    pages = []
+    for name in names:
+        vc.gotoRange(bookmarks.getByName(name).getAnchor(), False)
+        pages.append(vc.getPage())
+    return pages
+
+
+def index_lines(doc):
+    """The index entries as text: (name, pages) in order."""
+    ignored = []
+    return [(name, pages) for kind, name, pages, _ in read_index(index_paragraphs(doc), "", ignored)
+            if kind == "entry"]
+
+
+def report_updates(doc, helper, count):
+    """Runs Update All `count` times in all (the first already run) and
+    says, after each, what it moved and how many index lines list a page
+    twice."""
+    seen_contents, seen_index = contents(doc), index_lines(doc)
+    first_contents, first_index = seen_contents, seen_index
+    for n in range(1, count + 1):
+        if n > 1:
+            helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
+            now_contents, now_index = contents(doc), index_lines(doc)
+            moved = sum(1 for a, b in zip(seen_contents, now_contents) if a != b)
+            moved_index = sum(1 for a, b in zip(seen_index, now_index) if a != b)
+            print("update %d: moves %d of %d contents entries and %d of %d index lines"
+                  % (n, moved, len(now_contents), moved_index, len(now_index)))
+            # Whether the numbers swing back and forth or wander on.
+            if n > 2:
+                print("update %d: %d contents entries and %d index lines differ from update 1"
+                      % (n, sum(1 for a, b in zip(first_contents, now_contents) if a != b),
+                         sum(1 for a, b in zip(first_index, now_index) if a != b)))
+            seen_contents, seen_index = now_contents, now_index
+        # What the reader sees after this update: the pages the headings
+        # stand on now, against the numbers the contents give them.
+        pages = heading_pages(doc)
+        if len(pages) == len(seen_contents):
+            right = sum(1 for (_, written), page in zip(seen_contents, pages) if written == page)
+            print("update %d: %d of %d contents entries give the page their heading stands on"
+                  % (n, right, len(pages)))
+        twice = [(name, pages) for name, pages in seen_index if len(set(pages)) != len(pages)]
+        print("update %d: %d of %d index lines list a page twice%s"
+              % (n, len(twice), len(seen_index), "".join(" %s %s" % t for t in twice[:5])))
+
+
 def main():
     docx, profile, timeout = sys.argv[1], sys.argv[2], float(sys.argv[3])
     options = dict(a[2:].split("=", 1) if "=" in a else (a[2:], "") for a in sys.argv[4:])
@@ -453,6 +532,7 @@ def main():
     with_index = "no-index" not in options
     pictures = "pictures-whole" in options
     header = options.get("repeated-header")
+    updates = int(options.get("updates", "1"))
     try:
         office = Office(profile, timeout)
     except Exception as e:
@@ -462,8 +542,11 @@ def main():
     try:
         doc = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(docx)), "_blank", 0,
                                                   (prop("Hidden", True),))
+        if doc is None:  # it gives no document where it cannot open one
+            raise RuntimeError("it did not open %s" % docx)
         vc = doc.getCurrentController().getViewCursor()
         vc.jumpToLastPage()
+        print("pages: %d" % vc.getPage())
         written = contents(doc)
         if pictures:
             check_pictures(doc, problems)
@@ -473,7 +556,7 @@ def main():
             before = check_layout(doc, "before the update", os.path.join(profile, "before.pdf"), False, problems)
         helper = office.smgr.createInstanceWithContext("com.sun.star.frame.DispatchHelper", office.ctx)
         helper.executeDispatch(doc.getCurrentController().getFrame(), ".uno:UpdateAll", "", 0, ())
-        if within is not None or exact_share is not None:
+        if within is not None or exact_share is not None or "updates" in options:
             compare_contents(written, contents(doc), within, exact_share, problems)
         if with_index:
             after = check_layout(doc, "after the update", os.path.join(profile, "after.pdf"), True, problems)
@@ -487,6 +570,8 @@ def main():
                                         % (name, n, sorted(actual.get(name, set()))))
             print("index before the update: %s" % sorted(before.items()))
             print("index after the update: %s" % sorted(after.items()))
+        if updates > 1:
+            report_updates(doc, helper, updates)
         doc.close(True)
     except Exception as e:
         print("LibreOffice failed: %s" % e)

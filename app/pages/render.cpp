@@ -110,9 +110,10 @@ public:
         if (html::Element e = Need(id)) SetDescription(e, markup);
     }
     void SetDescription(html::Element e, const std::string& markup) {
-        // A word of any length costs the browser no more than ordinary text.
-        const std::string filtered =
-            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, what_));
+        // A word of any length costs the browser no more than ordinary text
+        // (the website's pages unkerned, for the browsers they are read in).
+        const std::string filtered = html::BreakLongWords(
+            modHTMLDocumentation::FilterDescription(markup, what_), html::kWordBreakInterval, !doc_mode_);
         e.SetInnerHtml(filtered);
         // The filter writes its tags in lower case.
         if (filtered.find("<img") != std::string::npos) DescriptionPictures(e);

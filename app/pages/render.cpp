@@ -117,9 +117,10 @@ public:
     // page lists.
     void SetDescription(html::Element e, const std::string& markup, const std::string& owner,
                         const char* column) {
-        // A word of any length costs the browser no more than ordinary text.
-        const std::string filtered =
-            html::BreakLongWords(modHTMLDocumentation::FilterDescription(markup, owner));
+        // A word of any length costs the browser no more than ordinary text
+        // (the website's pages unkerned, for the browsers they are read in).
+        const std::string filtered = html::BreakLongWords(
+            modHTMLDocumentation::FilterDescription(markup, owner), html::kWordBreakInterval, !doc_mode_);
         e.SetInnerHtml(filtered);
         // The filter writes its tags in lower case.
         if (filtered.find("<img") != std::string::npos) DescriptionPictures(e, owner, column);

@@ -866,35 +866,35 @@ bool EndsALine(std::string_view tag) {
 
 }  // namespace
 
-std::string BreakLongWords(std::string_view filtered, std::size_t interval, std::size_t step) {
+std::string BreakLongWords(std::string_view filtered, std::size_t interval, bool bKerning) {
     if (interval == 0 || filtered.size() <= interval) return std::string(filtered);
-    if (step == 0) step = interval;
+    const std::string_view open = bKerning ? kLongRunOpen : kLongRunUnkernedOpen;
     std::string out;
-    const std::string_view mark = kWordBreak;
-    out.reserve(filtered.size() + filtered.size() / std::min(interval, step) * mark.size() + 16);
-    size_t run = 0;            // characters since the last blank, line or break
-    size_t limit = interval;   // the run's length before its next break
+    out.reserve(filtered.size() + 64);
+    size_t run = 0;            // characters since the last blank or line
+    bool inside = false;       // inside `open`
     bool afterJoiner = false;  // the last character was a zero-width joiner
+    const auto close = [&] {
+        if (inside) out += kLongRunClose;
+        inside = false;
+    };
     size_t i = 0;
     while (i < filtered.size()) {
         const char c = filtered[i];
         if (c == '<') {
             // The filter writes every "<" of text as "&lt;", and every ">"
             // of an attribute as "&gt;": a tag ends at the first ">".
-            const size_t end = filtered.find('>', i);
-            const size_t next = end == std::string_view::npos ? filtered.size() : end + 1;
+            const size_t next = std::min(filtered.find('>', i), filtered.size() - 1) + 1;
             const std::string_view tag = filtered.substr(i, next - i);
-            if (EndsALine(tag)) {
-                run = 0;
-                limit = interval;
-            }
+            close();  // the span holds text only, so every element stays whole
+            if (EndsALine(tag)) run = 0;
             out.append(tag);
             i = next;
             continue;
         }
         if (IsBlank(c)) {
+            close();
             run = 0;
-            limit = interval;
             afterJoiner = false;
             out += c;
             ++i;
@@ -908,21 +908,23 @@ std::string BreakLongWords(std::string_view filtered, std::size_t interval, std:
         } else {
             cp = CodePointAt(filtered, i, length);
         }
-        if (run >= limit && ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * limit)) {
-            out += mark;
+        if (cp == 0x200B) {
+            close();
             run = 0;
-            limit = step;
+        } else {
+            if (!inside && run >= interval &&
+                ((!afterJoiner && !JoinsThePrevious(cp)) || run >= 2 * interval)) {
+                out += kWordBreak;
+                out += open;
+                inside = true;
+            }
+            ++run;
         }
         out.append(filtered.substr(i, length));
         afterJoiner = cp == 0x200D;
-        if (cp == 0x200B) {
-            run = 0;
-            limit = interval;
-        } else {
-            ++run;
-        }
         i += length;
     }
+    close();
     return out;
 }
 

@@ -70,31 +70,41 @@ std::string SanitizeDescription(std::string_view markup, FilterCuts* cuts = null
 // A browser lays out a word wider than its line, where the page lets long
 // words wrap anywhere, by trying break after break, at a cost that grows
 // with the square of the word's length: one word of a few hundred KB held a
-// page for seconds. A page therefore gets a break opportunity once a word
-// has run kWordBreakInterval characters, which no ordinary word reaches, and
-// then after every kWordBreakStep more: a browser prefers those breaks to
-// breaking anywhere, so short steps keep its lines full instead of ending
-// one short at every break.
+// page for seconds, and a break opportunity every 16 letters still seconds
+// for a word of one repeated capital. What no ordinary word reaches, a run
+// of kWordBreakInterval characters without a blank, therefore gets a break
+// opportunity there, and its rest is set in a span the browser may break
+// between any two characters without trying: such a word shows about as
+// soon as ordinary text.
 inline constexpr std::size_t kWordBreakInterval = 256;
-inline constexpr std::size_t kWordBreakStep = 16;
 
 // The break opportunity: an element, not a character. A zero-width space
-// (U+200B) left a word of one repeated letter as slow to lay out as no
-// break at all, and a copy of the word carried one invisible character
-// every few letters. A WBR element adds nothing to the text, and the page
-// document's parser takes it written so as an empty element.
+// (U+200B) left a copy of the word with one invisible character every few
+// letters. A WBR element adds nothing to the text, and the page document's
+// parser takes it written so as an empty element.
 inline constexpr const char* kWordBreak = "<wbr/>";
+// The rest of a long run: a style of its own, so it holds under any style
+// sheet. A current browser took over a minute for a run of one repeated
+// capital in the page's font (DejaVu Sans) while kerning it; the page
+// view's engine, left unkerned, laid some of its lines out wider than the
+// page. The website's pages are read in current browsers, so theirs go
+// unkerned.
+inline constexpr const char* kLongRunOpen = "<span style=\"word-break:break-all;line-break:anywhere\">";
+inline constexpr const char* kLongRunUnkernedOpen =
+    "<span style=\"word-break:break-all;line-break:anywhere;font-kerning:none\">";
+inline constexpr const char* kLongRunClose = "</span>";
 
 // SanitizeDescription's output with kWordBreak after the first `interval`
-// characters of a run without a blank, and then after every `step`
-// characters of it. The run
-// goes on across inline tags (a tag between two letters does not end the
-// word for a browser) and ends at a blank, a zero-width space or a block's
-// tag; an entity counts as one character. No break falls inside a
-// character or in front of a mark that joins the one before it (an accent,
-// a joiner, a variation selector), unless the run has gone on for twice its
-// length. Linear in the text.
+// characters of a run without a blank, and the run's text after it in
+// kLongRunOpen (kLongRunUnkernedOpen without `bKerning`) .. kLongRunClose.
+// The run goes on across inline tags (a tag between two letters does not
+// end the word for a browser; each piece of the run's text between tags is
+// set apart on its own, so every element stays whole) and ends at a blank,
+// a zero-width space or a block's tag; an entity counts as one character.
+// No break falls inside a character or in front of a mark that joins the one
+// before it (an accent, a joiner, a variation selector), unless the run has
+// gone on for twice its length. Linear in the text.
 std::string BreakLongWords(std::string_view filtered, std::size_t interval = kWordBreakInterval,
-                           std::size_t step = kWordBreakStep);
+                           bool bKerning = true);
 
 }  // namespace html

@@ -302,23 +302,21 @@ TEST(SanitizeDescription, BombsAreCutBeforeTheParse) {
 }
 
 // Long words in a page: a break opportunity (kWordBreak, written "|"
-// below) once a run without a blank has gone on for a few characters
-// (here 4), and then after every step (here 4 too, but for the one case
-// that shows a shorter step), counted as a browser sees the run.
+// below) once a run without a blank has gone on for a few characters (here
+// 4), and its rest set apart to break anywhere (kLongRunOpen and
+// kLongRunClose, written "[" and "]"), counted as a browser sees the run.
 TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
     const struct {
         const char* what;
         std::string in, out;
-        std::size_t step = 4;
     } cases[] = {
         {"words up to the interval stay whole", "abc abcd <b>x</b>", "abc abcd <b>x</b>"},
-        {"a longer run is broken every interval", "abcdefghij", "abcd|efgh|ij"},
-        {"after its first break a run is broken every step", "abcdefghij abcdefghij", "abcd|ef|gh|ij abcd|ef|gh|ij",
-         2},
-        {"inline tags do not end the run", "ab<b>cd</b>ef<a href=\"x.htm\">gh</a>",
-         "ab<b>cd</b>|ef<a href=\"x.htm\">gh</a>"},
+        {"a longer run is set apart after the interval", "abcdefghij", "abcd|[efghij]"},
+        {"each run on its own", "abcdefghij abcdefghij", "abcd|[efghij] abcd|[efghij]"},
+        {"inline tags do not end the run, and stay whole", "ab<b>cd</b>ef<a href=\"x.htm\">gh</a>",
+         "ab<b>cd</b>|[ef]<a href=\"x.htm\">|[gh]</a>"},
         {"a picture does not end it", "ab<img src=\"a.gif\" alt=\"a\">cdef",
-         "ab<img src=\"a.gif\" alt=\"a\">cd|ef"},
+         "ab<img src=\"a.gif\" alt=\"a\">cd|[ef]"},
         {"blocks and line breaks end it",
          "abc<br>defg<p>hijk</p><table><tr><td>lmno</td><td>pqrs</td></tr></table>",
          "abc<br>defg<p>hijk</p><table><tr><td>lmno</td><td>pqrs</td></tr></table>"},
@@ -326,42 +324,50 @@ TEST(BreakLongWords, BreaksRunsAsABrowserSeesThem) {
          "<a href=\"http://example.com/aaaaaaaaaa\">x</a> <img src=\"bbbbbbbbbb.gif\">",
          "<a href=\"http://example.com/aaaaaaaaaa\">x</a> <img src=\"bbbbbbbbbb.gif\">"},
         {"an entity is one character, a no-break space no blank", "a&amp;b&nbsp;cd&lt;e",
-         "a&amp;b&nbsp;|cd&lt;e"},
+         "a&amp;b&nbsp;|[cd&lt;e]"},
         {"a raw no-break space is no blank",
          "ab\xC2\xA0"
          "cdef",
          "ab\xC2\xA0"
-         "c|def"},
+         "c|[def]"},
         {"characters stay whole", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80",
-         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9|\xC3\xA9\xF0\x9F\x98\x80"},
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9|[\xC3\xA9\xF0\x9F\x98\x80]"},
         {"an accent stays with its letter",
          "abce\xCC\x81"
          "fgh",
-         "abce\xCC\x81|fgh"},
+         "abce\xCC\x81|[fgh]"},
         {"a joined pair stays whole",
          "abc\xE2\x80\x8D"
          "def",
          "abc\xE2\x80\x8D"
-         "d|ef"},
+         "d|[ef]"},
         {"marks without end still get a break within a second interval",
          "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81",
-         "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81|\xCC\x81"},
+         "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81|[\xCC\x81]"},
         {"blanks of every kind end it", "abcd\tefgh\nijkl\rmnop", "abcd\tefgh\nijkl\rmnop"},
         {"so does a zero-width space of the text",
          "abc\xE2\x80\x8B"
-         "defg",
+         "defg abcdef\xE2\x80\x8B"
+         "gh",
          "abc\xE2\x80\x8B"
-         "defg"},
+         "defg abcd|[ef]\xE2\x80\x8B"
+         "gh"},
     };
-    for (const auto& c : cases) {
-        std::string want;
-        for (char ch : c.out) want += ch == '|' ? std::string(html::kWordBreak) : std::string(1, ch);
-        EXPECT_EQ(html::BreakLongWords(c.in, 4, c.step), want) << c.what;
+    for (const bool kerning : {true, false}) {
+        for (const auto& c : cases) {
+            std::string want;
+            for (char ch : c.out)
+                want += ch == '|'   ? std::string(html::kWordBreak)
+                        : ch == '[' ? std::string(kerning ? html::kLongRunOpen : html::kLongRunUnkernedOpen)
+                        : ch == ']' ? std::string(html::kLongRunClose)
+                                    : std::string(1, ch);
+            EXPECT_EQ(html::BreakLongWords(c.in, 4, kerning), want) << c.what;
+        }
     }
 }
 
-// A description of one word of 300 KB: broken once at the page's interval
-// and then at every step, its text and structure as they were, with
+// A description of one word of 300 KB: broken once at the page's interval,
+// its rest one piece set apart, its text and structure as they were, with
 // nothing added to the text (a copy of it holds only its letters).
 TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     std::string word;
@@ -371,18 +377,21 @@ TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
             "abc";  // a Cyrillic letter and three more
     const std::string filtered = html::SanitizeDescription("<p><b>" + word + "</b></p>");
     const std::string paged = html::BreakLongWords(filtered);
-    const size_t characters = word.size() / 5 * 4;
-    const size_t breaks = 1 + (characters - html::kWordBreakInterval - 1) / html::kWordBreakStep;
-    EXPECT_EQ(zvtest::Occurrences(paged, html::kWordBreak), breaks);
     auto page = html::Document::Parse("<html><body><div id=\"d\"></div></body></html>");
     page->FindById("d").SetInnerHtml(paged);
     const std::string text = page->FindById("d").Text();
     EXPECT_EQ(text.size(), word.size());
     EXPECT_TRUE(text == word);
-    // Each break an empty element where it was put, none holding the rest.
+    // The break an empty element, the rest of the word one piece set apart
+    // in the bold text.
     const std::vector<html::Element> marks = page->FindById("d").ElementsByTag("wbr");
-    EXPECT_EQ(marks.size(), breaks);
-    for (const html::Element& mark : marks) ASSERT_EQ(mark.InnerHtml(), "");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].InnerHtml(), "");
+    const std::vector<html::Element> bold = page->FindById("d").ElementsByTag("b");
+    ASSERT_EQ(bold.size(), 1u);
+    const std::vector<html::Element> rest = bold[0].ElementsByTag("span");
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].Text().size(), word.size() - html::kWordBreakInterval / 4 * 5);
     EXPECT_TRUE(StaysInItsCell(paged));
     // An ordinary text gets nothing.
     const std::string ordinary =

@@ -51,6 +51,11 @@ class Links(html.parser.HTMLParser):
                 self.urls.append(value)
 
 
+def read_text(path, errors="strict"):
+    with open(path, encoding="utf-8", errors=errors) as f:
+        return f.read()
+
+
 def js_text(script):
     """The HTML inside a folder script's zvFill("...", "...") call."""
     m = re.search(r'zvFill\("[^"]*", "(.*)"\);\s*$', script, re.S)
@@ -318,7 +323,7 @@ class BrowseDocumentation(unittest.TestCase):
                 if table:
                     self.assertEqual(state["table"], table, what)
                     self.assertEqual(state["holderRow"], 3, what)  # the row keeps its three cells
-            text = open(os.path.join(self.html, name), encoding="utf-8").read()
+            text = read_text(os.path.join(self.html, name))
             self.assertTrue("Content-Security-Policy" in text, name)
             self.assertFalse("zvran" in text, name)
 
@@ -340,7 +345,7 @@ class BrowseDocumentation(unittest.TestCase):
 
         # The second wall: a script that got into a page anyway does not run
         # there, while the site's own files still load.
-        text = open(os.path.join(self.html, default_page), encoding="utf-8").read()
+        text = read_text(os.path.join(self.html, default_page))
         injected = os.path.join(self.html, "zvinjected.htm")
         with open(injected, "w", encoding="utf-8") as f:
             f.write(text.replace("<body", "<body onload=\"document.title='zvran'\"", 1).replace(
@@ -394,7 +399,8 @@ class BrowseDocumentation(unittest.TestCase):
         # as soon as the page of the same letters as ordinary words does,
         # measured beside it so a busy machine slows both (with a zero-width
         # space for each break, the A's took 238 s at 1,280 px against 8.6 s
-        # for the words, and a copy of either word held the spaces); the word
+        # for the words, and a copy of either word held the spaces; with a
+        # break every 16 letters, 5.3 s against 1.3 s at 600 px); the word
         # wraps inside the page in all five places, and a copy of it holds
         # its letters alone.
         words = {"latin": ("A", 300000), "cyrillic": ("\u0430-\u044f", 153600)}
@@ -410,7 +416,7 @@ class BrowseDocumentation(unittest.TestCase):
                         elapsed = min(elapsed, seconds)
                     print("%d px, %s: the word %.2f s, ordinary words %.2f s" % (width, script, elapsed, ordinary),
                           file=sys.stderr)
-                    self.assertLess(elapsed, 3 * ordinary + 1.5,
+                    self.assertLess(elapsed, 2 * ordinary + 1.0,
                                     "the page of a 300 KB word took %.1f s to show, ordinary words %.1f s" %
                                     (elapsed, ordinary))
                     self.assertEqual(sorted(state["holders"]),
@@ -558,8 +564,8 @@ class BrowseDocumentation(unittest.TestCase):
             for name in files:
                 self.assertNotIn("secret", name)
                 if name.endswith(".htm"):
-                    self.assertNotIn("secret", open(os.path.join(folder, name), encoding="utf-8",
-                                                    errors="replace").read(), name)
+                    self.assertNotIn("secret", read_text(os.path.join(folder, name),
+                                                               errors="replace"), name)
 
     def test_every_address_names_a_file(self):
         # The run counts the three pictures it did not show: two of a
@@ -571,10 +577,10 @@ class BrowseDocumentation(unittest.TestCase):
             for name in files:
                 path = os.path.join(folder, name)
                 if name.endswith(".js"):
-                    text = js_text(open(path, encoding="utf-8", errors="replace").read())
+                    text = js_text(read_text(path, errors="replace"))
                     base = self.html
                 elif name.endswith(".htm"):
-                    text, base = open(path, encoding="utf-8", errors="replace").read(), folder
+                    text, base = read_text(path, errors="replace"), folder
                 else:
                     continue
                 parser = Links()

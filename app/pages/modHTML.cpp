@@ -93,16 +93,19 @@ std::string HTMLEncode(const std::string& sValue) {
 }
 
 std::string BuildProcedureSyntax(const std::string& sName, const clsParameters* params) {
+    return BuildProcedureSyntax(sName,
+                                params && params->NewEnum() ? *params->NewEnum() : clsParameters::List());
+}
+
+std::string BuildProcedureSyntax(const std::string& sName, const clsParameters::List& params) {
     const std::string name = HTMLEncode(sName);
-    if (!params || params->Count() <= 0) return name + "()";
-    std::string s = name + "(<i>";
-    bool first = true;
-    for (const auto& p : *params) {
-        if (!first) s += ", ";
-        first = false;
+    std::string s;
+    for (const auto& p : params) {
+        if (!p) continue;
+        s += s.empty() ? name + "(<i>" : ", ";
         s += HTMLEncode(p->Parametername());
     }
-    return s + "</i>)";
+    return s.empty() ? name + "()" : s + "</i>)";
 }
 
 bool ReadFilePage(db::Connection& cn, long lKey, FileData& out) {

@@ -32,6 +32,16 @@ struct FileData {  // a file shown as a file page (types -1, 0, 1, 2)
     std::shared_ptr<clsIncludeFiles> IncludeFiles;
     std::shared_ptr<clsHRefs> HRefs;
 };
+// Each list a file's page shows, with the table of its rows:
+// each(table, list), a list that was not read as an empty pointer.
+template <class Each>
+void ForEachList(const FileData& d, Each each) {
+    each("FileProcedures", d.Procedures);
+    each("FileRedirects", d.Redirects);
+    each("FilePosts", d.Posts);
+    each("FileIncludes", d.IncludeFiles);
+    each("FileHRefs", d.HRefs);
+}
 struct ImageData {
     long PKID = 0;
     std::string FileName, FullURL, ShortDescription, FullDescription, FileSize;
@@ -98,8 +108,11 @@ bool ReadTable(db::Connection& cn, long lKey, TableData& out);
 bool ReadField(db::Connection& cn, long lKey, FieldData& out);
 
 // The call syntax of a procedure as page markup: "name()" without parameters,
-// else "name(<i>a, b</i>)". Names are escaped as text.
+// else "name(<i>a, b</i>)". Names are escaped as text. An output that
+// documents only some of the parameters (sitetree::DocumentedRows) names
+// those it lists.
 std::string BuildProcedureSyntax(const std::string& sName, const clsParameters* params);
+std::string BuildProcedureSyntax(const std::string& sName, const clsParameters::List& params);
 
 // Text escaped for HTML text and attribute values: & < > " '.
 std::string HTMLEncode(const std::string& sValue);

@@ -411,12 +411,7 @@ std::string WithParams(const std::string& address, const std::string& params) {
 template <class Coll, class Key>
 std::vector<typename Coll::Record> Shown(const Filler& f, const std::shared_ptr<Coll>& coll,
                                          sitetree::RowKind kind, Key key) {
-    std::vector<typename Coll::Record> out;
-    if (!coll) return out;
-    const sitetree::DocumentedRows* rows = f.Ctx().pRows;
-    for (const typename Coll::Record& item : *coll)
-        if (item && (!rows || rows->Documented(kind, key(*item)))) out.push_back(item);
-    return out;
+    return sitetree::DocumentedItems(coll, f.Ctx().pRows, kind, key);
 }
 
 void FillFilePage(Filler& f, const modHTML::FileData& d) {
@@ -574,9 +569,10 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDProcID", "SDPROCID", d.PKID);
     f.EditLink("FDProcID", "FDPROCID", d.PKID);
-    f.Html("ProcedureSyntax", d.Syntax);
     const auto parameters = Shown(f, d.Parameters, sitetree::RowKind::Parameters,
                                   [](const clsProcParams& p) { return p.PKID(); });
+    // The parameters the page lists, and no other.
+    f.Html("ProcedureSyntax", modHTML::BuildProcedureSyntax(d.Name, parameters));
     f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams", long(parameters.size()),
                 3, [&](html::Element row, long i) {
                     const auto& p = parameters[std::size_t(i - 1)];
@@ -747,16 +743,13 @@ const PageKind kField{
 // Rows of a page's lists that could not be read.
 template <class C>
 void NotRead(std::vector<RowRef>& out, const char* table, const std::shared_ptr<C>& c) {
-    if (c)
-        for (const std::int64_t key : c->NotReadKeys()) out.push_back({table, key});
+    if (!c) return;
+    for (const std::int64_t key : c->NotReadKeys()) out.push_back({table, key});
+    if (c->RestNotRead()) out.push_back({table, std::nullopt});
 }
 std::vector<RowRef> RowsNotRead(const modHTML::FileData& d) {
     std::vector<RowRef> out;
-    NotRead(out, "FileProcedures", d.Procedures);
-    NotRead(out, "FileRedirects", d.Redirects);
-    NotRead(out, "FilePosts", d.Posts);
-    NotRead(out, "FileIncludes", d.IncludeFiles);
-    NotRead(out, "FileHRefs", d.HRefs);
+    modHTML::ForEachList(d, [&out](const char* table, const auto& list) { NotRead(out, table, list); });
     return out;
 }
 std::vector<RowRef> RowsNotRead(const modHTML::DatabaseFileData& d) {

@@ -6,6 +6,7 @@
 // alone; nothing is kept between calls but the parsed templates.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,10 +72,12 @@ struct PageAttachment {
     std::string sName;        // its name beside the page
 };
 
-// A row of the project: its table (a name of our own, never freed) and key.
+// A row of the project: its table (a name of our own, never freed) and key;
+// no key for the rows after those a list read where not even their keys
+// could be read (how many is not known: they count as one).
 struct RowRef {
     const char* table;
-    std::int64_t key;
+    std::optional<std::int64_t> key;
 };
 
 struct RenderResult {

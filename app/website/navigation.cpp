@@ -171,6 +171,7 @@ ItemMap LoadItems(db::Connection& cn, const sitetree::DocumentedRows& documented
         notRead.number = rows.Number();
     }
     for (const std::int64_t key : rows.NotReadKeys()) notRead.rows.push_back({sitetree::TableOf(kind), key});
+    if (rows.RestNotRead()) notRead.rows.push_back({sitetree::TableOf(kind), std::nullopt});
     return out;
 }
 

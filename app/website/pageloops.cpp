@@ -126,16 +126,24 @@ void RunState::LeftOutByTheRule() {
         // pages meet.
         for (const std::int64_t key : rows->NotRead(kind))
             NotRead(sitetree::TableOf(kind), key, rows->NotReadWhy(kind), rows->NotReadNumber(kind));
+        if (rows->NotReadRest(kind))
+            NotRead(sitetree::TableOf(kind), std::nullopt, rows->NotReadWhy(kind), rows->NotReadNumber(kind));
     }
 }
 
-void RunState::NotRead(const char* sTable, std::int64_t lKey, const std::string& sWhy, long lNumber) {
+void RunState::NotRead(const char* sTable, std::optional<std::int64_t> lKey, const std::string& sWhy,
+                       long lNumber) {
     Unread& u = notRead_[sTable];
     if (u.why.empty() && !sWhy.empty()) {
         u.why = sWhy;
         u.number = lNumber;
     }
-    if (u.keys.insert(lKey).second) ++nErrors;
+    if (!lKey) {
+        if (!u.rest) ++nErrors;
+        u.rest = true;
+    } else if (u.keys.insert(*lKey).second) {
+        ++nErrors;
+    }
 }
 
 void RunState::ReportLeftOut() {
@@ -147,8 +155,9 @@ void RunState::ReportLeftOut() {
     leftOut_.clear();
     for (const auto& [table, u] : notRead_)
         modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", u.number,
-                              sitetree::DocumentedRows::NotReadLine(table, long(u.keys.size()), "website", u.why,
-                                                                    *u.keys.begin()));
+                              sitetree::DocumentedRows::NotReadLine(
+                                  table, long(u.keys.size()) + (u.rest ? 1 : 0), "website", u.why,
+                                  u.keys.empty() ? std::nullopt : std::optional(*u.keys.begin())));
     notRead_.clear();
 }
 
@@ -539,6 +548,7 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
             return true;
         });
         for (const std::int64_t key : rows.NotReadKeys()) run.NotRead(table, key, rows.Why(), rows.Number());
+        if (rows.RestNotRead()) run.NotRead(table, std::nullopt, rows.Why(), rows.Number());
         EndPageStep(run, loop.markRow, loop.endText);
     } catch (const std::exception& e) {
         run.StepFailed(loop.procedure, e);

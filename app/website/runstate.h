@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -35,7 +36,7 @@ class PagePool;
 struct RunState {
     db::Connection& cn;
     long lSiteID = 0;
-    std::string sHtmlRoot;  // the documentation folder's "HTML/", absolute, ending with "/"
+    std::string sHtmlRoot;      // the documentation folder's "HTML/", absolute, ending with "/"
     std::string sSiteRealRoot;  // the site's folder, resolved, ending with "/": files are read only below it
     store::IProgress& progress;
     IPageRenderer& renderer;
@@ -103,7 +104,9 @@ struct RunState {
     // ReportLeftOut, once per table, with the lowest key and the first reason
     // given (`sWhy`: what the read said, or empty where the read logged it
     // itself).
-    void NotRead(const char* sTable, std::int64_t lKey, const std::string& sWhy, long lNumber);
+    // No key: rows after those a read met where not even their keys could
+    // be read; counted once a run for each table, as one row.
+    void NotRead(const char* sTable, std::optional<std::int64_t> lKey, const std::string& sWhy, long lNumber);
     // Copies the site's file sSource beside the pages as sRelPath the first
     // time a run asks for it (from any thread); a later ask is told what
     // became of that copy. Pages of one folder that show one picture share
@@ -128,6 +131,7 @@ private:
     std::map<std::tuple<std::string, std::string, std::string>, Tally> leftOut_;  // procedure, table, why
     struct Unread {
         std::set<std::int64_t> keys;
+        bool rest = false;  // rows of no key
         long number = 0;
         std::string why;
     };

@@ -168,11 +168,7 @@ long KeyOf(const clsHref& r) {
 template <class Coll>
 std::vector<typename Coll::Record> Shown(const std::shared_ptr<Coll>& coll,
                                          const sitetree::DocumentedRows* rows, sitetree::RowKind kind) {
-    std::vector<typename Coll::Record> out;
-    if (!coll) return out;
-    for (const typename Coll::Record& item : *coll)
-        if (item && (!rows || rows->Documented(kind, KeyOf(*item)))) out.push_back(item);
-    return out;
+    return sitetree::DocumentedItems(coll, rows, kind, [](const auto& item) { return KeyOf(item); });
 }
 
 // A table of items below a header row: nothing for none. `fill` sets row
@@ -205,7 +201,9 @@ long SectionWriter::Write(const RowData& row, short iType) {
     }
     switch (iType) {
         case 0:
-            if (rows_.HoldsElements(row.PKID)) return Page(row);
+            // A file of no known type is a page where it holds what a page
+            // lists, its includes too, as the website shows it.
+            if (rows_.HoldsElements(row.PKID) || HasIncludes(row.PKID)) return Page(row);
             GenericFile(row);
             return 0;
         case 1:
@@ -233,6 +231,17 @@ void SectionWriter::Folder(const RowData& row) {
     RowHtml(row.Description, row.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
+}
+
+bool SectionWriter::HasIncludes(long lKey) {
+    try {
+        return !cn_.OpenRecordset("SELECT 1 FROM [FileIncludes] WHERE ([tblFileStructureID]=?) LIMIT 1",
+                                  {static_cast<long long>(lKey)})
+                    .EOF_();
+    } catch (const std::exception&) {
+        // The page's own read of them counts and logs what cannot be read.
+        return true;
+    }
 }
 
 void SectionWriter::GenericFile(const RowData& row) {
@@ -300,10 +309,9 @@ long SectionWriter::Page(const RowData& row) {
     // Rows of the lists that could not be read (a damaged page of the
     // project file): each left out and logged by its load.
     long unreadable = 0;
-    for (const long n : {f.IncludeFiles ? f.IncludeFiles->NotRead() : 0L, f.Posts ? f.Posts->NotRead() : 0L,
-                         f.HRefs ? f.HRefs->NotRead() : 0L, f.Redirects ? f.Redirects->NotRead() : 0L,
-                         f.Procedures ? f.Procedures->NotRead() : 0L})
-        unreadable += n;
+    modHTML::ForEachList(f, [&unreadable](const char*, const auto& list) {
+        if (list) unreadable += list->NotRead();
+    });
     for (const auto& proc : procedures) unreadable += Procedure(proc->PKID());
     return unreadable;
 }
@@ -322,11 +330,13 @@ long SectionWriter::Procedure(long lKey) {
     Label("Description");
     Html(p.ShortDescription, "FileProcedures", lKey, "ShortDescription");
     sel_.TypeParagraph();
+    // The syntax names the parameters the section lists, and no other.
+    const auto parameters = Shown(p.Parameters, &rows_, sitetree::RowKind::Parameters);
     Label("Syntax");
-    Html(p.Syntax, "FileProcedures", lKey, "Syntax");
+    Html(modHTML::BuildProcedureSyntax(p.Name, parameters), "FileProcedures", lKey, "Syntax");
     sel_.TypeParagraph();
     sel_.TypeParagraph();
-    ListTable(sel_, Shown(p.Parameters, &rows_, sitetree::RowKind::Parameters), {"Part", "Description"},
+    ListTable(sel_, parameters, {"Part", "Description"},
               [&](word::Table& t, int r, const clsProcParams& item) {
                   t.Cell(r, 1).SetText(item.Parametername());
                   t.Cell(r, 2).Select();

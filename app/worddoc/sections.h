@@ -80,6 +80,8 @@ private:
 
     void Folder(const RowData& row);
     void GenericFile(const RowData& row);
+    // Whether a file holds includes, or rows of them that cannot be read.
+    bool HasIncludes(long lKey);
     long Page(const RowData& row);
     long Procedure(long lKey);
     long Image(const RowData& row);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/store/elements/collections.h"
+#include "app/store/elements/rowwalk.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
@@ -506,9 +507,69 @@ TEST_F(CollectionTest, ClosedConnectionLogsOnceAndLeavesAnEmptyList) {
     EXPECT_EQ(fields.Count(), 0);
     ASSERT_NE(fields.NewEnum(), nullptr);
     EXPECT_EQ(fields.NotRead(), 1);
+    // No key stands for what was not read, and the log names none.
+    EXPECT_TRUE(fields.NotReadKeys().empty());
+    EXPECT_TRUE(fields.RestNotRead());
     EXPECT_TRUE(messages_.messages.empty());
-    EXPECT_EQ(LogEntries().size(), 1u);
+    const std::vector<std::string> log = LogEntries();
+    ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(LogNames("clsFields", "SetupFields"));
+    EXPECT_EQ(log[0].find("first:"), std::string::npos) << log[0];
+    EXPECT_EQ(log[0].find(std::to_string(INT64_MIN)), std::string::npos) << log[0];
+}
+
+// Rows that cannot be walked on from one of them (its value fails the
+// query): the rest is read by its keys where the keys can be read, and
+// counted as one where they cannot, apart from the keys; a row that was read
+// is never among those that were not.
+TEST_F(CollectionTest, RowsPastOnesThatCannotBeWalkedAreReadByKeyOrCountedAsOne) {
+    cn.Execute(
+        "INSERT INTO [FileProcedures] ([PKID], [tblFileStructureID], [ProcedureName]) VALUES "
+        "(1, 1, 'a'), (2, 1, 'b'), (3, 1, 'c'), (4, 1, 'd'), (5, 1, 'e')");
+    // abs() of the least 64-bit number fails the step that meets it.
+    auto rows = [](const char* failing) {
+        return std::string(
+                   "SELECT [PKID] FROM [FileProcedures] WHERE ([tblFileStructureID]=?) AND "
+                   "(abs(CASE WHEN [PKID] IN (") +
+               failing + ") THEN -9223372036854775807 - 1 ELSE 0 END) >= 0) ORDER BY [PKID]";
+    };
+    const std::string keys =
+        "SELECT [PKID] FROM [FileProcedures] WHERE ([tblFileStructureID]=?) AND ([PKID]>?) ORDER BY [PKID]";
+    const std::string noKeys = "SELECT [PKID] FROM [NoSuchTable] WHERE (?) AND ([PKID]>?)";
+    struct Case {
+        const char* what;
+        const char* failing;  // the keys whose rows fail the rows query
+        bool keysRead;
+        const char* one;  // the row by its key ("PKID=?"): fails for these keys
+        std::vector<std::int64_t> read, notReadKeys;
+        long notRead;
+    };
+    const Case cases[] = {
+        {"the third row, the keys read", "3", true, "3", {1, 2, 4, 5}, {3}, 1},
+        {"the third row, no keys", "3", false, "3", {1, 2}, {}, 1},
+        {"the first row, no keys", "1", false, "1", {}, {}, 1},
+        {"the last row, no keys", "5", false, "5", {1, 2, 3, 4}, {}, 1},
+        {"the second and fourth, the keys read", "2, 4", true, "2, 4", {1, 3, 5}, {2, 4}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const store::RowWalk::Queries queries{
+            rows(c.failing), c.keysRead ? keys : noKeys,
+            "SELECT [PKID] FROM [FileProcedures] WHERE ([tblFileStructureID]=?) AND ([PKID]=?) AND "
+            "(abs(CASE WHEN [PKID] IN (" +
+                std::string(c.one) + ") THEN -9223372036854775807 - 1 ELSE 0 END) >= 0)"};
+        store::RowWalk walk(cn, queries, {1L});
+        std::vector<std::int64_t> read;
+        while (walk.Next()) read.push_back(walk.Row()["PKID"].LongOrZero());
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(walk.NotReadKeys(), c.notReadKeys);
+        EXPECT_EQ(walk.NotRead(), c.notRead);
+        EXPECT_EQ(walk.RestNotRead(), !c.keysRead);
+        for (const std::int64_t key : walk.NotReadKeys())
+            EXPECT_EQ(std::count(read.begin(), read.end(), key), 0) << key;
+        EXPECT_FALSE(walk.Why().empty());
+    }
+    EXPECT_TRUE(messages_.messages.empty());
 }
 
 }  // namespace

@@ -759,6 +759,112 @@ TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
     EXPECT_TRUE(boxes.messages.size() <= 1u) << "the website's first failure at most";
 }
 
+// A table of elements none of whose rows can be read, nor their keys (every
+// read of a link fails, those of a key no row can hold too): the links count
+// as one row that could not be read, of no known key, alike in the tree and
+// the website, and no line of the log names a key for them.
+TEST_F(CraftedRows, ElementsOfNoKeyThatCanBeReadCountAsOneInTheTreeAndTheWebsite) {
+    zvtest::TempDir docs;
+    const store::Project project = CopyIn(docs);
+    {
+        db::Connection cn;
+        project.Open(cn);
+        // A link of a key no row can hold too: the rule reads those apart.
+        cn.Execute(
+            "INSERT INTO [FileHRefs] ([PKID], [SiteID], [tblFileStructureID], [HRef], "
+            "[AnalyzeContainerFileAs]) "
+            "SELECT -5, [SiteID], [tblFileStructureID], 'x.htm', [AnalyzeContainerFileAs] FROM [FileHRefs] "
+            "LIMIT 1");
+        // abs() of the least 64-bit number fails each step that meets a row.
+        cn.Execute("ALTER TABLE [FileHRefs] RENAME TO [FileHRefsKept]");
+        cn.Execute(
+            "CREATE VIEW [FileHRefs] AS SELECT * FROM [FileHRefsKept] "
+            "WHERE abs(-9223372036854775807 - 1 + 0 * [PKID]) >= 0");
+    }
+    db::Connection cn;
+    project.Open(cn);
+    const std::string logFile = modMain::GetErrorLogFileName();
+    auto notRead = [&](const std::string& log, const std::string& output) {
+        const std::regex told("([0-9]+)" + std::string(" row\\(s\\) of FileHRefs left out of the ") + output +
+                              " because they could not be read from the project file[^\\n]*");
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), told); it != std::sregex_iterator(); ++it)
+            found.push_back(it->str());
+        return found;
+    };
+
+    std::size_t logAt = zvtest::ReadFile(logFile).size();
+    const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+    const std::string treeLog = zvtest::ReadFile(logFile).substr(logAt);
+    const std::vector<std::string> treeLines = notRead(treeLog, "tree");
+    ASSERT_EQ(treeLines.size(), 1u) << treeLog;
+    EXPECT_EQ(treeLines[0].rfind("1 row(s)", 0), 0u) << treeLines[0];
+    EXPECT_EQ(treeLines[0].find("first:"), std::string::npos) << treeLines[0];
+    boxes.messages.clear();
+
+    logAt = zvtest::ReadFile(logFile).size();
+    const website::RunResult site = RunSite(cn, docs, 2);
+    const std::string siteLog = zvtest::ReadFile(logFile).substr(logAt);
+    EXPECT_TRUE(site.bWrote);
+    // However many pages and lists met them.
+    EXPECT_EQ(site.nErrors, 1) << siteLog;
+    const std::vector<std::string> siteLines = notRead(siteLog, "website");
+    ASSERT_EQ(siteLines.size(), 1u) << siteLog;
+    EXPECT_EQ(siteLines[0].rfind("1 row(s)", 0), 0u) << siteLines[0];
+    EXPECT_EQ(siteLines[0].find("first:"), std::string::npos) << siteLines[0];
+
+    logAt = zvtest::ReadFile(logFile).size();
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_GT(word.nUnreadable, 0);
+    const std::string all = treeLog + siteLog + zvtest::ReadFile(logFile).substr(logAt);
+    // No key stands for them: neither a key that was read nor the least one.
+    EXPECT_EQ(all.find(std::to_string(INT64_MIN)), std::string::npos) << all;
+}
+
+// What the rule leaves out is in no other row's words either, and a file of
+// no known type lists what it includes in both runs: a procedure's syntax
+// names the parameters its page and section list, and no other; a file of
+// type 0 that includes a file but holds no element the rule documents gets
+// its list of includes in the Word document as on its website page.
+TEST_F(CraftedRows, ASyntaxNamesTheListedParametersAndAnUnknownFileListsItsIncludesInBoth) {
+    zvtest::TempDir docs;
+    const store::Project project = CopyIn(docs);
+    const std::string included = "included-by-readme.asp";
+    {
+        db::Connection cn;
+        project.Open(cn);
+        cn.Execute("UPDATE [FileProcedureParams] SET [PKID]=-1 WHERE [Parametername]='qty'");
+        cn.Execute("UPDATE [FileStructure] SET [AnalyzeAsType]=0 WHERE [FileName]='README'");
+        cn.Execute(
+            "INSERT INTO [FileIncludes] ([SiteID], [tblFileStructureID], [IncludeFileID], [RelationalURL], "
+            "[AnalyzeContainerFileAs], [AnalyzeRelationalFileAs]) SELECT ?, [PKID], 0, ?, 0, 0 "
+            "FROM [FileStructure] WHERE [FileName]='README'",
+            {siteId, included});
+    }
+    db::Connection cn;
+    project.Open(cn);
+    const website::RunResult site = RunSite(cn, docs, 2);
+    EXPECT_TRUE(site.bWrote);
+    EXPECT_EQ(site.nErrors, 1);  // the parameter
+    std::string pages;
+    for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
+        if (e.path().extension() == ".htm") pages += zvtest::ReadFile(e.path().string());
+    EXPECT_NE(pages.find("ShowCart(<i>id</i>)"), std::string::npos);
+    EXPECT_EQ(pages.find("qty"), std::string::npos);
+    EXPECT_NE(pages.find(included), std::string::npos);
+
+    const worddoc::RunResult word = RunWord(cn, docs);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(word.nLeftOut, 1);
+    const std::string xml = zvtest::ReadPart(word.sDocFile, "word/document.xml");
+    bool syntax = false;
+    for (const zvtest::Para& p : zvtest::BodyParagraphs(xml)) syntax = syntax || p.text == "ShowCart(id)";
+    EXPECT_TRUE(syntax);
+    EXPECT_EQ(xml.find("qty"), std::string::npos);
+    EXPECT_NE(xml.find(included), std::string::npos);
+}
+
 // A picture a description shows that no output can show, in a description
 // many pages show: an included file's (in the list of every page that
 // includes it, and on its own page) and a procedure's (in its file's list

@@ -43,7 +43,7 @@ long Number(const db::Recordset& rs, const char* column) {
 // logged once, with the first row's key.
 template <class T, class Make>
 void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, std::vector<std::int64_t>& notRead,
-          db::Connection& cn, long lKey, const LoaderNames& names, Make make) {
+          bool& restNotRead, db::Connection& cn, long lKey, const LoaderNames& names, Make make) {
     list.emplace();
     notRead.clear();
     // Made once for each loader (each makes its own kind of record).
@@ -67,18 +67,20 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, std::vector<std:
         why = rows.Why();
     }
     notRead.insert(notRead.end(), rows.NotReadKeys().begin(), rows.NotReadKeys().end());
-    if (!notRead.empty())
-        modMain::LogErrorOnly(names.module, names.procedure, number,
-                              std::to_string(notRead.size()) + " row(s) of " + names.table + " with " +
-                                  names.parent + " " + std::to_string(lKey) +
-                                  " could not be read and are left out (first: " +
-                                  std::to_string(notRead.front()) + "): " + why);
+    restNotRead = rows.RestNotRead();
+    if (!notRead.empty() || restNotRead)
+        modMain::LogErrorOnly(
+            names.module, names.procedure, number,
+            std::to_string(notRead.size() + (restNotRead ? 1 : 0)) + " row(s) of " + names.table + " with " +
+                names.parent + " " + std::to_string(lKey) + " could not be read and are left out" +
+                (notRead.empty() ? std::string() : " (first: " + std::to_string(notRead.front()) + ")") +
+                (restNotRead ? " (the rows after those read, counted as one)" : "") + ": " + why);
 }
 
 }  // namespace
 
 void clsParameters::Setuparams(db::Connection& cn, long lProcedureID) {
-    Load(list_, notRead_, cn, lProcedureID,
+    Load(list_, notRead_, restNotRead_, cn, lProcedureID,
          {"clsParameters", "Setuparams", "FileProcedureParams", "tblFileProceduresID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsProcParams> {
              return std::make_shared<clsProcParams>(Number(rs, "PKID"), Text(rs, "Parametername"),
@@ -87,7 +89,7 @@ void clsParameters::Setuparams(db::Connection& cn, long lProcedureID) {
 }
 
 void clsProcedures::SetupProcedures(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID,
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
          {"clsProcedures", "SetupProcedures", "FileProcedures", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsProc> {
              return std::make_shared<clsProc>(Number(rs, "PKID"), Text(rs, "ProcedureName"),
@@ -96,7 +98,7 @@ void clsProcedures::SetupProcedures(db::Connection& cn, long lFileStructureID) {
 }
 
 void clsRedirects::SetupRedirects(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID,
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
          {"clsRedirects", "SetupRedirects", "FileRedirects", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsRedir> {
              return std::make_shared<clsRedir>(Number(rs, "PKID"), Number(rs, "tblFileStructureID"),
@@ -106,7 +108,8 @@ void clsRedirects::SetupRedirects(db::Connection& cn, long lFileStructureID) {
 }
 
 void clsHRefs::SetupHREFs(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID, {"clsHrefs", "SetupHREFs", "FileHRefs", "tblFileStructureID"},
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
+         {"clsHrefs", "SetupHREFs", "FileHRefs", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsHref> {
              return std::make_shared<clsHref>(Number(rs, "PKID"), Number(rs, "tblFileStructureID"),
                                               Text(rs, "href"), Text(rs, "HrefParams"),
@@ -116,7 +119,8 @@ void clsHRefs::SetupHREFs(db::Connection& cn, long lFileStructureID) {
 }
 
 void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID, {"clsPosts", "SetupPosts", "FilePosts", "tblFileStructureID"},
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
+         {"clsPosts", "SetupPosts", "FilePosts", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsPost> {
              return std::make_shared<clsPost>(
                  Number(rs, "PKID"), Number(rs, "tblFileStructureID"), Text(rs, "RelationalURL"),
@@ -126,7 +130,7 @@ void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
 }
 
 void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID,
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
          {"clsTables", "SetupTables", "DatabaseTables", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsTable> {
              const std::string name = Text(rs, "TableName");
@@ -143,7 +147,8 @@ void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
 }
 
 void clsFields::SetupFields(db::Connection& cn, long lTableID) {
-    Load(list_, notRead_, cn, lTableID, {"clsFields", "SetupFields", "DatabaseFields", "tblDatabaseTablesID"},
+    Load(list_, notRead_, restNotRead_, cn, lTableID,
+         {"clsFields", "SetupFields", "DatabaseFields", "tblDatabaseTablesID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsField> {
              return std::make_shared<clsField>(Number(rs, "PKID"), Number(rs, "tblDatabaseTablesID"),
                                                Text(rs, "FieldName"), Text(rs, "FieldType"),
@@ -153,7 +158,7 @@ void clsFields::SetupFields(db::Connection& cn, long lTableID) {
 }
 
 void clsIncludeFiles::SetupIncludeFiles(db::Connection& cn, long lFileStructureID) {
-    Load(list_, notRead_, cn, lFileStructureID,
+    Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
          {"clsIncludeFiles", "SetupIncludeFiles", "FileIncludes", "tblFileStructureID"},
          [&cn](const db::Recordset& rs) -> std::shared_ptr<clsIncludeFile> {
              const long pkid = Number(rs, "PKID");

@@ -41,12 +41,16 @@ public:
     void Clear() {
         list_.emplace();
         notRead_.clear();
+        restNotRead_ = false;
     }
-    // Rows of the parent the last load could not read, by key: each left
-    // out, the load's log line names the first. Whoever shows the collection
-    // counts them among what it could not show.
-    long NotRead() const noexcept { return static_cast<long>(notRead_.size()); }
+    // Rows of the parent the last load could not read: each left out, the
+    // load's log line names the first. Those of known keys, and where not
+    // even the keys of the rest could be read, the rest as one
+    // (RestNotRead). Whoever shows the collection counts them among what it
+    // could not show.
+    long NotRead() const noexcept { return static_cast<long>(notRead_.size()) + (restNotRead_ ? 1 : 0); }
     const std::vector<std::int64_t>& NotReadKeys() const noexcept { return notRead_; }
+    bool RestNotRead() const noexcept { return restNotRead_; }
 
     typename List::const_iterator begin() const { return list_ ? list_->begin() : Empty().begin(); }
     typename List::const_iterator end() const { return list_ ? list_->end() : Empty().end(); }
@@ -54,6 +58,7 @@ public:
 protected:
     std::optional<List> list_;
     std::vector<std::int64_t> notRead_;
+    bool restNotRead_ = false;
 
 private:
     static const List& Empty() {

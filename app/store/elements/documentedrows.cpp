@@ -123,13 +123,16 @@ void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long af
     for (const Walk& walk : walks) {
         store::RowWalk rows(cn, walk.queries, {walk.bound});
         while (rows.Next()) each(rows.Row(), Judge(kind, rows.Row()));
-        if (rows.NotRead() > 0 && unread.keys.empty()) {
+        if (rows.NotRead() > 0 && unread.keys.empty() && !unread.rest) {
             unread.why = rows.Why();
             unread.number = rows.Number();
         }
         unread.keys.insert(unread.keys.end(), rows.NotReadKeys().begin(), rows.NotReadKeys().end());
+        unread.rest = unread.rest || rows.RestNotRead();
     }
+    // What both reads met counts once.
     std::sort(unread.keys.begin(), unread.keys.end());
+    unread.keys.erase(std::unique(unread.keys.begin(), unread.keys.end()), unread.keys.end());
 }
 
 DocumentedRows::Judged DocumentedRows::Judge(RowKind kind, const db::Recordset& rs) {
@@ -235,25 +238,27 @@ bool DocumentedRows::WasNotRead(RowKind kind, std::int64_t key) const {
 
 long DocumentedRows::NotReadCount() const {
     long n = 0;
-    for (const Unread& u : notRead_) n += long(u.keys.size());
+    for (const Unread& u : notRead_) n += long(u.keys.size()) + (u.rest ? 1 : 0);
     return n;
 }
 
 std::string DocumentedRows::NotReadLine(const std::string& table, long count, const char* output,
-                                        const std::string& why, std::int64_t first) {
+                                        const std::string& why, std::optional<std::int64_t> first) {
     return std::to_string(count) + " row(s) of " + table + " left out of the " + output +
            " because they could not be read from the project file" +
-           (why.empty() ? std::string() : " (" + why + ")") + " (first: " + std::to_string(first) + ").";
+           (why.empty() ? std::string() : " (" + why + ")") +
+           (first ? " (first: " + std::to_string(*first) + ")" : std::string()) + ".";
 }
 
 void DocumentedRows::LogNotRead(const char* module, const std::function<const char*(RowKind)>& procedureOf,
                                 const char* output) const {
     for (int k = 0; k < kRowKindCount; ++k) {
         const Unread& u = notRead_[k];
-        if (u.keys.empty()) continue;
+        if (u.keys.empty() && !u.rest) continue;
         modMain::LogErrorOnly(
             module, procedureOf(RowKind(k)), u.number,
-            NotReadLine(kKinds[k].table, long(u.keys.size()), output, u.why, u.keys.front()));
+            NotReadLine(kKinds[k].table, long(u.keys.size()) + (u.rest ? 1 : 0), output, u.why,
+                        u.keys.empty() ? std::nullopt : std::optional(u.keys.front())));
     }
 }
 

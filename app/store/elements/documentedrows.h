@@ -23,6 +23,8 @@
 // where it meets them (NotRead), and what hangs below them is left out.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,10 +100,13 @@ public:
     long LeftOutCount() const;
     long LeftOutCount(RowKind kind) const;
     // The rows of a kind that could not be read (a damaged page of the
-    // project file), by key: not judged, so in no count above. An output
-    // that shows them counts each once where it meets them; the tree counts
-    // them all (LogNotRead).
+    // project file), by key, each once: not judged, so in no count above. An
+    // output that shows them counts each once where it meets them; the tree
+    // counts them all (LogNotRead).
     const std::vector<std::int64_t>& NotRead(RowKind kind) const { return notRead_[int(kind)].keys; }
+    // Whether, where not even their keys could be read, rows after those
+    // read were lost: of no known key, they count as one row of the kind.
+    bool NotReadRest(RowKind kind) const { return notRead_[int(kind)].rest; }
     // Why the first of them could not be read, and its error number.
     const std::string& NotReadWhy(RowKind kind) const { return notRead_[int(kind)].why; }
     long NotReadNumber(RowKind kind) const { return notRead_[int(kind)].number; }
@@ -112,9 +117,10 @@ public:
     void LogNotRead(const char* module, const std::function<const char*(RowKind)>& procedureOf,
                     const char* output) const;
     // "3 row(s) of FileProcedures left out of the <output> because they could
-    // not be read from the project file (<why>) (first: 12)."
+    // not be read from the project file (<why>) (first: 12)."; no first
+    // where none of them has a known key.
     static std::string NotReadLine(const std::string& table, long count, const char* output,
-                                   const std::string& why, std::int64_t first);
+                                   const std::string& why, std::optional<std::int64_t> first);
     // What was left out by kind, as the end text of a run says it ("1
     // folder, 67 procedures and 2 links"); empty when nothing was.
     std::string LeftOutInWords() const;
@@ -136,9 +142,11 @@ private:
     void Note(RowKind kind, int why, std::int64_t key);
     const Verdicts& Sealed(RowKind kind);
 
-    // The rows of one kind that could not be read, sorted by key.
+    // The rows of one kind that could not be read, sorted by key, and
+    // whether rows of no known key were.
     struct Unread {
         std::vector<std::int64_t> keys;
+        bool rest = false;
         std::string why;
         long number = 0;
     };
@@ -156,5 +164,18 @@ private:
     // once read.
     std::vector<std::pair<std::int64_t, std::int64_t>> parameters_;
 };
+
+// The items of a list an output shows (a collection of element records,
+// store::RecordCollection): those `rows` documents of `kind`, by the key
+// `key` gives each; every item where there is no rule.
+template <class Coll, class Key>
+std::vector<typename Coll::Record> DocumentedItems(const std::shared_ptr<Coll>& coll,
+                                                   const DocumentedRows* rows, RowKind kind, Key key) {
+    std::vector<typename Coll::Record> out;
+    if (!coll) return out;
+    for (const typename Coll::Record& item : *coll)
+        if (item && (!rows || rows->Documented(kind, key(*item)))) out.push_back(item);
+    return out;
+}
 
 }  // namespace sitetree

@@ -24,12 +24,11 @@ std::string RowWalk::Keys(const char* table, const std::string& where) {
            ") ORDER BY [PKID]";
 }
 
-void RowWalk::Lost(std::int64_t key, const std::exception& e) {
-    if (lost_.empty()) {
+void RowWalk::Failed(const std::exception& e) {
+    if (NotRead() == 0) {
         why_ = zv::ErrorDescription(e);
         number_ = zv::ErrorNumber(e);
     }
-    lost_.push_back(key);
 }
 
 bool RowWalk::Next() {
@@ -55,7 +54,8 @@ bool RowWalk::Next() {
                     keys_.push_back(rs.Field(0).AsLong());
             } catch (const std::exception& e) {
                 keys_.clear();
-                Lost(last_, e);
+                Failed(e);
+                restLost_ = true;
                 return false;
             }
         }
@@ -76,7 +76,8 @@ bool RowWalk::NextByKey() {
             }
         } catch (const std::exception& e) {
             one_.Close();
-            Lost(key, e);
+            Failed(e);
+            lost_.push_back(key);
         }
     }
     return false;

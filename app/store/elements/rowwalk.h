@@ -4,7 +4,8 @@
 // of the table's pages), the keys still to come are read from an index,
 // which holds them apart from the table's own pages, and each row by its
 // key: a damaged page then costs the rows on it only, and each of them is
-// counted. Where not even the keys can be read, the rest counts as one.
+// counted. Where not even the keys can be read, the rest counts as one,
+// apart from the keys (RestNotRead): a row that was read is never counted.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,24 +41,27 @@ public:
     // The row Next moved to.
     const db::Recordset& Row() const { return keyed_ ? one_ : rows_; }
 
-    // The keys of the rows that could not be read so far (where the keys
-    // could not be read either, the rest stands as the last key read), and
-    // why the first could not, with its error number.
-    long NotRead() const { return static_cast<long>(lost_.size()); }
+    // The rows that could not be read so far: those of known keys, and the
+    // rest as one where not even their keys could be read. Why the first
+    // could not, with its error number.
+    long NotRead() const { return static_cast<long>(lost_.size()) + (restLost_ ? 1 : 0); }
+    // The keys of the rows that could not be read, in order.
     const std::vector<std::int64_t>& NotReadKeys() const { return lost_; }
-    std::int64_t FirstNotRead() const { return lost_.empty() ? 0 : lost_.front(); }
+    // Whether the rows after those read could not be read, nor their keys:
+    // how many there are is not known.
+    bool RestNotRead() const { return restLost_; }
     const std::string& Why() const { return why_; }
     long Number() const { return number_; }
 
 private:
-    void Lost(std::int64_t key, const std::exception& e);
+    void Failed(const std::exception& e);
     bool NextByKey();
 
     db::Connection& cn_;
     const Queries& q_;
     db::Params params_;
     db::Recordset rows_, one_;
-    bool started_ = false, keyed_ = false;
+    bool started_ = false, keyed_ = false, restLost_ = false;
     std::int64_t last_ = INT64_MIN;   // the last key read
     std::vector<std::int64_t> keys_;  // by key: those still to come, the next first
     std::size_t nextKey_ = 0;

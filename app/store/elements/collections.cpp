@@ -21,9 +21,10 @@ struct LoaderNames {
 
 // A loader's queries: a parent's rows, their keys, one row.
 store::RowWalk::Queries QueriesOf(const LoaderNames& names) {
-    const std::string from = std::string(" FROM [") + names.table + "] WHERE ([" + names.parent + "]=?)";
+    const std::string parent = std::string("([") + names.parent + "]=?)";
+    const std::string from = std::string(" FROM [") + names.table + "] WHERE " + parent;
     return {"SELECT *" + from + " ORDER BY [PKID]",
-            "SELECT [PKID]" + from + " AND ([PKID]>?) ORDER BY [PKID]",
+            store::RowWalk::Keys(names.table, parent + " AND ([PKID]>?)"),
             "SELECT *" + from + " AND ([PKID]=?)"};
 }
 

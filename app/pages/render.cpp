@@ -408,10 +408,10 @@ std::string WithParams(const std::string& address, const std::string& params) {
 
 // The items of a list a page shows: in a run, those the run documents (the
 // rest have no page, and are counted where the run leaves them out).
-template <class Coll, class Key>
+template <class Coll>
 std::vector<typename Coll::Record> Shown(const Filler& f, const std::shared_ptr<Coll>& coll,
-                                         sitetree::RowKind kind, Key key) {
-    return sitetree::DocumentedItems(coll, f.Ctx().pRows, kind, key);
+                                         sitetree::RowKind kind) {
+    return sitetree::DocumentedItems(coll, f.Ctx().pRows, kind);
 }
 
 void FillFilePage(Filler& f, const modHTML::FileData& d) {
@@ -423,13 +423,10 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
 
-    const auto procedures =
-        Shown(f, d.Procedures, sitetree::RowKind::Procedures, [](const clsProc& p) { return p.PKID(); });
-    const auto redirects =
-        Shown(f, d.Redirects, sitetree::RowKind::Redirects, [](const clsRedir& r) { return r.PKID(); });
-    const auto forms = Shown(f, d.Posts, sitetree::RowKind::Forms, [](const clsPost& p) { return p.PKID(); });
-    const auto links =
-        Shown(f, d.HRefs, sitetree::RowKind::Links, [](const clsHref& h) { return h.sHREFPKID(); });
+    const auto procedures = Shown(f, d.Procedures, sitetree::RowKind::Procedures);
+    const auto redirects = Shown(f, d.Redirects, sitetree::RowKind::Redirects);
+    const auto forms = Shown(f, d.Posts, sitetree::RowKind::Forms);
+    const auto links = Shown(f, d.HRefs, sitetree::RowKind::Links);
     f.ListBlock("tblProceduresHeader", "NoOfProcedures", "tblProcedures", long(procedures.size()), 3,
                 [&](html::Element row, long i) {
                     const auto& p = procedures[std::size_t(i - 1)];
@@ -569,8 +566,7 @@ void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDProcID", "SDPROCID", d.PKID);
     f.EditLink("FDProcID", "FDPROCID", d.PKID);
-    const auto parameters = Shown(f, d.Parameters, sitetree::RowKind::Parameters,
-                                  [](const clsProcParams& p) { return p.PKID(); });
+    const auto parameters = Shown(f, d.Parameters, sitetree::RowKind::Parameters);
     // The parameters the page lists, and no other.
     f.Html("ProcedureSyntax", modHTML::BuildProcedureSyntax(d.Name, parameters));
     f.ListBlock("tblProcedureParamsHeader", "NoOfParameters", "tblProcedureParams", long(parameters.size()),
@@ -630,8 +626,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDPAGEID", "SDPAGEID", d.PKID);
     f.EditLink("FDPAGEID", "FDPAGEID", d.PKID);
-    const auto tables =
-        Shown(f, d.Tables, sitetree::RowKind::Tables, [](const clsTable& t) { return t.PKID(); });
+    const auto tables = Shown(f, d.Tables, sitetree::RowKind::Tables);
     f.ListBlock("tblTablesHeader", "NoOfTables", "tblTables", long(tables.size()), 3,
                 [&](html::Element row, long i) {
                     const auto& t = tables[std::size_t(i - 1)];
@@ -652,8 +647,7 @@ void FillTablePage(Filler& f, const modHTML::TableData& d) {
     f.FullDescription(d.FullDescription);
     f.EditLink("SDTABLEID", "SDTABLEID", d.PKID);
     f.EditLink("FDTABLEID", "FDTABLEID", d.PKID);
-    const auto fields =
-        Shown(f, d.Fields, sitetree::RowKind::Fields, [](const clsField& fl) { return fl.PKID(); });
+    const auto fields = Shown(f, d.Fields, sitetree::RowKind::Fields);
     f.ListBlock(
         "tblFieldsHeader", "NoOfFields", "tblFields", long(fields.size()), 4, [&](html::Element row, long i) {
             const auto& fl = fields[std::size_t(i - 1)];

@@ -155,22 +155,6 @@ void SectionWriter::Unreadable(const std::string& sHeading, int level, const std
 
 namespace {
 
-template <class Record>
-long KeyOf(const Record& r) {
-    return r.PKID();
-}
-long KeyOf(const clsHref& r) {
-    return r.sHREFPKID();
-}
-
-// A collection's items, those the run documents where it documents their
-// kind (`kind`: none for includes, which the rule does not judge).
-template <class Coll>
-std::vector<typename Coll::Record> Shown(const std::shared_ptr<Coll>& coll,
-                                         const sitetree::DocumentedRows* rows, sitetree::RowKind kind) {
-    return sitetree::DocumentedItems(coll, rows, kind, [](const auto& item) { return KeyOf(item); });
-}
-
 // A table of items below a header row: nothing for none. `fill` sets row
 // i + 1 from item i.
 template <class Record, class Fill>
@@ -268,26 +252,26 @@ long SectionWriter::Page(const RowData& row) {
     Html(f.ShortDescription, "FileStructure", f.PKID, "ShortDescription");
     sel_.TypeParagraph();
 
-    const auto procedures = Shown(f.Procedures, &rows_, sitetree::RowKind::Procedures);
-    ListTable(sel_, Shown(f.IncludeFiles, nullptr, {}), {"Included files:", "Description:"},
-              [&](word::Table& t, int r, const clsIncludeFile& item) {
+    const auto procedures = sitetree::DocumentedItems(f.Procedures, &rows_, sitetree::RowKind::Procedures);
+    ListTable(sel_, sitetree::DocumentedItems(f.IncludeFiles, nullptr, {}),
+              {"Included files:", "Description:"}, [&](word::Table& t, int r, const clsIncludeFile& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
                   Html(item.ShortDescription(), "FileStructure", item.IncludeFileID(), "ShortDescription");
               });
-    ListTable(sel_, Shown(f.Posts, &rows_, sitetree::RowKind::Forms), {"Submits to:", "When:"},
-              [&](word::Table& t, int r, const clsPost& item) {
+    ListTable(sel_, sitetree::DocumentedItems(f.Posts, &rows_, sitetree::RowKind::Forms),
+              {"Submits to:", "When:"}, [&](word::Table& t, int r, const clsPost& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
                   Html(item.ShortDescription(), "FilePosts", item.PKID(), "ShortDescription");
               });
-    ListTable(sel_, Shown(f.HRefs, &rows_, sitetree::RowKind::Links), {"Reference to:", "When:"},
-              [&](word::Table& t, int r, const clsHref& item) {
+    ListTable(sel_, sitetree::DocumentedItems(f.HRefs, &rows_, sitetree::RowKind::Links),
+              {"Reference to:", "When:"}, [&](word::Table& t, int r, const clsHref& item) {
                   t.Cell(r, 1).SetText(item.sHrefHREF());
                   t.Cell(r, 2).Select();
                   Html(item.sHREFShortDescription(), "FileHRefs", item.sHREFPKID(), "ShortDescription");
               });
-    ListTable(sel_, Shown(f.Redirects, &rows_, sitetree::RowKind::Redirects),
+    ListTable(sel_, sitetree::DocumentedItems(f.Redirects, &rows_, sitetree::RowKind::Redirects),
               {"Redirects to:", "Description:"}, [&](word::Table& t, int r, const clsRedir& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();
@@ -331,7 +315,7 @@ long SectionWriter::Procedure(long lKey) {
     Html(p.ShortDescription, "FileProcedures", lKey, "ShortDescription");
     sel_.TypeParagraph();
     // The syntax names the parameters the section lists, and no other.
-    const auto parameters = Shown(p.Parameters, &rows_, sitetree::RowKind::Parameters);
+    const auto parameters = sitetree::DocumentedItems(p.Parameters, &rows_, sitetree::RowKind::Parameters);
     Label("Syntax");
     Html(modHTML::BuildProcedureSyntax(p.Name, parameters), "FileProcedures", lKey, "Syntax");
     sel_.TypeParagraph();
@@ -407,7 +391,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     Label("Description: ");
     Html(d.ShortDescription, "FileStructure", d.PKID, "ShortDescription");
     sel_.TypeParagraph();
-    const auto tables = Shown(d.Tables, &rows_, sitetree::RowKind::Tables);
+    const auto tables = sitetree::DocumentedItems(d.Tables, &rows_, sitetree::RowKind::Tables);
     ListTable(sel_, tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
         t.Cell(r, 1).SetText(item.TableName());
         t.Cell(r, 2).Select();
@@ -428,7 +412,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
         sel_.TypeParagraph();
         modHTML::TableData td;
         if (modHTML::ReadTable(cn_, table->PKID(), td)) {
-            ListTable(sel_, Shown(td.Fields, &rows_, sitetree::RowKind::Fields),
+            ListTable(sel_, sitetree::DocumentedItems(td.Fields, &rows_, sitetree::RowKind::Fields),
                       {"Field:", "Type:", "Description:", "Remarks:"},
                       [&](word::Table& t, int r, const clsField& field) {
                           t.Cell(r, 1).SetText(field.FieldName());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/store/elements/records.h"
 #include "app/store/elements/rowwalk.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
@@ -11,6 +12,10 @@
 #include "platform/db/db.h"
 
 namespace sitetree {
+
+std::int64_t RowKeyOf(const clsHref& r) {
+    return r.sHREFPKID();
+}
 
 namespace {
 

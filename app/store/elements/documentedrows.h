@@ -35,6 +35,8 @@ class Connection;
 class Recordset;
 }  // namespace db
 
+class clsHref;
+
 namespace sitetree {
 
 // The kinds of row the outputs document, holders before what they hold.
@@ -165,16 +167,23 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> parameters_;
 };
 
+// An element record's key: its PKID, which a link's record names apart.
+template <class Record>
+std::int64_t RowKeyOf(const Record& r) {
+    return r.PKID();
+}
+std::int64_t RowKeyOf(const clsHref& r);
+
 // The items of a list an output shows (a collection of element records,
-// store::RecordCollection): those `rows` documents of `kind`, by the key
-// `key` gives each; every item where there is no rule.
-template <class Coll, class Key>
+// store::RecordCollection): those `rows` documents of `kind`; every item
+// where there is no rule.
+template <class Coll>
 std::vector<typename Coll::Record> DocumentedItems(const std::shared_ptr<Coll>& coll,
-                                                   const DocumentedRows* rows, RowKind kind, Key key) {
+                                                   const DocumentedRows* rows, RowKind kind) {
     std::vector<typename Coll::Record> out;
     if (!coll) return out;
     for (const typename Coll::Record& item : *coll)
-        if (item && (!rows || rows->Documented(kind, key(*item)))) out.push_back(item);
+        if (item && (!rows || rows->Documented(kind, RowKeyOf(*item)))) out.push_back(item);
     return out;
 }
 

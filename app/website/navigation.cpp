@@ -380,7 +380,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         // a folder whatever its row's flag says. 0: no root to show.
         long rootKey = 0;
         std::string rootName;
-        if (const store::SiteRoot& root = run.depths->Root(); root.Found()) {
+        if (const store::SiteRoot& root = run.Depths().Root(); root.Found()) {
             db::Recordset rs =
                 run.cn.OpenRecordset("SELECT [FileName] FROM [FileStructure] WHERE ([PKID]=?)", {root.row});
             if (!rs.EOF_()) {
@@ -483,7 +483,7 @@ void WriteFolderPages(RunState& run) {
         // The root first, a folder whatever its flag says, known by the key
         // the rows of its folder name (its row may have lost it); then
         // every other folder.
-        const store::SiteRoot& root = run.depths->Root();
+        const store::SiteRoot& root = run.Depths().Root();
         std::vector<FolderRow> folders;
         {
             if (root.Found()) {
@@ -554,7 +554,7 @@ void WriteFolderPages(RunState& run) {
                     // A row the run left out has no page to link to.
                     db::Recordset rs = children.Query({run.lSiteID, folder.key});
                     for (; !rs.EOF_(); rs.MoveNext())
-                        if (run.depths->Of(rs["PKID"].LongOrZero()) >= 0)
+                        if (run.Depths().Of(rs["PKID"].LongOrZero()) >= 0)
                             list.push_back({long(rs["PKID"].LongOrZero()), rs["FileName"].TextOrEmpty(),
                                             rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
                                             rs["IsFolder"].LongOrZero() != 0});

@@ -572,7 +572,7 @@ void CreateMainDocumentation(RunState& run) {
         // row without a parent, too deep) is left out here too, counted and
         // named by the rule of documented rows. A file of an empty type is
         // shown, as the tree shows it.
-        const std::int64_t rootRow = run.depths->Root().row;
+        const std::int64_t rootRow = run.Depths().Root().row;
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
             "FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
@@ -591,7 +591,7 @@ void CreateMainDocumentation(RunState& run) {
             job.sPageName = pages::FilePageName(key, name);
             // An excluded file has no page, and so no place to find; a row
             // the rule leaves out has none either (the rule counted it).
-            if (sitetree::IsExcludedFile(rs["IsFolder"], type) || run.depths->Of(key) < 0) return true;
+            if (sitetree::IsExcludedFile(rs["IsFolder"], type) || run.Depths().Of(key) < 0) return true;
             if (!PlaceJob(run, proc, "FileStructure", key, long(store::ParentKey(rs["ParentID"])), job))
                 return true;
             // A folder's own output folder, for the pages inside it (none for
@@ -618,7 +618,7 @@ void CreateMainSiteDocumentation(RunState& run) {
     try {
         // The scan's one root, its pages at the top of the site: another row
         // without a parent was left out with the rows of the scan.
-        const store::SiteRoot& root = run.depths->Root();
+        const store::SiteRoot& root = run.Depths().Root();
         run.NewStep();
         bool done = !root.Found();
         run.pool->Run("CreateMainSiteDocumentation", false, [&](PageJob& job) {

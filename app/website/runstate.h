@@ -51,7 +51,7 @@ struct RunState {
     // Which rows the run documents, by the rule the tree and the document
     // follow, and how deep each file and folder lies (rows->Files()).
     std::unique_ptr<sitetree::DocumentedRows> rows;
-    const sitetree::FolderDepths* depths = nullptr;
+    const sitetree::FolderDepths& Depths() const { return rows->Files(); }
     // Where the pages go, from the tree (main thread only).
     std::unique_ptr<pages::OutputFolders> folders;
     // The site's pictures, each read and checked once a run.

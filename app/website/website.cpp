@@ -117,12 +117,11 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         // rows too deep, out of reach or left out are then known without
         // walking up to them, and counted once.
         run.rows = std::make_unique<sitetree::DocumentedRows>(sitetree::DocumentedRows::Read(cn, lSiteID));
-        run.depths = &run.rows->Files();
         // A scan without the folder its tree begins with has nothing to
         // document: nothing is written, and the last site stays as it was.
-        bNothing = !run.depths->Root().Found();
+        bNothing = !run.Depths().Root().Found();
         if (!bNothing) {
-            run.folders = std::make_unique<pages::OutputFolders>(cn, run.depths);
+            run.folders = std::make_unique<pages::OutputFolders>(cn, &run.Depths());
             run.LeftOutByTheRule();
             // Faults the pages log while they render are counted, not shown one
             // box at a time (and never from a rendering thread).

@@ -531,18 +531,20 @@ void ProgressDialogBase::Timer1_Timer() {
     Timer1->stop();
     bStillScanning_ = true;
     cmdFunc->setEnabled(false);
-    bool ok = false;
+    bool ok = false, failed = false;
     try {
         // A false result comes from a run that has already told the user why
         // it stopped; a second box would only repeat it.
         ok = RunWork();
     } catch (const std::exception& e) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
-        SetProgressDescription(RunFailedText());
-        SetDescription(RunFailedText());
+        failed = true;
     } catch (...) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), 0,
                           "Unknown error.");
+        failed = true;
+    }
+    if (failed) {
         SetProgressDescription(RunFailedText());
         SetDescription(RunFailedText());
     }

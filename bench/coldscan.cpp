@@ -19,6 +19,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/lockrefused.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
 
@@ -82,9 +83,7 @@ int main(int argc, char** argv) {
         Evict(site);
         store::ProjectLock lock = store::ProjectLock::Take(store::EnsureFolder(doc) + "Qmark.qmk");
         if (!lock.MayOpen()) {
-            std::cerr << "coldscan: " << lock.Problem() << "\n";
-            // Another program holds it (3), or the lock could not be used (1).
-            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+            return zvbench::LockRefused("coldscan", lock);
         }
         const store::Project project =
             store::Project(modDBFunctions::CreateProjectDatabase(doc), 0).WithLock(std::move(lock));

@@ -12,6 +12,7 @@
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "bench/describegen.h"
+#include "bench/lockrefused.h"
 #include "platform/db/db.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +27,7 @@ int main(int argc, char** argv) {
         const std::string path = store::EnsureFolder(argv[1]) + modDBFunctions::kProjectFileName;
         store::ProjectLock lock = store::ProjectLock::Take(path);
         if (!lock.MayOpen()) {
-            std::fprintf(stderr, "describe: %s\n", lock.Problem().c_str());
-            // Another program holds it (3), or the lock could not be used (1).
-            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+            return zvbench::LockRefused("describe", lock);
         }
         const store::Project project =
             store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));

@@ -21,6 +21,7 @@
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/worddoc/worddoc.h"
+#include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
@@ -86,9 +87,7 @@ static int Run(int argc, char** argv) {
     const std::string doc = store::EnsureFolder(fs::absolute(argv[1]).string());
     store::ProjectLock lock = store::ProjectLock::Take(doc + modDBFunctions::kProjectFileName);
     if (!lock.MayOpen()) {
-        std::fprintf(stderr, "docbench: %s\n", lock.Problem().c_str());
-        // Another program holds it (3), or the lock could not be used (1).
-        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+        return zvbench::LockRefused("docbench", lock);
     }
     // The scan the window shows: never one a killed rescan left unfinished.
     const store::Project project = store::OpenAtShownScan(doc + modDBFunctions::kProjectFileName,

@@ -23,6 +23,7 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
@@ -89,9 +90,7 @@ static int Run(int argc, char** argv) {
     const std::string path = (fs::path(docFolder) / "Qmark.qmk").string();
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
-        std::cerr << "pagebench: " << lock.Problem() << "\n";
-        // Another program holds it (3), or the lock could not be used (1).
-        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+        return zvbench::LockRefused("pagebench", lock);
     }
     // As the window opens it, at the scan it shows.
     const store::Project project =

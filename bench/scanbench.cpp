@@ -37,6 +37,7 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
+#include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
@@ -247,9 +248,7 @@ int Rescan(const std::string& doc, double describe) {
     // The run is the project's one writer while it lasts.
     store::ProjectLock lock = store::ProjectLock::Take(path);
     if (!lock.MayOpen()) {
-        std::cerr << "scanbench: " << lock.Problem() << "\n";
-        // Another program holds it (3), or the lock could not be used (1).
-        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+        return zvbench::LockRefused("scanbench", lock);
     }
     // Rescanned from the scan the window shows, as the window rescans.
     store::Project project = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
@@ -359,9 +358,7 @@ static int Run(int argc, char** argv) {
         store::ProjectLock lock =
             store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
         if (!lock.MayOpen()) {
-            std::cerr << "scanbench: " << lock.Problem() << "\n";
-            // Another program holds it (3), or the lock could not be used (1).
-            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+            return zvbench::LockRefused("scanbench", lock);
         }
         store::Project project;
         Timing timing;

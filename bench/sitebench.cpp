@@ -22,6 +22,7 @@
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/website/website.h"
+#include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/systemerror.h"
 #include "platform/db/db.h"
@@ -127,9 +128,7 @@ static int Run(int argc, char** argv) {
     }
     store::ProjectLock lock = store::ProjectLock::Take(doc + "Qmark.qmk");
     if (!lock.MayOpen()) {
-        std::fprintf(stderr, "sitebench: %s\n", lock.Problem().c_str());
-        // Another program holds it (3), or the lock could not be used (1).
-        return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+        return zvbench::LockRefused("sitebench", lock);
     }
     // As the window opens it, at the scan it shows.
     const store::Project project =

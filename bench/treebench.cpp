@@ -22,6 +22,7 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/db/db.h"
 
@@ -64,9 +65,7 @@ static int Run(int argc, char** argv) {
         // it; the window takes the lock itself below.
         store::ProjectLock lock = store::ProjectLock::Take(store::NormalProjectPath(path));
         if (!lock.MayOpen()) {
-            std::fprintf(stderr, "treebench: %s\n", lock.Problem().c_str());
-            // Another program holds it (3), or the lock could not be used (1).
-            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+            return zvbench::LockRefused("treebench", lock);
         }
         lock.Withdraw();
     }

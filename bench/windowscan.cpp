@@ -19,6 +19,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/lockrefused.h"
 #include "platform/core/systemerror.h"
 
 int main(int argc, char** argv) {
@@ -39,9 +40,7 @@ int main(int argc, char** argv) {
     {
         store::ProjectLock lock = store::ProjectLock::Take(project);
         if (!lock.MayOpen()) {
-            std::fprintf(stderr, "windowscan: %s\n", lock.Problem().c_str());
-            // Another program holds it (3), or the lock could not be used (1).
-            return lock.GetStatus() == store::ProjectLock::Status::InUse ? 3 : 1;
+            return zvbench::LockRefused("windowscan", lock);
         }
         lock.Withdraw();  // the window takes it itself
     }

@@ -95,11 +95,12 @@ std::string LastErrorText(sqlite3* db) {
     return sqlite3_errmsg(db);
 }
 
-// The number of the last failure on db: a write that found no room is the
-// full disk callers decide by.
-long LastErrorNumber(sqlite3* db) {
+// The number of the last failure on db, whose text is `text`
+// (LastErrorText): a write that found no room is the full disk callers
+// decide by.
+long LastErrorNumber(sqlite3* db, const std::string& text) {
     if (WriteFoundNoRoom(db)) return err::kNotEnoughSpace;
-    return MapError(sqlite3_extended_errcode(db), LastErrorText(db));
+    return MapError(sqlite3_extended_errcode(db), text);
 }
 
 // Whether the file open in db, not read yet, begins with SQLite's header.
@@ -119,7 +120,7 @@ bool HasDatabaseHeader(sqlite3* db) {
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const std::string& what) {
     std::string msg = db ? LastErrorText(db) : sqlite3_errstr(rc);
-    Raise(db ? LastErrorNumber(db) : MapError(rc, msg), what.empty() ? msg : what + ": " + msg);
+    Raise(db ? LastErrorNumber(db, msg) : MapError(rc, msg), what.empty() ? msg : what + ": " + msg);
 }
 
 // SQLite ends a whole transaction by itself after some failures (a full
@@ -431,8 +432,8 @@ struct Recordset::Impl {
             eof = true;
             if (rc != SQLITE_DONE) {
                 sqlite3* db = stmt->db;
-                long number = LastErrorNumber(db);
                 std::string msg = LastErrorText(db);
+                long number = LastErrorNumber(db, msg);
                 Release();
                 Raise(number, msg);
             }
@@ -691,8 +692,8 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
     // A damaged file shows itself at the first read of the schema.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        long number = LastErrorNumber(db);
         std::string msg = LastErrorText(db);
+        long number = LastErrorNumber(db, msg);
         sqlite3_close_v2(db);
         if (number == err::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
         Raise(number, "Cannot open '" + path + "': " + msg);
@@ -777,8 +778,8 @@ long Connection::Execute(const std::string& sql, const Params& params) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            long number = LastErrorNumber(db_);
             std::string msg = LastErrorText(db_);
+            long number = LastErrorNumber(db_, msg);
             sqlite3_finalize(st);
             Raise(number, msg);
         }

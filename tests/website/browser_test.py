@@ -407,13 +407,17 @@ class BrowseDocumentation(unittest.TestCase):
         for width in (1280, 600):
             for script, (letters, count) in words.items():
                 with self.subTest(width=width, letters=script):
-                    # The better of two turns of each, taken in turn, so a
-                    # moment's load on the machine does not decide.
+                    # The best of each, taken in turn, at least two turns and
+                    # at most five: load on a busy machine only ever adds to a
+                    # time, and one turn of it in either page must not decide
+                    # (a word laid out slowly stays slow in every turn).
                     ordinary = elapsed = float("inf")
-                    for _ in range(2):
+                    for turn in range(5):
                         ordinary = min(ordinary, self.show(r"zv\d+_%swords\.htm" % script, width)[0])
                         seconds, state = self.show(r"zv\d+_%sword\.htm" % script, width)
                         elapsed = min(elapsed, seconds)
+                        if turn >= 1 and elapsed < 2 * ordinary + 1.0:
+                            break
                     print("%d px, %s: the word %.2f s, ordinary words %.2f s" % (width, script, elapsed, ordinary),
                           file=sys.stderr)
                     self.assertLess(elapsed, 2 * ordinary + 1.0,

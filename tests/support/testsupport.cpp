@@ -129,6 +129,14 @@ void RecordingProgress::FinishRun() {
 void RecordingProgress::Yield() {
     ++yields;
 }
+std::pair<std::string, std::string> RecordingProgress::EndWords() const {
+    std::string running, descr;
+    for (const std::string& c : calls) {
+        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
+        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
+    }
+    return {running, descr};
+}
 
 std::string TestDataFolder() {
     return ZV_TEST_DATA_DIR;

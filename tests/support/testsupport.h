@@ -2,6 +2,7 @@
 // Shared helpers of the tests: temporary folders, a recorder in place of the
 // message boxes, a recording progress surface and the data files of the tests.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/store/progress.h"
@@ -78,6 +79,10 @@ public:
     void FinishRun() override;
     void Yield() override;
     int yields = 0;
+
+    // What the run left on the surface at its end: the last running text and
+    // the last description.
+    std::pair<std::string, std::string> EndWords() const;
 };
 
 // A whole GIF of w by h pixels of one colour, its picture data filling

@@ -138,6 +138,17 @@ std::pair<std::string, std::string> RecordingProgress::EndWords() const {
     return {running, descr};
 }
 
+bool FlipPageHead(const std::string& path, long page, long pageSize) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg((page - 1) * pageSize);
+    char head[16];
+    file.read(head, sizeof head);
+    for (char& c : head) c = char(~c);
+    file.seekp((page - 1) * pageSize);
+    file.write(head, sizeof head);
+    return file.good();
+}
+
 std::string TestDataFolder() {
     return ZV_TEST_DATA_DIR;
 }

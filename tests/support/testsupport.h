@@ -29,6 +29,11 @@ private:
 
 std::string ReadFile(const std::string& path);
 
+// Inverts the first 16 bytes of page `page` (counted from 1) of the SQLite
+// file at `path`, whose pages are `pageSize` bytes, damaging that page alone;
+// false when the file could not be read and written.
+bool FlipPageHead(const std::string& path, long page, long pageSize);
+
 // How many times `what` occurs in `text` (overlapping ones counted).
 std::size_t Occurrences(const std::string& text, const std::string& what);
 

@@ -1076,17 +1076,9 @@ TEST_F(WindowTest, EveryScanEndsInWordsAndNoneAsksToWait) {
     };
     // Closes the next scan dialog once its run has ended, keeping its words.
     auto keepEnd = [](End& end) {
-        wintest::OnModal<frmScanningProgress>([&end](frmScanningProgress& dlg) {
-            auto* poll = new QTimer(&dlg);
-            QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, &end, poll] {
-                QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
-                if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
-                poll->stop();
-                end.running = dlg.findChild<QLabel*>("lblProgressDescription")->text().toStdString();
-                end.descr = dlg.findChild<QLabel*>("lbldescr")->text().toStdString();
-                ok->click();
-            });
-            poll->start(20);
+        wintest::FinishScanDialog(true, [&end](frmScanningProgress& dlg) {
+            end.running = dlg.findChild<QLabel*>("lblProgressDescription")->text().toStdString();
+            end.descr = dlg.findChild<QLabel*>("lbldescr")->text().toStdString();
         });
     };
     End made, rescanned, none;

@@ -157,14 +157,15 @@ void OnModal(std::function<void(T&)> action, int ms = 30000) {
 }
 
 // Waits for the scan dialog's run to end, then closes it with OK or with the
-// close box.
-inline void FinishScanDialog(bool withOK) {
-    OnModal<frmScanningProgress>([withOK](frmScanningProgress& dlg) {
+// close box; `atEnd`, given, sees the ended dialog just before it closes.
+inline void FinishScanDialog(bool withOK, std::function<void(frmScanningProgress&)> atEnd = {}) {
+    OnModal<frmScanningProgress>([withOK, atEnd](frmScanningProgress& dlg) {
         auto* poll = new QTimer(&dlg);
-        QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll, withOK] {
+        QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll, withOK, atEnd] {
             QPushButton* ok = dlg.findChild<QPushButton*>("cmdFunc");
             if (dlg.StillWorking() || !ok || !ok->isEnabled()) return;
             poll->stop();
+            if (atEnd) atEnd(dlg);
             if (withOK)
                 ok->click();
             else

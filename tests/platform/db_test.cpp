@@ -472,9 +472,6 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     EXPECT_EQ(count(), 2);
 }
 
-// Closing a connection closes what was opened on it: a prepared statement or
-// an open recordset kept past the close must not go on reading or writing the
-// file through it.
 // A write that finds no room is a full disk by its number, whichever way
 // SQLite meets it: the database's own page limit (SQLITE_FULL), the
 // process's file-size limit (an I/O error of EFBIG) and a file system that
@@ -512,6 +509,9 @@ TEST(DbConnection, AWriteThatFindsNoRoomIsAFullDisk) {
     if (!why.empty()) std::printf("[   NOTE   ] the full file system was not tried: %s\n", why.c_str());
 }
 
+// Closing a connection closes what was opened on it: a prepared statement or
+// an open recordset kept past the close must not go on reading or writing the
+// file through it.
 TEST(DbStatement, ClosedConnectionEndsItsStatementsAndRecordsets) {
     zvtest::TempDir dir;
     const std::string path = MakeDb(dir);

@@ -634,17 +634,6 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
     EXPECT_EQ(Value("SELECT Count(*) FROM Sites WHERE ScanComplete=0"), 0);
 }
 
-// What a run left on its progress surface at its end: the last running
-// text and the last description.
-std::pair<std::string, std::string> EndWords(const zvtest::RecordingProgress& p) {
-    std::string running, descr;
-    for (const std::string& c : p.calls) {
-        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
-        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
-    }
-    return {running, descr};
-}
-
 std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
@@ -668,7 +657,7 @@ TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
             const std::string full = "the disk that holds \"" + folder + "\" is full";
             ASSERT_EQ(messages_.messages.size(), 1u);
             EXPECT_NE(messages_.messages[0].text.find(full), std::string::npos) << messages_.messages[0].text;
-            const auto [running, descr] = EndWords(progress_);
+            const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
             EXPECT_EQ(descr,
                       "The scan was stopped: " + full +
@@ -707,7 +696,7 @@ TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
                       ".\n\nNothing of the new scan was kept; the project is as it was."),
                   std::string::npos)
             << messages_.messages[0].text;
-        const auto [running, descr] = EndWords(progress_);
+        const auto [running, descr] = progress_.EndWords();
         EXPECT_EQ(running, "The rescan was stopped.");
         EXPECT_EQ(descr, "The scan was stopped: " + full +
                              ". Nothing of the new scan was kept; the project is as it was.");
@@ -734,7 +723,7 @@ TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade)
                       "70 - The project could not be created: the documentation folder \"" + folder +
                           "\" cannot be written (Read-only file system). Nothing of it was left in the "
                           "documentation folder.");
-            const auto [running, descr] = EndWords(progress_);
+            const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
             EXPECT_EQ(descr, "No project was made; nothing of it was left in the documentation folder.");
             EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));

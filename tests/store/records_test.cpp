@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 
 #include "app/store/elements/collections.h"
@@ -406,16 +405,7 @@ TEST_F(CollectionTest, ADamagedPageOfTheFileCostsTheRowsOnItOnly) {
     ASSERT_EQ(before.Count(), 1000);
     const std::string path = cn.Path();
     cn.Close();
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekg((page - 1) * pageSize);
-        char head[16];
-        file.read(head, sizeof head);
-        for (char& c : head) c = char(~c);
-        file.seekp((page - 1) * pageSize);
-        file.write(head, sizeof head);
-        ASSERT_TRUE(file.good());
-    }
+    ASSERT_TRUE(zvtest::FlipPageHead(path, page, pageSize));
     cn.OpenFile(path);
     clsProcedures procs;
     procs.SetupProcedures(cn, 1);

@@ -129,6 +129,25 @@ void RecordingProgress::FinishRun() {
 void RecordingProgress::Yield() {
     ++yields;
 }
+std::pair<std::string, std::string> RecordingProgress::EndWords() const {
+    std::string running, descr;
+    for (const std::string& c : calls) {
+        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
+        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
+    }
+    return {running, descr};
+}
+
+bool FlipPageHead(const std::string& path, long page, long pageSize) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg((page - 1) * pageSize);
+    char head[16];
+    file.read(head, sizeof head);
+    for (char& c : head) c = char(~c);
+    file.seekp((page - 1) * pageSize);
+    file.write(head, sizeof head);
+    return file.good();
+}
 
 std::string TestDataFolder() {
     return ZV_TEST_DATA_DIR;

@@ -2,6 +2,7 @@
 // Shared helpers of the tests: temporary folders, a recorder in place of the
 // message boxes, a recording progress surface and the data files of the tests.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/store/progress.h"
@@ -27,6 +28,11 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+
+// Inverts the first 16 bytes of page `page` (counted from 1) of the SQLite
+// file at `path`, whose pages are `pageSize` bytes, damaging that page alone;
+// false when the file could not be read and written.
+bool FlipPageHead(const std::string& path, long page, long pageSize);
 
 // How many times `what` occurs in `text` (overlapping ones counted).
 std::size_t Occurrences(const std::string& text, const std::string& what);
@@ -78,6 +84,10 @@ public:
     void FinishRun() override;
     void Yield() override;
     int yields = 0;
+
+    // What the run left on the surface at its end: the last running text and
+    // the last description.
+    std::pair<std::string, std::string> EndWords() const;
 };
 
 // A whole GIF of w by h pixels of one colour, its picture data filling

@@ -693,16 +693,7 @@ TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
         sectionsBefore = procedureSections(RunWord(cn, before).sDocFile);
         ASSERT_GE(sectionsBefore, 2000);
     }
-    {
-        std::fstream file(project.DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekg((page - 1) * pageSize);
-        char head[16];
-        file.read(head, sizeof head);
-        for (char& c : head) c = char(~c);
-        file.seekp((page - 1) * pageSize);
-        file.write(head, sizeof head);
-        ASSERT_TRUE(file.good());
-    }
+    ASSERT_TRUE(zvtest::FlipPageHead(project.DatabasePath(), page, pageSize));
 
     db::Connection cn;
     project.Open(cn);

@@ -720,16 +720,6 @@ TEST_F(WebsiteRun, ManyFailuresOfOneStepShowOneBox) {
     EXPECT_EQ(boxes_.messages[0].icon, zv::MsgIcon::Exclamation);
 }
 
-// The running text and the description a run ended with.
-std::pair<std::string, std::string> EndWords(const zvtest::RecordingProgress& p) {
-    std::string running, descr;
-    for (const std::string& c : p.calls) {
-        if (c.rfind("progress: ", 0) == 0) running = c.substr(10);
-        if (c.rfind("descr: ", 0) == 0) descr = c.substr(7);
-    }
-    return {running, descr};
-}
-
 // A disk that fills while the pages are written stops the run: one box and
 // one end text name the full disk, no step after it runs or is marked, and
 // there is no finished state (nor a start page to open).
@@ -763,7 +753,7 @@ TEST_F(WebsiteRun, AFullDiskStopsTheRunWithOneBoxAndNoFinishedState) {
                           "the documentation again.");
             const std::string end = "The documentation was stopped: " + full +
                                     ". Make room on the disk and create the documentation again.";
-            EXPECT_EQ(EndWords(p), std::make_pair(end, end));
+            EXPECT_EQ(p.EndWords(), std::make_pair(end, end));
             // It stopped in the files step, where the disk filled: no later
             // step began, nothing was marked or finished.
             for (const std::string& c : p.calls)
@@ -815,7 +805,7 @@ TEST_F(WebsiteRun, AScanWithoutItsSiteFolderDocumentsNothingAndSaysSo) {
         const std::string end =
             "Nothing was documented: scan " + std::to_string(siteId_) +
             " holds no site folder the documentation can begin with, so nothing was written.";
-        EXPECT_EQ(EndWords(p), std::make_pair(end, end));
+        EXPECT_EQ(p.EndWords(), std::make_pair(end, end));
         for (const std::string& c : p.calls) EXPECT_TRUE(c != "finish" && c.rfind("end ", 0) != 0) << c;
         EXPECT_TRUE(renderer_.requests.empty());
         std::map<std::string, std::string> after;

@@ -41,13 +41,7 @@ constexpr int kNeverCame = 600000;
 // Turns the event loop until `done` holds; false when it never did.
 template <class Done>
 bool WaitUntil(Done done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kNeverCame) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, kNeverCame);
 }
 
 // Runs a script in a world of its own (the page's own scripts are off) and

@@ -452,15 +452,14 @@ void frmMain::SetCaption() {
                    QString::fromStdString(sProjectIdentifier) + QStringLiteral("]"));
 }
 
-long frmMain::GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier,
-                              std::string& sProblem, std::string& sNotice) {
+long frmMain::GetLatestSiteID(const store::Project& candidate, const modScans::TextPairing& pairing,
+                              std::string& sIdentifier, std::string& sProblem, std::string& sNotice) {
     try {
         db::Connection cn;
         candidate.Open(cn);
         // The newest scan that finished is the current one and carries the
         // project's current name; a scan a run left unfinished never shows.
-        const modScans::ScanChoice choice =
-            modScans::ChooseScan(cn, candidate.DatabasePath(), modFileAnalysis::RescanPairing());
+        const modScans::ScanChoice choice = modScans::ChooseScan(cn, candidate.DatabasePath(), pairing);
         sProblem = choice.sProblem;
         sNotice = choice.sNotice;
         db::Recordset rs =
@@ -481,13 +480,13 @@ void frmMain::SetProject(const store::Project& project) {
     project_ = project;
 }
 
-bool frmMain::SetupTheDatabase(const store::Project& candidate) {
+bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::TextPairing& pairing) {
     WaitCursor wait;
     try {
         // Everything is read before the window changes, so a project that
         // cannot be shown leaves the one on screen exactly as it was.
         std::string sIdentifier = sProjectIdentifier, sProblem, sNotice;
-        const long lSiteID = GetLatestSiteID(candidate, sIdentifier, sProblem, sNotice);
+        const long lSiteID = GetLatestSiteID(candidate, pairing, sIdentifier, sProblem, sNotice);
         if (lSiteID == 0) {
             // Said in words once: the file holds no scan to show, and why.
             if (!sProblem.empty()) TellProjectNotOpened(sProblem);
@@ -884,9 +883,12 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
     bool bToldWhy = false;
-    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, modFileAnalysis::RescanPairing(),
-                                                    modDBFunctions::FileAccess::AsPermitted, &bToldWhy))
-        return SetupTheDatabase(LockedProject(sPath, lock));
+    // The removal of stopped rescans and the choice of the scan shown pair
+    // the same kept scans: once for both, for this open only.
+    const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());
+    if (modDBFunctions::IsThisAValidProjectDatabase(sPath, pairing, modDBFunctions::FileAccess::AsPermitted,
+                                                    &bToldWhy))
+        return SetupTheDatabase(LockedProject(sPath, lock), pairing);
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not
     // opened: the user did not ask for it this time. A damaged one has

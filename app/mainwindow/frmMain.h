@@ -164,9 +164,10 @@ private:
     void SetupHelpPane();
     // Shows the project file at its newest complete scan; true when it is
     // the open project now. On failure the open project stays as it was.
-    bool SetupTheDatabase(const store::Project& candidate);
-    long GetLatestSiteID(const store::Project& candidate, std::string& sIdentifier, std::string& sProblem,
-                         std::string& sNotice);
+    // `pairing` is the open's (see modScans::RememberedPairing).
+    bool SetupTheDatabase(const store::Project& candidate, const modScans::TextPairing& pairing);
+    long GetLatestSiteID(const store::Project& candidate, const modScans::TextPairing& pairing,
+                         std::string& sIdentifier, std::string& sProblem, std::string& sNotice);
     // The one place the open project changes.
     void SetProject(const store::Project& project);
     // The one-writer lock for opening the project file sPath, in `lock`

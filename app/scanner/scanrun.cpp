@@ -100,7 +100,8 @@ public:
     }
 
     // Step 1: the folder walk. Returns the new scan's key, 0 when it failed.
-    long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder) {
+    long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
+              const modScans::TextPairing& pairing) {
         p_.BeginStep(1, "SCANNING");
         if (!CanList(sRootFolder)) {
             Tell(RootMissingText(sRootFolder));
@@ -114,7 +115,8 @@ public:
             // Without bounds the passes read every scan's rows: slower, as right.
             modMain::LogError(kQuietModule, "ScanRows", e);
         }
-        newSiteID_ = modScanning::AddNewSite(file_, sProjectName, sDocumentationFolder, sRootFolder, p_);
+        newSiteID_ =
+            modScanning::AddNewSite(file_, sProjectName, sDocumentationFolder, sRootFolder, p_, &pairing);
         if (newSiteID_ <= 0) {
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
@@ -236,7 +238,8 @@ bool MakeProject(Run& run, NewProjectFile& file, store::IProgress& progress, sto
         run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 
-        const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
+        const long site =
+            run.Walk(sProjectName, sDocumentationFolder, sRootFolder, modFileAnalysis::RescanPairing());
         if (site == 0) return false;
 
         progress.BeginStep(2, "ANALYZING");
@@ -267,20 +270,22 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
     try {
         progress.SetStepText(0, "Projectdatabase exists.");
         progress.EndStep(0);
+        // Every judge of this run pairs the same kept scans: once for all.
+        const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());
         {
             db::Connection cn;
             project.Open(cn);
-            modScans::RemoveIncompleteScans(cn, kQuietModule, modFileAnalysis::RescanPairing());
+            modScans::RemoveIncompleteScans(cn, kQuietModule, pairing);
         }
 
-        const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder);
+        const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder, pairing);
         if (site == 0) return false;
 
         std::vector<long> earlier;
         {
             db::Connection cn;
             project.Open(cn);
-            earlier = modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), site);
+            earlier = modScans::CompleteScans(cn, pairing, site);
         }
         const long previous = earlier.empty() ? 0 : earlier.front();
 

@@ -348,10 +348,10 @@ namespace {
 // Tells once of the folders a walk could not list. Their descriptions stay
 // in the earlier scans of a rescan, for the next scan that reads them; a new
 // project has none to keep.
-void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count) {
+void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count, const modScans::TextPairing& pairing) {
     bool bEarlierScans = false;
     try {
-        bEarlierScans = !modScans::CompleteScans(cn, modFileAnalysis::RescanPairing(), lSiteID).empty();
+        bEarlierScans = !modScans::CompleteScans(cn, pairing, lSiteID).empty();
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AddNewSite", e);
     }
@@ -365,8 +365,9 @@ void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count) {
 
 }  // namespace
 
-long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
-                store::IProgress& progress) {
+long AddNewSite(const store::Project& project, const std::string& sProjectName,
+                std::string& sDocumentationFolder, std::string& sRootFolder, store::IProgress& progress,
+                const modScans::TextPairing* pairing) {
     try {
         // Stored whole: the project is read later from any working folder.
         sDocumentationFolder = store::EnsureFolder(store::NormalProjectPath(sDocumentationFolder));
@@ -390,7 +391,9 @@ long AddNewSite(const store::Project& project, const std::string& sProjectName, 
         if (!ScanFileStructure(cn, site, sRootFolder, rootId, progress, limits)) return 0;  // rolled back
         InsertFiletypesToBeAnalyzed(cn, site);
         tx.Commit();
-        if (limits.unlistedFolders > 0) TellUnlistedFolders(cn, site, limits.unlistedFolders);
+        if (limits.unlistedFolders > 0)
+            TellUnlistedFolders(cn, site, limits.unlistedFolders,
+                                pairing ? *pairing : modFileAnalysis::RescanPairing());
         return site;
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "AddNewSite", e);

@@ -54,9 +54,12 @@ struct WalkLimits {
 // kept. The current site id is not changed. The two folders come back whole
 // (a relative one taken from the working folder) and ending in "/". Returns 0, with nothing written, when the scan could not be
 // recorded or its root folder could not be listed. Folders below the root
-// that could not be listed are logged one by one and told once.
-long AddNewSite(const store::Project& project, const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
-                store::IProgress& progress);
+// that could not be listed are logged one by one and told once. `pairing`
+// judges the earlier scans for that message: a rescan's own (see
+// modScans::RememberedPairing), the rescan pairing without one.
+long AddNewSite(const store::Project& project, const std::string& sProjectName,
+                std::string& sDocumentationFolder, std::string& sRootFolder, store::IProgress& progress,
+                const modScans::TextPairing* pairing = nullptr);
 
 // Walks the tree below the root row lRootID; sRootFolder ends in "/".
 // Returns false when the root folder could not be listed.

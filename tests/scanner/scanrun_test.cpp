@@ -1339,6 +1339,37 @@ TEST_F(ScanRunTest, AKeptScanWithACompleteScanAfterItIsNotPairedAgain) {
               1);
 }
 
+// Opening removes the stopped rescans and then chooses the scan shown; both
+// judge the kept scan marked unfinished, and pairing it re-reads the site's
+// pages. One open pairs it once; the next open pairs it afresh, since its
+// texts may have changed in between.
+TEST_F(ScanRunTest, OneOpenPairsAKeptUnfinishedScanOnce) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long second = project_.SiteID();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        cn.Execute(
+            "UPDATE FileProcedures SET Description='<P>TODO</P>' WHERE SiteID=? AND ProcedureName='DoIt'",
+            {second});
+        cn.Execute("UPDATE Sites SET ScanComplete=0 WHERE PKID=?", {second});
+    }
+    const std::string path = project_.DatabasePath();
+    project_ = store::Project();
+    for (int open = 1; open <= 2; ++open) {
+        CountedPairing counted;
+        project_ = store::OpenAtShownScan(path, counted);
+        EXPECT_EQ(project_.SiteID(), second) << "open " << open;
+        EXPECT_EQ(counted.asked, 1) << "open " << open;
+        project_ = store::Project();
+    }
+    project_ = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing());
+    EXPECT_EQ(Complete(), (std::vector<long>{second, first}));
+}
+
 TEST_F(ScanRunTest, ThePreviousScanIsTheNewestOlderOneThatRecordedFiles) {
     db::Connection cn;
     project_.Open(cn);

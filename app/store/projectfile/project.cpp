@@ -41,7 +41,10 @@ std::string NormalProjectPath(const std::string& sGiven) {
 
 Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPairing& pairing,
                         ProjectLock lock) {
-    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, pairing)) {
+    // The removal of stopped rescans and the choice of the scan shown pair
+    // the same kept scans: once for both.
+    const modScans::RememberedPairing once(pairing);
+    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, once)) {
         lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
         throw zv::Error(zv::err::kNotADatabase,
                         "The file '" + sProjectFile + "' is not a valid Quillmark database.");
@@ -49,7 +52,7 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
     const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
     db::Connection cn;
     file.Open(cn);
-    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, pairing);
+    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, once);
     if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
     // No one to tell here (a tool): the log says which scan is shown, and why.
     if (!choice.sNotice.empty())

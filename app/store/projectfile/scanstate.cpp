@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
@@ -208,6 +209,15 @@ void AddScanState(db::Connection& cn) {
     if (HasScanState(cn)) return;
     cn.Execute("ALTER TABLE [Sites] ADD COLUMN [ScanComplete] BIT DEFAULT -1");
     cn.Execute("UPDATE [Sites] SET [ScanComplete]=0 WHERE NOT " + LegacyComplete("[Sites].[PKID]"));
+}
+
+long long RememberedPairing::TextsHeldBefore(db::Connection& cn, long lSiteID,
+                                             const std::vector<long>& earlier) const {
+    auto key = std::make_pair(lSiteID, earlier);
+    if (const auto it = answers_.find(key); it != answers_.end()) return it->second;
+    const long long held = pairing_.TextsHeldBefore(cn, lSiteID, earlier);
+    answers_.emplace(std::move(key), held);
+    return held;
 }
 
 std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, long lBeforeSiteID) {

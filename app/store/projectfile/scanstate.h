@@ -9,6 +9,7 @@
 // texts is on no such element of the scans before it, or no scan that counts
 // comes before it: the flag was damaged) is never removed; it is judged as a
 // scan whose end is not known.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,24 @@ public:
     // a row holding exactly their texts. Only reads. Throws on failure.
     virtual long long TextsHeldBefore(db::Connection& cn, long lSiteID,
                                       const std::vector<long>& earlier) const = 0;
+};
+
+// A pairing that asks `pairing` each question once: the one pairing of one
+// open or one rescan, whose judges (the removal of stopped rescans, the
+// choice of the scan shown, the scans a rescan carries texts from) all ask
+// of the same kept scans, each pairing of which re-reads the site's pages.
+// The removal deletes only copies, so a kept scan's answer holds for the
+// whole open or run. Made for one and dropped after it: a scan's rows and
+// texts may change between two opens.
+class RememberedPairing final : public TextPairing {
+public:
+    explicit RememberedPairing(const TextPairing& pairing) : pairing_(pairing) {}
+    long long TextsHeldBefore(db::Connection& cn, long lSiteID,
+                              const std::vector<long>& earlier) const override;
+
+private:
+    const TextPairing& pairing_;
+    mutable std::map<std::pair<long, std::vector<long>>, long long> answers_;
 };
 
 // The scans that count, newest first; with lBeforeSiteID > 0 only those older

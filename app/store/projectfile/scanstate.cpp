@@ -228,11 +228,6 @@ std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, 
     return out;
 }
 
-long LatestCompleteSiteID(db::Connection& cn, const TextPairing& pairing) {
-    const std::vector<long> scans = CompleteScans(cn, pairing);
-    return scans.empty() ? 0 : scans.front();
-}
-
 ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const TextPairing& pairing) {
     ScanChoice choice;
     const std::vector<ScanState> scans = JudgeScans(cn, &pairing);

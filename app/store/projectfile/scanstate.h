@@ -97,8 +97,6 @@ private:
 // the rule of AddScanState decides (so one that holds a text of its own
 // counts).
 std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, long lBeforeSiteID = 0);
-// The newest scan that counts; 0 when there is none.
-long LatestCompleteSiteID(db::Connection& cn, const TextPairing& pairing);
 
 // The scan a window or a tool shows of a project file: its newest complete
 // scan. Without one, lSiteID is 0 and sProblem says why and what the scans

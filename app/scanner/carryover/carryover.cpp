@@ -437,9 +437,11 @@ private:
                                             : "tblFileStructureID";
         const auto [parentsAfter, parentsLast] = Earlier(scan, parentTable);
         // "+0": Min of the key itself would walk the table from its first row.
-        const long long first =
-            value("SELECT Min(PKID+0) FROM " + table + " WHERE (" + parent + ">?) AND (" + parent + "<=?)",
-                  {parentsAfter, parentsLast});
+        // Only a key a row can hold bounds the scan: a crafted one below 1
+        // would read as a scan without rows there.
+        const long long first = value("SELECT Min(PKID+0) FROM " + table + " WHERE (" + parent + ">?) AND (" +
+                                          parent + "<=?) AND (PKID+0>0)",
+                                      {parentsAfter, parentsLast});
         return first > 0 ? first - 1 : last;
     }
 

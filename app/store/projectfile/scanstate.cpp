@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,31 +26,46 @@ ScanRows ScanRows::Before(db::Connection& cn) {
 
 ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
     ScanRows rows;
-    auto value = [&](const std::string& sql, const db::Params& params) {
+    // A number read, or none (no row, or an empty value).
+    auto value = [&](const std::string& sql, const db::Params& params) -> std::optional<long long> {
         auto rs = cn.OpenRecordset(sql, params);
-        return rs.EOF_() || rs.Field(0).IsNull() ? -1LL : rs.Field(0).AsLong();
+        if (rs.EOF_() || rs.Field(0).IsNull()) return std::nullopt;
+        return rs.Field(0).AsLong();
     };
-    if (value("SELECT Count(*) FROM [Sites]", {}) <= 1) return rows;
+    if (value("SELECT Count(*) FROM [Sites]", {}).value_or(0) <= 1) return rows;
     // The scan's first key is its root's (a root row whose key was lost is
     // read on its own by those who need it).
     const long long root = FindSiteRoot(cn, lSiteID).key;
     if (root <= 0) return rows;
     rows.after_.emplace_back("FileStructure", root - 1);
     // The first key of the rows below `parentColumn` from `parentAfter` on;
-    // with none, the table's last key (the scan has no rows there).
+    // with none, the table's last key (the scan has no rows there). Only a
+    // key a row can hold bounds the scan: a crafted key below 1 (read apart
+    // by every reader of a scan's rows) would move the bound below the rows
+    // of the scans before it, or past the scan's own rows.
     auto firstBelow = [&](const char* table, const char* parentColumn, long long parentAfter) {
         const std::string t = table;
         // "+0": Min of the key itself would walk the table from its first row.
-        long long first =
-            value("SELECT Min([PKID]+0) FROM [" + t + "] WHERE ([" + parentColumn + "]>?)", {parentAfter});
-        if (first < 0) first = std::max(0LL, value("SELECT Max([PKID]) FROM [" + t + "]", {})) + 1;
-        rows.after_.emplace_back(t, first - 1);
+        std::optional<long long> first =
+            value("SELECT Min([PKID]+0) FROM [" + t + "] WHERE ([" + parentColumn + "]>?) AND ([PKID]+0>0)",
+                  {parentAfter});
+        if (!first) first = std::max(0LL, value("SELECT Max([PKID]) FROM [" + t + "]", {}).value_or(0)) + 1;
+        rows.after_.emplace_back(t, *first - 1);
     };
     for (const char* table :
          {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "DatabaseTables"})
         firstBelow(table, "tblFileStructureID", root - 1);
-    firstBelow("FileProcedureParams", "tblFileProceduresID", rows.After("FileProcedures"));
-    firstBelow("DatabaseFields", "tblDatabaseTablesID", rows.After("DatabaseTables"));
+    // Parameters and fields hang below the keys their holders had when the
+    // scan wrote them: beyond the last holder of the scans before, also where
+    // the scan's first holder lost its key (its rows then lie above the
+    // bound of its table).
+    auto lastBefore = [&](const char* table) {
+        return value(std::string("SELECT Max([PKID]) FROM [") + table + "] WHERE ([PKID]<=?) AND ([PKID]>0)",
+                     {rows.After(table)})
+            .value_or(0);
+    };
+    firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));
+    firstBelow("DatabaseFields", "tblDatabaseTablesID", lastBefore("DatabaseTables"));
     return rows;
 }
 

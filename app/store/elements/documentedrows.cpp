@@ -81,8 +81,8 @@ DocumentedRows::DocumentedRows(FolderDepths files, long lSiteID)
 }
 
 DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline) {
-    DocumentedRows out(FolderDepths::Read(cn, lSiteID, outline), lSiteID);
     const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, lSiteID);
+    DocumentedRows out(FolderDepths::Read(cn, lSiteID, bounds.After("FileStructure"), outline), lSiteID);
     for (int k = 1; k < kRowKindCount; ++k) {
         const RowKind kind = RowKind(k);
         out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {},

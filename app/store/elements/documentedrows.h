@@ -51,7 +51,7 @@ public:
     // of one that is no row of the scan (not counted); else a LeftOutWhy.
     static constexpr int kDocumented = 1;
     static constexpr int kExcludedType = 0;
-    static constexpr int kNotOfScan = -100;
+    static constexpr int kNotOfScan = sitetree::kNotOfScan;
 
     DocumentedRows() = default;
     // The scan's files and folders, placed; no element judged yet.

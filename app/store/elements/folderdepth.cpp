@@ -82,12 +82,18 @@ Holds FileHolds(const db::Value& isFolder, const db::Value& analyzeAsType) {
 }
 
 PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
-                       std::int64_t rootKey, const std::vector<bool>& excluded)
+                       std::int64_t rootKey, const std::vector<bool>& excluded,
+                       const std::vector<bool>& otherScan)
     : depth_(keyParent.size(), kNoWay), parent_(keyParent.size(), 0) {
     // A row without a parent is no root unless it is the root; the rest are
-    // out of reach until a chain of parents from the root reaches them.
+    // out of reach until a chain of parents from the root reaches them. A
+    // row of another scan is none of this one's until a row of this scan is
+    // found to hold it.
+    auto ofOtherScan = [&](std::size_t i) {
+        return i < otherScan.size() && otherScan[i] && std::int64_t(i) != rootIndex;
+    };
     for (std::size_t i = 0; i < keyParent.size(); ++i)
-        if (keyParent[i].second == 0) depth_[i] = kNoParent;
+        depth_[i] = ofOtherScan(i) ? kNotOfScan : keyParent[i].second == 0 ? kNoParent : kNoWay;
     if (rootIndex < 0 || std::size_t(rootIndex) >= keyParent.size()) return;
     // The rows of the root's folder name the root's key, also when its row
     // lost it; whatever the root's own row names as its parent is not read.
@@ -112,6 +118,12 @@ PlacedRows::PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyPar
             // stand for another row: left out, with all below it.
             if (!store::IsRowKey(keyParent[*k].first)) {
                 depth_[*k] = kBadKey;
+                continue;
+            }
+            // The scan's own row, held by one of its folders, whose SiteID
+            // names another scan (damaged): left out, with all below it.
+            if (ofOtherScan(*k)) {
+                depth_[*k] = kOtherScan;
                 continue;
             }
             depth_[*k] = below;
@@ -158,12 +170,20 @@ FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex,
               std::vector<bool> excluded(rows.size());
               for (std::size_t i = 0; i < rows.size(); ++i) excluded[i] = rows[i].holds == Holds::Excluded;
               return excluded;
+          }(),
+          [&] {
+              std::vector<bool> otherScan(rows.size());
+              for (std::size_t i = 0; i < rows.size(); ++i) otherScan[i] = rows[i].otherScan;
+              return otherScan;
           }()) {
     std::vector<std::pair<std::int64_t, Entry>> entries;
     entries.reserve(rows.size() + 1);
     for (std::uint32_t i = 0; i < rows.size(); ++i) {
         const int depth = placed_.Depth(i);
-        entries.push_back({rows[i].key, {std::int32_t(depth), rows[i].holds}});
+        if (depth == kNotOfScan) continue;
+        // One whose SiteID is damaged holds nothing of the scan: what hangs
+        // below it has no way up, as below a missing row.
+        if (depth != kOtherScan) entries.push_back({rows[i].key, {std::int32_t(depth), rows[i].holds}});
         // An excluded file is not missed, as the tree and the website do
         // not miss it.
         if (depth >= 0 || rows[i].holds == Holds::Excluded) continue;
@@ -177,7 +197,15 @@ FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex,
     entries_ = KeyTable<Entry>(std::move(entries), Entry{});
 }
 
-FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline) {
+std::string FolderDepths::RowsSql(const std::string& columns, const std::string& orderBy) {
+    // Read by their keys, not by their SiteID: a row whose SiteID is damaged
+    // lies among the scan's keys all the same, and is counted where it hangs.
+    return "SELECT " + columns +
+           ", ([SiteID]=?1) FROM [FileStructure] WHERE (([PKID]>?2) OR ([PKID]<1)) ORDER BY " + orderBy;
+}
+
+FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, long long after,
+                                std::vector<std::int64_t>* outline) {
     const store::SiteRoot root = store::FindSiteRoot(cn, lSiteID);
     std::vector<Row> rows;
     std::int64_t rootIndex = -1;
@@ -185,15 +213,13 @@ FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, std::vector<st
     // reader finds a section where the tree shows its row, and every run
     // writes them in the same order (two rows of one name in one folder,
     // which only a crafted project holds, by key).
-    for (db::Recordset rs = cn.OpenRecordset(
-             outline ? "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE "
-                       "([SiteID]=?) ORDER BY [FileName], [PKID]"
-                     : "SELECT [PKID], [ParentID], [IsFolder], [AnalyzeAsType] FROM [FileStructure] WHERE "
-                       "([SiteID]=?)",
-             {lSiteID});
-         !rs.EOF_(); rs.MoveNext())
-        rows.push_back(
-            {rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(3))});
+    static const std::string kColumns = "[PKID], [ParentID], [IsFolder], [AnalyzeAsType]";
+    static const std::string kByKey = RowsSql(kColumns, "[PKID]");
+    static const std::string kByName = RowsSql(kColumns, "[FileName], [PKID]");
+    for (db::Recordset rs = cn.OpenRecordset(outline ? kByName : kByKey, {lSiteID, after}); !rs.EOF_();
+         rs.MoveNext())
+        rows.push_back({rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)),
+                        FileHolds(rs.Field(2), rs.Field(3)), rs.Field(4).LongOrZero() == 0});
     // A folder's own files first, then its folders: its heading is followed
     // by what it holds itself, and each folder below gets a heading of its
     // own after them.
@@ -202,7 +228,8 @@ FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, std::vector<st
     if (root.Found())
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].key == root.row) rootIndex = std::int64_t(i);
-    // A root row whose SiteID was damaged lies outside the scan's rows.
+    // A root row whose key was damaged may lie outside the scan's keys: read
+    // as the root it stands for.
     if (root.Found() && rootIndex < 0) {
         rows.push_back({root.row, 0, Holds::Folder});
         rootIndex = std::int64_t(rows.size() - 1);

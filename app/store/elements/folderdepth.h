@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ enum LeftOutWhy : int {
     kWrongHolder = -7,    // an element held by a row that holds none of its kind (a folder, a picture)
     kBelowExcluded = -8,  // an element of a file of an excluded type
     kHolderNotRead = -9,  // an element whose holder could not be read (a damaged page of the project file)
+    // Not a reason: a row read with the scan's that belongs to another scan
+    // (PlacedRows), neither placed nor counted.
+    kNotOfScan = -100,
 };
 inline constexpr int kLeftOutWhyCount = 9;
 // The reason in the log's words, after "... left out of the tree because
@@ -97,10 +101,15 @@ public:
     // row's own key, but for a root row whose key was lost). excluded[i]:
     // row i is an excluded file (IsExcludedFile); the rows below it have no
     // way up, and a row whose key no row of the project can hold
-    // (store::IsRowKey) is left out (kBadKey) with all below it. The root
-    // is a folder whatever excluded says of it.
+    // (store::IsRowKey) is left out (kBadKey) with all below it. otherScan[i]:
+    // row i names another scan than this one (its SiteID); one that hangs
+    // below a row of the scan is the scan's own with a damaged SiteID, left
+    // out (kOtherScan) with all below it, and the rest are no rows of the
+    // scan (kNotOfScan). The root is a folder of the scan whatever excluded
+    // and otherScan say of it.
     PlacedRows(std::vector<std::pair<std::int64_t, std::int64_t>> keyParent, std::int64_t rootIndex,
-               std::int64_t rootKey, const std::vector<bool>& excluded = {});
+               std::int64_t rootKey, const std::vector<bool>& excluded = {},
+               const std::vector<bool>& otherScan = {});
     // The placed rows, the root first and every row after its parent, each
     // parent's rows in the order given; rows too deep are in it too (their
     // rows below are too deep as well).
@@ -146,17 +155,31 @@ public:
         std::int64_t key = 0;
         std::int64_t parent = 0;  // as store::ParentKey reads it
         Holds holds = Holds::Nothing;
+        // Its SiteID is not the scan's: the scan's own row, its SiteID
+        // damaged, where it hangs below a row of the scan; else none of the
+        // scan's (PlacedRows).
+        bool otherScan = false;
     };
     FolderDepths() = default;
     // The rows of one scan (rootIndex: the one that holds `root`, or -1),
-    // placed by PlacedRows.
+    // placed by PlacedRows; those of another scan among them that do not
+    // hang below the scan's are none of its rows (not counted, not held).
     FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex, const store::SiteRoot& root);
     // Every row of the scan (its key, parent, folder flag and type only),
-    // placed by PlacedRows. With `outline`, also the keys of the rows placed
+    // placed by PlacedRows: the rows of keys beyond `after` (the scan's
+    // first key less one, modScans::ScanRows::After; 0 for all) and those of
+    // keys below 1, each with whether its SiteID is the scan's, so that one
+    // whose SiteID is damaged is counted where it hangs. With `outline`, also
+    // the keys of the rows placed
     // below the root (none too deep) in the order a document reads them:
     // depth first, each folder's own files before its folders, each of them
     // by name as the tree orders them. Throws what the read throws.
-    static FolderDepths Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline = nullptr);
+    static FolderDepths Read(db::Connection& cn, long lSiteID, long long after,
+                             std::vector<std::int64_t>* outline = nullptr);
+    // The query that reads a scan's rows of FileStructure for the rule:
+    // `columns`, then whether the row's SiteID is the scan's (?1), of the
+    // rows of keys beyond ?2 and below 1, ordered by `orderBy`.
+    static std::string RowsSql(const std::string& columns, const std::string& orderBy);
 
     // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
     // key the scan does not hold).

@@ -58,9 +58,13 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
 // and those of a key no row can hold (left out, and counted). Where a row
 // lies comes from its chain of parents alone: the level a row records is
 // not read, so a wrong one cannot hide it.
-constexpr const char* kFilesSql =
-    "SELECT PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType FROM [Filestructure] "
-    "WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1)) ORDER BY [IsFolder], [FileName]";
+// The scan's rows of FileStructure, as the rule reads them (with whether
+// each row's SiteID is the scan's), folders first, by name.
+const std::string& FilesSql() {
+    static const std::string sql = FolderDepths::RowsSql(
+        "PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType", "[IsFolder], [FileName]");
+    return sql;
+}
 
 // The root's row, read by its key where the scan's read did not hold it.
 constexpr const char* kRootSql =
@@ -316,24 +320,30 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         files.reserve(1024);
         root = store::FindSiteRoot(cn, lSiteID);
         std::int64_t rootIndex = -1;
-        auto readRow = [&](db::Recordset& rs) {
-            keys.push_back(
-                {rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)), FileHolds(rs.Field(2), rs.Field(5))});
-            files.push_back({rs.Field(2).LongOrZero() != 0, TextAt(rs, 3), TextAt(rs, 4)});
-            if (root.Found() && keys.back().key == root.row) rootIndex = std::int64_t(keys.size() - 1);
+        auto readRow = [&](db::Recordset& rs, bool ofScan) {
+            keys.push_back({rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)),
+                            FileHolds(rs.Field(2), rs.Field(5)), !ofScan});
+            const bool isRoot = root.Found() && keys.back().key == root.row;
+            if (isRoot) rootIndex = std::int64_t(keys.size() - 1);
+            // A row of another scan is never shown: its name is not kept.
+            if (ofScan || isRoot)
+                files.push_back({rs.Field(2).LongOrZero() != 0, TextAt(rs, 3), TextAt(rs, 4)});
+            else
+                files.push_back({false, {}, {}});
         };
-        for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, rows.After("FileStructure")});
+        for (db::Recordset rs = cn.OpenRecordset(FilesSql(), {lSiteID, rows.After("FileStructure")});
              !rs.EOF_(); rs.MoveNext()) {
             if (progress) {
                 progress->SetProgressValue(progress->ProgressValue() + 1);
                 progress->Yield();
             }
-            readRow(rs);
+            readRow(rs, rs.Field(6).LongOrZero() != 0);
         }
-        // A root row whose SiteID or key was damaged is not among the scan's
-        // rows read: it is read by its key.
+        // A root row whose key was damaged may lie outside the scan's keys:
+        // it is read by its key.
         if (root.Found() && rootIndex < 0)
-            for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext()) readRow(rs);
+            for (db::Recordset rs = cn.OpenRecordset(kRootSql, {root.row}); !rs.EOF_(); rs.MoveNext())
+                readRow(rs, true);
         rule = DocumentedRows(FolderDepths(keys, rootIndex, root), lSiteID);
         const PlacedRows& placed = rule.Files().Placed();
 
@@ -485,8 +495,8 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     long rows = 0;
     std::size_t bytes = 0;
     const modScans::ScanRows bounds = RowsOf(cn, lSiteID);
-    for (db::Recordset rs = cn.OpenRecordset(kFilesSql, {lSiteID, bounds.After("FileStructure")}); !rs.EOF_();
-         rs.MoveNext(), ++rows) {
+    for (db::Recordset rs = cn.OpenRecordset(FilesSql(), {lSiteID, bounds.After("FileStructure")});
+         !rs.EOF_(); rs.MoveNext(), ++rows) {
         bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).LongOrZero());
         bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
         bytes += std::size_t(rs.Field(5).LongOrZero());

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <regex>
 #include <set>
@@ -141,11 +142,49 @@ long RowsIn(const std::multiset<std::string>& lines) {
     return n;
 }
 
+// Another scan's key: in a project of two scans the first one's, else one
+// beyond the project's scans.
+const char* const kOtherScanSql =
+    "SELECT CASE WHEN Count(*)>1 THEN Min(PKID) ELSE Max(PKID)+1 END FROM Sites";
+
 // Names of the fixture's elements, one of each kind that has a page: each
 // output shows each, unless a case leaves its row out.
 const char* const kMarkers[] = {"ShowCart", "Logout", "DrawMenu", "Customers", "City"};
 
-TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
+// The same, in a project of one scan and of two (the site rescanned, as most
+// projects hold more than one scan): each case damages a row of the scan
+// shown, the newest, whose rows lie above the first scan's.
+class CraftedRowsOfScans : public CraftedRows, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        CraftedRows::SetUp();
+        if (HasFatalFailure()) return;
+        for (int scan = 2; scan <= GetParam(); ++scan) {
+            ASSERT_TRUE(webtest::RescanSite(site.Path(), doc.Path(), pristine));
+            ASSERT_GT(pristine.SiteID(), siteId);
+            siteId = pristine.SiteID();
+        }
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Scans, CraftedRowsOfScans, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("OneScan") : std::string("TwoScans");
+                         });
+
+// The first value `sql` ("SELECT PKID FROM <table> ...") gives among the rows
+// of scan `site` (of its own key, for Sites), in key order.
+db::Value OfScan(db::Connection& cn, const std::string& sql, long site) {
+    std::smatch m;
+    if (!std::regex_search(sql, m, std::regex("FROM ([A-Za-z]+)"))) return {};
+    const std::string table = m[1].str();
+    auto rs = cn.OpenRecordset("SELECT k.PKID FROM (" + sql + ") AS k JOIN [" + table +
+                                   "] AS t ON t.PKID=k.PKID WHERE t.[" +
+                                   (table == "Sites" ? "PKID" : "SiteID") + "]=? ORDER BY k.PKID LIMIT 1",
+                               {site});
+    return rs.EOF_() ? db::Value() : rs.Field(0);
+}
+
+TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
     int nodes = 0;
     Shown whole;  // what the pristine project's outputs show
     {
@@ -250,15 +289,9 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "ShowCart,Logout"},
         {"a link whose key is beyond 2^31 - 1", "FileHRefs", "PKID", "2147483648",
          "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 1, "1 link", 0, false, false, "", ""},
-        {"a parameter whose key is -1", "FileProcedureParams", "PKID", "-1",
-         "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'", 1, "1 parameter", 0, false, false,
-         "", ""},
-        {"a procedure whose key is -1", "FileProcedures", "PKID", "-1",
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
-         "", "DrawMenu"},
-        {"a procedure whose key is 0", "FileProcedures", "PKID", "0",
-         "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
-         "", "DrawMenu"},
+        {"a folder whose key is -7, with what it holds", "FileStructure", "PKID", "-7",
+         "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, "1 folder, 1 file and 1 link", 0, false,
+         false, "", ""},
         // Its fields name the key it had: they go with it.
         {"a table whose key is beyond 2^31 - 1", "DatabaseTables", "PKID", "2147483648",
          "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
@@ -288,6 +321,46 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          0, false, false, "", "ShowCart"},
         {"a field of an empty scan", "DatabaseFields", "SiteID", nullptr,
          "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, "1 field", 0, false, false, "", "City"},
+        // A folder or file whose scan is none of the project's, or another
+        // scan: left out and counted itself, with all below it.
+        {"a page of no scan, with its elements", "FileStructure", "SiteID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        {"a page of an empty scan", "FileStructure", "SiteID", "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        {"a page of a scan of text", "FileStructure", "SiteID", "x",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        {"a page of scan -1", "FileStructure", "SiteID", "-1",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        {"a page of scan 0", "FileStructure", "SiteID", "0",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        {"a page of a scan no key can name", "FileStructure", "SiteID", "2147483648",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout"},
+        // In a project of two scans the first one's key, else one beyond it.
+        {"a page of another scan", "FileStructure", "SiteID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "ShowCart,Logout", kOtherScanSql},
+        {"a picture of another scan", "FileStructure", "SiteID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 1, "1 file", 0, false, false, "", "",
+         kOtherScanSql},
+        {"a folder of no scan, with what it holds", "FileStructure", "SiteID", "-1",
+         "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, "1 folder, 1 file and 1 link", 0, false,
+         false, "", ""},
+        {"a folder of another scan, with what it holds", "FileStructure", "SiteID", nullptr,
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'", 9,
+         "3 folders, 3 files, 1 procedure and 2 links", 0, false, false, "", "DrawMenu", kOtherScanSql},
         // Each file's own row says its type: a damaged row of the file types
         // costs nothing.
         {"a row of the file types of text", "FileExt", "AnalyzeAsType", "zzz",
@@ -371,7 +444,42 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a scan without a description", "Sites", "ShortDescription", nullptr, "SELECT PKID FROM Sites", 0,
          "", 0, false, false, "", ""},
     };
-    for (const Case& c : cases) {
+    // A key no row can hold, in every table of elements: the row and what
+    // hangs below it (its rows name the key it had).
+    struct Keyed {
+        const char* kind;
+        const char* table;
+        const char* keySql;
+        int left;
+        const char* words;
+        const char* gone;
+    };
+    const Keyed keyed[] = {
+        {"procedure", "FileProcedures", "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1,
+         "1 procedure", "DrawMenu"},
+        {"procedure with its parameters", "FileProcedures",
+         "SELECT PKID FROM FileProcedures WHERE ProcedureName='ShowCart'", 3, "1 procedure and 2 parameters",
+         "ShowCart"},
+        {"parameter", "FileProcedureParams", "SELECT PKID FROM FileProcedureParams WHERE Parametername='qty'",
+         1, "1 parameter", ""},
+        {"redirect", "FileRedirects", "SELECT PKID FROM FileRedirects", 1, "1 redirect", ""},
+        {"form", "FilePosts", "SELECT PKID FROM FilePosts", 1, "1 form", ""},
+        {"link", "FileHRefs", "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 1, "1 link", ""},
+        {"table with its fields", "DatabaseTables",
+         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields",
+         "Customers,City"},
+        {"field", "DatabaseFields", "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, "1 field",
+         "City"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::list<std::string> names;  // the generated cases' own words
+    for (const Keyed& k : keyed)
+        for (const char* bad : {"-1", "-7", "0"}) {
+            names.push_back(std::string("a ") + k.kind + " whose key is " + bad);
+            all.push_back({names.back().c_str(), k.table, "PKID", bad, k.keySql, k.left, k.words, 0, false,
+                           false, "", k.gone});
+        }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         zvtest::TempDir docs;
         const store::Project project = CopyIn(docs);
@@ -379,12 +487,13 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {
             db::Connection cn;
             project.Open(cn);
-            auto rs = cn.OpenRecordset(c.keySql);
-            ASSERT_FALSE(rs.EOF_());
-            key = rs.Field(0).AsText();
-            rs.Close();
-            const db::Value value = c.valueSql ? cn.OpenRecordset(c.valueSql).Field(0)
-                                    : !c.value ? db::Value()
+            const db::Value row = OfScan(cn, c.keySql, siteId);
+            ASSERT_FALSE(row.IsNull());
+            key = row.AsText();
+            const std::string valueSql = c.valueSql ? c.valueSql : "";
+            const db::Value value = valueSql.rfind("SELECT PKID FROM ", 0) == 0 ? OfScan(cn, valueSql, siteId)
+                                    : c.valueSql ? cn.OpenRecordset(c.valueSql).Field(0)
+                                    : !c.value   ? db::Value()
                                     : std::string(c.column) == "FolderLevel" ? db::Value(std::atol(c.value))
                                                                              : db::Value(c.value);
             cn.Execute(std::string("UPDATE [") + c.table + "] SET [" + c.column + "]=? WHERE PKID=?",

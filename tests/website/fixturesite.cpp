@@ -93,15 +93,20 @@ void WriteOddNames(const std::string& r) {
     Put(r + "rtl\xE2\x80\xAEgpj.asp", "<% Sub Spoof() %>\n");
 }
 
-store::Project ScanSite(const std::string& root, const std::string& doc) {
-    store::NullProgress progress;
-    std::string d = doc, s = root;
-    store::Project project;
-    if (!modScanRun::CreateProject(progress, project, "Fixture <Shop>", d, s, {})) return {};
+namespace {
+
+// What ScanSite does to a scan after it: the user's exclusions, and the
+// names a project file may carry.
+void AfterScan(const store::Project& project) {
     const long site = project.SiteID();
     db::Connection cn;
     project.Open(cn);
-    cn.Execute("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, 'TMP', -1)", {site});
+    // A rescan carries the file types over.
+    cn.Execute(
+        "INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) SELECT ?1, 'TMP', -1 WHERE NOT EXISTS "
+        "(SELECT 1 FROM [FileExt] WHERE [SiteID]=?1 AND [FileExt]='TMP')",
+        {site});
+    cn.Execute("UPDATE [FileExt] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND [FileExt]='TMP'", {site});
     cn.Execute(
         "UPDATE [FileStructure] SET [AnalyzeAsType]=-1 WHERE [SiteID]=? AND ([FileExt]='TMP' OR "
         "[FileName]='skip.asp')",
@@ -130,8 +135,25 @@ store::Project ScanSite(const std::string& root, const std::string& doc) {
                        "] SET [AnalyzeContainerFileAs]=-1 WHERE [tblFileStructureID] IN "
                        "(SELECT [PKID] FROM [FileStructure] WHERE [SiteID]=? AND [FileName]='skip.asp')",
                    {site});
-    cn.Close();
+}
+
+}  // namespace
+
+store::Project ScanSite(const std::string& root, const std::string& doc) {
+    store::NullProgress progress;
+    std::string d = doc, s = root;
+    store::Project project;
+    if (!modScanRun::CreateProject(progress, project, "Fixture <Shop>", d, s, {})) return {};
+    AfterScan(project);
     return project;
+}
+
+bool RescanSite(const std::string& root, const std::string& doc, store::Project& project) {
+    store::NullProgress progress;
+    std::string d = doc, s = root;
+    if (!modScanRun::RescanProject(progress, project, "Fixture <Shop>", d, s, {})) return false;
+    AfterScan(project);
+    return true;
 }
 
 }  // namespace webtest

@@ -39,5 +39,8 @@ void WriteOddNames(const std::string& root);
 // in the file types. Returns the project at its scan; no project (site id 0)
 // on failure.
 store::Project ScanSite(const std::string& root, const std::string& doc);
+// Rescans the site into `project`, which moves to its new scan, and does to
+// that scan what ScanSite does to its first. False on failure.
+bool RescanSite(const std::string& root, const std::string& doc, store::Project& project);
 
 }  // namespace webtest

@@ -48,7 +48,7 @@ private:
 // Every other row is left out, for one of the reasons below, and each
 // output counts it and names it once in the log with that reason. The
 // reasons below kNoParent are an element's (sitetree::DocumentedRows), and
-// a file's whose key no row can hold.
+// a file's whose key no row can hold or whose SiteID is damaged.
 enum LeftOutWhy : int {
     kNoWay = -1,          // no chain of parents reaches the root: a parent missing, or a loop
     kTooDeep = -2,        // below kMaxFolderDepth

@@ -188,8 +188,9 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
     long long count = 0;
     const auto t0 = Clock::now();
     for (const char* table : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
-                              "DatabaseTables", "DatabaseFields", "FileProcedureParams"}) {
-        const bool hasShort = std::string(table) != "FileProcedureParams";
+                              "DatabaseTables", "DatabaseFields", "FileProcedureParams", "FileIncludes"}) {
+        const bool hasShort =
+            std::string(table) != "FileProcedureParams" && std::string(table) != "FileIncludes";
         count += cn.Execute(
             std::string("UPDATE ") + table + " SET " +
                 (hasShort ? "ShortDescription=ShortDescription, " : "") +

@@ -427,6 +427,7 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
     const auto redirects = Shown(f, d.Redirects, sitetree::RowKind::Redirects);
     const auto forms = Shown(f, d.Posts, sitetree::RowKind::Forms);
     const auto links = Shown(f, d.HRefs, sitetree::RowKind::Links);
+    const auto includes = Shown(f, d.IncludeFiles, sitetree::RowKind::Includes);
     f.ListBlock("tblProceduresHeader", "NoOfProcedures", "tblProcedures", long(procedures.size()), 3,
                 [&](html::Element row, long i) {
                     const auto& p = procedures[std::size_t(i - 1)];
@@ -462,9 +463,9 @@ void FillFilePage(Filler& f, const modHTML::FileData& d) {
                         p->ShortDescription(), "FilePosts", p->PKID());
                 });
     f.ListBlock(
-        "tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", d.IncludeFiles->Count(), 3,
+        "tblIncludesHeader", "NoOfIncludedFiles", "tblIncludes", long(includes.size()), 3,
         [&](html::Element row, long i) {
-            auto inc = d.IncludeFiles->Item(i);
+            const auto& inc = includes[std::size_t(i - 1)];
             std::string description = inc->ShortDescription();
             const bool resolved = inc->IncludeFileID() != 0;
             // Of an excluded type, as the include recorded it or as the

@@ -93,6 +93,7 @@ namespace {
 const char* StepOf(sitetree::RowKind kind) {
     switch (kind) {
         case sitetree::RowKind::Files:
+        case sitetree::RowKind::Includes:  // listed on their file's page
             return "CreateMainDocumentation";
         case sitetree::RowKind::Procedures:
         case sitetree::RowKind::Parameters:

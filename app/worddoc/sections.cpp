@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "app/pages/modHTML.h"
 #include "app/store/elements/documentedrows.h"
+#include "app/store/elements/rowwalk.h"
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modGenerel.h"
@@ -187,7 +189,7 @@ long SectionWriter::Write(const RowData& row, short iType) {
         case 0:
             // A file of no known type is a page where it holds what a page
             // lists, its includes too, as the website shows it.
-            if (rows_.HoldsElements(row.PKID) || HasIncludes(row.PKID)) return Page(row);
+            if (rows_.HoldsElements(row.PKID) || HasUnreadIncludes(row.PKID)) return Page(row);
             GenericFile(row);
             return 0;
         case 1:
@@ -217,13 +219,19 @@ void SectionWriter::Folder(const RowData& row) {
     Footer();
 }
 
-bool SectionWriter::HasIncludes(long lKey) {
+bool SectionWriter::HasUnreadIncludes(long lKey) {
+    const std::vector<std::int64_t>& unread = rows_.NotRead(sitetree::RowKind::Includes);
+    // Rows lost without their keys may be any file's.
+    if (rows_.NotReadRest(sitetree::RowKind::Includes)) return true;
+    if (unread.empty()) return false;
     try {
-        return !cn_.OpenRecordset("SELECT 1 FROM [FileIncludes] WHERE ([tblFileStructureID]=?) LIMIT 1",
-                                  {static_cast<long long>(lKey)})
-                    .EOF_();
+        // The keys from the index on the holder, apart from the table's own pages.
+        static const std::string keys = store::RowWalk::Keys("FileIncludes", "[tblFileStructureID]=?");
+        for (db::Recordset rs = cn_.OpenRecordset(keys, {static_cast<long long>(lKey)}); !rs.EOF_();
+             rs.MoveNext())
+            if (std::binary_search(unread.begin(), unread.end(), rs.Field(0).AsLong())) return true;
+        return false;
     } catch (const std::exception&) {
-        // The page's own read of them counts and logs what cannot be read.
         return true;
     }
 }
@@ -253,7 +261,7 @@ long SectionWriter::Page(const RowData& row) {
     sel_.TypeParagraph();
 
     const auto procedures = sitetree::DocumentedItems(f.Procedures, &rows_, sitetree::RowKind::Procedures);
-    ListTable(sel_, sitetree::DocumentedItems(f.IncludeFiles, nullptr, {}),
+    ListTable(sel_, sitetree::DocumentedItems(f.IncludeFiles, &rows_, sitetree::RowKind::Includes),
               {"Included files:", "Description:"}, [&](word::Table& t, int r, const clsIncludeFile& item) {
                   t.Cell(r, 1).SetText(item.RelationalURL());
                   t.Cell(r, 2).Select();

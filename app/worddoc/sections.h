@@ -80,8 +80,9 @@ private:
 
     void Folder(const RowData& row);
     void GenericFile(const RowData& row);
-    // Whether a file holds includes, or rows of them that cannot be read.
-    bool HasIncludes(long lKey);
+    // Whether rows of a file's includes could not be read (its page's own
+    // read meets and counts them).
+    bool HasUnreadIncludes(long lKey);
     long Page(const RowData& row);
     long Procedure(long lKey);
     long Image(const RowData& row);

@@ -859,21 +859,39 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
 // A page beside the tree lists what the tree shows: an element the tree
 // leaves out (here a procedure whose scan is damaged) is no line of its
 // file's page either, so no line of a page leads to a node that is not there.
+// Includes, which have no node, go by the same rule: one whose scan is
+// damaged is no line of its page, another of the same file is.
 TEST_F(WindowTest, APageListsOnlyTheElementsTheTreeShows) {
     const std::string project = MakeProject();
     Execute("UPDATE FileProcedures SET SiteID=-1 WHERE ProcedureName='Greet'");
+    Execute(
+        "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+        "AnalyzeContainerFileAs, AnalyzeRelationalFileAs) SELECT SiteID, tblFileStructureID, 0, "
+        "'../kept.asp', AnalyzeContainerFileAs, -1 FROM FileIncludes WHERE RelationalURL='../alpha.asp'");
+    Execute("UPDATE FileIncludes SET SiteID=-1 WHERE RelationalURL='../alpha.asp'");
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
-    messages.messages.clear();  // the tree's word that it left a row out
-    const long long alpha = Scalar("SELECT PKID FROM FileStructure WHERE FileName='alpha.asp'");
-    const QString key = "SITEID" + QString::number(alpha);
-    ASSERT_TRUE(w.SelectNodeByKey(key));
-    w.trvSites_NodeClick(key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ShownPageKey() == key; }, 20000));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    // The procedure with its two parameters, and the include.
+    EXPECT_EQ(messages.messages[0].text.rfind("4 rows of the project are not shown in the tree", 0), 0u)
+        << messages.messages[0].text;
+    messages.messages.clear();
     auto* view = w.findChild<pages::PageView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->CurrentHtml().contains("Hello"));
-    EXPECT_FALSE(view->CurrentHtml().contains("Greet"));
+    auto show = [&](const char* file) {
+        const QString key =
+            "SITEID" + QString::number(Scalar("SELECT PKID FROM FileStructure WHERE FileName=?", {file}));
+        EXPECT_TRUE(w.SelectNodeByKey(key));
+        w.trvSites_NodeClick(key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.ShownPageKey() == key; }, 20000));
+        return view->CurrentHtml();
+    };
+    const QString alpha = show("alpha.asp");
+    EXPECT_TRUE(alpha.contains("Hello"));
+    EXPECT_FALSE(alpha.contains("Greet"));
+    const QString page = show("page.asp");
+    EXPECT_TRUE(page.contains("../kept.asp"));
+    EXPECT_FALSE(page.contains("../alpha.asp"));
     const sitetree::SiteNodes& n = TreeModelOf(w)->Nodes();
     for (int i = 0; i < n.Count(); ++i) EXPECT_EQ(n.Text(i).find("Greet"), std::string::npos);
     EXPECT_TRUE(messages.messages.empty());

@@ -106,13 +106,18 @@ struct Shown {
     std::map<std::string, size_t> pages;
     size_t headings = 0, tableRows = 0;
     size_t nameless = 0;  // index entries without a name
+    // The fixture's one include names its file by this path, as a link of
+    // the same page does: the times the pages and the document name it.
+    size_t includePathInPages = 0, includePathInDocument = 0;
 };
+constexpr const char* kIncludePath = "lib/menu.inc.asp";
 void ReadWebsite(const std::string& html, Shown& shown) {
     for (const auto& e : fs::recursive_directory_iterator(html)) {
         const std::string name = e.path().filename().string();
         if (e.path().extension() != ".htm" || name.rfind("zv", 0) != 0) continue;
-        shown.pages[name.substr(0, name.find_first_of("_."))] +=
-            zvtest::Occurrences(zvtest::ReadFile(e.path().string()), "<tr");
+        const std::string page = zvtest::ReadFile(e.path().string());
+        shown.pages[name.substr(0, name.find_first_of("_."))] += zvtest::Occurrences(page, "<tr");
+        shown.includePathInPages += zvtest::Occurrences(page, kIncludePath);
     }
 }
 void ReadDocument(const std::string& docx, Shown& shown) {
@@ -122,6 +127,7 @@ void ReadDocument(const std::string& docx, Shown& shown) {
         shown.nameless += p.style == "Index1" && (p.text.empty() || p.text[0] == '\t');
     }
     shown.tableRows = zvtest::Occurrences(xml, "<w:tr>");
+    shown.includePathInDocument = zvtest::Occurrences(xml, kIncludePath);
 }
 
 // The rows an output says in the log that it left out, each line in the
@@ -136,9 +142,10 @@ std::multiset<std::string> LeftOutLines(const std::string& log, const std::strin
     return lines;
 }
 
-long RowsIn(const std::multiset<std::string>& lines) {
+long RowsIn(const std::multiset<std::string>& lines, const std::string& table = "") {
     long n = 0;
-    for (const std::string& l : lines) n += std::stol(l);
+    for (const std::string& l : lines)
+        if (table.empty() || l.find(" of " + table + " left out ") != std::string::npos) n += std::stol(l);
     return n;
 }
 
@@ -199,6 +206,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         ReadDocument(word.sDocFile, whole);
         ASSERT_GT(whole.pages.size(), 30u);
         ASSERT_GT(whole.tableRows, 20u);
+        ASSERT_GT(whole.includePathInPages, 0u);
+        ASSERT_GT(whole.includePathInDocument, 0u);
     }
 
     // Every case runs through the tree, the website and the Word document:
@@ -220,6 +229,7 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         const char* valueSql = nullptr;  // the value, read by this query instead
         int pictures = 0;  // pictures the value leaves unshown: one error of the website, one missing in Word
         bool ownKind = false;  // the value makes the row's own page one of another kind (a folder's a file's)
+        int unlisted = 0;      // include rows of an excluded type: listed nowhere, and not missed
     };
     const Case cases[] = {
         {"a folder that says 'yes' for folder", "FileStructure", "IsFolder", "yes",
@@ -265,18 +275,18 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         // below it (here a page with its procedures, links and form) has no
         // way up, and its elements go with it.
         {"a page below a file of an excluded type", "FileStructure", "ParentID", nullptr,
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
-         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 10,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form, 2 links and 1 include", 0, false, false, "",
          "ShowCart,Logout", "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
         {"a page whose parent is missing, with its elements", "FileStructure", "ParentID", "999999",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
-         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 10,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form, 2 links and 1 include", 0, false, false, "",
          "ShowCart,Logout"},
         // Excluded in its own row only: the file is not missed, what it
         // holds is.
         {"a page excluded in its own row", "FileStructure", "AnalyzeAsType", "-1",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 8,
-         "2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 1, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "2 procedures, 2 parameters, 1 redirect, 1 form, 2 links and 1 include", 1, false, false, "",
          "ShowCart,Logout"},
         // A key beyond what the project's keys hold would stand for another.
         {"a file whose key no row can hold", "FileStructure", "PKID", "5000000000",
@@ -284,8 +294,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a file whose key is 0", "FileStructure", "PKID", "0",
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, false, false, "", ""},
         {"a page whose key is -1, with its elements", "FileStructure", "PKID", "-1",
-         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
-         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, false, false, "",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 10,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form, 2 links and 1 include", 0, false, false, "",
          "ShowCart,Logout"},
         {"a link whose key is beyond 2^31 - 1", "FileHRefs", "PKID", "2147483648",
          "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 1, "1 link", 0, false, false, "", ""},
@@ -426,6 +436,43 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
         {"an include whose file's type is text", "FileIncludes", "AnalyzeRelationalFileAs", "abc",
          "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
+        // An include row by the rule of every element: listed on its page
+        // where that page may hold it, else left out, counted and named.
+        {"an include of a file of text", "FileIncludes", "tblFileStructureID", "x",
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, true, true, "", ""},
+        {"an include whose file is missing", "FileIncludes", "tblFileStructureID", "999999",
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", ""},
+        {"an include held by a folder", "FileIncludes", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", "",
+         "SELECT PKID FROM FileStructure WHERE FileName='lib'"},
+        {"an include held by the site's root", "FileIncludes", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", "",
+         "SELECT PKID FROM FileStructure WHERE ParentID=0"},
+        {"an include held by a picture", "FileIncludes", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", "",
+         "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'"},
+        {"an include held by a database file", "FileIncludes", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", "",
+         "SELECT PKID FROM FileStructure WHERE FileName='shop.mdb'"},
+        {"an include held by a file of an excluded type", "FileIncludes", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", "",
+         "SELECT PKID FROM FileStructure WHERE FileName='notes.tmp'"},
+        {"an include whose key is -1", "FileIncludes", "PKID", "-1", "SELECT PKID FROM FileIncludes", 1,
+         "1 include", 0, false, false, "", ""},
+        {"an include whose key is 0", "FileIncludes", "PKID", "0", "SELECT PKID FROM FileIncludes", 1,
+         "1 include", 0, false, false, "", ""},
+        {"an include whose key is beyond 2^31 - 1", "FileIncludes", "PKID", "2147483648",
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", ""},
+        {"an include of no scan", "FileIncludes", "SiteID", "-1", "SELECT PKID FROM FileIncludes", 1,
+         "1 include", 0, false, false, "", ""},
+        {"an include of a scan of text", "FileIncludes", "SiteID", "x", "SELECT PKID FROM FileIncludes", 1,
+         "1 include", 0, true, true, "", ""},
+        {"an include of an empty scan", "FileIncludes", "SiteID", nullptr, "SELECT PKID FROM FileIncludes", 1,
+         "1 include", 0, false, false, "", ""},
+        {"an include of an empty file type", "FileIncludes", "AnalyzeContainerFileAs", nullptr,
+         "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", ""},
+        {"an include of an excluded type", "FileIncludes", "AnalyzeContainerFileAs", "-1",
+         "SELECT PKID FROM FileIncludes", 0, "", 0, false, false, "", "", nullptr, 0, false, 1},
         {"a table without a name", "DatabaseTables", "TableName", nullptr,
          "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 0, "", 0, false, false, "",
          "Customers"},
@@ -524,15 +571,16 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             project.Open(cn);
             const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
             EXPECT_TRUE(tree.LevelWalkComplete());
-            EXPECT_EQ(tree.Count(), nodes - c.left - c.hidden);
+            treeLines = LeftOutLines(logSince(logAt), "tree");
+            EXPECT_EQ(RowsIn(treeLines), c.left);
+            // Includes have no node: they are counted all the same.
+            EXPECT_EQ(tree.Count(), nodes - (c.left - RowsIn(treeLines, "FileIncludes")) - c.hidden);
             for (const char* marker : kMarkers) {
                 bool shows = false;
                 for (int i = 0; i < tree.Count(); ++i)
                     shows = shows || tree.Text(i).find(marker) != std::string::npos;
                 EXPECT_EQ(shows, !gone(marker)) << "tree: " << marker;
             }
-            treeLines = LeftOutLines(logSince(logAt), "tree");
-            EXPECT_EQ(RowsIn(treeLines), c.left);
         }
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
@@ -603,9 +651,17 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         if (c.logged && !c.treeReads) {
             EXPECT_GT(logged(), afterTree) << "the runs that show it log it";
         }
+        // An include row left out, or of an excluded type, is listed
+        // neither on its file's page nor in its section (what stays is
+        // compared below where no row is left out).
+        if (const size_t unlisted = size_t(RowsIn(treeLines, "FileIncludes") + c.unlisted);
+            unlisted > 0 && std::string(c.table) == "FileIncludes") {
+            EXPECT_EQ(shown.includePathInPages, whole.includePathInPages - unlisted);
+            EXPECT_EQ(shown.includePathInDocument, whole.includePathInDocument - unlisted);
+        }
         // A value that costs no row costs no other row either: every page
         // with all its list rows, every heading and table row.
-        if (c.left == 0 && c.hidden == 0) {
+        if (c.left == 0 && c.hidden == 0 && c.unlisted == 0) {
             for (const auto& [page, rows] : whole.pages) {
                 if (c.ownKind && page == "zv" + key) continue;
                 const auto it = shown.pages.find(page);

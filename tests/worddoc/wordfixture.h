@@ -80,7 +80,7 @@ protected:
             "AnalyzeContainerFileAs) VALUES (9, 1, 3, 'about.htm', 0, 0, 1)");
         cn.Execute(
             "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
-            "AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 0)");
+            "AnalyzeContainerFileAs, AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 1, 0)");
         cn.Execute(
             "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription, "
             "AnalyzeContainerFileAs) VALUES (5, 1, 8, 'Orders', 'All orders', 4), (6, 1, 8, 'Empty', NULL, "

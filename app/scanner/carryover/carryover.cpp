@@ -489,6 +489,9 @@ const ElementKind kKinds[] = {
      KeyForm::kRedirect},
     {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
     {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, -1},
+    // An include by the path its directive names (the included file's key
+    // is the new scan's own); the table has no short description.
+    {"FileIncludes", "tblFileStructureID", -1, {"RelationalURL", nullptr, nullptr}, false, -1},
 };
 
 std::string KeyColumns(const char* const keys[3], const std::string& alias) {
@@ -1090,6 +1093,8 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileRedirects x";
     else if (table == "DatabaseTables")
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.TableName, NULL, NULL FROM DatabaseTables x";
+    else if (table == "FileIncludes")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileIncludes x";
     else
         sql =
             "SELECT x.SiteID, t.tblFileStructureID, x.FieldName, t.TableName, NULL FROM DatabaseFields x "
@@ -1116,6 +1121,8 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
                 what = "redirect " + quoted(text(2));
             else if (table == "DatabaseTables")
                 what = "table " + quoted(text(2));
+            else if (table == "FileIncludes")
+                what = "include " + quoted(text(2));
             else
                 what = "field " + quoted(text(2)) + " of table " + quoted(text(3));
             if (!rs.IsNullAt(1)) {

@@ -40,16 +40,17 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // scan that holds it, even when its texts there are empty (the user cleared
 // them); one missing from a scan (a folder that could not be read) takes them
 // from the next older scan holding it. Elements of a file (links, forms,
-// procedures and their parameters, redirects, tables and their fields) come
-// from that same scan, matched within their file by their own keys (link
-// target and parameters; form id, name and action; procedure type and name;
-// parameter name; redirect target; table name; field name). Values an
-// earlier version stored otherwise match the values stored now: a link's or
-// form's values written inside a script string, which kept that string's
-// quotes, escapes and the script after it ("default.asp", "a.asp?id="& id &
-// "", set_datetime('+dt.valueOf()+')), pair as the page is read now, by
-// the literal part it holds before the run time writes on; the new rows
-// are compared as stored, and an earlier value pairs as stored first. A
+// procedures and their parameters, redirects, tables and their fields,
+// includes) come from that same scan, matched within their file by their own
+// keys (link target and parameters; form id, name and action; procedure type
+// and name; parameter name; redirect target; table name; field name; the
+// path an include names). Values an earlier version stored otherwise match
+// the values stored now: a link's or form's values written inside a script
+// string, which kept that string's quotes, escapes and the script after it
+// ("default.asp", "a.asp?id="& id & "", set_datetime('+dt.valueOf()+')),
+// pair as the page is read now, by the literal part it holds before the run
+// time writes on; the new rows are compared as stored, and an earlier value
+// pairs as stored first. A
 // form whose earlier values were script and that pairs by none of them
 // takes the form at its place in the file (the only one, or the same one
 // in order where both sides hold as many). A redirect's target, which kept

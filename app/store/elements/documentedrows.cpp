@@ -34,6 +34,7 @@ const KindInfo kKinds[kRowKindCount] = {
     {"FileHRefs", "tblFileStructureID", "link", "links"},
     {"DatabaseTables", "tblFileStructureID", "table", "tables"},
     {"DatabaseFields", "tblDatabaseTablesID", "field", "fields"},
+    {"FileIncludes", "tblFileStructureID", "include", "includes"},
 };
 
 const KindInfo& Info(RowKind kind) {
@@ -54,6 +55,7 @@ bool HoldsKind(Holds holds, RowKind kind) {
         case RowKind::Redirects:
         case RowKind::Forms:
         case RowKind::Links:
+        case RowKind::Includes:
             return holds == Holds::Page;
         case RowKind::Tables:
             return holds == Holds::Database;

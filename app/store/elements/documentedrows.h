@@ -7,7 +7,7 @@
 // Files and folders are placed by their chain of parents (FolderDepths). An
 // element is documented where the row that holds it is, and only where that
 // row may hold its kind, as a scan writes them (FileHolds): procedures,
-// redirects, forms and links on a page, tables on a database file,
+// redirects, forms, links and includes on a page, tables on a database file,
 // parameters on their procedure and fields on their table. An element of an
 // excluded type (AnalyzeContainerFileAs -1) is not documented and not
 // missed. Every other element row that names a row of the scan as its
@@ -40,8 +40,19 @@ class clsHref;
 namespace sitetree {
 
 // The kinds of row the outputs document, holders before what they hold.
-enum class RowKind : std::uint8_t { Files, Procedures, Parameters, Redirects, Forms, Links, Tables, Fields };
-inline constexpr int kRowKindCount = 8;
+// Includes have no node in the tree: a file's page lists them.
+enum class RowKind : std::uint8_t {
+    Files,
+    Procedures,
+    Parameters,
+    Redirects,
+    Forms,
+    Links,
+    Tables,
+    Fields,
+    Includes
+};
+inline constexpr int kRowKindCount = 9;
 // The table that holds the kind's rows ("FileStructure", "FileProcedures", ...).
 const char* TableOf(RowKind kind);
 
@@ -87,8 +98,8 @@ public:
     // Whether an element row is documented (false for a key no row of the
     // kind judged holds). Only after every row of the kind was read.
     bool Documented(RowKind kind, std::int64_t key) const;
-    // Whether a file holds any documented procedure, redirect, form, link or
-    // table.
+    // Whether a file holds any documented procedure, redirect, form, link,
+    // table or include.
     bool HoldsElements(std::int64_t fileKey) const;
     // The documented parameters of a documented procedure, and the lowest
     // key among them.

@@ -101,11 +101,15 @@ bool NoCaseLess(const std::string& a, const std::string& b) {
     });
 }
 
+// Includes have no node: the page beside the tree lists those the rule
+// documents, so the tree reads them for the rule alone.
+constexpr const char* kIncludesProcedure = "PopulateIncludes";
+
 // Where the tree logs the rows of a kind it leaves out.
 const char* ProcedureOf(RowKind kind) {
     for (const Step& step : kSteps)
         if (step.rows == kind) return step.procedure;
-    return "SetupSiteTree";
+    return kind == RowKind::Includes ? kIncludesProcedure : "SetupSiteTree";
 }
 
 }  // namespace
@@ -468,6 +472,12 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             if (!b.Add(step.kind, l.pkid, 0, step.parentPrefix, l.parent, std::move(l.text), l.picture))
                 unplace(l.pkid);
     }
+    try {
+        rule.ReadElements(cn, RowKind::Includes, rows.After(TableOf(RowKind::Includes)), {},
+                          [](const db::Recordset&, const DocumentedRows::Judged&) {});
+    } catch (const std::exception& e) {
+        modMain::LogError("frmMain", kIncludesProcedure, e);
+    }
     b.Finish();
     out.levelWalkComplete_ = true;
     out.rows_ = std::make_shared<const DocumentedRows>(std::move(rule));
@@ -501,8 +511,11 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
         bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
         bytes += std::size_t(rs.Field(5).LongOrZero());
     }
-    for (const Step& step : kSteps) {
-        const std::string select = DocumentedRows::ElementSelect(step.rows, step.moreColumns);
+    std::vector<std::pair<RowKind, const char*>> kinds;
+    for (const Step& step : kSteps) kinds.emplace_back(step.rows, step.moreColumns);
+    kinds.emplace_back(RowKind::Includes, "");
+    for (const auto& [kind, moreColumns] : kinds) {
+        const std::string select = DocumentedRows::ElementSelect(kind, moreColumns);
         auto read = [&](db::Recordset rs) {
             for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
                 bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() +
@@ -511,7 +524,7 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
             }
         };
         read(cn.OpenRecordset(select + " WHERE ([PKID]<1) ORDER BY [PKID]"));
-        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(step.rows))}));
+        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(kind))}));
     }
     return {rows, bytes};
 }

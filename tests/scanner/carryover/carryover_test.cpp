@@ -50,6 +50,15 @@ protected:
             {site, procedure, name, text});
         return static_cast<long>(cn_.LastInsertId());
     }
+    // An include directive of a file, with the text an earlier version let
+    // the user give it (the table has no short description).
+    long Include(long site, long file, const std::string& path, const std::string& text = "") {
+        cn_.Execute(
+            "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
+            "Description) VALUES (?, ?, 0, ?, ?)",
+            {site, file, path, text});
+        return static_cast<long>(cn_.LastInsertId());
+    }
     std::string TextOf(const std::string& table, long id) {
         return Text("SELECT COALESCE(Description, '') FROM " + table + " WHERE PKID=?", {id});
     }
@@ -338,6 +347,9 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     const long kept = Procedure(s1, page1, "Kept");
     Parameter(s1, kept, "a", "kept too");
     Parameter(s1, kept, "b", "dropped");
+    Include(s1, gone, "inc/menu.asp", "an include of it");
+    Include(s1, page1, "inc/head.asp", "the head");
+    Include(s1, page1, "inc/old.asp", "an include taken away");
 
     const long s2 = Scan(root);
     const long page2 = AddRow(s2, root, 1, "", "page.asp", false);
@@ -346,9 +358,12 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     Procedure(s2, page2, "New");
     const long kept2 = Procedure(s2, page2, "Kept");
     const long a = Parameter(s2, kept2, "a");
+    Include(s2, page2, "inc/new.asp");
+    const long head = Include(s2, page2, "INC/Head.asp");
     ASSERT_TRUE(Carry(s2, {s1})) << Log();
     EXPECT_EQ(TextOf("FileHRefs", keptLink), "kept");
     EXPECT_EQ(TextOf("FileProcedureParams", a), "kept too");
+    EXPECT_EQ(TextOf("FileIncludes", head), "the head");
 
     const std::string log = Log();
     std::vector<std::string> named;  // each without its row
@@ -358,6 +373,8 @@ TEST_F(CarryOverTest, EachDescribedRowLeftBehindIsNamedInTheLog) {
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, (std::vector<std::string>{
                          R"(file "gone.asp")",
+                         R"(include "inc/menu.asp" of "gone.asp")",
+                         R"(include "inc/old.asp" of "page.asp")",
                          R"(link "a.asp" of "gone.asp")",
                          R"(link "old.asp?x=1" of "page.asp")",
                          R"(parameter "b" of "Sub Kept" of "page.asp")",

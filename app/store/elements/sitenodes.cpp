@@ -367,7 +367,14 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             if (!added) unplace(pkid);
         }
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupSiteTree", e);
+        // A damaged page of the scan's folders and files: the window says so
+        // in one box of its own, naming the file.
+        if (zv::ErrorNumber(e) == zv::err::kNotADatabase) {
+            modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            out.damage_ = zv::ErrorDescription(e);
+        } else {
+            modMain::LogError("frmMain", "SetupSiteTree", e);
+        }
         b.Finish();
         return out;
     }

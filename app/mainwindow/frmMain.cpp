@@ -497,6 +497,15 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::
         candidate.Open(cn);
         sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, lSiteID);
         cn.Close();
+        if (!nodes.Damage().empty()) {
+            // A damaged page of the scan's folders and files: one box that
+            // names the file and what cannot be read.
+            modDBFunctions::TellDamagedProject(
+                candidate.DatabasePath(),
+                modDBFunctions::UnreadableTableWords("FileStructure", nodes.Damage(), lSiteID));
+            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
+            return false;
+        }
         if (!nodes.LevelWalkComplete() || nodes.Count() == 0) {
             TellProjectNotOpened("The project '" + candidate.DatabasePath() +
                                  "' holds no scan that can be shown: its scan " + std::to_string(lSiteID) +
@@ -887,8 +896,15 @@ bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::f
     // the same kept scans: once for both, for this open only.
     const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());
     if (modDBFunctions::IsThisAValidProjectDatabase(sPath, pairing, modDBFunctions::FileAccess::AsPermitted,
-                                                    &bToldWhy))
-        return SetupTheDatabase(LockedProject(sPath, lock), pairing);
+                                                    &bToldWhy)) {
+        const bool bTaken = lock.GetStatus() == store::ProjectLock::Status::Held;
+        const store::Project candidate = LockedProject(sPath, lock);
+        if (SetupTheDatabase(candidate, pairing)) return true;
+        // Not opened (no scan it holds can be shown): no lock file this open
+        // made is left beside it.
+        if (bTaken) candidate.WithdrawLock();
+        return false;
+    }
     lock.Withdraw();  // no project there: no lock file left beside it
     // A last project that is gone or no longer a project is simply not
     // opened: the user did not ask for it this time. A damaged one has

@@ -1,10 +1,13 @@
 // The page loops of the run: files and folders, the site entry, procedures,
 // redirects, links, forms, tables and fields. Each reads its rows once and
 // has every page rendered and written, on one thread or several.
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -229,6 +232,29 @@ struct Outcome {
 // Renders one page, writes it and copies the files it needs beside it.
 // Nothing it meets leaves it as an exception: it runs on the rendering
 // threads, where nobody would catch one.
+// The key of a file's or folder's page ("SITEID12"); none for another page.
+std::optional<std::int64_t> FileKeyOf(const std::string& sNodeKey) {
+    constexpr std::string_view kFile = "SITEID";
+    if (sNodeKey.compare(0, kFile.size(), kFile) != 0 || sNodeKey.size() == kFile.size()) return std::nullopt;
+    std::int64_t key = 0;
+    const char* end = sNodeKey.data() + sNodeKey.size();
+    const auto [at, ec] = std::from_chars(sNodeKey.data() + kFile.size(), end, key);
+    if (ec != std::errc() || at != end) return std::nullopt;
+    return key;
+}
+
+// Whether the row of FileStructure of that key can be read whole by its key,
+// as a page reads it: not on a damaged page of the project file (a row that
+// reads as malformed, keys out of order).
+bool FileRowReadable(db::Connection& cn, std::int64_t key) {
+    try {
+        return !cn.OpenRecordset("SELECT * FROM [FileStructure] WHERE ([PKID]=?)", {static_cast<long long>(key)})
+                    .EOF_();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
     Outcome out;
     const std::string page = job.sRelFolder + job.sPageName;
@@ -268,6 +294,15 @@ Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
         }
         tl_inPage = false;
         const bool raised = tl_pageMessages != before;
+        // The run's walk read the page's row, its key cannot: a damaged page
+        // of the project file. Counted once as a row that could not be read,
+        // as the tree and the document count it, not as a failed page.
+        if (!ok)
+            if (const std::optional<std::int64_t> key = FileKeyOf(job.sNodeKey);
+                key && !FileRowReadable(cn, *key)) {
+                out.rowsNotRead.push_back({sitetree::TableOf(sitetree::RowKind::Files), key});
+                return out;
+            }
         if (!ok) {
             if (raised) {
                 out.shown = tl_firstMessage;
@@ -548,7 +583,10 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
                 job.sNodeKey = loop.nodeKey(key);
             return true;
         });
-        for (const std::int64_t key : rows.NotReadKeys()) run.NotRead(table, key, rows.Why(), rows.Number());
+        // A row the rule read and left out is counted so already: its read
+        // here failed on a row it joins (a table that could not be read).
+        for (const std::int64_t key : rows.NotReadKeys())
+            if (!run.rows->ReadAndLeftOut(loop.kind, key)) run.NotRead(table, key, rows.Why(), rows.Number());
         if (rows.RestNotRead()) run.NotRead(table, std::nullopt, rows.Why(), rows.Number());
         EndPageStep(run, loop.markRow, loop.endText);
     } catch (const std::exception& e) {

@@ -149,6 +149,14 @@ void SectionWriter::FileHead(const std::string& sName, const std::string& sPath,
     Line("Filesize: " + sSize);
 }
 
+void SectionWriter::NotRead(const std::string& sTable, std::optional<std::int64_t> lKey) {
+    Unread& u = notRead_[sTable];
+    if (lKey)
+        u.keys.insert(*lKey);
+    else
+        u.rest = true;
+}
+
 void SectionWriter::Unreadable(const std::string& sHeading, int level, const std::string& sWhat) {
     sel_.GoToEnd();
     if (!sHeading.empty()) Heading(sHeading, level);
@@ -251,6 +259,7 @@ void SectionWriter::GenericFile(const RowData& row) {
 long SectionWriter::Page(const RowData& row) {
     modHTML::FileData f;
     if (!modHTML::ReadFilePage(cn_, row.PKID, f)) {
+        NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
@@ -301,8 +310,11 @@ long SectionWriter::Page(const RowData& row) {
     // Rows of the lists that could not be read (a damaged page of the
     // project file): each left out and logged by its load.
     long unreadable = 0;
-    modHTML::ForEachList(f, [&unreadable](const char*, const auto& list) {
-        if (list) unreadable += list->NotRead();
+    modHTML::ForEachList(f, [this, &unreadable](const char* table, const auto& list) {
+        if (!list) return;
+        unreadable += list->NotRead();
+        for (const std::int64_t key : list->NotReadKeys()) NotRead(table, key);
+        if (list->RestNotRead()) NotRead(table, std::nullopt);
     });
     for (const auto& proc : procedures) unreadable += Procedure(proc->PKID());
     return unreadable;
@@ -312,6 +324,7 @@ long SectionWriter::Procedure(long lKey) {
     sWhat_ = "FileProcedures " + std::to_string(lKey);
     modHTML::ProcedureData p;
     if (!modHTML::ReadProcedure(cn_, lKey, p)) {
+        NotRead(sitetree::TableOf(sitetree::RowKind::Procedures), lKey);
         Unreadable("", 3, "This procedure");
         return 1;
     }
@@ -340,12 +353,17 @@ long SectionWriter::Procedure(long lKey) {
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Footer();
-    return p.Parameters ? p.Parameters->NotRead() : 0;
+    if (!p.Parameters) return 0;
+    for (const std::int64_t key : p.Parameters->NotReadKeys())
+        NotRead(sitetree::TableOf(sitetree::RowKind::Parameters), key);
+    if (p.Parameters->RestNotRead()) NotRead(sitetree::TableOf(sitetree::RowKind::Parameters), std::nullopt);
+    return p.Parameters->NotRead();
 }
 
 long SectionWriter::Image(const RowData& row) {
     modHTML::ImageData img;
     if (!modHTML::ReadImagePage(cn_, row.PKID, img)) {
+        NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
@@ -391,6 +409,7 @@ long SectionWriter::Image(const RowData& row) {
 long SectionWriter::DatabaseFile(const RowData& row) {
     modHTML::DatabaseFileData d;
     if (!modHTML::ReadDatabaseFilePage(cn_, row.PKID, d)) {
+        NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
         return 1;
     }
@@ -410,6 +429,13 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     sel_.TypeParagraph();
 
     long unreadable = d.Tables ? d.Tables->NotRead() : 0;
+    // Each row a list could not read once by its table, however often met.
+    auto notRead = [this](sitetree::RowKind kind, const auto& list) {
+        if (!list) return;
+        for (const std::int64_t key : list->NotReadKeys()) NotRead(sitetree::TableOf(kind), key);
+        if (list->RestNotRead()) NotRead(sitetree::TableOf(kind), std::nullopt);
+    };
+    notRead(sitetree::RowKind::Tables, d.Tables);
     for (const auto& table : tables) {
         Heading("Table: " + table->TableName(), 3);
         Line("Tablename: " + table->TableName());
@@ -434,7 +460,9 @@ long SectionWriter::DatabaseFile(const RowData& row) {
                           Html(field.FullDescription(), "DatabaseFields", field.PKID(), "Description");
                       });
             if (td.Fields) unreadable += td.Fields->NotRead();
+            notRead(sitetree::RowKind::Fields, td.Fields);
         } else {
+            NotRead(sitetree::TableOf(sitetree::RowKind::Tables), table->PKID());
             Unreadable("", 3, "The fields of this table");
             ++unreadable;
         }

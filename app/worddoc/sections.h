@@ -1,5 +1,9 @@
 #pragma once
 // The section of one folder or file of a scan, typed at the insertion point.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "app/store/folderidentity.h"
@@ -50,6 +54,17 @@ public:
     // A line saying the element could not be read, after its heading.
     void Unreadable(const std::string& sHeading, int level, const std::string& sWhat);
 
+    // The rows the sections met that could not be read from the project file
+    // (a damaged page of it), by table, each once however many sections
+    // lack it; no key: rows of a list after those read, of no known key,
+    // counted as one.
+    struct Unread {
+        std::set<std::int64_t> keys;
+        bool rest = false;
+    };
+    void NotRead(const std::string& sTable, std::optional<std::int64_t> lKey);
+    const std::map<std::string, Unread>& RowsNotRead() const { return notRead_; }
+
 private:
     void Heading(const std::string& text, int level);
     void Line(const std::string& text);
@@ -95,6 +110,7 @@ private:
     std::string sFooter_;
     std::string sWhat_;  // the row being written, for the log ("FileStructure 12")
     long nMissingPictures_ = 0;
+    std::map<std::string, Unread> notRead_;
     store::SitePictures pictures_;
     store::DescriptionPictures shown_;  // of the description being written
     std::string sOwner_;                // the element that holds it

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "app/store/elements/documentedrows.h"
@@ -195,15 +198,65 @@ private:
         return body < kSmallBody || body >= 2 * lastSavedBody_;
     }
     void Step() { store::StepProgress(progress_); }
+    // The rows that could not be read from the project file, each once: those
+    // the rule's read met (as the tree and the website count them) and those
+    // the sections met. One line for each table, in the words the tree and
+    // the website use; counted in nUnreadable. Returns them by kind, in
+    // words ("1 table", "3 parameters").
+    std::vector<std::string> LogNotRead() {
+        struct Table {
+            std::set<std::int64_t> keys;
+            bool rest = false;
+            std::string why;
+            long number = 0;
+        };
+        std::map<std::string, Table> all;
+        std::vector<std::string> order;
+        auto table = [&](const std::string& name) -> Table& {
+            if (!all.count(name)) order.push_back(name);
+            return all[name];
+        };
+        for (int k = 0; k < sitetree::kRowKindCount; ++k) {
+            const auto kind = sitetree::RowKind(k);
+            if (rows_->NotRead(kind).empty() && !rows_->NotReadRest(kind)) continue;
+            Table& t = table(sitetree::TableOf(kind));
+            t.keys.insert(rows_->NotRead(kind).begin(), rows_->NotRead(kind).end());
+            t.rest = rows_->NotReadRest(kind);
+            t.why = rows_->NotReadWhy(kind);
+            t.number = rows_->NotReadNumber(kind);
+        }
+        for (const auto& [name, u] : notRead_) {
+            if (u.keys.empty() && !u.rest) continue;
+            Table& t = table(name);
+            t.keys.insert(u.keys.begin(), u.keys.end());
+            t.rest = t.rest || u.rest;
+            if (t.number == 0) t.number = zv::err::kNotADatabase;
+        }
+        std::vector<std::string> words;
+        result_.nUnreadable = 0;
+        for (const std::string& name : order) {
+            const Table& t = all[name];
+            const long n = long(t.keys.size()) + (t.rest ? 1 : 0);
+            result_.nUnreadable += n;
+            modMain::LogErrorOnly(kModule, kProcedure, t.number,
+                                  sitetree::DocumentedRows::NotReadLine(
+                                      name, n, "document", t.why,
+                                      t.keys.empty() ? std::nullopt : std::optional(*t.keys.begin())));
+            words.push_back(sitetree::DocumentedRows::RowsInWords(name, n));
+        }
+        return words;
+    }
     void End(Outcome outcome) {
         result_.outcome = outcome;
         // The rows the rule leaves out, each kind and reason once in the
         // log, in the words the tree and the website use: a complete
         // document's.
+        std::vector<std::string> notReadWords;
         if (rows_ && outcome == Outcome::Created) {
             result_.nLeftOut = rows_->LeftOutCount();
             rows_->LogLeftOut(
                 kModule, [](sitetree::RowKind) { return kProcedure; }, "document");
+            notReadWords = LogNotRead();
         }
         progress_.SetProgressValue(progress_.ProgressMax());
         switch (outcome) {
@@ -213,7 +266,8 @@ private:
                 auto say = [&lost](long n, const char* one, const char* many) {
                     if (n > 0) lost.push_back(std::to_string(n) + (n == 1 ? one : many));
                 };
-                say(result_.nUnreadable, " element could not be read", " elements could not be read");
+                // By kind, in the words of the log's lines.
+                if (result_.nUnreadable > 0) lost.push_back(modGenerel::ListInWords(notReadWords) + " could not be read");
                 say(result_.nMissingPictures, " picture is missing", " pictures are missing");
                 // By kind, as many as the website counts.
                 if (result_.nLeftOut > 0)
@@ -274,6 +328,8 @@ private:
     // The rows the document documents, by the rule the tree and the website
     // follow; none before they are read.
     std::unique_ptr<sitetree::DocumentedRows> rows_;
+    // The rows the sections could not read.
+    std::map<std::string, SectionWriter::Unread> notRead_;
 };
 
 RunResult Run::Go(const std::string& sDocFolderIn) {
@@ -391,7 +447,13 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         for (const std::int64_t key : placed) {
             ++walked;
             db::Recordset rs = cn_.OpenRecordset(kRowSql, {key});
-            if (rs.EOF_()) continue;  // gone since the placing was read
+            if (rs.EOF_()) {
+                // The placing read it, its key finds it no more: a damaged
+                // page of the file (its keys out of order), counted as a row
+                // that could not be read.
+                sections.NotRead(sitetree::TableOf(sitetree::RowKind::Files), key);
+                continue;
+            }
             // The row's names are read as text, which never fails; a value of
             // the wrong type in another column fails this row only.
             const std::string sName = rs["RelationalURL"].TextOrEmpty() + rs["FileName"].TextOrEmpty();
@@ -408,7 +470,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 bRead = true;
                 // The file's own type, as the tree and the website read it.
                 const short type = row.bIsFolder ? 0 : short(sitetree::FileTypeOf(rs["AnalyzeAsType"]));
-                result_.nUnreadable += sections.Write(row, type);
+                sections.Write(row, type);
             } catch (const std::exception& e) {
                 // A document that could not write its own files ends the run;
                 // any other failure of a row stays the row's: the run goes on.
@@ -417,8 +479,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                     bFailed = true;
                     break;
                 }
-                modMain::LogError(kModule, kProcedure, e);
-                ++result_.nUnreadable;
+                // Logged, not shown: counted with the rows that could not be
+                // read, and told once in the end text.
+                modMain::LogErrorOnly(kModule, kProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+                sections.NotRead(sitetree::TableOf(sitetree::RowKind::Files), key);
                 // A row that could not be read gets its heading from its name,
                 // as an element that could not be loaded does.
                 sections.Unreadable(bRead ? "" : rs["FileName"].TextOrEmpty(), 2, sPath);
@@ -434,6 +498,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             if (cancel_) break;
         }
         result_.nMissingPictures = sections.MissingPictures();
+        notRead_ = sections.RowsNotRead();
         bComplete = !bFailed && walked == placed.size();
         // Then the rows left out, in key order, each a step of the bar: they
         // write nothing (the rule counted them), so a cancel that came with

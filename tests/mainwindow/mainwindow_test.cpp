@@ -35,6 +35,7 @@
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/damagedprojects.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -522,28 +523,60 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
 }
 
-// A project that lost the list of its scans is told of in one box that says
-// what is true (no scan can be shown, the file is left as it was), not in a
-// box of mending followed by one of refusal.
+// A project that lost the list of its scans, or whose list of scans or
+// folders and files cannot be read (flipped bytes in a page of the file), is
+// told of in one box that names the file and says what is true (which scans
+// cannot be shown, the file is left as it was), not in a box of mending
+// followed by one of refusal, nor in the engine's bare words; the file is
+// not opened, stays as it was, and no lock file is left beside it.
 TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
     MakeProject();
-    frmMain w;
-    ASSERT_TRUE(w.Form_Load());
-    zvtest::TempDir copy;
-    const zvtest::DamagedProject d{"the Sites table gone", "DROP TABLE [Sites]", "", false};
-    const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
-    const std::string before = zvtest::ReadFile(path);
-    messages.messages.clear();
-    EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
-    EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
-    EXPECT_EQ(messages.messages[0].text,
-              "The project file '" + path +
-                  "' is damaged: its table Sites is missing, so none of its scans can be shown and it is not "
-                  "opened. The file is left as it was: what it holds stays in it.");
-    EXPECT_EQ(zvtest::ReadFile(path), before);
-    EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+    const std::string rest = " The file is left as it was: what it holds stays in it.";
+    const std::string malformed = " cannot be read (database disk image is malformed), so ";
+    struct Case {
+        const char* what;
+        const char* sql;    // a statement that damages the copy, or
+        const char* table;  // a table whose first page's head is flipped
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the Sites table gone", "DROP TABLE [Sites]", nullptr,
+         "its table Sites is missing, so none of its scans can be shown and it is not opened." + rest},
+        {"a damaged page of Sites", nullptr, "Sites",
+         "its table Sites" + malformed + "none of its scans can be shown and it is not opened." + rest},
+        {"a damaged page of FileStructure", nullptr, "FileStructure",
+         "its table FileStructure" + malformed + "its scan " + std::to_string(made.SiteID()) +
+             " cannot be shown and it is not opened." + rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        zvtest::TempDir copy;
+        const zvtest::DamagedProject d{c.what, c.sql ? c.sql : "SELECT 1", "", false};
+        const std::string path = zvtest::MakeDamagedCopy(made.DatabasePath(), copy.Path(), d);
+        if (c.table) {
+            long page = 0, pageSize = 0;
+            {
+                db::Connection cn;
+                cn.OpenFile(path);
+                page = long(cn.OpenRecordset("SELECT rootpage FROM sqlite_master WHERE name=?", {c.table})
+                                .Field(0)
+                                .AsLong());
+                pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+            }
+            ASSERT_TRUE(zvtest::FlipPageHead(path, page, pageSize));
+        }
+        const std::string before = zvtest::ReadFile(path);
+        messages.messages.clear();
+        EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
+        EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
+        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text;
+        EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
+        EXPECT_EQ(messages.messages[0].text, "The project file '" + path + "' is damaged: " + c.told);
+        EXPECT_EQ(zvtest::ReadFile(path), before);
+        EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+    }
 }
 
 // A described project whose only scan a damaged file marks unfinished

@@ -903,12 +903,14 @@ TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
     EXPECT_EQ(site.nErrors, 2 * onPage);
     toldOnce(zvtest::ReadFile(logFile).substr(logAt), "website");
 
+    logAt = zvtest::ReadFile(logFile).size();
     const worddoc::RunResult word = RunWord(cn, docs);
     EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    toldOnce(zvtest::ReadFile(logFile).substr(logAt), "document");
     EXPECT_EQ(procedureSections(word.sDocFile), sectionsBefore - onPage);
     EXPECT_EQ(word.nUnreadable, onPage);
     EXPECT_EQ(word.nLeftOut, onPage);
-    EXPECT_NE(word.sEndText.find(std::to_string(onPage) + " elements could not be read and " +
+    EXPECT_NE(word.sEndText.find(std::to_string(onPage) + " procedures could not be read and " +
                                  std::to_string(onPage) + " parameters were left out"),
               std::string::npos)
         << word.sEndText;

@@ -674,7 +674,7 @@ TEST_F(WordDoc, UnreadableElementsAreMarkedAndTheRunGoesOn) {
     const worddoc::RunResult r = Document(p);
     EXPECT_EQ(r.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(r.nUnreadable, 1);
-    EXPECT_NE(r.sEndText.find("1 element could not be read"), std::string::npos) << r.sEndText;
+    EXPECT_NE(r.sEndText.find("1 file could not be read"), std::string::npos) << r.sEndText;
     const auto paras = zvtest::BodyParagraphs(DocumentXml());
     const long gone = Find(paras, "(default.asp could not be read)");
     ASSERT_GT(gone, 0);

@@ -1,5 +1,7 @@
 #include "app/store/elements/documentedrows.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -225,6 +227,11 @@ bool DocumentedRows::Documented(RowKind kind, std::int64_t key) const {
     return verdicts_[int(kind)].table.Find(key) == kDocumented;
 }
 
+bool DocumentedRows::ReadAndLeftOut(RowKind kind, std::int64_t key) const {
+    const int verdict = verdicts_[int(kind)].table.Find(key);
+    return verdict != kDocumented && verdict != kNotOfScan;
+}
+
 bool DocumentedRows::HoldsElements(std::int64_t fileKey) const {
     return std::binary_search(holders_.begin(), holders_.end(), fileKey);
 }
@@ -287,6 +294,22 @@ long DocumentedRows::LeftOutCount() const {
     long n = 0;
     for (int k = 0; k < kRowKindCount; ++k) n += LeftOutCount(RowKind(k));
     return n;
+}
+
+std::string DocumentedRows::RowsInWords(const std::string& table, long count) {
+    const char* one = nullptr;
+    const char* many = nullptr;
+    for (const KindInfo& info : kKinds)
+        if (strcasecmp(info.table, table.c_str()) == 0) {
+            one = info.one;
+            many = info.many;
+        }
+    if (strcasecmp(table.c_str(), "FileIncludes") == 0) {
+        one = "include";
+        many = "includes";
+    }
+    if (!one) return std::to_string(count) + (count == 1 ? " row of " : " rows of ") + table;
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string DocumentedRows::LeftOutInWords() const {

@@ -98,6 +98,10 @@ public:
     // Whether an element row is documented (false for a key no row of the
     // kind judged holds). Only after every row of the kind was read.
     bool Documented(RowKind kind, std::int64_t key) const;
+    // Whether the rule read the element row and left it out (or it is of an
+    // excluded type): counted by the rule, so an output whose own read of it
+    // fails (a join with a row that could not be read) counts it no more.
+    bool ReadAndLeftOut(RowKind kind, std::int64_t key) const;
     // Whether a file holds any documented procedure, redirect, form, link,
     // table or include.
     bool HoldsElements(std::int64_t fileKey) const;
@@ -134,6 +138,10 @@ public:
     // where none of them has a known key.
     static std::string NotReadLine(const std::string& table, long count, const char* output,
                                    const std::string& why, std::optional<std::int64_t> first);
+    // `count` rows of the table `table` by their kind, as an end text says
+    // it ("1 table", "14 fields", "2 includes"; "3 rows of T" for a table of
+    // no kind).
+    static std::string RowsInWords(const std::string& table, long count);
     // What was left out by kind, as the end text of a run says it ("1
     // folder, 67 procedures and 2 links"); empty when nothing was.
     std::string LeftOutInWords() const;

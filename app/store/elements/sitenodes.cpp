@@ -381,7 +381,14 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             if (!added) unplace(pkid);
         }
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupSiteTree", e);
+        // A damaged page of the scan's folders and files: the window says so
+        // in one box of its own, naming the file.
+        if (zv::ErrorNumber(e) == zv::err::kNotADatabase) {
+            modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            out.damage_ = zv::ErrorDescription(e);
+        } else {
+            modMain::LogError("frmMain", "SetupSiteTree", e);
+        }
         b.Finish();
         return out;
     }
@@ -516,15 +523,21 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     kinds.emplace_back(RowKind::Includes, "");
     for (const auto& [kind, moreColumns] : kinds) {
         const std::string select = DocumentedRows::ElementSelect(kind, moreColumns);
-        auto read = [&](db::Recordset rs) {
-            for (; !rs.EOF_(); rs.MoveNext(), ++rows) {
-                bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() +
-                                     rs.Field(2).LongOrZero() + rs.Field(3).LongOrZero());
-                for (int i = 4; i < rs.FieldCount(); ++i) bytes += rs.Field(i).TextOrEmpty().size();
+        auto read = [&](const std::string& sql, const db::Params& params) {
+            try {
+                for (db::Recordset rs = cn.OpenRecordset(sql, params); !rs.EOF_(); rs.MoveNext(), ++rows) {
+                    bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() +
+                                         rs.Field(2).LongOrZero() + rs.Field(3).LongOrZero());
+                    for (int i = 4; i < rs.FieldCount(); ++i) bytes += rs.Field(i).TextOrEmpty().size();
+                }
+            } catch (const std::exception& e) {
+                // A damaged page of the table: the rows before it are what
+                // this measure reads of it (the tree reads on past it).
+                if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
             }
         };
-        read(cn.OpenRecordset(select + " WHERE ([PKID]<1) ORDER BY [PKID]"));
-        read(cn.OpenRecordset(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(kind))}));
+        read(select + " WHERE ([PKID]<1) ORDER BY [PKID]", {});
+        read(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(kind))});
     }
     return {rows, bytes};
 }

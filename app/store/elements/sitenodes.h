@@ -70,6 +70,10 @@ public:
 
     int Count() const { return static_cast<int>(nodes_.size()); }
     bool LevelWalkComplete() const { return levelWalkComplete_; }
+    // Why the folder walk could not read the scan's folders and files, where
+    // a page of the project file is damaged (the engine's words; logged, no
+    // box): empty otherwise.
+    const std::string& Damage() const { return damage_; }
     // The rule's verdict on each row read, for the pages beside the tree: a
     // page lists what the tree shows. None before a read.
     const DocumentedRows* Rows() const { return rows_.get(); }
@@ -114,6 +118,7 @@ private:
     // (key prefix, PKID) -> node
     std::unordered_map<std::uint64_t, std::int32_t> byKey_;
     bool levelWalkComplete_ = false;
+    std::string damage_;
     std::shared_ptr<const DocumentedRows> rows_;
 };
 

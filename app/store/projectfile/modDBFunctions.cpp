@@ -491,14 +491,39 @@ bool IsProjectWithoutVersion(db::Connection& cn) {
     return !cn.TableExists("Version") || cn.OpenRecordset("SELECT 1 FROM [Version] LIMIT 1").EOF_();
 }
 
-// A damaged project file, told once in words that name the damage.
 void TellDamage(const std::string& sPath, const std::string& what) {
+    TellDamagedProject(sPath, what);
+}
+
+// Why the table cannot be read to its end (a damaged page of the file), in
+// the engine's words; empty when it can. Every column of every row is read,
+// as the choice of the scan shown reads them.
+std::string UnreadableTable(db::Connection& cn, const std::string& table) {
+    try {
+        for (db::Recordset rs = cn.OpenRecordset("SELECT * FROM [" + table + "]"); !rs.EOF_(); rs.MoveNext()) {
+        }
+    } catch (const std::exception& e) {
+        if (zv::ErrorNumber(e) == zv::err::kNotADatabase) return zv::ErrorDescription(e);
+        throw;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TellDamagedProject(const std::string& sPath, const std::string& what) {
     const std::string text = "The project file '" + sPath + "' is damaged: " + what;
     modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", zv::err::kTypeMismatch, text);
     zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Damaged Project");
 }
 
-}  // namespace
+std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID) {
+    return "its table " + table + " cannot be read" + (why.empty() ? std::string() : " (" + why + ")") +
+           ", so " +
+           (lSiteID == 0 ? std::string("none of its scans can be shown")
+                         : "its scan " + std::to_string(lSiteID) + " cannot be shown") +
+           " and it is not opened. The file is left as it was: what it holds stays in it.";
+}
 
 bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
                                  FileAccess access, bool* pToldWhy) {
@@ -554,6 +579,14 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
                 TellDamage(sPath, damage +
                                       ", so none of its scans can be shown and it is not opened. The file is "
                                       "left as it was: what it holds stays in it.");
+                if (pToldWhy) *pToldWhy = true;
+                return false;
+            }
+            // A damaged page of the list of scans: which scans the file
+            // holds, and which of them ended, cannot be known.
+            if (const std::string why = UnreadableTable(cn, "Sites"); !why.empty()) {
+                TellDamage(sPath, (damage.empty() ? std::string() : damage + "; ") +
+                                      UnreadableTableWords("Sites", why));
                 if (pToldWhy) *pToldWhy = true;
                 return false;
             }

@@ -100,8 +100,8 @@ void SetEngineMissingWindow(std::function<void()> show);
 // version is written anew and the lost tables are made anew, empty (a file
 // that cannot be written and lost a table is refused).
 // A file that lost the list of its scans (Sites) or their folders and files
-// (FileStructure) has no scan to show: it is told of once and refused, left
-// as it was.
+// (FileStructure), or whose list of scans cannot be read (a damaged page),
+// has no scan to show: it is told of once and refused, left as it was.
 // `access` ReadOnly opens the file read-only whatever its permissions (as the
 // engine opens a file the process may not write; root may write anything).
 // `pToldWhy`, when given, is set when a refusal was told in a box of its own
@@ -109,6 +109,18 @@ void SetEngineMissingWindow(std::function<void()> show);
 enum class FileAccess { AsPermitted, ReadOnly };
 bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
                                  FileAccess access = FileAccess::AsPermitted, bool* pToldWhy = nullptr);
+
+// Tells once, in the one box titled "Damaged Project" (and the log), that the
+// project file sPath is damaged: "The project file '<sPath>' is damaged:
+// <what>".
+void TellDamagedProject(const std::string& sPath, const std::string& what);
+
+// The words a project that cannot be shown for a damaged page of its table
+// `table` is refused with, after "is damaged: " (`why`: what the engine
+// said): "its table Sites cannot be read (database disk image is malformed),
+// so none of its scans can be shown (its scan N cannot be shown) and it is
+// not opened. ..."
+std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID = 0);
 
 // Writes this program's Version row and adds the tables the file lacks (the
 // option tables of older files; the tables a damaged file lost, empty), the

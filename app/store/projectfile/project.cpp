@@ -44,16 +44,44 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
     // The removal of stopped rescans and the choice of the scan shown pair
     // the same kept scans: once for both.
     const modScans::RememberedPairing once(pairing);
-    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, once)) {
+    bool toldWhy = false;
+    if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, once, modDBFunctions::FileAccess::AsPermitted,
+                                                     &toldWhy)) {
         lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
+        // A damaged file was told of in its own words already.
         throw zv::Error(zv::err::kNotADatabase,
-                        "The file '" + sProjectFile + "' is not a valid Quillmark database.");
+                        toldWhy ? "The project file '" + sProjectFile + "' is damaged, so it is not opened."
+                                : "The file '" + sProjectFile + "' is not a valid Quillmark database.");
     }
     const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
     db::Connection cn;
     file.Open(cn);
     const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, once);
     if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
+    // The scan's folders and files, every column, as the window's tree and
+    // the runs read them: a damaged page of them is told as the window tells
+    // it, and the project is not opened.
+    std::string damage;
+    try {
+        const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, choice.lSiteID);
+        for (db::Recordset rs = cn.OpenRecordset(
+                 "SELECT * FROM [FileStructure] WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1))",
+                 {choice.lSiteID, bounds.After("FileStructure")});
+             !rs.EOF_(); rs.MoveNext()) {
+        }
+    } catch (const std::exception& e) {
+        if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+        damage = zv::ErrorDescription(e);
+    }
+    if (!damage.empty()) {
+        cn.Close();
+        file.WithdrawLock();
+        // Said once, by the tool that asked, in the window's words.
+        const std::string text = "The project file '" + sProjectFile + "' is damaged: " +
+                                 modDBFunctions::UnreadableTableWords("FileStructure", damage, choice.lSiteID);
+        modMain::LogErrorOnly("Project", "OpenAtShownScan", zv::err::kNotADatabase, text);
+        throw zv::Error(zv::err::kNotADatabase, text);
+    }
     // No one to tell here (a tool): the log says which scan is shown, and why.
     if (!choice.sNotice.empty())
         modMain::LogErrorOnly("Project", "OpenAtShownScan", zv::err::kNoCurrentRecord, choice.sNotice);
@@ -70,8 +98,12 @@ Project Project::AtScan(long lSiteID) const {
 
 Project Project::WithLock(ProjectLock lock) const {
     Project p = *this;
-    p.lock_ = std::make_shared<const ProjectLock>(std::move(lock));
+    p.lock_ = std::make_shared<ProjectLock>(std::move(lock));
     return p;
+}
+
+void Project::WithdrawLock() const {
+    if (lock_) lock_->Withdraw();
 }
 
 Project Project::SharingLockOf(const Project& other) const {

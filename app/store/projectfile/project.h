@@ -59,6 +59,10 @@ public:
     Project SharingLockOf(const Project& other) const;
     // The lock this project holds; nullptr when none was given it.
     const ProjectLock* Lock() const { return lock_.get(); }
+    // For a project that was not opened after all: lets go of its lock, and
+    // removes the lock file where its take made it (ProjectLock::Withdraw),
+    // for every copy that shares it.
+    void WithdrawLock() const;
     // True when this project holds the lock of the project file sProjectFile.
     bool Guards(const std::string& sProjectFile) const { return lock_ && lock_->Guards(sProjectFile); }
     // True when the file at sProjectFile is the project file this project's
@@ -81,7 +85,7 @@ public:
 private:
     std::string path_;
     long siteId_ = 0;
-    std::shared_ptr<const ProjectLock> lock_;
+    std::shared_ptr<ProjectLock> lock_;
 };
 
 }  // namespace store

@@ -1,0 +1,161 @@
+// Flipped bytes in one page of a project file: the tree, the website and the
+// Word document read on past it, and each counts the rows it could not read
+// once, by their table, in the same words ("3 row(s) of DatabaseFields left
+// out of the <output> because they could not be read from the project file
+// ..."), with what hangs below them; the Word run's end text says them by
+// kind ("1 table could not be read").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/store/elements/documentedrows.h"
+#include "app/store/elements/sitenodes.h"
+#include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/project.h"
+#include "app/website/website.h"
+#include "app/worddoc/worddoc.h"
+#include "platform/core/programfolder.h"
+#include "platform/db/db.h"
+#include "tests/support/testsupport.h"
+#include "tests/website/fixturesite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DamagedPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program.Write(modDBFunctions::kTemplateFileName,
+                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
+        zv::SetProgramFolder(program.Path());
+        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
+        webtest::WriteSite(site.Path());
+        pristine = webtest::ScanSite(site.Path(), doc.Path());
+        siteId = pristine.SiteID();
+        ASSERT_GT(siteId, 0);
+    }
+    void TearDown() override {
+        zv::SetProgramFolder("");
+        ::unsetenv("ZV_REGISTRY_DIR");
+    }
+
+    zvtest::TempDir program, registry, site, doc;
+    zvtest::MessageRecorder boxes;
+    store::Project pristine;
+    long siteId = 0;
+};
+
+// The lines of an output's part of the log that name rows it left out, its
+// name taken out, each with its count: "N row(s) of T left out of the OUTPUT
+// because they ...", up to the reason's end.
+std::multiset<std::string> LeftOutLines(const std::string& log, const std::string& output) {
+    std::multiset<std::string> lines;
+    const std::regex line("([0-9]+ row\\(s\\) of [A-Za-z]+ left out of the )" + output +
+                          "( because they (could not be read from the project file|belong to a row that could "
+                          "not be read from the project file))");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        lines.insert((*it)[1].str() + "OUTPUT" + (*it)[2].str());
+    return lines;
+}
+
+// A page of each element table, its head flipped: the rows on it cannot be
+// read, nor what hangs below them; every other row is documented.
+TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByAllThree) {
+    struct Case {
+        sitetree::RowKind kind;
+        const char* below;  // the kind whose rows hang below it ("" for none)
+    };
+    const Case cases[] = {
+        {sitetree::RowKind::Procedures, "FileProcedureParams"},
+        {sitetree::RowKind::Parameters, ""},
+        {sitetree::RowKind::Redirects, ""},
+        {sitetree::RowKind::Forms, ""},
+        {sitetree::RowKind::Links, ""},
+        {sitetree::RowKind::Tables, "DatabaseFields"},
+        {sitetree::RowKind::Fields, ""},
+    };
+    const std::string logFile = modMain::GetErrorLogFileName();
+    for (const Case& c : cases) {
+        const std::string table = sitetree::TableOf(c.kind);
+        SCOPED_TRACE(table);
+        zvtest::TempDir docs;
+        const std::string path = docs.Path() + modDBFunctions::kProjectFileName;
+        fs::copy_file(pristine.DatabasePath(), path);
+        const store::Project project(path, siteId);
+        long page = 0, onPage = 0, pageSize = 0;
+        {
+            db::Connection cn;
+            project.Open(cn);
+            db::Recordset rs = cn.OpenRecordset(
+                "SELECT pageno, ncell FROM dbstat WHERE lower(name)=lower(?) AND pagetype='leaf' ORDER BY "
+                "pageno LIMIT 1",
+                {table});
+            ASSERT_FALSE(rs.EOF_());
+            page = long(rs.Field(0).AsLong());
+            onPage = long(rs.Field(1).AsLong());
+            rs.Close();
+            pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+        }
+        ASSERT_GT(onPage, 0);
+        ASSERT_TRUE(zvtest::FlipPageHead(path, page, pageSize));
+        db::Connection cn;
+        project.Open(cn);
+        const std::string notRead = std::to_string(onPage) + " row(s) of " + table + " left out of the OUTPUT" +
+                                    " because they could not be read from the project file";
+
+        std::size_t at = zvtest::ReadFile(logFile).size();
+        boxes.messages.clear();
+        const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+        EXPECT_TRUE(tree.LevelWalkComplete());
+        const std::multiset<std::string> treeLines = LeftOutLines(zvtest::ReadFile(logFile).substr(at), "tree");
+        EXPECT_EQ(treeLines.count(notRead), 1u);
+        if (*c.below) {
+            EXPECT_EQ(std::count_if(treeLines.begin(), treeLines.end(),
+                                    [&](const std::string& l) {
+                                        return l.find(std::string(" of ") + c.below + " ") != std::string::npos;
+                                    }),
+                      1);
+        }
+        // One box of the tree's, in words, none of the engine's.
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_NE(boxes.messages[0].text.find("could not be read from the project file"), std::string::npos)
+            << boxes.messages[0].text;
+        boxes.messages.clear();
+
+        at = zvtest::ReadFile(logFile).size();
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.nThreads = 2;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        const website::RunResult web = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+        EXPECT_TRUE(web.bWrote);
+        const std::multiset<std::string> siteLines =
+            LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website");
+        EXPECT_EQ(siteLines, treeLines);
+        long rows = 0;
+        for (const std::string& l : siteLines) rows += std::stol(l);
+        EXPECT_EQ(web.nErrors, rows);
+
+        at = zvtest::ReadFile(logFile).size();
+        std::atomic<bool> cancel{false};
+        const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+        EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+        EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"), treeLines);
+        EXPECT_EQ(word.nUnreadable, onPage);
+        EXPECT_NE(word.sEndText.find(sitetree::DocumentedRows::RowsInWords(table, onPage) + " could not be read"),
+                  std::string::npos)
+            << word.sEndText;
+        // No box but the website's first failure, if any.
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+    }
+}
+
+}  // namespace

@@ -437,7 +437,9 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
         ASSERT_EQ(boxes_.messages.size(), 1u);
         EXPECT_NE(boxes_.messages[0].text.find("inside"), std::string::npos);
     }
-    // The site inside the documentation's HTML folder.
+    // The site inside the documentation's HTML folder, as its scan recorded
+    // it (and the project's properties write it).
+    cn_.Execute("UPDATE Sites SET SiteFolder=? WHERE PKID=?", {doc_ + "HTML/site/", siteId_});
     cn_.Execute("UPDATE FileStructure SET FullURL=? WHERE ParentID=0", {doc_ + "HTML/site/"});
     EXPECT_FALSE(Run().bWrote);
     EXPECT_TRUE(renderer_.requests.empty());

@@ -874,7 +874,8 @@ TEST_F(CraftedRows, ASyntaxNamesTheListedParametersAndAnUnknownFileListsItsInclu
 // includes it, and on its own page) and a procedure's (in its file's list
 // and on its own page). Each stands as its words everywhere, and is one
 // error of the website and one missing picture of the document, logged once
-// a run under the element whose description holds it.
+// a run under the element whose descriptions hold it, also where its long
+// description names it again, twice.
 TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsIt) {
     zvtest::TempDir docs;
     db::Connection cn;
@@ -892,10 +893,14 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     ASSERT_EQ(
         cn.OpenRecordset("SELECT COUNT(*) FROM FileIncludes WHERE IncludeFileID=?", {menu}).Field(0).AsLong(),
         4);
-    cn.Execute("UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">' WHERE PKID=?",
-               {menu});
-    cn.Execute("UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">' WHERE PKID=?",
-               {drawMenu});
+    cn.Execute(
+        "UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">', Description='<p>Its "
+        "<img src=\"nope.gif\"> and <img src=\"./nope.gif\"></p>' WHERE PKID=?",
+        {menu});
+    cn.Execute(
+        "UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">', Description='<p><img "
+        "src=\"gone.gif\"><img src=\"gone.gif\"></p>' WHERE PKID=?",
+        {drawMenu});
     const std::string logFile = modMain::GetErrorLogFileName();
     auto told = [&](const std::string& log, const std::string& owner) {
         return zvtest::Occurrences(log, " - " + owner + ": ");
@@ -912,7 +917,8 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
         if (e.path().extension() == ".htm")
             marks += long(zvtest::Occurrences(zvtest::ReadFile(e.path().string()), store::kPictureMissing));
-    EXPECT_EQ(marks, 4 + 1 + 2) << "four including pages and the menu's own, the procedure's two";
+    EXPECT_EQ(marks, 4 + 1 + 2 + 2 + 2)
+        << "four including pages and the menu's own, the procedure's two, and each long description's two";
 
     before = zvtest::ReadFile(logFile);
     const worddoc::RunResult word = RunWord(cn, docs);
@@ -923,7 +929,7 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
     EXPECT_EQ(
         zvtest::Occurrences(zvtest::ReadPart(word.sDocFile, "word/document.xml"), store::kPictureMissing),
-        4u + 1 + 2);
+        4u + 1 + 2 + 2 + 2);
     EXPECT_TRUE(boxes.messages.empty());
 }
 

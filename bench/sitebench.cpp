@@ -53,6 +53,9 @@ long CurrentRssKb() {
 // Times the steps as the run reports them: rows are the bar's steps.
 class StepClock : public store::NullProgress {
 public:
+    // The run's end text: how it ended, in its own words.
+    void SetDescription(const std::string& text) override { end_ = text; }
+    const std::string& EndText() const { return end_; }
     void BeginStep(int row, const std::string& picture) override {
         Close();
         open_ = true;
@@ -75,6 +78,7 @@ private:
                     name_.c_str(), rows, t, t > 0 ? rows / t : 0.0, CurrentRssKb());
     }
     bool open_ = false;
+    std::string end_;
     int row_ = 0;
     long rows_ = 0;
     std::string name_;
@@ -144,15 +148,23 @@ static int Run(int argc, char** argv) {
     const website::RunResult r = website::DocumentSite(cn, site, doc, clock, options);
     const double run = Seconds(t0, Clock::now());
     cn.Close();
+    if (!r.bWrote) {
+        // No site to count or copy: how the run ended, in its own words.
+        std::printf("run: %.3f s, no site written, %d errors, peak memory %ld KB\n", run, r.nErrors,
+                    PeakRssKb());
+        std::printf("end text: %s\n", clock.EndText().c_str());
+        return 1;
+    }
     long long bytes = 0;
     const long files = CountFiles(doc + "HTML", bytes);
     std::printf("run: %.3f s, %ld files (%.1f MB) written, %d errors, %.0f files/s, peak memory %ld KB\n",
                 run, files, bytes / 1048576.0, r.nErrors, files / run, PeakRssKb());
+    std::printf("end text: %s\n", clock.EndText().c_str());
     const std::string copy = doc + "HTML.copy";
     CopyTime(doc + "HTML", copy);  // warms the cache for the copy that counts
     const double cp = CopyTime(doc + "HTML", copy);
     std::printf("cp -r of the HTML folder: %.3f s; run / cp = %.2f\n", cp, cp > 0 ? run / cp : 0.0);
-    return r.bWrote ? 0 : 1;
+    return 0;
 }
 
 int main(int argc, char** argv) {

@@ -131,12 +131,12 @@ public:
     // there (the page view) or copied beside the page (the website), by the
     // rule every output takes pictures by; no other file is read or shown,
     // and the picture's alternative text, or the missing picture's mark,
-    // stands in its place. Each reason is logged once for the description,
-    // however often it names the picture, under the element that holds it;
-    // in a run, only the first time the run shows the description, however
-    // many pages show it (an included file's on every page that includes
-    // it): one picture is one error. Pictures from the web and inline ones
-    // keep their source.
+    // stands in its place. A missing picture is counted and logged once
+    // for the element that holds it, however often its descriptions name
+    // it (the short and the long one alike), and in a run however many
+    // pages show them (an included file's on every page that includes it):
+    // one picture of one element is one error. Pictures from the web and
+    // inline ones keep their source.
     void DescriptionPictures(html::Element e, const std::string& owner, const char* column,
                              std::size_t skip = 0) {
         std::vector<html::Element> images = e.ElementsByTag("img");
@@ -170,7 +170,8 @@ public:
                 img.SetAttribute("src", source);
                 continue;
             }
-            if (tell) PictureMissing(shown.FirstTime(why) ? why : std::string(), owner);
+            if (Told().FirstPicture(owner, real.empty() ? pictures.PictureOfAddress(src) : real))
+                PictureMissing(why, owner);
             const std::string alt = img.Attribute("alt");
             img.ReplaceWithText(alt.empty() ? store::kPictureMissing : alt);
         }
@@ -188,6 +189,12 @@ public:
                               (owner.empty() ? what_ : owner) + ": " + why);
     }
     long MissingPictures() const { return missingPictures_; }
+    // The pictures told of: the run's, else this render's own.
+    store::ToldDescriptions& Told() {
+        if (ctx_.pToldDescriptions) return *ctx_.pToldDescriptions;
+        if (!told_) told_ = std::make_unique<store::ToldDescriptions>();
+        return *told_;
+    }
     // The site's pictures: the run's, else this render's own.
     store::SitePictures& Pictures() {
         if (ctx_.pSitePictures) return *ctx_.pSitePictures;
@@ -391,6 +398,7 @@ private:
     std::string siteRoot_;
     bool siteRootRead_ = false;
     std::unique_ptr<store::SitePictures> pictures_;
+    std::unique_ptr<store::ToldDescriptions> told_;
     std::set<std::string> attached_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/store/errorlog.h"
 #include "app/store/siteroot.h"
@@ -102,21 +104,37 @@ std::string DiskFullWords(const std::string& sPath) {
 }
 
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
+    // The scan records its folder twice when it begins, and the project's
+    // properties change both together: in its Sites row and as its root
+    // row's path. The Sites row comes first, so that one damaged value in
+    // the root's row (a path of 'abc', of -1) moves the site nowhere. The
+    // first that is a whole path to a folder that is there; else the first
+    // whole path (a site not there at the moment); else what was recorded.
+    auto whole = [](const std::string& p) { return !p.empty() && p[0] == '/'; };
+    auto there = [&whole](const std::string& p) {
+        std::error_code ec;
+        return whole(p) && std::filesystem::is_directory(p, ec);
+    };
+    std::vector<std::string> recorded;
+    recorded.push_back(Lookup(cn, "GetSiteRootPath", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID,
+                              "SiteFolder", "", true));
+    if (there(recorded[0])) return recorded[0];
     store::SiteRoot root;
     try {
         root = store::FindSiteRoot(cn, lSiteID);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "GetSiteRootPath", e);
     }
-    // The root row's path; where that value is lost (also a Null), the one
-    // its scan recorded when it began.
-    std::string path;
     if (root.Found())
-        path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [FileStructure] WHERE ([PKID]=?)", long(root.row),
-                      "FullURL", "", true);
-    if (path.empty())
-        path = Lookup(cn, "GetSiteRootPath", "SELECT * FROM [Sites] WHERE ([PKID]=?)", lSiteID, "SiteFolder", "");
-    return path;
+        recorded.push_back(Lookup(cn, "GetSiteRootPath", "SELECT * FROM [FileStructure] WHERE ([PKID]=?)",
+                                  long(root.row), "FullURL", "", true));
+    for (const std::string& p : recorded)
+        if (there(p)) return p;
+    for (const std::string& p : recorded)
+        if (whole(p)) return p;
+    for (const std::string& p : recorded)
+        if (!p.empty()) return p;
+    return {};
 }
 
 std::string GetDocumentationFolder(db::Connection& cn, long lSiteID) {

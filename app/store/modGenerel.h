@@ -19,7 +19,9 @@ std::string GetBytes(double dBytes, const std::locale& loc);
 
 // Lookups on the caller's open connection, which stays open. Each logs a
 // failure (a Null included) and then returns the empty text.
-// The site's root folder: FullURL of the scan's root FileStructure row.
+// The site's root folder as its scan recorded it: Sites.SiteFolder, or the
+// scan's root FileStructure row's FullURL where only that names a folder
+// that is there.
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID);
 // Sites.DocumentationFolder; the empty text when the scan has no row, and
 // callers stop there.

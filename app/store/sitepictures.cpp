@@ -1,5 +1,7 @@
 #include "app/store/sitepictures.h"
 
+#include <filesystem>
+
 #include "app/store/folderidentity.h"
 #include "platform/core/sitefile.h"
 
@@ -68,6 +70,11 @@ bool SitePictures::ResolveAddress(const std::string& sAddress, std::string& sRea
     return false;
 }
 
+std::string SitePictures::PictureOfAddress(const std::string& sAddress) const {
+    const std::string file = SiteFileOfAddress(sAddress, sSiteRealRoot_);
+    return file.empty() ? sAddress : std::filesystem::path(file).lexically_normal().string();
+}
+
 bool SitePictures::Whole(const std::string& sReal, std::string& sWhy, std::string* pBytes,
                          picture::Header* pHeader) {
     std::string bytes;
@@ -96,18 +103,24 @@ bool SitePictures::Read(const std::string& sPath, std::string& sReal, std::strin
 bool DescriptionPictures::Admit(const std::string& sReal) {
     if (shown_.count(sReal) || (shown_.size() < kMaxPicturesADescription && shown_.insert(sReal).second))
         return true;
-    ++cut_;
+    cut_.insert(sReal);
     return false;
 }
 
 std::string DescriptionPictures::CutText() const {
-    return std::to_string(cut_) + " picture(s) left out: a description shows at most " +
+    return std::to_string(Cut()) + " picture(s) left out: a description shows at most " +
            std::to_string(kMaxPicturesADescription) + " different pictures.";
 }
 
 bool ToldDescriptions::FirstTime(const std::string& sDescription) {
     std::lock_guard<std::mutex> lock(m_);
     return told_.insert(sDescription).second;
+}
+
+bool ToldDescriptions::FirstPicture(const std::string& sOwner, const std::string& sPicture) {
+    std::lock_guard<std::mutex> lock(m_);
+    // A description's key never holds a line break.
+    return told_.insert(sOwner + "\n" + sPicture).second;
 }
 
 }  // namespace store

@@ -40,6 +40,10 @@ public:
     bool Resolve(const std::string& sPath, std::string& sReal, std::string& sWhy) const;
     // The same for a picture's address in a description (SiteFileOfAddress).
     bool ResolveAddress(const std::string& sAddress, std::string& sReal, std::string& sWhy) const;
+    // What a picture's address names, to count a picture that cannot be
+    // shown once however it is spelt: the file of the site it names, its
+    // path made plain ("a/./b.gif" is "a/b.gif"), else the address.
+    std::string PictureOfAddress(const std::string& sAddress) const;
     // Whether the resolved file sReal (from Resolve) is a whole picture, read
     // (zv::SiteFile) and checked (picture::Check) the first time it is asked
     // for and remembered (with its reason) after. pBytes and pHeader get its
@@ -62,35 +66,38 @@ private:
 inline constexpr std::size_t kMaxPicturesADescription = 100;
 
 // What one description has shown so far: the different pictures it shows,
-// within kMaxPicturesADescription, and the reasons already logged for it, so
-// a picture it names many times is logged once.
+// within kMaxPicturesADescription, and those past the bound.
 class DescriptionPictures {
 public:
     // True when the description may show sReal: one it shows already, or a
     // new one within the bound; false past it (counted in Cut).
     bool Admit(const std::string& sReal);
-    // True the first time this description is given the reason.
-    bool FirstTime(const std::string& sWhy) { return logged_.insert(sWhy).second; }
-    // The pictures left out for the bound, and the sentence that says so.
-    long Cut() const { return cut_; }
+    // The different pictures left out for the bound, and the sentence that
+    // says so.
+    long Cut() const { return long(cut_.size()); }
     std::string CutText() const;
 
 private:
-    std::set<std::string> shown_, logged_;
-    long cut_ = 0;
+    std::set<std::string> shown_, cut_;
 };
 
-// The descriptions an output has told the missing pictures of. A description
-// that many pages or sections show (an included file's on every page that
+// The descriptions and pictures an output has told of. A description that
+// many pages or sections show (an included file's on every page that
 // includes it, an element's in its file's list and on its own page) is one
-// owner's: the pictures it cannot show are counted and logged the first
-// time a run shows it, under the element that holds it, and stand as their
-// alternative text everywhere. The threads of a run may share one object.
+// owner's: the pictures it cannot show stand as their alternative text
+// everywhere, and each is counted and logged once for the element that
+// holds it, however often and in however many of its descriptions (its
+// short and its long one) it is named. The threads of a run may share one
+// object.
 class ToldDescriptions {
 public:
     // True the first time it is given the description (its element and
     // column: "FileStructure 12 ShortDescription").
     bool FirstTime(const std::string& sDescription);
+    // True the first time it is given the missing picture sPicture (its
+    // resolved file, else the reason that names it) of the element sOwner
+    // ("FileStructure 12").
+    bool FirstPicture(const std::string& sOwner, const std::string& sPicture);
 
 private:
     std::mutex m_;

@@ -65,11 +65,13 @@ void SectionWriter::Label(const std::string& text) {
     sel_.Font.Bold = false;
 }
 
-// A description from the project file: only what the editor stores. Its
-// pictures that cannot be embedded are counted and logged under its owner
-// the first time the run writes it (an included file's description stands
-// in every file that includes it, an element's in its file's list and its
-// own section): one picture is one missing picture of the run.
+// A description from the project file: only what the editor stores. A
+// picture of it that cannot be embedded is counted and logged under its
+// owner the first time the run meets it there, however often the owner's
+// descriptions name it (its short and its long one alike) and however many
+// sections write them (an included file's description stands in every file
+// that includes it, an element's in its file's list and its own section):
+// one picture of one element is one missing picture of the run.
 void SectionWriter::Html(const std::string& markup, const char* sTable, long lKey, const char* sColumn) {
     if (markup.empty()) return;
     shown_ = store::DescriptionPictures();
@@ -88,8 +90,9 @@ void SectionWriter::PictureMissing(const std::string& sWhy) {
     ++nMissingPictures_;
 }
 
-void SectionWriter::DescriptionPictureMissing(const std::string& sWhy) {
-    if (tell_) PictureMissing(shown_.FirstTime(sWhy) ? sOwner_ + ": " + sWhy : std::string());
+void SectionWriter::DescriptionPictureMissing(const std::string& sPicture, const std::string& sWhy) {
+    if (told_.FirstPicture(sOwner_, sPicture))
+        PictureMissing(sWhy.empty() ? std::string() : sOwner_ + ": " + sWhy);
 }
 
 // Only a file of the site, by the rule the page view and the website take
@@ -99,11 +102,11 @@ std::string SectionWriter::DescriptionPicture(const std::string& src) {
     if (!store::IsLocalAddress(src)) return {};
     std::string real, why;
     if (!pictures_.ResolveAddress(src, real, why)) {
-        DescriptionPictureMissing(why);
+        DescriptionPictureMissing(pictures_.PictureOfAddress(src), why);
         return {};
     }
     if (!shown_.Admit(real)) {
-        if (tell_) PictureMissing({});  // told once for the description
+        DescriptionPictureMissing(real, {});  // told once for the description
         return {};
     }
     return real;
@@ -113,7 +116,7 @@ bool SectionWriter::DescriptionPictureBytes(const std::string& sReal, std::strin
                                             picture::Header& header) {
     std::string why;
     if (pictures_.Whole(sReal, why, &bytes, &header)) return true;
-    DescriptionPictureMissing(why);
+    DescriptionPictureMissing(sReal, why);
     return false;
 }
 

@@ -80,9 +80,10 @@ private:
     // A picture that cannot be embedded: counted, and logged with its
     // reason (none: logged already).
     void PictureMissing(const std::string& sWhy);
-    // The same for a picture of the description being written: only the
-    // first time the run writes that description, its reason once.
-    void DescriptionPictureMissing(const std::string& sWhy);
+    // The same for a picture of the description being written (sPicture:
+    // its file, or SitePictures::PictureOfAddress): only the first time the
+    // run meets it in a description of that element.
+    void DescriptionPictureMissing(const std::string& sPicture, const std::string& sWhy);
     // A picture a description shows: its key, the file of the site it
     // names by the site's rule (none: its alternative text or the missing
     // picture's mark stands in), and that file's bytes when it is a whole

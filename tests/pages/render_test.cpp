@@ -1,11 +1,11 @@
 // Rendering element pages: dispatch, fill, list blocks, escaping, both modes.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -470,30 +470,33 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
     site.Write("images/broken.gif", "GIF89a, but no picture");
     site.Write("images/.hidden.gif", c.whole);
     cn.Execute("UPDATE FileStructure SET FullURL=? WHERE PKID=1", {site.Path()});
+    // A picture not shown is one missing picture of the procedure, however
+    // it is spelt: `picture` names it.
     const struct {
         std::string src;
         bool shown;
+        const char* picture = "";
     } cases[] = {
         {"images/logo.gif", true},
         {"/images/logo.gif", true},
         {"images/../images/logo%2Egif?v=2#top", true},
-        {"../" + other + "/secret.gif", false},
-        {"images/../../" + other + "/secret.gif", false},
-        {"images/link.gif", false},
-        {"outdir/secret.gif", false},
-        {secret, false},
-        {"/etc/passwd", false},
-        {"images", false},
-        {"images/broken.gif", false},
-        {"images/.hidden.gif", false},
-        {"gone.gif", false},
+        {"../" + other + "/secret.gif", false, "secret"},
+        {"images/../../" + other + "/secret.gif", false, "secret"},
+        {"images/link.gif", false, "link"},
+        {"outdir/secret.gif", false, "outdir"},
+        {secret, false, "secret below the site"},
+        {"/etc/passwd", false, "passwd"},
+        {"images", false, "folder"},
+        {"images/broken.gif", false, "broken"},
+        {"images/.hidden.gif", false, "hidden"},
+        {"gone.gif", false, "gone"},
         {"file://" + site.Path() + "images/logo.gif", true},
         {"FILE://localhost" + site.Path() + "images/logo%2Egif", true},
         {"file:" + site.Path() + "images/../images/logo.gif", true},
-        {"file://" + secret, false},
-        {"file://" + site.Path() + "images/../../" + other + "/secret.gif", false},
-        {"file://" + site.Path() + "images/link.gif", false},
-        {"file://server" + site.Path() + "images/logo.gif", false},
+        {"file://" + secret, false, "secret"},
+        {"file://" + site.Path() + "images/../../" + other + "/secret.gif", false, "secret"},
+        {"file://" + site.Path() + "images/link.gif", false, "link"},
+        {"file://server" + site.Path() + "images/logo.gif", false, "server"},
     };
     std::string description;
     for (const auto& c : cases) description += "<p><img src=\"" + c.src + "\" alt=\"alt " + c.src + "\"></p>";
@@ -512,14 +515,14 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
         for (auto& img : full.ElementsByTag("img")) sources.push_back(img.Attribute("src"));
         const std::string shown = doc ? copy : "file://" + std::filesystem::canonical(logo).string();
         std::vector<std::string> want;
-        long missing = 1;  // the one without words
-        for (const auto& c : cases) c.shown ? want.push_back(shown) : void(++missing);
+        std::set<std::string> pictures = {"without words"};
+        for (const auto& c : cases) c.shown ? want.push_back(shown) : void(pictures.insert(c.picture));
         want.push_back("http://example.com/web.png");
         EXPECT_EQ(sources, want);
         for (const auto& c : cases)
             EXPECT_EQ(full.Text().find("alt " + c.src) != std::string::npos, !c.shown) << c.src;
         EXPECT_NE(full.Text().find("Without words: (Picture is missing)"), std::string::npos) << full.Text();
-        EXPECT_EQ(r.nMissingPictures, missing);
+        EXPECT_EQ(r.nMissingPictures, long(pictures.size()));
         if (doc) {
             // Three addresses of one picture: one copy.
             ASSERT_EQ(r.attachments.size(), 1u);
@@ -534,9 +537,11 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
                        "images/link.gif lies outside the site's folder"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("FileProcedures 12: The file " + secret + " lies outside the site's folder"),
-              std::string::npos)
-        << log;
+    // The picture outside by its first spelling, once a render.
+    const std::string outside = "FileProcedures 12: The file " + site.Path() + "../" + other +
+                                "/secret.gif lies outside the site's folder";
+    EXPECT_EQ(zvtest::Occurrences(log, outside), 2u) << log;
+    EXPECT_EQ(log.find("FileProcedures 12: The file " + secret), std::string::npos) << log;
     EXPECT_NE(log.find("FileProcedures 12: The picture \"file://server" + site.Path() +
                        "images/logo.gif\" names no file of the site."),
               std::string::npos)
@@ -545,9 +550,9 @@ TEST_F(RenderTest, DescriptionPicturesComeOnlyFromInsideTheSite) {
 
 // A picture a description names many times, by one address or by several,
 // is read once: shown in every place, or, refused, its alternative text in
-// every place, counted each time and logged once. A description shows at
-// most a hundred different pictures; the others stand as their alternative
-// text, counted, and the log says so once.
+// every place, counted and logged once. A description shows at most a
+// hundred different pictures; the others stand as their alternative text,
+// each counted once, and the log says so once.
 TEST_F(RenderTest, APictureNamedManyTimesIsReadOnceAndLoggedOnce) {
     CraftedSite c("images", 12, 7);
     c.site.Write("images/broken.gif", "GIF89a, but no picture");
@@ -576,7 +581,7 @@ TEST_F(RenderTest, APictureNamedManyTimesIsReadOnceAndLoggedOnce) {
         ++(img.Attribute("src") == "file://" + std::filesystem::canonical(c.logo).string() ? logos : others);
     EXPECT_EQ(logos, 30);
     EXPECT_EQ(others, 98);
-    EXPECT_EQ(r.nMissingPictures, 30 + 2);
+    EXPECT_EQ(r.nMissingPictures, 1 + 2);
     const std::string text = full.Text();
     EXPECT_NE(text.find("p98p99"), std::string::npos) << text;
     auto count = [&log](const std::string& what) {

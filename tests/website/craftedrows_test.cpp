@@ -392,6 +392,17 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
         {"the root without its path", "FileStructure", "FullURL", nullptr,
          "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", ""},
+        // The site's folder is its scan's: one damaged value of the root's
+        // path costs no picture.
+        {"the root's path of text", "FileStructure", "FullURL", "abc",
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", ""},
+        {"the root's path of -1", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", "", "SELECT -1"},
+        {"the root's path of 0", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", "", "SELECT 0"},
+        {"the root's path of a long text", "FileStructure", "FullURL", nullptr,
+         "SELECT PKID FROM FileStructure WHERE ParentID=0", 0, "", 0, false, false, "", "",
+         "SELECT '/' || hex(randomblob(2000))"},
         {"a picture without its path", "FileStructure", "FullURL", nullptr,
          "SELECT PKID FROM FileStructure WHERE FileName='logo.gif'", 0, "", 0, false, false, "", "", nullptr,
          1},
@@ -485,6 +496,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a scan whose time is text", "Sites", "LastScanned", "abc", "SELECT PKID FROM Sites", 0, "", 0, true,
          false, "", ""},
         {"a scan without its folder", "Sites", "SiteFolder", nullptr, "SELECT PKID FROM Sites", 0, "", 0,
+         false, false, "", ""},
+        {"a scan whose folder is text", "Sites", "SiteFolder", "abc", "SELECT PKID FROM Sites", 0, "", 0,
          false, false, "", ""},
         {"a scan without a name", "Sites", "SiteIdentifier", nullptr, "SELECT PKID FROM Sites", 0, "", 0,
          false, false, "", ""},
@@ -1028,7 +1041,8 @@ TEST_F(CraftedRows, ASyntaxNamesTheListedParametersAndAnUnknownFileListsItsInclu
 // includes it, and on its own page) and a procedure's (in its file's list
 // and on its own page). Each stands as its words everywhere, and is one
 // error of the website and one missing picture of the document, logged once
-// a run under the element whose description holds it.
+// a run under the element whose descriptions hold it, also where its long
+// description names it again, twice.
 TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsIt) {
     zvtest::TempDir docs;
     db::Connection cn;
@@ -1046,10 +1060,14 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     ASSERT_EQ(
         cn.OpenRecordset("SELECT COUNT(*) FROM FileIncludes WHERE IncludeFileID=?", {menu}).Field(0).AsLong(),
         4);
-    cn.Execute("UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">' WHERE PKID=?",
-               {menu});
-    cn.Execute("UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">' WHERE PKID=?",
-               {drawMenu});
+    cn.Execute(
+        "UPDATE FileStructure SET ShortDescription='The menu <img src=\"nope.gif\">', Description='<p>Its "
+        "<img src=\"nope.gif\"> and <img src=\"./nope.gif\"></p>' WHERE PKID=?",
+        {menu});
+    cn.Execute(
+        "UPDATE FileProcedures SET ShortDescription='Draws <img src=\"gone.gif\">', Description='<p><img "
+        "src=\"gone.gif\"><img src=\"gone.gif\"></p>' WHERE PKID=?",
+        {drawMenu});
     const std::string logFile = modMain::GetErrorLogFileName();
     auto told = [&](const std::string& log, const std::string& owner) {
         return zvtest::Occurrences(log, " - " + owner + ": ");
@@ -1066,7 +1084,8 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     for (const auto& e : fs::recursive_directory_iterator(docs.Path() + "HTML"))
         if (e.path().extension() == ".htm")
             marks += long(zvtest::Occurrences(zvtest::ReadFile(e.path().string()), store::kPictureMissing));
-    EXPECT_EQ(marks, 4 + 1 + 2) << "four including pages and the menu's own, the procedure's two";
+    EXPECT_EQ(marks, 4 + 1 + 2 + 2 + 2)
+        << "four including pages and the menu's own, the procedure's two, and each long description's two";
 
     before = zvtest::ReadFile(logFile);
     const worddoc::RunResult word = RunWord(cn, docs);
@@ -1077,7 +1096,7 @@ TEST_F(CraftedRows, AMissingPictureIsOneErrorLoggedOnceUnderTheElementThatHoldsI
     EXPECT_EQ(told(added, "FileProcedures " + drawMenu), 1u) << added;
     EXPECT_EQ(
         zvtest::Occurrences(zvtest::ReadPart(word.sDocFile, "word/document.xml"), store::kPictureMissing),
-        4u + 1 + 2);
+        4u + 1 + 2 + 2 + 2);
     EXPECT_TRUE(boxes.messages.empty());
 }
 

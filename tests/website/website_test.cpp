@@ -437,7 +437,9 @@ TEST_F(WebsiteRun, ADocumentationFolderInsideTheSiteIsRefusedBeforeAnythingIsWri
         ASSERT_EQ(boxes_.messages.size(), 1u);
         EXPECT_NE(boxes_.messages[0].text.find("inside"), std::string::npos);
     }
-    // The site inside the documentation's HTML folder.
+    // The site inside the documentation's HTML folder, as its scan recorded
+    // it (and the project's properties write it).
+    cn_.Execute("UPDATE Sites SET SiteFolder=? WHERE PKID=?", {doc_ + "HTML/site/", siteId_});
     cn_.Execute("UPDATE FileStructure SET FullURL=? WHERE ParentID=0", {doc_ + "HTML/site/"});
     EXPECT_FALSE(Run().bWrote);
     EXPECT_TRUE(renderer_.requests.empty());
@@ -595,10 +597,55 @@ TEST_F(WebsiteRun, ADescriptionPictureWhoseCopyFailedIsMissingOnEveryPageThatSho
     EXPECT_EQ(told, 2) << log;
 }
 
+// One missing picture of one element is one error of the run and one line
+// of the log, however often the element's descriptions name it: twice in
+// one description, once in its short and once in its long one, or by two
+// spellings of its address. The same picture in another element's
+// description is that element's: one more.
+TEST_F(WebsiteRun, OneMissingPictureOfOneElementIsOneErrorAndOneLine) {
+    website::RunOptions o;
+    o.nThreads = 2;
+    o.sTemplatesDir = ZV_TEMPLATES_DIR;
+    store::NullProgress p;
+    const int errorsBefore = website::DocumentSite(cn_, siteId_, doc_, p, o).nErrors;
+    const std::string img = "<img src=\"images/nothere.gif\" alt=\"gone\">";
+    const std::string img2 = "<img src=\"/images/./nothere.gif\" alt=\"gone\">";
+    const long page = Key("FileStructure", "FileName", "default.asp");
+    const long other = Key("FileStructure", "FileName", "a'b\"<c>%27.asp");
+    const struct {
+        const char* what;
+        std::string shortText, longText, otherText;
+        int errors;
+    } cases[] = {
+        {"twice in one description", "", "<p>" + img + " and " + img + "</p>", "", 1},
+        {"in the short and the long description", "<p>" + img + "</p>", "<p>" + img + "</p>", "", 1},
+        {"by two spellings in both", "<p>" + img + img2 + "</p>", "<p>" + img2 + img + "</p>", "", 1},
+        {"in two elements", "<p>" + img + "</p>", "<p>" + img + "</p>", "<p>" + img + img + "</p>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cn_.Execute("UPDATE FileStructure SET ShortDescription=?, Description=? WHERE PKID=?",
+                    {c.shortText, c.longText, page});
+        cn_.Execute("UPDATE FileStructure SET Description=? WHERE PKID=?", {c.otherText, other});
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::string before = ReadFile(logFile);
+        const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
+        EXPECT_EQ(r.nErrors, errorsBefore + c.errors);
+        const std::string log = ReadFile(logFile).substr(before.size());
+        long lines = 0;
+        for (std::size_t at = log.find("nothere.gif"); at != std::string::npos;
+             at = log.find("nothere.gif", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.errors) << log;
+        EXPECT_NE(log.find("FileStructure " + std::to_string(page) + ": "), std::string::npos) << log;
+    }
+}
+
 // The site's description on the contents page shows its pictures as the
 // element pages do: one of the site (by its address in the site or its
 // file: address) copied beside the page, one outside as its alternative
-// text or the missing picture's mark, counted and logged.
+// text or the missing picture's mark, counted and logged once however it
+// is spelt.
 TEST_F(WebsiteRun, TheContentsPageShowsTheSitesPicturesByTheSitesRule) {
     website::RunOptions o;
     o.sTemplatesDir = ZV_TEMPLATES_DIR;
@@ -611,7 +658,7 @@ TEST_F(WebsiteRun, TheContentsPageShowsTheSitesPicturesByTheSitesRule) {
                      "\" alt=\"outside\"> <img src=\"../secret.gif\"></p>",
                  siteId_});
     const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
-    EXPECT_EQ(r.nErrors, errorsBefore + 2);
+    EXPECT_EQ(r.nErrors, errorsBefore + 1);
     const std::string contents = ReadFile(Html() + "contents.htm");
     const std::string copy = pages::DescriptionPictureName("images/logo.gif");
     EXPECT_NE(contents.find("SITEPICTURES <img src=\"" + copy + "\" alt=\"inside\"> <img src=\"" + copy +

@@ -392,13 +392,17 @@ TEST_F(WordDoc, APictureThatCannotBeEmbeddedIsSaidMissingLoggedAndCounted) {
 // A picture a description names many times, by one address or several, is
 // one part of the document, every drawing of it pointing there with an id
 // of its own; a refused one stands as its alternative text in every place,
-// counted each time and logged once.
+// and is one missing picture of its element, logged once, also when the
+// element's short description names it as well.
 TEST_F(WordDoc, APictureNamedManyTimesIsOnePartAndARefusedOneIsLoggedOnce) {
     std::string description;
     for (int i = 0; i < 40; ++i)
         description += std::string("<img src=\"") + (i % 2 ? "./logo.png" : "logo.png") +
-                       "\" alt=\"logo\"><img src=\"broken.gif\" alt=\"broken\">";
-    cn.Execute("UPDATE FileStructure SET Description=? WHERE PKID=3", {description});
+                       "\" alt=\"logo\"><img src=\"" + (i % 2 ? "./broken.gif" : "broken.gif") +
+                       "\" alt=\"broken\">";
+    cn.Execute(
+        "UPDATE FileStructure SET ShortDescription=?, Description=? WHERE PKID=3",
+        {"<img src=\"broken.gif\"><img src=\"nothere.png\">", description + "<img src=\"./nothere.png\">"});
     const std::string logFile = modMain::GetErrorLogFileName();
     const std::string before = zvtest::ReadFile(logFile);
     const worddoc::RunResult r = Document();
@@ -414,13 +418,17 @@ TEST_F(WordDoc, APictureNamedManyTimesIsOnePartAndARefusedOneIsLoggedOnce) {
     EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
                             [](const std::string& p) { return p.rfind("word/media/", 0) == 0; }),
               1);
-    // The rows gone.png and broken.gif, and the forty places of broken.gif.
-    EXPECT_EQ(r.nMissingPictures, 2 + 40);
+    // The rows gone.png and broken.gif, and broken.gif and nothere.png of
+    // default.asp.
+    EXPECT_EQ(r.nMissingPictures, 2 + 2);
+    EXPECT_EQ(zvtest::Occurrences(DocumentXml(), "[broken]"), 40u);
     const std::string added = zvtest::ReadFile(logFile).substr(before.size());
-    const std::string line = "FileStructure 3: The file " + broken + " is no whole picture";
-    const std::size_t at = added.find(line);
-    EXPECT_NE(at, std::string::npos) << added;
-    EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
+    for (const std::string& line : {"FileStructure 3: The file " + broken + " is no whole picture",
+                                    std::string("FileStructure 3: Cannot read ")}) {
+        const std::size_t at = added.find(line);
+        EXPECT_NE(at, std::string::npos) << added;
+        EXPECT_EQ(added.find(line, at + 1), std::string::npos) << added;
+    }
 }
 
 // Each picture is read and checked once a run, whether a description shows

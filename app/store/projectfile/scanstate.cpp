@@ -247,8 +247,10 @@ std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, 
 ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const TextPairing& pairing) {
     ScanChoice choice;
     const std::vector<ScanState> scans = JudgeScans(cn, &pairing);
+    // A scan whose key no row can hold (0, -1, 2^31: its Sites row is
+    // damaged) is never shown; its words say so below.
     for (auto it = scans.rbegin(); it != scans.rend() && choice.lSiteID == 0; ++it) {
-        if (!it->counts) continue;
+        if (!it->counts || !store::IsRowKey(it->site)) continue;
         choice.lSiteID = it->site;
         if (it->flag != ScanState::kUnfinished) break;
         const std::string scan = "scan " + std::to_string(it->site);
@@ -273,15 +275,27 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const
     }
     if (choice.lSiteID > 0) return choice;
     const std::string project = "The project '" + sProjectFile + "' holds no scan that can be shown: ";
-    // No scan counts, so none is a copy of one: each holds neither the sizes
-    // a finished run writes nor any description.
-    std::vector<std::string> unfinished, unknown;
+    // A scan whose key no row can hold is damaged, whatever its run
+    // recorded. No other scan counts, so none is a copy of one: each holds
+    // neither the sizes a finished run writes nor any description.
+    std::vector<std::string> keyless, unfinished, unknown;
     for (auto it = scans.rbegin(); it != scans.rend(); ++it)
-        (it->flag == ScanState::kUnfinished ? unfinished : unknown).push_back(std::to_string(it->site));
+        (!store::IsRowKey(it->site)           ? keyless
+         : it->flag == ScanState::kUnfinished ? unfinished
+                                              : unknown)
+            .push_back(std::to_string(it->site));
     if (scans.empty()) {
         choice.sProblem = project + "it has no scan.";
-    } else {
-        const bool one = scans.size() == 1;
+        return choice;
+    }
+    std::string said;
+    if (!keyless.empty())
+        said = std::string(keyless.size() == 1 ? "its scan " : "its scans ") +
+               modGenerel::ListInWords(keyless) + (keyless.size() == 1 ? " has a key" : " have keys") +
+               " no row can hold (the file is damaged)";
+    const std::size_t rest = unfinished.size() + unknown.size();
+    if (rest > 0) {
+        const bool one = rest == 1;
         std::string what;
         if (!unfinished.empty())
             what = std::string(unfinished.size() == 1 ? "the run of its scan " : "the runs of its scans ") +
@@ -291,10 +305,12 @@ ScanChoice ChooseScan(db::Connection& cn, const std::string& sProjectFile, const
             what += std::string(what.empty() ? "" : ", ") + "whether the run of its " +
                     (unknown.size() == 1 ? "scan " : "scans ") + modGenerel::ListInWords(unknown) +
                     " ended is not recorded (the file is damaged)";
-        choice.sProblem = project + what + ", and " + (one ? "it holds neither" : "none holds either") +
-                          " the sizes a finished run writes " + (one ? "nor" : "or") +
-                          " any description, so " + (one ? "it is not" : "none is") + " taken for complete.";
+        said += std::string(said.empty() ? "" : "; ") + what + ", and " +
+                (one ? "it holds neither" : "none holds either") + " the sizes a finished run writes " +
+                (one ? "nor" : "or") + " any description, so " + (one ? "it is not" : "none is") +
+                " taken for complete";
     }
+    choice.sProblem = project + said + ".";
     return choice;
 }
 

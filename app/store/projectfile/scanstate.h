@@ -99,7 +99,8 @@ private:
 std::vector<long> CompleteScans(db::Connection& cn, const TextPairing& pairing, long lBeforeSiteID = 0);
 
 // The scan a window or a tool shows of a project file: its newest complete
-// scan. Without one, lSiteID is 0 and sProblem says why and what the scans
+// scan whose key a row can hold (store::IsRowKey: a Sites row keyed 0, -1
+// or 2^31 is damaged and never shown). Without one, lSiteID is 0 and sProblem says why and what the scans
 // are, in words for the user (sProjectFile names the file there). When the
 // scan shown is one marked unfinished that counts all the same, sNotice says
 // so and what it holds, for the user to be told as it opens. Throws when the

@@ -699,7 +699,7 @@ void CreateTablesDocumentation(RunState& run) {
         {"CreateTablesDocumentation", sitetree::RowKind::Tables, store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
          "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseTables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "FROM [Databasetables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE (t.[SiteID]=?) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
          [](long k) { return "TABLEID" + std::to_string(k); },
@@ -714,7 +714,7 @@ void CreateFieldsDocumentation(RunState& run) {
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
          "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseFields] AS d LEFT JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
+         "FROM [DatabaseFields] AS d LEFT JOIN [Databasetables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
          "LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE (d.[SiteID]=?) ORDER BY d.[PKID]",
          [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },

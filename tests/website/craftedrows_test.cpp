@@ -260,8 +260,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
          "", "DrawMenu"},
         // Its fields name the key it had: they go with it.
-        {"a table whose key is beyond 2^31 - 1", "DatabaseTables", "PKID", "2147483648",
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+        {"a table whose key is beyond 2^31 - 1", "Databasetables", "PKID", "2147483648",
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
          false, "", "Customers,City"},
         // A row that holds elements of no kind it can hold.
         {"a procedure held by a folder", "FileProcedures", "tblFileStructureID", nullptr,
@@ -276,8 +276,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a procedure held by a database file", "FileProcedures", "tblFileStructureID", nullptr,
          "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
          "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE FileName='shop.mdb'"},
-        {"a table held by a page", "DatabaseTables", "tblFileStructureID", nullptr,
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+        {"a table held by a page", "Databasetables", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
          false, "", "Customers,City", "SELECT PKID FROM FileStructure WHERE FileName='default.asp'"},
         // An element whose scan is not its file's: its SiteID is damaged.
         {"a procedure of a scan of text", "FileProcedures", "SiteID", "x",
@@ -353,8 +353,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
         {"an include whose file's type is text", "FileIncludes", "AnalyzeRelationalFileAs", "abc",
          "SELECT PKID FROM FileIncludes", 0, "", 0, true, false, "", ""},
-        {"a table without a name", "DatabaseTables", "TableName", nullptr,
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 0, "", 0, false, false, "",
+        {"a table without a name", "Databasetables", "TableName", nullptr,
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 0, "", 0, false, false, "",
          "Customers"},
         {"a field without a name", "DatabaseFields", "FieldName", nullptr,
          "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, "", 0, false, false, "", "City"},

@@ -46,10 +46,10 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
         rows.after_.emplace_back(t, first - 1);
     };
     for (const char* table :
-         {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "DatabaseTables"})
+         {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "Databasetables"})
         firstBelow(table, "tblFileStructureID", root - 1);
     firstBelow("FileProcedureParams", "tblFileProceduresID", rows.After("FileProcedures"));
-    firstBelow("DatabaseFields", "tblDatabaseTablesID", rows.After("DatabaseTables"));
+    firstBelow("DatabaseFields", "tblDatabaseTablesID", rows.After("Databasetables"));
     return rows;
 }
 
@@ -72,7 +72,7 @@ const char* const kScanTables[] = {"FileHRefProcedureRelations",
                                    "FileProcedures",
                                    "FileRedirects",
                                    "DatabaseFields",
-                                   "DatabaseTables",
+                                   "Databasetables",
                                    "FileExt",
                                    "FileStructure"};
 
@@ -84,7 +84,7 @@ struct TextTable {
 const TextTable kTextTables[] = {
     {"FileStructure", true}, {"FileHRefs", true},      {"FileIncludes", false},
     {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
-    {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
+    {"FileRedirects", true}, {"Databasetables", true}, {"DatabaseFields", true}};
 
 // Whether a row of the table (as `alias`, "" for none) holds a text.
 std::string HasTextSql(const TextTable& t, const std::string& alias = "") {

@@ -172,7 +172,9 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QColor c = drawn.pixelColor(x, y);
-                if (c.alpha() > 0) ASSERT_LE(c.hsvSaturation(), 40) << key << " at " << x << "," << y;
+                if (c.alpha() > 0) {
+                    ASSERT_LE(c.hsvSaturation(), 40) << key << " at " << x << "," << y;
+                }
             }
     }
 

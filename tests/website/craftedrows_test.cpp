@@ -196,6 +196,10 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, true, true, "", ""},
+        {"a page's parent of text, with its elements", "FileStructure", "ParentID", "p",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, true, true, "",
+         "ShowCart,Logout"},
         {"a size of text", "FileStructure", "FileSize", "huge",
          "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, "", 0, true, false, "", ""},
         {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
@@ -425,6 +429,8 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             treeLines = LeftOutLines(logSince(logAt), "tree");
             EXPECT_EQ(RowsIn(treeLines), c.left);
         }
+        // Every read of the crafted row reads its key too: the log names it.
+        const size_t caseLogAt = logAt;
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
 
@@ -465,6 +471,7 @@ TEST_F(CraftedRows, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             EXPECT_EQ(r.nUnreadable, 0);
             EXPECT_EQ(r.nLeftOut, c.left);
             EXPECT_EQ(LeftOutLines(logSince(logAt), "document"), treeLines);
+            EXPECT_EQ(logSince(caseLogAt).find("(key not read)"), std::string::npos) << logSince(caseLogAt);
             if (c.left > 0) {
                 EXPECT_NE(
                     r.sEndText.find(std::string(c.words) + (c.left == 1 ? " was" : " were") + " left out"),

@@ -217,7 +217,7 @@ DescribeCounts DescribeScan(db::Connection& cn, long siteId, double share) {
     };
     const Kind kinds[] = {{"FileStructure", true},  {"FileProcedures", true}, {"FileProcedureParams", false},
                           {"FileRedirects", true},  {"FilePosts", true},      {"FileHRefs", true},
-                          {"DatabaseTables", true}, {"DatabaseFields", true}};
+                          {"Databasetables", true}, {"DatabaseFields", true}};
     db::Transaction tr(cn);
     for (const Kind& kind : kinds) {
         std::vector<long> keys;

@@ -44,7 +44,7 @@ std::vector<std::string> NodeKeys(db::Connection& cn, long site) {
     std::vector<std::string> keys;
     const std::pair<const char*, const char*> kinds[] = {
         {"FileStructure", "SITEID"},  {"FileProcedures", "PROCID"}, {"FileRedirects", "REDIRID"},
-        {"FilePosts", "POSTID"},      {"FileHRefs", "HREFID"},      {"DatabaseTables", "TABLEID"},
+        {"FilePosts", "POSTID"},      {"FileHRefs", "HREFID"},      {"Databasetables", "TABLEID"},
         {"DatabaseFields", "FIELDID"}};
     for (const auto& [table, prefix] : kinds) {
         db::Recordset rs = cn.OpenRecordset(

@@ -149,7 +149,7 @@ const char* const kScanTables[] = {"FileStructure",
                                    "FilePosts",
                                    "FileHRefs",
                                    "FileHRefProcedureRelations",
-                                   "DatabaseTables",
+                                   "Databasetables",
                                    "DatabaseFields"};
 
 // SQLite's own insert of the scan's rows: a copy of each, made by one
@@ -188,7 +188,7 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
     long long count = 0;
     const auto t0 = Clock::now();
     for (const char* table : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
-                              "DatabaseTables", "DatabaseFields", "FileProcedureParams", "FileIncludes"}) {
+                              "Databasetables", "DatabaseFields", "FileProcedureParams", "FileIncludes"}) {
         const bool hasShort =
             std::string(table) != "FileProcedureParams" && std::string(table) != "FileIncludes";
         count += cn.Execute(
@@ -271,7 +271,7 @@ int Rescan(const std::string& doc, double describe) {
         project.Open(cn);
         db::Transaction tr(cn);
         for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
-                              "DatabaseTables", "DatabaseFields"})
+                              "Databasetables", "DatabaseFields"})
             cn.Execute(
                 std::string("UPDATE ") + t + " SET ShortDescription='s' || PKID, Description='d'" + which,
                 {project.SiteID()});
@@ -288,7 +288,7 @@ int Rescan(const std::string& doc, double describe) {
     // alike elements must not share one.
     std::printf("described rows (previous scan / new scan / distinct texts in the new scan):\n");
     for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
-                          "DatabaseTables", "DatabaseFields"}) {
+                          "Databasetables", "DatabaseFields"}) {
         const std::string table = t;
         auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table +
                                        " WHERE SiteID=?1 AND ShortDescription<>''), "

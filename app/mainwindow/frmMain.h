@@ -150,7 +150,6 @@ public:
     static ImageList& imlTreeview() { return modImageLists::imlTreeview(); }
     static ImageList& imlTB() { return modImageLists::imlTB(); }
     static ImageList& imlTBHot() { return modImageLists::imlTBHot(); }
-    static ImageList& imlTBDis() { return modImageLists::imlTBDis(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

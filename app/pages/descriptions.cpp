@@ -21,7 +21,7 @@ const DescriptionKind kKinds[] = {
     {"FileRedirects", true, "Description of Redirect.", ZV_HELP("redirect")},
     {"FilePosts", true, "Description of Form.", ZV_HELP("form")},
     {"FileHRefs", true, "Description of Link.", ZV_HELP("link")},
-    {"DatabaseTables", true, "Description of Table.", ZV_HELP("table")},
+    {"Databasetables", true, "Description of Table.", ZV_HELP("table")},
     {"DatabaseFields", true, "Description of Field.", ZV_HELP("field")},
 };
 #undef ZV_HELP

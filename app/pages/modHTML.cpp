@@ -251,7 +251,7 @@ bool ReadHREF(db::Connection& cn, long lKey, HrefData& out) {
 
 bool ReadTable(db::Connection& cn, long lKey, TableData& out) {
     TableData d;
-    if (!ReadRow(cn, "SELECT * FROM [DatabaseTables] WHERE ([PKID]=?)", lKey, "SetupTable",
+    if (!ReadRow(cn, "SELECT * FROM [Databasetables] WHERE ([PKID]=?)", lKey, "SetupTable",
                  [&](const db::Recordset& rs) {
                      d.PKID = Number(rs, "PKID");
                      d.Name = Text(rs, "TableName");

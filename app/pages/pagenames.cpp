@@ -211,9 +211,10 @@ OutputFolders::OutputFolders(db::Connection& cn, const sitetree::FolderDepths* d
 OutputFolders::~OutputFolders() = default;
 
 bool OutputFolders::ReadRow(long key, Row& row) {
+    // The key read too: a parent the column cannot hold is logged under its row.
     if (!read_)
         read_ = std::make_unique<db::Statement>(
-            cn_.Prepare("SELECT [ParentID], [FileName] FROM [FileStructure] WHERE ([PKID]=?)"));
+            cn_.Prepare("SELECT [PKID], [ParentID], [FileName] FROM [FileStructure] WHERE ([PKID]=?)"));
     db::Recordset rs = read_->Query({key});
     if (rs.EOF_()) return false;
     row.parent = long(store::ParentKey(rs["ParentID"]));

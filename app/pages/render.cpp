@@ -218,6 +218,20 @@ public:
         if (doc_mode_) return;
         if (html::Element e = Need(id)) AppendEditLink(e, action + LongText(key));
     }
+    // A label whose text opens the editor as "(Edit)" beside it does, as
+    // the help pane says; normal mode only (the website has no editor, and
+    // no help pane to promise one).
+    void EditLabel(const char* id, const std::string& action, long key) {
+        if (doc_mode_) return;
+        if (html::Element e = Need(id)) {
+            const std::string text = e.Text();
+            e.SetText("");
+            html::Element a = e.AppendElement("a");
+            a.SetAttribute("href", ActionHref(action + LongText(key)));
+            a.SetAttribute("class", "zvlabel");
+            a.AppendText(text);
+        }
+    }
     static void AppendEditLink(html::Element e, const std::string& actionId) {
         e.SetText("(");
         html::Element a = e.AppendElement("a");
@@ -565,6 +579,8 @@ void FillFolderPage(Filler& f, const modHTML::FolderData& d, bool site) {
     if (site) f.Text("LastScanned", d.LastScanned);
     f.EditLink("SDPageID", "SDPAGEID", d.PKID);
     f.EditLink("FDPageID", "FDPAGEID", d.PKID);
+    // The help pane of these pages sends the user to this label.
+    f.EditLabel("FDLabel", "FDPAGEID", d.PKID);
 }
 
 void FillProcedurePage(Filler& f, const modHTML::ProcedureData& d) {
@@ -645,7 +661,7 @@ void FillDatabasePage(Filler& f, const modHTML::DatabaseFileData& d) {
                             f.Link(cell, "TABLEID" + LongText(t->PKID()),
                                    UrlEscapePath(TablePageName(t->PKID(), t->TableName())), t->TableName());
                         },
-                        t->ShortDescription(), "DatabaseTables", t->PKID());
+                        t->ShortDescription(), "Databasetables", t->PKID());
                 });
 }
 
@@ -757,7 +773,7 @@ std::vector<RowRef> RowsNotRead(const modHTML::FileData& d) {
 }
 std::vector<RowRef> RowsNotRead(const modHTML::DatabaseFileData& d) {
     std::vector<RowRef> out;
-    NotRead(out, "DatabaseTables", d.Tables);
+    NotRead(out, "Databasetables", d.Tables);
     return out;
 }
 std::vector<RowRef> RowsNotRead(const modHTML::ProcedureData& d) {
@@ -841,7 +857,7 @@ constexpr char kProcTable[] = "FileProcedures";
 constexpr char kRedirTable[] = "FileRedirects";
 constexpr char kPostTable[] = "FilePosts";
 constexpr char kHrefTable[] = "FileHRefs";
-constexpr char kTableTable[] = "DatabaseTables";
+constexpr char kTableTable[] = "Databasetables";
 constexpr char kFieldTable[] = "DatabaseFields";
 
 template <class Data, bool (*Read)(db::Connection&, long, Data&), void (*Fill)(Filler&, const Data&),

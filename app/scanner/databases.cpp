@@ -56,7 +56,7 @@ bool AnalyzeDatabases(db::Connection& cn, long lSiteID, store::IProgress* progre
 
     try {
         auto addTable = cn.Prepare(
-            "INSERT INTO [DatabaseTables] ([SiteID], [tblFileStructureID], [TableName], [ShortDescription], "
+            "INSERT INTO [Databasetables] ([SiteID], [tblFileStructureID], [TableName], [ShortDescription], "
             "[Description]) "
             "VALUES (?, ?, ?, '', '')");
         auto addField = cn.Prepare(

@@ -11,7 +11,7 @@ class Connection;
 namespace modFileAnalysis {
 
 // For every file of the scan whose extension is typed 4 (database file),
-// writes one DatabaseTables row per user table, view or linked table and one
+// writes one Databasetables row per user table, view or linked table and one
 // DatabaseFields row per column. A file that cannot be read (damaged,
 // encrypted, protected by a password, not a database) is logged and skipped.
 // Works inside the caller's transaction; returns false only when the project

@@ -333,17 +333,17 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const m
          "WHERE (FileRedirects.SiteID=?1) AND (FileRedirects.PKID>?2) AND "
          "(FileRedirects.tblFileStructureID=FileStructure.PKID)"
          " AND (FileRedirects.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
-        {"DatabaseTables",
-         "UPDATE DatabaseTables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-         "WHERE (DatabaseTables.SiteID=?1) AND (DatabaseTables.PKID>?2) AND "
-         "(DatabaseTables.tblFileStructureID=FileStructure.PKID)"
-         " AND (DatabaseTables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
+        {"Databasetables",
+         "UPDATE Databasetables SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
+         "WHERE (Databasetables.SiteID=?1) AND (Databasetables.PKID>?2) AND "
+         "(Databasetables.tblFileStructureID=FileStructure.PKID)"
+         " AND (Databasetables.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
         {"DatabaseFields",
-         "UPDATE DatabaseFields SET AnalyzeContainerFileAs=DatabaseTables.AnalyzeContainerFileAs FROM "
-         "DatabaseTables "
+         "UPDATE DatabaseFields SET AnalyzeContainerFileAs=Databasetables.AnalyzeContainerFileAs FROM "
+         "Databasetables "
          "WHERE (DatabaseFields.SiteID=?1) AND (DatabaseFields.PKID>?2) AND "
-         "(DatabaseFields.tblDatabaseTablesID=DatabaseTables.PKID)"
-         " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT DatabaseTables.AnalyzeContainerFileAs)"},
+         "(DatabaseFields.tblDatabaseTablesID=Databasetables.PKID)"
+         " AND (DatabaseFields.AnalyzeContainerFileAs IS NOT Databasetables.AnalyzeContainerFileAs)"},
     };
     std::string sql;
     try {

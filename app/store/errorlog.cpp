@@ -147,7 +147,7 @@ constexpr int kRepeatsWritten = 3;
 
 std::string Summary(const std::tm& now, const std::string& module, const std::string& procedure, long left) {
     return Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - The entry above was repeated " +
-           std::to_string(left) + " more times.\n";
+           (left == 1 ? std::string("once more") : std::to_string(left) + " more times") + ".\n";
 }
 
 // The day's file of the log.

@@ -90,13 +90,6 @@ bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot,
     return true;
 }
 
-bool IsSameFile(const std::string& sPath, const std::string& sFile) {
-    struct stat a {};
-    struct stat b {};
-    return !sPath.empty() && !sFile.empty() && ::stat(sPath.c_str(), &a) == 0 &&
-           ::stat(sFile.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool HasAddressScheme(const std::string& sAddress) {
     const std::size_t colon = sAddress.find(':');
     if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(sAddress[0])))

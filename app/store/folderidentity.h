@@ -26,15 +26,6 @@ std::string ResolvedFolder(const std::string& sFolder);
 bool ResolveSiteFile(const std::string& sPath, const std::string& sSiteRealRoot, std::string& sReal,
                      std::string& sWhy);
 
-// Whether the file sPath reaches (links followed) is the file sFile, told
-// by device and inode, so a hard link or a link to it counts too; false
-// when either is not there. A site file that is the open project file is
-// never opened to be read: closing any such descriptor of it drops the
-// database locks this process holds on the project, in the middle of a
-// transaction (zv::SiteFile refuses it too, should it be linked in after
-// this look).
-bool IsSameFile(const std::string& sPath, const std::string& sFile);
-
 // Whether an address has a scheme ("http:", "data:", "file:").
 bool HasAddressScheme(const std::string& sAddress);
 

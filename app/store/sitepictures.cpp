@@ -1,5 +1,7 @@
 #include "app/store/sitepictures.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/store/folderidentity.h"
@@ -16,18 +18,16 @@ bool IsHidden(const std::string& path) {
 }
 
 // The resolved file read whole and checked; false with the reason.
-bool ReadWhole(const std::string& sReal, const std::string& sProjectFile, std::string& sBytes,
-               picture::Header& header, std::string& sWhy) {
+bool ReadWhole(const std::string& sReal, std::string& sBytes, picture::Header& header, std::string& sWhy) {
     sBytes.clear();
-    if (IsSameFile(sReal, sProjectFile)) {
-        sWhy = "The file " + sReal + " is the open project file and is not read.";
-        return false;
-    }
     // What lies at the path may have become a pipe or a device since it was
-    // resolved: the reader tells on the opened file.
+    // resolved, or be the project file: the reader tells on the opened file.
     zv::SiteFile file(sReal, kMaxPictureBytes);
     if (!file.ReadAll(sBytes)) {
         switch (file.Refused()) {
+            case zv::SiteFile::Refusal::OwnFile:
+                sWhy = "The file " + sReal + " is the open project file and is not read.";
+                break;
             case zv::SiteFile::Refusal::NotRegular:
                 sWhy = "The file " + sReal + " is not a regular file and is not read.";
                 break;
@@ -50,8 +50,22 @@ bool ReadWhole(const std::string& sReal, const std::string& sProjectFile, std::s
 
 }  // namespace
 
-SitePictures::SitePictures(std::string sSiteRealRoot, std::string sProjectFile)
-    : sSiteRealRoot_(std::move(sSiteRealRoot)), sProjectFile_(std::move(sProjectFile)) {}
+SitePictures::SitePictures(std::string sSiteRealRoot, const std::string& sProjectFile)
+    : sSiteRealRoot_(std::move(sSiteRealRoot)) {
+    // The lock of the project keeps its file out while it holds it; a
+    // reader without the lock (a tool, a test) keeps it out here.
+    struct stat st {};
+    if (!sProjectFile.empty() && ::stat(sProjectFile.c_str(), &st) == 0) {
+        keptOut_ = true;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+        zv::SiteFile::KeepOut(device_, inode_);
+    }
+}
+
+SitePictures::~SitePictures() {
+    if (keptOut_) zv::SiteFile::LetIn(device_, inode_);
+}
 
 bool SitePictures::Resolve(const std::string& sPath, std::string& sReal, std::string& sWhy) const {
     sReal.clear();
@@ -82,11 +96,11 @@ bool SitePictures::Whole(const std::string& sReal, std::string& sWhy, std::strin
     bool read = false;
     const zv::OnceEach::Outcome o = read_.Get(sReal, [&](std::string& why) {
         read = true;
-        return ReadWhole(sReal, sProjectFile_, bytes, header, why);
+        return ReadWhole(sReal, bytes, header, why);
     });
     sWhy = o.why;
     // The bytes are not kept: a caller that needs them again reads them again.
-    if (o.ok && (pBytes || pHeader) && !read && !ReadWhole(sReal, sProjectFile_, bytes, header, sWhy))
+    if (o.ok && (pBytes || pHeader) && !read && !ReadWhole(sReal, bytes, header, sWhy))
         return false;
     if (pBytes) *pBytes = std::move(bytes);
     if (pHeader) *pHeader = header;

@@ -6,6 +6,8 @@
 // picture (its resolved path) is read and checked once for as long as the
 // object lives, so a picture that a description names a thousand times, or
 // the footer on every page, costs one reading. The threads of a run may share one object.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -27,8 +29,10 @@ class SitePictures {
 public:
     // sSiteRealRoot: the site's folder, resolved (ResolvedFolder), the only
     // one pictures are read from; sProjectFile: the open project file, which
-    // is never opened (IsSameFile says why).
-    SitePictures(std::string sSiteRealRoot, std::string sProjectFile);
+    // no site file read in this process is while the object lives
+    // (zv::SiteFile::KeepOut, by device and inode, says why).
+    SitePictures(std::string sSiteRealRoot, const std::string& sProjectFile);
+    ~SitePictures();
     SitePictures(const SitePictures&) = delete;
     SitePictures& operator=(const SitePictures&) = delete;
 
@@ -56,7 +60,10 @@ public:
     bool Read(const std::string& sPath, std::string& sReal, std::string& sWhy);
 
 private:
-    std::string sSiteRealRoot_, sProjectFile_;
+    std::string sSiteRealRoot_;
+    bool keptOut_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     zv::OnceEach read_;
 };
 

@@ -215,7 +215,7 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
         list = std::move(kept);
     }
     const std::string ofTables =
-        " WHERE (d.[tblDatabaseTablesID] IN (SELECT e.[PKID] FROM [DatabaseTables] AS e WHERE "
+        " WHERE (d.[tblDatabaseTablesID] IN (SELECT e.[PKID] FROM [Databasetables] AS e WHERE "
         "e.[tblFileStructureID] IN " +
         files + "))";
     fe.fields = LoadItems(

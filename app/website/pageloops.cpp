@@ -539,8 +539,9 @@ struct ElementLoop {
     int row;
     const char* picture;
     const char* description;
-    // PKID, the holding file's [FileParent], the texts; one parameter: the
-    // site
+    // PKID, the holding file's [FileParent] beside its key (a value of its
+    // row the column cannot hold is logged under the row), the texts; one
+    // parameter: the site
     const char* sql;
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
@@ -679,7 +680,7 @@ void CreateProceduresDocumentation(RunState& run) {
         {"CreateProceduresDocumentation", sitetree::RowKind::Procedures, store::kCountProcedures,
          kRowProcedures, "FUNCTION",
          "Please wait while documentation is being created for the procedures in the project.",
-         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[ParentID] AS [FileParent] "
+         "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [FileProcedures] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
          "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
          [](const db::Recordset& rs) {
@@ -697,7 +698,7 @@ void CreateRedirectDocumentation(RunState& run) {
         run,
         {"CreateRedirectDocumentation", sitetree::RowKind::Redirects, store::kCountRedirects, kRowRedirects,
          "REDIRECT", "Please wait while documentation is being created for the redirects in the project.",
-         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[ParentID] AS [FileParent] "
+         "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [FileRedirects] AS r LEFT JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
          "WHERE (r.[SiteID]=?) ORDER BY r.[PKID]",
          [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
@@ -710,7 +711,7 @@ void CreateLinksDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateLinksDocumentation", sitetree::RowKind::Links, store::kCountLinks, kRowLinks, "LINK",
               "Please wait while documentation is being created for the links in the project.",
-              "SELECT h.[PKID], h.[HRef], f.[ParentID] AS [FileParent] "
+              "SELECT h.[PKID], h.[HRef], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
               "FROM [FileHRefs] AS h LEFT JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
               "WHERE (h.[SiteID]=?) ORDER BY h.[PKID]",
               [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
@@ -723,7 +724,7 @@ void CreateFormsDocumentation(RunState& run) {
     RunElementLoop(
         run, {"CreateFormsDocumentation", sitetree::RowKind::Forms, store::kCountPosts, kRowForms, "FORM",
               "Please wait while documentation is being created for the forms in the project.",
-              "SELECT p.[PKID], p.[FormName], f.[ParentID] AS [FileParent] "
+              "SELECT p.[PKID], p.[FormName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
               "FROM [FilePosts] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
               "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
               [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
@@ -737,8 +738,8 @@ void CreateTablesDocumentation(RunState& run) {
         run,
         {"CreateTablesDocumentation", sitetree::RowKind::Tables, store::kCountTables, kRowOther, "TABLE",
          "Please wait while documentation is being created for the tables in the project.",
-         "SELECT t.[PKID], t.[TableName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseTables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
+         "SELECT t.[PKID], t.[TableName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
+         "FROM [Databasetables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE (t.[SiteID]=?) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
          [](long k) { return "TABLEID" + std::to_string(k); },
@@ -752,8 +753,8 @@ void CreateFieldsDocumentation(RunState& run) {
         {"CreateFieldsDocumentation", sitetree::RowKind::Fields, store::kCountFields, kRowOther, "FIELD",
          "Please wait while documentation is being created for the fields in the tables contained in the "
          "project.",
-         "SELECT d.[PKID], d.[FieldName], f.[ParentID] AS [FileParent] "
-         "FROM [DatabaseFields] AS d LEFT JOIN [DatabaseTables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
+         "SELECT d.[PKID], d.[FieldName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
+         "FROM [DatabaseFields] AS d LEFT JOIN [Databasetables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
          "LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
          "WHERE (d.[SiteID]=?) ORDER BY d.[PKID]",
          [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },

@@ -425,7 +425,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     ListTable(sel_, tables, {"Table:", "Description:"}, [&](word::Table& t, int r, const clsTable& item) {
         t.Cell(r, 1).SetText(item.TableName());
         t.Cell(r, 2).Select();
-        Html(item.ShortDescription(), "DatabaseTables", item.PKID(), "ShortDescription");
+        Html(item.ShortDescription(), "Databasetables", item.PKID(), "ShortDescription");
     });
     Label("Remarks: ");
     Html(d.FullDescription, "FileStructure", d.PKID, "Description");
@@ -445,7 +445,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
         sel_.Font.Bold = false;
         sel_.TypeParagraph();
         Label("Description: ");
-        Html(table->ShortDescription(), "DatabaseTables", table->PKID(), "ShortDescription");
+        Html(table->ShortDescription(), "Databasetables", table->PKID(), "ShortDescription");
         sel_.TypeParagraph();
         modHTML::TableData td;
         if (modHTML::ReadTable(cn_, table->PKID(), td)) {
@@ -470,7 +470,7 @@ long SectionWriter::DatabaseFile(const RowData& row) {
             ++unreadable;
         }
         Label("Remarks: ");
-        Html(table->FullDescription(), "DatabaseTables", table->PKID(), "Description");
+        Html(table->FullDescription(), "Databasetables", table->PKID(), "Description");
         sel_.TypeParagraph();
     }
     Footer();

@@ -61,6 +61,25 @@ bool RemoveChildren(xmlNode* n) {
     return elements;
 }
 
+// The writer knows no WBR and gives it an end tag, which the element never
+// has. Text and attribute values are written escaped, and no script or
+// style of our pages holds the pair, so each one is an element.
+std::string WithoutWbrEndTags(const std::string& s) {
+    static constexpr std::string_view kWithEnd = "<wbr></wbr>";
+    std::size_t at = s.find(kWithEnd);
+    if (at == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = s.find(kWithEnd, from)) {
+        out.append(s, from, at - from);
+        out += "<wbr>";
+        from = at + kWithEnd.size();
+    }
+    out.append(s, from, std::string::npos);
+    return out;
+}
+
 std::string Dump(xmlDoc* doc, xmlNode* node, bool wholeDocument) {
     xmlBuffer* buf = xmlBufferCreate();
     if (!buf) return {};
@@ -77,7 +96,7 @@ std::string Dump(xmlDoc* doc, xmlNode* node, bool wholeDocument) {
     std::string s(C(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
     xmlOutputBufferClose(out);
     xmlBufferFree(buf);
-    return s;
+    return WithoutWbrEndTags(s);
 }
 
 xmlNode* FirstChildNamed(xmlNode* parent, const char* name) {

@@ -28,12 +28,19 @@ struct Core : QDesignerFormEditorInterface {
     Core() { setExtensionManager(new QExtensionManager(this)); }
 };
 
+// The designer's one form editor: a plugin is initialized once in a process
+// (it registers its task menu then), as the designer initializes it.
+Core& TheCore() {
+    static Core* core = new Core;
+    return *core;
+}
+
 TEST(DesignerPlugin, OffersTheWidgetsInDesignModeAndTheImageListsTask) {
     zvtest::EnsureApp();
     QPluginLoader loader(QStringLiteral(ZV_DESIGNER_PLUGIN));
     auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
     ASSERT_TRUE(collection) << loader.errorString().toStdString();
-    Core core;
+    Core& core = TheCore();
     QStringList names;
     QWidget form;
     ZVSliderBar* bar = nullptr;

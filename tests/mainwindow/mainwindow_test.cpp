@@ -813,7 +813,7 @@ TEST_F(WindowTest, TreeShowsEveryKindInItsOrderAndARebuildGivesTheSameTree) {
     // A table's fields by name whatever their keys, case aside, and by key
     // where names are the same.
     const long long customers =
-        Scalar("SELECT PKID FROM DatabaseTables WHERE TableName = 'Customers' AND SiteID = ?", {siteID});
+        Scalar("SELECT PKID FROM Databasetables WHERE TableName = 'Customers' AND SiteID = ?", {siteID});
     for (const char* name : {"Zed", "bee", "Ant", "same", "SAME"})
         Execute(
             "INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName, AnalyzeContainerFileAs) "

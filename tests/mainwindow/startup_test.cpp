@@ -156,15 +156,27 @@ TEST_F(StartupTest, StartUpWithTheTemplateBuildsToolbarAndRestsInTheNoProjectSta
         }
     }
     EXPECT_FALSE(w.Button("Sep1")->isVisible());
-    // The disabled "New Website" shows the disabled list's own picture; the
-    // other disabled buttons are greyed from their normal one.
-    const QImage disabledWebsite =
-        w.Button("New Website")->icon().pixmap(QSize(21, 20), QIcon::Disabled).toImage();
-    EXPECT_EQ(disabledWebsite.convertToFormat(QImage::Format_ARGB32),
-              modImageLists::imlTBDis().Picture("New Website").toImage().convertToFormat(QImage::Format_ARGB32));
-    EXPECT_NE(w.Button("Rescan")->icon().pixmap(QSize(21, 20), QIcon::Disabled).toImage().convertToFormat(
-                  QImage::Format_ARGB32),
-              modImageLists::imlTB().Picture("Rescan").toImage().convertToFormat(QImage::Format_ARGB32));
+    // A disabled button looks disabled, as its menu item does: greyed from
+    // its normal picture, coloured or not.
+    for (const char* key : {"Rescan", "New Website", "New Worddoc"}) {
+        const QAction* button = w.Button(key);
+        ASSERT_FALSE(button->isEnabled()) << key;
+        const QImage normal =
+            modImageLists::imlTB().Picture(key).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = button->icon()
+                                 .pixmap(QSize(21, 20), QIcon::Disabled)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_NE(drawn, normal) << key;
+        // Greyed: no pixel drawn keeps a colour.
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() > 0) {
+                    ASSERT_LE(c.hsvSaturation(), 40) << key << " at " << x << "," << y;
+                }
+            }
+    }
 
     w.SetNoSite(false);
     for (const char* key : {"New", "Open", "Rescan", "New Website", "New Worddoc"})
@@ -183,13 +195,11 @@ TEST_F(StartupTest, ToolbarListsAreFilledOnceWithMagentaTransparent) {
     ASSERT_TRUE(modImageLists::SetupImageLists());  // a second call adds nothing
     auto& tb = modImageLists::imlTB();
     auto& hot = modImageLists::imlTBHot();
-    auto& dis = modImageLists::imlTBDis();
     const QStringList keys = {"Save",    "Bold",    "Italic",      "Underline",   "Color",  "Numbers",
                               "Bullets", "Outdent", "Indent",      "Leftjustify", "Center", "Rightjustify",
                               "New",     "Open",    "New Website", "New Worddoc", "Rescan"};
     EXPECT_EQ(tb.Keys(), keys);
     EXPECT_EQ(hot.Keys(), keys);
-    EXPECT_EQ(dis.Keys(), QStringList{"New Website"});
     for (const QString& k : keys) {
         const QImage normal = tb.Picture(k).toImage();
         const QImage hover = hot.Picture(k).toImage();

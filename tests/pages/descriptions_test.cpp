@@ -31,14 +31,14 @@ const TypeCase kTypes[] = {
     {8, "FilePosts", true},
     {9, "FileHRefs", true},
     {10, "FileHRefs", true},
-    {11, "DatabaseTables", true},
-    {12, "DatabaseTables", true},
+    {11, "Databasetables", true},
+    {12, "Databasetables", true},
     {13, "DatabaseFields", true},
     {14, "DatabaseFields", true},
 };
 
 const char* kTables[] = {"FileStructure", "FileProcedures", "FileProcedureParams", "FileRedirects",
-                         "FilePosts",     "FileHRefs",      "DatabaseTables",      "DatabaseFields"};
+                         "FilePosts",     "FileHRefs",      "Databasetables",      "DatabaseFields"};
 
 class DescriptionsTest : public ::testing::Test {
 protected:

@@ -70,7 +70,7 @@ protected:
             "(1, 1, 3, 4, 'inc/header.inc', 1), (2, 1, 3, 0, 'missing.inc', 0), "
             "(3, 1, 3, 9, 'old.bak', -1)");
         cn.Execute(
-            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, "
+            "INSERT INTO Databasetables (PKID, SiteID, tblFileStructureID, TableName, "
             "ShortDescription) VALUES (5, 1, 7, 'Orders', 'All orders'), "
             "(6, 1, 7, 'MSysObjects', NULL)");
         cn.Execute(

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/pages/pageactions.h"
 #include "app/pages/pagenames.h"
 #include "app/pages/render.h"
 #include "platform/html/html.h"
 #include "tests/pages/pagesfixture.h"
+#include "tests/pages/recordinghost.h"
 
 namespace {
 
@@ -97,6 +99,63 @@ TEST_F(RenderTest, DispatchChoosesTemplateAndHelpPicture) {
     auto param = Page("PARAMID5-12", Normal());
     EXPECT_EQ(Text(*param, "ProcedureName"), "Main");
     EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The help pane of every page names a label to click to alter the
+// description; on the page, that label is a link that opens the editor of
+// the page's own element, as the "(Edit)" beside the description does. The
+// website has neither the help pane nor an editor: its labels are text.
+TEST_F(RenderTest, TheLabelTheHelpNamesOpensTheEditor) {
+    const struct {
+        const char* key;
+        const char* label;  // as the help names it
+        const char* edit;   // what a click asks of the window
+    } cases[] = {
+        {"SITEID1", "Description", "edit 1 1"}, {"SITEID2", "Description", "edit 2 1"},
+        {"SITEID3", "(Edit)", "edit 3 0"},      {"SITEID6", "(Edit)", "edit 6 0"},
+        {"SITEID7", "(Edit)", "edit 7 0"},      {"PROCID12", "(Edit)", "edit 12 2"},
+        {"REDIRID3", "(Edit)", "edit 3 5"},     {"POSTID4", "(Edit)", "edit 4 7"},
+        {"HREFID9", "(Edit)", "edit 9 9"},      {"TABLEID5", "(Edit)", "edit 5 11"},
+        {"FIELDID8", "(Edit)", "edit 8 13"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        pages::RenderResult r;
+        auto page = Page(c.key, Normal(), &r);
+        EXPECT_NE(r.sHelpText.find(std::string("click on the label: '") + c.label + "'."), std::string::npos)
+            << r.sHelpText;
+        // The first link that shows the label, with its parentheses around it.
+        std::string clicked;
+        for (const html::Element& a : page->ElementsByTag("a")) {
+            const std::string label = c.label;
+            const bool shows = label == "(Edit)"
+                                   ? a.Text() == "Edit" && r.sHtml.find("(" + a.OuterHtml() + ")") != std::string::npos
+                                   : a.Text() == label;
+            if (shows) {
+                clicked = pages::ActionIdOf(a.Attribute("href"));
+                break;
+            }
+        }
+        ASSERT_FALSE(clicked.empty()) << "no link shows " << c.label;
+        zvtest::RecordingHost host;
+        pages::ResolveAction(clicked, host);
+        ASSERT_FALSE(host.calls.empty()) << clicked;
+        EXPECT_EQ(host.calls[0], c.edit) << clicked;
+    }
+    // The site's and a folder's label: the link of "(Edit)" beside it, in
+    // the heading's look; on the website a word as written.
+    for (const char* key : {"SITEID1", "SITEID2"}) {
+        SCOPED_TRACE(key);
+        auto shown = Page(key, Normal());
+        const std::string id = std::string(key).substr(6);
+        EXPECT_EQ(Inner(*shown, "FDLabel"), "<a href=\"zvaction:FDPAGEID" + id + "\" class=\"zvlabel\">Description</a>");
+        EXPECT_EQ(Inner(*shown, "FDPageID"), "(<a href=\"zvaction:FDPAGEID" + id + "\">Edit</a>)");
+        pages::RenderResult site;
+        auto written = Page(key, Documentation(1), &site);
+        EXPECT_EQ(Inner(*written, "FDLabel"), "Description");
+        EXPECT_EQ(site.sHtml.find("zvaction:"), std::string::npos);
+        EXPECT_EQ(site.sHtml.find("click"), std::string::npos);
+    }
 }
 
 TEST_F(RenderTest, MissingRowsAndUnknownKeysAreNotFound) {

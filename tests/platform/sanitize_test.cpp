@@ -387,6 +387,15 @@ TEST(BreakLongWords, ALongWordIsBrokenAndKeepsItsText) {
     const std::vector<html::Element> marks = page->FindById("d").ElementsByTag("wbr");
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].InnerHtml(), "");
+    // Written as the element is, without an end tag, in the element, its
+    // page and a page that says "<wbr></wbr>" in words.
+    EXPECT_EQ(marks[0].OuterHtml(), "<wbr>");
+    page->FindById("d").AppendText("<wbr></wbr>");
+    for (const std::string& written : {page->FindById("d").InnerHtml(), page->Serialize()}) {
+        EXPECT_EQ(written.find("</wbr>"), std::string::npos);
+        EXPECT_NE(written.find("<wbr>"), std::string::npos);
+        EXPECT_NE(written.find("&lt;wbr&gt;&lt;/wbr&gt;"), std::string::npos);
+    }
     const std::vector<html::Element> bold = page->FindById("d").ElementsByTag("b");
     ASSERT_EQ(bold.size(), 1u);
     const std::vector<html::Element> rest = bold[0].ElementsByTag("span");

@@ -234,26 +234,26 @@ TEST_F(AnalyzeDatabasesTest, EveryReadableFileGivesItsTablesAndADamagedOneIsLogg
         {site});
 
     ASSERT_TRUE(modFileAnalysis::AnalyzeDatabases(cn_, site));
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE tblFileStructureID=?", {broken}), 0);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM Databasetables WHERE tblFileStructureID=?", {broken}), 0);
     EXPECT_NE(Log().find("broken.mdb"), std::string::npos);
     EXPECT_TRUE(messages_.messages.empty());  // logged only
-    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=? ORDER BY PKID", {lite}),
+    EXPECT_EQ(Column("SELECT TableName FROM Databasetables WHERE tblFileStructureID=? ORDER BY PKID", {lite}),
               (std::vector<std::string>{"people", "tall", "it's"}));
     EXPECT_EQ(
-        Column("SELECT FieldName FROM DatabaseFields f JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID "
+        Column("SELECT FieldName FROM DatabaseFields f JOIN Databasetables t ON t.PKID=f.tblDatabaseTablesID "
                "WHERE t.TableName=?",
                {"it's"}),
         std::vector<std::string>{"padded"});
     EXPECT_EQ(Column("SELECT f.FieldName || ':' || f.FieldType || ':' || f.FieldSize FROM DatabaseFields f "
-                     "JOIN DatabaseTables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER "
+                     "JOIN Databasetables t ON t.PKID=f.tblDatabaseTablesID WHERE t.TableName='people' ORDER "
                      "BY f.PKID"),
               (std::vector<std::string>{"id:Long:0", "name:Text:40", "notes:Memo/Blob:0", "height:Double:0",
                                         "photo:Long Var Binary:0", "born:Date:0", "active:Unknown:0",
                                         "misc:Variant:0"}));
     EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 16);
-    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {access}),
+    EXPECT_EQ(Column("SELECT TableName FROM Databasetables WHERE tblFileStructureID=?", {access}),
               std::vector<std::string>{"DateTest"});
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {site}), 4);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM Databasetables WHERE SiteID=?", {site}), 4);
 }
 
 }  // namespace
@@ -327,7 +327,7 @@ TEST_F(AnalyzeDatabasesTest, TablesWhoseColumnsCannotBeReadAreLogged) {
     const long cut = AddRow(site, root, 1, "", "cut.mdb", false, 1, "MDB");
     cn_.Execute("INSERT INTO FileExt (SiteID, FileExt, AnalyzeAsType) VALUES (?, 'MDB', 4)", {site});
     ASSERT_TRUE(modFileAnalysis::AnalyzeDatabases(cn_, site));
-    EXPECT_EQ(Column("SELECT TableName FROM DatabaseTables WHERE tblFileStructureID=?", {cut}),
+    EXPECT_EQ(Column("SELECT TableName FROM Databasetables WHERE tblFileStructureID=?", {cut}),
               std::vector<std::string>{"DateTest"});
     EXPECT_EQ(Scalar("SELECT Count(*) FROM DatabaseFields WHERE SiteID=?", {site}), 0);
     EXPECT_NE(Log().find("The columns of the table \"DateTest\" could not be read"), std::string::npos)

@@ -190,7 +190,7 @@ TEST_F(ReferencesTest, AnExcludedTypeReachesEveryElement) {
         "INSERT INTO FileHRefProcedureRelations (SiteID, tblFileHRefsID, tblFileProceduresID) VALUES (?1, " +
             std::to_string(href) + ", " + std::to_string(proc) + ")",
         s);
-    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?1, " +
+    cn_.Execute("INSERT INTO Databasetables (SiteID, tblFileStructureID, TableName) VALUES (?1, " +
                     std::to_string(data) + ", 't')",
                 s);
     const long table = static_cast<long>(cn_.LastInsertId());
@@ -211,7 +211,7 @@ TEST_F(ReferencesTest, AnExcludedTypeReachesEveryElement) {
     ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(project_.AtScan(site)));
     for (const char* table :
          {"FileHRefs", "FilePosts", "FileRedirects", "FileProcedures", "FileProcedureParams",
-          "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
+          "FileHRefProcedureRelations", "Databasetables", "DatabaseFields"}) {
         EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + table + " WHERE SiteID=?", s), 1) << table;
         EXPECT_EQ(Scalar(std::string("SELECT Count(*) FROM ") + table +
                              " WHERE SiteID=? AND AnalyzeContainerFileAs=-1",
@@ -237,7 +237,7 @@ TEST_F(ReferencesTest, AFailingStepUndoesTheWholePassAndIsOnlyLogged) {
         "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams, HRefType, HRefProcedureID) "
         "VALUES (?, ?, 'javascript:Go()', '', 1, 0)",
         {site, page});
-    cn_.Execute("INSERT INTO DatabaseTables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 't')",
+    cn_.Execute("INSERT INTO Databasetables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 't')",
                 {site, lib});
     cn_.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?, ?, 'f')",
                 {site, cn_.LastInsertId()});

@@ -45,7 +45,7 @@ const Kind kKinds[] = {
     {"FileProcedures", "ProcedureName", true},
     {"FileProcedureParams", "Parametername", false},
     {"FileRedirects", "RelationalURL", true},
-    {"DatabaseTables", "TableName", true},
+    {"Databasetables", "TableName", true},
     {"DatabaseFields", "FieldName", true},
 };
 
@@ -129,7 +129,7 @@ protected:
         std::string out;
         for (const char* t : {"Sites", "FileStructure", "FileExt", "FileHRefs", "FileIncludes", "FilePosts",
                               "FileProcedures", "FileProcedureParams", "FileRedirects",
-                              "FileHRefProcedureRelations", "DatabaseTables", "DatabaseFields"}) {
+                              "FileHRefProcedureRelations", "Databasetables", "DatabaseFields"}) {
             const std::string site = std::string(t) == "Sites" ? "PKID" : "SiteID";
             auto rs = cn.OpenRecordset(std::string("SELECT * FROM ") + t + " WHERE " + site +
                                        " IN (SELECT PKID FROM Sites WHERE ScanComplete<>0) ORDER BY PKID");
@@ -164,7 +164,7 @@ protected:
             "JOIN FileStructure f ON f.PKID=p.tblFileStructureID WHERE p.SiteID=?1",
             "SELECT f.RelationalURL, f.FileName, d.TableName, d.AnalyzeContainerFileAs, (SELECT Count(*) "
             "FROM DatabaseFields x WHERE x.tblDatabaseTablesID=d.PKID AND x.AnalyzeContainerFileAs IS "
-            "d.AnalyzeContainerFileAs) FROM DatabaseTables d JOIN FileStructure f ON "
+            "d.AnalyzeContainerFileAs) FROM Databasetables d JOIN FileStructure f ON "
             "f.PKID=d.tblFileStructureID "
             "WHERE d.SiteID=?1",
         };
@@ -853,7 +853,7 @@ TEST_F(ScanRunTest, AScanLeavesTheSiteByteForByteAsItWas) {
                    {project_.SiteID()});
     }
     ASSERT_TRUE(Rescan()) << Log();
-    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE TableName='t' AND SiteID=?",
+    EXPECT_EQ(Value("SELECT Count(*) FROM Databasetables WHERE TableName='t' AND SiteID=?",
                     {project_.SiteID()}),
               1);
     EXPECT_EQ(Tree(site_.Path()), before);
@@ -1459,7 +1459,7 @@ TEST_F(ScanRunTest, TheProjectFileLinkedIntoTheSiteIsNeverOpenedAndAnOutsideWrit
                     "NumberOfLines=1",
                     {scan}),
               20);
-    EXPECT_GT(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0) << "dates.mdb was read";
+    EXPECT_GT(Value("SELECT Count(*) FROM Databasetables WHERE SiteID=?", {scan}), 0) << "dates.mdb was read";
     const std::string log = Log();
     for (const char* name : links) {
         const std::string said =
@@ -1531,7 +1531,7 @@ TEST_F(ScanRunTest, AFileSwappedForTheProjectFileAfterTheWalkIsNeverReadAndAnOut
                     "FileName NOT LIKE 'zz%' AND NumberOfLines>0",
                     {scan}),
               0);
-    EXPECT_EQ(Value("SELECT Count(*) FROM DatabaseTables WHERE SiteID=?", {scan}), 0);
+    EXPECT_EQ(Value("SELECT Count(*) FROM Databasetables WHERE SiteID=?", {scan}), 0);
     {
         db::Connection cn;
         project_.Open(cn);

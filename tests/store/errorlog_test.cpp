@@ -151,6 +151,32 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
     EXPECT_EQ(boxes.messages.size(), 2u);
 }
 
+// The summing-up line counts in words: one repeat past those written is
+// "once more", more are "N more times".
+TEST_F(ErrorLog, TheSummaryCountsOneRepeatAsOnceMore) {
+    const struct {
+        int entries;
+        const char* summary;  // "" when none
+    } cases[] = {{3, ""}, {4, "repeated once more."}, {5, "repeated 2 more times."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        std::filesystem::remove(dir.Path() + "Err020315.ERR");
+        {
+            modMain::ErrorLog log{[this] { return now; }};
+            for (int i = 0; i < c.entries; ++i) log.LogErrorOnly("modFileAnalysis", "AnalyseFile", 5, "x");
+            log.LogErrorOnly("frmMain", "Done", 5, "other");
+        }
+        const std::string log = Log("Err020315.ERR");
+        const std::string lines = log.substr(log.find('\n', log.find("#File")) + 1);
+        std::string want;
+        for (int i = 0; i < std::min(c.entries, 3); ++i) want += "14:03:27 modFileAnalysis, AnalyseFile: 5 - x\n";
+        if (*c.summary)
+            want += std::string("14:03:27 modFileAnalysis, AnalyseFile: 0 - The entry above was ") + c.summary +
+                    "\n";
+        EXPECT_EQ(lines, want + "14:03:27 frmMain, Done: 5 - other\n");
+    }
+}
+
 // A run of repeats is summed up in the file that holds its entry; the next
 // file (a new day's, or the log's in another folder) starts afresh, so each
 // file reads whole on its own.

@@ -35,7 +35,7 @@ inline std::string UnderAnOlderCompleteScan() {
     std::string sql = "UPDATE Sites SET PKID=PKID+1, ScanComplete=NULL";
     for (const char* table :
          {"FileHRefProcedureRelations", "FileHRefs", "FileIncludes", "FilePosts", "FileProcedureParams",
-          "FileProcedures", "FileRedirects", "DatabaseFields", "DatabaseTables", "FileExt", "FileStructure"})
+          "FileProcedures", "FileRedirects", "DatabaseFields", "Databasetables", "FileExt", "FileStructure"})
         sql += std::string(";UPDATE ") + table + " SET SiteID=SiteID+1";
     return sql + ";INSERT INTO Sites (PKID, SiteIdentifier, ScanComplete) VALUES ((SELECT PKID-1 FROM Sites), "
                  "'Older', -1)";

@@ -245,6 +245,10 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 0, "", 0, false, false, "", ""},
         {"a parent of text", "FileStructure", "ParentID", "p",
          "SELECT PKID FROM FileStructure WHERE FileName='README'", 1, "1 file", 0, true, true, "", ""},
+        {"a page's parent of text, with its elements", "FileStructure", "ParentID", "p",
+         "SELECT PKID FROM FileStructure WHERE FileName='default.asp'", 9,
+         "1 file, 2 procedures, 2 parameters, 1 redirect, 1 form and 2 links", 0, true, true, "",
+         "ShowCart,Logout"},
         {"a size of text", "FileStructure", "FileSize", "huge",
          "SELECT PKID FROM FileStructure WHERE FileName='leaf.htm'", 0, "", 0, true, false, "", ""},
         {"a folder two thousand million levels deep", "FileStructure", "FolderLevel", "2000000000",
@@ -303,8 +307,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileStructure WHERE FileName='deeper'", 3, "1 folder, 1 file and 1 link", 0, false,
          false, "", ""},
         // Its fields name the key it had: they go with it.
-        {"a table whose key is beyond 2^31 - 1", "DatabaseTables", "PKID", "2147483648",
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+        {"a table whose key is beyond 2^31 - 1", "Databasetables", "PKID", "2147483648",
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
          false, "", "Customers,City"},
         // A row that holds elements of no kind it can hold.
         {"a procedure held by a folder", "FileProcedures", "tblFileStructureID", nullptr,
@@ -319,8 +323,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"a procedure held by a database file", "FileProcedures", "tblFileStructureID", nullptr,
          "SELECT PKID FROM FileProcedures WHERE ProcedureName='DrawMenu'", 1, "1 procedure", 0, false, false,
          "", "DrawMenu", "SELECT PKID FROM FileStructure WHERE FileName='shop.mdb'"},
-        {"a table held by a page", "DatabaseTables", "tblFileStructureID", nullptr,
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
+        {"a table held by a page", "Databasetables", "tblFileStructureID", nullptr,
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 4, "1 table and 3 fields", 0, false,
          false, "", "Customers,City", "SELECT PKID FROM FileStructure WHERE FileName='default.asp'"},
         // An element whose scan is not its file's: its SiteID is damaged.
         {"a procedure of a scan of text", "FileProcedures", "SiteID", "x",
@@ -484,8 +488,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
          "SELECT PKID FROM FileIncludes", 1, "1 include", 0, false, false, "", ""},
         {"an include of an excluded type", "FileIncludes", "AnalyzeContainerFileAs", "-1",
          "SELECT PKID FROM FileIncludes", 0, "", 0, false, false, "", "", nullptr, 0, false, 1},
-        {"a table without a name", "DatabaseTables", "TableName", nullptr,
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 0, "", 0, false, false, "",
+        {"a table without a name", "Databasetables", "TableName", nullptr,
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 0, "", 0, false, false, "",
          "Customers"},
         {"a field without a name", "DatabaseFields", "FieldName", nullptr,
          "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 0, "", 0, false, false, "", "City"},
@@ -525,8 +529,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
         {"redirect", "FileRedirects", "SELECT PKID FROM FileRedirects", 1, "1 redirect", ""},
         {"form", "FilePosts", "SELECT PKID FROM FilePosts", 1, "1 form", ""},
         {"link", "FileHRefs", "SELECT PKID FROM FileHRefs WHERE HRef='old.site/page.htm'", 1, "1 link", ""},
-        {"table with its fields", "DatabaseTables",
-         "SELECT PKID FROM DatabaseTables WHERE TableName='Customers'", 4, "1 table and 3 fields",
+        {"table with its fields", "Databasetables",
+         "SELECT PKID FROM Databasetables WHERE TableName='Customers'", 4, "1 table and 3 fields",
          "Customers,City"},
         {"field", "DatabaseFields", "SELECT PKID FROM DatabaseFields WHERE FieldName='City'", 1, "1 field",
          "City"},
@@ -595,6 +599,8 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
                 EXPECT_EQ(shows, !gone(marker)) << "tree: " << marker;
             }
         }
+        // Every read of the crafted row reads its key too: the log names it.
+        const size_t caseLogAt = logAt;
         loggedOnce(c.treeReads ? 1 : 0);
         const size_t afterTree = seen;
 
@@ -635,6 +641,7 @@ TEST_P(CraftedRowsOfScans, OneBadRowCostsThatRowAndIsLoggedOncePerRead) {
             EXPECT_EQ(r.nUnreadable, 0);
             EXPECT_EQ(r.nLeftOut, c.left);
             EXPECT_EQ(LeftOutLines(logSince(logAt), "document"), treeLines);
+            EXPECT_EQ(logSince(caseLogAt).find("(key not read)"), std::string::npos) << logSince(caseLogAt);
             if (c.left > 0) {
                 EXPECT_NE(
                     r.sEndText.find(std::string(c.words) + (c.left == 1 ? " was" : " were") + " left out"),

@@ -126,7 +126,7 @@ void AfterScan(const store::Project& project) {
                {std::string("a\nb/"), site, std::string("a\\nb/")});
     cn.Execute("UPDATE [FileProcedures] SET [ProcedureName]=? WHERE [SiteID]=? AND [ProcedureName] LIKE 'LongProc%'",
                {LongProcedureName(), site});
-    cn.Execute("UPDATE [DatabaseTables] SET [TableName]=? WHERE [SiteID]=? AND [TableName] LIKE 'LongTable%'",
+    cn.Execute("UPDATE [Databasetables] SET [TableName]=? WHERE [SiteID]=? AND [TableName] LIKE 'LongTable%'",
                {LongTableName(), site});
     cn.Execute("UPDATE [DatabaseFields] SET [FieldName]=? WHERE [SiteID]=? AND [FieldName] LIKE 'LongField%'",
                {LongFieldName(), site});

@@ -242,7 +242,7 @@ TEST_F(WebsiteRun, WritesExactlyTheFilesOfTheProject) {
     want.insert("zvredir" + K("FileRedirects", "RelationalURL", "login.asp") + ".htm");
     want.insert("zvform" + K("FilePosts", "FormName", "search") + ".htm");
     for (const std::string& t : {std::string("Customers"), std::string("Orders"), webtest::LongTableName()})
-        want.insert(data + "zvtable" + K("DatabaseTables", "TableName", t) + "_" + t.substr(0, 150) + ".htm");
+        want.insert(data + "zvtable" + K("Databasetables", "TableName", t) + "_" + t.substr(0, 150) + ".htm");
     for (const std::string& fld : {std::string("ID"), std::string("Name"), std::string("City"),
                                    std::string("OrderID"), std::string("CustomerID"), std::string("Total"),
                                    webtest::LongFieldName()})

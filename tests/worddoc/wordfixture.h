@@ -82,7 +82,7 @@ protected:
             "INSERT INTO FileIncludes (PKID, SiteID, tblFileStructureID, IncludeFileID, RelationalURL, "
             "AnalyzeContainerFileAs, AnalyzeRelationalFileAs) VALUES (1, 1, 3, 10, 'inc/notes.txt', 1, 0)");
         cn.Execute(
-            "INSERT INTO DatabaseTables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription, "
+            "INSERT INTO Databasetables (PKID, SiteID, tblFileStructureID, TableName, ShortDescription, "
             "AnalyzeContainerFileAs) VALUES (5, 1, 8, 'Orders', 'All orders', 4), (6, 1, 8, 'Empty', NULL, "
             "4)");
         cn.Execute(

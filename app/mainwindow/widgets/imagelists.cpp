@@ -135,11 +135,6 @@ ImageList& imlTBHot() {
     return list;
 }
 
-ImageList& imlTBDis() {
-    static ImageList list(QSize(21, 20), kTransparent);
-    return list;
-}
-
 bool SetupImageLists() {
     try {
         if (imlTB().Count() == 0)
@@ -148,7 +143,6 @@ bool SetupImageLists() {
         if (imlTBHot().Count() == 0)
             for (const auto& [key, pictures] : kToolbarPictures)
                 imlTBHot().Add(key, ToolbarPicture(pictures.second));
-        if (imlTBDis().Count() == 0) imlTBDis().Add("New Website", ToolbarPicture("2120-CREATEWEBSITE"));
         return true;
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "SetupImageLists", e);
@@ -162,10 +156,8 @@ QIcon ToolbarIcon(const QString& key) {
     if (!normal.isNull()) icon.addPixmap(normal, QIcon::Normal);
     const QPixmap hot = imlTBHot().Picture(key);
     if (!hot.isNull()) icon.addPixmap(hot, QIcon::Active);
-    // A key the disabled list holds is drawn with its picture there; the
-    // others are greyed by the toolbar.
-    const QPixmap disabled = imlTBDis().Picture(key);
-    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+    // A disabled button is greyed by the toolbar from its normal picture,
+    // so it looks as disabled as its menu item.
     return icon;
 }
 

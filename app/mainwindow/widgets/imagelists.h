@@ -59,10 +59,9 @@ ImageList& imlIcons();
 // "LINK", "FORM", "VIP", "SLN", "MDB", "TABLE", "FIELD". Filled on first use.
 ImageList& imlTreeview();
 // The toolbar pictures (21 x 20, magenta transparent), filled by
-// SetupImageLists: normal (grey), under the mouse (coloured), disabled.
+// SetupImageLists: normal (grey) and under the mouse (coloured).
 ImageList& imlTB();
 ImageList& imlTBHot();
-ImageList& imlTBDis();
 
 // Fills each toolbar list that is still empty; a list that holds pictures is
 // left as it is, so a second call adds nothing. A picture that cannot be
@@ -70,8 +69,8 @@ ImageList& imlTBDis();
 // ends the filling there. Returns false after such a failure.
 bool SetupImageLists();
 
-// A toolbar icon for a button key: the normal picture, the hot one for the
-// hovered (active) look and, where imlTBDis has one, the disabled one.
+// A toolbar icon for a button key: the normal picture and the hot one for
+// the hovered (active) look; disabled, the normal one greyed.
 QIcon ToolbarIcon(const QString& key);
 
 }  // namespace modImageLists

@@ -430,7 +430,7 @@ private:
         }
         const bool params = table == "FileProcedureParams", fields = table == "DatabaseFields";
         const std::string parentTable = params   ? "FileProcedures"
-                                        : fields ? "DatabaseTables"
+                                        : fields ? "Databasetables"
                                                  : "FileStructure";
         const std::string parent = params   ? "tblFileProceduresID"
                                    : fields ? "tblDatabaseTablesID"
@@ -487,7 +487,7 @@ const ElementKind kKinds[] = {
      true,
      -1,
      KeyForm::kRedirect},
-    {"DatabaseTables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
+    {"Databasetables", "tblFileStructureID", -1, {"TableName", nullptr, nullptr}, true, 6},
     {"DatabaseFields", "tblDatabaseTablesID", 5, {"FieldName", nullptr, nullptr}, true, -1},
     // An include by the path its directive names (the included file's key
     // is the new scan's own); the table has no short description.
@@ -1091,14 +1091,14 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
             "FROM FileProcedureParams x LEFT JOIN FileProcedures p ON p.PKID=x.tblFileProceduresID";
     else if (table == "FileRedirects")
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileRedirects x";
-    else if (table == "DatabaseTables")
-        sql = "SELECT x.SiteID, x.tblFileStructureID, x.TableName, NULL, NULL FROM DatabaseTables x";
+    else if (table == "Databasetables")
+        sql = "SELECT x.SiteID, x.tblFileStructureID, x.TableName, NULL, NULL FROM Databasetables x";
     else if (table == "FileIncludes")
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileIncludes x";
     else
         sql =
             "SELECT x.SiteID, t.tblFileStructureID, x.FieldName, t.TableName, NULL FROM DatabaseFields x "
-            "LEFT JOIN DatabaseTables t ON t.PKID=x.tblDatabaseTablesID";
+            "LEFT JOIN Databasetables t ON t.PKID=x.tblDatabaseTablesID";
     try {
         auto rs = cn.OpenRecordset(sql += " WHERE x.PKID=?", {id});
         if (rs.EOF_()) return;
@@ -1119,7 +1119,7 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
                 what = "parameter " + quoted(text(2)) + " of " + quoted(text(3) + " " + text(4));
             else if (table == "FileRedirects")
                 what = "redirect " + quoted(text(2));
-            else if (table == "DatabaseTables")
+            else if (table == "Databasetables")
                 what = "table " + quoted(text(2));
             else if (table == "FileIncludes")
                 what = "include " + quoted(text(2));

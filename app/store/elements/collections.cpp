@@ -132,7 +132,7 @@ void clsPosts::SetupPosts(db::Connection& cn, long lFileStructureID) {
 
 void clsTables::SetupTables(db::Connection& cn, long lFileStructureID) {
     Load(list_, notRead_, restNotRead_, cn, lFileStructureID,
-         {"clsTables", "SetupTables", "DatabaseTables", "tblFileStructureID"},
+         {"clsTables", "SetupTables", "Databasetables", "tblFileStructureID"},
          [](const db::Recordset& rs) -> std::shared_ptr<clsTable> {
              const std::string name = Text(rs, "TableName");
              // The engine's own system tables: longer than "MSYS" and

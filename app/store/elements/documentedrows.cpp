@@ -34,7 +34,7 @@ const KindInfo kKinds[kRowKindCount] = {
     {"FileRedirects", "tblFileStructureID", "redirect", "redirects"},
     {"FilePosts", "tblFileStructureID", "form", "forms"},
     {"FileHRefs", "tblFileStructureID", "link", "links"},
-    {"DatabaseTables", "tblFileStructureID", "table", "tables"},
+    {"Databasetables", "tblFileStructureID", "table", "tables"},
     {"DatabaseFields", "tblDatabaseTablesID", "field", "fields"},
     {"FileIncludes", "tblFileStructureID", "include", "includes"},
 };

@@ -22,7 +22,7 @@ long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode) {
         "FROM [FileRedirects] WHERE ([SiteID]=?)",
         "FROM [FileHRefs] WHERE ([SiteID]=?)",
         "FROM [FilePosts] WHERE ([SiteID]=?)",
-        "FROM [DatabaseTables] WHERE ([SiteID]=?)",
+        "FROM [Databasetables] WHERE ([SiteID]=?)",
         "FROM [DatabaseFields] WHERE ([SiteID]=?)",
     };
     try {

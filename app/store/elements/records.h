@@ -159,7 +159,7 @@ private:
     std::string href_, params_, shortDescription_, fullDescription_;
 };
 
-// A table of a database file of the site (DatabaseTables).
+// A table of a database file of the site (Databasetables).
 class clsTable {
 public:
     clsTable() = default;

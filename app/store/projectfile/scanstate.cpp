@@ -53,7 +53,7 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
         rows.after_.emplace_back(t, *first - 1);
     };
     for (const char* table :
-         {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "DatabaseTables"})
+         {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "Databasetables"})
         firstBelow(table, "tblFileStructureID", root - 1);
     // Parameters and fields hang below the keys their holders had when the
     // scan wrote them: beyond the last holder of the scans before, also where
@@ -65,7 +65,7 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
             .value_or(0);
     };
     firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));
-    firstBelow("DatabaseFields", "tblDatabaseTablesID", lastBefore("DatabaseTables"));
+    firstBelow("DatabaseFields", "tblDatabasetablesID", lastBefore("Databasetables"));
     return rows;
 }
 
@@ -88,7 +88,7 @@ const char* const kScanTables[] = {"FileHRefProcedureRelations",
                                    "FileProcedures",
                                    "FileRedirects",
                                    "DatabaseFields",
-                                   "DatabaseTables",
+                                   "Databasetables",
                                    "FileExt",
                                    "FileStructure"};
 
@@ -100,7 +100,7 @@ struct TextTable {
 const TextTable kTextTables[] = {
     {"FileStructure", true}, {"FileHRefs", true},      {"FileIncludes", false},
     {"FilePosts", true},     {"FileProcedures", true}, {"FileProcedureParams", false},
-    {"FileRedirects", true}, {"DatabaseTables", true}, {"DatabaseFields", true}};
+    {"FileRedirects", true}, {"Databasetables", true}, {"DatabaseFields", true}};
 
 // Whether a row of the table (as `alias`, "" for none) holds a text.
 std::string HasTextSql(const TextTable& t, const std::string& alias = "") {

@@ -15,8 +15,11 @@
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "platform/db/db.h"
 #include "tests/mainwindow/apptestenv.h"
 #include "tests/pages/recordinghost.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -118,6 +121,56 @@ TEST(PageView, ClickOnActionLinksReachesTheDispatcher) {
     for (const std::string& c : host.calls) EXPECT_EQ(c, "select PROCID7");
     QTest::qWait(300);
     EXPECT_EQ(view.View()->url(), QUrl("file:///tmp/"));
+}
+
+// The site's and a folder's page as the window shows them: the label
+// 'Description', which the help pane tells the user to click, opens the
+// editor of the page's description, as the "(Edit)" beside it does.
+TEST(PageView, TheDescriptionLabelOfTheSiteAndFolderPagesOpensTheEditor) {
+    App();
+    zvtest::TempDir dir;
+    db::Connection cn;
+    cn.OpenFile(modDBFunctions::CreateProjectDatabase(dir.Path()));
+    cn.Execute("INSERT INTO Sites (PKID, SiteIdentifier, LastScanned) VALUES (1, 'Shop', 20240305091500)");
+    cn.Execute(
+        "INSERT INTO FileStructure (PKID, SiteID, ParentID, IsFolder, FolderLevel, FileName, FileExt, "
+        "RelationalURL, FullURL, FileSize, AnalyzeAsType) VALUES (1, 1, 0, -1, 0, 'Shop', '', '', '/site/', "
+        "4096, 0), (2, 1, 1, -1, 1, 'inc', '', '', '/site/inc/', 100, 0)");
+    pages::PageView view;
+    view.resize(800, 600);
+    view.show();
+    QSignalSpy actions(&view, &pages::PageView::ActionRequested);
+    QSignalSpy loaded(&view, &pages::PageView::PageLoaded);
+    for (const char* key : {"SITEID1", "SITEID2"}) {
+        SCOPED_TRACE(key);
+        pages::RenderContext ctx;
+        ctx.sTemplatesDir = ZV_TEMPLATES_DIR;
+        ctx.lSiteID = 1;
+        const pages::RenderResult page = pages::RenderNode(cn, key, ctx);
+        ASSERT_EQ(page.status, pages::RenderStatus::Ok);
+        loaded.clear();
+        view.ShowPage(QString::fromStdString(page.sHtml), QUrl::fromLocalFile(ZV_TEMPLATES_DIR "/"));
+        ASSERT_TRUE(loaded.wait(kNeverCame));
+        ASSERT_TRUE(LaidOut(view));
+        // The middle of the label's word, where the user points at it.
+        const QVariantList at = RunScript(view,
+                                          "(function() { var r = document.getElementById('FDLabel')"
+                                          ".getBoundingClientRect(); return [r.left + r.width / 2, "
+                                          "r.top + r.height / 2, document.getElementById('FDLabel')"
+                                          ".textContent]; })()")
+                                    .toList();
+        ASSERT_EQ(at.size(), 3);
+        EXPECT_EQ(at[2].toString(), "Description");
+        actions.clear();
+        ASSERT_TRUE(ClickUntil(view, actions, QPoint(at[0].toInt(), at[1].toInt())));
+        zvtest::RecordingHost host;
+        host.saves = false;
+        for (const QList<QVariant>& a : actions) pages::ResolveAction(a.at(0).toString().toStdString(), host);
+        ASSERT_FALSE(host.calls.empty());
+        const std::string edit = std::string("edit ") + (key + 6) + " 1";  // the full description
+        for (const std::string& c : host.calls) EXPECT_EQ(c, edit);
+        QTest::qWait(300);
+    }
 }
 
 // A web address clicked in a page (a description's link) is handed to the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -190,8 +191,11 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
                                   long lFolderID) {
     FolderElements fe;
     // From the folder's files to their elements, each through its key's
-    // index, never over a whole element table.
-    const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND ([ParentID]=?))";
+    // index, never over a whole element table. The files' keys from the index
+    // on their parent's key alone, no page of the table read: a damaged page
+    // there costs these lines nothing (an element of a row of another scan
+    // is no documented one).
+    const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([ParentID]=?2))";
     const std::string of = " WHERE (e.[tblFileStructureID] IN " + files + ")";
     auto load = [&](sitetree::RowKind kind, const char* name, const char* extra) {
         const char* table = sitetree::TableOf(kind);
@@ -291,6 +295,58 @@ std::string FileSubItems(const FolderElements& fe, long fileKey, const std::stri
         out += "</table></div></td></tr>\n";
     }
     return out + "</table>\n";
+}
+
+// A row of a folder's lines.
+struct Child {
+    long key;
+    std::string name, ext, rel;
+    bool folder;
+};
+
+// A folder's rows one by one, where their one read fails on a damaged page
+// of the project file (keys out of order, a row that reads as malformed):
+// their keys from the index on the parent's key alone, then each row by its
+// key, in the order of the lines (folders last, by name). A row that cannot
+// be read so is left out of the lines and counted once, as the run counts
+// every row it could not read.
+std::vector<Child> ChildrenRowByRow(RunState& run, long folderKey, const std::exception& failed) {
+    std::vector<std::pair<long long, Child>> rows;  // the folder flag as read, and the row
+    std::vector<std::int64_t> keys;
+    for (db::Recordset rs = run.cn.OpenRecordset(
+             "SELECT [PKID] FROM [FileStructure] WHERE ([ParentID]=?)",
+             {folderKey});
+         !rs.EOF_(); rs.MoveNext())
+        keys.push_back(rs.Field(0).AsLong());
+    for (const std::int64_t key : keys) {
+        try {
+            db::Recordset rs = run.cn.OpenRecordset(
+                "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] WHERE "
+                "(([PKID]=?) AND ([SiteID]=?) AND (IFNULL([AnalyzeAsType], 0)<>-1))",
+                {static_cast<long long>(key), run.lSiteID});
+            if (rs.EOF_()) {
+                // Its key finds it no more: a row of the scan only where
+                // the run placed it.
+                if (run.Depths().Of(key) >= 0)
+                    run.NotRead("FileStructure", key, zv::ErrorDescription(failed), zv::ErrorNumber(failed));
+                continue;
+            }
+            if (run.Depths().Of(key) < 0) continue;
+            rows.push_back({rs["IsFolder"].LongOrZero(),
+                            {long(key), rs["FileName"].TextOrEmpty(), rs["FileExt"].TextOrEmpty(),
+                             rs["RelationalURL"].TextOrEmpty(), rs["IsFolder"].LongOrZero() != 0}});
+        } catch (const std::exception& e) {
+            if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+            run.NotRead("FileStructure", key, zv::ErrorDescription(e), zv::ErrorNumber(e));
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.name, a.second.key) < std::tie(b.first, b.second.name, b.second.key);
+    });
+    std::vector<Child> out;
+    out.reserve(rows.size());
+    for (auto& r : rows) out.push_back(std::move(r.second));
+    return out;
 }
 
 struct FolderRow {
@@ -544,13 +600,8 @@ void WriteFolderPages(RunState& run) {
                     // lies in the tree.
                     for (size_t i = 0; i <= pages::UpFromFolder(own).size() / 3; ++i) P += kSpace16;
                 }
-                struct Child {
-                    long key;
-                    std::string name, ext, rel;
-                    bool folder;
-                };
                 std::vector<Child> list;
-                {
+                try {
                     // A row the run left out has no page to link to.
                     db::Recordset rs = children.Query({run.lSiteID, folder.key});
                     for (; !rs.EOF_(); rs.MoveNext())
@@ -558,6 +609,9 @@ void WriteFolderPages(RunState& run) {
                             list.push_back({long(rs["PKID"].LongOrZero()), rs["FileName"].TextOrEmpty(),
                                             rs["FileExt"].TextOrEmpty(), rs["RelationalURL"].TextOrEmpty(),
                                             rs["IsFolder"].LongOrZero() != 0});
+                } catch (const std::exception& e) {
+                    if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+                    list = ChildrenRowByRow(run, folder.key, e);
                 }
                 const FolderElements fe = LoadFolderElements(run.cn, *run.rows, run.lSiteID, folder.key);
                 // Lines of elements on a damaged page of the project file:
@@ -578,8 +632,14 @@ void WriteFolderPages(RunState& run) {
                         bool any = run.folders->FolderOf(c.key, childOwn, childError);
                         if (any) {
                             treePath[c.key] = P + (last ? kSpace16 : kVLine);
-                            db::Recordset rs = hasChildren.Query({run.lSiteID, c.key});
-                            any = !rs.EOF_();
+                            try {
+                                db::Recordset rs = hasChildren.Query({run.lSiteID, c.key});
+                                any = !rs.EOF_();
+                            } catch (const std::exception& e) {
+                                // A damaged page among its rows: its own
+                                // lines count what they cannot read.
+                                if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+                            }
                         }
                         if (any) {
                             lines += Toggle("divid" + n, "tn" + n, "img" + n, 0, last,

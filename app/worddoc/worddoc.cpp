@@ -446,7 +446,28 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         std::size_t walked = 0;
         for (const std::int64_t key : placed) {
             ++walked;
-            db::Recordset rs = cn_.OpenRecordset(kRowSql, {key});
+            db::Recordset rs;
+            try {
+                rs = cn_.OpenRecordset(kRowSql, {key});
+            } catch (const std::exception& e) {
+                if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+                // A row the placing read that reads as malformed whole (a
+                // damaged page of the file): counted as a row that could not
+                // be read, its section a line that says so under its name.
+                modMain::LogErrorOnly(kModule, kProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+                sections.NotRead(sitetree::TableOf(sitetree::RowKind::Files), key);
+                std::string sName;
+                try {
+                    db::Recordset named =
+                        cn_.OpenRecordset("SELECT [FileName] FROM [FileStructure] WHERE ([PKID]=?)", {key});
+                    if (!named.EOF_()) sName = named["FileName"].TextOrEmpty();
+                } catch (const std::exception&) {
+                }
+                Step();
+                ++result_.nRows;
+                sections.Unreadable(sName, 2, paths.Of(depths.Of(key), sName));
+                continue;
+            }
             if (rs.EOF_()) {
                 // The placing read it, its key finds it no more: a damaged
                 // page of the file (its keys out of order), counted as a row

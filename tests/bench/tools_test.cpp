@@ -216,4 +216,51 @@ TEST_F(ToolsTest, WindowscanNeverReplacesAProject) {
     EXPECT_FALSE(fs::exists(coming));
 }
 
+
+// A project whose list of scans, or whose scan's folders and files, cannot
+// be read (the head of a page of the file flipped): every tool says so once
+// in the window's words, naming the file and what cannot be read, ends with
+// exit code 1, and leaves the file as it was, without a lock file.
+TEST_F(ToolsTest, ADamagedPageOfSitesOrFileStructureIsToldInTheWindowsWords) {
+    for (const char* table : {"Sites", "FileStructure"}) {
+        zvtest::TempDir dir;
+        const std::string project = modDBFunctions::CreateProjectDatabase(dir.Path());
+        long page = 0, pageSize = 0;
+        {
+            db::Connection cn;
+            cn.OpenFile(project);
+            cn.Execute(
+                "INSERT INTO [Sites] ([PKID], [SiteIdentifier], [DocumentationFolder], [SiteFolder], "
+                "[ScanComplete]) VALUES (1, 'Damaged', ?, '/nowhere/', -1)",
+                {dir.Path()});
+            cn.Execute(
+                "INSERT INTO [FileStructure] ([PKID], [SiteID], [FileName], [ParentID], [IsFolder], [FileSize], "
+                "[FullURL], [RelationalURL], [AnalyzeAsType]) VALUES (1, 1, 'nowhere', 0, -1, 10, '/nowhere/', "
+                "'', 0), (2, 1, 'a.htm', 1, 0, 10, '/nowhere/a.htm', '', 2)");
+            page = long(cn.OpenRecordset("SELECT rootpage FROM sqlite_master WHERE name=?", {std::string(table)})
+                            .Field(0)
+                            .AsLong());
+            pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+        }
+        ASSERT_TRUE(zvtest::FlipPageHead(project, page, pageSize));
+        const std::string told =
+            "The project file '" + project + "' is damaged: its table " + table +
+            " cannot be read (database disk image is malformed), so " +
+            (std::string(table) == "Sites" ? "none of its scans can be shown" : "its scan 1 cannot be shown") +
+            " and it is not opened. The file is left as it was: what it holds stays in it.";
+        const std::string bytes = zvtest::ReadFile(project);
+        const std::set<std::string> before = Listing(dir.Path());
+        for (const Tool& tool : kTools) {
+            SCOPED_TRACE(std::string(tool.name) + " on " + table);
+            zvtest::ChildProcess run(Arguments(tool, dir.Path()));
+            const std::string said = run.ReadAll();
+            EXPECT_EQ(run.ExitCode(), 1) << said;
+            EXPECT_EQ(zvtest::Occurrences(said, told), 1u) << said;
+            EXPECT_EQ(said.find("3343"), std::string::npos) << said;
+            EXPECT_EQ(Listing(dir.Path()), before) << said;
+            EXPECT_EQ(zvtest::ReadFile(project), bytes);
+        }
+    }
+}
+
 }  // namespace

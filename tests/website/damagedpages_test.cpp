@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -156,6 +157,101 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         // No box but the website's first failure, if any.
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
     }
+}
+
+// A SQLite varint at `at`: its value, and `at` moved past it.
+std::int64_t Varint(const std::string& b, std::size_t& at) {
+    std::int64_t v = 0;
+    for (int k = 0; k < 9; ++k) {
+        const auto x = static_cast<unsigned char>(b[at++]);
+        if (k == 8) return (v << 8) | x;
+        v = (v << 7) | (x & 0x7f);
+        if (x < 0x80) break;
+    }
+    return v;
+}
+
+// One row of a file on a page of FileStructure reads as malformed past its
+// first columns (its record's header gives its Description more bytes than
+// the row holds, as flipped bytes there may): the tree reads what it shows
+// of it; the website and the Word run, which read it whole, count it once as
+// a file that could not be read, in the same words, and write every other
+// page and section; no box.
+TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
+    zvtest::TempDir docs;
+    const std::string path = docs.Path() + modDBFunctions::kProjectFileName;
+    fs::copy_file(pristine.DatabasePath(), path);
+    const store::Project project(path, siteId);
+    long page = 0, pageSize = 0;
+    std::set<std::int64_t> files;  // the rows of files below the root
+    {
+        db::Connection cn;
+        project.Open(cn);
+        page = long(cn.OpenRecordset("SELECT pageno FROM dbstat WHERE name='FileStructure' AND pagetype='leaf' "
+                                     "ORDER BY pageno LIMIT 1")
+                        .Field(0)
+                        .AsLong());
+        pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+        for (db::Recordset rs = cn.OpenRecordset(
+                 "SELECT PKID FROM FileStructure WHERE IsFolder=0 AND ParentID>0 AND AnalyzeAsType>=0");
+             !rs.EOF_(); rs.MoveNext())
+            files.insert(rs.Field(0).AsLong());
+    }
+    std::string bytes = zvtest::ReadFile(path);
+    const std::size_t base = std::size_t(page - 1) * std::size_t(pageSize);
+    const int cells = (static_cast<unsigned char>(bytes[base + 3]) << 8) | static_cast<unsigned char>(bytes[base + 4]);
+    std::int64_t damaged = 0;
+    for (int c = 0; c < cells && damaged == 0; ++c) {
+        std::size_t at = base + ((static_cast<unsigned char>(bytes[base + 8 + 2 * c]) << 8) |
+                                 static_cast<unsigned char>(bytes[base + 9 + 2 * c]));
+        Varint(bytes, at);  // the payload's size
+        const std::int64_t key = Varint(bytes, at);
+        if (!files.count(key)) continue;
+        const std::size_t head = at;
+        const std::int64_t headSize = Varint(bytes, at);
+        // Column 12, Description: a one-byte serial type made a long text.
+        for (int column = 0; at < head + std::size_t(headSize); ++column) {
+            const std::size_t type = at;
+            Varint(bytes, at);
+            if (column == 12 && at == type + 1) {
+                bytes[type] = char(0x7f);
+                damaged = key;
+            }
+        }
+    }
+    ASSERT_GT(damaged, 0);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        ASSERT_TRUE(out.good());
+    }
+
+    db::Connection cn;
+    project.Open(cn);
+    const std::string logFile = modMain::GetErrorLogFileName();
+    const std::string line = "1 row(s) of FileStructure left out of the OUTPUT because they could not be read "
+                             "from the project file";
+    boxes.messages.clear();
+    const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
+    EXPECT_GE(tree.Find("SITEID" + std::to_string(damaged)), 0);  // the tree reads what it shows of it
+
+    std::size_t at = zvtest::ReadFile(logFile).size();
+    store::NullProgress progress;
+    website::RunOptions options;
+    options.nThreads = 2;
+    options.sTemplatesDir = ZV_TEMPLATES_DIR;
+    const website::RunResult web = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+    EXPECT_TRUE(web.bWrote);
+    EXPECT_EQ(web.nErrors, 1);
+    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website"), std::multiset<std::string>{line});
+
+    at = zvtest::ReadFile(logFile).size();
+    std::atomic<bool> cancel{false};
+    const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+    EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
+    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"), std::multiset<std::string>{line});
+    EXPECT_NE(word.sEndText.find("1 file could not be read"), std::string::npos) << word.sEndText;
+    EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
 }
 
 }  // namespace

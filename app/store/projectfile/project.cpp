@@ -58,14 +58,17 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
     file.Open(cn);
     const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, once);
     if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
-    // The scan's folders and files, every column, as the window's tree and
-    // the runs read them: a damaged page of them is told as the window tells
-    // it, and the project is not opened.
+    // The scan's folders and files as the window's tree reads them: a damaged
+    // page of them that the tree cannot read past is told as the window tells
+    // it, and the project is not opened (a row the tree reads but a run
+    // cannot read whole is the run's to count).
     std::string damage;
     try {
         const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, choice.lSiteID);
         for (db::Recordset rs = cn.OpenRecordset(
-                 "SELECT * FROM [FileStructure] WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1))",
+                 "SELECT [PKID], [ParentID], [IsFolder], [FileName], [FileExt], [AnalyzeAsType] FROM "
+                 "[FileStructure] WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1)) ORDER BY [IsFolder], "
+                 "[FileName]",
                  {choice.lSiteID, bounds.After("FileStructure")});
              !rs.EOF_(); rs.MoveNext()) {
         }

@@ -42,14 +42,13 @@ std::string CauseOf(const std::string& text) {
 
 void RunState::DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
-    if (bDiskFull) return;
-    bDiskFull = true;
+    if (lNoRoom) return;
+    lNoRoom = lNumber;
     try {
-        zv::ShowMessage(
-            std::to_string(lNumber) +
-                " - The documentation could not be written: " + modGenerel::DiskFullWords(sHtmlRoot) +
-                ".\n\nThe run was stopped. Make room on the disk and create the documentation again.",
-            zv::MsgIcon::Exclamation);
+        zv::ShowMessage(std::to_string(lNumber) + " - The documentation could not be written: " +
+                            modGenerel::NoRoomWords(sHtmlRoot, lNumber) + ".\n\nThe run was stopped. " +
+                            modGenerel::NoRoomRemedy(lNumber) + " and create the documentation again.",
+                        zv::MsgIcon::Exclamation);
     } catch (...) {
     }
 }
@@ -58,8 +57,8 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
                           const std::string& sShown) {
     ++nErrors;
     ++nStepFailed_;
-    if (SaysDiskFull(sDescription)) {
-        DiskFull(sProcedure, zv::err::kDiskFull, sDescription);
+    if (const long noRoom = SaysNoRoom(sDescription)) {
+        DiskFull(sProcedure, noRoom, sDescription);
         return;
     }
     // An empty reason: the page's own render has logged why already.

@@ -325,7 +325,12 @@ struct PagePool::Impl {
         db::Connection cn;
         std::string openError;
         try {
-            cn.OpenFile(run.cn.Path(), true);
+            // Opened to write, then barred from writing: a reader must play
+            // back the journal an outside writer left behind when it died
+            // mid-write (a hot journal), which a read-only connection cannot,
+            // and every page it reads would fail.
+            cn.OpenFile(run.cn.Path());
+            cn.Execute("PRAGMA query_only = ON");
             cn.SetBadValueHandler(run.cn.GetBadValueHandler());  // each bad value told once per run
         } catch (const std::exception& e) {
             openError = zv::ErrorDescription(e);

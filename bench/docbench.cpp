@@ -75,7 +75,7 @@ using CountingProgress = store::NullProgress;
 }  // namespace
 
 static int Run(int argc, char** argv) {
-    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write, as a full disk does
     if (argc != 2) {
         std::fprintf(stderr, "usage: docbench DOC_FOLDER\n");
         return 2;
@@ -103,7 +103,11 @@ static int Run(int argc, char** argv) {
     const auto t1 = Clock::now();
     const double cpu = CpuSeconds() - c0;
     const double run = Seconds(t0, t1);
-    std::printf("document: %s\n", r.sDocFile.c_str());
+    // The document's place is named only where this run wrote it.
+    if (r.outcome == worddoc::Outcome::Created)
+        std::printf("document: %s\n", r.sDocFile.c_str());
+    else
+        std::printf("document: none was written\n");
     std::printf("end text: %s\n", r.sEndText.c_str());
     std::printf("rows: %ld in %.2f s, %.0f rows/s; saves %ld; unreadable %ld\n", r.nRows, run,
                 run > 0 ? r.nRows / run : 0.0, r.nSaves, r.nUnreadable);

@@ -103,11 +103,15 @@ public:
         referencesSeen_ = false;
     }
     void SetProgressDescription(const std::string& text) override {
+        running_ = text;
         if (text == "Resolving References." && !referencesSeen_) {
             references_ = Clock::now();
             referencesSeen_ = true;
         }
     }
+    void SetDescription(const std::string& text) override { description_ = text; }
+    // The dialog's last two lines, as the window would end them.
+    std::string EndText() const { return running_ + " " + description_; }
     double Total() const { return total_; }
     double CarryOver() const { return carryOver_; }
 
@@ -115,7 +119,7 @@ private:
     double carryOver_ = 0;
     Clock::time_point start_, references_;
     bool referencesSeen_ = false;
-    std::string name_;
+    std::string name_, running_, description_;
     double total_ = 0;
 };
 
@@ -224,13 +228,20 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
     if (cold) Evict(site);
 
     StepClock clock;
+    const long logged = modMain::ProgramLog().Entries();
     auto t0 = Clock::now();
     const bool ok =
         rescan ? modScanRun::RescanProject(clock, project, "scanbench", doc, site, {})
                : modScanRun::CreateProject(clock, project, "scanbench", doc, site, {}, newProjectLock);
     const double runTime = Seconds(t0, Clock::now());
     if (!ok) {
-        std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
+        std::printf("end text: %s\n", clock.EndText().c_str());
+        std::fflush(stdout);
+        // The log is named only when this run wrote to it.
+        if (modMain::ProgramLog().Entries() != logged)
+            std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
+        else
+            std::cerr << "scanbench: the run failed; the message above says why\n";
         return 1;
     }
     std::printf("%s run: %.3f s = %.2f x the read-only time (goal: at most %.1f), peak memory %ld KB\n",
@@ -308,7 +319,7 @@ int Rescan(const std::string& doc, double describe) {
 }  // namespace
 
 static int Run(int argc, char** argv) {
-    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write, as a full disk does
     const bool rescan = argc >= 3 && std::string(argv[1]) == "--rescan";
     const std::string option = rescan && argc == 4 ? argv[2] : "";
     double describe = 0;
@@ -363,7 +374,13 @@ static int Run(int argc, char** argv) {
         }
         store::Project project;
         Timing timing;
-        if (int rc = TimedRun(project, false, site, doc, timing, &lock)) return rc;
+        if (int rc = TimedRun(project, false, site, doc, timing, &lock)) {
+            // No project was made: no lock file of it stays, as the window leaves none.
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(fs::path(doc) / modDBFunctions::kProjectFileName, ec)))
+                lock.Withdraw();
+            return rc;
+        }
         const long siteId = project.SiteID();
         db::Connection cn;
         project.Open(cn);

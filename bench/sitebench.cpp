@@ -53,9 +53,6 @@ long CurrentRssKb() {
 // Times the steps as the run reports them: rows are the bar's steps.
 class StepClock : public store::NullProgress {
 public:
-    // The run's end text: how it ended, in its own words.
-    void SetDescription(const std::string& text) override { end_ = text; }
-    const std::string& EndText() const { return end_; }
     void BeginStep(int row, const std::string& picture) override {
         Close();
         open_ = true;
@@ -65,6 +62,9 @@ public:
         start_ = Clock::now();
     }
     void SetProgressDescription(const std::string&) override { ++rows_; }
+    void SetDescription(const std::string& text) override { description_ = text; }
+    // The dialog's last line, as the window would end it.
+    const std::string& EndText() const { return description_; }
     void EndStep(int) override { Close(); }
     void FinishRun() override { Close(); }
 
@@ -78,16 +78,17 @@ private:
                     name_.c_str(), rows, t, t > 0 ? rows / t : 0.0, CurrentRssKb());
     }
     bool open_ = false;
-    std::string end_;
     int row_ = 0;
     long rows_ = 0;
-    std::string name_;
+    std::string name_, description_;
     Clock::time_point start_;
 };
 
 long CountFiles(const std::string& folder, long long& bytes) {
     long n = 0;
     bytes = 0;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;  // a run stopped before it made it
     for (auto& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file()) {
             ++n;
@@ -115,7 +116,7 @@ double CopyTime(const std::string& from, const std::string& to) {
 }  // namespace
 
 static int Run(int argc, char** argv) {
-    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write as a full disk does
+    zv::IgnoreFileSizeSignal();  // a file-size limit fails a write, as a full disk does
     if (argc < 2) {
         std::fprintf(stderr, "usage: sitebench DOC_FOLDER [--threads N] [--fresh]\n");
         return 2;
@@ -164,7 +165,8 @@ static int Run(int argc, char** argv) {
     CopyTime(doc + "HTML", copy);  // warms the cache for the copy that counts
     const double cp = CopyTime(doc + "HTML", copy);
     std::printf("cp -r of the HTML folder: %.3f s; run / cp = %.2f\n", cp, cp > 0 ? run / cp : 0.0);
-    return 0;
+    // A run that reported errors did not do what was asked of it.
+    return r.nErrors == 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -97,7 +97,7 @@ std::string SaveFailedText(const std::exception& e, const std::string& sProjectF
     static const std::string kSaying = "The description could not be saved";
     std::string why;
     if (zv::IsDiskFull(e)) {
-        why = kSaying + ": " + modGenerel::DiskFullWords(sProjectFile) + ".";
+        why = kSaying + ": " + modGenerel::NoRoomWords(sProjectFile, zv::ErrorNumber(e)) + ".";
     } else {
         why = zv::ErrorDescription(e);
         // The save's own refusals say it in full already.

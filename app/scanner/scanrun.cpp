@@ -86,8 +86,13 @@ public:
     bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
     // The full disk told: in a box (a blank line before what was kept) or
     // as the dialog's last line (one space).
-    std::string DiskFullText(const char* between = "\n\n") const {
-        return "The scan was stopped: " + modGenerel::DiskFullWords(folder_) + "." + between + Kept();
+    // Before the folder walk began no scan ran: the run did not get that far.
+    std::string DiskFullText(const char* between = "\n\n", long lNumber = 0) const {
+        if (!lNumber) lNumber = modMain::ProgramLog().LastNoRoomNumber();
+        const char* what = bWalked_ ? "The scan was stopped: "
+                           : bNew_  ? "The project could not be created: "
+                                    : "The rescan could not begin: ";
+        return what + modGenerel::NoRoomWords(folder_, lNumber) + "." + between + Kept();
     }
 
     // The end state of a run that stopped, under the box that told why: the
@@ -103,6 +108,7 @@ public:
     long Walk(const std::string& sProjectName, std::string& sDocumentationFolder, std::string& sRootFolder,
               const modScans::TextPairing& pairing) {
         p_.BeginStep(1, "SCANNING");
+        bWalked_ = true;
         if (!CanList(sRootFolder)) {
             Tell(RootMissingText(sRootFolder));
             return 0;
@@ -180,7 +186,7 @@ public:
     bool Failed(const std::exception& e) {
         const std::string words =
             zv::IsDiskFull(e) || DiskFilled()
-                ? DiskFullText()
+                ? DiskFullText("\n\n", zv::IsDiskFull(e) ? zv::ErrorNumber(e) : 0)
                 : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
         modMain::LogError(kWindow, name_, e, words);
         if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
@@ -191,6 +197,7 @@ private:
     store::IProgress& p_;
     const char* name_;
     bool bNew_;
+    bool bWalked_ = false;  // the folder walk began
     long diskFullBefore_;
     std::string folder_;
     store::Project file_;

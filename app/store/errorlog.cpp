@@ -245,15 +245,22 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
     }
 }
 
+void ErrorLog::Count(long lErrNumber) noexcept {
+    ++entries_;
+    if (!zv::IsDiskFullNumber(lErrNumber)) return;
+    lastNoRoom_ = lErrNumber;
+    ++diskFull_;
+}
+
 void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                             const std::string& sDescription) noexcept {
-    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
+    Count(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
 void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                         const std::string& sDescription) noexcept {
-    if (zv::IsDiskFullNumber(lErrNumber)) ++diskFull_;
+    Count(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;

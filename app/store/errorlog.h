@@ -41,6 +41,12 @@ public:
     // own failures compares it before and after, to say in its end words
     // that the disk is full.
     long DiskFullEntries() const { return diskFull_.load(); }
+    // The number of the last of those (a full disk, or the file-size
+    // limit), 0 before the first: what the run's words name.
+    long LastNoRoomNumber() const { return lastNoRoom_.load(); }
+    // How many entries were logged, from any thread: a run that sends the
+    // user to the log does so only when it logged an entry there.
+    long Entries() const { return entries_.load(); }
     // Today's file, by this log's clock.
     std::string FileName() const;
     // The file a message about a failure names: today's, where the entry of
@@ -58,7 +64,9 @@ private:
                const std::string& sDescription) noexcept;
 
     Clock clock_;
-    std::atomic<long> diskFull_{0};
+    void Count(long lErrNumber) noexcept;
+
+    std::atomic<long> diskFull_{0}, lastNoRoom_{0}, entries_{0};
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;

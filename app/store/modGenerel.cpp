@@ -1,5 +1,7 @@
 #include "app/store/modGenerel.h"
 
+#include <sys/resource.h>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -99,8 +101,27 @@ std::string ListInWords(const std::vector<std::string>& items) {
     return list;
 }
 
-std::string DiskFullWords(const std::string& sPath) {
-    return "the disk that holds \"" + sPath + "\" is full";
+namespace {
+
+// Whether the process runs under a file-size limit of its own (ulimit -f);
+// without one, a file too large is one its file system cannot hold.
+bool UnderFileSizeLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+}  // namespace
+
+std::string NoRoomWords(const std::string& sPath, long lNumber) {
+    if (!zv::IsFileSizeLimit(lNumber)) return "the disk that holds \"" + sPath + "\" is full";
+    if (UnderFileSizeLimit())
+        return "the file-size limit of this process (ulimit -f) stopped a write to \"" + sPath + "\"";
+    return "the file system that holds \"" + sPath + "\" allows no larger file";
+}
+
+std::string NoRoomRemedy(long lNumber) {
+    if (!zv::IsFileSizeLimit(lNumber)) return "Make room on the disk";
+    return UnderFileSizeLimit() ? "Raise the file-size limit" : "Choose a folder on another file system";
 }
 
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {

@@ -32,9 +32,17 @@ std::string GetProjectName(db::Connection& cn, long lSiteID);
 // Items as a sentence lists them: "a", "a and b", "a, b and c".
 std::string ListInWords(const std::vector<std::string>& items);
 
-// The words every run and message uses for a write that found no room:
-// "the disk that holds \"<path>\" is full".
-std::string DiskFullWords(const std::string& sPath);
+// The words every run and message uses for a write that found no room, by
+// what stopped it (lNumber, as zv::IsDiskFullNumber knows it): "the disk
+// that holds \"<path>\" is full"; for a file too large (EFBIG), "the
+// file-size limit of this process (ulimit -f) stopped a write to
+// \"<path>\"" when the process runs under one, else "the file system that
+// holds \"<path>\" allows no larger file".
+std::string NoRoomWords(const std::string& sPath, long lNumber);
+// What the user can do about it, the start of a sentence: "Make room on
+// the disk", "Raise the file-size limit", "Choose a folder on another file
+// system".
+std::string NoRoomRemedy(long lNumber);
 
 // The tree picture key of an extension as stored (upper case, no dot):
 // "UNKNOWN" for any other.

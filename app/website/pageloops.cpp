@@ -45,14 +45,13 @@ std::string CauseOf(const std::string& text) {
 
 void RunState::DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
-    if (bDiskFull) return;
-    bDiskFull = true;
+    if (lNoRoom) return;
+    lNoRoom = lNumber;
     try {
-        zv::ShowMessage(
-            std::to_string(lNumber) +
-                " - The documentation could not be written: " + modGenerel::DiskFullWords(sHtmlRoot) +
-                ".\n\nThe run was stopped. Make room on the disk and create the documentation again.",
-            zv::MsgIcon::Exclamation);
+        zv::ShowMessage(std::to_string(lNumber) + " - The documentation could not be written: " +
+                            modGenerel::NoRoomWords(sHtmlRoot, lNumber) + ".\n\nThe run was stopped. " +
+                            modGenerel::NoRoomRemedy(lNumber) + " and create the documentation again.",
+                        zv::MsgIcon::Exclamation);
     } catch (...) {
     }
 }
@@ -61,8 +60,8 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
                           const std::string& sShown) {
     ++nErrors;
     ++nStepFailed_;
-    if (SaysDiskFull(sDescription)) {
-        DiskFull(sProcedure, zv::err::kDiskFull, sDescription);
+    if (const long noRoom = SaysNoRoom(sDescription)) {
+        DiskFull(sProcedure, noRoom, sDescription);
         return;
     }
     // An empty reason: the page's own render has logged why already.
@@ -362,7 +361,12 @@ struct PagePool::Impl {
         db::Connection cn;
         std::string openError;
         try {
-            cn.OpenFile(run.cn.Path(), true);
+            // Opened to write, then barred from writing: a reader must play
+            // back the journal an outside writer left behind when it died
+            // mid-write (a hot journal), which a read-only connection cannot,
+            // and every page it reads would fail.
+            cn.OpenFile(run.cn.Path());
+            cn.Execute("PRAGMA query_only = ON");
             cn.SetBadValueHandler(run.cn.GetBadValueHandler());  // each bad value told once per run
         } catch (const std::exception& e) {
             openError = zv::ErrorDescription(e);

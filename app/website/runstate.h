@@ -44,9 +44,10 @@ struct RunState {
     std::string sFooterHtml;
     int nThreads = 1;
     int nErrors = 0;  // pages and files not written, pictures not shown, rows not read: each logged
-    // A write found no room: told once, and the run stops, since every
-    // later write would fail the same way.
-    bool bDiskFull = false;
+    // A write found no room: its number (a full disk, or the file-size
+    // limit), else 0. Told once, and the run stops, since every later write
+    // would fail the same way.
+    long lNoRoom = 0;
     std::unique_ptr<PagePool> pool;
     // Which rows the run documents, by the rule the tree and the document
     // follow, and how deep each file and folder lies (rows->Files()).
@@ -83,7 +84,7 @@ struct RunState {
     // The step's writes all failed: it gets no mark.
     bool StepWroteNothing() const { return nStepFailed_ > 0 && nStepWritten_ == 0; }
     // The run was stopped by a full disk: no further step runs.
-    bool Stopped() const { return bDiskFull; }
+    bool Stopped() const { return lNoRoom != 0; }
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
     // Rows left out of the site (`lCount` of them, the lowest key lKey), for

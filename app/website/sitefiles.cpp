@@ -46,9 +46,13 @@ bool SameContent(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-bool SaysDiskFull(std::string_view sError) {
-    const std::string words = ": " + zv::SystemErrorText(ENOSPC);
-    return sError.size() >= words.size() && sError.substr(sError.size() - words.size()) == words;
+long SaysNoRoom(std::string_view sError) {
+    for (const int err : {ENOSPC, EFBIG}) {
+        const std::string words = ": " + zv::SystemErrorText(err);
+        if (sError.size() >= words.size() && sError.substr(sError.size() - words.size()) == words)
+            return zv::NoRoomNumber(err);
+    }
+    return 0;
 }
 
 bool FoldersOverlap(const std::string& a, const std::string& b) {

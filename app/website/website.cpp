@@ -65,6 +65,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     // How the run ended when not as a whole: stopped by a full disk (in
     // the folder named), or with nothing to document.
     std::string sDiskFull;
+    long lNoRoom = 0;  // what stopped it there (zv::IsDiskFullNumber)
     bool bNothing = false, bFailed = false;
     std::unique_ptr<IPageRenderer> own;
     IPageRenderer* renderer = options.pRenderer;
@@ -143,6 +144,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             result.nErrors = run.nErrors;
             if (run.Stopped()) {
                 sDiskFull = run.sHtmlRoot;
+                lNoRoom = run.lNoRoom;
                 result.bWrote = false;  // its start page would lead to pages it could not write
             }
             if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
@@ -156,8 +158,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     if (bFailed)
         end = FailedText();
     else if (!sDiskFull.empty())
-        end = "The documentation was stopped: " + modGenerel::DiskFullWords(sDiskFull) +
-              ". Make room on the disk and create the documentation again.";
+        end = "The documentation was stopped: " + modGenerel::NoRoomWords(sDiskFull, lNoRoom) + ". " +
+              modGenerel::NoRoomRemedy(lNoRoom) + " and create the documentation again.";
     else if (bNothing)
         end = "Nothing was documented: scan " + std::to_string(lSiteID) +
               " holds no site folder the documentation can begin with, so nothing was written.";

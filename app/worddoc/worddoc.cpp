@@ -168,8 +168,8 @@ private:
         const bool kept = LastDocumentThere();
         std::string why;
         if (zv::IsDiskFull(e)) {
-            bDiskFull_ = true;
-            why = modGenerel::DiskFullWords(sWordFolder_) + ".";
+            lNoRoom_ = zv::ErrorNumber(e);
+            why = modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + ".";
         } else if (const std::string folder = WritingFolder();
                    !folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
             why = "the folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) + ").";
@@ -180,7 +180,9 @@ private:
         modMain::LogError(kModule, kProcedure, e,
                           "The document could not be written: " + why +
                               (kept ? " The last complete document was kept." : "") +
-                              (bDiskFull_ ? " Make room on the disk and create the document again." : ""));
+                              (lNoRoom_ ? " " + modGenerel::NoRoomRemedy(lNoRoom_) +
+                                              " and create the document again."
+                                        : std::string()));
     }
     // A document is in the document's place (one this run did not replace).
     bool LastDocumentThere() const {
@@ -284,9 +286,9 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = bDiskFull_ ? "The documentation could not be created: " +
-                                                    modGenerel::DiskFullWords(sWordFolder_) + "."
-                                              : FailedText();
+                result_.sEndText = lNoRoom_ ? "The documentation could not be created: " +
+                                                  modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + "."
+                                            : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;
@@ -323,7 +325,7 @@ private:
     std::string sWordFolder_;
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
-    bool bDiskFull_ = false;  // a write found no room
+    long lNoRoom_ = 0;  // a write found no room: its number (zv::IsDiskFullNumber), else 0
     std::uint64_t lastSavedBody_ = 0;
     // The rows the document documents, by the rule the tree and the website
     // follow; none before they are read.
@@ -364,7 +366,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             return result_;
         }
         if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::IsNoRoom(errno) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
+            throw zv::Error(zv::IsNoRoom(errno) ? zv::NoRoomNumber(errno) : zv::err::kPathFileAccessError,
                             "Path/File access error: cannot create the folder " + sWordFolder + " (" +
                                 zv::SystemErrorText(errno) + ")");
         RemoveLeftovers(sWordFolder);

@@ -15,7 +15,11 @@ std::string ErrorDescription(const std::exception& e) {
 }
 
 bool IsDiskFullNumber(long number) noexcept {
-    return number == err::kDiskFull || number == err::kNotEnoughSpace;
+    return number == err::kDiskFull || number == err::kNotEnoughSpace || number == err::kFileSizeLimit;
+}
+
+bool IsFileSizeLimit(long number) noexcept {
+    return number == err::kFileSizeLimit;
 }
 
 bool IsDiskFull(const std::exception& e) noexcept {

@@ -31,7 +31,7 @@ namespace err {
 constexpr long kInvalidProcedureCall = 5;
 constexpr long kOverflow = 6;
 constexpr long kOutOfMemory = 7;
-constexpr long kDiskFull = 61;  // a file write found no room (a full disk, or the file-size limit)
+constexpr long kDiskFull = 61;  // a file write found no room: the disk is full
 constexpr long kTypeMismatch = 13;
 constexpr long kFileNotFound = 53;
 constexpr long kDeviceIOError = 57;
@@ -63,6 +63,10 @@ constexpr long kObjectExists = 3367;        // index, column or other object alr
 constexpr long kClosed = 3704;              // operation not allowed on a closed object
 constexpr long kSyntax = -2147217900;       // error in the SQL text
 constexpr long kUnspecified = -2147467259;  // busy, locked, I/O, permission, read-only
+
+// The program's own numbers, for what the run-time has none for.
+constexpr long kFileSizeLimit = 27;  // a write (a file's or the database's) went past the process's
+                                     // file-size limit (EFBIG, "File too large"), whatever room the disk has
 }  // namespace err
 
 // Number and description of any exception, for the error log.
@@ -71,8 +75,10 @@ std::string ErrorDescription(const std::exception& e);
 
 // Whether an error number, or an exception's, tells of a write that found
 // no room: a file (kDiskFull) or the database (kNotEnoughSpace) on a full
-// disk, or grown to the process's file-size limit.
+// disk, or either grown to the process's file-size limit (kFileSizeLimit).
+// Each stops a run alike; IsFileSizeLimit tells them apart in words.
 bool IsDiskFullNumber(long number) noexcept;
 bool IsDiskFull(const std::exception& e) noexcept;
+bool IsFileSizeLimit(long number) noexcept;
 
 }  // namespace zv

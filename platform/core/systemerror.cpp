@@ -5,14 +5,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/error.h"
+
 namespace zv {
 
 std::string SystemErrorText(int err) {
-    return std::strerror(err == EFBIG ? ENOSPC : err);
+    return std::strerror(err);
 }
 
 bool IsNoRoom(int err) noexcept {
     return err == ENOSPC || err == EFBIG;
+}
+
+long NoRoomNumber(int err) noexcept {
+    return err == EFBIG ? err::kFileSizeLimit : err::kDiskFull;
 }
 
 void IgnoreFileSizeSignal() {

@@ -78,28 +78,47 @@ bool AtFileSizeLimit(sqlite3* db) {
     return false;
 }
 
-// Whether the last failure on db was a write that found no room: SQLite's
-// full database, or an I/O error of a full disk or of the process's
-// file-size limit (whose errno SQLite does not always keep).
-bool WriteFoundNoRoom(sqlite3* db) {
+// What the last failure on db was, when it was a write that found no room:
+// SQLite's full database (a full disk), or an I/O error of a full disk or of
+// the process's file-size limit (whose errno SQLite does not always keep).
+enum class NoRoom { None, DiskFull, FileSizeLimit };
+NoRoom WriteFoundNoRoom(sqlite3* db) {
     const int rc = sqlite3_extended_errcode(db);
-    if ((rc & 0xff) == SQLITE_FULL) return true;
-    if ((rc & 0xff) != SQLITE_IOERR) return false;
-    return zv::IsNoRoom(sqlite3_system_errno(db)) || (rc == SQLITE_IOERR_WRITE && AtFileSizeLimit(db));
+    if ((rc & 0xff) == SQLITE_FULL) return NoRoom::DiskFull;
+    if ((rc & 0xff) != SQLITE_IOERR) return NoRoom::None;
+    const int sys = sqlite3_system_errno(db);
+    if (sys == ENOSPC) return NoRoom::DiskFull;
+    if (sys == EFBIG || (rc == SQLITE_IOERR_WRITE && AtFileSizeLimit(db))) return NoRoom::FileSizeLimit;
+    return NoRoom::None;
 }
 
-// SQLite's words for the last failure on db. A write that found no room
-// reads as the full disk it stands for, as the program tells it everywhere.
+// SQLite's words for the last failure on db; a write stopped by the
+// file-size limit in the system's words for it ("File too large"), which
+// SQLite's "disk I/O error" hides.
 std::string LastErrorText(sqlite3* db) {
-    if (WriteFoundNoRoom(db)) return sqlite3_errstr(SQLITE_FULL);
+    switch (WriteFoundNoRoom(db)) {
+        case NoRoom::DiskFull:
+            return sqlite3_errstr(SQLITE_FULL);
+        case NoRoom::FileSizeLimit:
+            return zv::SystemErrorText(EFBIG);
+        case NoRoom::None:
+            break;
+    }
     return sqlite3_errmsg(db);
 }
 
 // The number of the last failure on db, whose text is `text`
-// (LastErrorText): a write that found no room is the full disk callers
-// decide by.
+// (LastErrorText): a write that found no room is the full disk, or the
+// file-size limit, callers decide by.
 long LastErrorNumber(sqlite3* db, const std::string& text) {
-    if (WriteFoundNoRoom(db)) return err::kNotEnoughSpace;
+    switch (WriteFoundNoRoom(db)) {
+        case NoRoom::DiskFull:
+            return err::kNotEnoughSpace;
+        case NoRoom::FileSizeLimit:
+            return err::kFileSizeLimit;
+        case NoRoom::None:
+            break;
+    }
     return MapError(sqlite3_extended_errcode(db), text);
 }
 

@@ -26,7 +26,7 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(zv::IsNoRoom(err) ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
+    throw zv::Error(zv::IsNoRoom(err) ? zv::NoRoomNumber(err) : zv::err::kPathFileAccessError,
                     "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
@@ -60,17 +60,17 @@ struct TempFile {
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
     bool* broken = nullptr;
-    bool* brokenForRoom = nullptr;  // the failed write found no room
+    long* brokenForRoom = nullptr;  // the failed write found no room: its number (zv::NoRoomNumber)
 
     [[noreturn]] void Fail(const std::string& what, int err) {
         if (broken) *broken = true;
-        if (brokenForRoom && zv::IsNoRoom(err)) *brokenForRoom = true;
+        if (brokenForRoom && zv::IsNoRoom(err)) *brokenForRoom = zv::NoRoomNumber(err);
         ThrowFileError(what, path, err);
     }
     void CheckUsable() const {
         if (broken && *broken)
             throw zv::Error(
-                brokenForRoom && *brokenForRoom ? zv::err::kDiskFull : zv::err::kPathFileAccessError,
+                brokenForRoom && *brokenForRoom ? *brokenForRoom : zv::err::kPathFileAccessError,
                 "Path/File access error: the document's temporary files could not be written (" + path + ")");
     }
 
@@ -486,7 +486,7 @@ struct Document::Impl {
     std::vector<After> afterPiece;
     TempFile headings, media;
     bool bBroken = false;  // a write to the files above failed
-    bool bBrokenForRoom = false;  // ... for want of room
+    long lBrokenForRoom = 0;  // ... for want of room: its number, else 0
     OpenParagraph bodyPara, cellPara;
     // The body's style and alignment while the selection is in a cell.
     int savedStyle = wdStyleNormal;
@@ -1011,7 +1011,7 @@ Document::Document(const std::string& workFolder) : impl_(std::make_unique<Impl>
     for (TempFile* f :
          {&impl_->body.file, &impl_->tocPart.file, &impl_->indexPart.file, &impl_->headings, &impl_->media}) {
         f->broken = &impl_->bBroken;
-        f->brokenForRoom = &impl_->bBrokenForRoom;
+        f->brokenForRoom = &impl_->lBrokenForRoom;
     }
     impl_->body.Create(folder, ".zvdoc-body-");
     impl_->headings.Create(folder, ".zvdoc-headings-");

@@ -1,7 +1,10 @@
 // The tools (benchmarks that open a project) as a user runs them: a path
 // that is no project is left as it was, without a lock file, and a project
 // another program holds is refused with the window's words and exit code 3,
-// one the system will not lock with the lock's words and exit code 1.
+// one the system will not lock with the lock's words and exit code 1. And
+// the end states of the runs (a full disk, a file-size limit, a lock the
+// system refuses, an empty site), each box and end line checked against
+// what the run left on disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+
 #include "app/store/projectfile/modDBFunctions.h"
 #include "platform/db/db.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -261,6 +270,333 @@ TEST_F(ToolsTest, ADamagedPageOfSitesOrFileStructureIsToldInTheWindowsWords) {
             EXPECT_EQ(zvtest::ReadFile(project), bytes);
         }
     }
+}
+
+// ---- end states ---------------------------------------------------------
+
+// The project's scans as "key:complete" pairs: what a rescan must leave.
+std::string Scans(const std::string& project) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(project.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT PKID || ':' || ScanComplete FROM Sites ORDER BY PKID", -1, &st,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " ";
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Every name in a folder but the small file system's filler.
+std::set<std::string> Left(const std::string& folder) {
+    std::set<std::string> names = Listing(folder);
+    names.erase(".filler");
+    return names;
+}
+
+// `text` with every "{doc}" replaced by `doc`.
+std::string In(std::string text, const std::string& doc) {
+    for (size_t at; (at = text.find("{doc}")) != std::string::npos;) text.replace(at, 5, doc);
+    return text;
+}
+
+// A message that sends the user to the error log names a file that holds
+// an entry.
+void ExpectNamedLogsHoldEntries(const std::string& said) {
+    const std::string named = "error log \"";
+    for (size_t at = said.find(named); at != std::string::npos; at = said.find(named, at + 1)) {
+        const size_t from = at + named.size(), to = said.find('"', from);
+        ASSERT_NE(to, std::string::npos) << said;
+        const std::string log = said.substr(from, to - from);
+        EXPECT_NE(zvtest::ReadFile(log).find(" - "), std::string::npos)
+            << "named, but holds no entry: " << log;
+    }
+}
+
+enum class RunKind { NewProject, Rescan, Website, Word };
+enum class Trouble {
+    FullDisk,       // a small file system with `room` bytes left
+    FileSizeLimit,  // the process's file-size limit, `room` bytes
+    LockFails,      // flock fails (ENOLCK) from call `room` on
+    None,           // an empty site
+};
+
+struct EndState {
+    const char* what;
+    RunKind run;
+    Trouble trouble;
+    long room;  // see Trouble; for a full disk or limit, < 0: the project's size and -room more
+    int exitCode;
+    std::vector<const char*> said;     // each in its output ({doc}: the documentation folder)
+    std::vector<const char*> notSaid;  // none of these
+    std::function<void(const std::string& doc, const std::string& said)> onDisk;
+};
+
+// What a new project that was not made leaves: nothing of it.
+void NoProjectLeft(const std::string& doc, const std::string& said) {
+    EXPECT_TRUE(Left(doc).empty()) << ::testing::PrintToString(Left(doc)) << said;
+}
+
+class EndStates : public ToolsTest {
+protected:
+    void SetUp() override {
+        // Pages enough that every run writes past a few pages of room.
+        for (int i = 0; i < 300; ++i)
+            site_.Write("p" + std::to_string(i) + ".asp",
+                        "<% Sub S" + std::to_string(i) + "(a, b)\nEnd Sub %>\n<a href=\"p" +
+                            std::to_string((i + 1) % 300) + ".asp?n=" + std::to_string(i) +
+                            "\">next</a>\n<form name=\"f\" action=\"post.asp\"></form>\n");
+        zvtest::ChildProcess made({ZV_SCANBENCH, site_.Path(), made_.Path()});
+        const std::string said = made.ReadAll();
+        ASSERT_EQ(made.ExitCode(), 0) << said;
+        project_ = made_.Path() + modDBFunctions::kProjectFileName;
+        scans_ = Scans(project_);
+        ASSERT_EQ(scans_, "1:-1 ");  // one complete scan
+    }
+    std::vector<std::string> Arguments(RunKind run, const std::string& doc) const {
+        switch (run) {
+            case RunKind::NewProject:
+                return {ZV_SCANBENCH, site_.Path(), doc};
+            case RunKind::Rescan:
+                return {ZV_SCANBENCH, "--rescan", doc};
+            case RunKind::Website:
+                return {ZV_SITEBENCH, doc};
+            case RunKind::Word:
+                return {ZV_DOCBENCH, doc};
+        }
+        return {};
+    }
+    // Runs the row's tool on `doc` (the project copied there first, but for
+    // a new project) and checks what it said and left.
+    void Check(const EndState& c, const std::string& doc, std::vector<std::string> prefix = {}) {
+        if (c.trouble == Trouble::None) {
+            // A scan of an empty site folder: its one row is the folder.
+            zvtest::TempDir empty;
+            zvtest::ChildProcess made({ZV_SCANBENCH, empty.Path(), doc});
+            const std::string said = made.ReadAll();
+            ASSERT_EQ(made.ExitCode(), 0) << said;
+        } else if (c.run != RunKind::NewProject) {
+            std::ofstream(doc + modDBFunctions::kProjectFileName, std::ios::binary)
+                << zvtest::ReadFile(project_);
+            ASSERT_EQ(fs::file_size(doc + modDBFunctions::kProjectFileName), fs::file_size(project_));
+        }
+        std::vector<std::string> args = Arguments(c.run, doc);
+        args.insert(args.begin(), prefix.begin(), prefix.end());
+        zvtest::ChildProcess run(args);
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), c.exitCode) << said;
+        for (const char* words : c.said)
+            EXPECT_NE(said.find(In(words, doc)), std::string::npos) << words << "\n" << said;
+        for (const char* words : c.notSaid)
+            EXPECT_EQ(said.find(In(words, doc)), std::string::npos) << words << "\n" << said;
+        ExpectNamedLogsHoldEntries(said);
+        if (c.run == RunKind::Rescan && c.trouble != Trouble::None) {
+            EXPECT_EQ(Scans(doc + modDBFunctions::kProjectFileName), scans_) << said;
+        }
+        if (c.onDisk) c.onDisk(doc, said);
+    }
+
+    zvtest::TempDir site_, made_;
+    std::string project_, scans_;
+};
+
+// No start page over pages the run could not write; no document in the
+// document's place, nor a work file beside it.
+void NoSiteLeft(const std::string& doc, const std::string& said) {
+    EXPECT_FALSE(fs::exists(doc + "HTML/default.htm")) << said;
+}
+void NoDocumentLeft(const std::string& doc, const std::string& said) {
+    if (!fs::exists(doc + "Word")) return;
+    EXPECT_TRUE(Listing(doc + "Word").empty()) << ::testing::PrintToString(Listing(doc + "Word")) << said;
+}
+
+TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
+    const char* const kNoProject = "No project was made; nothing of it was left in the documentation folder.";
+    const EndState cases[] = {
+        {"a new project into a full disk, before any step",
+         RunKind::NewProject,
+         Trouble::FullDisk,
+         0,
+         1,
+         {"message: 61 - The project could not be created: the disk that holds \"{doc}\" is full. Nothing of "
+          "it "
+          "was left in the documentation folder.",
+          "end text: The project was not created. The project could not be created: the disk that holds "
+          "\"{doc}\" is full. No project was made;"},
+         {"The scan was stopped", "No space left on device"},
+         NoProjectLeft},
+        {"a new project onto a disk that fills in its scan",
+         RunKind::NewProject,
+         Trouble::FullDisk,
+         -32768,
+         1,
+         {"end text: The project was not created. The scan was stopped: the disk that holds \"{doc}\" is "
+          "full. ",
+          kNoProject},
+         {"file-size limit"},
+         NoProjectLeft},
+        {"a new project under a file-size limit",
+         RunKind::NewProject,
+         Trouble::FileSizeLimit,
+         -8192,
+         1,
+         {"end text: The project was not created. The scan was stopped: the file-size limit of this process "
+          "(ulimit -f) stopped a write to \"{doc}\". ",
+          kNoProject},
+         {"is full", "Make room"},
+         NoProjectLeft},
+        {"a rescan on a disk that fills",
+         RunKind::Rescan,
+         Trouble::FullDisk,
+         -8192,
+         1,
+         {"end text: The rescan was stopped. The scan was stopped: the disk that holds \"{doc}\" is full. "
+          "Nothing of the new scan was kept; the project is as it was."},
+         {"file-size limit"},
+         nullptr},
+        {"a rescan under a file-size limit",
+         RunKind::Rescan,
+         Trouble::FileSizeLimit,
+         -8192,
+         1,
+         {"end text: The rescan was stopped. The scan was stopped: the file-size limit of this process "
+          "(ulimit -f) stopped a write to \"{doc}\". Nothing of the new scan was kept; the project is as it "
+          "was."},
+         {"is full"},
+         nullptr},
+        {"a website onto a full disk",
+         RunKind::Website,
+         Trouble::FullDisk,
+         -65536,
+         1,
+         {"61 - The documentation could not be written: the disk that holds \"{doc}HTML/\" is full.\n\nThe "
+          "run "
+          "was stopped. Make room on the disk and create the documentation again.",
+          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. Make room on "
+          "the disk and create the documentation again."},
+         {"file-size limit"},
+         NoSiteLeft},
+        {"a website under a file-size limit",
+         RunKind::Website,
+         Trouble::FileSizeLimit,
+         1000,
+         1,
+         {"27 - The documentation could not be written: the file-size limit of this process (ulimit -f) "
+          "stopped a write to \"{doc}HTML/\".\n\nThe run was stopped. Raise the file-size limit and create "
+          "the "
+          "documentation again.",
+          "end text: The documentation was stopped: the file-size limit of this process (ulimit -f) stopped "
+          "a "
+          "write to \"{doc}HTML/\". Raise the file-size limit and create the documentation again."},
+         {"is full", "Make room", "No space left on device"},
+         NoSiteLeft},
+        {"a Word document onto a full disk",
+         RunKind::Word,
+         Trouble::FullDisk,
+         -8192,
+         1,
+         {"message: 61 - The document could not be written: the disk that holds \"{doc}Word/\" is full. Make "
+          "room on the disk and create the document again.",
+          "end text: The documentation could not be created: the disk that holds \"{doc}Word/\" is full."},
+         {"file-size limit"},
+         NoDocumentLeft},
+        {"a Word document under a file-size limit",
+         RunKind::Word,
+         Trouble::FileSizeLimit,
+         2048,
+         1,
+         {"message: 27 - The document could not be written: the file-size limit of this process (ulimit -f) "
+          "stopped a write to \"{doc}Word/\". Raise the file-size limit and create the document again.",
+          "end text: The documentation could not be created: the file-size limit of this process (ulimit -f) "
+          "stopped a write to \"{doc}Word/\"."},
+         {"is full", "Make room", "No space left on device"},
+         NoDocumentLeft},
+        {"a new project whose fresh file the system will not lock",
+         RunKind::NewProject,
+         Trouble::LockFails,
+         2,
+         1,
+         {"message: The new project file '{doc}Qmark.qmk.new-",
+          "' cannot be locked (No locks available), so the project was not created.",
+          "end text: The project was not created. No project was made; nothing of it was left in the "
+          "documentation folder.",
+          "scanbench: the run failed; the message above says why"},
+         {"so the project is not opened here", "error log"},
+         NoProjectLeft},
+        {"a new project whose settings store the system will not lock",
+         RunKind::NewProject,
+         Trouble::LockFails,
+         3,
+         1,
+         {"message: The project \"scanbench\" could not be recorded in the program's settings, so it was not "
+          "created. Nothing of it was left in the documentation folder; create the project again once the "
+          "settings can be saved.",
+          "end text: The project was not created. No project was made; nothing of it was left in the "
+          "documentation folder.",
+          "scanbench: the run failed (see the error log \""},
+         {"so the project is not opened here", "Nothing was written"},
+         NoProjectLeft},
+        {"an empty site documented as a website",
+         RunKind::Website,
+         Trouble::None,
+         0,
+         0,
+         {"end text: The documentation has now been generated."},
+         {"error log", "message: "},
+         [](const std::string& doc, const std::string& said) {
+             EXPECT_TRUE(fs::exists(doc + "HTML/default.htm")) << said;
+         }},
+        {"an empty site documented as a Word document",
+         RunKind::Word,
+         Trouble::None,
+         0,
+         1,
+         {"end text: Nothing was documented: the scan holds no folder or file below the site's root folder, "
+          "so "
+          "no document was written.",
+          "document: none was written"},
+         {"error log", "Documentation.docx"},
+         [](const std::string& doc, const std::string& said) {
+             EXPECT_FALSE(fs::exists(doc + "Word/Documentation.docx")) << said;
+         }},
+    };
+    const auto size = static_cast<long>(fs::file_size(project_));
+    zvtest::TempDir emptyDir;
+    const auto emptyProject =
+        static_cast<long>(fs::file_size(modDBFunctions::CreateProjectDatabase(emptyDir.Path())));
+    std::string skipped;
+    for (const EndState& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long base = c.run == RunKind::NewProject ? emptyProject : size;
+        const long room = c.room < 0 ? base - c.room : c.room;
+        zvtest::TempDir place;
+        const std::string doc = place.Path();
+        switch (c.trouble) {
+            case Trouble::FullDisk: {
+                const std::string why =
+                    zvtest::OnSmallFilesystem(doc, static_cast<std::size_t>(room), [&] { Check(c, doc); });
+                if (!why.empty()) skipped = why;
+                break;
+            }
+            case Trouble::FileSizeLimit:
+                Check(c, doc, {ZV_PRLIMIT, "--fsize=" + std::to_string(room)});
+                break;
+            case Trouble::LockFails: {
+                zvtest::ScopedEnv preload("LD_PRELOAD", ZV_FLOCK_FAIL);
+                const std::string from = std::to_string(room);
+                zvtest::ScopedEnv failFrom("ZV_FLOCK_FAIL_FROM", from.c_str());
+                Check(c, doc);
+                break;
+            }
+            case Trouble::None:
+                Check(c, doc);
+                break;
+        }
+    }
+    if (!skipped.empty()) std::printf("[   NOTE   ] the full disks were not tried: %s\n", skipped.c_str());
 }
 
 }  // namespace

@@ -472,11 +472,12 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     EXPECT_EQ(count(), 2);
 }
 
-// A write that finds no room is a full disk by its number, whichever way
-// SQLite meets it: the database's own page limit (SQLITE_FULL), the
-// process's file-size limit (an I/O error of EFBIG) and a file system that
-// is full (ENOSPC), each run where it cannot touch the test's own process.
-TEST(DbConnection, AWriteThatFindsNoRoomIsAFullDisk) {
+// A write that finds no room is told by what stopped it, whichever way
+// SQLite meets it: the database's own page limit (SQLITE_FULL) and a file
+// system that is full (ENOSPC) as a full disk, the process's file-size
+// limit (an I/O error of EFBIG) as that limit, in the system's words; each
+// run where it cannot touch the test's own process.
+TEST(DbConnection, AWriteThatFindsNoRoomIsToldByWhatStoppedIt) {
     zvtest::TempDir dir;
     // The number of the failed insert of 200 KB into the database `path`,
     // with `before` done on the connection first.
@@ -496,7 +497,17 @@ TEST(DbConnection, AWriteThatFindsNoRoomIsAFullDisk) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16384, 16384};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(insertBig(limited, nullptr) == zv::err::kNotEnoughSpace ? 0 : 1);
+        Connection c;
+        c.OpenFile(limited);
+        try {
+            c.Execute("INSERT INTO Items (Note) VALUES (?)", {std::string(200000, 'x')});
+        } catch (const zv::Error& e) {
+            ::_exit(e.Number() == zv::err::kFileSizeLimit && zv::IsDiskFull(e) &&
+                            e.Description().find(std::strerror(EFBIG)) != std::string::npos
+                        ? 0
+                        : 1);
+        }
+        ::_exit(2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

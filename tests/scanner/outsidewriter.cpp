@@ -2,19 +2,32 @@
 // on the database file named by its argument. For each line on its standard
 // input it tries to begin a write without waiting (BEGIN IMMEDIATE) and
 // answers "busy" when the file's locks keep it out, or "in" when it got in
-// (and rolls back at once).
+// (and rolls back at once). Given "--die-mid-write" after the file, it
+// instead changes rows and ends without committing, as a writer killed
+// mid-write does: its journal is left beside the file (a hot journal).
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "--die-mid-write")) return 2;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::printf("cannot open %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 3) {
+        sqlite3_busy_timeout(db, 5000);
+        const int rc = sqlite3_exec(db,
+                                    "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE FileStructure SET "
+                                    "ShortDescription=hex(randomblob(3000))",
+                                    nullptr, nullptr, nullptr);
+        std::printf("%s\n", rc == SQLITE_OK ? "died" : sqlite3_errmsg(db));
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     sqlite3_busy_timeout(db, 0);
     for (std::string line; std::getline(std::cin, line);) {

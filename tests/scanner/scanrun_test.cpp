@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -625,9 +627,12 @@ TEST_F(ScanRunTest, AFullDiskAtAnyPointOfARescanLosesNothing) {
         EXPECT_EQ(Dump(), before) << room;
     }
     EXPECT_GT(failed, 3);  // failing in the walk, the file pass and the carry-over at least
-    // The write refused for want of room, in the words of a full disk.
-    EXPECT_NE(Log().find("database or disk is full"), std::string::npos);
+    // The write refused by the file-size limit, in the system's words for
+    // it (not SQLite's bare I/O error, nor a full disk the disk is not).
+    EXPECT_NE(Log().find(": 27 - "), std::string::npos);
+    EXPECT_NE(Log().find(std::strerror(EFBIG)), std::string::npos);
     EXPECT_EQ(Log().find("disk I/O error"), std::string::npos);
+    EXPECT_EQ(Log().find("database or disk is full"), std::string::npos);
     // A rescan with room enough carries every text; the partial scans are gone.
     ASSERT_TRUE(Rescan()) << Log();
     ExpectEveryText(project_.SiteID(), "after a full disk");
@@ -641,13 +646,22 @@ std::vector<std::string> Entries(const std::string& folder) {
     return out;
 }
 
-// A new project on a disk that fills, wherever it fills (at once, or once
-// the empty project is written): one box names the full disk, the dialog
-// ends saying no project was made and why, and nothing is left behind.
+// A new project on a disk that fills, wherever it fills (at once, before
+// its first step is done, or once the empty project is written and the
+// scan runs): one box names the full disk, the dialog ends saying no
+// project was made and why, in the words of the step that stopped (no scan
+// is said stopped that never ran), and nothing is left behind.
 TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
     zvtest::TempDir empty;
     const auto emptyProject = fs::file_size(modDBFunctions::CreateProjectDatabase(empty.Path()));
-    for (const std::size_t room : {std::size_t(0), std::size_t(emptyProject + 8192)}) {
+    struct Case {
+        std::size_t room;
+        const char* stopped;  // the dialog's last line begins so
+        bool bFirstStepDone;
+    } const cases[] = {{0, "The project could not be created: ", false},
+                       {emptyProject + 8192, "The scan was stopped: ", true}};
+    for (const Case& c : cases) {
+        const std::size_t room = c.room;
         SCOPED_TRACE(room);
         zvtest::TempDir mount;
         const std::string folder = mount.Path();
@@ -660,8 +674,10 @@ TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
             EXPECT_EQ(descr,
-                      "The scan was stopped: " + full +
+                      c.stopped + full +
                           ". No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "end 0"),
+                      c.bFirstStepDone ? 1 : 0);
             EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
             EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
         });

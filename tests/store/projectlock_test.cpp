@@ -29,6 +29,34 @@ std::string HolderProgram() {
     return zv::ProgramFolder() + "zvstore_lock_holder";
 }
 
+#ifdef ZV_FLOCK_PROGRAM
+// A program that is not this one, holding the project file's lock (flock(1)
+// here), is named as what it is, by its own name, not as a window or run of
+// this program.
+TEST(ProjectLock, AnotherProgramHoldingTheProjectIsNamedByItsOwnName) {
+    zvtest::TempDir dir;
+    const std::string project = dir.Write("Qmark.qmk", "not ours to read");
+    zvtest::ChildProcess holder({ZV_FLOCK_PROGRAM, "--exclusive", project, "cat"});
+    // Taken (and let go at once) until flock(1) has it.
+    ProjectLock refused;
+    for (int i = 0; i < 1000 && refused.GetStatus() != ProjectLock::Status::InUse; ++i) {
+        refused = ProjectLock::Take(project);
+        if (refused.GetStatus() == ProjectLock::Status::InUse) break;
+        refused.Release();
+        ::usleep(10000);
+    }
+    ASSERT_EQ(refused.GetStatus(), ProjectLock::Status::InUse) << refused.Problem();
+    EXPECT_EQ(refused.Holder(), holder.Pid());
+    EXPECT_EQ(refused.Problem(), "The project '" + project + "' is open in another program (flock, process " +
+                                     std::to_string(holder.Pid()) +
+                                     "). Only one program at a time can work on a project, so it is not "
+                                     "opened here; close it there first.");
+    holder.CloseInput();
+    EXPECT_EQ(holder.ExitCode(), 0);
+    EXPECT_TRUE(ProjectLock::Take(project).Held());
+}
+#endif
+
 TEST(ProjectLock, OneHolderAtATimeWhateverThePathAndFreeOnceItsProcessDies) {
     zvtest::TempDir dir;
     const std::string project = dir.Mkdir("docs") + "Qmark.qmk";
@@ -278,7 +306,8 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
                                   std::to_string(first.Pid()) +
                                   "). Only one program at a time can work on a project, so it is not opened "
                                   "here; close it there first.");
-    EXPECT_TRUE(fs::exists(ProjectLock::LockFileOf(second))) << "left as a refused project leaves it";
+    EXPECT_FALSE(fs::exists(ProjectLock::LockFileOf(second)))
+        << "the lock file made for a project that was not made goes with it";
 
     ProjectLock none = ProjectLock::Take(dir.Mkdir("none") + "Qmark.qmk");
     ASSERT_TRUE(none.Held());
@@ -287,7 +316,8 @@ TEST(ProjectLock, ANewProjectsFileIsHeldFromTheMomentItIsMade) {
     EXPECT_EQ(none.Problem(),
               "The new project file '" + dir.Path() +
                   "none/Qmark.qmk.new-1' cannot be locked (No such file or directory), so the "
-                  "project is not opened here.");
+                  "project was not created.");
+    EXPECT_FALSE(fs::exists(ProjectLock::LockFileOf(dir.Path() + "none/Qmark.qmk")));
 }
 
 // A process that holds a project whose file was then replaced (a copy moved

@@ -29,6 +29,7 @@
 #include "app/website/website.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
@@ -814,6 +815,50 @@ TEST_F(WebsiteRun, AFullDiskStopsTheRunWithOneBoxAndNoFinishedState) {
         });
         if (!why.empty()) GTEST_SKIP() << why;
     }
+}
+
+// An outside SQLite writer that dies mid-write while the pages are
+// rendered leaves its journal beside the project (a hot journal): the
+// renderers' connections, which only read, play it back and read on, and
+// no page fails ("attempt to write a readonly database" failed them).
+TEST_F(WebsiteRun, AJournalLeftByAWriterThatDiedMidWriteFailsNoPage) {
+    class ReadingRenderer : public FakeRenderer {
+    public:
+        std::string project;
+        std::string died;
+        bool RenderPage(db::Connection& cn, const website::PageRequest& r, website::RenderedPage& page,
+                        std::string& error) override {
+            std::call_once(once_, [&] {
+                zvtest::ChildProcess writer({ZV_OUTSIDE_WRITER, project, "--die-mid-write"});
+                died = writer.ReadLine();
+            });
+            try {
+                cn.OpenRecordset("SELECT Count(*) FROM FileStructure");
+            } catch (const std::exception& e) {
+                error = e.what();
+                return false;
+            }
+            return FakeRenderer::RenderPage(cn, r, page, error);
+        }
+
+    private:
+        std::once_flag once_;
+    } reading;
+    reading.project = project_.DatabasePath();
+    cn_.Close();
+    db::Connection cn;
+    project_.Open(cn);
+    website::RunOptions o;
+    o.nThreads = 2;
+    o.pRenderer = &reading;
+    o.sTemplatesDir = templates_.Path();
+    zvtest::RecordingProgress p;
+    const website::RunResult r = website::DocumentSite(cn, siteId_, doc_, p, o);
+    EXPECT_EQ(reading.died, "died");
+    EXPECT_EQ(r.nErrors, 0) << ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_TRUE(r.bWrote);
+    EXPECT_TRUE(boxes_.messages.empty()) << boxes_.messages[0].text;
+    EXPECT_FALSE(fs::exists(project_.DatabasePath() + "-journal")) << "played back";
 }
 
 // One cause that fails the pages of every step (here every render) is told

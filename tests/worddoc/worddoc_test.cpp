@@ -20,7 +20,6 @@
 #include "app/store/errorlog.h"
 #include "platform/core/sitefile.h"
 #include "platform/core/systemerror.h"
-#include "tests/support/childprocess.h"
 #include "tests/support/smallfilesystem.h"
 #include "tests/worddoc/wordfixture.h"
 
@@ -888,40 +887,6 @@ TEST_F(WordDoc, AFolderThatCannotBeWrittenIsToldInWords) {
     if (!why.empty()) GTEST_SKIP() << why;
 }
 
-#if defined(ZV_PRLIMIT) && defined(ZV_DOCBENCH)
-// A run under a file-size limit (ulimit -f) goes on to its end and says what
-// a full disk says; the process is not killed, and the last complete
-// document stays as it was.
-TEST_F(WordDoc, ARunUnderAFileSizeLimitEndsWithTheFullDiskMessage) {
-    for (int i = 0; i < 60; ++i) Row(100 + i, 1, false, 1, "f" + std::to_string(i) + ".txt", "TXT", "", 10);
-    ASSERT_EQ(Document().outcome, worddoc::Outcome::Created);
-    const std::string complete = zvtest::ReadFile(DocFile());
-    cn.Close();
-    zvtest::ChildProcess run(
-        {ZV_PRLIMIT, "--fsize=" + std::to_string(complete.size() / 2), ZV_DOCBENCH, docFolder});
-    const std::string said = run.ReadAll();
-    EXPECT_EQ(run.ExitCode(), 1) << said;
-    // The end text and the one box say the disk is full, in words; the log
-    // keeps the system's.
-    const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
-    EXPECT_NE(said.find("end text: The documentation could not be created: " + full + ".\n"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(zvtest::Occurrences(said, "message: "), 1u) << said;
-    EXPECT_NE(said.find("message: 61 - The document could not be written: " + full + "."), std::string::npos)
-        << said;
-    // The run's log: the one the tests' programs write in $ZV_LOG_DIR.
-    std::string log;
-    for (const auto& e : std::filesystem::directory_iterator(std::getenv("ZV_LOG_DIR")))
-        if (e.path().extension() == ".ERR") log += zvtest::ReadFile(e.path().string());
-    EXPECT_NE(log.find(": 61 - Path/File access error: "), std::string::npos) << log;
-    EXPECT_NE(log.find(zv::SystemErrorText(ENOSPC)), std::string::npos) << log;
-    EXPECT_EQ(said.find(std::strerror(EFBIG)), std::string::npos) << said;
-    EXPECT_EQ(log.find(std::strerror(EFBIG)), std::string::npos) << log;
-    EXPECT_EQ(zvtest::ReadFile(DocFile()), complete);
-}
-#endif
-
 // A whole 24-bit BMP picture of w by h pixels.
 std::string Bmp(int w, int h) {
     auto le = [](std::string& s, unsigned long v, int n) {
@@ -967,12 +932,14 @@ struct WordRoom : zvtest::WordProject {
                 "<p>" + text(12) + "</p>", "<p>" + text(30) + "</p><p><b>" + text(8) + "</b></p>");
     }
     // A run's result for a child process's exit code: 0 when it ended with
-    // `want` and, for a failure, told in one box that the disk of its folder
-    // is full, the error log naming the temporary file it could not write.
+    // `want` and, for a failure, told in one box that the file-size limit
+    // stopped a write to its folder, the error log naming the temporary file
+    // it could not write.
     int Check(const worddoc::RunResult& r, worddoc::Outcome want) {
         if (r.outcome != want) return 1;
         if (want != worddoc::Outcome::Failed) return 0;
-        const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
+        const std::string full =
+            "the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder + "Word/\"";
         const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
         if (messages_.messages.size() == 1 && messages_.messages[0].text.find(full) != std::string::npos &&
             r.sEndText.find(full) != std::string::npos &&

@@ -81,7 +81,7 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
         if (std::rename(from.c_str(), to.c_str()) == 0) return;
         e = errno;
     }
-    throw zv::Error(zv::IsNoRoom(e) ? zv::err::kDiskFull : zv::err::kPermissionDenied,
+    throw zv::Error(zv::IsNoRoom(e) ? zv::NoRoomNumber(e) : zv::err::kPermissionDenied,
                     "Cannot write '" + to + "': " + zv::SystemErrorText(e) + ".");
 }
 
@@ -136,7 +136,7 @@ void ReviseIndexes(db::Connection& cn) {
 std::string NewProjectFailedText(const std::string& folder, const std::exception& e) {
     std::string why;
     if (zv::IsDiskFull(e)) {
-        why = modGenerel::DiskFullWords(folder);
+        why = modGenerel::NoRoomWords(folder, zv::ErrorNumber(e));
     } else if (::access(folder.c_str(), W_OK) != 0) {
         why = "the documentation folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) +
               ")";
@@ -238,9 +238,8 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
         if (ec == std::errc::file_exists)
             throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
         const bool noRoom = ec.category() == std::generic_category() && zv::IsNoRoom(ec.value());
-        throw zv::Error(noRoom ? zv::err::kDiskFull : zv::err::kPermissionDenied,
-                        "Cannot write '" + sTargetPath +
-                            "': " + (noRoom ? zv::SystemErrorText(ec.value()) : ec.message()) + ".");
+        throw zv::Error(noRoom ? zv::NoRoomNumber(ec.value()) : zv::err::kPermissionDenied,
+                        "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
     }
     // The copy takes the template's mode; an installed template may be
     // read-only, the project made from it must not be.
@@ -382,8 +381,8 @@ bool CommitNewProjectFile(const std::string& sProjectName, const std::string& sD
             modMain::LogErrorOnly(kModule, "PopulateDefaultDatabase", zv::ErrorNumber(e), zv::ErrorDescription(e));
             zv::ShowMessage("The project \"" + sProjectName +
                                 "\" could not be recorded in the program's settings, so it was not created. "
-                                "Nothing was written in the documentation folder; create the project again once "
-                                "the settings can be saved.",
+                                "Nothing of it was left in the documentation folder; create the project again "
+                                "once the settings can be saved.",
                             zv::MsgIcon::Information);
         } else {
             modMain::LogError(kModule, "PopulateDefaultDatabase", e,

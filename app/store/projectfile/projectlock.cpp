@@ -11,8 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#include "app/store/errorlog.h"
 #include "app/store/projectfile/kernellocks.h"
 #include "platform/core/messages.h"
+#include "platform/core/programfolder.h"
 #include "platform/core/sitefile.h"
 
 namespace store {
@@ -104,10 +106,53 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string InUseText(const std::string& sProjectFile, long holder) {
-    const std::string who =
-        holder > 0 ? "another Zorvik Quillmark window or run (process " + std::to_string(holder) + ")"
-                   : std::string("another program");
+// Whether the lock file at `path` names process `pid` as its holder.
+bool NamedInLockFile(const std::string& path, long pid) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool named = WrittenHolder(fd) == pid;
+    ::close(fd);
+    return named;
+}
+
+// The file a link in /proc leads to, or "".
+std::string LinkTarget(const std::string& link) {
+    char buf[4096];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// The holder of a project, in words. A window or run of this program
+// writes itself into the lock file once it holds the lock, and runs one of
+// the executables in the program's folder (the file may not name it yet);
+// any other process is another program, named by its own name as the
+// system knows it.
+std::string HolderWords(long pid, const std::string& sLockFile) {
+    if (pid <= 0) return "another program";
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string exe = LinkTarget(proc + "/exe");
+    const std::string ours = zv::ProgramFolder();
+    if (pid == ::getpid() || NamedInLockFile(sLockFile, pid) ||
+        (!exe.empty() && !ours.empty() && exe.compare(0, ours.size(), ours) == 0 &&
+         exe.find('/', ours.size()) == std::string::npos))
+        return "another Zorvik Quillmark window or run (process " + std::to_string(pid) + ")";
+    std::string name;
+    if (const int fd = ::open((proc + "/comm").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (n > 0) name.assign(buf, static_cast<size_t>(n));
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    }
+    // Any name a program gives itself, written so that it cannot disguise
+    // the words around it.
+    name = modMain::EscapeControls(name);
+    return "another program (" + (name.empty() ? std::string() : name + ", ") + "process " +
+           std::to_string(pid) + ")";
+}
+
+std::string InUseText(const std::string& sProjectFile, const std::string& sLockFile, long holder) {
+    const std::string who = HolderWords(holder, sLockFile);
     return "The project " + Quoted(sProjectFile) + " is open in " + who +
            ". Only one program at a time can work on a project, so it is not opened here; close it there "
            "first.";
@@ -115,9 +160,11 @@ std::string InUseText(const std::string& sProjectFile, long holder) {
 
 // A lock the system would not give for a reason of its own (no locks left,
 // a file system without them): not a holder.
-std::string CannotLockText(const std::string& what, int error) {
-    return what + " cannot be locked (" + std::strerror(error) + "), so the project is not opened here.";
+std::string CannotLockText(const std::string& what, int error,
+                           const char* so = "so the project is not opened here") {
+    return what + " cannot be locked (" + std::strerror(error) + "), " + so + ".";
 }
+constexpr const char* kNotCreated = "so the project was not created";
 
 // Tries once to lock the open file fd: 0 when locked, else the errno.
 int LockNow(int fd) {
@@ -284,6 +331,7 @@ bool ProjectLock::LetGoOfAForeignLockFile() {
 
 bool ProjectLock::Refuse(Status status, std::string why) {
     const long holder = lHolder_;
+    if (withdrawOnRefusal_ && fd_ >= 0 && madeLockFile_) ::unlink(sLockFile_.c_str());
     Release();
     lHolder_ = holder;
     status_ = status;
@@ -294,15 +342,24 @@ bool ProjectLock::Refuse(Status status, std::string why) {
 bool ProjectLock::CoverMadeFile(const std::string& sMadeFile) {
     if (!MayOpen()) return false;
     if (fileFd_ >= 0 && Guards(sMadeFile)) return true;
+    // Refused, the new project is not made: the lock file this take made
+    // for it goes too, while still locked, as Withdraw removes it.
+    withdrawOnRefusal_ = true;
+    const bool covered = CoverMade(sMadeFile);
+    withdrawOnRefusal_ = false;
+    return covered;
+}
+
+bool ProjectLock::CoverMade(const std::string& sMadeFile) {
     const std::string what = "The new project file " + Quoted(sMadeFile);
     const int fd = ::open(sMadeFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int e = fd < 0 ? errno : EINVAL;
         if (fd >= 0) ::close(fd);
-        return Refuse(Status::Failed, CannotLockText(what, e));
+        return Refuse(Status::Failed, CannotLockText(what, e, kNotCreated));
     }
-    if (!LockOrRefuse(fd, what)) return false;
+    if (!LockOrRefuse(fd, what, kNotCreated)) return false;
     // The file held until now was the one the new project replaces (a
     // project whose first run never ended, removed from its path): the new
     // file is the project now.
@@ -343,15 +400,16 @@ ProjectLock::Cover ProjectLock::CoverNow() {
     return Cover::Done;
 }
 
-bool ProjectLock::LockOrRefuse(int fd, const std::string& what) {
+bool ProjectLock::LockOrRefuse(int fd, const std::string& what, const char* so) {
     const int e = LockNow(fd);
     if (e == 0) return true;
     // The holder is asked for while fd is open: the kernel lists it by the
     // file's device and inode.
     if (e == EWOULDBLOCK) lHolder_ = FindHolder(fd);
     ::close(fd);
-    return e == EWOULDBLOCK ? Refuse(Status::InUse, InUseText(sProjectFile_, lHolder_))
-                            : Refuse(Status::Failed, CannotLockText(what, e));
+    return e == EWOULDBLOCK ? Refuse(Status::InUse, InUseText(sProjectFile_, sLockFile_, lHolder_))
+                            : Refuse(Status::Failed,
+                                     so ? CannotLockText(what, e, so) : CannotLockText(what, e));
 }
 
 void TellRefusal(const ProjectLock& lock) {

@@ -65,7 +65,7 @@ public:
     // A file held before (a project whose first run never ended, which the
     // new one replaces) is let go once the made file is held. False, with
     // the reason in Problem() and nothing held any more, when the lock
-    // cannot be taken.
+    // cannot be taken; the lock file goes too when this take made it.
     bool CoverMadeFile(const std::string& sMadeFile);
 
     Status GetStatus() const { return status_; }
@@ -119,14 +119,18 @@ private:
     // refuses.
     Cover CoverNow();
     // Locks the open file fd, or closes it and refuses (false): InUse with
-    // the holder named, or Failed with the system's reason for `what`.
-    bool LockOrRefuse(int fd, const std::string& what);
+    // the holder named, or Failed with the system's reason for `what` and
+    // `so`, what follows from it (nullptr: the project is not opened).
+    bool LockOrRefuse(int fd, const std::string& what, const char* so = nullptr);
     // Lets go of everything and says why, keeping the holder; false.
     bool Refuse(Status status, std::string why);
+    // CoverMadeFile's work.
+    bool CoverMade(const std::string& sMadeFile);
 
     int fd_ = -1;      // the lock file; -1 when it is another program's file
     int fileFd_ = -1;  // the project file, when it exists
     bool madeLockFile_ = false;
+    bool withdrawOnRefusal_ = false;  // a refusal removes the lock file this take made
     std::string sLockFile_;
     Status status_ = Status::None;
     long lHolder_ = 0;

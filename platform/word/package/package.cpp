@@ -293,23 +293,16 @@ zip_int64_t ConcatCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
     }
 }
 
-// The zip library's words for a failure, with the system's part told as
-// the program tells it everywhere else.
+// The zip library's words for a failure, the system's own among them.
 std::string ZipReason(zip_error_t* ze) {
-    std::string why = zip_error_strerror(ze);
-    if (zip_error_system_type(ze) == ZIP_ET_SYS) {
-        const int sys = zip_error_code_system(ze);
-        const std::string theirs = std::strerror(sys), ours = zv::SystemErrorText(sys);
-        if (const size_t at = why.rfind(theirs); at != std::string::npos) why.replace(at, theirs.size(), ours);
-    }
-    return why;
+    return zip_error_strerror(ze);
 }
 
 // The error number of a failure the zip library tells: a write that found
-// no room is a full disk.
+// no room is a full disk, or the file-size limit.
 long ZipErrorNumber(zip_error_t* ze) {
     return zip_error_system_type(ze) == ZIP_ET_SYS && zv::IsNoRoom(zip_error_code_system(ze))
-               ? zv::err::kDiskFull
+               ? zv::NoRoomNumber(zip_error_code_system(ze))
                : zv::err::kPathFileAccessError;
 }
 
@@ -466,7 +459,7 @@ void WritePackage(const std::string& path, const PackageParts& parts) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
         Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path,
-             zv::IsNoRoom(err) ? zv::err::kDiskFull : zv::err::kPathFileAccessError);
+             zv::IsNoRoom(err) ? zv::NoRoomNumber(err) : zv::err::kPathFileAccessError);
     }
     ::close(fd);
 }

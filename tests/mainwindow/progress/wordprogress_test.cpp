@@ -2,7 +2,7 @@
 // states, the cancel question (No leaves the run alone, Yes stops it after
 // the row), the refused close while running, OK and the close box at the
 // end, a failing run, and the real run on a small project, also when it
-// cannot write (a file-size limit, as a full disk).
+// cannot write (a file-size limit, told as that limit).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -415,9 +415,10 @@ TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
 }
 
 // A run that cannot write its document (the process's file-size limit, as
-// a full disk fails it) tells the user once: one box from the error log and
-// the end text, not a box for every row or save after it; the document of
-// the last complete run stays as it was.
+// a full disk would fail it) tells the user once, and as the limit it is,
+// not a full disk: one box from the error log and the end text, not a box
+// for every row or save after it; the log keeps the system's words; the
+// document of the last complete run stays as it was.
 TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     std::filesystem::create_directories(docFolder + "Word");
     const std::string last = docFolder + "Word/Documentation.docx";
@@ -440,8 +441,9 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_TRUE(dlg.LaunchDialog());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(dlg.Result().outcome, worddoc::Outcome::Failed);
-    // Said in words: the disk is full, the last document was kept.
-    const std::string full = "the disk that holds \"" + docFolder + "Word/\" is full";
+    // Said in words: the limit stopped a write, the last document was kept.
+    const std::string full =
+        "the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder + "Word/\"";
     EXPECT_EQ(Label(dlg, "lblProgressDescription").text().toStdString(),
               "The documentation could not be created: " + full + ".");
     EXPECT_EQ(Label(dlg, "lbldescr").text().toStdString(),
@@ -449,11 +451,15 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(
         messages_.messages[0].text.rfind(
-            "61 - The document could not be written: " + full + ". The last complete document was kept", 0),
+            "27 - The document could not be written: " + full +
+                ". The last complete document was kept. Raise the file-size limit and create the document "
+                "again.",
+            0),
         0u)
         << messages_.messages[0].text;
-    EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName()).find("No space left on device"),
-              std::string::npos);
+    const std::string log = zvtest::ReadFile(modMain::GetErrorLogFileName());
+    EXPECT_NE(log.find("File too large"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No space left on device"), std::string::npos) << log;
     EXPECT_EQ(zvtest::ReadFile(last), "the last complete document");
 }
 

@@ -576,9 +576,6 @@ struct Document::Impl {
         if (!pPr.empty()) xml += "<w:pPr>" + pPr + "</w:pPr>";
         if (!cell)
             for (int i = 0; i < p.leadingPageBreaks; ++i) flow.NextPage(true);
-        // The reader drops the space above such a heading at the top of its
-        // page (LibreOffice 7.4, measured: its text starts the page's text).
-        if (bBreakBefore) flow.bHardTop = false;
         const int width = cell ? cellWidth : kTextWidth;
         const double size = std::max(m.size, p.maxSize);
         std::vector<double> lineSizes;

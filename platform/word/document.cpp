@@ -668,6 +668,7 @@ struct Document::Impl {
         c.text.clear();
         c.bText = false;
         c.height = 0;
+        c.firstLine = 0;
         cell = &c;
         cellWidth = width;
         sel.Style = wdStyleNormal;

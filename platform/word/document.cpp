@@ -259,8 +259,8 @@ struct Flow {
     // does: the room the line spacing adds below it may run past the foot.
     // A paragraph leaves no line of its own alone at the foot or the top of
     // a page (widow and orphan control). `keepWithNext` is the room that must
-    // follow a one-line paragraph on its page (a heading stays with the line
-    // after it); `extraTwips` is what a picture adds to the first line.
+    // follow the paragraph on its page (a heading stays whole and with the
+    // line after it); `extraTwips` is what a picture adds to the first line.
     // Returns the page of the first line.
     std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
                              int keepWithNext) {
@@ -277,6 +277,11 @@ struct Flow {
         // last line's may run past the foot.
         const int keep = lines >= 2 ? line - slack : keepWithNext > 0 ? keepWithNext : -slack;
         if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
+        // A heading of several lines is kept whole and with the line after
+        // it, as one of one line is.
+        if (y > 0 && keepWithNext > 0 && lines >= 2 &&
+            y + before + first + (lines - 1) * line + keepWithNext > kTextHeight)
+            NextPage();
         // Two lines at least stay on either side of a break: a paragraph of
         // three with room for two goes on whole.
         if (y > 0 && lines == 3 && y + before + first + 2 * line - slack > kTextHeight) NextPage();

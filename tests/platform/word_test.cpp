@@ -688,7 +688,13 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
         int oneLine, twoLines;
         bool lineAfter;
         int page;  // of the heading, as LibreOffice lays the page out
-    } cases[] = {{6, 16, true, 3}, {7, 15, true, 2}, {6, 16, false, 2}};
+        const char* heading = "Here";
+    } cases[] = {{6, 16, true, 3},
+                 {7, 15, true, 2},
+                 {6, 16, false, 2},
+                 // A heading of two lines goes on whole with the line after it.
+                 {7, 15, true, 3, "Here is a heading long enough to wrap onto a second line of its own in the page"},
+                 {8, 14, true, 2, "Here is a heading long enough to wrap onto a second line of its own in the page"}};
     for (const Case& c : cases) {
         word::Document doc(dir.Path());
         word::Selection& sel = doc.Selection();
@@ -702,7 +708,7 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
             }
             sel.TypeParagraph();
         }
-        sel.TypeText("Here");
+        sel.TypeText(c.heading);
         sel.Style = word::wdStyleHeading2;
         sel.TypeParagraph();
         if (c.lineAfter) {
@@ -714,7 +720,7 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
         for (const auto& p :
              zvtest::BodyParagraphs(zvtest::ReadPart(dir.Path() + "foot.docx", "word/document.xml")))
             if (p.style == "TOC2") entry = p.text;
-        EXPECT_EQ(entry, "Here\t" + std::to_string(c.page))
+        EXPECT_EQ(entry, c.heading + ("\t" + std::to_string(c.page)))
             << c.oneLine << " + " << c.twoLines << " " << c.lineAfter;
     }
 }

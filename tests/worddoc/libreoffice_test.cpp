@@ -288,13 +288,22 @@ TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
 // description (a cell of its file's table of procedures, a line a reader
 // never splits from its row, and the description in the procedure's own
 // section) and in procedures' long descriptions; the first body page, whose
-// first heading starts it after the contents; headings with their first
-// lines at the foot of pages over some three hundred pages; the index's
+// first heading starts it after the contents; headings of one line and of
+// two (long page names) with their first lines at the foot of pages over
+// some three hundred pages; the index's
 // heading, before the section break of its columns. Every contents entry as
 // written gives the page the update gives.
 TEST_F(GeneratedSite, PicturesAPageTallInCellsAndDescriptionsLeaveEveryContentsEntryExact) {
     site.Write("tall1.gif", zvtest::WholeGif(20, 2000));
     site.Write("tall2.gif", zvtest::WholeGif(16, 1295));
+    // Pages whose names make headings of two lines, some at a page's foot.
+    for (int i = 0; i < 24; ++i) {
+        std::string page = "<%\n";
+        for (int k = 0; k <= i % 5; ++k) page += "Sub step" + std::to_string(k) + "(a)\nEnd Sub\n";
+        site.Write("a page with a name long enough to make its heading run onto a second line " +
+                       std::to_string(i) + std::string(i % 7, 'x') + ".asp",
+                   page + "%>\n");
+    }
     ASSERT_NO_FATAL_FAILURE(Scan());
     cn.Execute(
         "UPDATE FileProcedures SET ShortDescription='<img src=\"/tall' || (1 + (PKID / 25) % 2) || '.gif\">' "

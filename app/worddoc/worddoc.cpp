@@ -544,6 +544,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // The index of the procedures, then the contents of every heading.
         sel.GoToEnd();
         sel.TypeParagraph();
+        // The index starts a page: its heading cannot be kept with its first
+        // entries across the section break before them, and a reader left it
+        // alone at the foot of a page.
+        sel.InsertBreak(word::wdPageBreak);
         sel.TypeText("Index");
         sel.Style = word::wdStyleHeading1;
         sel.TypeParagraph();

@@ -259,8 +259,8 @@ struct Flow {
     // does: the room the line spacing adds below it may run past the foot.
     // A paragraph leaves no line of its own alone at the foot or the top of
     // a page (widow and orphan control). `keepWithNext` is the room that must
-    // follow a one-line paragraph on its page (a heading stays with the line
-    // after it); `extraTwips` is what a picture adds to the first line.
+    // follow the paragraph on its page (a heading stays whole and with the
+    // line after it); `extraTwips` is what a picture adds to the first line.
     // Returns the page of the first line.
     std::uint32_t PlaceLines(int before, int lines, double size, int extraTwips, int after,
                              int keepWithNext) {
@@ -277,6 +277,11 @@ struct Flow {
         // last line's may run past the foot.
         const int keep = lines >= 2 ? line - slack : keepWithNext > 0 ? keepWithNext : -slack;
         if (y > 0 && y + before + first + keep > kTextHeight) NextPage();
+        // A heading of several lines is kept whole and with the line after
+        // it, as one of one line is.
+        if (y > 0 && keepWithNext > 0 && lines >= 2 &&
+            y + before + first + (lines - 1) * line + keepWithNext > kTextHeight)
+            NextPage();
         // Two lines at least stay on either side of a break: a paragraph of
         // three with room for two goes on whole.
         if (y > 0 && lines == 3 && y + before + first + 2 * line - slack > kTextHeight) NextPage();
@@ -312,15 +317,17 @@ struct Flow {
     // On a page the row goes on to, the table first repeats `repeat` twips
     // (its header row and top border). A row of two lines or less that does
     // not fit goes to the next page whole; a taller one is split between
-    // lines, as a reader splits it: what fits stays.
-    std::uint32_t PlaceRow(int height, int keep, int repeat) {
+    // lines, as a reader splits it: what fits stays. `least` is what of the
+    // row must stay on the page where it is split: a line is never split,
+    // and a line that holds a picture is as tall as the picture.
+    std::uint32_t PlaceRow(int height, int keep, int repeat, int least = 0) {
         ++placings;
         lastAfter = 0;
         const int line = TextLineTwips(0);
         rowTop = y;
         if (y > 0 && y + height + keep > kTextHeight) {
             const int room = kTextHeight - y - keep - kCellPadding;
-            if (height < kRowSplitLeast || room < line) {
+            if (height < kRowSplitLeast || room < line || kTextHeight - y - keep < least) {
                 NextPage();
                 y = rowTop = repeat;
             } else {
@@ -475,6 +482,9 @@ struct Table::CellData {
     std::string xml;  // closed paragraphs and tables put in through the selection
     int height = 0;
     std::string marks;                                  // index entry fields
+    // The height of the cell's first line and its padding above: what of the
+    // cell stays on a page where its row is split (0: a line of text).
+    int firstLine = 0;
     std::vector<std::pair<std::string, long>> entries;  // text and bookmark
 };
 
@@ -552,6 +562,17 @@ struct Document::Impl {
         std::string xml = "<w:p>";
         std::string pPr;
         if (m.id) pPr += std::string("<w:pStyle w:val=\"") + m.id + "\"/>";
+        // A heading that starts a page starts it by its own property: its
+        // bookmark, and so its page in the contents, is on that page for
+        // every reader, where a break in the text would leave it on the
+        // page before.
+        static const std::string kPageBreakRun = "<w:r><w:br w:type=\"page\"/></w:r>";
+        const bool bBreakBefore = !cell && level > 0 && p.leadingPageBreaks == 1 &&
+                                  p.runs.compare(0, kPageBreakRun.size(), kPageBreakRun) == 0;
+        if (bBreakBefore) {
+            p.runs.erase(0, kPageBreakRun.size());
+            pPr += "<w:pageBreakBefore/>";
+        }
         pPr += p.pPr;
         // A converted paragraph's own alignment stands before the selection's.
         if (sel.ParagraphFormat.Alignment == wdAlignParagraphCenter &&
@@ -599,6 +620,10 @@ struct Document::Impl {
             // spacings, not both.
             const bool bAfterParagraph =
                 cell->xml.size() >= 6 && cell->xml.compare(cell->xml.size() - 6, 6, "</w:p>") == 0;
+            if (cell->xml.empty())
+                cell->firstLine =
+                    kCellPadding + (lineSizes.empty() ? TextLineTwips(size) : TextLineTwips(lineSizes[0])) +
+                    pictureTwips;
             cell->xml += xml;
             cell->height += height - (bAfterParagraph ? kCellPadding : 0);
         } else {
@@ -648,6 +673,7 @@ struct Document::Impl {
         c.text.clear();
         c.bText = false;
         c.height = 0;
+        c.firstLine = 0;
         cell = &c;
         cellWidth = width;
         sel.Style = wdStyleNormal;
@@ -660,10 +686,11 @@ struct Document::Impl {
         const int colWidth = kTextWidth / t->Columns();
         const auto nRows = static_cast<std::size_t>(t->Rows());
         std::vector<std::vector<std::string>> rows(nRows);
-        std::vector<int> heights(nRows);
+        std::vector<int> heights(nRows), least(nRows);
         bool headerBold = true;
         for (int r = 1; r <= t->Rows(); ++r) {
             int rowHeight = CellLinesHeight(1, 0);
+            int rowLeast = kCellPadding + TextLineTwips(0);
             for (int c = 1; c <= t->Columns(); ++c) {
                 Table::CellData& d = TableAccess::At(*t, r, c);
                 std::string xml;
@@ -679,16 +706,18 @@ struct Document::Impl {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
                     rowHeight = std::max(rowHeight, d.height);
+                    rowLeast = std::max(rowLeast, d.firstLine);
                 }
                 rows[static_cast<std::size_t>(r - 1)].push_back(std::move(xml));
                 if (r == 1 && !d.bold) headerBold = false;
             }
             // A row: its tallest cell and its border.
             heights[static_cast<std::size_t>(r - 1)] = rowHeight + kRowBorder;
+            least[static_cast<std::size_t>(r - 1)] = rowLeast;
         }
         // A bold first row is the header.
         const bool bHeader = headerBold && nRows > 1;
-        const std::vector<RowPlace> places = PlaceTable(heights, bHeader, kTableTopBorder);
+        const std::vector<RowPlace> places = PlaceTable(heights, bHeader, kTableTopBorder, least);
         for (std::size_t r = 0; r < nRows; ++r)
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
@@ -699,13 +728,16 @@ struct Document::Impl {
     // Places the rows of a table, each `heights` high with its border; a
     // header row is repeated at the top of every page the table goes on to
     // (with `topBorder`, what the table's top edge takes there), and never
-    // left alone at the foot of a page. Returns where each row starts.
+    // left alone at the foot of a page. `least` (where given) is what of each
+    // row must stay on a page where it is split. Returns where each row
+    // starts.
     struct RowPlace {
         std::uint32_t page;
         int top;
         std::uint32_t hardBreaks;
     };
-    std::vector<RowPlace> PlaceTable(const std::vector<int>& heights, bool bHeader, int topBorder) {
+    std::vector<RowPlace> PlaceTable(const std::vector<int>& heights, bool bHeader, int topBorder,
+                                     const std::vector<int>& least = {}) {
         std::vector<RowPlace> pages;
         bHeader = bHeader && heights.size() > 1;
         const int repeat = (bHeader ? heights[0] : 0) + topBorder;
@@ -713,11 +745,13 @@ struct Document::Impl {
             const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
             // The header row stays with the next row, or with the first
             // line of one a reader may split: a reader splits a row after
-            // any line of it, as PlaceRow does.
+            // any line of it, as PlaceRow does (a picture is one line).
+            const int rowLeast = r < least.size() ? least[r] : 0;
             const int keep = r > 0 || !bHeader              ? 0
                              : heights[1] < kRowSplitLeast ? heights[1]
-                                                           : kCellPadding + TextLineTwips(0);
-            const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0);
+                                                           : std::max(kCellPadding + TextLineTwips(0),
+                                                                      least.size() > 1 ? least[1] : 0);
+            const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0, rowLeast);
             pages.push_back({page, flow.rowTop, flow.hardBreaks});
         }
         return pages;
@@ -972,6 +1006,7 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
         if (b.bTable) {
             if (p.HasContent()) impl.CloseParagraph(*this);
             if (impl.cell) {
+                if (impl.cell->xml.empty() && !b.rowHeights.empty()) impl.cell->firstLine = b.rowHeights[0];
                 impl.cell->xml += b.xml;
                 impl.cell->height += b.height;
             } else {

@@ -549,7 +549,8 @@ TEST_F(WordModel, ContentsAndIndexAreFieldsWithTheirResults) {
 TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
     zvtest::TempDir dir;
     const std::string small = dir.Write("100.gif", zvtest::WholeGif(100, 100)),
-                      large = dir.Write("300.gif", zvtest::WholeGif(300, 300));
+                      large = dir.Write("300.gif", zvtest::WholeGif(300, 300)),
+                      tall = dir.Write("tall.gif", zvtest::WholeGif(20, 2000));
     using Unit = std::function<void(word::Document&, word::Selection&, int)>;
     auto picture = [](const std::string& path) {
         return [path](word::Document&, word::Selection& sel, int) {
@@ -600,12 +601,34 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
             sel.GoToEnd();
         };
     };
+    // Lines, then a table whose one row holds a picture almost a page tall
+    // alone in a cell (a procedure's short description): the picture's line
+    // is not split from its row, so the table goes on to the next page with
+    // its header, and the text after it to the page after that.
+    auto tallInCell = [tall](word::Document&, word::Selection& sel, int i) {
+        if (i == 0) {
+            for (int k = 0; k < 5; ++k) {
+                sel.TypeText("Line");
+                sel.TypeParagraph();
+            }
+            return;
+        }
+        word::Table& t = HeaderTable(sel, 2, "Procedures:", "Description:");
+        t.Cell(2, 1).SetText("Function ajax");
+        t.Cell(2, 2).Select();
+        EXPECT_TRUE(zvtest::AddPictureFile(sel, tall));
+        sel.GoToEnd();
+        sel.InsertBreak(word::wdLineBreak);
+        sel.TypeText("Remarks: ");
+        sel.TypeParagraph();
+    };
     struct Case {
         const char* name;
         int count;
         Unit unit;
         int page;
     } cases[] = {
+        {"a picture almost a page tall alone in a cell", 2, tallInCell, 4},
         {"pictures of 100 pixels", 30, picture(small), 7},
         {"pictures of 300 pixels", 20, picture(large), 11},
         {"tables of three rows", 60, table("Procedures:", "Sub Getalpha"), 11},
@@ -665,7 +688,13 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
         int oneLine, twoLines;
         bool lineAfter;
         int page;  // of the heading, as LibreOffice lays the page out
-    } cases[] = {{6, 16, true, 3}, {7, 15, true, 2}, {6, 16, false, 2}};
+        const char* heading = "Here";
+    } cases[] = {{6, 16, true, 3},
+                 {7, 15, true, 2},
+                 {6, 16, false, 2},
+                 // A heading of two lines goes on whole with the line after it.
+                 {7, 15, true, 3, "Here is a heading long enough to wrap onto a second line of its own in the page"},
+                 {8, 14, true, 2, "Here is a heading long enough to wrap onto a second line of its own in the page"}};
     for (const Case& c : cases) {
         word::Document doc(dir.Path());
         word::Selection& sel = doc.Selection();
@@ -679,7 +708,7 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
             }
             sel.TypeParagraph();
         }
-        sel.TypeText("Here");
+        sel.TypeText(c.heading);
         sel.Style = word::wdStyleHeading2;
         sel.TypeParagraph();
         if (c.lineAfter) {
@@ -691,7 +720,7 @@ TEST(WordEstimates, AHeadingAtAPagesFootGoesOnWithItsNextLine) {
         for (const auto& p :
              zvtest::BodyParagraphs(zvtest::ReadPart(dir.Path() + "foot.docx", "word/document.xml")))
             if (p.style == "TOC2") entry = p.text;
-        EXPECT_EQ(entry, "Here\t" + std::to_string(c.page))
+        EXPECT_EQ(entry, c.heading + ("\t" + std::to_string(c.page)))
             << c.oneLine << " + " << c.twoLines << " " << c.lineAfter;
     }
 }

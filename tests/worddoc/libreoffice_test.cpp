@@ -283,6 +283,44 @@ TEST_F(GeneratedSite, ReadsRightFromTheFirstContentsLineToTheLastIndexEntry) {
         EXPECT_NE(report.find(name), std::string::npos) << name;
 }
 
+// Where the estimate and the reader break pages apart, every later entry is
+// a page off: pictures almost a page tall alone in a procedure's short
+// description (a cell of its file's table of procedures, a line a reader
+// never splits from its row, and the description in the procedure's own
+// section) and in procedures' long descriptions; the first body page, whose
+// first heading starts it after the contents; headings of one line and of
+// two (long page names) with their first lines at the foot of pages over
+// some three hundred pages; the index's
+// heading, before the section break of its columns. Every contents entry as
+// written gives the page the update gives.
+TEST_F(GeneratedSite, PicturesAPageTallInCellsAndDescriptionsLeaveEveryContentsEntryExact) {
+    site.Write("tall1.gif", zvtest::WholeGif(20, 2000));
+    site.Write("tall2.gif", zvtest::WholeGif(16, 1295));
+    // Pages whose names make headings of two lines, some at a page's foot.
+    for (int i = 0; i < 24; ++i) {
+        std::string page = "<%\n";
+        for (int k = 0; k <= i % 5; ++k) page += "Sub step" + std::to_string(k) + "(a)\nEnd Sub\n";
+        site.Write("a page with a name long enough to make its heading run onto a second line " +
+                       std::to_string(i) + std::string(i % 7, 'x') + ".asp",
+                   page + "%>\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    cn.Execute(
+        "UPDATE FileProcedures SET ShortDescription='<img src=\"/tall' || (1 + (PKID / 25) % 2) || '.gif\">' "
+        "WHERE PKID % 25 = 3");
+    cn.Execute("UPDATE FileProcedures SET Description='<img src=\"/tall.gif\">' WHERE PKID % 60 = 10");
+    ASSERT_GE(cn.OpenRecordset("SELECT COUNT(*) AS n FROM FileProcedures WHERE ShortDescription LIKE '<img%'")["n"]
+                  .LongOrZero(),
+              10);
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
+    std::string report;
+    const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-tallcells", kLayoutCheckHangs, report,
+                               {"--contents-exact=1", "--pictures-whole", "--no-index"});
+    EXPECT_EQ(rc, 0) << report;
+    EXPECT_NE(report.find("contents: "), std::string::npos) << report;
+}
+
 // The same site with two in five of its elements described as the editor
 // writes descriptions: long paragraphs, lists, font sizes and faces,
 // centred and indented blocks, tables of long words, in the sections and in

@@ -79,9 +79,13 @@ TEST_F(WordDoc, SectionsStandInTheTreesOrderByKindBetweenTitleContentsAndIndex) 
         "3:Sub Main",  "2:shop.mdb",   "3:Table: Orders", "3:Table: Empty",  "1:Folder: inc",
         "2:notes.txt", "1:Index"};
     EXPECT_EQ(Headings(paras), expected);  // old.bak (excluded) has no section
-    // The index follows its heading.
+    // The index follows its heading, which starts a page: no reader keeps it
+    // with the entries across the section break of their columns.
     const long index = Find(paras, "Index");
     ASSERT_GT(index, 0);
+    EXPECT_EQ(zvtest::XmlPart(DocumentXml())
+                  .Number("count(//w:p[w:pPr/w:pStyle/@w:val='Heading1'][w:pPr/w:pageBreakBefore][w:r/w:t='Index'])"),
+              1);
     bool indexEntries = false;
     for (size_t i = static_cast<size_t>(index); i < paras.size(); ++i)
         indexEntries |= paras[i].style == "Index1";

@@ -200,8 +200,8 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
     out += "</w:p>";
 }
 
-// A row of fewer lines than four and its padding is never split between
-// pages: it is written to be kept whole.
+// A row lower than half a page is never split between pages: it is written
+// to be kept whole.
 constexpr int kRowSplitLeast = kRowKeptWhole;
 
 // The tallest picture the text of a page holds whole: its line adds the line
@@ -310,8 +310,8 @@ struct Flow {
     // Places a table row `height` twips high, its border included, with
     // `keep` more to follow it on its page; returns the page it starts on.
     // On a page the row goes on to, the table first repeats `repeat` twips
-    // (its header row and top border). A row of three lines or less that does
-    // not fit goes to the next page whole; a taller one is split between
+    // (its header row and top border). A row lower than half a page that
+    // does not fit goes to the next page whole; a taller one is split between
     // lines, as a reader splits it: what fits stays.
     std::uint32_t PlaceRow(int height, int keep, int repeat) {
         ++placings;

@@ -76,11 +76,12 @@ constexpr int kRowBorder = 10;
 constexpr int kCellPadding = 40;
 // A table's top border, above its first row.
 constexpr int kTableTopBorder = 10;
-// A row lower than four lines of text and its padding is kept whole on its
-// page (w:cantSplit): split, it leaves one line of a paragraph alone on one
-// side, and LibreOffice 7.4 does so in one layout and not in the next, so
-// each update of the fields moves it, and what follows it, the other way.
-constexpr int kRowKeptWhole = 2 * kCellPadding + 4 * 253 + kRowBorder;
+// A row lower than half a page's text is kept whole on its page
+// (w:cantSplit): LibreOffice 7.4 splits such a row at a page's foot in one
+// layout and moves it whole (or splits it elsewhere) in the next, so each
+// update of the fields moved it, and the headings after it, the other way.
+// A taller row may be split, or it would leave most of a page empty.
+constexpr int kRowKeptWhole = (kPageHeight - 2 * kMargin) / 2;
 // A row's properties: kept whole when it is lower than kRowKeptWhole, and
 // repeated at the top of each page as a header row; "" for neither.
 std::string RowProperties(int height, bool header);

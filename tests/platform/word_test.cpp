@@ -425,14 +425,16 @@ TEST_F(WordModel, DescriptionTablesRepeatTheirHeaderRow) {
     EXPECT_EQ(part.Number("count(//w:tblHeader)"), 2);
 }
 
-// A row lower than four lines is kept whole on its page, in a description's
-// table as in the document's own: split, it would leave a line alone on one
-// side, which a reader does in one layout and not the next, so the numbers
-// of the contents never came to rest. A taller row may still be split.
-TEST_F(WordModel, RowsLowerThanFourLinesAreKeptWhole) {
-    sel.InsertHtml(
-        "<table border=\"1\"><tr><td>one line</td></tr><tr><td>a<br>b<br>c</td></tr>"
-        "<tr><td>a<br>b<br>c<br>d<br>e</td></tr></table>");
+// A row lower than half a page is kept whole on its page, in a description's
+// table as in the document's own: a reader split such a row in one layout
+// and not in the next, so the numbers of the contents never came to rest. A
+// taller row may still be split.
+TEST_F(WordModel, RowsLowerThanHalfAPageAreKeptWhole) {
+    std::string lines, tall;
+    for (int i = 0; i < 20; ++i) lines += "line " + std::to_string(i) + "<br>";
+    for (int i = 0; i < 30; ++i) tall += "<p>paragraph " + std::to_string(i) + "</p>";
+    sel.InsertHtml("<table border=\"1\"><tr><td>one line</td></tr><tr><td>" + lines + "</td></tr><tr><td>" +
+                   lines + lines + "</td></tr></table>");
     sel.TypeParagraph();
     word::Table& t = sel.AddTable(3, 2);
     t.Cell(1, 1).SetText("Name");
@@ -440,7 +442,7 @@ TEST_F(WordModel, RowsLowerThanFourLinesAreKeptWhole) {
     t.Cell(2, 2).Select();
     sel.InsertHtml("<div>first line</div><div>second line</div><div>third line</div>");
     t.Cell(3, 2).Select();
-    sel.InsertHtml("<p>1</p><p>2</p><p>3</p><p>4</p><p>5</p><p>6</p>");
+    sel.InsertHtml(tall);
     sel.GoToEnd();
     const zvtest::XmlPart part(Saved());
     ASSERT_EQ(part.Number("count(/w:document/w:body/w:tbl)"), 2);

@@ -81,7 +81,7 @@ constexpr int kTableTopBorder = 10;
 // layout and moves it whole (or splits it elsewhere) in the next, so each
 // update of the fields moved it, and the headings after it, the other way.
 // A taller row may be split, or it would leave most of a page empty.
-constexpr int kRowKeptWhole = (kPageHeight - 2 * kMargin) / 2;
+constexpr int kRowKeptWhole = kTextHeight / 2;
 // A row's properties: kept whole when it is lower than kRowKeptWhole, and
 // repeated at the top of each page as a header row; "" for neither.
 std::string RowProperties(int height, bool header);

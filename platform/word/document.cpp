@@ -200,9 +200,9 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
     out += "</w:p>";
 }
 
-// A row of fewer lines than two and its padding is never split between
-// pages.
-constexpr int kRowSplitLeast = 2 * kCellPadding + 2 * 253 + kRowBorder;
+// A row lower than half a page is never split between pages: it is written
+// to be kept whole.
+constexpr int kRowSplitLeast = kRowKeptWhole;
 
 // The tallest picture the text of a page holds whole: its line adds the line
 // spacing's room, and a reader cuts what runs past the page's foot. In a
@@ -315,8 +315,8 @@ struct Flow {
     // Places a table row `height` twips high, its border included, with
     // `keep` more to follow it on its page; returns the page it starts on.
     // On a page the row goes on to, the table first repeats `repeat` twips
-    // (its header row and top border). A row of two lines or less that does
-    // not fit goes to the next page whole; a taller one is split between
+    // (its header row and top border). A row lower than half a page that
+    // does not fit goes to the next page whole; a taller one is split between
     // lines, as a reader splits it: what fits stays. `least` is what of the
     // row must stay on the page where it is split: a line is never split,
     // and a line that holds a picture is as tall as the picture.
@@ -722,7 +722,7 @@ struct Document::Impl {
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
                     AddIndexPage(text, places[r], bookmark);
-        body.Write(TableXml(rows, kTextWidth, bHeader));
+        body.Write(TableXml(rows, heights, kTextWidth, bHeader));
     }
 
     // Places the rows of a table, each `heights` high with its border; a

@@ -594,37 +594,38 @@ private:
         int height = 0;
         std::vector<int> rowHeights;
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            xml += r == 0 && bHeaderRow ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
+            // The row's cells first: its properties follow from its height.
+            std::string cells;
             int rowHeight = 0;
             for (int c = 0; c < columns;) {
                 const std::vector<int>& line = grid[r];
                 const int index = c < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(c)] : -1;
                 if (index < 0) {
-                    xml += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth) +
-                           "\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
+                    cells += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth) +
+                             "\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
                     ++c;
                     continue;
                 }
                 const Placed& p = placed[static_cast<std::size_t>(index)];
                 const bool first = p.row == static_cast<int>(r);
-                xml += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth * p.columns) +
-                       "\" w:type=\"dxa\"/>";
-                if (p.columns > 1) xml += "<w:gridSpan w:val=\"" + std::to_string(p.columns) + "\"/>";
-                if (p.rows > 1) xml += first ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
+                cells += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth * p.columns) +
+                         "\" w:type=\"dxa\"/>";
+                if (p.columns > 1) cells += "<w:gridSpan w:val=\"" + std::to_string(p.columns) + "\"/>";
+                if (p.rows > 1) cells += first ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
                 std::string valign = Lower(Trim(Attribute(p.cell, "valign")));
                 if (valign.empty())
                     valign = Lower(Trim(Attribute(rows[static_cast<std::size_t>(p.row)], "valign")));
                 if (valign == "middle" || valign == "bottom")
-                    xml += std::string("<w:vAlign w:val=\"") + (valign == "middle" ? "center" : "bottom") +
-                           "\"/>";
-                xml += "</w:tcPr>";
-                xml += first ? content[static_cast<std::size_t>(index)] : std::string("<w:p/>");
-                xml += "</w:tc>";
+                    cells += std::string("<w:vAlign w:val=\"") + (valign == "middle" ? "center" : "bottom") +
+                             "\"/>";
+                cells += "</w:tcPr>";
+                cells += first ? content[static_cast<std::size_t>(index)] : std::string("<w:p/>");
+                cells += "</w:tc>";
                 if (first) rowHeight = std::max(rowHeight, heights[static_cast<std::size_t>(index)] / p.rows);
                 c += p.columns;
             }
-            xml += "</w:tr>";
             rowHeights.push_back(std::max(rowHeight, CellLinesHeight(1, 0)) + kRowBorder);
+            xml += "<w:tr>" + RowProperties(rowHeights.back(), r == 0 && bHeaderRow) + cells + "</w:tr>";
             height += rowHeights.back();
         }
         xml += "</w:tbl>";

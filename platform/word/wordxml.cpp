@@ -475,7 +475,16 @@ int CellLinesHeight(const std::vector<double>& lineSizes) {
     return h;
 }
 
-std::string TableXml(const std::vector<std::vector<std::string>>& rows, int width, bool headerRow) {
+std::string RowProperties(int height, bool header) {
+    if (height >= kRowKeptWhole && !header) return {};
+    std::string trPr = "<w:trPr>";
+    if (height < kRowKeptWhole) trPr += "<w:cantSplit/>";
+    if (header) trPr += "<w:tblHeader/>";
+    return trPr + "</w:trPr>";
+}
+
+std::string TableXml(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& heights,
+                     int width, bool headerRow) {
     std::size_t columns = 1;
     for (const auto& r : rows) columns = std::max(columns, r.size());
     const int colWidth = std::max(200, width / static_cast<int>(columns));
@@ -487,8 +496,7 @@ std::string TableXml(const std::vector<std::vector<std::string>>& rows, int widt
     for (std::size_t c = 0; c < columns; ++c) xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
     xml += "</w:tblGrid>";
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        xml += "<w:tr>";
-        if (r == 0 && headerRow) xml += "<w:trPr><w:tblHeader/></w:trPr>";
+        xml += "<w:tr>" + RowProperties(r < heights.size() ? heights[r] : 0, r == 0 && headerRow);
         for (std::size_t c = 0; c < columns; ++c) {
             xml += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(colWidth) + "\" w:type=\"dxa\"/></w:tcPr>";
             const std::string* content = c < rows[r].size() ? &rows[r][c] : nullptr;

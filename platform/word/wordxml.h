@@ -76,6 +76,15 @@ constexpr int kRowBorder = 10;
 constexpr int kCellPadding = 40;
 // A table's top border, above its first row.
 constexpr int kTableTopBorder = 10;
+// A row lower than half a page's text is kept whole on its page
+// (w:cantSplit): LibreOffice 7.4 splits such a row at a page's foot in one
+// layout and moves it whole (or splits it elsewhere) in the next, so each
+// update of the fields moved it, and the headings after it, the other way.
+// A taller row may be split, or it would leave most of a page empty.
+constexpr int kRowKeptWhole = kTextHeight / 2;
+// A row's properties: kept whole when it is lower than kRowKeptWhole, and
+// repeated at the top of each page as a header row; "" for neither.
+std::string RowProperties(int height, bool header);
 // The families a reader lays text out in, by their widths: Arial's (and the
 // fonts metric-compatible with it), Times New Roman's, a fixed pitch, and the
 // wide sans serif a reader puts in place of faces it lacks (Verdana, Tahoma).
@@ -133,7 +142,9 @@ std::vector<Block> HtmlToBlocks(std::string_view html, int width, const RunForma
                                 const PictureHook* pictures = nullptr);
 
 // A table's XML from its cells' content (each a sequence of paragraphs and
-// tables ending in a paragraph), row by row.
-std::string TableXml(const std::vector<std::vector<std::string>>& rows, int width, bool headerRow);
+// tables ending in a paragraph), row by row, with each row's height as
+// estimated (its border included).
+std::string TableXml(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& heights,
+                     int width, bool headerRow);
 
 }  // namespace word::detail

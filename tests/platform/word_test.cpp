@@ -425,6 +425,35 @@ TEST_F(WordModel, DescriptionTablesRepeatTheirHeaderRow) {
     EXPECT_EQ(part.Number("count(//w:tblHeader)"), 2);
 }
 
+// A row lower than half a page is kept whole on its page, in a description's
+// table as in the document's own: a reader split such a row in one layout
+// and not in the next, so the numbers of the contents never came to rest. A
+// taller row may still be split.
+TEST_F(WordModel, RowsLowerThanHalfAPageAreKeptWhole) {
+    std::string lines, tall;
+    for (int i = 0; i < 20; ++i) lines += "line " + std::to_string(i) + "<br>";
+    for (int i = 0; i < 30; ++i) tall += "<p>paragraph " + std::to_string(i) + "</p>";
+    sel.InsertHtml("<table border=\"1\"><tr><td>one line</td></tr><tr><td>" + lines + "</td></tr><tr><td>" +
+                   lines + lines + "</td></tr></table>");
+    sel.TypeParagraph();
+    word::Table& t = sel.AddTable(3, 2);
+    t.Cell(1, 1).SetText("Name");
+    t.Cell(2, 1).SetText("Short");
+    t.Cell(2, 2).Select();
+    sel.InsertHtml("<div>first line</div><div>second line</div><div>third line</div>");
+    t.Cell(3, 2).Select();
+    sel.InsertHtml(tall);
+    sel.GoToEnd();
+    const zvtest::XmlPart part(Saved());
+    ASSERT_EQ(part.Number("count(/w:document/w:body/w:tbl)"), 2);
+    for (int table : {1, 2})
+        for (const auto& [row, whole] : {std::pair{1, true}, {2, true}, {3, false}})
+            EXPECT_EQ(part.Number("count(/w:document/w:body/w:tbl[" + std::to_string(table) + "]/w:tr[" +
+                                  std::to_string(row) + "]/w:trPr/w:cantSplit)"),
+                      whole ? 1 : 0)
+                << "table " << table << ", row " << row;
+}
+
 // One name declared several times on one page (VBScript classes of one file
 // with a method of the same name) is listed once for that page: the index
 // refers to one mark of each page, never two marks that may share a page.

@@ -325,7 +325,9 @@ TEST_F(GeneratedSite, PicturesAPageTallInCellsAndDescriptionsLeaveEveryContentsE
 // writes descriptions: long paragraphs, lists, font sizes and faces,
 // centred and indented blocks, tables of long words, in the sections and in
 // the cells of their tables. The contents as written still give the pages
-// the update gives, or a page off.
+// the update gives, or a page off; a second Update All moves no entry (a
+// table row split between pages in one layout and kept whole in the next
+// moved entries back and forth with each update).
 TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     ASSERT_NO_FATAL_FAILURE(Scan());
     const zvbench::DescribeCounts described = zvbench::DescribeScan(cn, siteId, 0.4);
@@ -336,9 +338,16 @@ TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     ASSERT_FALSE(file.empty());
     std::string report;
     const int rc = LayoutCheck(file, ZV_BINARY_DIR "/lo-profile-described", kLayoutCheckHangs, report,
-                               {"--contents-within=1", "--contents-exact=0.8", "--pictures-whole"});
+                               {"--contents-within=1", "--contents-exact=0.8", "--pictures-whole", "--updates=2"});
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("contents: "), std::string::npos) << report;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex("update 2: moves ([0-9]+) of ([0-9]+) contents entries")))
+        << report;
+    EXPECT_EQ(m[1], "0") << report;
+    EXPECT_GT(std::stoi(m[2]), 100) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("update 2: ([0-9]+) of \\1 contents entries give the page")))
+        << report;
 }
 
 #endif

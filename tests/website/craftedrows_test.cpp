@@ -42,6 +42,7 @@
 #include "tests/support/damagedprojects.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
+#include "tests/website/scannedsite.h"
 #include "tests/worddoc/docxread.h"
 
 namespace fs = std::filesystem;
@@ -50,22 +51,8 @@ namespace {
 
 // The fixture site scanned into a pristine project, which each case copies
 // and damages.
-class CraftedRows : public ::testing::Test {
+class CraftedRows : public webtest::ScannedSite {
 protected:
-    void SetUp() override {
-        program.Write(modDBFunctions::kTemplateFileName,
-                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-        zv::SetProgramFolder(program.Path());
-        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-        webtest::WriteSite(site.Path());
-        pristine = webtest::ScanSite(site.Path(), doc.Path());
-        siteId = pristine.SiteID();
-        ASSERT_GT(siteId, 0);
-    }
-    void TearDown() override {
-        zv::SetProgramFolder("");
-        ::unsetenv("ZV_REGISTRY_DIR");
-    }
     // The website, with the pages' own render, and the Word document of the
     // project open on `cn`, into `docs`.
     website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
@@ -92,10 +79,6 @@ protected:
         return project;
     }
 
-    zvtest::TempDir program, registry, site, doc;
-    zvtest::MessageRecorder boxes;
-    store::Project pristine;
-    long siteId = 0;
 };
 
 // What the website and the Word document show of a project, to tell a

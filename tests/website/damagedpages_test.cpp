@@ -26,33 +26,14 @@
 #include "platform/db/db.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
+#include "tests/website/scannedsite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DamagedPages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        program.Write(modDBFunctions::kTemplateFileName,
-                      zvtest::ReadFile(zv::ProgramFolder() + modDBFunctions::kTemplateFileName));
-        zv::SetProgramFolder(program.Path());
-        ::setenv("ZV_REGISTRY_DIR", registry.Path().c_str(), 1);
-        webtest::WriteSite(site.Path());
-        pristine = webtest::ScanSite(site.Path(), doc.Path());
-        siteId = pristine.SiteID();
-        ASSERT_GT(siteId, 0);
-    }
-    void TearDown() override {
-        zv::SetProgramFolder("");
-        ::unsetenv("ZV_REGISTRY_DIR");
-    }
-
-    zvtest::TempDir program, registry, site, doc;
-    zvtest::MessageRecorder boxes;
-    store::Project pristine;
-    long siteId = 0;
-};
+// Each case damages a page of a copy of the scanned fixture project.
+class DamagedPages : public webtest::ScannedSite {};
 
 // The lines of an output's part of the log that name rows it left out, its
 // name taken out, each with its count: "N row(s) of T left out of the OUTPUT

@@ -78,7 +78,6 @@ protected:
         project.Open(cn);
         return project;
     }
-
 };
 
 // What the website and the Word document show of a project, to tell a

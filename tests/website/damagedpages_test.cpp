@@ -40,9 +40,10 @@ class DamagedPages : public webtest::ScannedSite {};
 // because they ...", up to the reason's end.
 std::multiset<std::string> LeftOutLines(const std::string& log, const std::string& output) {
     std::multiset<std::string> lines;
-    const std::regex line("([0-9]+ row\\(s\\) of [A-Za-z]+ left out of the )" + output +
-                          "( because they (could not be read from the project file|belong to a row that could "
-                          "not be read from the project file))");
+    const std::regex line(
+        "([0-9]+ row\\(s\\) of [A-Za-z]+ left out of the )" + output +
+        "( because they (could not be read from the project file|belong to a row that could "
+        "not be read from the project file))");
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
         lines.insert((*it)[1].str() + "OUTPUT" + (*it)[2].str());
     return lines;
@@ -90,19 +91,22 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         ASSERT_TRUE(zvtest::FlipPageHead(path, page, pageSize));
         db::Connection cn;
         project.Open(cn);
-        const std::string notRead = std::to_string(onPage) + " row(s) of " + table + " left out of the OUTPUT" +
+        const std::string notRead = std::to_string(onPage) + " row(s) of " + table +
+                                    " left out of the OUTPUT" +
                                     " because they could not be read from the project file";
 
         std::size_t at = zvtest::ReadFile(logFile).size();
         boxes.messages.clear();
         const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
         EXPECT_TRUE(tree.LevelWalkComplete());
-        const std::multiset<std::string> treeLines = LeftOutLines(zvtest::ReadFile(logFile).substr(at), "tree");
+        const std::multiset<std::string> treeLines =
+            LeftOutLines(zvtest::ReadFile(logFile).substr(at), "tree");
         EXPECT_EQ(treeLines.count(notRead), 1u);
         if (*c.below) {
             EXPECT_EQ(std::count_if(treeLines.begin(), treeLines.end(),
                                     [&](const std::string& l) {
-                                        return l.find(std::string(" of ") + c.below + " ") != std::string::npos;
+                                        return l.find(std::string(" of ") + c.below + " ") !=
+                                               std::string::npos;
                                     }),
                       1);
         }
@@ -132,8 +136,9 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"), treeLines);
         EXPECT_EQ(word.nUnreadable, onPage);
-        EXPECT_NE(word.sEndText.find(sitetree::DocumentedRows::RowsInWords(table, onPage) + " could not be read"),
-                  std::string::npos)
+        EXPECT_NE(
+            word.sEndText.find(sitetree::DocumentedRows::RowsInWords(table, onPage) + " could not be read"),
+            std::string::npos)
             << word.sEndText;
         // No box but the website's first failure, if any.
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
@@ -168,10 +173,11 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     {
         db::Connection cn;
         project.Open(cn);
-        page = long(cn.OpenRecordset("SELECT pageno FROM dbstat WHERE name='FileStructure' AND pagetype='leaf' "
-                                     "ORDER BY pageno LIMIT 1")
-                        .Field(0)
-                        .AsLong());
+        page =
+            long(cn.OpenRecordset("SELECT pageno FROM dbstat WHERE name='FileStructure' AND pagetype='leaf' "
+                                  "ORDER BY pageno LIMIT 1")
+                     .Field(0)
+                     .AsLong());
         pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
         for (db::Recordset rs = cn.OpenRecordset(
                  "SELECT PKID FROM FileStructure WHERE IsFolder=0 AND ParentID>0 AND AnalyzeAsType>=0");
@@ -180,7 +186,8 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     }
     std::string bytes = zvtest::ReadFile(path);
     const std::size_t base = std::size_t(page - 1) * std::size_t(pageSize);
-    const int cells = (static_cast<unsigned char>(bytes[base + 3]) << 8) | static_cast<unsigned char>(bytes[base + 4]);
+    const int cells =
+        (static_cast<unsigned char>(bytes[base + 3]) << 8) | static_cast<unsigned char>(bytes[base + 4]);
     std::int64_t damaged = 0;
     for (int c = 0; c < cells && damaged == 0; ++c) {
         std::size_t at = base + ((static_cast<unsigned char>(bytes[base + 8 + 2 * c]) << 8) |
@@ -210,8 +217,9 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     db::Connection cn;
     project.Open(cn);
     const std::string logFile = modMain::GetErrorLogFileName();
-    const std::string line = "1 row(s) of FileStructure left out of the OUTPUT because they could not be read "
-                             "from the project file";
+    const std::string line =
+        "1 row(s) of FileStructure left out of the OUTPUT because they could not be read "
+        "from the project file";
     boxes.messages.clear();
     const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, siteId);
     EXPECT_GE(tree.Find("SITEID" + std::to_string(damaged)), 0);  // the tree reads what it shows of it
@@ -224,13 +232,15 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     const website::RunResult web = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
     EXPECT_TRUE(web.bWrote);
     EXPECT_EQ(web.nErrors, 1);
-    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website"), std::multiset<std::string>{line});
+    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website"),
+              std::multiset<std::string>{line});
 
     at = zvtest::ReadFile(logFile).size();
     std::atomic<bool> cancel{false};
     const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
     EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
-    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"), std::multiset<std::string>{line});
+    EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"),
+              std::multiset<std::string>{line});
     EXPECT_NE(word.sEndText.find("1 file could not be read"), std::string::npos) << word.sEndText;
     EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
 }

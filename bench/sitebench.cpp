@@ -150,8 +150,9 @@ static int Run(int argc, char** argv) {
     const double run = Seconds(t0, Clock::now());
     cn.Close();
     if (!r.bWrote) {
-        // No site to count or copy: how the run ended, in its own words.
-        std::printf("run: %.3f s, no site written, %d errors, peak memory %ld KB\n", run, r.nErrors,
+        // No start page, so no site to count or copy (pages it wrote before it
+        // stopped may lie there): how the run ended, in its own words.
+        std::printf("run: %.3f s, no start page written, %d errors, peak memory %ld KB\n", run, r.nErrors,
                     PeakRssKb());
         std::printf("end text: %s\n", clock.EndText().c_str());
         return 1;

@@ -487,11 +487,15 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::
         // cannot be shown leaves the one on screen exactly as it was.
         std::string sIdentifier = sProjectIdentifier, sProblem, sNotice;
         const long lSiteID = GetLatestSiteID(candidate, pairing, sIdentifier, sProblem, sNotice);
+        // The project on screen stays; with none, the window says so.
+        auto notShown = [&] {
+            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
+            return false;
+        };
         if (lSiteID == 0) {
             // Said in words once: the file holds no scan to show, and why.
             if (!sProblem.empty()) TellProjectNotOpened(sProblem);
-            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
-            return false;
+            return notShown();
         }
         db::Connection cn;
         candidate.Open(cn);
@@ -503,15 +507,13 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::
             modDBFunctions::TellDamagedProject(
                 candidate.DatabasePath(),
                 modDBFunctions::UnreadableTableWords("FileStructure", nodes.Damage(), lSiteID));
-            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
-            return false;
+            return notShown();
         }
         if (!nodes.LevelWalkComplete() || nodes.Count() == 0) {
             TellProjectNotOpened("The project '" + candidate.DatabasePath() +
                                  "' holds no scan that can be shown: its scan " + std::to_string(lSiteID) +
                                  " has no folder the tree can begin with.");
-            if (!project_.IsOpen() || bNoSite) EnterNoProjectState();
-            return false;
+            return notShown();
         }
 
         bNoSite = false;

@@ -307,7 +307,7 @@ struct Child {
 // A folder's rows one by one, where their one read fails on a damaged page
 // of the project file (keys out of order, a row that reads as malformed):
 // their keys from the index on the parent's key alone, then each row by its
-// key, in the order of the lines (folders last, by name). A row that cannot
+// key, in the order of the lines (folders first, by name). A row that cannot
 // be read so is left out of the lines and counted once, as the run counts
 // every row it could not read.
 std::vector<Child> ChildrenRowByRow(RunState& run, long folderKey, const std::exception& failed) {

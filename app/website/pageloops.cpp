@@ -228,9 +228,6 @@ struct Outcome {
     std::vector<pages::RowRef> rowsNotRead;  // the same
 };
 
-// Renders one page, writes it and copies the files it needs beside it.
-// Nothing it meets leaves it as an exception: it runs on the rendering
-// threads, where nobody would catch one.
 // The key of a file's or folder's page ("SITEID12"); none for another page.
 std::optional<std::int64_t> FileKeyOf(const std::string& sNodeKey) {
     constexpr std::string_view kFile = "SITEID";
@@ -254,6 +251,9 @@ bool FileRowReadable(db::Connection& cn, std::int64_t key) {
     }
 }
 
+// Renders one page, writes it and copies the files it needs beside it.
+// Nothing it meets leaves it as an exception: it runs on the rendering
+// threads, where nobody would catch one.
 Outcome DoPage(RunState& run, db::Connection& cn, const PageJob& job) noexcept {
     Outcome out;
     const std::string page = job.sRelFolder + job.sPageName;

@@ -202,7 +202,6 @@ void EndListField(std::string& out, bool bEmpty, const char* note) {
 
 // A row lower than half a page is never split between pages: it is written
 // to be kept whole.
-constexpr int kRowSplitLeast = kRowKeptWhole;
 
 // The tallest picture the text of a page holds whole: its line adds the line
 // spacing's room, and a reader cuts what runs past the page's foot. In a
@@ -327,7 +326,7 @@ struct Flow {
         rowTop = y;
         if (y > 0 && y + height + keep > kTextHeight) {
             const int room = kTextHeight - y - keep - kCellPadding;
-            if (height < kRowSplitLeast || room < line || kTextHeight - y - keep < least) {
+            if (height < kRowKeptWhole || room < line || kTextHeight - y - keep < least) {
                 NextPage();
                 y = rowTop = repeat;
             } else {
@@ -748,7 +747,7 @@ struct Document::Impl {
             // any line of it, as PlaceRow does (a picture is one line).
             const int rowLeast = r < least.size() ? least[r] : 0;
             const int keep = r > 0 || !bHeader              ? 0
-                             : heights[1] < kRowSplitLeast ? heights[1]
+                             : heights[1] < kRowKeptWhole ? heights[1]
                                                            : std::max(kCellPadding + TextLineTwips(0),
                                                                       least.size() > 1 ? least[1] : 0);
             const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0, rowLeast);

@@ -571,7 +571,7 @@ TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
         messages.messages.clear();
         EXPECT_FALSE(w.OpenProjectFile(QString::fromStdString(path)));
         EXPECT_EQ(w.Project().DatabasePath(), made.DatabasePath());  // the one it had open
-        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text;
+        ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].caption, "Damaged Project");
         EXPECT_EQ(messages.messages[0].text, "The project file '" + path + "' is damaged: " + c.told);
         EXPECT_EQ(zvtest::ReadFile(path), before);

@@ -41,7 +41,7 @@ TEST(ProjectLock, AnotherProgramHoldingTheProjectIsNamedByItsOwnName) {
     ProjectLock refused;
     for (int i = 0; i < 1000 && refused.GetStatus() != ProjectLock::Status::InUse; ++i) {
         refused = ProjectLock::Take(project);
-        if (refused.GetStatus() == ProjectLock::Status::InUse) break;
+        if (refused.GetStatus() == ProjectLock::Status::InUse) break;  // keep the refusal, not Release it
         refused.Release();
         ::usleep(10000);
     }

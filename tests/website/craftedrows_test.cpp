@@ -53,25 +53,6 @@ namespace {
 // and damages.
 class CraftedRows : public webtest::ScannedSite {
 protected:
-    // The website, with the pages' own render, and the Word document of the
-    // project open on `cn`, into `docs`.
-    website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
-        store::NullProgress progress;
-        website::RunOptions options;
-        options.nThreads = threads;
-        options.sTemplatesDir = ZV_TEMPLATES_DIR;
-        return website::DocumentSite(cn, siteId, docs.Path(), progress, options);
-    }
-    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
-        store::NullProgress progress;
-        std::atomic<bool> cancel{false};
-        return worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
-    }
-    // A copy of the pristine project in `docs`.
-    store::Project CopyIn(const zvtest::TempDir& docs) const {
-        fs::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
-        return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
-    }
     // The same, open on `cn`.
     store::Project OpenCopyIn(const zvtest::TempDir& docs, db::Connection& cn) const {
         store::Project project = CopyIn(docs);

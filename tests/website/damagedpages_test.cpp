@@ -70,9 +70,8 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         const std::string table = sitetree::TableOf(c.kind);
         SCOPED_TRACE(table);
         zvtest::TempDir docs;
-        const std::string path = docs.Path() + modDBFunctions::kProjectFileName;
-        fs::copy_file(pristine.DatabasePath(), path);
-        const store::Project project(path, siteId);
+        const store::Project project = CopyIn(docs);
+        const std::string path = project.DatabasePath();
         long page = 0, onPage = 0, pageSize = 0;
         {
             db::Connection cn;
@@ -117,11 +116,7 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         boxes.messages.clear();
 
         at = zvtest::ReadFile(logFile).size();
-        store::NullProgress progress;
-        website::RunOptions options;
-        options.nThreads = 2;
-        options.sTemplatesDir = ZV_TEMPLATES_DIR;
-        const website::RunResult web = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+        const website::RunResult web = RunSite(cn, docs, 2);
         EXPECT_TRUE(web.bWrote);
         const std::multiset<std::string> siteLines =
             LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website");
@@ -131,8 +126,7 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
         EXPECT_EQ(web.nErrors, rows);
 
         at = zvtest::ReadFile(logFile).size();
-        std::atomic<bool> cancel{false};
-        const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+        const worddoc::RunResult word = RunWord(cn, docs);
         EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
         EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"), treeLines);
         EXPECT_EQ(word.nUnreadable, onPage);
@@ -140,7 +134,7 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
             word.sEndText.find(sitetree::DocumentedRows::RowsInWords(table, onPage) + " could not be read"),
             std::string::npos)
             << word.sEndText;
-        // No box but the website's first failure, if any.
+        // No box.
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
     }
 }
@@ -165,9 +159,8 @@ std::int64_t Varint(const std::string& b, std::size_t& at) {
 // page and section; no box.
 TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     zvtest::TempDir docs;
-    const std::string path = docs.Path() + modDBFunctions::kProjectFileName;
-    fs::copy_file(pristine.DatabasePath(), path);
-    const store::Project project(path, siteId);
+    const store::Project project = CopyIn(docs);
+    const std::string path = project.DatabasePath();
     long page = 0, pageSize = 0;
     std::set<std::int64_t> files;  // the rows of files below the root
     {
@@ -225,19 +218,14 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
     EXPECT_GE(tree.Find("SITEID" + std::to_string(damaged)), 0);  // the tree reads what it shows of it
 
     std::size_t at = zvtest::ReadFile(logFile).size();
-    store::NullProgress progress;
-    website::RunOptions options;
-    options.nThreads = 2;
-    options.sTemplatesDir = ZV_TEMPLATES_DIR;
-    const website::RunResult web = website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+    const website::RunResult web = RunSite(cn, docs, 2);
     EXPECT_TRUE(web.bWrote);
     EXPECT_EQ(web.nErrors, 1);
     EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "website"),
               std::multiset<std::string>{line});
 
     at = zvtest::ReadFile(logFile).size();
-    std::atomic<bool> cancel{false};
-    const worddoc::RunResult word = worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+    const worddoc::RunResult word = RunWord(cn, docs);
     EXPECT_EQ(word.outcome, worddoc::Outcome::Created);
     EXPECT_EQ(LeftOutLines(zvtest::ReadFile(logFile).substr(at), "document"),
               std::multiset<std::string>{line});

@@ -4,10 +4,14 @@
 // the project start from it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
+#include "app/website/website.h"
+#include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
@@ -29,6 +33,25 @@ protected:
     void TearDown() override {
         zv::SetProgramFolder("");
         ::unsetenv("ZV_REGISTRY_DIR");
+    }
+    // The website, with the pages' own render, and the Word document of the
+    // project open on `cn`, into `docs`.
+    website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
+        store::NullProgress progress;
+        website::RunOptions options;
+        options.nThreads = threads;
+        options.sTemplatesDir = ZV_TEMPLATES_DIR;
+        return website::DocumentSite(cn, siteId, docs.Path(), progress, options);
+    }
+    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
+        store::NullProgress progress;
+        std::atomic<bool> cancel{false};
+        return worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
+    }
+    // A copy of the pristine project in `docs`.
+    store::Project CopyIn(const zvtest::TempDir& docs) const {
+        std::filesystem::copy_file(pristine.DatabasePath(), docs.Path() + modDBFunctions::kProjectFileName);
+        return store::Project(docs.Path() + modDBFunctions::kProjectFileName, siteId);
     }
 
     zvtest::TempDir program, registry, site, doc;

@@ -633,11 +633,7 @@ TEST_F(WebsiteRun, OneMissingPictureOfOneElementIsOneErrorAndOneLine) {
         const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
         EXPECT_EQ(r.nErrors, errorsBefore + c.errors);
         const std::string log = ReadFile(logFile).substr(before.size());
-        long lines = 0;
-        for (std::size_t at = log.find("nothere.gif"); at != std::string::npos;
-             at = log.find("nothere.gif", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, c.errors) << log;
+        EXPECT_EQ(zvtest::Occurrences(log, "nothere.gif"), std::size_t(c.errors)) << log;
         EXPECT_NE(log.find("FileStructure " + std::to_string(page) + ": "), std::string::npos) << log;
     }
 }

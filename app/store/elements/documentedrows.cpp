@@ -304,10 +304,6 @@ std::string DocumentedRows::RowsInWords(const std::string& table, long count) {
             one = info.one;
             many = info.many;
         }
-    if (strcasecmp(table.c_str(), "FileIncludes") == 0) {
-        one = "include";
-        many = "includes";
-    }
     if (!one) return std::to_string(count) + (count == 1 ? " row of " : " rows of ") + table;
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }

@@ -490,10 +490,6 @@ bool IsProjectWithoutVersion(db::Connection& cn) {
     return !cn.TableExists("Version") || cn.OpenRecordset("SELECT 1 FROM [Version] LIMIT 1").EOF_();
 }
 
-void TellDamage(const std::string& sPath, const std::string& what) {
-    TellDamagedProject(sPath, what);
-}
-
 // Why the table cannot be read to its end (a damaged page of the file), in
 // the engine's words; empty when it can. Every column of every row is read,
 // as the choice of the scan shown reads them.
@@ -565,7 +561,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
             }
             if (!lost.empty() && cn.IsReadOnly()) {
                 // A lost table can neither be made anew here nor be read.
-                TellDamage(sPath, damage + ", and the file cannot be written to make " +
+                TellDamagedProject(sPath, damage + ", and the file cannot be written to make " +
                                       (lost.size() == 1 ? "it" : "them") + " anew, so it is not opened.");
                 if (pToldWhy) *pToldWhy = true;
                 return false;
@@ -575,7 +571,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
                 // Without the list of its scans, or their folders and files,
                 // no scan of it can be shown: made anew, empty, they would
                 // only open a project that has nothing to show.
-                TellDamage(sPath, damage +
+                TellDamagedProject(sPath, damage +
                                       ", so none of its scans can be shown and it is not opened. The file is "
                                       "left as it was: what it holds stays in it.");
                 if (pToldWhy) *pToldWhy = true;
@@ -584,7 +580,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
             // A damaged page of the list of scans: which scans the file
             // holds, and which of them ended, cannot be known.
             if (const std::string why = UnreadableTable(cn, "Sites"); !why.empty()) {
-                TellDamage(sPath, (damage.empty() ? std::string() : damage + "; ") +
+                TellDamagedProject(sPath, (damage.empty() ? std::string() : damage + "; ") +
                                       UnreadableTableWords("Sites", why));
                 if (pToldWhy) *pToldWhy = true;
                 return false;
@@ -604,7 +600,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
                 }
             }
             if (!damage.empty())
-                TellDamage(sPath,
+                TellDamagedProject(sPath,
                            damage + ". " +
                                (!lost.empty() ? std::string("The missing tables are made anew, empty: what "
                                                             "they held is not in the file. ")

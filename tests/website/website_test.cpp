@@ -629,6 +629,9 @@ TEST_F(WebsiteRun, OneMissingPictureOfOneElementIsOneErrorAndOneLine) {
                     {c.shortText, c.longText, page});
         cn_.Execute("UPDATE FileStructure SET Description=? WHERE PKID=?", {c.otherText, other});
         const std::string logFile = modMain::GetErrorLogFileName();
+        // The log sums up an entry that repeats the one before it: each case
+        // begins with an entry of its own, so its lines are written out.
+        modMain::LogErrorOnly("WebsiteRun", "OneMissingPicture", 0, c.what);
         const std::string before = ReadFile(logFile);
         const website::RunResult r = website::DocumentSite(cn_, siteId_, doc_, p, o);
         EXPECT_EQ(r.nErrors, errorsBefore + c.errors);

@@ -65,7 +65,7 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
             .value_or(0);
     };
     firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));
-    firstBelow("DatabaseFields", "tblDatabasetablesID", lastBefore("Databasetables"));
+    firstBelow("DatabaseFields", "tblDatabaseTablesID", lastBefore("Databasetables"));
     return rows;
 }
 

@@ -19,6 +19,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/folderrefused.h"
 #include "bench/lockrefused.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
         return zv::MsgResult::Ok;
     });
     try {
+        if (int rc = zvbench::FolderInsideSite("coldscan", doc, site)) return rc;
         if (fs::exists(fs::path(doc) / modDBFunctions::kProjectFileName)) {
             std::cerr << "coldscan: " << doc << " already holds a project database\n";
             return 1;

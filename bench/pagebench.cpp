@@ -20,9 +20,11 @@
 #include "app/pages/render.h"
 #include "app/scanner/carryover/carryover.h"
 #include "app/store/errorlog.h"
+#include "app/store/modGenerel.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/folderrefused.h"
 #include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
@@ -100,6 +102,10 @@ static int Run(int argc, char** argv) {
     std::printf("page indexes         %s\n",
                 modDBFunctions::EnsureProjectIndexes(cn) ? "present" : "missing (read-only file)");
     const long site = project.SiteID();
+    // The pages it dumps are never written into the site.
+    if (!dumpFolder.empty())
+        if (int rc = zvbench::FolderInsideSite("pagebench", dumpFolder, modGenerel::GetSiteRootPath(cn, site)))
+            return rc;
     const std::vector<std::string> keys = NodeKeys(cn, site);
     // One read transaction for the run, as a documentation run holds one:
     // SQLite then takes its file lock once instead of once per query.

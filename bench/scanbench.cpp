@@ -37,6 +37,7 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
+#include "bench/folderrefused.h"
 #include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
@@ -362,6 +363,8 @@ static int Run(int argc, char** argv) {
     }
     std::string site = argv[1], doc = argv[2];
     try {
+        // The window's dialog refuses such a folder before anything is made.
+        if (int rc = zvbench::FolderInsideSite("scanbench", doc, site)) return rc;
         if (fs::exists(fs::path(doc) / modDBFunctions::kProjectFileName)) {
             std::cerr << "scanbench: " << doc << " already holds a project database\n";
             return 1;

@@ -138,6 +138,8 @@ static int Run(int argc, char** argv) {
     // As the window opens it, at the scan it shows.
     const store::Project project =
         store::OpenAtShownScan(doc + "Qmark.qmk", modFileAnalysis::RescanPairing(), std::move(lock));
+    // Its documentation folder is the window's: beside the project file.
+    doc = project.Folder();
     db::Connection cn;
     project.Open(cn);
     const long site = project.SiteID();

@@ -19,6 +19,7 @@
 #include "app/store/pathhelpers.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
+#include "bench/folderrefused.h"
 #include "bench/lockrefused.h"
 #include "platform/core/systemerror.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: windowscan SITE_FOLDER DOC_FOLDER\n");
         return 2;
     }
+    // The new-project dialog, which this run passes by, refuses such a folder.
+    if (int rc = zvbench::FolderInsideSite("windowscan", argv[2], argv[1])) return rc;
     // A project already there is the user's: it is never replaced (the
     // window would ask), and one another program holds is refused in the
     // window's words.

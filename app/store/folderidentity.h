@@ -14,6 +14,18 @@ bool FolderWithin(const std::string& inner, const std::string& outer);
 // True when either folder lies inside the other (or they are one).
 bool FoldersOverlap(const std::string& a, const std::string& b);
 
+// A project's documentation folder (where its file, website and Word
+// document are written) may neither lie inside the site's folder nor hold
+// it (FoldersOverlap): the site is never written to. The project dialogs
+// refuse such a folder with this box, and the tools that make a project with
+// its words.
+inline constexpr const char* kFolderInsideSiteTitle = "Folder Inside Website!";
+inline constexpr const char* kFolderInsideSiteText =
+    "The folder which you wish to contain your documentation lies inside the folder of your "
+    "website, or the website lies inside it!\n\n"
+    "The documentation must be kept apart from the website.\n\n"
+    "Please select another folder.";
+
 // The folder resolved (links and ".." followed), ending with "/"; "" when it
 // cannot be resolved.
 std::string ResolvedFolder(const std::string& sFolder);

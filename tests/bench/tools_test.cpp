@@ -226,6 +226,75 @@ TEST_F(ToolsTest, WindowscanNeverReplacesAProject) {
 }
 
 
+// A new project's documentation folder inside the site's folder, or one
+// that holds it, however it is spelled: each tool that makes a project
+// refuses it as the new-project dialog does, in the dialog's words, with
+// exit code 4, before anything is written; so does pagebench's page dump.
+TEST_F(ToolsTest, AToolRefusesAFolderInsideTheSiteInTheDialogsWords) {
+    zvtest::TempDir top;
+    const std::string site = top.Mkdir("site");
+    top.Write("site/a.htm", "<a href=\"b.htm\">b</a>\n");
+    top.Mkdir("site/doc");
+    fs::create_directory_symlink(site + "doc", top.Path() + "intosite");
+    const std::string refused[] = {site + "doc/",      site + "new/",      site,
+                                   top.Path(),         top.Path() + "intosite/",
+                                   site + "../site/doc"};
+    const std::set<std::string> before = Listing(site);
+    for (const std::string& doc : refused) {
+        for (const char* tool : {ZV_SCANBENCH, ZV_COLDSCAN, ZV_WINDOWSCAN}) {
+            SCOPED_TRACE(std::string(tool) + " into " + doc);
+            zvtest::ChildProcess run({tool, site, doc});
+            const std::string said = run.ReadAll();
+            EXPECT_EQ(run.ExitCode(), 4) << said;
+            const std::string name = fs::path(tool).filename().string();
+            EXPECT_NE(said.find(name +
+                                ": Folder Inside Website!\nThe folder which you wish to contain your "
+                                "documentation lies inside the folder of your website, or the website lies "
+                                "inside it!\n\nThe documentation must be kept apart from the website.\n\n"
+                                "Please select another folder.\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(Listing(site), before);
+            EXPECT_TRUE(Listing(site + "doc").empty());
+            EXPECT_FALSE(fs::exists(top.Path() + modDBFunctions::kProjectFileName));
+        }
+    }
+    // Beside the site, as the dialog allows it, the project is made.
+    zvtest::ChildProcess made({ZV_SCANBENCH, site, top.Path() + "docs"});
+    const std::string said = made.ReadAll();
+    ASSERT_EQ(made.ExitCode(), 0) << said;
+    EXPECT_EQ(Listing(site), before);
+    // The pages pagebench dumps are never written into the site.
+    zvtest::ChildProcess dump({ZV_PAGEBENCH, top.Path() + "docs", "--dump", site + "pages"});
+    const std::string dumped = dump.ReadAll();
+    EXPECT_EQ(dump.ExitCode(), 4) << dumped;
+    EXPECT_NE(dumped.find("pagebench: Folder Inside Website!\n"), std::string::npos) << dumped;
+    EXPECT_EQ(Listing(site), before);
+}
+
+// A project file copied into another folder is documented beside the copy,
+// as the window documents it: the folder its scan recorded (the project it
+// was copied from) is left as it was.
+TEST_F(ToolsTest, AProjectCopiedToAnotherFolderIsDocumentedBesideTheCopy) {
+    zvtest::TempDir site, made, copy;
+    site.Write("a.htm", "<a href=\"b.htm\">b</a>\n");
+    site.Write("b.htm", "<p>b</p>\n");
+    zvtest::ChildProcess scan({ZV_SCANBENCH, site.Path(), made.Path()});
+    const std::string scanned = scan.ReadAll();
+    ASSERT_EQ(scan.ExitCode(), 0) << scanned;
+    fs::copy_file(made.Path() + modDBFunctions::kProjectFileName, copy.Path() + modDBFunctions::kProjectFileName);
+    const std::set<std::string> before = Listing(made.Path());
+    for (const char* tool : {ZV_SITEBENCH, ZV_DOCBENCH}) {
+        SCOPED_TRACE(tool);
+        zvtest::ChildProcess run({tool, copy.Path()});
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 0) << said;
+        EXPECT_EQ(Listing(made.Path()), before) << said;
+    }
+    EXPECT_TRUE(fs::exists(copy.Path() + "HTML/default.htm"));
+    EXPECT_TRUE(fs::exists(copy.Path() + "Word/Documentation.docx"));
+}
+
 // A project whose list of scans, or whose scan's folders and files, cannot
 // be read (the head of a page of the file flipped): every tool says so once
 // in the window's words, naming the file and what cannot be read, ends with
@@ -399,6 +468,17 @@ protected:
         if (c.onDisk) c.onDisk(doc, said);
     }
 
+    // The row's room in bytes: one given below 0 is counted from the size
+    // of the project the run starts from (an empty one for a new project).
+    long Room(const EndState& c) const {
+        if (c.room >= 0) return c.room;
+        zvtest::TempDir empty;
+        const auto base = c.run == RunKind::NewProject
+                              ? fs::file_size(modDBFunctions::CreateProjectDatabase(empty.Path()))
+                              : fs::file_size(project_);
+        return static_cast<long>(base) - c.room;
+    }
+
     zvtest::TempDir site_, made_;
     std::string project_, scans_;
 };
@@ -413,9 +493,10 @@ void NoDocumentLeft(const std::string& doc, const std::string& said) {
     EXPECT_TRUE(Listing(doc + "Word").empty()) << ::testing::PrintToString(Listing(doc + "Word")) << said;
 }
 
-TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
+// Every run's end, each row in its trouble.
+std::vector<EndState> EndStateCases() {
     const char* const kNoProject = "No project was made; nothing of it was left in the documentation folder.";
-    const EndState cases[] = {
+    return {
         {"a new project into a full disk, before any step",
          RunKind::NewProject,
          Trouble::FullDisk,
@@ -563,24 +644,16 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
              EXPECT_FALSE(fs::exists(doc + "Word/Documentation.docx")) << said;
          }},
     };
-    const auto size = static_cast<long>(fs::file_size(project_));
-    zvtest::TempDir emptyDir;
-    const auto emptyProject =
-        static_cast<long>(fs::file_size(modDBFunctions::CreateProjectDatabase(emptyDir.Path())));
-    std::string skipped;
-    for (const EndState& c : cases) {
+}
+
+TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
+    for (const EndState& c : EndStateCases()) {
+        if (c.trouble == Trouble::FullDisk) continue;  // below, where a small disk can be made
         SCOPED_TRACE(c.what);
-        const long base = c.run == RunKind::NewProject ? emptyProject : size;
-        const long room = c.room < 0 ? base - c.room : c.room;
+        const long room = Room(c);
         zvtest::TempDir place;
         const std::string doc = place.Path();
         switch (c.trouble) {
-            case Trouble::FullDisk: {
-                const std::string why =
-                    zvtest::OnSmallFilesystem(doc, static_cast<std::size_t>(room), [&] { Check(c, doc); });
-                if (!why.empty()) skipped = why;
-                break;
-            }
             case Trouble::FileSizeLimit:
                 Check(c, doc, {ZV_PRLIMIT, "--fsize=" + std::to_string(room)});
                 break;
@@ -592,11 +665,25 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
                 break;
             }
             case Trouble::None:
+            case Trouble::FullDisk:
                 Check(c, doc);
                 break;
         }
     }
-    if (!skipped.empty()) std::printf("[   NOTE   ] the full disks were not tried: %s\n", skipped.c_str());
+}
+
+// The rows of a full disk, each on a small file system of its own; where
+// this system gives no process one, the test is skipped, saying why.
+TEST_F(EndStates, EveryRunOntoAFullDiskEndsInWordsTrueToWhatItLeft) {
+    for (const EndState& c : EndStateCases()) {
+        if (c.trouble != Trouble::FullDisk) continue;
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir place;
+        const std::string doc = place.Path();
+        const std::string why =
+            zvtest::OnSmallFilesystem(doc, static_cast<std::size_t>(Room(c)), [&] { Check(c, doc); });
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
 }
 
 }  // namespace

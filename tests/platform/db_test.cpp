@@ -472,22 +472,26 @@ TEST(DbTransactions, TransactionEndedByTheEngineRefusesFurtherWork) {
     EXPECT_EQ(count(), 2);
 }
 
+namespace {
+// The number of the failed insert of 200 KB into the database `path`, with
+// `before` done on the connection first.
+long InsertBigFails(const std::string& path, const char* before = nullptr) {
+    Connection c;
+    c.OpenFile(path);
+    if (before) c.Execute(before);
+    return ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES (?)", {std::string(200000, 'x')}); });
+}
+}  // namespace
+
 // A write that finds no room is told by what stopped it, whichever way
 // SQLite meets it: the database's own page limit (SQLITE_FULL) and a file
 // system that is full (ENOSPC) as a full disk, the process's file-size
 // limit (an I/O error of EFBIG) as that limit, in the system's words; each
-// run where it cannot touch the test's own process.
+// run where it cannot touch the test's own process (the full file system in
+// the test after this one).
 TEST(DbConnection, AWriteThatFindsNoRoomIsToldByWhatStoppedIt) {
     zvtest::TempDir dir;
-    // The number of the failed insert of 200 KB into the database `path`,
-    // with `before` done on the connection first.
-    auto insertBig = [](const std::string& path, const char* before) {
-        Connection c;
-        c.OpenFile(path);
-        if (before) c.Execute(before);
-        return ErrorOf([&] { c.Execute("INSERT INTO Items (Note) VALUES (?)", {std::string(200000, 'x')}); });
-    };
-    EXPECT_EQ(insertBig(MakeDb(dir, "pages.db"), "PRAGMA max_page_count = 8"), zv::err::kNotEnoughSpace);
+    EXPECT_EQ(InsertBigFails(MakeDb(dir, "pages.db"), "PRAGMA max_page_count = 8"), zv::err::kNotEnoughSpace);
 
     const std::string limited = MakeDb(dir, "limited.db");
     std::fflush(nullptr);
@@ -512,12 +516,16 @@ TEST(DbConnection, AWriteThatFindsNoRoomIsToldByWhatStoppedIt) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "under the file-size limit: " << status;
+}
 
+// A file system that is full (ENOSPC) is told as a full disk; skipped where
+// this system gives no process a small file system of its own.
+TEST(DbConnection, AWriteOntoAFullFileSystemIsToldAsAFullDisk) {
+    zvtest::TempDir dir;
     const std::string full = dir.Mkdir("full");
-    const std::string why = zvtest::OnSmallFilesystem(full, 16384, [&] {
-        EXPECT_EQ(insertBig(MakeDb(dir, "full/t.db"), nullptr), zv::err::kNotEnoughSpace);
-    });
-    if (!why.empty()) std::printf("[   NOTE   ] the full file system was not tried: %s\n", why.c_str());
+    const std::string why = zvtest::OnSmallFilesystem(
+        full, 16384, [&] { EXPECT_EQ(InsertBigFails(MakeDb(dir, "full/t.db")), zv::err::kNotEnoughSpace); });
+    if (!why.empty()) GTEST_SKIP() << why;
 }
 
 // Closing a connection closes what was opened on it: a prepared statement or

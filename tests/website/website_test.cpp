@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -151,6 +153,19 @@ protected:
         return std::to_string(Key(table, column, value));
     }
     std::string Html() const { return doc_ + "HTML/"; }
+    // A run into `doc`, a folder of the site however reached, is refused in
+    // one box, and nothing is written into the site.
+    void ExpectRefused(const std::string& doc) {
+        SCOPED_TRACE(doc);
+        boxes_.messages.clear();
+        website::RunOptions o;
+        o.pRenderer = &renderer_;
+        o.sTemplatesDir = templates_.Path();
+        store::NullProgress p;
+        EXPECT_FALSE(website::DocumentSite(cn_, siteId_, doc, p, o).bWrote);
+        EXPECT_FALSE(fs::exists(site_ + "docs/HTML"));
+        EXPECT_EQ(boxes_.messages.size(), 1u);
+    }
     // Every file below HTML/, relative.
     std::set<std::string> Files() const {
         std::set<std::string> out;
@@ -905,36 +920,27 @@ TEST_F(WebsiteRun, AScanWithoutItsSiteFolderDocumentsNothingAndSaysSo) {
     }
 }
 
-TEST_F(WebsiteRun, ADocumentationFolderReachedThroughALinkOrASecondMountIsRefused) {
+TEST_F(WebsiteRun, ADocumentationFolderReachedThroughALinkIsRefused) {
     // A link to a folder inside the site, as the documentation folder.
     fs::create_directories(site_ + "docs");
     const std::string viaLink = temp_.Path() + "/doclink";
     fs::create_directory_symlink(site_ + "docs", viaLink);
-    // The site mounted a second time elsewhere: the same folder under
-    // another path, which no path comparison can tell.
-    const std::string mountPoint = temp_.Mkdir("second");
-    const bool mounted = ::mount(site_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    std::vector<std::string> refused = {viaLink + "/"};
-    if (mounted) refused.push_back(mountPoint + "/docs/");
-    for (const std::string& doc : refused) {
-        SCOPED_TRACE(doc);
-        boxes_.messages.clear();
-        website::RunOptions o;
-        o.pRenderer = &renderer_;
-        o.sTemplatesDir = templates_.Path();
-        store::NullProgress p;
-        EXPECT_FALSE(website::DocumentSite(cn_, siteId_, doc, p, o).bWrote);
-        EXPECT_FALSE(fs::exists(site_ + "docs/HTML"));
-        EXPECT_EQ(boxes_.messages.size(), 1u);
-    }
+    ExpectRefused(viaLink + "/");
     EXPECT_TRUE(website::FoldersOverlap(site_ + "docs/HTML/", site_));
     EXPECT_FALSE(website::FoldersOverlap(doc_ + "HTML/", site_));
-    if (mounted) {
-        EXPECT_TRUE(website::FoldersOverlap(mountPoint + "/lib/new/", site_));
-        ::umount(mountPoint.c_str());
-    } else {
-        std::printf("[   NOTE   ] no second mount without the privilege to mount; the link was tested\n");
-    }
+}
+
+// The site mounted a second time elsewhere: the same folder under another
+// path, which no path comparison can tell. Skipped without the privilege to
+// mount.
+TEST_F(WebsiteRun, ADocumentationFolderOnASecondMountOfTheSiteIsRefused) {
+    fs::create_directories(site_ + "docs");
+    const std::string mountPoint = temp_.Mkdir("second");
+    if (::mount(site_.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no second mount of the site: " << std::strerror(errno);
+    ExpectRefused(mountPoint + "/docs/");
+    EXPECT_TRUE(website::FoldersOverlap(mountPoint + "/lib/new/", site_));
+    ::umount(mountPoint.c_str());
 }
 
 }  // namespace

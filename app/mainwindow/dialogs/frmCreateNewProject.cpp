@@ -80,6 +80,11 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     lblDocs->setBuddy(txtDocumentationFolder);
     QPushButton* browseRoot = BrowseButton(this, 1);
     QPushButton* browseDocs = BrowseButton(this, 0);
+    cmdBrowseDocs = browseDocs;
+    lblDocumentationNote = new QLabel(this);
+    lblDocumentationNote->setObjectName(QStringLiteral("lblDocumentationNote"));
+    lblDocumentationNote->setWordWrap(true);
+    lblDocumentationNote->hide();
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdNav0"));
@@ -106,6 +111,7 @@ ProjectSettingsDialog::ProjectSettingsDialog(const QString& sFormName, const QSt
     fields->addWidget(lblDocs, 6, 0, 1, 2);
     fields->addWidget(txtDocumentationFolder, 7, 0);
     fields->addWidget(browseDocs, 7, 1);
+    fields->addWidget(lblDocumentationNote, 8, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -197,14 +203,11 @@ bool ProjectSettingsDialog::CheckFields() {
               "The path to the folder which should contain your website does not exist!\n\n"
               "This folder must exist.\n\nPlease select the correct folder.",
               txtRootLocation},
-        // The project file, the website and the Word document are written
-        // into the documentation folder; the site is never written to.
-        Check{store::FoldersOverlap(docs.toStdString(), root.toStdString()), "Folder Inside Website!",
-              "The folder which you wish to contain your documentation lies inside the folder of your "
-              "website, or the website lies inside it!\n\n"
-              "The documentation must be kept apart from the website.\n\n"
-              "Please select another folder.",
-              txtDocumentationFolder},
+        // Where the documentation folder cannot be changed (Properties), the
+        // site's folder is the field to change.
+        Check{store::FoldersOverlap(docs.toStdString(), root.toStdString()), store::kFolderInsideSiteTitle,
+              store::kFolderInsideSiteText,
+              txtDocumentationFolder->isReadOnly() ? txtRootLocation : txtDocumentationFolder},
     };
     for (const Check& c : checks) {
         if (!c.fails) continue;
@@ -305,13 +308,30 @@ frmProperties::frmProperties(const store::Project& project, QWidget* parent)
 }
 
 void frmProperties::LoadProjectProperties() {
+    // The documentation is written beside the project file, wherever the
+    // file was copied or moved to: that folder is shown, and is changed only
+    // by moving the file.
+    const std::string here = project_.Folder();
+    txtDocumentationFolder->setText(QString::fromStdString(here));
+    txtDocumentationFolder->setReadOnly(true);
+    cmdBrowseDocs->setEnabled(false);
+    std::string note =
+        "The project file lies in this folder; the website is written into its HTML folder and the Word "
+        "document into its Word folder. To document into another folder, move the project file there.";
     db::Connection cn;
     project_.Open(cn);
     projectdata::ProjectProperties p;
-    if (!projectdata::LoadProjectProperties(cn, project_.SiteID(), p)) return;
-    txtNameOfProject->setText(QString::fromStdString(p.sName));
-    txtRootLocation->setText(QString::fromStdString(p.sRootFolder));
-    txtDocumentationFolder->setText(QString::fromStdString(p.sDocumentationFolder));
+    if (projectdata::LoadProjectProperties(cn, project_.SiteID(), p)) {
+        txtNameOfProject->setText(QString::fromStdString(p.sName));
+        txtRootLocation->setText(QString::fromStdString(p.sRootFolder));
+        sStoredDocumentationFolder_ = p.sDocumentationFolder;
+        const std::string& made = p.sDocumentationFolder;
+        if (!made.empty() && !(store::FolderWithin(made, here) && store::FolderWithin(here, made)))
+            note += "\n\nThe project was made in \"" + made + "\"; nothing is written there.";
+    }
+    lblDocumentationNote->setText(QString::fromStdString(note));
+    lblDocumentationNote->show();
+    adjustSize();
 }
 
 bool frmProperties::Launch(QWidget* parent, const store::Project& project) {
@@ -324,9 +344,12 @@ bool frmProperties::Commit() {
     WaitCursor wait;
     db::Connection cn;
     project_.Open(cn);
-    projectdata::SaveProjectProperties(
-        cn, project_.SiteID(),
-        {ProjectName().toStdString(), DocumentationFolder().toStdString(), RootLocation().toStdString()});
+    // The documentation folder the row holds stays as it was (an empty one,
+    // which no scan writes, becomes the folder the documentation goes to).
+    const std::string docs =
+        sStoredDocumentationFolder_.empty() ? project_.Folder() : sStoredDocumentationFolder_;
+    projectdata::SaveProjectProperties(cn, project_.SiteID(),
+                                       {ProjectName().toStdString(), docs, RootLocation().toStdString()});
     bSaved_ = true;
     return true;
 }

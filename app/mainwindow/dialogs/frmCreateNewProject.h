@@ -1,11 +1,14 @@
 #pragma once
 // The two dialogs of a project's three settings (name, root folder of the
 // site, documentation folder): "Create New Project" hands them to the scan,
-// "Project Properties" changes them in the open project. Both check the
-// fields the same way and pick folders through the folder picker.
+// "Project Properties" changes the first two in the open project and shows
+// the third, the folder that holds the project file, where its documentation
+// is written. Both check the fields the same way and pick folders through
+// the folder picker.
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "app/store/projectfile/project.h"
 #include "platform/core/messages.h"
@@ -39,6 +42,9 @@ protected:
     QLineEdit* txtNameOfProject = nullptr;
     QLineEdit* txtRootLocation = nullptr;
     QLineEdit* txtDocumentationFolder = nullptr;
+    QPushButton* cmdBrowseDocs = nullptr;
+    // Below the documentation folder; hidden unless a dialog fills it.
+    QLabel* lblDocumentationNote = nullptr;
     QString sFormName_;
 
 private:
@@ -81,5 +87,6 @@ protected:
 private:
     void LoadProjectProperties();
     store::Project project_;
+    std::string sStoredDocumentationFolder_;  // as the scan's row holds it, saved back as it was
     bool bSaved_ = false;
 };

@@ -9,7 +9,6 @@
 
 #include "app/mainwindow/progress/CAnimate.h"
 #include "app/store/errorlog.h"
-#include "app/store/modGenerel.h"
 #include "controls/widgets/zvpanel.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
@@ -77,9 +76,9 @@ website::RunResult frmDocumentationProgress::DocumentProject(const store::Projec
                                                              store::IProgress& progress) {
     db::Connection cn;
     project.Open(cn);
-    const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
-    if (folder.empty()) throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
-    website::RunResult r = website::DocumentSite(cn, project.SiteID(), folder, progress);
+    // Beside the project file, wherever it lies now: never into the folder
+    // of the project it was copied from.
+    website::RunResult r = website::DocumentSite(cn, project.SiteID(), project.Folder(), progress);
     cn.Close();
     return r;
 }

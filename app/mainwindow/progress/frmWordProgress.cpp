@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "app/store/errorlog.h"
-#include "app/store/modGenerel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/db/db.h"
@@ -53,8 +52,8 @@ WordRun frmWordProgress::ProjectRun(const store::Project& project) {
         // A connection of the run's own, closed when it ends.
         db::Connection cn;
         project.Open(cn);
-        const std::string folder = modGenerel::GetDocumentationFolder(cn, project.SiteID());
-        return worddoc::DocumentSite(cn, project.SiteID(), folder, progress, cancel);
+        // Beside the project file, as the website (project.h).
+        return worddoc::DocumentSite(cn, project.SiteID(), project.Folder(), progress, cancel);
     };
 }
 

@@ -80,6 +80,9 @@ public:
     // The handler Open gives its connections: logs each bad value once.
     static db::BadValueHandler BadValueLogger();
     // The folder that holds the project file, ending in "/"; "" for no project.
+    // The documentation folder: the website (HTML/) and the Word document
+    // (Word/) are written here, by the window and the tools alike, whatever
+    // folder the scan's row recorded when the project was made elsewhere.
     std::string Folder() const;
 
 private:

@@ -1,8 +1,10 @@
 // The project dialogs: new project, properties, file types and options, each
 // driven as a user would, on a real project.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -151,7 +153,9 @@ TEST_F(WindowTest, OnlyANameWhoseBackslashLosesItsRegistryKeyIsRefused) {
 }
 
 // The documentation folder may not lie inside the site nor hold it: both
-// dialogs refuse it before anything is written.
+// dialogs refuse it before anything is written (Properties, where the
+// documentation folder is the project file's own, when the site's folder is
+// changed to hold it).
 TEST_F(WindowTest, BothDialogsRefuseADocumentationFolderInsideTheSite) {
     const std::string project = MakeProject();
     const std::string before = zvtest::ReadFile(project);
@@ -162,9 +166,9 @@ TEST_F(WindowTest, BothDialogsRefuseADocumentationFolderInsideTheSite) {
     const QString root = QString::fromStdString(site.Path());
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
+    messages.messages.clear();
     for (const QString& folder : refused) {
         SCOPED_TRACE(folder.toStdString());
-        messages.messages.clear();
         bool stayedOpen = false;
         OnModal<frmCreateNewProject>([&](frmCreateNewProject& dlg) {
             Fill(dlg, "Inside", folder, root);
@@ -174,19 +178,27 @@ TEST_F(WindowTest, BothDialogsRefuseADocumentationFolderInsideTheSite) {
         });
         w.mnuNew_Click();
         EXPECT_TRUE(stayedOpen);
+    }
+    // The site's folder changed in Properties to the project's folder, or to
+    // one that holds it.
+    const std::string above = std::filesystem::path(docs.Path()).parent_path().parent_path().string();
+    const QString holding[] = {QString::fromStdString(docs.Path()), QString::fromStdString(above)};
+    for (const QString& folder : holding) {
+        SCOPED_TRACE(folder.toStdString());
+        bool stayedOpen = false;
         OnModal<frmProperties>([&](frmProperties& dlg) {
-            Field(dlg, "txtDocumentationFolder")->setText(folder);
+            Field(dlg, "txtRootLocation")->setText(folder);
             Click(dlg, "cmdNav0");
-            stayedOpen = dlg.isVisible() && dlg.focusWidget() == Field(dlg, "txtDocumentationFolder");
+            stayedOpen = dlg.isVisible() && dlg.focusWidget() == Field(dlg, "txtRootLocation");
             Click(dlg, "cmdNav1");
         });
         w.mnuProperties_Click();
         EXPECT_TRUE(stayedOpen);
-        ASSERT_EQ(messages.messages.size(), 2u);
-        for (const zv::Message& m : messages.messages) {
-            EXPECT_EQ(m.caption, "Folder Inside Website!");
-            EXPECT_EQ(m.icon, zv::MsgIcon::Information);
-        }
+    }
+    ASSERT_EQ(messages.messages.size(), std::size(refused) + std::size(holding));
+    for (const zv::Message& m : messages.messages) {
+        EXPECT_EQ(m.caption, "Folder Inside Website!");
+        EXPECT_EQ(m.icon, zv::MsgIcon::Information);
     }
     EXPECT_FALSE(std::filesystem::exists(site.Path() + "Qmark.qmk"));
     EXPECT_FALSE(std::filesystem::exists(site.Path() + "doc/Qmark.qmk"));
@@ -287,6 +299,55 @@ TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A project file copied into another folder and opened there: Properties
+// shows the copy's folder as the documentation folder and says that nothing
+// is written where the project was made; saving keeps the folder the scan
+// recorded (the runs' place is tested with their dialogs).
+TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy) {
+    const std::string project = MakeProject();
+    zvtest::TempDir other;
+    const std::string copy = other.Path() + "Qmark.qmk";
+    std::filesystem::copy_file(project, copy);
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load(QString::fromStdString(copy)));
+    QString shownDocs, note;
+    bool noteShown = false;
+    OnModal<frmProperties>([&](frmProperties& dlg) {
+        shownDocs = Field(dlg, "txtDocumentationFolder")->text();
+        auto* label = dlg.findChild<QLabel*>("lblDocumentationNote");
+        note = label->text();
+        noteShown = label->isVisibleTo(&dlg);
+        Field(dlg, "txtNameOfProject")->setText("Copy");
+        Click(dlg, "cmdNav0");
+    });
+    w.mnuProperties_Click();
+    EXPECT_EQ(shownDocs.toStdString(), other.Path());
+    EXPECT_TRUE(noteShown);
+    EXPECT_TRUE(note.contains("the website is written into its HTML folder and the Word document into its "
+                              "Word folder"))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QString::fromStdString("The project was made in \"" + docs.Path() +
+                                                     "\"; nothing is written there.")))
+        << note.toStdString();
+    db::Connection cn;
+    w.Project().Open(cn);
+    auto rs = cn.OpenRecordset("SELECT SiteIdentifier, DocumentationFolder FROM Sites WHERE PKID=?",
+                               {w.Project().SiteID()});
+    EXPECT_EQ(rs.Field(0).AsText(), "Copy");
+    EXPECT_EQ(rs.Field(1).AsText(), docs.Path());
+    rs.Close();
+    cn.Close();
+    // The original's own Properties say nothing of another folder.
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    OnModal<frmProperties>([&](frmProperties& dlg) {
+        note = dlg.findChild<QLabel*>("lblDocumentationNote")->text();
+        Click(dlg, "cmdNav1");
+    });
+    w.mnuProperties_Click();
+    EXPECT_FALSE(note.contains("was made in")) << note.toStdString();
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFollowsAtTheNextOpen) {
     const std::string project = MakeProject();
     std::string sDocs = docs.Path(), sRoot = site.Path();
@@ -295,21 +356,25 @@ TEST_F(WindowTest, PropertiesStoreTheValuesIntactInTheCurrentScanAndTheWindowFol
     frmMain w;
     ASSERT_TRUE(w.Form_Load(QString::fromStdString(project)));
     const long current = w.Project().SiteID();
-    const std::string docsNoSlash = docs.Path().substr(0, docs.Path().size() - 1);
     const QString selected = w.SelectedKey(), shown = w.ShownPageKey();
     ASSERT_FALSE(shown.isEmpty());
 
     QString loadedName, loadedDocs;
+    bool docsFixed = false;
     OnModal<frmProperties>([&](frmProperties& dlg) {
         loadedName = Field(dlg, "txtNameOfProject")->text();
         loadedDocs = Field(dlg, "txtDocumentationFolder")->text();
+        // The documentation goes beside the project file: moving the file
+        // moves it, the field does not.
+        docsFixed = Field(dlg, "txtDocumentationFolder")->isReadOnly() &&
+                    !dlg.findChild<QPushButton*>("cmdBrowse0")->isEnabled();
         Field(dlg, "txtNameOfProject")->setText("O'Hara");
-        Field(dlg, "txtDocumentationFolder")->setText(QString::fromStdString(docsNoSlash));
         Click(dlg, "cmdNav0");
     });
     w.mnuProperties_Click();
     EXPECT_EQ(loadedName, "Fixture Site");
     EXPECT_EQ(loadedDocs.toStdString(), docs.Path());
+    EXPECT_TRUE(docsFixed);
 
     db::Connection cn;
     w.Project().Open(cn);

@@ -232,11 +232,25 @@ TEST_F(DocDialogTest, LaunchDocumentsTheOpenProjectAndMarksEveryRow) {
     poll->start(50);
     QString start;
     EXPECT_TRUE(frmDocumentationProgress::Launch(nullptr, project, &start));
-    delete poll;
     EXPECT_EQ(start.toStdString(), doc + "HTML/default.htm");
     EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(fs::exists(doc + "HTML/default.htm"));
     EXPECT_TRUE(fs::exists(doc + "HTML/zvQMRes/plus.gif"));
+    EXPECT_TRUE(boxes.messages.empty());
+
+    // The project file copied into another folder is documented beside the
+    // copy; the folder its scan recorded, the first project's, is left alone.
+    const std::string copied = work.Mkdir("copy");
+    fs::copy_file(project.DatabasePath(), copied + modDBFunctions::kProjectFileName);
+    fs::remove(doc + "HTML/default.htm");
+    shown = nullptr;
+    EXPECT_TRUE(frmDocumentationProgress::Launch(
+        nullptr, store::Project(copied + modDBFunctions::kProjectFileName, project.SiteID()), &start));
+    delete poll;
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(start.toStdString(), copied + "HTML/default.htm");
+    EXPECT_TRUE(fs::exists(copied + "HTML/zvQMRes/plus.gif"));
+    EXPECT_FALSE(fs::exists(doc + "HTML/default.htm"));
     EXPECT_TRUE(boxes.messages.empty());
     ::unsetenv("ZV_REGISTRY_DIR");
 }

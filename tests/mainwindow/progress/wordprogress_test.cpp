@@ -390,17 +390,19 @@ TEST_F(WordProgressProject, WritesTheOpenProjectsDocument) {
 // page is written: its end text and where its incomplete document lies, to
 // the last words, are in sight whole at the dialog's size (the
 // documentation folder's name makes that text take three lines or more).
+// The project file is a copy in that folder: the document is written beside
+// it, not into the folder its scan recorded.
 TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
     const std::string folder = docFolder + "the documentation of the shop, kept beside its site/";
     std::filesystem::create_directories(folder);
-    cn.Execute("UPDATE Sites SET DocumentationFolder=? WHERE PKID=1", {folder});
+    std::filesystem::copy_file(project_.DatabasePath(), folder + modDBFunctions::kProjectFileName);
     struct CancellingDialog : frmWordProgress {
         using frmWordProgress::frmWordProgress;
         void SetProgressDescription(const std::string& text) override {
             frmWordProgress::SetProgressDescription(text);
             if (text == "Documenting: default.asp") FuncButton().click();
         }
-    } dlg(nullptr, project_);
+    } dlg(nullptr, store::Project(folder + modDBFunctions::kProjectFileName, 1));
     messages_.answer = zv::MsgResult::Yes;
     const int designedHeight = dlg.height();
     dialogtest::Watchdog(&dlg);
@@ -409,6 +411,8 @@ TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
     ASSERT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
     const QString where = QString::fromStdString(dlg.Result().sWhere);
     EXPECT_TRUE(where.endsWith("; the last complete document is as it was.")) << where.toStdString();
+    EXPECT_TRUE(where.contains(QString::fromStdString(folder + "Word/"))) << where.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(docFolder + "Word"));
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), worddoc::kCancelledText));
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), where));
     EXPECT_GT(dlg.height(), designedHeight);

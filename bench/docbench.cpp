@@ -100,7 +100,8 @@ static int Run(int argc, char** argv) {
     const double c0 = CpuSeconds();
     const auto t0 = Clock::now();
     // Into the window's documentation folder: beside the project file.
-    const worddoc::RunResult r = worddoc::DocumentSite(cn, project.SiteID(), project.Folder(), progress, cancel);
+    const worddoc::RunResult r =
+        worddoc::DocumentSite(cn, project.SiteID(), project.Folder(), progress, cancel);
     const auto t1 = Clock::now();
     const double cpu = CpuSeconds() - c0;
     const double run = Seconds(t0, t1);

@@ -104,7 +104,8 @@ static int Run(int argc, char** argv) {
     const long site = project.SiteID();
     // The pages it dumps are never written into the site.
     if (!dumpFolder.empty())
-        if (int rc = zvbench::FolderInsideSite("pagebench", dumpFolder, modGenerel::GetSiteRootPath(cn, site)))
+        if (int rc =
+                zvbench::FolderInsideSite("pagebench", dumpFolder, modGenerel::GetSiteRootPath(cn, site)))
             return rc;
     const std::vector<std::string> keys = NodeKeys(cn, site);
     // One read transaction for the run, as a documentation run holds one:

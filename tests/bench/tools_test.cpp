@@ -225,7 +225,6 @@ TEST_F(ToolsTest, WindowscanNeverReplacesAProject) {
     EXPECT_FALSE(fs::exists(coming));
 }
 
-
 // A new project's documentation folder inside the site's folder, or one
 // that holds it, however it is spelled: each tool that makes a project
 // refuses it as the new-project dialog does, in the dialog's words, with
@@ -236,9 +235,8 @@ TEST_F(ToolsTest, AToolRefusesAFolderInsideTheSiteInTheDialogsWords) {
     top.Write("site/a.htm", "<a href=\"b.htm\">b</a>\n");
     top.Mkdir("site/doc");
     fs::create_directory_symlink(site + "doc", top.Path() + "intosite");
-    const std::string refused[] = {site + "doc/",      site + "new/",      site,
-                                   top.Path(),         top.Path() + "intosite/",
-                                   site + "../site/doc"};
+    const std::string refused[] = {
+        site + "doc/", site + "new/", site, top.Path(), top.Path() + "intosite/", site + "../site/doc"};
     const std::set<std::string> before = Listing(site);
     for (const std::string& doc : refused) {
         for (const char* tool : {ZV_SCANBENCH, ZV_COLDSCAN, ZV_WINDOWSCAN}) {
@@ -247,12 +245,12 @@ TEST_F(ToolsTest, AToolRefusesAFolderInsideTheSiteInTheDialogsWords) {
             const std::string said = run.ReadAll();
             EXPECT_EQ(run.ExitCode(), 4) << said;
             const std::string name = fs::path(tool).filename().string();
-            EXPECT_NE(said.find(name +
-                                ": Folder Inside Website!\nThe folder which you wish to contain your "
-                                "documentation lies inside the folder of your website, or the website lies "
-                                "inside it!\n\nThe documentation must be kept apart from the website.\n\n"
-                                "Please select another folder.\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                said.find(name + ": Folder Inside Website!\nThe folder which you wish to contain your "
+                                 "documentation lies inside the folder of your website, or the website lies "
+                                 "inside it!\n\nThe documentation must be kept apart from the website.\n\n"
+                                 "Please select another folder.\n"),
+                std::string::npos)
                 << said;
             EXPECT_EQ(Listing(site), before);
             EXPECT_TRUE(Listing(site + "doc").empty());
@@ -282,7 +280,8 @@ TEST_F(ToolsTest, AProjectCopiedToAnotherFolderIsDocumentedBesideTheCopy) {
     zvtest::ChildProcess scan({ZV_SCANBENCH, site.Path(), made.Path()});
     const std::string scanned = scan.ReadAll();
     ASSERT_EQ(scan.ExitCode(), 0) << scanned;
-    fs::copy_file(made.Path() + modDBFunctions::kProjectFileName, copy.Path() + modDBFunctions::kProjectFileName);
+    fs::copy_file(made.Path() + modDBFunctions::kProjectFileName,
+                  copy.Path() + modDBFunctions::kProjectFileName);
     const std::set<std::string> before = Listing(made.Path());
     for (const char* tool : {ZV_SITEBENCH, ZV_DOCBENCH}) {
         SCOPED_TRACE(tool);

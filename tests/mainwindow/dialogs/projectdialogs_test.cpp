@@ -323,11 +323,12 @@ TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy
     w.mnuProperties_Click();
     EXPECT_EQ(shownDocs.toStdString(), other.Path());
     EXPECT_TRUE(noteShown);
-    EXPECT_TRUE(note.contains("the website is written into its HTML folder and the Word document into its "
-                              "Word folder"))
+    EXPECT_TRUE(
+        note.contains("the website is written into its HTML folder and the Word document into its "
+                      "Word folder"))
         << note.toStdString();
-    EXPECT_TRUE(note.contains(QString::fromStdString("The project was made in \"" + docs.Path() +
-                                                     "\"; nothing is written there.")))
+    EXPECT_TRUE(note.contains(
+        QString::fromStdString("The project was made in \"" + docs.Path() + "\"; nothing is written there.")))
         << note.toStdString();
     db::Connection cn;
     w.Project().Open(cn);

@@ -265,14 +265,16 @@ int Rescan(const std::string& doc, double describe) {
     }
     // Rescanned from the scan the window shows, as the window rescans.
     store::Project project = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(), std::move(lock));
-    std::string site, name;
+    std::string site, name, recorded;
     {
         db::Connection cn;
         project.Open(cn);
-        auto rs = cn.OpenRecordset("SELECT SiteIdentifier, SiteFolder FROM Sites WHERE PKID = ?",
-                                   {project.SiteID()});
+        auto rs = cn.OpenRecordset(
+            "SELECT SiteIdentifier, SiteFolder, DocumentationFolder FROM Sites WHERE PKID = ?",
+            {project.SiteID()});
         site = rs.Field("SiteFolder").AsText();
         name = rs.Field("SiteIdentifier").AsText();
+        recorded = rs.Field("DocumentationFolder").TextOrEmpty();
     }
     // Give the share of every kind's elements a text, so the carry-over has
     // work: every n-th row by key.
@@ -292,7 +294,9 @@ int Rescan(const std::string& doc, double describe) {
     }
     const long before = project.SiteID();
     Timing timing;
-    if (int rc = TimedRun(project, true, site, doc, timing)) return rc;
+    // The new scan records the documentation folder as the window's rescan
+    // does: the one the scan before it recorded.
+    if (int rc = TimedRun(project, true, site, recorded.empty() ? doc : recorded, timing)) return rc;
     db::Connection cn;
     project.Open(cn);
     // Count the described rows the new scan carries and the distinct texts

@@ -292,6 +292,19 @@ TEST_F(ToolsTest, AProjectCopiedToAnotherFolderIsDocumentedBesideTheCopy) {
     }
     EXPECT_TRUE(fs::exists(copy.Path() + "HTML/default.htm"));
     EXPECT_TRUE(fs::exists(copy.Path() + "Word/Documentation.docx"));
+    // A rescan of the copy keeps the folder the scans recorded, as the
+    // window's rescan does, and writes nothing there either.
+    zvtest::ChildProcess rescan({ZV_SCANBENCH, "--rescan", copy.Path()});
+    const std::string rescanned = rescan.ReadAll();
+    ASSERT_EQ(rescan.ExitCode(), 0) << rescanned;
+    EXPECT_EQ(Listing(made.Path()), before);
+    db::Connection cn;
+    cn.OpenFile(copy.Path() + modDBFunctions::kProjectFileName);
+    auto rs =
+        cn.OpenRecordset("SELECT Count(*), Min(DocumentationFolder), Max(DocumentationFolder) FROM Sites");
+    EXPECT_EQ(rs.Field(0).AsLong(), 2);
+    EXPECT_EQ(rs.Field(1).AsText(), made.Path());
+    EXPECT_EQ(rs.Field(2).AsText(), made.Path());
 }
 
 // A project whose list of scans, or whose scan's folders and files, cannot

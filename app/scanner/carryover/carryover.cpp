@@ -602,8 +602,7 @@ struct HandOver {
 // this look, said in the log, never the rescan.
 void OutsideTheRange(db::Connection& cn, const std::string& table, bool hasShort, long lPrevious,
                      const std::pair<long long, long long>& range, std::optional<Id> except,
-                     store::IProgress& progress,
-                     std::vector<Id>& left) {
+                     store::IProgress& progress, std::vector<Id>& left) {
     const std::string rows =
         "SELECT x.PKID FROM " + table + " x WHERE (x.SiteID=?) AND " + HasText("x", hasShort) + " AND ";
     auto keep = [&](const db::Recordset& rs) {
@@ -1160,8 +1159,9 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
     // Each kind's site, key of what it belongs to, and values.
     std::string sql;
     if (!k)
-        sql = "SELECT x.SiteID, x.IsFolder, COALESCE(x.RelationalURL, '') || COALESCE(x.FileName, ''), NULL, "
-              "NULL FROM FileStructure x";
+        sql =
+            "SELECT x.SiteID, x.IsFolder, COALESCE(x.RelationalURL, '') || COALESCE(x.FileName, ''), NULL, "
+            "NULL FROM FileStructure x";
     else if (table == "FileHRefs")
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.HRef, x.HRefParams, NULL FROM FileHRefs x";
     else if (table == "FilePosts")
@@ -1171,8 +1171,8 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
             "SELECT x.SiteID, x.tblFileStructureID, x.ProcedureType, x.ProcedureName, NULL FROM "
             "FileProcedures x";
     else
-        sql = std::string("SELECT x.SiteID, x.") + k->parentColumn + ", x." + k->keys[0] + ", NULL, NULL FROM " +
-              table + " x";
+        sql = std::string("SELECT x.SiteID, x.") + k->parentColumn + ", x." + k->keys[0] +
+              ", NULL, NULL FROM " + table + " x";
     try {
         auto rs = cn.OpenRecordset(sql += " WHERE x.PKID=?", {id});
         if (rs.EOF_()) return;
@@ -1206,20 +1206,23 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
                 // A parameter or field: the procedure or table it is of, then that one's file.
                 const bool parameter = table == "FileProcedureParams";
                 const OwnerWords owner =
-                    parameter ? Owner(cn, "procedure", "FileProcedures",
-                                      "tblFileStructureID, ProcedureType, ProcedureName", parent,
-                                      [&](const db::Recordset& p) { return joined(p, 1, 2); }, file)
-                              : Owner(cn, "table", "Databasetables", "tblFileStructureID, TableName", parent,
-                                      [&](const db::Recordset& t) { return text(t, 1); }, file);
+                    parameter ? Owner(
+                                    cn, "procedure", "FileProcedures",
+                                    "tblFileStructureID, ProcedureType, ProcedureName", parent,
+                                    [&](const db::Recordset& p) { return joined(p, 1, 2); }, file)
+                              : Owner(
+                                    cn, "table", "Databasetables", "tblFileStructureID, TableName", parent,
+                                    [&](const db::Recordset& t) { return text(t, 1); }, file);
                 what = (parameter ? "parameter " : "field ") + Quoted(text(rs, 2)) + " of " +
                        (parameter || !owner.read ? "" : "table ") + owner.words;
                 fileNamed = owner.read;
             }
             if (fileNamed) {
                 std::optional<Id> none;
-                what += " of " + Owner(cn, "file", "FileStructure",
-                                       "NULL, COALESCE(RelationalURL, '') || COALESCE(FileName, '')", file,
-                                       [&](const db::Recordset& f) { return text(f, 1); }, none)
+                what += " of " + Owner(
+                                     cn, "file", "FileStructure",
+                                     "NULL, COALESCE(RelationalURL, '') || COALESCE(FileName, '')", file,
+                                     [&](const db::Recordset& f) { return text(f, 1); }, none)
                                      .words;
             }
         }

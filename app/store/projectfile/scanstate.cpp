@@ -183,8 +183,8 @@ std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing
                                        "(CASE WHEN [ScanComplete]<>0 THEN 0 ELSE 1 END) ELSE 2 END)"
                                      : "2";
     std::vector<ScanState> scans;
-    for (auto rs = cn.OpenRecordset("SELECT s.[PKID], " + flag + " FROM [Sites] s ORDER BY s.[PKID]"); !rs.EOF_();
-         rs.MoveNext()) {
+    for (auto rs = cn.OpenRecordset("SELECT s.[PKID], " + flag + " FROM [Sites] s ORDER BY s.[PKID]");
+         !rs.EOF_(); rs.MoveNext()) {
         ScanState scan;
         scan.site = static_cast<long>(rs.LongAt(0));
         scan.flag = static_cast<ScanState::Flag>(rs.LongAt(1));

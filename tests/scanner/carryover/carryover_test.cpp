@@ -802,23 +802,31 @@ protected:
             cn_.Execute(sql, p);
             ids.push_back(static_cast<long>(cn_.LastInsertId()));
         };
-        insert("INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams) VALUES (?, ?, 'a.asp', "
-               "'x=1')",
-               {s, page});
-        insert("INSERT INTO FilePosts (SiteID, tblFileStructureID, RelationalURL, FormName, FormID) VALUES (?, ?, "
-               "'post.asp', 'f', 'fid')",
-               {s, page});
-        insert("INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName) VALUES "
-               "(?, ?, 'Sub', 'Show')",
-               {s, page});
-        insert("INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername) VALUES (?, ?, 'id')",
-               {s, ids[5]});
-        insert("INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL) VALUES (?, ?, "
-               "'default.asp')",
-               {s, page});
-        insert("INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL) VALUES (?, "
-               "?, 0, 'inc/head.asp')",
-               {s, page});
+        insert(
+            "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams) VALUES (?, ?, 'a.asp', "
+            "'x=1')",
+            {s, page});
+        insert(
+            "INSERT INTO FilePosts (SiteID, tblFileStructureID, RelationalURL, FormName, FormID) VALUES (?, "
+            "?, "
+            "'post.asp', 'f', 'fid')",
+            {s, page});
+        insert(
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName) VALUES "
+            "(?, ?, 'Sub', 'Show')",
+            {s, page});
+        insert(
+            "INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername) VALUES (?, ?, "
+            "'id')",
+            {s, ids[5]});
+        insert(
+            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL) VALUES (?, ?, "
+            "'default.asp')",
+            {s, page});
+        insert(
+            "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL) VALUES (?, "
+            "?, 0, 'inc/head.asp')",
+            {s, page});
         insert("INSERT INTO Databasetables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 'Users')",
                {s, page});
         insert("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?, ?, 'Name')",
@@ -884,12 +892,13 @@ TEST_F(DamagedKeysTest, EveryTextOfTheEarlierScanIsCarriedOrNamed) {
                 const std::string log = Log().substr(at);
                 EXPECT_EQ(log.find("SQL"), std::string::npos) << log;
                 for (std::size_t i = 0; i < ids1.size(); ++i) {
-                    const std::string row = std::string(kElements[i].table) + " row " + std::to_string(ids1[i]);
-                    const bool named = log.find("(" + row + ") stay in scan " + std::to_string(s1) + ": scan " +
-                                                std::to_string(s2) + " has nothing that matches it.\n") !=
-                                       std::string::npos;
+                    const std::string row =
+                        std::string(kElements[i].table) + " row " + std::to_string(ids1[i]);
+                    const bool named =
+                        log.find("(" + row + ") stay in scan " + std::to_string(s1) + ": scan " +
+                                 std::to_string(s2) + " has nothing that matches it.\n") != std::string::npos;
                     EXPECT_TRUE(named || TextOf(kElements[i].table, ids2[i]) == TextFor(i)) << row << "\n"
-                                                                                           << log;
+                                                                                            << log;
                 }
                 // Never an empty owner; a parent's damaged key in words that say so.
                 EXPECT_EQ(log.find("of \"\""), std::string::npos) << log;
@@ -898,9 +907,10 @@ TEST_F(DamagedKeysTest, EveryTextOfTheEarlierScanIsCarriedOrNamed) {
                     const std::string key = Text("SELECT COALESCE(CAST(" + std::string(el.parentColumn) +
                                                      " AS TEXT), 'empty') FROM " + table + " WHERE PKID=?",
                                                  {ids1[e]});
-                    EXPECT_NE(log.find(std::string("of a ") + el.noun + " that could not be read (its key is " +
-                                       key + ") (" + table + " row " + std::to_string(ids1[e]) + ")"),
-                              std::string::npos)
+                    EXPECT_NE(
+                        log.find(std::string("of a ") + el.noun + " that could not be read (its key is " +
+                                 key + ") (" + table + " row " + std::to_string(ids1[e]) + ")"),
+                        std::string::npos)
                         << log;
                 }
             }

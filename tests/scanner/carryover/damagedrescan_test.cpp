@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The tables that hold texts.
-const char* const kTextTables[] = {"FileStructure", "FileHRefs",      "FilePosts",      "FileProcedures",
-                                   "FileProcedureParams", "FileRedirects", "FileIncludes", "Databasetables",
-                                   "DatabaseFields"};
+const char* const kTextTables[] = {"FileStructure",  "FileHRefs",           "FilePosts",
+                                   "FileProcedures", "FileProcedureParams", "FileRedirects",
+                                   "FileIncludes",   "Databasetables",      "DatabaseFields"};
 
 struct Described {
     std::string table;
@@ -60,7 +60,8 @@ If Request("x") = "" Then Response.Redirect "default.asp"
     // Every row of every kind of the scan given a text of its own.
     void DescribeAll(db::Connection& cn, long site) {
         for (const char* t : kTextTables)
-            cn.Execute(std::string("UPDATE ") + t + " SET Description='" + t + " ' || PKID WHERE SiteID=?", {site});
+            cn.Execute(std::string("UPDATE ") + t + " SET Description='" + t + " ' || PKID WHERE SiteID=?",
+                       {site});
     }
 
     // A whole run over the site on the project at `project`'s file.
@@ -75,7 +76,8 @@ If Request("x") = "" Then Response.Redirect "default.asp"
 // What a row holds as text, "" when it cannot be read.
 std::string TextOf(db::Connection& cn, const Described& d, bool& read) {
     try {
-        auto rs = cn.OpenRecordset("SELECT COALESCE(Description, '') FROM " + d.table + " WHERE PKID=?", {d.id});
+        auto rs =
+            cn.OpenRecordset("SELECT COALESCE(Description, '') FROM " + d.table + " WHERE PKID=?", {d.id});
         read = !rs.EOF_();
         return read ? rs.Field(0).AsText() : std::string();
     } catch (const std::exception&) {
@@ -201,12 +203,14 @@ TEST_F(DamagedRescan, EveryPageDamagedInTurnLosesNoDescriptionWithoutAWord) {
             EXPECT_NE(after.SiteID(), shown);
             for (std::size_t i = 0; i < described.size(); ++i) {
                 const Described& d = described[i];
-                const bool named = log.find("(" + d.table + " row " + std::to_string(d.id) + ") stay in scan " +
-                                            std::to_string(shown) + ": ") != std::string::npos;
+                const bool named =
+                    log.find("(" + d.table + " row " + std::to_string(d.id) + ") stay in scan " +
+                             std::to_string(shown) + ": ") != std::string::npos;
                 bool carried = false;
                 if (readable[i] && !texts[i].empty()) {
-                    auto rs = cn.OpenRecordset("SELECT Count(*) FROM " + d.table + " WHERE SiteID=? AND Description=?",
-                                               {after.SiteID(), texts[i]});
+                    auto rs = cn.OpenRecordset(
+                        "SELECT Count(*) FROM " + d.table + " WHERE SiteID=? AND Description=?",
+                        {after.SiteID(), texts[i]});
                     carried = rs.Field(0).LongOrZero() > 0;
                 }
                 // A row the copy cannot give at all is one the rescan could

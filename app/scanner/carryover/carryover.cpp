@@ -508,8 +508,9 @@ public:
     PairsInSql(db::Connection& cn, std::vector<std::pair<Id, Id>>& pairs) : cn_(cn) {
         std::sort(pairs.begin(), pairs.end());
         cn.DefineKeyFunction("zv_carried_from", [&pairs](std::int64_t id) -> std::optional<std::int64_t> {
-            auto it =
-                std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(static_cast<Id>(id), Id{0}));
+            // The earlier key may be below 1: the root's, found apart where its key was lost.
+            auto it = std::lower_bound(pairs.begin(), pairs.end(),
+                                       std::make_pair(static_cast<Id>(id), std::numeric_limits<Id>::min()));
             if (it == pairs.end() || it->first != id) return std::nullopt;
             return it->second;
         });
@@ -593,16 +594,46 @@ struct HandOver {
     }
 };
 
+// Adds to `left` the described rows of the previous scan that its range
+// of keys leaves out, but `except` (found apart): rows whose own key was
+// damaged (below 1, or moved out of the scan's keys, where the range reaches
+// it only while the row it hangs below kept its key). None of them pairs.
+// The keys below the range are other scans' too: a damaged page there costs
+// this look, said in the log, never the rescan.
+void OutsideTheRange(db::Connection& cn, const std::string& table, bool hasShort, long lPrevious,
+                     const std::pair<long long, long long>& range, std::optional<Id> except,
+                     store::IProgress& progress, std::vector<Id>& left) {
+    const std::string rows =
+        "SELECT x.PKID FROM " + table + " x WHERE (x.SiteID=?) AND " + HasText("x", hasShort) + " AND ";
+    auto keep = [&](const db::Recordset& rs) {
+        if (rs.LongAt(0) != except) left.push_back(rs.LongAt(0));
+    };
+    try {
+        Read(cn, rows + "(x.PKID<=?)", {lPrevious, range.first}, progress, keep);
+        if (range.second < std::numeric_limits<long long>::max())
+            Read(cn, rows + "(x.PKID>?)", {lPrevious, range.second}, progress, keep);
+    } catch (const std::exception& e) {
+        modMain::LogError(kModule, "UpdateDescriptions", zv::ErrorNumber(e),
+                          "The rows of " + table + " outside the keys of scan " + std::to_string(lPrevious) +
+                              " could not be read (" + zv::ErrorDescription(e) +
+                              "), so a text of that scan on a row whose key is damaged, if any, stays "
+                              "there unnamed.");
+    }
+}
+
 // Files and folders by their place: each takes the newest scan holding it.
 // Returns the file pairs (every one) and, in `sources`, the scans they came
 // from; adds to `left` the described ones of the previous scan that no new
-// row took texts from.
+// row took texts from (with `named`, also those no reading pairs: a row
+// whose level or key is damaged).
 std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::vector<long>& earlier,
                                      KeyRanges& ranges, std::vector<long>& sources,
                                      store::IProgress& progress, HandOver& hand, std::string& sql,
                                      std::vector<Id>& left) {
+    const bool named = !hand.judge;
     const std::string cols = "SELECT PKID, " + HasText("f", true) +
-                             ", f.IsFolder, f.RelationalURL, f.FileName FROM FileStructure f ";
+                             ", f.IsFolder, f.RelationalURL, f.FileName, COALESCE(f.FolderLevel>0, 0) FROM "
+                             "FileStructure f ";
     auto add = [](Rows& into, const db::Recordset& rs) -> Row& {
         return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2, KeyForm::kNames);
     };
@@ -628,8 +659,14 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
     };
 
     const auto [first, last] = ranges.Earlier(earlier[0], "FileStructure");
-    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.PKID<=?) AND (f.FolderLevel>0)",
-         {earlier[0], first, last}, progress, [&](const db::Recordset& rs) { add(scans[0], rs); });
+    std::vector<Id> unlevelled;  // described rows of no level below the root: the root, or damaged
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.PKID<=?)", {earlier[0], first, last},
+         progress, [&](const db::Recordset& rs) {
+             if (rs.LongAt(5) != 0)
+                 add(scans[0], rs);
+             else if (rs.LongAt(1) != 0)
+                 unlevelled.push_back(rs.LongAt(0));
+         });
     scans[0].Sort();
     pairWith(0, kInOrder);
 
@@ -661,7 +698,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 
     // The roots always match: each scan's own (store::FindSiteRoot), also
     // where a value of the earlier one's row is damaged.
-    Id oldRoot = 0;
+    std::optional<Id> oldRoot;  // its key may be any number, 0 among them
     bool rootText = false;
     if (const store::SiteRoot root = store::FindSiteRoot(cn, earlier[0]); root.Found()) {
         auto rs = cn.OpenRecordset(sql = "SELECT f.PKID, " + HasText("f", true) +
@@ -672,13 +709,20 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
             rootText = rs.Field(1).LongOrZero() != 0;
         }
     }
-    if (oldRoot != 0) {
+    if (oldRoot) {
         if (const store::SiteRoot root = store::FindSiteRoot(cn, lNew); root.Found()) {
             const Id id = static_cast<Id>(root.row);
-            pairs.map.emplace(id, oldRoot);
-            if (rootText) pairs.withText.emplace_back(id, oldRoot);
+            pairs.map.emplace(id, *oldRoot);
+            if (rootText) pairs.withText.emplace_back(id, *oldRoot);
+        } else if (rootText) {
+            left.push_back(*oldRoot);
         }
         if (std::find(used.begin(), used.end(), 0) == used.end()) used.push_back(0);
+    }
+    if (named) {
+        for (Id id : unlevelled)
+            if (id != oldRoot) left.push_back(id);
+        OutsideTheRange(cn, "FileStructure", true, earlier[0], {first, last}, oldRoot, progress, left);
     }
     hand(cn, "FileStructure", true, pairs.withText, sql);
     std::sort(used.begin(), used.end());
@@ -896,14 +940,18 @@ void PairRedirectsByTheirPage(db::Connection& cn, Rows& fresh, Rows& earlier,
 // Pairs the rows of one kind below parents already paired, each from the
 // scan its parent came from, and copies their texts. Adds to `left` the
 // described earlier rows no new row took texts from: below a paired parent
-// in any scan, below one without a pair in the previous scan.
+// in any scan, below one without a pair (or below none that can be read) in
+// the previous scan, and, but for the judge, the previous scan's rows its
+// range of keys leaves out.
 std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, long lNew, long lPrevious,
                                     const std::vector<long>& sources,
                                     const std::unordered_map<Id, Id>& parents, KeyRanges& ranges,
                                     store::IProgress& progress, HandOver& hand, std::string& sql,
                                     std::vector<Id>& left) {
     const bool isParent = k.childKind >= 0;
-    if (isParent && parents.empty()) return {};
+    if (!hand.judge)
+        OutsideTheRange(cn, k.table, k.hasShort, lPrevious, ranges.Earlier(lPrevious, k.table), std::nullopt,
+                        progress, left);
     std::unordered_set<Id> earlierParents;
     for (const auto& [n, o] : parents) earlierParents.insert(o);
     std::vector<long> scans = sources;  // the previous scan's rows are looked at for what stays behind
@@ -1067,16 +1115,53 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     return std::move(pairs.map);
 }
 
+std::string Quoted(const std::string& t) {
+    return "\"" + t + "\"";
+}
+
+// The words naming the row a row left behind belongs to, after " of ": its
+// name as that row holds it, or, where no row can be read by the key (it is
+// empty, names no row, or the row's page is damaged), words that say so with
+// the key, never an empty name. `name` reads the name from the row's columns
+// from 1 on; column 0 is the key of its file, kept in `file`.
+struct OwnerWords {
+    std::string words;
+    bool read = false;
+};
+template <class Name>
+OwnerWords Owner(db::Connection& cn, const char* noun, const std::string& table, const std::string& columns,
+                 std::optional<Id> key, Name name, std::optional<Id>& file) {
+    file.reset();
+    auto unread = [&](const std::string& why) {
+        return OwnerWords{std::string("a ") + noun + " that could not be read (" + why + ")", false};
+    };
+    if (!key) return unread("its key is empty");
+    const std::string keyWords = "its key is " + std::to_string(*key);
+    try {
+        auto rs = cn.OpenRecordset("SELECT " + columns + " FROM " + table + " WHERE PKID=?", {*key});
+        if (rs.EOF_()) return unread(keyWords);
+        if (!rs.IsNullAt(0)) file = rs.LongAt(0);
+        const std::string named = name(rs);
+        return {named.empty() ? std::string("a ") + noun + " of no name (" + keyWords + ")" : Quoted(named),
+                true};
+    } catch (const std::exception&) {
+        return unread(keyWords);
+    }
+}
+
 // Names in the log a described row of an earlier scan that no row of the
-// new scan took its texts from (its element is gone, or reads otherwise
-// now), with its kind, its file and its values: its texts stay in that
-// scan, where the user can find them. `k` is null for a file or folder.
+// new scan took its texts from (its element is gone, reads otherwise now,
+// or one of its keys is damaged), with its kind, its values and what it
+// belongs to: its texts stay in that scan, where the user can find them.
+// `k` is null for a file or folder.
 void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
     const std::string table = k ? k->table : "FileStructure";
-    // Each kind's site, values, and the file it is of.
+    // Each kind's site, key of what it belongs to, and values.
     std::string sql;
     if (!k)
-        sql = "SELECT x.SiteID, x.IsFolder, x.RelationalURL || x.FileName, NULL, NULL FROM FileStructure x";
+        sql =
+            "SELECT x.SiteID, x.IsFolder, COALESCE(x.RelationalURL, '') || COALESCE(x.FileName, ''), NULL, "
+            "NULL FROM FileStructure x";
     else if (table == "FileHRefs")
         sql = "SELECT x.SiteID, x.tblFileStructureID, x.HRef, x.HRefParams, NULL FROM FileHRefs x";
     else if (table == "FilePosts")
@@ -1085,50 +1170,60 @@ void LogLeftBehind(db::Connection& cn, const ElementKind* k, Id id, long lNew) {
         sql =
             "SELECT x.SiteID, x.tblFileStructureID, x.ProcedureType, x.ProcedureName, NULL FROM "
             "FileProcedures x";
-    else if (table == "FileProcedureParams")
-        sql =
-            "SELECT x.SiteID, p.tblFileStructureID, x.Parametername, p.ProcedureType, p.ProcedureName "
-            "FROM FileProcedureParams x LEFT JOIN FileProcedures p ON p.PKID=x.tblFileProceduresID";
-    else if (table == "FileRedirects")
-        sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileRedirects x";
-    else if (table == "Databasetables")
-        sql = "SELECT x.SiteID, x.tblFileStructureID, x.TableName, NULL, NULL FROM Databasetables x";
-    else if (table == "FileIncludes")
-        sql = "SELECT x.SiteID, x.tblFileStructureID, x.RelationalURL, NULL, NULL FROM FileIncludes x";
     else
-        sql =
-            "SELECT x.SiteID, t.tblFileStructureID, x.FieldName, t.TableName, NULL FROM DatabaseFields x "
-            "LEFT JOIN Databasetables t ON t.PKID=x.tblDatabaseTablesID";
+        sql = std::string("SELECT x.SiteID, x.") + k->parentColumn + ", x." + k->keys[0] +
+              ", NULL, NULL FROM " + table + " x";
     try {
         auto rs = cn.OpenRecordset(sql += " WHERE x.PKID=?", {id});
         if (rs.EOF_()) return;
-        auto text = [&rs](int i) { return std::string(rs.OptionalText(i).value_or("")); };
-        auto quoted = [](const std::string& t) { return "\"" + t + "\""; };
+        auto text = [](const db::Recordset& r, int i) { return std::string(r.OptionalText(i).value_or("")); };
+        auto joined = [&text](const db::Recordset& r, int a, int b) {
+            const std::string x = text(r, a), y = text(r, b);
+            return x.empty() || y.empty() ? x + y : x + " " + y;
+        };
         std::string what;
         if (!k) {
-            what = (rs.LongAt(1) != 0 ? "folder " : "file ") + quoted(text(2));
+            what = (rs.LongAt(1) != 0 ? "folder " : "file ") + Quoted(text(rs, 2));
         } else {
+            // The key of what the row belongs to: its file, or its procedure or table.
+            std::optional<Id> parent, file;
+            if (!rs.IsNullAt(1)) parent = file = rs.LongAt(1);
+            bool fileNamed = true;  // by the row, or by the procedure or table it is of
             if (table == "FileHRefs")
-                what = "link " + quoted(text(2) + (text(3).empty() ? "" : "?" + text(3)));
+                what = "link " + Quoted(text(rs, 2) + (text(rs, 3).empty() ? "" : "?" + text(rs, 3)));
             else if (table == "FilePosts")
-                what =
-                    "form " + quoted(text(2)) + " (name " + quoted(text(3)) + ", id " + quoted(text(4)) + ")";
+                what = "form " + Quoted(text(rs, 2)) + " (name " + Quoted(text(rs, 3)) + ", id " +
+                       Quoted(text(rs, 4)) + ")";
             else if (table == "FileProcedures")
-                what = "procedure " + quoted(text(2) + " " + text(3));
-            else if (table == "FileProcedureParams")
-                what = "parameter " + quoted(text(2)) + " of " + quoted(text(3) + " " + text(4));
+                what = "procedure " + Quoted(joined(rs, 2, 3));
             else if (table == "FileRedirects")
-                what = "redirect " + quoted(text(2));
+                what = "redirect " + Quoted(text(rs, 2));
             else if (table == "Databasetables")
-                what = "table " + quoted(text(2));
+                what = "table " + Quoted(text(rs, 2));
             else if (table == "FileIncludes")
-                what = "include " + quoted(text(2));
-            else
-                what = "field " + quoted(text(2)) + " of table " + quoted(text(3));
-            if (!rs.IsNullAt(1)) {
-                auto file = cn.OpenRecordset(
-                    sql = "SELECT RelationalURL || FileName FROM FileStructure WHERE PKID=?", {rs.LongAt(1)});
-                if (!file.EOF_()) what += " of " + quoted(std::string(file.OptionalText(0).value_or("")));
+                what = "include " + Quoted(text(rs, 2));
+            if (k->parentKind >= 0) {
+                // A parameter or field: the procedure or table it is of, then that one's file.
+                const bool parameter = table == "FileProcedureParams";
+                const OwnerWords owner =
+                    parameter ? Owner(
+                                    cn, "procedure", "FileProcedures",
+                                    "tblFileStructureID, ProcedureType, ProcedureName", parent,
+                                    [&](const db::Recordset& p) { return joined(p, 1, 2); }, file)
+                              : Owner(
+                                    cn, "table", "Databasetables", "tblFileStructureID, TableName", parent,
+                                    [&](const db::Recordset& t) { return text(t, 1); }, file);
+                what = (parameter ? "parameter " : "field ") + Quoted(text(rs, 2)) + " of " +
+                       (parameter || !owner.read ? "" : "table ") + owner.words;
+                fileNamed = owner.read;
+            }
+            if (fileNamed) {
+                std::optional<Id> none;
+                what += " of " + Owner(
+                                     cn, "file", "FileStructure",
+                                     "NULL, COALESCE(RelationalURL, '') || COALESCE(FileName, '')", file,
+                                     [&](const db::Recordset& f) { return text(f, 1); }, none)
+                                     .words;
             }
         }
         // The row named by its key: alike rows of one file (the same link

@@ -69,7 +69,10 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 //
 // A described row that no new row took its texts from (of the previous scan,
 // or below a file taken from an older one) is named in the log, with its
-// kind, file, values and row (a line each), once the texts are copied.
+// kind, file, values and row (a line each), once the texts are copied; so
+// is one of the previous scan that no pairing reads, its own key or level
+// damaged. What a row belongs to is named as its row holds it, or, where
+// that row cannot be read by the key, in words that say so with the key.
 //
 // Runs in one transaction (nested in the caller's, when there is one);
 // nothing is kept when it fails. The progress surface is only given time.

@@ -135,6 +135,7 @@ struct ScanState {
     long long texts = 0;         // its described rows
     std::vector<long> before;    // the scans that count before it, newest first
     bool beforeComplete = true;  // each of them recorded as ended
+    bool unread = false;         // marked unfinished, and what it holds could not be read
 };
 
 // Judges a scan marked unfinished against the scans that count before it,
@@ -157,28 +158,50 @@ void JudgeUnfinished(db::Connection& cn, ScanState& scan, const TextPairing* pai
     scan.copy = !scan.before.empty() && scan.ownTexts == 0;
 }
 
+// A scan marked unfinished that cannot be judged (a page of the file that
+// the judging reads is damaged) is kept and not shown, as a stopped run's
+// scan that could not be removed; logged in words.
+void NotJudged(db::Connection& cn, ScanState& scan, const std::exception& e) {
+    scan.counts = false;
+    scan.unread = true;
+    modMain::LogErrorOnly("modScans", "JudgeScans", zv::ErrorNumber(e),
+                          "Scan " + std::to_string(scan.site) + " of the project '" + cn.Path() +
+                              "' is recorded as not ended, and what it holds could not be read (" +
+                              zv::ErrorDescription(e) + "): it is kept and not shown.");
+}
+
 // Every scan of the project, oldest first, judged: a scan whose run is
 // recorded as ended counts. One marked unfinished is a copy of the scans that
 // count before it where there are any and each text it holds is on the
 // element of one of them it pairs with: it never counts. Any other (one whose
 // end is not recorded as a number, in a damaged file, or one marked
 // unfinished that is no such copy) counts by the rule for files made before
-// the flag was.
+// the flag was; one marked unfinished that cannot be read for it does not.
 std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing) {
     const bool flagged = HasScanState(cn);
     const std::string flag = flagged ? "(CASE WHEN typeof([ScanComplete]) IN ('integer','real') THEN "
                                        "(CASE WHEN [ScanComplete]<>0 THEN 0 ELSE 1 END) ELSE 2 END)"
                                      : "2";
     std::vector<ScanState> scans;
-    for (auto rs =
-             cn.OpenRecordset("SELECT s.[PKID], " + flag + ", (CASE WHEN " + flag + "<>0 THEN " +
-                              LegacyComplete("s.[PKID]") + " ELSE 1 END) FROM [Sites] s ORDER BY s.[PKID]");
+    for (auto rs = cn.OpenRecordset("SELECT s.[PKID], " + flag + " FROM [Sites] s ORDER BY s.[PKID]");
          !rs.EOF_(); rs.MoveNext()) {
         ScanState scan;
         scan.site = static_cast<long>(rs.LongAt(0));
         scan.flag = static_cast<ScanState::Flag>(rs.LongAt(1));
-        scan.counts = rs.LongAt(2) != 0;
+        scan.counts = scan.flag == ScanState::kComplete;
         scans.push_back(scan);
+    }
+    // The rule, asked of each scan apart: what one reads cannot stop another.
+    for (ScanState& scan : scans) {
+        if (scan.flag == ScanState::kComplete) continue;
+        try {
+            scan.counts = cn.OpenRecordset("SELECT " + LegacyComplete("?1"), {scan.site}).LongAt(0) != 0;
+        } catch (const std::exception& e) {
+            if (scan.flag == ScanState::kUnfinished)
+                NotJudged(cn, scan, e);
+            else
+                scan.counts = true;  // its end unknown, as in files made before ends were recorded
+        }
     }
     // The rule decides every scan but a copy, which never counts (a scan
     // marked unfinished that holds a text of its own holds a text, so the
@@ -192,13 +215,18 @@ std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing
     std::vector<const ScanState*> counting;  // oldest first
     for (std::size_t i = 0; i < scans.size(); ++i) {
         ScanState& scan = scans[i];
-        if (scan.flag == ScanState::kUnfinished && i >= lastComplete) {
+        if (scan.flag == ScanState::kUnfinished && i >= lastComplete && !scan.unread) {
             for (auto it = counting.rbegin(); it != counting.rend(); ++it) {
                 scan.before.push_back((*it)->site);
                 scan.beforeComplete = scan.beforeComplete && (*it)->flag == ScanState::kComplete;
             }
-            JudgeUnfinished(cn, scan, pairing);
-            if (scan.copy) scan.counts = false;
+            try {
+                JudgeUnfinished(cn, scan, pairing);
+                if (scan.copy) scan.counts = false;
+            } catch (const std::exception& e) {
+                scan.copy = false;
+                NotJudged(cn, scan, e);
+            }
         }
         if (scan.counts) counting.push_back(&scan);
     }

@@ -11,6 +11,7 @@
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/progress.h"
+#include "app/store/projectfile/scanstate.h"
 #include "tests/scanner/projectfixture.h"
 
 namespace {
@@ -758,6 +759,163 @@ TEST_F(CarryOverTest, AlikeRowsLeftBehindAreEachNamedOnALineOfTheirOwn) {
                   std::string::npos)
             << id << "\n"
             << log;
+}
+
+// A tiny scan of every kind of element that holds a text, each row's key
+// and the key of what it hangs below damaged in turn in the scan a rescan
+// takes texts from (with and without an older scan before it): every text
+// goes to the new scan or the log names its row, and what the row belongs
+// to is named as it can be read, or in words that say it could not be.
+class DamagedKeysTest : public CarryOverTest {
+protected:
+    struct Element {
+        const char* table;
+        int parent;  // the element it hangs below, by its place here; -1 for none
+        const char* parentColumn;
+        const char* noun;  // what the log calls the parent, when it is this
+    };
+    static constexpr Element kElements[] = {
+        {"FileStructure", -1, "ParentID", "folder"},  // the root
+        {"FileStructure", 0, "ParentID", "folder"},   // sub
+        {"FileStructure", 1, "ParentID", "folder"},   // sub\page.asp
+        {"FileHRefs", 2, "tblFileStructureID", "file"},
+        {"FilePosts", 2, "tblFileStructureID", "file"},
+        {"FileProcedures", 2, "tblFileStructureID", "file"},
+        {"FileProcedureParams", 5, "tblFileProceduresID", "procedure"},
+        {"FileRedirects", 2, "tblFileStructureID", "file"},
+        {"FileIncludes", 2, "tblFileStructureID", "file"},
+        {"Databasetables", 2, "tblFileStructureID", "file"},
+        {"DatabaseFields", 9, "tblDatabaseTablesID", "table"},
+    };
+    static std::string TextFor(std::size_t i) { return "text " + std::to_string(i); }
+
+    // One scan of the elements, each described when `described`. The rows'
+    // keys, in the order above.
+    std::vector<long> Build(bool described) {
+        long root = 0;
+        const long s = Scan(root);
+        std::vector<long> ids{root};
+        ids.push_back(AddRow(s, root, 1, "", "sub", true));
+        ids.push_back(AddRow(s, ids[1], 2, "sub\\", "page.asp", false));
+        const long page = ids[2];
+        auto insert = [&](const std::string& sql, const db::Params& p) {
+            cn_.Execute(sql, p);
+            ids.push_back(static_cast<long>(cn_.LastInsertId()));
+        };
+        insert(
+            "INSERT INTO FileHRefs (SiteID, tblFileStructureID, HRef, HRefParams) VALUES (?, ?, 'a.asp', "
+            "'x=1')",
+            {s, page});
+        insert(
+            "INSERT INTO FilePosts (SiteID, tblFileStructureID, RelationalURL, FormName, FormID) VALUES (?, "
+            "?, "
+            "'post.asp', 'f', 'fid')",
+            {s, page});
+        insert(
+            "INSERT INTO FileProcedures (SiteID, tblFileStructureID, ProcedureType, ProcedureName) VALUES "
+            "(?, ?, 'Sub', 'Show')",
+            {s, page});
+        insert(
+            "INSERT INTO FileProcedureParams (SiteID, tblFileProceduresID, Parametername) VALUES (?, ?, "
+            "'id')",
+            {s, ids[5]});
+        insert(
+            "INSERT INTO FileRedirects (SiteID, tblFileStructureID, RelationalURL) VALUES (?, ?, "
+            "'default.asp')",
+            {s, page});
+        insert(
+            "INSERT INTO FileIncludes (SiteID, tblFileStructureID, IncludeFileID, RelationalURL) VALUES (?, "
+            "?, 0, 'inc/head.asp')",
+            {s, page});
+        insert("INSERT INTO Databasetables (SiteID, tblFileStructureID, TableName) VALUES (?, ?, 'Users')",
+               {s, page});
+        insert("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName) VALUES (?, ?, 'Name')",
+               {s, ids[9]});
+        if (described)
+            for (std::size_t i = 0; i < ids.size(); ++i) Describe(kElements[i].table, ids[i], TextFor(i));
+        return ids;
+    }
+};
+
+TEST_F(DamagedKeysTest, EveryTextOfTheEarlierScanIsCarriedOrNamed) {
+    for (const bool older : {false, true}) {
+        for (std::size_t e = 0; e < std::size(kElements); ++e) {
+            const Element& el = kElements[e];
+            const std::string table = el.table;
+            // Each damage: what is set, and whether it is the key of what the row hangs below.
+            std::vector<std::pair<std::string, bool>> damages = {
+                {"PKID=-1", false},
+                {"PKID=0", false},
+                {"PKID=(SELECT Max(PKID)+1000 FROM " + table + ")", false},  // past the scan's rows
+            };
+            if (older) damages.push_back({"PKID=?", false});  // into the older scan's keys
+            if (el.parent >= 0) {
+                const std::string parent = std::string(el.parentColumn) + "=";
+                for (const char* key : {"-1", "0", "NULL"}) damages.push_back({parent + key, true});
+                damages.push_back(
+                    {parent + "(SELECT Max(PKID)+1000 FROM " + kElements[el.parent].table + ")", true});
+            }
+            if (table == "FileStructure")
+                for (const char* level : {"0", "-1", "NULL"})
+                    damages.push_back({std::string("FolderLevel=") + level, false});
+            for (const auto& [set, parentKey] : damages) {
+                const std::string what =
+                    (older ? "after an older scan: " : "") + table + " row " + std::to_string(e) + ": " + set;
+                SCOPED_TRACE(what);
+                // Each case's log begins with an entry of its own: the log sums
+                // up a line repeated, and each case's keys are the same.
+                modMain::LogErrorOnly("DamagedKeysTest", "case", 0, what);
+                db::Transaction undone(cn_);  // each case on the same empty project
+                long s0 = 0, free = 0;
+                if (older) {
+                    Build(false);
+                    s0 = static_cast<long>(Scalar("SELECT Max(PKID) FROM Sites"));
+                    // A key between the two scans' that no row holds.
+                    cn_.Execute("INSERT INTO " + table + " (SiteID) VALUES (?)", {s0});
+                    free = static_cast<long>(cn_.LastInsertId());
+                    cn_.Execute("DELETE FROM " + table + " WHERE PKID=?", {free});
+                }
+                std::vector<long> ids1 = Build(true);
+                const long s1 = static_cast<long>(Scalar("SELECT Max(PKID) FROM Sites"));
+                cn_.Execute("UPDATE " + table + " SET " + set + " WHERE PKID=?",
+                            set == "PKID=?" ? db::Params{free, ids1[e]} : db::Params{ids1[e]});
+                ids1[e] = static_cast<long>(
+                    Scalar("SELECT PKID FROM " + table + " WHERE Description=?", {TextFor(e)}));
+                // The rescan: the new scan's rows come after every key there.
+                const modScans::ScanRows before = modScans::ScanRows::Before(cn_);
+                const std::vector<long> ids2 = Build(false);
+                const long s2 = static_cast<long>(Scalar("SELECT Max(PKID) FROM Sites"));
+                const std::size_t at = Log().size();
+                std::vector<long> scans{s1};
+                if (older) scans.push_back(s0);
+                ASSERT_TRUE(modFileAnalysis::UpdateDescriptions(cn_, s2, scans, progress_, before));
+                const std::string log = Log().substr(at);
+                EXPECT_EQ(log.find("SQL"), std::string::npos) << log;
+                for (std::size_t i = 0; i < ids1.size(); ++i) {
+                    const std::string row =
+                        std::string(kElements[i].table) + " row " + std::to_string(ids1[i]);
+                    const bool named =
+                        log.find("(" + row + ") stay in scan " + std::to_string(s1) + ": scan " +
+                                 std::to_string(s2) + " has nothing that matches it.\n") != std::string::npos;
+                    EXPECT_TRUE(named || TextOf(kElements[i].table, ids2[i]) == TextFor(i)) << row << "\n"
+                                                                                            << log;
+                }
+                // Never an empty owner; a parent's damaged key in words that say so.
+                EXPECT_EQ(log.find("of \"\""), std::string::npos) << log;
+                EXPECT_EQ(log.find("of \" \""), std::string::npos) << log;
+                if (parentKey && table != "FileStructure") {
+                    const std::string key = Text("SELECT COALESCE(CAST(" + std::string(el.parentColumn) +
+                                                     " AS TEXT), 'empty') FROM " + table + " WHERE PKID=?",
+                                                 {ids1[e]});
+                    EXPECT_NE(
+                        log.find(std::string("of a ") + el.noun + " that could not be read (its key is " +
+                                 key + ") (" + table + " row " + std::to_string(ids1[e]) + ")"),
+                        std::string::npos)
+                        << log;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ inline std::uint32_t Be(const std::string& b, std::size_t at, int n) {
     return v;
 }
 
+// A SQLite varint at `at`: its value, and `at` moved past it.
 inline std::int64_t Varint(const std::string& b, std::size_t& at) {
     std::int64_t v = 0;
     for (int k = 0; k < 9; ++k) {
@@ -152,7 +153,8 @@ inline bool DamagePage(const std::string& path, long page, PageDamage damage, un
     {
         char head[18];
         file.read(head, sizeof head);
-        pageSize = (std::size_t(static_cast<unsigned char>(head[16])) << 8) | static_cast<unsigned char>(head[17]);
+        pageSize =
+            (std::size_t(static_cast<unsigned char>(head[16])) << 8) | static_cast<unsigned char>(head[17]);
         if (pageSize == 1) pageSize = 65536;
     }
     std::string bytes(damage == PageDamage::Flipped ? 16 : 64, '\0');
@@ -179,7 +181,8 @@ inline std::vector<DamagedCopy> DamagedCopies(const std::string& pristine, const
             std::filesystem::create_directories(dir);
             const std::string copy = dir + std::filesystem::path(pristine).filename().string();
             std::filesystem::copy_file(pristine, copy, std::filesystem::copy_options::overwrite_existing);
-            if (DamagePage(copy, page.page, damage, unsigned(page.page))) copies.push_back({page, damage, copy});
+            if (DamagePage(copy, page.page, damage, unsigned(page.page)))
+                copies.push_back({page, damage, copy});
         }
     return copies;
 }

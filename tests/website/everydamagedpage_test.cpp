@@ -55,8 +55,9 @@ protected:
         const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, site);
         for (int k = 0; k < sitetree::kRowKindCount; ++k) {
             const std::string table = sitetree::TableOf(sitetree::RowKind(k));
-            for (db::Recordset rs = cn.OpenRecordset("SELECT PKID FROM [" + table + "] WHERE PKID>? AND SiteID=?",
-                                                     {bounds.After(table), site});
+            for (db::Recordset rs =
+                     cn.OpenRecordset("SELECT PKID FROM [" + table + "] WHERE PKID>? AND SiteID=?",
+                                      {bounds.After(table), site});
                  !rs.EOF_(); rs.MoveNext())
                 p.rows[table].insert(rs.Field(0).AsLong());
         }
@@ -71,9 +72,10 @@ protected:
         db::Connection cn;
         project.Open(cn);
         for (int k = 0; k < sitetree::kRowKindCount; ++k)
-            cn.Execute(std::string("UPDATE [") + sitetree::TableOf(sitetree::RowKind(k)) +
-                       "] SET Description='Text ' || PKID || ': ' || replace(hex(zeroblob(CASE WHEN PKID % 7 = 0 "
-                       "THEN 1500 ELSE 200 END)), '00', 'ab ')");
+            cn.Execute(
+                std::string("UPDATE [") + sitetree::TableOf(sitetree::RowKind(k)) +
+                "] SET Description='Text ' || PKID || ': ' || replace(hex(zeroblob(CASE WHEN PKID % 7 = 0 "
+                "THEN 1500 ELSE 200 END)), '00', 'ab ')");
     }
 
     // What one damaged copy came to.
@@ -81,7 +83,7 @@ protected:
         bool refused = false;
         std::string refusal;
         std::multiset<std::string> tree, site, word;  // lines of rows not read, the output's name taken out
-        std::map<std::string, long> firstOf;            // the lowest key each output named, by table
+        std::map<std::string, long> firstOf;          // the lowest key each output named, by table
         long treeNodes = 0;
         int siteErrors = 0;
     };
@@ -92,10 +94,12 @@ protected:
     static std::multiset<std::string> NotReadLines(const std::string& log, const std::string& output,
                                                    std::map<std::string, long>& firstOf) {
         std::multiset<std::string> lines;
-        const std::regex line("([0-9]+) row\\(s\\) of ([A-Za-z]+) left out of the " + output +
-                              " because they (could not be read from the project file|belong to a row that "
-                              "could not be read from the project file)[^\\n]*?(\\(first: (-?[0-9]+)\\))?\\.\\n");
-        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::regex line(
+            "([0-9]+) row\\(s\\) of ([A-Za-z]+) left out of the " + output +
+            " because they (could not be read from the project file|belong to a row that "
+            "could not be read from the project file)[^\\n]*?(\\(first: (-?[0-9]+)\\))?\\.\\n");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+             ++it) {
             lines.insert((*it)[1].str() + " of " + (*it)[2].str() + ": " + (*it)[3].str());
             if ((*it)[5].matched) {
                 const long first = std::stol((*it)[5].str());
@@ -161,12 +165,16 @@ protected:
         ASSERT_FALSE(damaged.empty());
         // The tree of the undamaged project: every row a copy can lose is
         // counted against it.
-        long pristineNodes = 0;
+        long pristineNodes = 0, pageCount = 0, pageSize = 0;
         {
             db::Connection cn;
             store::Project(p.path, p.site).Open(cn);
             pristineNodes = sitetree::SiteNodes::Read(cn, p.site).Count();
+            pageCount = long(cn.OpenRecordset("PRAGMA page_count").Field(0).AsLong());
+            pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
         }
+        // Every page of the file is one of a table or an index.
+        EXPECT_EQ(long(damaged.size()), 2 * pageCount);
         std::map<std::string, int> outcomes;
         for (const zvtest::DamagedCopy& copy : damaged) {
             const bool flipped = copy.damage == zvtest::PageDamage::Flipped;
@@ -192,14 +200,16 @@ protected:
                 const bool may = object == "sqlite_master" || object == "Sites" || object == "Version" ||
                                  (object == "FileStructure" && !ofScan.empty());
                 EXPECT_TRUE(may) << out.refusal;
-                const std::string told = (boxes.messages.empty() ? std::string() : boxes.messages[0].text) +
-                                         out.refusal;
+                const std::string told =
+                    (boxes.messages.empty() ? std::string() : boxes.messages[0].text) + out.refusal;
                 if (object != "sqlite_master") {
-                    EXPECT_NE(told.find("its table " + object + " cannot be read"), std::string::npos) << told;
+                    EXPECT_NE(told.find("its table " + object + " cannot be read"), std::string::npos)
+                        << told;
                 }
-                ++outcomes["refused (" + (object == "FileStructure" ? std::string("its folders and files")
-                                          : object == "sqlite_master" ? std::string("the schema")
-                                                                      : "its table " + object) +
+                ++outcomes["refused (" +
+                           (object == "FileStructure"   ? std::string("its folders and files")
+                            : object == "sqlite_master" ? std::string("the schema")
+                                                        : "its table " + object) +
                            ")"];
                 continue;
             }
@@ -220,10 +230,12 @@ protected:
                 // scan's rows it holds or leads to are lost, and no other.
                 long ofTable = 0;
                 for (const std::string& l : out.tree)
-                    if (l.find(" of " + object + ": could not be read") != std::string::npos) ofTable += std::stol(l);
+                    if (l.find(" of " + object + ": could not be read") != std::string::npos)
+                        ofTable += std::stol(l);
                 if (object == "FileStructure" || object == "Sites") {
                     EXPECT_EQ(ofTable, 0);
-                } else if (sitetree::DocumentedRows::RowsInWords(object, 1).find(" row of ") == std::string::npos) {
+                } else if (sitetree::DocumentedRows::RowsInWords(object, 1).find(" row of ") ==
+                           std::string::npos) {
                     EXPECT_EQ(ofTable, long(ofScan.size()));
                 }
             }
@@ -233,7 +245,8 @@ protected:
             }
             ++outcomes[lost == 0 ? "opened, nothing lost" : "opened, rows of the scan counted"];
         }
-        std::cout << name << ": " << damaged.size() << " damaged copies";
+        std::cout << name << ": " << pageCount << " pages of " << pageSize << " bytes, " << damaged.size()
+                  << " damaged copies";
         for (const auto& [what, n] : outcomes) std::cout << "; " << what << ": " << n;
         std::cout << std::endl;
     }

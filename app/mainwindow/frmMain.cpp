@@ -510,9 +510,7 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::
             return notShown();
         }
         if (!nodes.LevelWalkComplete() || nodes.Count() == 0) {
-            TellProjectNotOpened("The project '" + candidate.DatabasePath() +
-                                 "' holds no scan that can be shown: its scan " + std::to_string(lSiteID) +
-                                 " has no folder the tree can begin with.");
+            TellProjectNotOpened(modDBFunctions::NoFolderToShowWords(candidate.DatabasePath(), lSiteID));
             return notShown();
         }
 

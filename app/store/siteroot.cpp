@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/db/db.h"
 
 namespace store {
@@ -44,31 +45,64 @@ bool RowExists(db::Connection& cn, std::int64_t key) {
 
 }  // namespace
 
+void ReadScanFiles(db::Connection& cn, const std::string& columns, const std::string& orderBy, long lSiteID,
+                   long long after, const std::function<void(const db::Recordset&)>& each) {
+    // ">= after + 1", not "> after": the engine then seeks the scan's first
+    // row without reading the page that holds the last row before it.
+    const std::string select = "SELECT " + columns + ", ([SiteID]=?1) FROM [FileStructure] WHERE ";
+    for (db::Recordset rs = cn.OpenRecordset(select + "([PKID]>=?2+1) ORDER BY " + orderBy, {lSiteID, after});
+         !rs.EOF_(); rs.MoveNext())
+        each(rs);
+    try {
+        for (db::Recordset rs = cn.OpenRecordset(select + "([PKID]<1) ORDER BY [PKID]", {lSiteID}); !rs.EOF_();
+             rs.MoveNext())
+            each(rs);
+    } catch (const std::exception& e) {
+        if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+    }
+}
+
 SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID) {
     // 1. The lowest-keyed row without a parent that rows of the scan name as
     //    their parent. In SQLite's order of values NULL comes first and text
     //    and bytes after every number, so each term is a range of the parent
-    //    key's index, which then reads the few rows without a parent of
-    //    every scan (a condition or an order on the key would read the whole
-    //    table instead); each is then asked for one row below it through the
-    //    same index.
+    //    key's index, which then gives the keys of the few rows without a
+    //    parent of every scan without reading a page of the table (a
+    //    condition or an order on the key would read the whole table
+    //    instead). Each of them is then read by its key, and asked for one
+    //    row below it through the same index: a row that cannot be read (a
+    //    damaged page, another scan's root on it) is no root found here.
     {
         std::vector<std::int64_t> parentless;
-        for (db::Recordset rs = cn.OpenRecordset(
-                 "SELECT [PKID] FROM [FileStructure] WHERE ([SiteID]=?) AND "
-                 "([ParentID] IS NULL OR [ParentID]<=0 OR [ParentID]>='')",
-                 {lSiteID});
-             !rs.EOF_(); rs.MoveNext()) {
-            const std::int64_t key = rs.Field(0).LongOrZero();
-            if (IsRowKey(key)) parentless.push_back(key);
+        try {
+            for (db::Recordset rs = cn.OpenRecordset(
+                     "SELECT [PKID] FROM [FileStructure] WHERE ([ParentID] IS NULL OR [ParentID]<=0 OR "
+                     "[ParentID]>='')");
+                 !rs.EOF_(); rs.MoveNext()) {
+                const std::int64_t key = rs.Field(0).LongOrZero();
+                if (IsRowKey(key)) parentless.push_back(key);
+            }
+        } catch (const std::exception& e) {
+            // A damaged page of the index: the whole scan tells (step 2).
+            if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+            parentless.clear();
         }
         std::sort(parentless.begin(), parentless.end());
-        for (const std::int64_t key : parentless)
-            if (!cn.OpenRecordset(
-                       "SELECT 1 FROM [FileStructure] WHERE ([ParentID]=?) AND ([SiteID]=?) LIMIT 1",
-                       {key, lSiteID})
-                     .EOF_())
-                return {key, key};
+        for (const std::int64_t key : parentless) {
+            try {
+                if (cn.OpenRecordset("SELECT 1 FROM [FileStructure] WHERE ([PKID]=?) AND ([SiteID]=?)",
+                                     {key, lSiteID})
+                        .EOF_())
+                    continue;
+                if (!cn.OpenRecordset(
+                           "SELECT 1 FROM [FileStructure] WHERE ([ParentID]=?) AND ([SiteID]=?) LIMIT 1",
+                           {key, lSiteID})
+                         .EOF_())
+                    return {key, key};
+            } catch (const std::exception& e) {
+                if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+            }
+        }
     }
     // 2. The whole scan: the rows at the top of its chains of parents, and
     //    the keys they name that no row of the scan holds.

@@ -22,12 +22,17 @@
 //     lowest top at all (a scan of its root alone); and where every row
 //     hangs in a loop (the root's parent made one of its own rows), the
 //     scan's lowest key, its first row.
-// Step 1 reads through the index on the parent key; step 2 reads the whole
-// scan and is taken only in a damaged project or an empty site.
+// Step 1 reads the keys of the rows without a parent from the index on the
+// parent key alone, then each of those rows by its key, so a damaged page of
+// another scan costs only that scan's root; step 2 reads the whole scan and
+// is taken only in a damaged project or an empty site.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace db {
 class Connection;
+class Recordset;
 class Value;
 }  // namespace db
 
@@ -45,6 +50,20 @@ struct SiteRoot {
 
 // The root of scan lSiteID. Throws what the reads throw.
 SiteRoot FindSiteRoot(db::Connection& cn, long lSiteID);
+
+// Reads a scan's rows of FileStructure by their keys, as the tree, the runs
+// and the open read them: `columns`, then whether the row's SiteID is the
+// scan's, of the rows of keys from the one after `after` on (the scan's
+// first key less one, modScans::ScanRows::After) in the order `orderBy`,
+// then those of keys below 1 (crafted) by key, each handed to `each`. Read
+// by their keys, not by their SiteID: a row whose SiteID is damaged lies
+// among the scan's keys all the same, and no page that holds only rows of
+// another scan is read, but where keys below 1 would lie (the table's first
+// page, another scan's first rows): a damaged page there hides none of the
+// scan's rows, and is passed over. Throws what the read of the scan's own
+// rows throws.
+void ReadScanFiles(db::Connection& cn, const std::string& columns, const std::string& orderBy, long lSiteID,
+                   long long after, const std::function<void(const db::Recordset&)>& each);
 
 // A ParentID as every walk over folders reads it: a positive whole number
 // names a parent; anything else (empty, 0 or below, a value of the wrong

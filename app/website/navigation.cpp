@@ -20,6 +20,7 @@
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/rowwalk.h"
 #include "app/store/modGenerel.h"
+#include "app/store/projectfile/schema.h"
 #include "app/website/htmltext.h"
 #include "app/website/runstate.h"
 #include "app/website/sitefiles.h"
@@ -194,8 +195,11 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
     // index, never over a whole element table. The files' keys from the index
     // on their parent's key alone, no page of the table read: a damaged page
     // there costs these lines nothing (an element of a row of another scan
-    // is no documented one).
-    const std::string files = "(SELECT [PKID] FROM [FileStructure] WHERE ([ParentID]=?2))";
+    // is no documented one). The indexes are named, so that where a page of
+    // one of them is the one damaged the walk reads around them
+    // (store::RowWalk::WithoutIndexes).
+    const std::string files =
+        "(SELECT [PKID] FROM [FileStructure]" + store::IndexedBy("FileStructure") + " WHERE ([ParentID]=?2))";
     const std::string of = " WHERE (e.[tblFileStructureID] IN " + files + ")";
     auto load = [&](sitetree::RowKind kind, const char* name, const char* extra) {
         const char* table = sitetree::TableOf(kind);
@@ -203,7 +207,7 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
                          std::string("SELECT e.[tblFileStructureID] AS [Owner], e.[PKID], e.[") + name +
                              "] AS [Name], " + extra + " AS [Extra] FROM [" + table + "] AS e" + of +
                              " AND (e.[AnalyzeContainerFileAs]<>-1) ORDER BY e.[PKID]",
-                         std::string("SELECT e.[PKID] FROM [") + table + "] AS e" + of +
+                         std::string("SELECT e.[PKID] FROM [") + table + "] AS e" + store::IndexedBy(table) + of +
                              " AND (e.[PKID]>?) ORDER BY e.[PKID]",
                          fe.notRead);
     };
@@ -219,15 +223,15 @@ FolderElements LoadFolderElements(db::Connection& cn, const sitetree::Documented
         list = std::move(kept);
     }
     const std::string ofTables =
-        " WHERE (d.[tblDatabaseTablesID] IN (SELECT e.[PKID] FROM [Databasetables] AS e WHERE "
-        "e.[tblFileStructureID] IN " +
-        files + "))";
+        " WHERE (d.[tblDatabaseTablesID] IN (SELECT e.[PKID] FROM [Databasetables] AS e" +
+        store::IndexedBy("Databasetables") + " WHERE e.[tblFileStructureID] IN " + files + "))";
     fe.fields = LoadItems(
         cn, rows, sitetree::RowKind::Fields, lSiteID, lFolderID,
         "SELECT d.[tblDatabaseTablesID] AS [Owner], d.[PKID], d.[FieldName] AS [Name], "
         "'' AS [Extra] FROM [DatabaseFields] AS d" +
             ofTables + " AND (d.[AnalyzeContainerFileAs]<>-1) ORDER BY d.[PKID]",
-        "SELECT d.[PKID] FROM [DatabaseFields] AS d" + ofTables + " AND (d.[PKID]>?) ORDER BY d.[PKID]",
+        "SELECT d.[PKID] FROM [DatabaseFields] AS d" + store::IndexedBy("DatabaseFields") + ofTables +
+            " AND (d.[PKID]>?) ORDER BY d.[PKID]",
         fe.notRead);
     return fe;
 }
@@ -313,17 +317,37 @@ struct Child {
 std::vector<Child> ChildrenRowByRow(RunState& run, long folderKey, const std::exception& failed) {
     std::vector<std::pair<long long, Child>> rows;  // the folder flag as read, and the row
     std::vector<std::int64_t> keys;
-    for (db::Recordset rs = run.cn.OpenRecordset(
-             "SELECT [PKID] FROM [FileStructure] WHERE ([ParentID]=?)",
-             {folderKey});
-         !rs.EOF_(); rs.MoveNext())
-        keys.push_back(rs.Field(0).AsLong());
+    // From the index; where a page of the index is the one damaged, from
+    // the scan's own rows.
+    const struct {
+        std::string sql;
+        db::Params params;
+    } ways[] = {
+        {"SELECT [PKID] FROM [FileStructure]" + store::IndexedBy("FileStructure") + " WHERE ([ParentID]=?)",
+         {static_cast<long long>(folderKey)}},
+        {"SELECT [PKID] FROM [FileStructure] NOT INDEXED WHERE ([PKID]>=?+1) AND ([ParentID]=?)",
+         {run.rows->Bounds().After("FileStructure"), static_cast<long long>(folderKey)}},
+    };
+    for (const auto& way : ways) {
+        keys.clear();
+        try {
+            for (db::Recordset rs = run.cn.OpenRecordset(way.sql, way.params); !rs.EOF_(); rs.MoveNext())
+                keys.push_back(rs.Field(0).AsLong());
+            break;
+        } catch (const std::exception& e) {
+            if (&way == &ways[1] || zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+        }
+    }
     for (const std::int64_t key : keys) {
         try {
             db::Recordset rs = run.cn.OpenRecordset(
-                "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL] FROM [FileStructure] WHERE "
-                "(([PKID]=?) AND ([SiteID]=?) AND (IFNULL([AnalyzeAsType], 0)<>-1))",
+                "SELECT [PKID], [FileName], [FileExt], [IsFolder], [RelationalURL], "
+                "(IFNULL([AnalyzeAsType], 0)=-1) AS [Excluded] FROM [FileStructure] WHERE "
+                "(([PKID]=?) AND ([SiteID]=?))",
                 {static_cast<long long>(key), run.lSiteID});
+            // A file of an excluded type has no line, as in the folder's one
+            // read; it was read all the same.
+            if (!rs.EOF_() && rs["Excluded"].LongOrZero() != 0) continue;
             if (rs.EOF_()) {
                 // Its key finds it no more: a row of the scan only where
                 // the run placed it.
@@ -551,9 +575,9 @@ void WriteFolderPages(RunState& run) {
             }
             db::Recordset rs = run.cn.OpenRecordset(
                 "SELECT [PKID], [ParentID], [RelationalURL], [FileName] FROM [FileStructure] "
-                "WHERE (([SiteID]=?) AND ([IsFolder]=-1) AND ([ParentID] IS NOT NULL)) ORDER BY [FileName], "
-                "[PKID]",
-                {run.lSiteID});
+                "WHERE (([PKID]>=?+1) AND ([SiteID]=?) AND ([IsFolder]=-1) AND ([ParentID] IS NOT NULL)) ORDER BY "
+                "[FileName], [PKID]",
+                {run.rows->Bounds().After("FileStructure"), run.lSiteID});
             for (; !rs.EOF_(); rs.MoveNext()) {
                 const long key = long(rs["PKID"].LongOrZero());
                 if (root.Found() && (key == root.row || key == root.key)) continue;

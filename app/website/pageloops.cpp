@@ -545,7 +545,9 @@ struct ElementLoop {
     const char* description;
     // PKID, the holding file's [FileParent] beside its key (a value of its
     // row the column cannot hold is logged under the row), the texts; one
-    // parameter: the site
+    // parameter: the key the scan's rows of the table follow
+    // (modScans::ScanRows::After), so no page of another scan is read (a row
+    // of a key no row can hold is one the rule left out, and has no page)
     const char* sql;
     std::string (*progressText)(const db::Recordset&);
     std::string (*nodeKey)(long);
@@ -561,9 +563,9 @@ void RunElementLoop(RunState& run, const ElementLoop& loop) {
         // Read on past a damaged page of the project file: its rows alone
         // are left out, counted and named.
         const store::RowWalk::Queries queries{
-            loop.sql, store::RowWalk::Keys(table, "[PKID]>?2"),
+            loop.sql, store::RowWalk::Keys(table, "([PKID]>=?1+1) AND ([PKID]>?2)"),
             "SELECT * FROM (" + std::string(loop.sql) + ") WHERE ([PKID]=?)"};
-        store::RowWalk rows(run.cn, queries, {run.lSiteID});
+        store::RowWalk rows(run.cn, queries, {run.rows->Bounds().After(table)});
         run.pool->Run(loop.procedure, true, [&](PageJob& job) {
             if (!rows.Next()) return false;
             const db::Recordset& rs = rows.Row();
@@ -610,7 +612,8 @@ void CreateMainDocumentation(RunState& run) {
         BeginPageStep(
             run, store::kCountAllRows, kRowFiles, "SCANNING",
             "Please wait while documentation is being created for the files and folders in the project.");
-        // Every row of the scan but its root, in the scan's order; each
+        // Every row of the scan but its root, in the scan's order (by its
+        // keys: no page of another scan is read); each
         // page's folder comes from the row's parents, never from the level it
         // records. A row the tree leaves out (no way up to the root, a second
         // row without a parent, too deep) is left out here too, counted and
@@ -619,8 +622,8 @@ void CreateMainDocumentation(RunState& run) {
         const std::int64_t rootRow = run.Depths().Root().row;
         db::Recordset rs = run.cn.OpenRecordset(
             "SELECT [PKID], [ParentID], [FileName], [RelationalURL], [IsFolder], [AnalyzeAsType] "
-            "FROM [FileStructure] WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
-            {run.lSiteID, rootRow});
+            "FROM [FileStructure] WHERE (([PKID]>=?+1) AND ([PKID]<>?)) ORDER BY [PKID]",
+            {run.rows->Bounds().After("FileStructure"), rootRow});
         const char* proc = "CreateMainDocumentation";
         bool first = true;
         run.pool->Run(proc, true, [&](PageJob& job) {
@@ -686,7 +689,7 @@ void CreateProceduresDocumentation(RunState& run) {
          "Please wait while documentation is being created for the procedures in the project.",
          "SELECT p.[PKID], p.[ProcedureName], p.[ProcedureType], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [FileProcedures] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-         "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
+         "WHERE (p.[PKID]>=?+1) ORDER BY p.[PKID]",
          [](const db::Recordset& rs) {
              return "Documenting: " + Text(rs, "ProcedureType") + " " + Text(rs, "ProcedureName");
          },
@@ -704,7 +707,7 @@ void CreateRedirectDocumentation(RunState& run) {
          "REDIRECT", "Please wait while documentation is being created for the redirects in the project.",
          "SELECT r.[PKID], r.[RelationalURL] AS [RedirectURL], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [FileRedirects] AS r LEFT JOIN [FileStructure] AS f ON r.[tblFileStructureID] = f.[PKID] "
-         "WHERE (r.[SiteID]=?) ORDER BY r.[PKID]",
+         "WHERE (r.[PKID]>=?+1) ORDER BY r.[PKID]",
          [](const db::Recordset& rs) { return "Documenting redirect to: " + Text(rs, "RedirectURL"); },
          [](long k) { return "REDIRID" + std::to_string(k); },
          [](long k, const db::Recordset&) { return pages::RedirectPageName(k); },
@@ -717,7 +720,7 @@ void CreateLinksDocumentation(RunState& run) {
               "Please wait while documentation is being created for the links in the project.",
               "SELECT h.[PKID], h.[HRef], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
               "FROM [FileHRefs] AS h LEFT JOIN [FileStructure] AS f ON h.[tblFileStructureID] = f.[PKID] "
-              "WHERE (h.[SiteID]=?) ORDER BY h.[PKID]",
+              "WHERE (h.[PKID]>=?+1) ORDER BY h.[PKID]",
               [](const db::Recordset& rs) { return "Documenting link to: " + Text(rs, "HRef"); },
               [](long k) { return "HREFID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::LinkPageName(k); },
@@ -730,7 +733,7 @@ void CreateFormsDocumentation(RunState& run) {
               "Please wait while documentation is being created for the forms in the project.",
               "SELECT p.[PKID], p.[FormName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
               "FROM [FilePosts] AS p LEFT JOIN [FileStructure] AS f ON p.[tblFileStructureID] = f.[PKID] "
-              "WHERE (p.[SiteID]=?) ORDER BY p.[PKID]",
+              "WHERE (p.[PKID]>=?+1) ORDER BY p.[PKID]",
               [](const db::Recordset& rs) { return "Documenting form: " + Text(rs, "FormName"); },
               [](long k) { return "POSTID" + std::to_string(k); },
               [](long k, const db::Recordset&) { return pages::FormPageName(k); },
@@ -744,7 +747,7 @@ void CreateTablesDocumentation(RunState& run) {
          "Please wait while documentation is being created for the tables in the project.",
          "SELECT t.[PKID], t.[TableName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [Databasetables] AS t LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE (t.[SiteID]=?) ORDER BY t.[PKID]",
+         "WHERE (t.[PKID]>=?+1) ORDER BY t.[PKID]",
          [](const db::Recordset& rs) { return "Documenting table: " + Text(rs, "TableName"); },
          [](long k) { return "TABLEID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::TablePageName(k, Text(rs, "TableName")); },
@@ -760,7 +763,7 @@ void CreateFieldsDocumentation(RunState& run) {
          "SELECT d.[PKID], d.[FieldName], f.[PKID] AS [FileKey], f.[ParentID] AS [FileParent] "
          "FROM [DatabaseFields] AS d LEFT JOIN [Databasetables] AS t ON d.[tblDatabaseTablesID] = t.[PKID] "
          "LEFT JOIN [FileStructure] AS f ON t.[tblFileStructureID] = f.[PKID] "
-         "WHERE (d.[SiteID]=?) ORDER BY d.[PKID]",
+         "WHERE (d.[PKID]>=?+1) ORDER BY d.[PKID]",
          [](const db::Recordset& rs) { return "Documenting field: " + Text(rs, "FieldName"); },
          [](long k) { return "FIELDID" + std::to_string(k); },
          [](long k, const db::Recordset& rs) { return pages::FieldPageName(k, Text(rs, "FieldName")); },

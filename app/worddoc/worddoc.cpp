@@ -397,8 +397,8 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
         // did, instead of taking the file's lock anew for each read.
         db::Recordset rest = cn_.OpenRecordset(
             "SELECT [PKID], [IsFolder], [AnalyzeAsType], [RelationalURL], [FileName] FROM [FileStructure] "
-            "WHERE (([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
-            {lSiteID_, depths.Root().row});
+            "WHERE (([PKID]>=?+1) AND ([SiteID]=?) AND ([PKID]<>?)) ORDER BY [PKID]",
+            {rows_->Bounds().After("FileStructure"), lSiteID_, depths.Root().row});
         if (rest.EOF_()) {
             End(Outcome::Nothing);
             return result_;

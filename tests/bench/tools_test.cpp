@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "app/store/projectfile/modDBFunctions.h"
+#include "app/store/projectfile/projectlock.h"
 #include "platform/db/db.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/smallfilesystem.h"
@@ -129,9 +130,9 @@ TEST_F(ToolsTest, AToolTheSystemWillNotLockExitsWithOneAndTheLocksWords) {
 
 // A project whose one scan's Sites row lost its key is told in words by the
 // tools that show or document it, with exit code 1, never an uncaught
-// exception: a key no row can hold (-1, 0, 2^31) as damage, whatever its
-// run recorded; another key (1001), which no rows name, as a scan with
-// nothing to show.
+// exception, and no lock file is left beside it: a key no row can hold (-1,
+// 0, 2^31) as damage, whatever its run recorded; another key (1001), which
+// no rows name, as a scan with no folder to show, as the window tells it.
 TEST_F(ToolsTest, AScanWhoseKeyIsChangedIsToldInWordsWithExitCodeOne) {
     zvtest::TempDir site, made;
     site.Write("a.htm", "<a href=\"b.htm\">b</a>\n");
@@ -142,47 +143,30 @@ TEST_F(ToolsTest, AScanWhoseKeyIsChangedIsToldInWordsWithExitCodeOne) {
         ASSERT_EQ(scan.ExitCode(), 0) << said;
     }
     const std::string pristine = made.Path() + modDBFunctions::kProjectFileName;
-    const std::vector<std::string> checked = {"sitebench", "docbench", "treebench"};
-    const struct {
-        long long key;
-        std::map<std::string, std::string> said;  // by tool
-    } cases[] = {
-        {-1, {}},
-        {0, {}},
-        {2147483648LL, {}},
-        {1001,
-         {{"sitebench",
-           "end text: Nothing was documented: scan 1001 holds no site folder the documentation can begin "
-           "with, so nothing was written.\n"},
-          {"docbench",
-           "end text: Nothing was documented: the scan holds no folder or file below the site's root folder, "
-           "so no document was written.\n"},
-          {"treebench",
-           "holds no scan that can be shown: its scan 1001 has no folder the tree can begin with."}}},
-    };
-    for (const auto& c : cases) {
+    const std::vector<std::string> checked = {"sitebench", "docbench", "pagebench", "treebench"};
+    for (const long long key : {-1LL, 0LL, 2147483648LL, 1001LL}) {
         zvtest::TempDir docs;
+        const std::string project = docs.Path() + modDBFunctions::kProjectFileName;
         {
-            const std::string project = docs.Path() + modDBFunctions::kProjectFileName;
             fs::copy_file(pristine, project);
             db::Connection cn;
             cn.OpenFile(project);
-            ASSERT_EQ(cn.Execute("UPDATE Sites SET PKID=?", {c.key}), 1);
+            ASSERT_EQ(cn.Execute("UPDATE Sites SET PKID=?", {key}), 1);
         }
         for (const Tool& tool : kTools) {
             if (std::find(checked.begin(), checked.end(), tool.name) == checked.end()) continue;
-            SCOPED_TRACE(std::string(tool.name) + " on a scan keyed " + std::to_string(c.key));
+            SCOPED_TRACE(std::string(tool.name) + " on a scan keyed " + std::to_string(key));
             zvtest::ChildProcess run(Arguments(tool, docs.Path()));
             const std::string said = run.ReadAll();
             EXPECT_EQ(run.ExitCode(), 1) << said;
-            const auto it = c.said.find(tool.name);
             const std::string words =
-                it != c.said.end() ? it->second
-                                   : "holds no scan that can be shown: its scan " + std::to_string(c.key) +
-                                         " has a key no row can hold (the file is damaged).";
+                "holds no scan that can be shown: its scan " + std::to_string(key) +
+                (key == 1001 ? " has no folder the tree can begin with."
+                             : " has a key no row can hold (the file is damaged).");
             EXPECT_NE(said.find(words), std::string::npos) << said;
             EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
             EXPECT_EQ(said.find("ended is not recorded"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(store::ProjectLock::LockFileOf(project))) << said;
         }
     }
 }

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
@@ -34,6 +36,7 @@
 #include "controls/widgets/zvsplitter.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/damagedpages.h"
 #include "tests/support/damagedprojects.h"
 #include "tests/support/testsupport.h"
 
@@ -577,6 +580,57 @@ TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
         EXPECT_EQ(zvtest::ReadFile(path), before);
         EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
     }
+}
+
+// Every page of a project of two scans (scan, every element described,
+// rescan) damaged in turn, with flipped and with random bytes, opened in the
+// window: no box gives the engine's bare words, at most one box tells what
+// is damaged (or what the tree leaves out), the file stays as it was, and a
+// project not opened leaves no lock file. Only the file's schema, its list
+// of scans or version, or a page of the newest scan's folders and files
+// keep it from opening: a page of the older scan's rows never does.
+TEST_F(WindowTest, EveryDamagedPageOfAProjectOfTwoScansOpensOrIsToldInOneBox) {
+    MakeProject();
+    for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures", "FileIncludes", "FileProcedureParams"})
+        Execute(std::string("UPDATE ") + t + " SET Description='Text ' || PKID || ': ' || "
+                                             "replace(hex(zeroblob(CASE WHEN PKID % 5 = 0 THEN 1500 ELSE 150 END)), "
+                                             "'00', 'ab ')");
+    std::string sDocs = docs.Path(), sRoot = site.Path();
+    store::NullProgress progress;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+    const long newest = made.SiteID();
+    std::set<std::int64_t> newestFiles;
+    for (long long k = Scalar("SELECT Min(PKID) FROM FileStructure WHERE SiteID=?", {newest}),
+                   last = Scalar("SELECT Max(PKID) FROM FileStructure WHERE SiteID=?", {newest});
+         k <= last; ++k)
+        newestFiles.insert(k);
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    zvtest::TempDir copies;
+    int opened = 0;
+    for (const zvtest::DamagedCopy& copy : zvtest::DamagedCopies(made.DatabasePath(), copies.Path())) {
+        SCOPED_TRACE("page " + std::to_string(copy.page.page) + " of " + copy.page.object +
+                     (copy.damage == zvtest::PageDamage::Flipped ? ", flipped" : ", random"));
+        const std::string before = zvtest::ReadFile(copy.path);
+        messages.messages.clear();
+        const bool shown = w.OpenProjectFile(QString::fromStdString(copy.path));
+        EXPECT_EQ(zvtest::ReadFile(copy.path), before);
+        EXPECT_LE(messages.messages.size(), 1u);
+        for (const zv::Message& m : messages.messages)
+            EXPECT_FALSE(std::regex_search(m.text, std::regex("^-?[0-9]+ - "))) << m.text;
+        if (shown) {
+            ++opened;
+            EXPECT_EQ(w.Project().SiteID(), newest);
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(copy.path)));
+        bool ofNewest = false;
+        for (const std::int64_t k : copy.page.keys) ofNewest = ofNewest || newestFiles.count(k);
+        const std::string& o = copy.page.object;
+        EXPECT_TRUE(o == "sqlite_master" || o == "Sites" || o == "Version" || (o == "FileStructure" && ofNewest))
+            << (messages.messages.empty() ? std::string() : messages.messages[0].text);
+    }
+    EXPECT_GT(opened, 0);
 }
 
 // A described project whose only scan a damaged file marks unfinished

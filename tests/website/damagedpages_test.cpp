@@ -24,6 +24,7 @@
 #include "app/worddoc/worddoc.h"
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
+#include "tests/support/damagedpages.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/fixturesite.h"
 #include "tests/website/scannedsite.h"
@@ -139,17 +140,7 @@ TEST_F(DamagedPages, APageOfEachElementTableIsCountedOnceByKindInTheSameWordsByA
     }
 }
 
-// A SQLite varint at `at`: its value, and `at` moved past it.
-std::int64_t Varint(const std::string& b, std::size_t& at) {
-    std::int64_t v = 0;
-    for (int k = 0; k < 9; ++k) {
-        const auto x = static_cast<unsigned char>(b[at++]);
-        if (k == 8) return (v << 8) | x;
-        v = (v << 7) | (x & 0x7f);
-        if (x < 0x80) break;
-    }
-    return v;
-}
+using zvtest::pagewalk::Varint;
 
 // One row of a file on a page of FileStructure reads as malformed past its
 // first columns (its record's header gives its Description more bytes than

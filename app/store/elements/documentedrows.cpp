@@ -87,6 +87,7 @@ DocumentedRows::DocumentedRows(FolderDepths files, long lSiteID)
 DocumentedRows DocumentedRows::Read(db::Connection& cn, long lSiteID, std::vector<std::int64_t>* outline) {
     const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, lSiteID);
     DocumentedRows out(FolderDepths::Read(cn, lSiteID, bounds.After("FileStructure"), outline), lSiteID);
+    out.bounds_ = bounds;
     for (int k = 1; k < kRowKindCount; ++k) {
         const RowKind kind = RowKind(k);
         out.ReadElements(cn, kind, bounds.After(TableOf(kind)), {},
@@ -124,7 +125,7 @@ void DocumentedRows::ReadElements(db::Connection& cn, RowKind kind, long long af
         {{select + " WHERE ([PKID]<?1) ORDER BY [PKID]",
           store::RowWalk::Keys(table, "([PKID]<?1) AND ([PKID]>?2)"), select + " WHERE ([PKID]=?2)"},
          1},
-        {{select + " WHERE ([PKID]>?1) ORDER BY [PKID]",
+        {{select + " WHERE ([PKID]>=?1+1) ORDER BY [PKID]",
           store::RowWalk::Keys(table, "([PKID]>?1) AND ([PKID]>?2)"), select + " WHERE ([PKID]=?2)"},
          after},
     };

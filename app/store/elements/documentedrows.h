@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/store/elements/folderdepth.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace db {
 class Connection;
@@ -95,6 +96,10 @@ public:
                       const std::function<void(const db::Recordset&, const Judged&)>& each);
 
     const FolderDepths& Files() const { return files_; }
+    // Where the scan's rows begin in each table, as Read found it: an output
+    // that reads the scan's rows itself reads them by these keys, never a
+    // page of another scan's rows.
+    const modScans::ScanRows& Bounds() const { return bounds_; }
     // Whether an element row is documented (false for a key no row of the
     // kind judged holds). Only after every row of the kind was read.
     bool Documented(RowKind kind, std::int64_t key) const;
@@ -175,6 +180,7 @@ private:
 
     FolderDepths files_;
     long lSiteID_ = 0;
+    modScans::ScanRows bounds_;
     Unread notRead_[kRowKindCount];
     Verdicts verdicts_[kRowKindCount];
     long leftOut_[kRowKindCount][kLeftOutWhyCount] = {};

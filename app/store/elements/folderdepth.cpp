@@ -197,13 +197,6 @@ FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex,
     entries_ = KeyTable<Entry>(std::move(entries), Entry{});
 }
 
-std::string FolderDepths::RowsSql(const std::string& columns, const std::string& orderBy) {
-    // Read by their keys, not by their SiteID: a row whose SiteID is damaged
-    // lies among the scan's keys all the same, and is counted where it hangs.
-    return "SELECT " + columns +
-           ", ([SiteID]=?1) FROM [FileStructure] WHERE (([PKID]>?2) OR ([PKID]<1)) ORDER BY " + orderBy;
-}
-
 FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, long long after,
                                 std::vector<std::int64_t>* outline) {
     const store::SiteRoot root = store::FindSiteRoot(cn, lSiteID);
@@ -214,12 +207,11 @@ FolderDepths FolderDepths::Read(db::Connection& cn, long lSiteID, long long afte
     // writes them in the same order (two rows of one name in one folder,
     // which only a crafted project holds, by key).
     static const std::string kColumns = "[PKID], [ParentID], [IsFolder], [AnalyzeAsType]";
-    static const std::string kByKey = RowsSql(kColumns, "[PKID]");
-    static const std::string kByName = RowsSql(kColumns, "[FileName], [PKID]");
-    for (db::Recordset rs = cn.OpenRecordset(outline ? kByName : kByKey, {lSiteID, after}); !rs.EOF_();
-         rs.MoveNext())
-        rows.push_back({rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)),
-                        FileHolds(rs.Field(2), rs.Field(3)), rs.Field(4).LongOrZero() == 0});
+    store::ReadScanFiles(cn, kColumns, outline ? "[FileName], [PKID]" : "[PKID]", lSiteID, after,
+                         [&](const db::Recordset& rs) {
+                             rows.push_back({rs.Field(0).LongOrZero(), store::ParentKey(rs.Field(1)),
+                                             FileHolds(rs.Field(2), rs.Field(3)), rs.Field(4).LongOrZero() == 0});
+                         });
     // A folder's own files first, then its folders: its heading is followed
     // by what it holds itself, and each folder below gets a heading of its
     // own after them.

@@ -176,10 +176,6 @@ public:
     // by name as the tree orders them. Throws what the read throws.
     static FolderDepths Read(db::Connection& cn, long lSiteID, long long after,
                              std::vector<std::int64_t>* outline = nullptr);
-    // The query that reads a scan's rows of FileStructure for the rule:
-    // `columns`, then whether the row's SiteID is the scan's (?1), of the
-    // rows of keys beyond ?2 and below 1, ordered by `orderBy`.
-    static std::string RowsSql(const std::string& columns, const std::string& orderBy);
 
     // The row's level (0 for the root), or a LeftOutWhy (kNoWay also for a
     // key the scan does not hold).

@@ -1,7 +1,5 @@
 #include "app/store/elements/rowwalk.h"
 
-#include <strings.h>
-
 #include <utility>
 
 #include "app/store/projectfile/schema.h"
@@ -17,11 +15,18 @@ RowWalk::RowWalk(db::Connection& cn, const Queries& queries, db::Params params)
     : cn_(cn), q_(queries), params_(std::move(params)) {}
 
 std::string RowWalk::Keys(const char* table, const std::string& where) {
-    std::string indexed;
-    for (const IndexDef& index : ProjectIndexes())
-        if (strcasecmp(index.table, table) == 0) indexed = std::string(" INDEXED BY [") + index.name + "]";
-    return std::string("SELECT [PKID] FROM [") + table + "]" + indexed + " WHERE (" + where +
+    return std::string("SELECT [PKID] FROM [") + table + "]" + IndexedBy(table) + " WHERE (" + where +
            ") ORDER BY [PKID]";
+}
+
+std::string RowWalk::WithoutIndexes(std::string sql) {
+    static const std::string kIndexed = " INDEXED BY [";
+    for (std::size_t at = sql.find(kIndexed); at != std::string::npos; at = sql.find(kIndexed, at)) {
+        const std::size_t end = sql.find(']', at);
+        if (end == std::string::npos) break;
+        sql.replace(at, end + 1 - at, " NOT INDEXED");
+    }
+    return sql;
 }
 
 void RowWalk::Failed(const std::exception& e) {
@@ -49,14 +54,23 @@ bool RowWalk::Next() {
             keyed_ = true;
             db::Params p = params_;
             p.emplace_back(static_cast<long long>(last_));
-            try {
-                for (db::Recordset rs = cn_.OpenRecordset(q_.keys, p); !rs.EOF_(); rs.MoveNext())
-                    keys_.push_back(rs.Field(0).AsLong());
-            } catch (const std::exception& e) {
+            // The keys from the index; where a page of the index is the one
+            // damaged, from the table's own pages instead.
+            const std::string ways[] = {q_.keys, WithoutIndexes(q_.keys)};
+            for (const std::string& keys : ways) {
                 keys_.clear();
-                Failed(e);
-                restLost_ = true;
-                return false;
+                try {
+                    for (db::Recordset rs = cn_.OpenRecordset(keys, p); !rs.EOF_(); rs.MoveNext())
+                        keys_.push_back(rs.Field(0).AsLong());
+                    break;
+                } catch (const std::exception& e) {
+                    if (&keys != &ways[1] && zv::ErrorNumber(e) == zv::err::kNotADatabase && ways[1] != ways[0])
+                        continue;
+                    keys_.clear();
+                    Failed(e);
+                    restLost_ = true;
+                    return false;
+                }
             }
         }
     }
@@ -69,7 +83,15 @@ bool RowWalk::NextByKey() {
         db::Params p = params_;
         p.emplace_back(static_cast<long long>(key));
         try {
-            one_ = cn_.OpenRecordset(q_.row, p);
+            try {
+                one_ = cn_.OpenRecordset(q_.row, p);
+            } catch (const std::exception& e) {
+                // A damaged page of an index the query names: the row by
+                // the tables' own pages.
+                const std::string around = WithoutIndexes(q_.row);
+                if (zv::ErrorNumber(e) != zv::err::kNotADatabase || around == q_.row) throw;
+                one_ = cn_.OpenRecordset(around, p);
+            }
             if (!one_.EOF_()) {
                 last_ = key;
                 return true;

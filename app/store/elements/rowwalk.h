@@ -33,6 +33,11 @@ public:
     // `where` in order, from the index on their holder's key
     // (store::ProjectIndexes), read apart from the table's own pages.
     static std::string Keys(const char* table, const std::string& where);
+    // The same query with each index it names (" INDEXED BY [...]", as Keys
+    // and store::IndexedBy write it) read around: the rows from the tables'
+    // own pages. The walk reads its keys so where a page of an index is
+    // the one damaged.
+    static std::string WithoutIndexes(std::string sql);
 
     // Moves to the next row that could be read, the first call to the first
     // row. False at the end. A failure of the file's reads is counted, never

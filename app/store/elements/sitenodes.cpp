@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <functional>
 
 #include "app/store/elements/documentedrows.h"
 #include "app/store/elements/elementcounts.h"
@@ -55,15 +56,14 @@ constexpr std::uint64_t MapKey(Prefix prefix, std::int64_t pkid) {
 }
 
 // Every folder and file of the scan, folders before files, each by name,
-// and those of a key no row can hold (left out, and counted). Where a row
-// lies comes from its chain of parents alone: the level a row records is
-// not read, so a wrong one cannot hide it.
-// The scan's rows of FileStructure, as the rule reads them (with whether
-// each row's SiteID is the scan's), folders first, by name.
-const std::string& FilesSql() {
-    static const std::string sql = FolderDepths::RowsSql(
-        "PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType", "[IsFolder], [FileName]");
-    return sql;
+// and those of a key no row can hold (left out, and counted), as the rule
+// reads them (store::ReadScanFiles, with whether each row's SiteID is the
+// scan's). Where a row lies comes from its chain of parents alone: the level
+// a row records is not read, so a wrong one cannot hide it.
+void ReadFiles(db::Connection& cn, long lSiteID, long long after,
+               const std::function<void(const db::Recordset&)>& each) {
+    store::ReadScanFiles(cn, "PKID, ParentID, IsFolder, FileName, FileExt, AnalyzeAsType", "[IsFolder], [FileName]",
+                         lSiteID, after, each);
 }
 
 // The root's row, read by its key where the scan's read did not hold it.
@@ -280,7 +280,12 @@ modScans::ScanRows RowsOf(db::Connection& cn, long lSiteID) {
     try {
         return modScans::ScanRows::Of(cn, lSiteID);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "SetupSiteTree", e);
+        // A damaged page of the file is told once, by the folder walk that
+        // meets it too (the window's one box), never in the engine's words.
+        if (zv::ErrorNumber(e) == zv::err::kNotADatabase)
+            modMain::LogErrorOnly("frmMain", "SetupSiteTree", zv::ErrorNumber(e), zv::ErrorDescription(e));
+        else
+            modMain::LogError("frmMain", "SetupSiteTree", e);
         return {};  // every row is read: slower, as right
     }
 }
@@ -324,7 +329,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
         files.reserve(1024);
         root = store::FindSiteRoot(cn, lSiteID);
         std::int64_t rootIndex = -1;
-        auto readRow = [&](db::Recordset& rs, bool ofScan) {
+        auto readRow = [&](const db::Recordset& rs, bool ofScan) {
             keys.push_back({rs.Field(0).AsLong(), store::ParentKey(rs.Field(1)),
                             FileHolds(rs.Field(2), rs.Field(5)), !ofScan});
             const bool isRoot = root.Found() && keys.back().key == root.row;
@@ -335,14 +340,13 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
             else
                 files.push_back({false, {}, {}});
         };
-        for (db::Recordset rs = cn.OpenRecordset(FilesSql(), {lSiteID, rows.After("FileStructure")});
-             !rs.EOF_(); rs.MoveNext()) {
+        ReadFiles(cn, lSiteID, rows.After("FileStructure"), [&](const db::Recordset& rs) {
             if (progress) {
                 progress->SetProgressValue(progress->ProgressValue() + 1);
                 progress->Yield();
             }
             readRow(rs, rs.Field(6).LongOrZero() != 0);
-        }
+        });
         // A root row whose key was damaged may lie outside the scan's keys:
         // it is read by its key.
         if (root.Found() && rootIndex < 0)
@@ -512,12 +516,12 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
     long rows = 0;
     std::size_t bytes = 0;
     const modScans::ScanRows bounds = RowsOf(cn, lSiteID);
-    for (db::Recordset rs = cn.OpenRecordset(FilesSql(), {lSiteID, bounds.After("FileStructure")});
-         !rs.EOF_(); rs.MoveNext(), ++rows) {
+    ReadFiles(cn, lSiteID, bounds.After("FileStructure"), [&](const db::Recordset& rs) {
+        ++rows;
         bytes += std::size_t(rs.Field(0).AsLong() + rs.Field(1).LongOrZero() + rs.Field(2).LongOrZero());
         bytes += rs.Field(3).TextOrEmpty().size() + rs.Field(4).TextOrEmpty().size();
         bytes += std::size_t(rs.Field(5).LongOrZero());
-    }
+    });
     std::vector<std::pair<RowKind, const char*>> kinds;
     for (const Step& step : kSteps) kinds.emplace_back(step.rows, step.moreColumns);
     kinds.emplace_back(RowKind::Includes, "");
@@ -537,7 +541,7 @@ SiteNodes::RowsRead SiteNodes::ReadRows(db::Connection& cn, long lSiteID) {
             }
         };
         read(select + " WHERE ([PKID]<1) ORDER BY [PKID]", {});
-        read(select + " WHERE ([PKID]>?) ORDER BY [PKID]", {bounds.After(TableOf(kind))});
+        read(select + " WHERE ([PKID]>=?+1) ORDER BY [PKID]", {bounds.After(TableOf(kind))});
     }
     return {rows, bytes};
 }

@@ -520,6 +520,11 @@ std::string UnreadableTableWords(const std::string& table, const std::string& wh
            " and it is not opened. The file is left as it was: what it holds stays in it.";
 }
 
+std::string NoFolderToShowWords(const std::string& sPath, long lSiteID) {
+    return "The project '" + sPath + "' holds no scan that can be shown: its scan " + std::to_string(lSiteID) +
+           " has no folder the tree can begin with.";
+}
+
 bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
                                  FileAccess access, bool* pToldWhy) {
     if (pToldWhy) *pToldWhy = false;
@@ -532,6 +537,21 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
         // A file without the Version table is refused as no project (the
         // caller says so, in one box), unless it is a project that lost it
         // (or every row of it).
+        // A damaged page of the program's version table: which version
+        // wrote the file, and how its tables are to be read, cannot be
+        // known, and its version cannot be written anew without changing a
+        // damaged file.
+        if (cn.TableExists("Version") &&
+            !cn.OpenRecordset("SELECT 1 FROM pragma_table_info('Version') WHERE [name]='Application' "
+                              "COLLATE NOCASE")
+                 .EOF_())
+            if (const std::string why = UnreadableTable(cn, "Version"); !why.empty()) {
+                TellDamagedProject(sPath, "its table Version cannot be read (" + why +
+                                              "), so the version that wrote it cannot be known and it is not "
+                                              "opened. The file is left as it was: what it holds stays in it.");
+                if (pToldWhy) *pToldWhy = true;
+                return false;
+            }
         const bool versionLost = IsProjectWithoutVersion(cn);
         if (!versionLost && !cn.TableExists("Version")) return false;
         // Another program's database may hold a Version table of its own.

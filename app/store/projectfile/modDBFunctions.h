@@ -122,6 +122,11 @@ void TellDamagedProject(const std::string& sPath, const std::string& what);
 // not opened. ..."
 std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID = 0);
 
+// The words a project is not opened with whose scan lSiteID, the one it would
+// show, has no folder the tree can begin with (no root: a Sites row keyed to
+// a number its rows do not name).
+std::string NoFolderToShowWords(const std::string& sPath, long lSiteID);
+
 // Writes this program's Version row and adds the tables the file lacks (the
 // option tables of older files; the tables a damaged file lost, empty), the
 // scans' completion column (see scanstate.h) and the indexes when they are missing,

@@ -8,6 +8,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/scanstate.h"
+#include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
 
@@ -54,36 +55,46 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
                                 : "The file '" + sProjectFile + "' is not a valid Quillmark database.");
     }
     const Project file = Project(sProjectFile, 0).WithLock(std::move(lock));
-    db::Connection cn;
-    file.Open(cn);
-    const modScans::ScanChoice choice = modScans::ChooseScan(cn, sProjectFile, once);
-    if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
-    // The scan's folders and files as the window's tree reads them: a damaged
-    // page of them that the tree cannot read past is told as the window tells
-    // it, and the project is not opened (a row the tree reads but a run
-    // cannot read whole is the run's to count).
-    std::string damage;
+    modScans::ScanChoice choice;
+    std::string refused;  // why the scan chosen cannot be shown, in the window's words
+    long number = zv::err::kNotADatabase;
     try {
-        const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, choice.lSiteID);
-        for (db::Recordset rs = cn.OpenRecordset(
-                 "SELECT [PKID], [ParentID], [IsFolder], [FileName], [FileExt], [AnalyzeAsType] FROM "
-                 "[FileStructure] WHERE ([SiteID]=?) AND (([PKID]>?) OR ([PKID]<1)) ORDER BY [IsFolder], "
-                 "[FileName]",
-                 {choice.lSiteID, bounds.After("FileStructure")});
-             !rs.EOF_(); rs.MoveNext()) {
+        db::Connection cn;
+        file.Open(cn);
+        choice = modScans::ChooseScan(cn, sProjectFile, once);
+        if (choice.lSiteID == 0) throw zv::Error(zv::err::kElementNotFound, choice.sProblem);
+        // The scan's folders and files as the window's tree reads them, by
+        // their keys: a damaged page of them that the tree cannot read past
+        // is told as the window tells it, and the project is not opened (a
+        // row the tree reads but a run cannot read whole is the run's to
+        // count; a page of another scan is not read).
+        bool rooted = false;
+        try {
+            rooted = store::FindSiteRoot(cn, choice.lSiteID).Found();
+            const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, choice.lSiteID);
+            store::ReadScanFiles(cn, "[PKID], [ParentID], [IsFolder], [FileName], [FileExt], [AnalyzeAsType]",
+                                 "[IsFolder], [FileName]", choice.lSiteID, bounds.After("FileStructure"),
+                                 [](const db::Recordset&) {});
+        } catch (const std::exception& e) {
+            if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+            refused = "The project file '" + sProjectFile + "' is damaged: " +
+                      modDBFunctions::UnreadableTableWords("FileStructure", zv::ErrorDescription(e),
+                                                           choice.lSiteID);
         }
-    } catch (const std::exception& e) {
-        if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
-        damage = zv::ErrorDescription(e);
+        if (refused.empty() && !rooted) {
+            refused = modDBFunctions::NoFolderToShowWords(sProjectFile, choice.lSiteID);
+            number = zv::err::kElementNotFound;
+        }
+    } catch (...) {
+        // Not opened: no lock file this open made is left beside it.
+        file.WithdrawLock();
+        throw;
     }
-    if (!damage.empty()) {
-        cn.Close();
+    if (!refused.empty()) {
         file.WithdrawLock();
         // Said once, by the tool that asked, in the window's words.
-        const std::string text = "The project file '" + sProjectFile + "' is damaged: " +
-                                 modDBFunctions::UnreadableTableWords("FileStructure", damage, choice.lSiteID);
-        modMain::LogErrorOnly("Project", "OpenAtShownScan", zv::err::kNotADatabase, text);
-        throw zv::Error(zv::err::kNotADatabase, text);
+        modMain::LogErrorOnly("Project", "OpenAtShownScan", number, refused);
+        throw zv::Error(number, refused);
     }
     // No one to tell here (a tool): the log says which scan is shown, and why.
     if (!choice.sNotice.empty())

@@ -31,9 +31,11 @@ class Project;
 // (the benchmarks): validated as the window validates it (upgraded; a
 // damaged file told of, and mended where it can be) and at the scan the
 // window shows (modScans::ChooseScan), holding `lock`. Throws zv::Error in
-// words when the file is no project (the lock then withdrawn, so no lock
-// file is left beside it) or holds no scan to show. A scan shown that is
-// marked unfinished (kept for the descriptions it holds) is named in the log.
+// words when the file is no project, holds no scan to show, or its scan
+// cannot be shown as the window's tree would not show it (no folder to begin
+// with, or a damaged page of its folders and files), the lock then withdrawn
+// so no lock file is left beside it. A scan shown that is marked unfinished
+// (kept for the descriptions it holds) is named in the log.
 // `pairing` judges scans marked unfinished (modScans::TextPairing).
 Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPairing& pairing,
                         ProjectLock lock = {});

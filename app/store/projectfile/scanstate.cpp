@@ -9,6 +9,7 @@
 
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
+#include "app/store/projectfile/schema.h"
 #include "app/store/siteroot.h"
 #include "platform/core/error.h"
 #include "platform/db/db.h"
@@ -43,13 +44,27 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
     // key a row can hold bounds the scan: a crafted key below 1 (read apart
     // by every reader of a scan's rows) would move the bound below the rows
     // of the scans before it, or past the scan's own rows.
+    // A number of `table`'s keys as the engine reads it best, or, where a
+    // page it reads is damaged, through the index on the rows' holder alone,
+    // or through the table's own pages alone: one damaged page of the table
+    // or of its index costs the rows on it, not the scan's bounds.
+    auto keyValue = [&](const std::string& table, const std::string& what, const std::string& where,
+                        const db::Params& params) {
+        const std::string ways[] = {"", store::IndexedBy(table.c_str()), " NOT INDEXED"};
+        for (std::size_t way = 0;; ++way) {
+            try {
+                return value("SELECT " + what + " FROM [" + table + "]" + ways[way] + where, params);
+            } catch (const std::exception& e) {
+                if (zv::ErrorNumber(e) != zv::err::kNotADatabase || way + 1 == std::size(ways)) throw;
+            }
+        }
+    };
     auto firstBelow = [&](const char* table, const char* parentColumn, long long parentAfter) {
         const std::string t = table;
         // "+0": Min of the key itself would walk the table from its first row.
-        std::optional<long long> first =
-            value("SELECT Min([PKID]+0) FROM [" + t + "] WHERE ([" + parentColumn + "]>?) AND ([PKID]+0>0)",
-                  {parentAfter});
-        if (!first) first = std::max(0LL, value("SELECT Max([PKID]) FROM [" + t + "]", {}).value_or(0)) + 1;
+        std::optional<long long> first = keyValue(
+            t, "Min([PKID]+0)", std::string(" WHERE ([") + parentColumn + "]>?) AND ([PKID]+0>0)", {parentAfter});
+        if (!first) first = std::max(0LL, keyValue(t, "Max([PKID])", "", {}).value_or(0)) + 1;
         rows.after_.emplace_back(t, *first - 1);
     };
     for (const char* table :
@@ -60,8 +75,7 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
     // the scan's first holder lost its key (its rows then lie above the
     // bound of its table).
     auto lastBefore = [&](const char* table) {
-        return value(std::string("SELECT Max([PKID]) FROM [") + table + "] WHERE ([PKID]<=?) AND ([PKID]>0)",
-                     {rows.After(table)})
+        return keyValue(table, "Max([PKID])", " WHERE ([PKID]<=?) AND ([PKID]>0)", {rows.After(table)})
             .value_or(0);
     };
     firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));

@@ -106,6 +106,12 @@ const std::vector<IndexDef>& ProjectIndexes() {
     return indexes;
 }
 
+std::string IndexedBy(const char* table) {
+    for (const IndexDef& index : ProjectIndexes())
+        if (strcasecmp(index.table, table) == 0) return std::string(" INDEXED BY [") + index.name + "]";
+    return {};
+}
+
 const std::vector<const char*>& RetiredIndexes() {
     static const std::vector<const char*> names = {
         // The Word run's copies of the parent-key indexes.

@@ -37,6 +37,10 @@ struct IndexDef {
 // Every index a project file holds, created with its tables and added to
 // older files when they are opened.
 const std::vector<IndexDef>& ProjectIndexes();
+// " INDEXED BY [name]" of the project's index of `table` (its rows by their
+// holder's key: their keys read apart from the table's own pages); "" for a
+// table without one.
+std::string IndexedBy(const char* table);
 
 // Indexes earlier runs added to project files under names of their own:
 // copies of the project's, or one that slows the scan (it begins with the

@@ -96,7 +96,7 @@ void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const Descript
 std::string SaveFailedText(const std::exception& e, const std::string& sProjectFile) {
     static const std::string kSaying = "The description could not be saved";
     std::string why;
-    if (zv::IsDiskFull(e)) {
+    if (zv::IsNoRoomError(e)) {
         why = kSaying + ": " + modGenerel::NoRoomWords(sProjectFile, zv::ErrorNumber(e)) + ".";
     } else {
         why = zv::ErrorDescription(e);

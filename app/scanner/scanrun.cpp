@@ -67,7 +67,7 @@ std::string Sentence(std::string text) {
 class Run {
 public:
     Run(store::IProgress& p, const char* name, bool bNewProject)
-        : p_(p), name_(name), bNew_(bNewProject), diskFullBefore_(modMain::ProgramLog().DiskFullEntries()) {}
+        : p_(p), name_(name), bNew_(bNewProject), noRoomBefore_(modMain::ProgramLog().NoRoomEntries()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).
@@ -83,11 +83,11 @@ public:
     }
     // A write of this run found no room: its steps log their own failures,
     // so the log's count of full-disk entries tells.
-    bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
+    bool NoRoomFound() const { return modMain::ProgramLog().NoRoomEntries() != noRoomBefore_; }
     // The full disk told: in a box (a blank line before what was kept) or
     // as the dialog's last line (one space).
     // Before the folder walk began no scan ran: the run did not get that far.
-    std::string DiskFullText(const char* between = "\n\n", long lNumber = 0) const {
+    std::string NoRoomText(const char* between = "\n\n", long lNumber = 0) const {
         if (!lNumber) lNumber = modMain::ProgramLog().LastNoRoomNumber();
         const char* what = bWalked_ ? "The scan was stopped: "
                            : bNew_  ? "The project could not be created: "
@@ -100,7 +100,7 @@ public:
     // project as it was), and why when the disk is full.
     void EndStopped() {
         p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
-        p_.SetDescription(DiskFilled() ? DiskFullText(" ") : Kept());
+        p_.SetDescription(NoRoomFound() ? NoRoomText(" ") : Kept());
         p_.Yield();
     }
 
@@ -127,8 +127,8 @@ public:
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
                 Tell(RootMissingText(sRootFolder));
-            else if (DiskFilled())
-                Tell(DiskFullText());
+            else if (NoRoomFound())
+                Tell(NoRoomText());
             else
                 Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
                      Kept());
@@ -149,7 +149,7 @@ public:
         return false;
     }
     bool PassFailed() {
-        if (DiskFilled()) return Fail(DiskFullText());
+        if (NoRoomFound()) return Fail(NoRoomText());
         return Fail("The site could not be analysed completely; " + modMain::ErrorLogNamed() +
                     " has the details.\n\nThe scan was stopped. " + Kept());
     }
@@ -185,8 +185,8 @@ public:
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
         const std::string words =
-            zv::IsDiskFull(e) || DiskFilled()
-                ? DiskFullText("\n\n", zv::IsDiskFull(e) ? zv::ErrorNumber(e) : 0)
+            zv::IsNoRoomError(e) || NoRoomFound()
+                ? NoRoomText("\n\n", zv::IsNoRoomError(e) ? zv::ErrorNumber(e) : 0)
                 : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
         modMain::LogError(kWindow, name_, e, words);
         if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
@@ -198,7 +198,7 @@ private:
     const char* name_;
     bool bNew_;
     bool bWalked_ = false;  // the folder walk began
-    long diskFullBefore_;
+    long noRoomBefore_;
     std::string folder_;
     store::Project file_;
     long newSiteID_ = 0;

@@ -245,22 +245,22 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
     }
 }
 
-void ErrorLog::Count(long lErrNumber) noexcept {
+void ErrorLog::TallyEntry(long lErrNumber) noexcept {
     ++entries_;
-    if (!zv::IsDiskFullNumber(lErrNumber)) return;
+    if (!zv::IsNoRoomNumber(lErrNumber)) return;
     lastNoRoom_ = lErrNumber;
-    ++diskFull_;
+    ++noRoom_;
 }
 
 void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                             const std::string& sDescription) noexcept {
-    Count(lErrNumber);
+    TallyEntry(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
 void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                         const std::string& sDescription) noexcept {
-    Count(lErrNumber);
+    TallyEntry(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;

@@ -37,10 +37,10 @@ public:
     void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                       const std::string& sDescription) noexcept;
     // How many entries told of a write that found no room
-    // (zv::IsDiskFullNumber), from any thread. A run whose steps log their
+    // (zv::IsNoRoomNumber), from any thread. A run whose steps log their
     // own failures compares it before and after, to say in its end words
-    // that the disk is full.
-    long DiskFullEntries() const { return diskFull_.load(); }
+    // what stopped it: a full disk or the file-size limit.
+    long NoRoomEntries() const { return noRoom_.load(); }
     // The number of the last of those (a full disk, or the file-size
     // limit), 0 before the first: what the run's words name.
     long LastNoRoomNumber() const { return lastNoRoom_.load(); }
@@ -64,9 +64,10 @@ private:
                const std::string& sDescription) noexcept;
 
     Clock clock_;
-    void Count(long lErrNumber) noexcept;
+    // Counts an entry and, when it tells of no room, notes its number.
+    void TallyEntry(long lErrNumber) noexcept;
 
-    std::atomic<long> diskFull_{0}, lastNoRoom_{0}, entries_{0};
+    std::atomic<long> noRoom_{0}, lastNoRoom_{0}, entries_{0};
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;

@@ -33,7 +33,7 @@ std::string GetProjectName(db::Connection& cn, long lSiteID);
 std::string ListInWords(const std::vector<std::string>& items);
 
 // The words every run and message uses for a write that found no room, by
-// what stopped it (lNumber, as zv::IsDiskFullNumber knows it): "the disk
+// what stopped it (lNumber, as zv::IsNoRoomNumber knows it): "the disk
 // that holds \"<path>\" is full"; for a file too large (EFBIG), "the
 // file-size limit of this process (ulimit -f) stopped a write to
 // \"<path>\"" when the process runs under one, else "the file system that

@@ -77,8 +77,8 @@ std::string ErrorDescription(const std::exception& e);
 // no room: a file (kDiskFull) or the database (kNotEnoughSpace) on a full
 // disk, or either grown to the process's file-size limit (kFileSizeLimit).
 // Each stops a run alike; IsFileSizeLimit tells them apart in words.
-bool IsDiskFullNumber(long number) noexcept;
-bool IsDiskFull(const std::exception& e) noexcept;
+bool IsNoRoomNumber(long number) noexcept;
+bool IsNoRoomError(const std::exception& e) noexcept;
 bool IsFileSizeLimit(long number) noexcept;
 
 }  // namespace zv

@@ -135,7 +135,7 @@ void ReviseIndexes(db::Connection& cn) {
 // a folder that cannot be written, else the failure's own description.
 std::string NewProjectFailedText(const std::string& folder, const std::exception& e) {
     std::string why;
-    if (zv::IsDiskFull(e)) {
+    if (zv::IsNoRoomError(e)) {
         why = modGenerel::NoRoomWords(folder, zv::ErrorNumber(e));
     } else if (::access(folder.c_str(), W_OK) != 0) {
         why = "the documentation folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) +

@@ -22,6 +22,10 @@ bool IsFileSizeLimit(long number) noexcept {
     return number == err::kFileSizeLimit;
 }
 
+bool IsRefusedWrite(long number) noexcept {
+    return IsNoRoomNumber(number) || number == err::kReadOnly || number == err::kDiskOrNetworkError;
+}
+
 bool IsNoRoomError(const std::exception& e) noexcept {
     return IsNoRoomNumber(ErrorNumber(e));
 }

@@ -189,7 +189,8 @@ TEST_F(DescriptionsTest, ASaveThatFailsIsToldInWords) {
             EXPECT_TRUE(zv::IsNoRoomError(e)) << e.Number() << " " << e.Description();
             EXPECT_EQ(
                 pages::SaveFailedText(e, full),
-                "The description could not be saved: the disk that holds \"" + full + "\" is full." + kept);
+                "The description could not be saved: the disk that holds \"" + full + "\" is full." + kept +
+                    " Make room on the disk and save it again.");
         }
         EXPECT_EQ(pages::LoadDescription(onFull, 0, 7, pages::DescriptionColumn::Full), "full 7");
     });

@@ -375,7 +375,8 @@ static int Run(int argc, char** argv) {
         }
         fs::create_directories(doc);
         store::ProjectLock lock =
-            store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName);
+            store::ProjectLock::Take(store::EnsureFolder(doc) + modDBFunctions::kProjectFileName, nullptr,
+                                     store::ProjectLock::Purpose::Create);
         if (!lock.MayOpen()) {
             return zvbench::LockRefused("scanbench", lock);
         }

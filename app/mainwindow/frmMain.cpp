@@ -552,12 +552,12 @@ void frmMain::SaveLastProject(const char* sProcedure) {
 }
 
 bool frmMain::LockProject(const std::string& sPath, store::ProjectLock& lock,
-                          const std::function<void()>& beforeMessage) {
+                          const std::function<void()>& beforeMessage, store::ProjectLock::Purpose purpose) {
     if (project_.HoldsFile(sPath)) return true;
     // Where the open project's file was removed or replaced (a copy moved
     // over it), this window still holds the lock file beside the path: the
     // take shares it, so this window is not taken for another.
-    lock = store::ProjectLock::Take(sPath, project_.Lock());
+    lock = store::ProjectLock::Take(sPath, project_.Lock(), purpose);
     if (lock.MayOpen()) return true;
     if (beforeMessage) beforeMessage();
     store::TellRefusal(lock);
@@ -841,7 +841,7 @@ void frmMain::CreateNewProject(const QString& Projectname, const QString& Docume
             store::EnsureFolder(Documentationfolder.toStdString()) + modDBFunctions::kProjectFileName);
         const std::string sFolder = sProjectFile.substr(0, sProjectFile.rfind('/') + 1);
         store::ProjectLock lock;
-        if (!LockProject(sProjectFile, lock)) return;
+        if (!LockProject(sProjectFile, lock, {}, store::ProjectLock::Purpose::Create)) return;
         dlg.Launch(Projectname, QString::fromStdString(sFolder), SiteRootLocation, project_, &lock);
         if (bTreeStepRan_) {
             // Held from the template's copy on; the project holds it before

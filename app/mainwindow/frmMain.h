@@ -169,13 +169,14 @@ private:
                          std::string& sIdentifier, std::string& sProblem, std::string& sNotice);
     // The one place the open project changes.
     void SetProject(const store::Project& project);
-    // The one-writer lock for opening the project file sPath, in `lock`
-    // (left empty when this window holds that file already). False when another
-    // program has the project open or its lock cannot be used: the user is
-    // told (after `beforeMessage`, which may close the splash) and nothing
-    // may be opened.
+    // The one-writer lock for opening the project file sPath (or, by
+    // `purpose`, making a new one there), in `lock` (left empty when this
+    // window holds that file already). False when another program has the
+    // project open or its lock cannot be used: the user is told (after
+    // `beforeMessage`, which may close the splash) and nothing may be opened.
     bool LockProject(const std::string& sPath, store::ProjectLock& lock,
-                     const std::function<void()>& beforeMessage = {});
+                     const std::function<void()>& beforeMessage = {},
+                     store::ProjectLock::Purpose purpose = store::ProjectLock::Purpose::Open);
     // Where a path to open came from: the user (command line, Open, New's
     // "open the existing one") is told when it is no project; the last
     // project recorded is quietly not opened.

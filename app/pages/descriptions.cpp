@@ -95,16 +95,16 @@ void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const Descript
 
 std::string SaveFailedText(const std::exception& e, const std::string& sProjectFile) {
     static const std::string kSaying = "The description could not be saved";
-    std::string why;
-    if (zv::IsDiskFull(e)) {
-        why = kSaying + ": " + modGenerel::NoRoomWords(sProjectFile, zv::ErrorNumber(e)) + ".";
-    } else {
-        why = zv::ErrorDescription(e);
-        // The save's own refusals say it in full already.
-        if (why.rfind(kSaying, 0) != 0) why = kSaying + ": " + why;
-        if (!why.empty() && why.back() != '.') why += '.';
-    }
-    return why + " Your text is still in the editor.";
+    static const std::string kKept = " Your text is still in the editor.";
+    const long number = zv::ErrorNumber(e);
+    if (zv::IsRefusedWrite(number))
+        return kSaying + ": " + modGenerel::RefusedWriteWords(sProjectFile, number) + "." + kKept + " " +
+               modGenerel::RefusedWriteRemedy(number) + " and save it again.";
+    std::string why = zv::ErrorDescription(e);
+    // The save's own refusals say it in full already.
+    if (why.rfind(kSaying, 0) != 0) why = kSaying + ": " + why;
+    if (!why.empty() && why.back() != '.') why += '.';
+    return why + kKept;
 }
 
 }  // namespace pages

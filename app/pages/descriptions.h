@@ -48,8 +48,9 @@ struct DescriptionUpdate {
 void SaveDescriptions(db::Connection& cn, long lType, long lPKID, const DescriptionUpdate& texts);
 
 // What the editor tells when SaveDescriptions failed with `e` on the project
-// file `sProjectFile`, in words: what failed and why (a full disk named as
-// such), and that the text is still in the editor.
+// file `sProjectFile`, in words: what failed and why (a write the disk
+// refused named by its cause, with what to do about it), and that the text
+// is still in the editor.
 std::string SaveFailedText(const std::exception& e, const std::string& sProjectFile);
 
 }  // namespace pages

@@ -1,6 +1,7 @@
 #include "app/scanner/elementwriter.h"
 
 #include "app/store/errorlog.h"
+#include "platform/core/error.h"
 
 namespace modFileAnalysis {
 
@@ -17,7 +18,7 @@ std::string Repeat(const std::string& row, size_t n) {
 
 BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row,
                              size_t columns)
-    : single_(cn.Prepare(head + row)), batch_(cn.Prepare(head + Repeat(row, kRows))), columns_(columns) {
+    : cn_(cn), single_(cn.Prepare(head + row)), batch_(cn.Prepare(head + Repeat(row, kRows))), columns_(columns) {
     values_.reserve(columns * kRows);
     owners_.reserve(kRows);
 }
@@ -27,7 +28,8 @@ void BatchedInsert::Flush() {
     if (owners_.size() == kRows) {
         try {
             batch_.Execute(values_);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (db::WritingStopped(cn_, e)) throw;
             WriteOneByOne(0);  // find the row it refused
         }
     } else {
@@ -45,6 +47,7 @@ void BatchedInsert::WriteOneByOne(size_t from) {
         try {
             single_.Execute(row);
         } catch (const std::exception& e) {
+            if (db::WritingStopped(cn_, e)) throw;
             modMain::LogError(kModule, ownerTexts_[owners_[r]], e);
         }
     }
@@ -93,7 +96,9 @@ ElementWriter::~ElementWriter() {
     try {
         Flush();
     } catch (const std::exception& e) {
-        modMain::LogError(kModule, "ElementWriter", e);
+        // A transaction ended before was told where it ended.
+        if (!cn_.TransactionEnded() || zv::IsRefusedWrite(zv::ErrorNumber(e)))
+            modMain::LogError(kModule, "ElementWriter", e);
     }
 }
 
@@ -141,7 +146,8 @@ void ElementWriter::FlushProcedures() {
             const long last = static_cast<long>(cn_.LastInsertId());
             for (size_t i = 0; i < ids.size(); ++i) ids[i] = last - static_cast<long>(ids.size() - 1 - i);
             written = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (db::WritingStopped(cn_, e)) throw;
             // one by one below, to find the row it refused
         }
     }
@@ -151,6 +157,7 @@ void ElementWriter::FlushProcedures() {
                 procedure_.Execute(pendingProcedures_[i].row);
                 ids[i] = static_cast<long>(cn_.LastInsertId());
             } catch (const std::exception& e) {
+                if (db::WritingStopped(cn_, e)) throw;
                 modMain::LogError(kModule, pendingProcedures_[i].owner, e);
             }
         }
@@ -187,7 +194,8 @@ void ElementWriter::FlushNumberOfLines() {
         try {
             manyLines_.Execute(values);
             written = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (db::WritingStopped(cn_, e)) throw;
             // one by one below, to find the row it refused
         }
     }
@@ -196,6 +204,7 @@ void ElementWriter::FlushNumberOfLines() {
             try {
                 WriteNumberOfLines(l.file, l.lines);
             } catch (const std::exception& e) {
+                if (db::WritingStopped(cn_, e)) throw;
                 modMain::LogError(kModule, l.owner, e);
             }
         }

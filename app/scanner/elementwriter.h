@@ -41,6 +41,7 @@ private:
         if (owners_.size() == kRows) Flush();
     }
     void WriteOneByOne(size_t from);
+    db::Connection& cn_;
     db::Statement single_, batch_;
     size_t columns_;
     std::vector<db::Value> values_;

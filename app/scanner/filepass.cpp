@@ -108,10 +108,13 @@ void FilePass::Store(const Examined& found, const std::string& sPath, long lFile
             try {
                 writer_.WriteImageSize(lFileID, found.size.width, found.size.height);
             } catch (const std::exception& e) {
+                if (db::WritingStopped(cn_, e)) throw;
                 modMain::LogError(kModule, "CheckForImageSize (" + sPath + ")", e);
             }
         }
     } catch (const std::exception& e) {
+        // Nothing more can be written: the pass stops here.
+        if (db::WritingStopped(cn_, e)) throw;
         modMain::LogError(kModule, "AnalyseFile (" + sPath + ")", e);
     }
 }
@@ -239,6 +242,7 @@ void FilePass::ProcessFolderLevel(long lLevel) {
             }
         }
     } catch (const std::exception& e) {
+        if (db::WritingStopped(cn_, e)) throw;
         modMain::LogError(kModule, "ProcessFolderLevel", e);
     }
     writer_.Flush();
@@ -295,6 +299,8 @@ void ProcessFolderLevel(db::Connection& cn, long lSiteID, long lLevel, store::IP
         }
         tx.Commit();
     } catch (const std::exception& e) {
+        // The pass's caller ends the run, and logs why once.
+        if (db::WritingStopped(cn, e)) throw;
         modMain::LogError(kModule, "ProcessFolderLevel", e);
     }
 }

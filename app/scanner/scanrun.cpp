@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <functional>
+
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
@@ -67,7 +69,7 @@ std::string Sentence(std::string text) {
 class Run {
 public:
     Run(store::IProgress& p, const char* name, bool bNewProject)
-        : p_(p), name_(name), bNew_(bNewProject), diskFullBefore_(modMain::ProgramLog().DiskFullEntries()) {}
+        : p_(p), name_(name), bNew_(bNewProject), refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).
@@ -76,23 +78,42 @@ public:
     // The folder the project file lies in: the disk a full disk is told of.
     void SetFolder(const std::string& folder) { folder_ = folder; }
 
-    // What is left of the run's work once it stops, in words.
+    // What is left of the run's work once it stops, in words: a rescan's
+    // partial scan that could not be taken back (the disk refused that too)
+    // is said to be there, as it is until the project's next open.
     std::string Kept() const {
-        return bNew_ ? "No project was made; nothing of it was left in the documentation folder."
-                     : "Nothing of the new scan was kept; the project is as it was.";
+        if (bNew_) return "No project was made; nothing of it was left in the documentation folder.";
+        if (bScanLeft_)
+            return "The part of the new scan written so far could not be taken back; it does not count: the "
+                   "project shows the scan it showed before, with every description, and its next open "
+                   "removes that part.";
+        return "Nothing of the new scan was kept; the project is as it was.";
     }
-    // A write of this run found no room: its steps log their own failures,
-    // so the log's count of full-disk entries tells.
-    bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
-    // The full disk told: in a box (a blank line before what was kept) or
-    // as the dialog's last line (one space).
+    // A write of this run was refused by the disk (no room, read-only, an
+    // I/O error): its steps log their own failures, so the log's count of
+    // those entries tells.
+    bool Refused() const { return modMain::ProgramLog().RefusedWriteEntries() != refusedBefore_; }
+    // The refused write told (lNumber, else the last the log counted): in a
+    // box (a blank line before what was kept) or as the dialog's last line
+    // (one space), with what the user can do about it.
     // Before the folder walk began no scan ran: the run did not get that far.
-    std::string DiskFullText(const char* between = "\n\n", long lNumber = 0) const {
-        if (!lNumber) lNumber = modMain::ProgramLog().LastNoRoomNumber();
+    std::string RefusedText(const char* between = "\n\n", long lNumber = 0) const {
+        if (!lNumber) lNumber = modMain::ProgramLog().LastRefusedWriteNumber();
         const char* what = bWalked_ ? "The scan was stopped: "
                            : bNew_  ? "The project could not be created: "
                                     : "The rescan could not begin: ";
-        return what + modGenerel::NoRoomWords(folder_, lNumber) + "." + between + Kept();
+        return what + Cause(lNumber) + "." + between + Kept() + " " + Remedy(lNumber);
+    }
+    // The cause in words: a full disk, the file-size limit or an I/O error
+    // of the disk that holds the project's folder; a read-only project file
+    // or file system.
+    std::string Cause(long lNumber) const {
+        const bool file = lNumber == zv::err::kReadOnly && !file_.DatabasePath().empty() && !bNew_;
+        return modGenerel::RefusedWriteWords(file ? file_.DatabasePath() : folder_, lNumber);
+    }
+    std::string Remedy(long lNumber) const {
+        return modGenerel::RefusedWriteRemedy(lNumber) +
+               (bNew_ ? " and create the project again." : " and rescan the project.");
     }
 
     // The end state of a run that stopped, under the box that told why: the
@@ -100,7 +121,7 @@ public:
     // project as it was), and why when the disk is full.
     void EndStopped() {
         p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
-        p_.SetDescription(DiskFilled() ? DiskFullText(" ") : Kept());
+        p_.SetDescription(Refused() ? RefusedText(" ") : Kept());
         p_.Yield();
     }
 
@@ -127,9 +148,11 @@ public:
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
                 Tell(RootMissingText(sRootFolder));
-            else if (DiskFilled())
-                Tell(DiskFullText());
-            else
+            else if (Refused()) {
+                const long number = modMain::ProgramLog().LastRefusedWriteNumber();
+                Tell("The new scan could not be recorded in the project database: " + Cause(number) +
+                     ".\n\nThe scan was stopped. " + Kept() + " " + Remedy(number));
+            } else
                 Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
                      Kept());
             return 0;
@@ -143,15 +166,23 @@ public:
 
     // Takes the new scan back and tells the user; always false. When taking
     // it back fails too (a full disk), the scan still does not count.
-    bool Fail(const std::string& text) {
-        if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
-        Tell(text);
+    bool Fail(const std::function<std::string()>& text) {
+        TakeBack();
+        Tell(text());
         return false;
     }
     bool PassFailed() {
-        if (DiskFilled()) return Fail(DiskFullText());
-        return Fail("The site could not be analysed completely; " + modMain::ErrorLogNamed() +
-                    " has the details.\n\nThe scan was stopped. " + Kept());
+        if (Refused()) return Fail([this] { return RefusedText(); });
+        return Fail([this] {
+            return "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
+                   " has the details.\n\nThe scan was stopped. " + Kept();
+        });
+    }
+    // Removes the new scan's rows; where that fails too, they stay marked
+    // unfinished, and the words say so.
+    void TakeBack() {
+        if (newSiteID_ > 0 && !RemoveScan(file_, newSiteID_)) bScanLeft_ = true;
+        newSiteID_ = 0;
     }
 
     // Marks the scan complete, the run's last write. False when that failed
@@ -184,12 +215,13 @@ public:
     // A failure of the run's own statements: logged and told in words (the
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
+        TakeBack();
+        const bool refused = zv::IsRefusedWrite(zv::ErrorNumber(e));
         const std::string words =
-            zv::IsDiskFull(e) || DiskFilled()
-                ? DiskFullText("\n\n", zv::IsDiskFull(e) ? zv::ErrorNumber(e) : 0)
+            refused || Refused()
+                ? RefusedText("\n\n", refused ? zv::ErrorNumber(e) : 0)
                 : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
         modMain::LogError(kWindow, name_, e, words);
-        if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
         return false;
     }
 
@@ -198,7 +230,8 @@ private:
     const char* name_;
     bool bNew_;
     bool bWalked_ = false;  // the folder walk began
-    long diskFullBefore_;
+    bool bScanLeft_ = false;  // the new scan's rows could not be taken back
+    long refusedBefore_;
     std::string folder_;
     store::Project file_;
     long newSiteID_ = 0;

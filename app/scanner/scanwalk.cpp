@@ -339,6 +339,7 @@ void InsertFiletypesToBeAnalyzed(db::Connection& cn, long lSiteID) {
             cn.Prepare("INSERT INTO [FileExt] ([SiteID], [FileExt], [AnalyzeAsType]) VALUES (?, ?, ?)");
         for (const auto& [ext, type] : kDefaults) ins.Execute({lSiteID, ext, type});
     } catch (const std::exception& e) {
+        if (db::WritingStopped(cn, e)) throw;  // the walk ends; its caller tells why
         modMain::LogError(kModule, "InsertFiletypesToBeAnalyzed", e);
     }
 }

@@ -142,12 +142,20 @@ std::string Escaped(const std::string& text) {
 // Runs of one failure (the same module, number and text, whatever the
 // procedure) are written three times, then summed up in one line when
 // something else is logged or the log ends, so the first, real error of a
-// failure is never drowned by its consequences.
+// failure is never drowned by its consequences. The line says a repeat only
+// of the very entry above; entries of other procedures (other files) are
+// counted as what they are, like it but not it.
 constexpr int kRepeatsWritten = 3;
 
-std::string Summary(const std::tm& now, const std::string& module, const std::string& procedure, long left) {
-    return Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - The entry above was repeated " +
-           (left == 1 ? std::string("once more") : std::to_string(left) + " more times") + ".\n";
+std::string Summary(const std::tm& now, const std::string& module, const std::string& procedure, long left,
+                    bool otherProcedures) {
+    std::string line = Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": 0 - ";
+    if (!otherProcedures)
+        return line + "The entry above was repeated " +
+               (left == 1 ? std::string("once more") : std::to_string(left) + " more times") + ".\n";
+    return line + std::to_string(left) + (left == 1 ? " more entry" : " more entries") +
+           " like the one above (the same number and text, from other procedures up to this one) " +
+           (left == 1 ? "is" : "are") + " not written.\n";
 }
 
 // The day's file of the log.
@@ -182,7 +190,7 @@ ErrorLog::~ErrorLog() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (last_.left == 0) return;
         const std::tm now = clock_();
-        AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left));
+        AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
     } catch (...) {
     }
 }
@@ -215,7 +223,7 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
         const std::string file = LogFileName(now);
         if (!lastFile_.empty() && file != lastFile_) {
             if (last_.left > 0)
-                AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left));
+                AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
             last_ = Repeats{};
         }
         const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
@@ -229,13 +237,15 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
         if (key == last_.key) {
             repeated = ++last_.written > kRepeatsWritten;
         } else {
-            if (last_.left > 0) block += Summary(now, last_.module, last_.procedure, last_.left);
-            last_ = Repeats{std::move(key), module, procedure, 1, 0};
+            if (last_.left > 0) block += Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures);
+            last_ = Repeats{std::move(key), module, procedure, procedure, 1, 0, false};
         }
         if (repeated) {
             ++last_.left;
+            if (procedure != last_.above) last_.otherProcedures = true;
             last_.procedure = procedure;
         } else {
+            last_.above = procedure;
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
@@ -245,22 +255,22 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
     }
 }
 
-void ErrorLog::Count(long lErrNumber) noexcept {
+void ErrorLog::TallyEntry(long lErrNumber) noexcept {
     ++entries_;
-    if (!zv::IsDiskFullNumber(lErrNumber)) return;
-    lastNoRoom_ = lErrNumber;
-    ++diskFull_;
+    if (!zv::IsRefusedWrite(lErrNumber)) return;
+    lastRefusedWrite_ = lErrNumber;
+    ++refusedWrites_;
 }
 
 void ErrorLog::LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                             const std::string& sDescription) noexcept {
-    Count(lErrNumber);
+    TallyEntry(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
 }
 
 void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                         const std::string& sDescription) noexcept {
-    Count(lErrNumber);
+    TallyEntry(lErrNumber);
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;

@@ -36,14 +36,14 @@ public:
                   const std::string& sDescription) noexcept;
     void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                       const std::string& sDescription) noexcept;
-    // How many entries told of a write that found no room
-    // (zv::IsDiskFullNumber), from any thread. A run whose steps log their
-    // own failures compares it before and after, to say in its end words
-    // that the disk is full.
-    long DiskFullEntries() const { return diskFull_.load(); }
-    // The number of the last of those (a full disk, or the file-size
-    // limit), 0 before the first: what the run's words name.
-    long LastNoRoomNumber() const { return lastNoRoom_.load(); }
+    // How many entries told of a write the disk refused
+    // (zv::IsRefusedWrite: no room, read-only, an I/O error), from any
+    // thread. A run whose steps log their own failures compares it before
+    // and after, to say in its end words what stopped it.
+    long RefusedWriteEntries() const { return refusedWrites_.load(); }
+    // The number of the last of those, 0 before the first: what the run's
+    // words name.
+    long LastRefusedWriteNumber() const { return lastRefusedWrite_.load(); }
     // How many entries were logged, from any thread: a run that sends the
     // user to the log does so only when it logged an entry there.
     long Entries() const { return entries_.load(); }
@@ -58,15 +58,18 @@ public:
 private:
     struct Repeats {
         std::string key, module, procedure;
+        std::string above;  // the procedure of the last entry written
         long written = 0, left = 0;
+        bool otherProcedures = false;  // some summed up came from another procedure
     };
     void Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                const std::string& sDescription) noexcept;
 
     Clock clock_;
-    void Count(long lErrNumber) noexcept;
+    // Counts an entry and, when it tells of a refused write, notes its number.
+    void TallyEntry(long lErrNumber) noexcept;
 
-    std::atomic<long> diskFull_{0}, lastNoRoom_{0}, entries_{0};
+    std::atomic<long> refusedWrites_{0}, lastRefusedWrite_{0}, entries_{0};
     std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;

@@ -1,6 +1,7 @@
 #include "app/store/modGenerel.h"
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <charconv>
 #include <cmath>
@@ -122,6 +123,23 @@ std::string NoRoomWords(const std::string& sPath, long lNumber) {
 std::string NoRoomRemedy(long lNumber) {
     if (!zv::IsFileSizeLimit(lNumber)) return "Make room on the disk";
     return UnderFileSizeLimit() ? "Raise the file-size limit" : "Choose a folder on another file system";
+}
+
+std::string RefusedWriteWords(const std::string& sPath, long lNumber) {
+    if (zv::IsNoRoomNumber(lNumber)) return NoRoomWords(sPath, lNumber);
+    if (lNumber == zv::err::kReadOnly) {
+        struct statvfs fs {};
+        if (::statvfs(sPath.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+            return "the file system that holds \"" + sPath + "\" is read-only";
+        return "\"" + sPath + "\" is read-only";
+    }
+    return "the disk that holds \"" + sPath + "\" failed a write (an I/O error)";
+}
+
+std::string RefusedWriteRemedy(long lNumber) {
+    if (zv::IsNoRoomNumber(lNumber)) return NoRoomRemedy(lNumber);
+    if (lNumber == zv::err::kReadOnly) return "Make it writable";
+    return "Check the disk";
 }
 
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {

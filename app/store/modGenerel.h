@@ -33,7 +33,7 @@ std::string GetProjectName(db::Connection& cn, long lSiteID);
 std::string ListInWords(const std::vector<std::string>& items);
 
 // The words every run and message uses for a write that found no room, by
-// what stopped it (lNumber, as zv::IsDiskFullNumber knows it): "the disk
+// what stopped it (lNumber, as zv::IsNoRoomNumber knows it): "the disk
 // that holds \"<path>\" is full"; for a file too large (EFBIG), "the
 // file-size limit of this process (ulimit -f) stopped a write to
 // \"<path>\"" when the process runs under one, else "the file system that
@@ -43,6 +43,13 @@ std::string NoRoomWords(const std::string& sPath, long lNumber);
 // the disk", "Raise the file-size limit", "Choose a folder on another file
 // system".
 std::string NoRoomRemedy(long lNumber);
+// The same for any write the disk refused (lNumber, as zv::IsRefusedWrite
+// knows it): NoRoomWords for no room; "the file system that holds
+// \"<path>\" is read-only", or "\"<path>\" is read-only" where only the file
+// is; "the disk that holds \"<path>\" failed a write (an I/O error)".
+std::string RefusedWriteWords(const std::string& sPath, long lNumber);
+// NoRoomRemedy, "Make it writable", or "Check the disk".
+std::string RefusedWriteRemedy(long lNumber);
 
 // The tree picture key of an extension as stored (upper case, no dot):
 // "UNKNOWN" for any other.

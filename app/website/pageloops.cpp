@@ -43,7 +43,7 @@ std::string CauseOf(const std::string& text) {
 
 }  // namespace
 
-void RunState::DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
+void RunState::NoRoom(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
     if (lNoRoom) return;
     lNoRoom = lNumber;
@@ -61,7 +61,7 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
     ++nErrors;
     ++nStepFailed_;
     if (const long noRoom = SaysNoRoom(sDescription)) {
-        DiskFull(sProcedure, noRoom, sDescription);
+        NoRoom(sProcedure, noRoom, sDescription);
         return;
     }
     // An empty reason: the page's own render has logged why already.
@@ -209,8 +209,8 @@ PageMessageDiversion::~PageMessageDiversion() {
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
-    if (zv::IsDiskFull(e)) {
-        DiskFull(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+    if (zv::IsNoRoomError(e)) {
+        NoRoom(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
         return;
     }
     modMain::LogError("modHTMLDocumentation", sProcedure, e);

@@ -116,8 +116,8 @@ struct RunState {
     bool CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError);
 
 private:
-    // The one box of a full disk.
-    void DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription);
+    // The one box of a write that found no room: a full disk or the file-size limit.
+    void NoRoom(const std::string& sProcedure, long lNumber, const std::string& sDescription);
 
     int nStep = 0;
     int nShownStep = -1;

@@ -64,8 +64,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     RunResult result;
     // How the run ended when not as a whole: stopped by a full disk (in
     // the folder named), or with nothing to document.
-    std::string sDiskFull;
-    long lNoRoom = 0;  // what stopped it there (zv::IsDiskFullNumber)
+    std::string sNoRoomFolder;
+    long lNoRoom = 0;  // what stopped it there (zv::IsNoRoomNumber)
     bool bNothing = false, bFailed = false;
     std::unique_ptr<IPageRenderer> own;
     IPageRenderer* renderer = options.pRenderer;
@@ -143,7 +143,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             run.ReportLeftOut();
             result.nErrors = run.nErrors;
             if (run.Stopped()) {
-                sDiskFull = run.sHtmlRoot;
+                sNoRoomFolder = run.sHtmlRoot;
                 lNoRoom = run.lNoRoom;
                 result.bWrote = false;  // its start page would lead to pages it could not write
             }
@@ -157,8 +157,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     std::string end;
     if (bFailed)
         end = FailedText();
-    else if (!sDiskFull.empty())
-        end = "The documentation was stopped: " + modGenerel::NoRoomWords(sDiskFull, lNoRoom) + ". " +
+    else if (!sNoRoomFolder.empty())
+        end = "The documentation was stopped: " + modGenerel::NoRoomWords(sNoRoomFolder, lNoRoom) + ". " +
               modGenerel::NoRoomRemedy(lNoRoom) + " and create the documentation again.";
     else if (bNothing)
         end = "Nothing was documented: scan " + std::to_string(lSiteID) +
@@ -169,7 +169,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         end = "The documentation was completed with " + std::to_string(result.nErrors) +
               (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
     // A run that stopped keeps its bar where it stopped.
-    if (sDiskFull.empty()) progress.SetProgressValue(progress.ProgressMax());
+    if (sNoRoomFolder.empty()) progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);
     if (result.bWrote) progress.EndStep(kRowIndex);

@@ -167,7 +167,7 @@ private:
     void Failure(const std::exception& e) {
         const bool kept = LastDocumentThere();
         std::string why;
-        if (zv::IsDiskFull(e)) {
+        if (zv::IsNoRoomError(e)) {
             lNoRoom_ = zv::ErrorNumber(e);
             why = modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + ".";
         } else if (const std::string folder = WritingFolder();
@@ -325,7 +325,7 @@ private:
     std::string sWordFolder_;
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
-    long lNoRoom_ = 0;  // a write found no room: its number (zv::IsDiskFullNumber), else 0
+    long lNoRoom_ = 0;  // a write found no room: its number (zv::IsNoRoomNumber), else 0
     std::uint64_t lastSavedBody_ = 0;
     // The rows the document documents, by the rule the tree and the website
     // follow; none before they are read.

@@ -14,7 +14,7 @@ std::string ErrorDescription(const std::exception& e) {
     return e.what();
 }
 
-bool IsDiskFullNumber(long number) noexcept {
+bool IsNoRoomNumber(long number) noexcept {
     return number == err::kDiskFull || number == err::kNotEnoughSpace || number == err::kFileSizeLimit;
 }
 
@@ -22,8 +22,12 @@ bool IsFileSizeLimit(long number) noexcept {
     return number == err::kFileSizeLimit;
 }
 
-bool IsDiskFull(const std::exception& e) noexcept {
-    return IsDiskFullNumber(ErrorNumber(e));
+bool IsRefusedWrite(long number) noexcept {
+    return IsNoRoomNumber(number) || number == err::kReadOnly || number == err::kDiskOrNetworkError;
+}
+
+bool IsNoRoomError(const std::exception& e) noexcept {
+    return IsNoRoomNumber(ErrorNumber(e));
 }
 
 }  // namespace zv

@@ -54,6 +54,8 @@ constexpr long kNoCurrentRecord = 3021;     // either end of the rows reached, o
 constexpr long kDuplicateKey = 3022;        // unique index violated
 constexpr long kCouldNotFindFile = 3024;    // the database file is not there
 constexpr long kNotEnoughSpace = 3026;      // the database could not grow: its disk is full
+constexpr long kReadOnly = 3027;            // cannot update: the database or its file system is read-only
+constexpr long kDiskOrNetworkError = 3043;  // a write to the database failed in the disk (EIO and the like)
 constexpr long kNoTransaction = 3034;       // commit or rollback without a transaction begun
 constexpr long kNoSuchTable = 3078;         // cannot find the input table
 constexpr long kFieldTooSmall = 3163;       // value longer than its column allows
@@ -77,8 +79,13 @@ std::string ErrorDescription(const std::exception& e);
 // no room: a file (kDiskFull) or the database (kNotEnoughSpace) on a full
 // disk, or either grown to the process's file-size limit (kFileSizeLimit).
 // Each stops a run alike; IsFileSizeLimit tells them apart in words.
-bool IsDiskFullNumber(long number) noexcept;
-bool IsDiskFull(const std::exception& e) noexcept;
+bool IsNoRoomNumber(long number) noexcept;
+bool IsNoRoomError(const std::exception& e) noexcept;
 bool IsFileSizeLimit(long number) noexcept;
+// Whether an error number tells of a write the disk refused: no room
+// (IsNoRoomNumber), a read-only file or file system (kReadOnly), or an I/O
+// error of the disk (kDiskOrNetworkError). Nothing more can be written
+// there; a run stops at the first.
+bool IsRefusedWrite(long number) noexcept;
 
 }  // namespace zv

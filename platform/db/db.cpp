@@ -78,45 +78,78 @@ bool AtFileSizeLimit(sqlite3* db) {
     return false;
 }
 
-// What the last failure on db was, when it was a write that found no room:
-// SQLite's full database (a full disk), or an I/O error of a full disk or of
-// the process's file-size limit (whose errno SQLite does not always keep).
-enum class NoRoom { None, DiskFull, FileSizeLimit };
-NoRoom WriteFoundNoRoom(sqlite3* db) {
+// What the last failure on db was, when the disk refused a write: SQLite's
+// full database (a full disk), or an I/O error of a full disk or of the
+// process's file-size limit (whose errno SQLite does not always keep); a
+// read-only database or file system; any other I/O error of a write.
+enum class Refused { None, DiskFull, FileSizeLimit, ReadOnly, IOError };
+// The system's error number of the last failure: the file's own where it
+// kept one (a commit's failure is not handed to sqlite3_system_errno).
+int SystemErrno(sqlite3* db) {
+    int last = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK && last != 0) return last;
+    return sqlite3_system_errno(db);
+}
+Refused WriteRefused(sqlite3* db) {
     const int rc = sqlite3_extended_errcode(db);
-    if ((rc & 0xff) == SQLITE_FULL) return NoRoom::DiskFull;
-    if ((rc & 0xff) != SQLITE_IOERR) return NoRoom::None;
-    const int sys = sqlite3_system_errno(db);
-    if (sys == ENOSPC) return NoRoom::DiskFull;
-    if (sys == EFBIG || (rc == SQLITE_IOERR_WRITE && AtFileSizeLimit(db))) return NoRoom::FileSizeLimit;
-    return NoRoom::None;
+    if ((rc & 0xff) == SQLITE_FULL) return Refused::DiskFull;
+    if ((rc & 0xff) == SQLITE_READONLY) return Refused::ReadOnly;
+    if ((rc & 0xff) != SQLITE_IOERR) return Refused::None;
+    const int sys = SystemErrno(db);
+    if (sys == ENOSPC) return Refused::DiskFull;
+    // The system's error number is read after the failure, and a call in
+    // between (the rollback's) may have changed it: a file of the database
+    // at the limit tells.
+    if (sys == EFBIG || AtFileSizeLimit(db)) return Refused::FileSizeLimit;
+    if (sys == EROFS) return Refused::ReadOnly;
+    switch (rc) {
+        case SQLITE_IOERR_WRITE:
+        case SQLITE_IOERR_FSYNC:
+        case SQLITE_IOERR_DIR_FSYNC:
+        case SQLITE_IOERR_TRUNCATE:
+        case SQLITE_IOERR_DELETE:
+            return Refused::IOError;
+        default:
+            return Refused::None;
+    }
 }
 
 // SQLite's words for the last failure on db; a write stopped by the
 // file-size limit in the system's words for it ("File too large"), which
-// SQLite's "disk I/O error" hides.
+// SQLite's "disk I/O error" hides, and the system's words for any other
+// refused write beside SQLite's.
 std::string LastErrorText(sqlite3* db) {
-    switch (WriteFoundNoRoom(db)) {
-        case NoRoom::DiskFull:
+    const int sys = SystemErrno(db);
+    switch (WriteRefused(db)) {
+        case Refused::DiskFull:
             return sqlite3_errstr(SQLITE_FULL);
-        case NoRoom::FileSizeLimit:
+        case Refused::FileSizeLimit:
             return zv::SystemErrorText(EFBIG);
-        case NoRoom::None:
+        case Refused::ReadOnly:
+        case Refused::IOError:
+            if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sys != 0)
+                return std::string(sqlite3_errmsg(db)) + " (" + zv::SystemErrorText(sys) + ")";
+            break;
+        case Refused::None:
             break;
     }
     return sqlite3_errmsg(db);
 }
 
 // The number of the last failure on db, whose text is `text`
-// (LastErrorText): a write that found no room is the full disk, or the
-// file-size limit, callers decide by.
+// (LastErrorText): a write the disk refused is told by what refused it
+// (zv::IsRefusedWrite), which callers decide by.
 long LastErrorNumber(sqlite3* db, const std::string& text) {
-    switch (WriteFoundNoRoom(db)) {
-        case NoRoom::DiskFull:
+    switch (WriteRefused(db)) {
+        case Refused::DiskFull:
             return err::kNotEnoughSpace;
-        case NoRoom::FileSizeLimit:
+        case Refused::FileSizeLimit:
             return err::kFileSizeLimit;
-        case NoRoom::None:
+        case Refused::ReadOnly:
+            return err::kReadOnly;
+        case Refused::IOError:
+            return err::kDiskOrNetworkError;
+        case Refused::None:
             break;
     }
     return MapError(sqlite3_extended_errcode(db), text);
@@ -860,6 +893,14 @@ void Connection::BeginTrans() {
                                  : "SAVEPOINT zv" + std::to_string(depth);
     Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "BeginTrans");
     ++depth;
+}
+
+bool WritingStopped(const Connection& cn, const std::exception& e) noexcept {
+    return zv::IsRefusedWrite(zv::ErrorNumber(e)) || cn.TransactionEnded();
+}
+
+bool Connection::TransactionEnded() const {
+    return db_ && state_->transDepth > 0 && sqlite3_get_autocommit(db_);
 }
 
 void Connection::CommitTrans() {

@@ -203,6 +203,9 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return state_->transDepth > 0; }
+    // Whether a transaction begun here was ended by the engine after a
+    // failure (a full disk, an I/O error): nothing more of it can be saved.
+    bool TransactionEnded() const;
 
     // Whether a table (or view) exists, compared without regard to case.
     bool TableExists(const std::string& name);
@@ -260,5 +263,11 @@ private:
     Connection& c_;
     bool done_ = false;
 };
+
+// Whether a statement that failed on cn with `e` leaves nothing more to
+// write: the disk refused a write (zv::IsRefusedWrite) or the engine ended
+// the transaction. Work that passes over a row it could not write stops at
+// these, rather than fail row after row.
+bool WritingStopped(const Connection& cn, const std::exception& e) noexcept;
 
 }  // namespace db

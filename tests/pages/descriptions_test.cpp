@@ -186,10 +186,11 @@ TEST_F(DescriptionsTest, ASaveThatFailsIsToldInWords) {
             pages::SaveDescriptions(onFull, 0, 7, {std::string(100000, 's'), std::string(100000, 'f')});
             ADD_FAILURE() << "saved on a full disk";
         } catch (const zv::Error& e) {
-            EXPECT_TRUE(zv::IsDiskFull(e)) << e.Number() << " " << e.Description();
+            EXPECT_TRUE(zv::IsNoRoomError(e)) << e.Number() << " " << e.Description();
             EXPECT_EQ(
                 pages::SaveFailedText(e, full),
-                "The description could not be saved: the disk that holds \"" + full + "\" is full." + kept);
+                "The description could not be saved: the disk that holds \"" + full + "\" is full." + kept +
+                    " Make room on the disk and save it again.");
         }
         EXPECT_EQ(pages::LoadDescription(onFull, 0, 7, pages::DescriptionColumn::Full), "full 7");
     });

@@ -506,7 +506,7 @@ TEST(DbConnection, AWriteThatFindsNoRoomIsToldByWhatStoppedIt) {
         try {
             c.Execute("INSERT INTO Items (Note) VALUES (?)", {std::string(200000, 'x')});
         } catch (const zv::Error& e) {
-            ::_exit(e.Number() == zv::err::kFileSizeLimit && zv::IsDiskFull(e) &&
+            ::_exit(e.Number() == zv::err::kFileSizeLimit && zv::IsNoRoomError(e) &&
                             e.Description().find(std::strerror(EFBIG)) != std::string::npos
                         ? 0
                         : 1);

@@ -14,19 +14,23 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/scanner/carryover/carryover.h"
+#include "app/pages/descriptions.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
+#include "platform/core/systemerror.h"
 #ifdef ZV_HAVE_SITEGEN
 #include "bench/sitegenlib.h"
 #endif
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/failingvfs.h"
 #include "tests/support/smallfilesystem.h"
 
 namespace {
@@ -1676,5 +1680,314 @@ TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOth
     }
 }
 #endif
+
+// A disk that refuses a write, at every write of a run in turn: File > New,
+// a rescan and a description save, each with each cause of a refused write.
+// The failing layer counts the run's writes first, then fails them from the
+// first to the last; each case is told by its cause (what the user can do
+// included) and by what was kept, the log keeps the system's words, and the
+// project holds what the words say.
+struct RefusedWrite {
+    int error;
+    const char* cause;      // in the box and the dialog's last line
+    const char* remedy;     // what to do, in the box
+    const char* logWords;   // the system's words, in the log
+};
+const RefusedWrite kRefusedWrites[] = {
+    {ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
+    // Without a limit of the process's own the file system's largest file was reached.
+    {EFBIG, "\" allows no larger file", "Choose a folder on another file system and ", "File too large"},
+    {EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
+    {EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
+};
+
+class RefusedWrites : public ScanRunTest {
+protected:
+    void SetUp() override {
+        ScanRunTest::SetUp();
+        docFolder_ += "/";
+        // The database file's schema is read in a process of its own: a
+        // tiny site without one keeps thousands of runs quick.
+        fs::remove(site_.Path() + "data/dates.mdb");
+    }
+    // Every row of every table, to show a project as it was.
+    std::string Everything() {
+        db::Connection cn;
+        project_.Open(cn);
+        std::string out;
+        for (const std::string& t : Tables(cn)) {
+            for (auto rs = cn.OpenRecordset("SELECT * FROM [" + t + "] ORDER BY 1"); !rs.EOF_(); rs.MoveNext()) {
+                out += t;
+                for (int i = 0; i < rs.FieldCount(); ++i) out += "|" + rs.Field(i).AsText();
+                out += "\n";
+            }
+        }
+        return out;
+    }
+    static std::vector<std::string> Tables(db::Connection& cn) {
+        std::vector<std::string> out;
+        for (auto rs = cn.OpenRecordset(
+                 "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+             !rs.EOF_(); rs.MoveNext())
+            out.push_back(rs.Field(0).AsText());
+        return out;
+    }
+    // The engine's own check of the file, first thing after the run (a
+    // journal the run left is rolled back by it, as by any next open).
+    static std::string Integrity(const std::string& path) {
+        sqlite3* db = nullptr;
+        std::string out;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    out += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+        } else {
+            out = sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    // Each element of the scan holds the texts Describe gave it.
+    void ExpectTextsOf(long site, const std::string& when) {
+        for (const auto& k : kKinds) {
+            const Tally t = Count(k, site);
+            EXPECT_EQ(t.described, t.rows) << k.table << " " << when;
+        }
+    }
+    // What the log gained since `from` bytes: the system's words of the
+    // refusal, and no count that sums up entries of other kinds or a
+    // failure's consequences in its place.
+    void ExpectLogged(std::size_t from, const RefusedWrite& r, const std::string& when) {
+        const std::string all = Log();
+        const std::string added = all.size() > from ? all.substr(from) : std::string();
+        EXPECT_NE(added.find(r.logWords), std::string::npos) << when << "\n" << added;
+        for (const char* never : {"The entry above was repeated", "more entries like the one above",
+                                  "The transaction was ended by an earlier failure",
+                                  "without first beginning a transaction"})
+            EXPECT_EQ(added.find(never), std::string::npos) << never << " " << when << "\n" << added;
+    }
+    // A case begins: its own entry in the log, so that no count of the
+    // case before sums up this one's entries; where its entries begin.
+    std::size_t Begin(const std::string& when) {
+        modMain::LogErrorOnly("test", "case", 0, when);
+        messages_.messages.clear();
+        return Log().size();
+    }
+    std::string Messages() const {
+        std::string out;
+        for (const auto& m : messages_.messages) out += m.text + "\n";
+        return out;
+    }
+
+    zvtest::FailingVfs layer_;
+};
+
+TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
+    const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
+    // Made as the window makes it: under the new project's lock.
+    auto create = [&] {
+        store::ProjectLock lock = store::ProjectLock::Take(project);
+        EXPECT_TRUE(lock.MayOpen()) << lock.Problem();
+        const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {},
+                                                    &lock);
+        if (!made && !fs::exists(project)) lock.Withdraw();
+        return made;
+    };
+    layer_.FailFrom(0, 0);
+    ASSERT_TRUE(create()) << Log();
+    const long writes = layer_.Writes();
+    ASSERT_GT(writes, 10);
+    int cases = 0;
+    for (const RefusedWrite& r : kRefusedWrites) {
+        for (long n = 1; n <= writes; ++n) {
+            const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
+            SCOPED_TRACE(when);
+            fs::remove_all(docFolder_);
+            fs::create_directories(docFolder_);
+            progress_.calls.clear();
+            const std::size_t logged = Begin(when);
+            layer_.FailFrom(n, r.error);
+            const bool made = create();
+            layer_.FailFrom(0, 0);
+            ++cases;
+            ASSERT_FALSE(made);
+            // One box, naming the cause and what the user can do, and the
+            // dialog's end in the same words.
+            ASSERT_EQ(messages_.messages.size(), 1u) << Messages();
+            const std::string& box = messages_.messages[0].text;
+            EXPECT_NE(box.find(r.cause), std::string::npos) << box;
+            EXPECT_NE(box.find(r.remedy), std::string::npos) << box;
+            // "Nothing of it was left ..." before the scan, "No project was made; nothing of it ..." in it.
+            EXPECT_NE(box.find("othing of it was left in the documentation folder."), std::string::npos) << box;
+            const auto [running, descr] = progress_.EndWords();
+            EXPECT_EQ(running, "The project was not created.");
+            EXPECT_NE(descr.find(r.cause), std::string::npos) << descr;
+            ExpectLogged(logged, r, when);
+            // Nothing of it is left: no project, no work file, no journal, no lock file.
+            EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));
+        }
+    }
+    RecordProperty("cases", cases);
+    std::printf("File > New: %ld writes, %d refused-write cases\n", writes, cases);
+}
+
+TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string path = project_.DatabasePath();
+    const std::string kept = newDocs_.Path() + "kept.qmk";
+    fs::copy_file(path, kept);
+    const std::string before = Everything();
+    const std::string complete = Dump();
+    layer_.FailFrom(0, 0);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long writes = layer_.Writes();
+    ASSERT_GT(writes, 10);
+    int cases = 0, undone = 0, left = 0;
+    for (const RefusedWrite& r : kRefusedWrites) {
+        for (long n = 1; n <= writes; ++n) {
+            const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
+            SCOPED_TRACE(when);
+            fs::remove(path + "-journal");
+            fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+            project_ = store::Project(path, first);
+            progress_.calls.clear();
+            const std::size_t logged = Begin(when);
+            layer_.FailFrom(n, r.error);
+            const bool made = Rescan();
+            layer_.FailFrom(0, 0);
+            ++cases;
+            ASSERT_FALSE(made);
+            EXPECT_EQ(project_.SiteID(), first);
+            ASSERT_EQ(messages_.messages.size(), 1u) << Messages();
+            const std::string& box = messages_.messages[0].text;
+            EXPECT_NE(box.find(r.cause), std::string::npos) << box;
+            EXPECT_NE(box.find(r.remedy), std::string::npos) << box;
+            const auto [running, descr] = progress_.EndWords();
+            EXPECT_EQ(running, "The rescan was stopped.");
+            EXPECT_NE(descr.find(r.cause), std::string::npos) << descr;
+            ExpectLogged(logged, r, when);
+            EXPECT_EQ(Integrity(path), "ok");
+            EXPECT_EQ(Dump(), complete);
+            EXPECT_EQ(Complete(), std::vector<long>{first});
+            ExpectTextsOf(first, when);
+            if (box.find("Nothing of the new scan was kept; the project is as it was.") != std::string::npos) {
+                ++undone;
+                EXPECT_EQ(Everything(), before) << box;
+            } else {
+                ++left;
+                EXPECT_NE(box.find("The part of the new scan written so far could not be taken back; it does "
+                                   "not count"),
+                          std::string::npos)
+                    << box;
+                // The next open removes it, as the words say.
+                store::Project opened = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing());
+                EXPECT_EQ(opened.SiteID(), first);
+                EXPECT_EQ(Everything(), before) << box;
+            }
+        }
+    }
+    std::printf("Rescan: %ld writes, %d refused-write cases: %d said undone, %d said left until the next open\n",
+                writes, cases, undone, left);
+    EXPECT_GT(undone, 0);
+}
+
+TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string path = project_.DatabasePath();
+    const long file = static_cast<long>(Value("SELECT PKID FROM FileStructure WHERE FileName='index.asp'"));
+    // As the editor saves: one connection, the texts, the words of a failure.
+    auto save = [&](const std::string& text) {
+        db::Connection cn;
+        project_.Open(cn);
+        try {
+            pages::SaveDescriptions(cn, 1, file, {std::string("short " + text), std::string("full " + text)});
+            return true;
+        } catch (const std::exception& e) {
+            modMain::LogError("frmEditHTML", "SaveText", e, pages::SaveFailedText(e, path));
+            return false;
+        }
+    };
+    layer_.FailFrom(0, 0);
+    ASSERT_TRUE(save("counted"));
+    const long writes = layer_.Writes();
+    ASSERT_GT(writes, 1);
+    const std::string before = Everything();
+    int cases = 0;
+    for (const RefusedWrite& r : kRefusedWrites) {
+        for (long n = 1; n <= writes; ++n) {
+            const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
+            SCOPED_TRACE(when);
+            const std::size_t logged = Begin(when);
+            layer_.FailFrom(n, r.error);
+            const bool saved = save("refused");
+            layer_.FailFrom(0, 0);
+            ++cases;
+            ASSERT_FALSE(saved);
+            ASSERT_EQ(messages_.messages.size(), 1u) << Messages();
+            const std::string& box = messages_.messages[0].text;
+            EXPECT_NE(box.find("The description could not be saved: "), std::string::npos) << box;
+            EXPECT_NE(box.find(r.cause), std::string::npos) << box;
+            EXPECT_NE(box.find("Your text is still in the editor. " + std::string(r.remedy) + "save it again."),
+                      std::string::npos)
+                << box;
+            ExpectLogged(logged, r, when);
+            EXPECT_EQ(Integrity(path), "ok");
+            EXPECT_EQ(Everything(), before);
+        }
+    }
+    std::printf("Description save: %ld writes, %d refused-write cases\n", writes, cases);
+}
+
+// The file-size limit itself (ulimit -f), in a child process as a user runs
+// the program under one: writes past it raise SIGXFSZ, which the program
+// turns into the write's failure, told as the limit with its remedy.
+TEST_F(RefusedWrites, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
+    const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
+    const std::string said = newDocs_.Path() + "said.txt";
+    int told = 0;
+    for (rlim_t limit : {rlim_t(8192), rlim_t(65536), rlim_t(98304), rlim_t(131072)}) {
+        SCOPED_TRACE(limit);
+        fs::remove_all(docFolder_);
+        fs::create_directories(docFolder_);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            zv::IgnoreFileSizeSignal();
+            const rlimit l{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+            messages_.messages.clear();
+            progress_.calls.clear();
+            store::ProjectLock lock = store::ProjectLock::Take(project);
+            const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_,
+                                                        {}, &lock);
+            if (!made && !fs::exists(project)) lock.Withdraw();
+            std::string out = Messages() + "end: " + progress_.EndWords().second + "\n";
+            std::ofstream(said) << out;
+            ::_exit(made ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string text = zvtest::ReadFile(said);
+        if (WEXITSTATUS(status) == 0) continue;  // room enough under this limit
+        ++told;
+        EXPECT_NE(text.find("the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder_),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("No project was made; nothing of it was left in the documentation folder. Raise the "
+                            "file-size limit and create the project again."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("disk I/O error"), std::string::npos) << text;
+        EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));
+    }
+    EXPECT_GE(told, 2);
+    EXPECT_NE(Log().find("File too large"), std::string::npos);
+}
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST_F(ErrorLog, RepeatsOfOneFailureAreSummedUpAfterTheFirstOnes) {
         "failure; its changes were not saved.\n"
         "14:03:27 modFileAnalysis, AnalyseFile (2): -2147467259 - The transaction was ended by an earlier "
         "failure; its changes were not saved.\n"
-        "14:03:27 modFileAnalysis, AnalyseFile (999): 0 - The entry above was repeated 997 more times.\n"
+        // Entries of other files are like the one above, not repeats of it.
+        "14:03:27 modFileAnalysis, AnalyseFile (999): 0 - 997 more entries like the one above (the same "
+        "number and text, from other procedures up to this one) are not written.\n"
         "14:03:27 frmMain, Done: 5 - other\n"
         "14:03:27 frmMain, Done: 5 - other\n");
     EXPECT_EQ(boxes.messages.size(), 2u);

@@ -131,21 +131,24 @@ void ReviseIndexes(db::Connection& cn) {
     for (const store::IndexDef* index : work.missing) cn.Execute(store::CreateIndexSql(*index));
 }
 
-// Why a new project could not be made in `folder`, in words: a full disk,
-// a folder that cannot be written, else the failure's own description.
+// Why a new project could not be made in `folder`, in words: a write the
+// disk refused (a full disk, the file-size limit, ...) with what to do about
+// it, a folder that cannot be written, else the failure's own description.
 std::string NewProjectFailedText(const std::string& folder, const std::exception& e) {
+    static const std::string kKept = ". Nothing of it was left in the documentation folder.";
+    const long number = zv::ErrorNumber(e);
+    if (zv::IsRefusedWrite(number))
+        return "The project could not be created: " + modGenerel::RefusedWriteWords(folder, number) + kKept +
+               " " + modGenerel::RefusedWriteRemedy(number) + " and create the project again.";
     std::string why;
-    if (zv::IsDiskFull(e)) {
-        why = modGenerel::NoRoomWords(folder, zv::ErrorNumber(e));
-    } else if (::access(folder.c_str(), W_OK) != 0) {
+    if (::access(folder.c_str(), W_OK) != 0) {
         why = "the documentation folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) +
               ")";
     } else {
         why = zv::ErrorDescription(e);
         if (!why.empty() && why.back() == '.') why.pop_back();
     }
-    return "The project could not be created: " + why +
-           ". Nothing of it was left in the documentation folder.";
+    return "The project could not be created: " + why + kKept;
 }
 
 // The temporary name a new project file is built at, beside its target.

@@ -208,16 +208,17 @@ LockFileOpened OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-ProjectLock ProjectLock::Take(const std::string& sProjectFile, const ProjectLock* mine) {
+ProjectLock ProjectLock::Take(const std::string& sProjectFile, const ProjectLock* mine, Purpose purpose) {
     // A link moved while the take runs leaves the path reaching another file
     // than the one its lock file was named for: the take begins again on
     // what the path reaches now.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        ProjectLock lock = TakeOnce(sProjectFile, mine);
+        ProjectLock lock = TakeOnce(sProjectFile, mine, purpose);
         if (lock.status_ != Status::None) return lock;
     }
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
+    lock.purpose_ = purpose;
     lock.status_ = Status::Failed;
     lock.sProblem_ = "The project " + Quoted(sProjectFile) +
                      " cannot be locked: the file its path leads to kept changing while it was opened. Open it "
@@ -225,9 +226,10 @@ ProjectLock ProjectLock::Take(const std::string& sProjectFile, const ProjectLock
     return lock;
 }
 
-ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile, const ProjectLock* mine) {
+ProjectLock ProjectLock::TakeOnce(const std::string& sProjectFile, const ProjectLock* mine, Purpose purpose) {
     ProjectLock lock;
     lock.sProjectFile_ = sProjectFile;
+    lock.purpose_ = purpose;
     lock.sLockFile_ = LockFileOf(sProjectFile);
     bool writable = false;
     if (!lock.LockTheLockFile(writable, mine)) return lock;
@@ -290,7 +292,12 @@ bool ProjectLock::LockTheLockFile(bool& writable, const ProjectLock* mine) {
                               " of the project is not a file; remove it, then open the project "
                               "again.");
         }
-        if (!LockOrRefuse(opened.fd, "The lock file " + Quoted(sLockFile_) + " of the project")) return false;
+        if (!LockOrRefuse(opened.fd, "The lock file " + Quoted(sLockFile_) + " of the project")) {
+            // A lock file this take made and the system would not let it
+            // lock guards nothing: it does not stay behind.
+            if (opened.made && status_ != Status::InUse) ::unlink(sLockFile_.c_str());
+            return false;
+        }
         struct stat there {};
         if (::lstat(sLockFile_.c_str(), &there) == 0 && SameFile(st, there)) {
             fd_ = opened.fd;
@@ -408,13 +415,16 @@ bool ProjectLock::LockOrRefuse(int fd, const std::string& what, const char* so) 
     if (e == EWOULDBLOCK) lHolder_ = FindHolder(fd);
     ::close(fd);
     return e == EWOULDBLOCK ? Refuse(Status::InUse, InUseText(sProjectFile_, sLockFile_, lHolder_))
-                            : Refuse(Status::Failed,
-                                     so ? CannotLockText(what, e, so) : CannotLockText(what, e));
+                            : Refuse(Status::Failed, so                            ? CannotLockText(what, e, so)
+                                                     : purpose_ == Purpose::Create ? CannotLockText(what, e, kNotCreated)
+                                                                                   : CannotLockText(what, e));
 }
 
 void TellRefusal(const ProjectLock& lock) {
     zv::ShowMessage(lock.Problem(), zv::MsgIcon::Information, zv::MsgButtons::Ok,
-                    lock.GetStatus() == ProjectLock::Status::InUse ? "Project in Use" : "Project Not Opened");
+                    lock.GetStatus() == ProjectLock::Status::InUse      ? "Project in Use"
+                    : lock.GetPurpose() == ProjectLock::Purpose::Create ? "Project Not Created"
+                                                                        : "Project Not Opened");
 }
 
 ProjectLock::~ProjectLock() {
@@ -427,6 +437,7 @@ ProjectLock::ProjectLock(ProjectLock&& other) noexcept
       madeLockFile_(std::exchange(other.madeLockFile_, false)),
       sLockFile_(std::move(other.sLockFile_)),
       status_(std::exchange(other.status_, Status::None)),
+      purpose_(other.purpose_),
       lHolder_(other.lHolder_),
       sProjectFile_(std::move(other.sProjectFile_)),
       sProblem_(std::move(other.sProblem_)) {}
@@ -439,6 +450,7 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
         madeLockFile_ = std::exchange(other.madeLockFile_, false);
         sLockFile_ = std::move(other.sLockFile_);
         status_ = std::exchange(other.status_, Status::None);
+        purpose_ = other.purpose_;
         lHolder_ = other.lHolder_;
         sProjectFile_ = std::move(other.sProjectFile_);
         sProblem_ = std::move(other.sProblem_);

@@ -39,6 +39,10 @@ public:
         Failed,    // the lock file could not be used (a folder in its place, ...)
     };
 
+    // What the lock is taken for: a project to open, or a new one to make
+    // there (a refusal then says the project was not created).
+    enum class Purpose { Open, Create };
+
     ProjectLock() = default;
     ~ProjectLock();
     ProjectLock(ProjectLock&& other) noexcept;
@@ -52,7 +56,8 @@ public:
     // project file than the one it holds or none (its file replaced by a
     // copy, or removed), the take shares that lock file with it instead of
     // finding it taken by this very process, and locks what is there now.
-    static ProjectLock Take(const std::string& sProjectFile, const ProjectLock* mine = nullptr);
+    static ProjectLock Take(const std::string& sProjectFile, const ProjectLock* mine = nullptr,
+                            Purpose purpose = Purpose::Open);
 
     // The lock file of a project file: beside the file the path reaches,
     // symbolic links followed.
@@ -69,6 +74,7 @@ public:
     bool CoverMadeFile(const std::string& sMadeFile);
 
     Status GetStatus() const { return status_; }
+    Purpose GetPurpose() const { return purpose_; }
     bool Held() const { return status_ == Status::Held; }
     // Whether the project may be opened: held, or no lock can exist for it
     // (read-only folder, no folder yet).
@@ -101,7 +107,7 @@ private:
     // One try of Take; status None when the path was moved meanwhile. Its
     // steps: the lock file opened and locked, let go of when it is not
     // ours, and the project file locked.
-    static ProjectLock TakeOnce(const std::string& sProjectFile, const ProjectLock* mine);
+    static ProjectLock TakeOnce(const std::string& sProjectFile, const ProjectLock* mine, Purpose purpose);
     // The lock file opened and locked, or shared with `mine` when that holds
     // it; false when refused (status and reason set). `writable`: ours to
     // write the holder into.
@@ -120,7 +126,8 @@ private:
     Cover CoverNow();
     // Locks the open file fd, or closes it and refuses (false): InUse with
     // the holder named, or Failed with the system's reason for `what` and
-    // `so`, what follows from it (nullptr: the project is not opened).
+    // `so`, what follows from it (nullptr: the project is not opened, or
+    // not created, by the take's purpose).
     bool LockOrRefuse(int fd, const std::string& what, const char* so = nullptr);
     // Lets go of everything and says why, keeping the holder; false.
     bool Refuse(Status status, std::string why);
@@ -133,6 +140,7 @@ private:
     bool withdrawOnRefusal_ = false;  // a refusal removes the lock file this take made
     std::string sLockFile_;
     Status status_ = Status::None;
+    Purpose purpose_ = Purpose::Open;
     long lHolder_ = 0;
     std::string sProjectFile_;
     std::string sProblem_;

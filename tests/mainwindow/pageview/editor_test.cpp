@@ -265,7 +265,8 @@ TEST_F(EditorTest, ASaveOnAFullDiskSaysSoInWordsAndKeepsTheText) {
             ASSERT_EQ(messages.messages.size(), before + 1);
             EXPECT_EQ(messages.messages.back().text,
                       "3026 - The description could not be saved: the disk that holds \"" + folder +
-                          "Qmark.qmk\" is full. Your text is still in the editor.");
+                          "Qmark.qmk\" is full. Your text is still in the editor. Make room on the disk and save "
+                          "it again.");
             EXPECT_EQ(Plain(Lower(w)), "Full text more");
             messages.answer = zv::MsgResult::No;
             w.close();

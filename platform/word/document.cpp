@@ -733,12 +733,16 @@ struct Document::Impl {
                     xml = "<w:p>";
                     AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
-                    rowHeight =
-                        std::max(rowHeight, CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0));
+                    const int h = CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0);
+                    if (h > rowHeight) pieces[static_cast<std::size_t>(r - 1)].clear();
+                    rowHeight = std::max(rowHeight, h);
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
-                    if (d.bTable && d.height >= rowHeight) pieces[static_cast<std::size_t>(r - 1)] = d.pieces;
+                    // The pieces of the tallest cell, where a table in it
+                    // makes them other than lines.
+                    if (d.height > rowHeight)
+                        pieces[static_cast<std::size_t>(r - 1)] = d.bTable ? d.pieces : std::vector<int>{};
                     rowHeight = std::max(rowHeight, d.height);
                     rowLeast = std::max(rowLeast, d.firstLine);
                 }

@@ -1051,7 +1051,18 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
                 impl.cell->xml += b.xml;
                 impl.cell->height += b.height;
                 impl.cell->bTable = true;
-                impl.cell->pieces.insert(impl.cell->pieces.end(), b.rowHeights.begin(), b.rowHeights.end());
+                // A row kept whole is one piece; a taller one goes on line
+                // by line after its first (a picture's line is never split).
+                for (std::size_t k = 0; k < b.rowHeights.size(); ++k) {
+                    int h = b.rowHeights[k];
+                    if (h >= kRowKeptWhole && k < b.rowLeast.size() && b.rowLeast[k] < h) {
+                        impl.cell->pieces.push_back(b.rowLeast[k]);
+                        h -= b.rowLeast[k];
+                        for (const int line = TextLineTwips(0); h > line; h -= line)
+                            impl.cell->pieces.push_back(line);
+                    }
+                    impl.cell->pieces.push_back(h);
+                }
             } else {
                 impl.WriteBody(b.xml);
                 impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0, b.rowLeast);

@@ -190,28 +190,33 @@ void ListTable(word::Selection& sel, const std::vector<Record>& items,
 
 // --- the sections --------------------------------------------------------------
 
-long SectionWriter::Write(const RowData& row, short iType) {
+void SectionWriter::Write(const RowData& row, short iType) {
     sWhat_ = "FileStructure " + std::to_string(row.PKID);
     if (row.bIsFolder) {
         Folder(row);
-        return 0;
+        return;
     }
     switch (iType) {
         case 0:
             // A file of no known type is a page where it holds what a page
             // lists, its includes too, as the website shows it.
-            if (rows_.HoldsElements(row.PKID) || HasUnreadIncludes(row.PKID)) return Page(row);
-            GenericFile(row);
-            return 0;
+            if (rows_.HoldsElements(row.PKID) || HasUnreadIncludes(row.PKID))
+                Page(row);
+            else
+                GenericFile(row);
+            return;
         case 1:
         case 2:
-            return Page(row);
+            Page(row);
+            return;
         case 3:
-            return Image(row);
+            Image(row);
+            return;
         case 4:
-            return DatabaseFile(row);
+            DatabaseFile(row);
+            return;
         default:
-            return 0;
+            return;
     }
 }
 
@@ -259,12 +264,12 @@ void SectionWriter::GenericFile(const RowData& row) {
     Footer();
 }
 
-long SectionWriter::Page(const RowData& row) {
+void SectionWriter::Page(const RowData& row) {
     modHTML::FileData f;
     if (!modHTML::ReadFilePage(cn_, row.PKID, f)) {
         NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
-        return 1;
+        return;
     }
     FileHead(f.FileName, row.Path, f.FileSize);
     sel_.TypeParagraph();
@@ -312,24 +317,21 @@ long SectionWriter::Page(const RowData& row) {
 
     // Rows of the lists that could not be read (a damaged page of the
     // project file): each left out and logged by its load.
-    long unreadable = 0;
-    modHTML::ForEachList(f, [this, &unreadable](const char* table, const auto& list) {
+    modHTML::ForEachList(f, [this](const char* table, const auto& list) {
         if (!list) return;
-        unreadable += list->NotRead();
         for (const std::int64_t key : list->NotReadKeys()) NotRead(table, key);
         if (list->RestNotRead()) NotRead(table, std::nullopt);
     });
-    for (const auto& proc : procedures) unreadable += Procedure(proc->PKID());
-    return unreadable;
+    for (const auto& proc : procedures) Procedure(proc->PKID());
 }
 
-long SectionWriter::Procedure(long lKey) {
+void SectionWriter::Procedure(long lKey) {
     sWhat_ = "FileProcedures " + std::to_string(lKey);
     modHTML::ProcedureData p;
     if (!modHTML::ReadProcedure(cn_, lKey, p)) {
         NotRead(sitetree::TableOf(sitetree::RowKind::Procedures), lKey);
         Unreadable("", 3, "This procedure");
-        return 1;
+        return;
     }
     Heading(p.Type + " " + p.Name, 3);
     Line("Procedure: " + p.Name);
@@ -356,19 +358,18 @@ long SectionWriter::Procedure(long lKey) {
     sel_.TypeParagraph();
     sel_.TypeParagraph();
     Footer();
-    if (!p.Parameters) return 0;
+    if (!p.Parameters) return;
     for (const std::int64_t key : p.Parameters->NotReadKeys())
         NotRead(sitetree::TableOf(sitetree::RowKind::Parameters), key);
     if (p.Parameters->RestNotRead()) NotRead(sitetree::TableOf(sitetree::RowKind::Parameters), std::nullopt);
-    return p.Parameters->NotRead();
 }
 
-long SectionWriter::Image(const RowData& row) {
+void SectionWriter::Image(const RowData& row) {
     modHTML::ImageData img;
     if (!modHTML::ReadImagePage(cn_, row.PKID, img)) {
         NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
-        return 1;
+        return;
     }
     FileHead(img.FileName, row.Path, img.FileSize);
     Line("Dimensions: " + std::to_string(img.PixelsX) + "*" + std::to_string(img.PixelsY) + " pixels");
@@ -406,15 +407,14 @@ long SectionWriter::Image(const RowData& row) {
     Html(img.FullDescription, "FileStructure", img.PKID, "Description");
     sel_.TypeParagraph();
     Footer();
-    return 0;
 }
 
-long SectionWriter::DatabaseFile(const RowData& row) {
+void SectionWriter::DatabaseFile(const RowData& row) {
     modHTML::DatabaseFileData d;
     if (!modHTML::ReadDatabaseFilePage(cn_, row.PKID, d)) {
         NotRead(sitetree::TableOf(sitetree::RowKind::Files), row.PKID);
         Unreadable(row.FileName, 2, row.Path);
-        return 1;
+        return;
     }
     FileHead(d.FileName, row.Path, d.FileSize);
     sel_.TypeParagraph();
@@ -431,7 +431,6 @@ long SectionWriter::DatabaseFile(const RowData& row) {
     Html(d.FullDescription, "FileStructure", d.PKID, "Description");
     sel_.TypeParagraph();
 
-    long unreadable = d.Tables ? d.Tables->NotRead() : 0;
     // Each row a list could not read once by its table, however often met.
     auto notRead = [this](sitetree::RowKind kind, const auto& list) {
         if (!list) return;
@@ -462,19 +461,16 @@ long SectionWriter::DatabaseFile(const RowData& row) {
                           t.Cell(r, 4).Select();
                           Html(field.FullDescription(), "DatabaseFields", field.PKID(), "Description");
                       });
-            if (td.Fields) unreadable += td.Fields->NotRead();
             notRead(sitetree::RowKind::Fields, td.Fields);
         } else {
             NotRead(sitetree::TableOf(sitetree::RowKind::Tables), table->PKID());
             Unreadable("", 3, "The fields of this table");
-            ++unreadable;
         }
         Label("Remarks: ");
         Html(table->FullDescription(), "Databasetables", table->PKID(), "Description");
         sel_.TypeParagraph();
     }
     Footer();
-    return unreadable;
 }
 
 }  // namespace worddoc

@@ -43,10 +43,10 @@ public:
     // The section of the row by its file-type code (folders: any code): a
     // file of an unknown type (0) that holds documented elements is written
     // as a page, as the website shows it. A code other than 0 to 4 writes
-    // nothing. Returns the number of parts that could not be read: an
-    // element (a line says so in place of its content), or a row of a list
-    // (left out of it; its load logged it).
-    long Write(const RowData& row, short iType);
+    // nothing. What could not be read is noted for RowsNotRead: an element
+    // (a line says so in place of its content), or a row of a list (left out
+    // of it; its load logged it).
+    void Write(const RowData& row, short iType);
     // Pictures that could not be embedded so far (a picture row's, one a
     // description shows), each logged with its reason.
     long MissingPictures() const { return nMissingPictures_; }
@@ -99,10 +99,10 @@ private:
     // Whether rows of a file's includes could not be read (its page's own
     // read meets and counts them).
     bool HasUnreadIncludes(long lKey);
-    long Page(const RowData& row);
-    long Procedure(long lKey);
-    long Image(const RowData& row);
-    long DatabaseFile(const RowData& row);
+    void Page(const RowData& row);
+    void Procedure(long lKey);
+    void Image(const RowData& row);
+    void DatabaseFile(const RowData& row);
 
     db::Connection& cn_;
     const sitetree::DocumentedRows& rows_;

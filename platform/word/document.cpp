@@ -319,7 +319,12 @@ struct Flow {
     // lines, as a reader splits it: what fits stays. `least` is what of the
     // row must stay on the page where it is split: a line is never split,
     // and a line that holds a picture is as tall as the picture.
-    std::uint32_t PlaceRow(int height, int keep, int repeat, int least = 0) {
+    // `pieces` (where given) are the parts of the row's tallest cell that a
+    // reader never splits, in order: the lines of its paragraphs and the
+    // rows of a table in it. A split row goes on piece by piece, each that
+    // does not fit at a page's foot starting the next page below `repeat`.
+    std::uint32_t PlaceRow(int height, int keep, int repeat, int least = 0,
+                           const std::vector<int>* pieces = nullptr) {
         ++placings;
         lastAfter = 0;
         const int line = TextLineTwips(0);
@@ -329,6 +334,24 @@ struct Flow {
             if (height < kRowKeptWhole || room < line || kTextHeight - y - keep < least) {
                 NextPage();
                 y = rowTop = repeat;
+            } else if (pieces && !pieces->empty()) {
+                const std::uint32_t start = page;
+                int at = y + kCellPadding;
+                bool first = true;  // it fits: `least` holds it
+                for (const int piece : *pieces) {
+                    if (!first && at + piece > kTextHeight) {
+                        NextPage();
+                        at = repeat + kCellPadding;
+                    }
+                    first = false;
+                    at += piece;
+                    while (at > kTextHeight) {  // a piece taller than a page
+                        ++page;
+                        at = at - kTextHeight + repeat;
+                    }
+                }
+                y = std::min(at + kCellPadding + kRowBorder, kTextHeight);
+                return start;
             } else {
                 // The lines that fit stay; the rest starts the next page,
                 // with the cells' padding on either side of the split and
@@ -484,6 +507,10 @@ struct Table::CellData {
     // The height of the cell's first line and its padding above: what of the
     // cell stays on a page where its row is split (0: a line of text).
     int firstLine = 0;
+    // The parts of the cell a reader never splits (lines, and the rows of
+    // a table in it), while it holds a table.
+    bool bTable = false;
+    std::vector<int> pieces;
     std::vector<std::pair<std::string, long>> entries;  // text and bookmark
 };
 
@@ -625,6 +652,10 @@ struct Document::Impl {
                     pictureTwips;
             cell->xml += xml;
             cell->height += height - (bAfterParagraph ? kCellPadding : 0);
+            for (std::size_t k = 0; k < std::max<std::size_t>(1, p.bHtml ? lineSizes.size() : lines); ++k)
+                cell->pieces.push_back((p.bHtml && k < lineSizes.size() ? TextLineTwips(lineSizes[k])
+                                                                          : TextLineTwips(size)) +
+                                       (k == 0 ? pictureTwips : 0));
         } else {
             WriteBody(xml);
             for (int i = 0; i < p.pageBreaks; ++i) flow.NextPage(true);
@@ -673,6 +704,8 @@ struct Document::Impl {
         c.bText = false;
         c.height = 0;
         c.firstLine = 0;
+        c.bTable = false;
+        c.pieces.clear();
         cell = &c;
         cellWidth = width;
         sel.Style = wdStyleNormal;
@@ -686,6 +719,7 @@ struct Document::Impl {
         const auto nRows = static_cast<std::size_t>(t->Rows());
         std::vector<std::vector<std::string>> rows(nRows);
         std::vector<int> heights(nRows), least(nRows);
+        std::vector<std::vector<int>> pieces(nRows);
         bool headerBold = true;
         for (int r = 1; r <= t->Rows(); ++r) {
             int rowHeight = CellLinesHeight(1, 0);
@@ -699,11 +733,16 @@ struct Document::Impl {
                     xml = "<w:p>";
                     AppendRuns(xml, d.text, fmt);
                     xml += d.marks + "</w:p>";
-                    rowHeight =
-                        std::max(rowHeight, CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0));
+                    const int h = CellLinesHeight(TextLines(d.text, colWidth - 216, 0, d.bold), 0);
+                    if (h > rowHeight) pieces[static_cast<std::size_t>(r - 1)].clear();
+                    rowHeight = std::max(rowHeight, h);
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
+                    // The pieces of the tallest cell, where a table in it
+                    // makes them other than lines.
+                    if (d.height > rowHeight)
+                        pieces[static_cast<std::size_t>(r - 1)] = d.bTable ? d.pieces : std::vector<int>{};
                     rowHeight = std::max(rowHeight, d.height);
                     rowLeast = std::max(rowLeast, d.firstLine);
                 }
@@ -716,7 +755,7 @@ struct Document::Impl {
         }
         // A bold first row is the header.
         const bool bHeader = headerBold && nRows > 1;
-        const std::vector<RowPlace> places = PlaceTable(heights, bHeader, kTableTopBorder, least);
+        const std::vector<RowPlace> places = PlaceTable(heights, bHeader, kTableTopBorder, least, &pieces);
         for (std::size_t r = 0; r < nRows; ++r)
             for (int c = 1; c <= t->Columns(); ++c)
                 for (const auto& [text, bookmark] : TableAccess::At(*t, static_cast<int>(r + 1), c).entries)
@@ -736,7 +775,8 @@ struct Document::Impl {
         std::uint32_t hardBreaks;
     };
     std::vector<RowPlace> PlaceTable(const std::vector<int>& heights, bool bHeader, int topBorder,
-                                     const std::vector<int>& least = {}) {
+                                     const std::vector<int>& least = {},
+                                     const std::vector<std::vector<int>>* pieces = nullptr) {
         std::vector<RowPlace> pages;
         bHeader = bHeader && heights.size() > 1;
         const int repeat = (bHeader ? heights[0] : 0) + topBorder;
@@ -750,7 +790,9 @@ struct Document::Impl {
                              : heights[1] < kRowKeptWhole ? heights[1]
                                                            : std::max(kCellPadding + TextLineTwips(0),
                                                                       least.size() > 1 ? least[1] : 0);
-            const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0, rowLeast);
+            const std::vector<int>* rowPieces =
+                pieces && r < pieces->size() && !(*pieces)[r].empty() ? &(*pieces)[r] : nullptr;
+            const std::uint32_t page = flow.PlaceRow(need, keep, r > 0 ? repeat : 0, rowLeast, rowPieces);
             pages.push_back({page, flow.rowTop, flow.hardBreaks});
         }
         return pages;
@@ -1008,9 +1050,22 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
                 if (impl.cell->xml.empty() && !b.rowHeights.empty()) impl.cell->firstLine = b.rowHeights[0];
                 impl.cell->xml += b.xml;
                 impl.cell->height += b.height;
+                impl.cell->bTable = true;
+                // A row kept whole is one piece; a taller one goes on line
+                // by line after its first (a picture's line is never split).
+                for (std::size_t k = 0; k < b.rowHeights.size(); ++k) {
+                    int h = b.rowHeights[k];
+                    if (h >= kRowKeptWhole && k < b.rowLeast.size() && b.rowLeast[k] < h) {
+                        impl.cell->pieces.push_back(b.rowLeast[k]);
+                        h -= b.rowLeast[k];
+                        for (const int line = TextLineTwips(0); h > line; h -= line)
+                            impl.cell->pieces.push_back(line);
+                    }
+                    impl.cell->pieces.push_back(h);
+                }
             } else {
                 impl.WriteBody(b.xml);
-                impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0);
+                impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0, b.rowLeast);
             }
             continue;
         }

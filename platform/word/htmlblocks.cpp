@@ -525,7 +525,7 @@ private:
 
         // Each cell's content, converted for its width.
         std::vector<std::string> content(placed.size());
-        std::vector<int> heights(placed.size(), 0);
+        std::vector<int> heights(placed.size(), 0), firstLines(placed.size(), 0);
         // A first row of header cells only (th, or text all bold and centred
         // as the description editor stores a header cell) is the table's
         // header, repeated at the top of each page the table goes on to.
@@ -557,6 +557,12 @@ private:
                 // A picture stands on its line and makes it taller.
                 const int picture =
                     b.pictureTwips > 0 ? PictureLineTwips(b.pictureTwips, 0) - LineTwips(0) : 0;
+                if (&b == &inner.blocks_.front()) {
+                    const std::vector<double> first = b.bTable ? std::vector<double>{}
+                                                                : RunLines(b.measure, cellWidth - b.indent, 0);
+                    firstLines[i] = b.bTable ? (b.rowHeights.empty() ? 0 : b.rowHeights[0])
+                                             : kCellPadding + TextLineTwips(first.empty() ? 0 : first[0]) + picture;
+                }
                 h += b.bTable ? b.height
                               : CellLinesHeight(RunLines(b.measure, cellWidth - b.indent, 0)) + picture -
                                     (bAfterParagraph ? kCellPadding : 0);
@@ -592,11 +598,11 @@ private:
         for (int c = 0; c < columns; ++c) xml += "<w:gridCol w:w=\"" + std::to_string(colWidth) + "\"/>";
         xml += "</w:tblGrid>";
         int height = 0;
-        std::vector<int> rowHeights;
+        std::vector<int> rowHeights, rowLeast;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             // The row's cells first: its properties follow from its height.
             std::string cells;
-            int rowHeight = 0;
+            int rowHeight = 0, least = kCellPadding + TextLineTwips(0);
             for (int c = 0; c < columns;) {
                 const std::vector<int>& line = grid[r];
                 const int index = c < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(c)] : -1;
@@ -622,9 +628,11 @@ private:
                 cells += first ? content[static_cast<std::size_t>(index)] : std::string("<w:p/>");
                 cells += "</w:tc>";
                 if (first) rowHeight = std::max(rowHeight, heights[static_cast<std::size_t>(index)] / p.rows);
+                if (first) least = std::max(least, firstLines[static_cast<std::size_t>(index)]);
                 c += p.columns;
             }
             rowHeights.push_back(std::max(rowHeight, CellLinesHeight(1, 0)) + kRowBorder);
+            rowLeast.push_back(least);
             xml += "<w:tr>" + RowProperties(rowHeights.back(), r == 0 && bHeaderRow) + cells + "</w:tr>";
             height += rowHeights.back();
         }
@@ -634,6 +642,7 @@ private:
         b.xml = std::move(xml);
         b.height = height;
         b.rowHeights = std::move(rowHeights);
+        b.rowLeast = std::move(rowLeast);
         b.bHeaderRow = bHeaderRow;
         blocks_.push_back(std::move(b));
     }

@@ -476,9 +476,12 @@ int CellLinesHeight(const std::vector<double>& lineSizes) {
 }
 
 std::string RowProperties(int height, bool header) {
-    if (height >= kRowKeptWhole && !header) return {};
+    // A row of one line is never split, marked or not; LibreOffice 7.4 lost
+    // the rows after such a marked row where it ended at a page's foot.
+    const bool bKeep = height < kRowKeptWhole && height > CellLinesHeight(1, 0) + kRowBorder;
+    if (!bKeep && !header) return {};
     std::string trPr = "<w:trPr>";
-    if (height < kRowKeptWhole) trPr += "<w:cantSplit/>";
+    if (bKeep) trPr += "<w:cantSplit/>";
     if (header) trPr += "<w:tblHeader/>";
     return trPr + "</w:trPr>";
 }

@@ -123,6 +123,9 @@ struct Block {
     std::string xml;     // table: the w:tbl element
     int height = 0;      // table: estimated height
     std::vector<int> rowHeights;  // table: each row's, its border included
+    // table: what of each row stays on a page where it is split: its
+    // cells' first lines (a picture's line whole) and their padding.
+    std::vector<int> rowLeast;
     bool bHeaderRow = false;      // table: its first row is a header, repeated on each page
 };
 

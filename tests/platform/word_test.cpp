@@ -428,7 +428,9 @@ TEST_F(WordModel, DescriptionTablesRepeatTheirHeaderRow) {
 // A row lower than half a page is kept whole on its page, in a description's
 // table as in the document's own: a reader split such a row in one layout
 // and not in the next, so the numbers of the contents never came to rest. A
-// taller row may still be split.
+// taller row may still be split; a row of one line, which no reader splits,
+// is not marked (LibreOffice lost the rows after such a marked row that
+// ended at a page's foot).
 TEST_F(WordModel, RowsLowerThanHalfAPageAreKeptWhole) {
     std::string lines, tall;
     for (int i = 0; i < 20; ++i) lines += "line " + std::to_string(i) + "<br>";
@@ -447,7 +449,7 @@ TEST_F(WordModel, RowsLowerThanHalfAPageAreKeptWhole) {
     const zvtest::XmlPart part(Saved());
     ASSERT_EQ(part.Number("count(/w:document/w:body/w:tbl)"), 2);
     for (int table : {1, 2})
-        for (const auto& [row, whole] : {std::pair{1, true}, {2, true}, {3, false}})
+        for (const auto& [row, whole] : {std::pair{1, false}, {2, true}, {3, false}})
             EXPECT_EQ(part.Number("count(/w:document/w:body/w:tbl[" + std::to_string(table) + "]/w:tr[" +
                                   std::to_string(row) + "]/w:trPr/w:cantSplit)"),
                       whole ? 1 : 0)

@@ -182,13 +182,9 @@ TEST_F(LibreOffice, PicturesStandWholeTablesRepeatTheirHeaderAndIndexPagesStandO
 }
 
 #ifdef ZV_WITH_SITEGEN
-// A generated site scanned as the program scans it: pages, include files and
-// pictures of many sizes, a picture taller than a page and one wider than
-// the text, thirty pages whose procedures have one-letter names, names of
-// more than forty characters and one name on every page; where a test asks
-// for them, six pages of VBScript classes that each declare the same five
-// methods. Each test scans it (Scan).
-struct GeneratedSite : zvtest::StoreTest {
+// A site scanned as the program scans it into a project of its own; each
+// test writes its files, scans them (Scan) and writes the document.
+struct ScannedSite : zvtest::StoreTest {
     zvtest::TempDir site, logs;
     std::string doc;
     long siteId = 0;
@@ -197,6 +193,60 @@ struct GeneratedSite : zvtest::StoreTest {
     void SetUp() override {
         zvtest::StoreTest::SetUp();
         doc = dir_.Path();
+    }
+    void Scan() {
+        const std::string file = modDBFunctions::CreateProjectDatabase(doc);
+        ASSERT_FALSE(file.empty());
+        zv::SetProgramFolder(logs.Path());
+        store::NullProgress progress;
+        std::string docFolder = doc, siteFolder = site.Path();
+        siteId =
+            modScanning::AddNewSite(store::Project(file, 0), "Generated", docFolder, siteFolder, progress);
+        ASSERT_GT(siteId, 0);
+        cn.OpenFile(file);
+        modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
+        // Each file's type into its row, as the scan's reference pass writes it.
+        ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(cn, siteId));
+    }
+    void TearDown() override {
+        cn.Close();
+        zv::SetProgramFolder("");
+        zvtest::StoreTest::TearDown();
+    }
+
+    // Writes the site's document; its file, or "" when the run failed.
+    std::string WriteDocument() {
+        store::NullProgress progress;
+        std::atomic<bool> cancel{false};
+        const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
+        return r.outcome == worddoc::Outcome::Created ? r.sDocFile : std::string();
+    }
+};
+
+// What the layout check says of the contents as written: entries, how many
+// of them exact, and the worst offset in pages.
+struct ContentsFigures {
+    int entries = -1, exact = -1, worst = 0;
+};
+ContentsFigures ContentsOf(const std::string& report) {
+    ContentsFigures f;
+    std::smatch m;
+    if (std::regex_search(report, m,
+                          std::regex("contents: ([0-9]+) entries, ([0-9]+) exact as written, worst offset "
+                                     "([-+]?[0-9]+) pages")))
+        f = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+    return f;
+}
+
+// A generated site: pages, include files and
+// pictures of many sizes, a picture taller than a page and one wider than
+// the text, thirty pages whose procedures have one-letter names, names of
+// more than forty characters and one name on every page; where a test asks
+// for them, six pages of VBScript classes that each declare the same five
+// methods. Each test scans it (Scan).
+struct GeneratedSite : ScannedSite {
+    void SetUp() override {
+        ScannedSite::SetUp();
         zvbench::GenerateSite(240, site.Path(), "", -1, 120);
         const char* names[] = {"A",
                                "W",
@@ -228,33 +278,6 @@ struct GeneratedSite : zvtest::StoreTest {
             }
             site.Write("classes_" + std::to_string(i) + ".asp", page + "%>\n");
         }
-    }
-    void Scan() {
-        const std::string file = modDBFunctions::CreateProjectDatabase(doc);
-        ASSERT_FALSE(file.empty());
-        zv::SetProgramFolder(logs.Path());
-        store::NullProgress progress;
-        std::string docFolder = doc, siteFolder = site.Path();
-        siteId =
-            modScanning::AddNewSite(store::Project(file, 0), "Generated", docFolder, siteFolder, progress);
-        ASSERT_GT(siteId, 0);
-        cn.OpenFile(file);
-        modFileAnalysis::ProcessFolderLevel(cn, siteId, 1, progress);
-        // Each file's type into its row, as the scan's reference pass writes it.
-        ASSERT_TRUE(modFileAnalysis::UpdateFileStructureExtensionTypes(cn, siteId));
-    }
-    void TearDown() override {
-        cn.Close();
-        zv::SetProgramFolder("");
-        zvtest::StoreTest::TearDown();
-    }
-
-    // Writes the site's document; its file, or "" when the run failed.
-    std::string WriteDocument() {
-        store::NullProgress progress;
-        std::atomic<bool> cancel{false};
-        const worddoc::RunResult r = worddoc::DocumentSite(cn, siteId, doc, progress, cancel);
-        return r.outcome == worddoc::Outcome::Created ? r.sDocFile : std::string();
     }
 };
 
@@ -348,6 +371,103 @@ TEST_F(GeneratedSite, WithDescriptionsTheContentsAsWrittenGiveTheUpdatedPages) {
     EXPECT_GT(std::stoi(m[2]), 100) << report;
     EXPECT_TRUE(std::regex_search(report, std::regex("update 2: ([0-9]+) of \\1 contents entries give the page")))
         << report;
+}
+
+// Sites of a few shapes where the estimate and the reader once broke pages
+// apart. Each is laid out by LibreOffice; `options` say how near the
+// contents as written must come to the updated ones.
+std::string LayoutReport(const std::string& file, const char* profile, std::vector<std::string> options) {
+    std::string report;
+    options.push_back("--pictures-whole");
+    options.push_back("--updates=2");
+    const int rc = LayoutCheck(file, std::string(ZV_BINARY_DIR "/") + profile, kLayoutCheckHangs, report, options);
+    EXPECT_EQ(rc, 0) << report;
+    return report;
+}
+
+// Seven files in the site's root and nothing else: small pages, one of
+// 150 KB (an include, procedures, sixty links and much HTML around them),
+// and files of no known type (global.asa, readme.md, sitemap.xml,
+// web.config). Every contents entry as written is exact.
+TEST_F(ScannedSite, SevenRootFilesAreExactAsWritten) {
+    for (const char* name : {"contact.asp", "news.asp", "search.asp"})
+        site.Write(name, std::string("<%\nSub Show_") + name[0] + "()\nEnd Sub\n%>\n<html><body><p>" + name +
+                             "</p></body></html>\n");
+    std::string big = "<!--#include file=\"news.asp\"-->\n<%\n";
+    for (const char* proc : {"OpenData", "CloseData", "ShowList", "ShowItem", "SaveItem"})
+        big += std::string("Sub ") + proc + "(id)\n  Response.Write \"<p>\" & id & \"</p>\"\nEnd Sub\n";
+    big += "%>\n<html><head><title>Main</title></head><body>\n";
+    for (int i = 0; big.size() < 150000; ++i) {
+        if (i < 60) big += "<a href=\"page" + std::to_string(i) + ".asp\">Page " + std::to_string(i) + "</a>\n";
+        big += "<div class=\"row\"><p>Text of the main page, a paragraph that says what the site offers, "
+               "row " + std::to_string(i) + ".</p><table><tr><td>cell</td><td>cell</td></tr></table></div>\n";
+    }
+    site.Write("default.asp", big + "</body></html>\n");
+    site.Write("global.asa", "<script language=\"vbscript\" runat=\"server\">\nSub Application_OnStart\n"
+                             "End Sub\n</script>\n");
+    site.Write("readme.md", "# The site\n\nWhat it is.\n");
+    site.Write("sitemap.xml", "<?xml version=\"1.0\"?>\n<urlset><url><loc>/</loc></url></urlset>\n");
+    site.Write("web.config", "<?xml version=\"1.0\"?>\n<configuration></configuration>\n");
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
+    const std::string report = LayoutReport(file, "lo-profile-rootfiles", {"--contents-exact=1"});
+    const ContentsFigures f = ContentsOf(report);
+    EXPECT_GE(f.entries, 8) << report;
+    EXPECT_EQ(f.exact, f.entries) << report;
+}
+
+// A database file alone, of a few tables with many fields, two in five of
+// its elements described: tables of four columns whose rows hold lists,
+// tables and long remarks. Every contents entry as written is within a page.
+TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsWithinAPage) {
+    site.Write("data.mdb", zvtest::ReadFile(ZV_SOURCE_DIR "/tests/data/DateTestDatabase.mdb"));
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    const long fileKey =
+        cn.OpenRecordset("SELECT PKID FROM FileStructure WHERE FileName='data.mdb'")["PKID"].LongOrZero();
+    ASSERT_GT(fileKey, 0);
+    for (int t = 0; t < 6; ++t) {
+        cn.Execute("INSERT INTO Databasetables (SiteID, tblFileStructureID, TableName, AnalyzeContainerFileAs) "
+                   "VALUES (?, ?, ?, 4)",
+                   {static_cast<long long>(siteId), static_cast<long long>(fileKey),
+                    std::string("tblTable") + std::to_string(t)});
+        const long tableKey = cn.OpenRecordset("SELECT MAX(PKID) AS k FROM Databasetables")["k"].LongOrZero();
+        for (int k = 0; k < 25; ++k)
+            cn.Execute("INSERT INTO DatabaseFields (SiteID, tblDatabaseTablesID, FieldName, FieldType, FieldSize, "
+                       "AnalyzeContainerFileAs) VALUES (?, ?, ?, 'TEXT', '50', 4)",
+                       {static_cast<long long>(siteId), static_cast<long long>(tableKey),
+                        "field" + std::to_string(k)});
+    }
+    zvbench::DescribeScan(cn, siteId, 0.4);
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
+    const std::string report = LayoutReport(file, "lo-profile-database", {"--contents-within=1"});
+    EXPECT_GE(ContentsOf(report).entries, 7) << report;
+}
+
+// A description's table whose ten rows each hold a picture almost a page
+// tall, in a procedure's short description (a cell of its file's table of
+// procedures, and its own section), and one of three such rows in a file's
+// description. Every contents entry as written is within a page.
+TEST_F(ScannedSite, DescriptionTablesOfTallPicturesAreWithinAPage) {
+    site.Write("tall.gif", zvtest::WholeGif(20, 2000));
+    for (int i = 0; i < 8; ++i) {
+        std::string page = "<%\n";
+        for (int k = 0; k < 4; ++k) page += "Sub step" + std::to_string(i) + std::to_string(k) + "(a)\nEnd Sub\n";
+        site.Write("page" + std::to_string(i) + ".asp", page + "%>\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    auto table = [](int rows) {
+        std::string t = "<table border=\"1\"><tr><th>Step</th><th>Picture</th></tr>";
+        for (int r = 0; r < rows; ++r) t += "<tr><td>step " + std::to_string(r) + "</td><td><img src=\"/tall.gif\"></td></tr>";
+        return t + "</table>";
+    };
+    cn.Execute("UPDATE FileProcedures SET ShortDescription=? WHERE ProcedureName='step21'", {table(10)});
+    cn.Execute("UPDATE FileStructure SET Description=? WHERE FileName='page5.asp'", {table(3)});
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
+    const std::string report = LayoutReport(file, "lo-profile-picturetable", {"--contents-within=1"});
+    EXPECT_GE(ContentsOf(report).entries, 40) << report;
 }
 
 #endif

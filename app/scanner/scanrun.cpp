@@ -67,7 +67,11 @@ std::string Sentence(std::string text) {
 class Run {
 public:
     Run(store::IProgress& p, const char* name, bool bNewProject)
-        : p_(p), name_(name), bNew_(bNewProject), diskFullBefore_(modMain::ProgramLog().DiskFullEntries()) {}
+        : p_(p),
+          name_(name),
+          bNew_(bNewProject),
+          diskFullBefore_(modMain::ProgramLog().DiskFullEntries()),
+          busyBefore_(db::BusyFailures()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).
@@ -84,6 +88,20 @@ public:
     // A write of this run found no room: its steps log their own failures,
     // so the log's count of full-disk entries tells.
     bool DiskFilled() const { return modMain::ProgramLog().DiskFullEntries() != diskFullBefore_; }
+    // Another program kept the project file locked for longer than a
+    // statement of this run waits, whoever caught the failure: no fault of
+    // the site or of the file.
+    bool Busy() const { return db::BusyFailures() != busyBefore_; }
+    std::string BusyText(const char* between = "\n\n") const {
+        const char* what = bWalked_ ? "The scan was stopped: "
+                           : bNew_  ? "The project could not be created: "
+                                    : "The rescan could not begin: ";
+        return what + db::BusyWords(file_.DatabasePath()) + "." + between +
+               (!newSiteID_ || removed_ ? Kept()
+                                        : "The stopped scan does not count and goes when the project is next "
+                                          "opened; the rest of the project is as it was.") +
+               " Close the program that writes it, then try again.";
+    }
     // The full disk told: in a box (a blank line before what was kept) or
     // as the dialog's last line (one space).
     // Before the folder walk began no scan ran: the run did not get that far.
@@ -100,7 +118,7 @@ public:
     // project as it was), and why when the disk is full.
     void EndStopped() {
         p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
-        p_.SetDescription(DiskFilled() ? DiskFullText(" ") : Kept());
+        p_.SetDescription(Busy() ? BusyText(" ") : DiskFilled() ? DiskFullText(" ") : Kept());
         p_.Yield();
     }
 
@@ -127,6 +145,8 @@ public:
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
                 Tell(RootMissingText(sRootFolder));
+            else if (Busy())
+                Tell(BusyText());
             else if (DiskFilled())
                 Tell(DiskFullText());
             else
@@ -144,11 +164,16 @@ public:
     // Takes the new scan back and tells the user; always false. When taking
     // it back fails too (a full disk), the scan still does not count.
     bool Fail(const std::string& text) {
-        if (newSiteID_ > 0) RemoveScan(file_, newSiteID_);
+        TakeBack();
         Tell(text);
         return false;
     }
     bool PassFailed() {
+        if (Busy()) {
+            TakeBack();
+            Tell(BusyText());
+            return false;
+        }
         if (DiskFilled()) return Fail(DiskFullText());
         return Fail("The site could not be analysed completely; " + modMain::ErrorLogNamed() +
                     " has the details.\n\nThe scan was stopped. " + Kept());
@@ -184,6 +209,11 @@ public:
     // A failure of the run's own statements: logged and told in words (the
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
+        if (Busy()) {
+            TakeBack();
+            modMain::LogError(kWindow, name_, e, BusyText());
+            return false;
+        }
         const std::string words =
             zv::IsDiskFull(e) || DiskFilled()
                 ? DiskFullText("\n\n", zv::IsDiskFull(e) ? zv::ErrorNumber(e) : 0)
@@ -198,7 +228,14 @@ private:
     const char* name_;
     bool bNew_;
     bool bWalked_ = false;  // the folder walk began
+    // The new scan taken back; a busy file may keep it there.
+    void TakeBack() {
+        if (newSiteID_ > 0) removed_ = RemoveScan(file_, newSiteID_);
+    }
+
     long diskFullBefore_;
+    unsigned long busyBefore_;
+    bool removed_ = false;
     std::string folder_;
     store::Project file_;
     long newSiteID_ = 0;

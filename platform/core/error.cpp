@@ -26,4 +26,8 @@ bool IsDiskFull(const std::exception& e) noexcept {
     return IsDiskFullNumber(ErrorNumber(e));
 }
 
+bool IsFileInUse(const std::exception& e) noexcept {
+    return ErrorNumber(e) == err::kFileInUse;
+}
+
 }  // namespace zv

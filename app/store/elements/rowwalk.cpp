@@ -43,7 +43,10 @@ bool RowWalk::Next() {
             if (rows_.EOF_()) return false;
             last_ = rows_[kKey].LongOrZero();
             return true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // A file another program keeps locked is not damaged: the run
+            // that reads it is told, and no row is counted.
+            if (zv::IsFileInUse(e)) throw;
             // The rows cannot be walked on from here: the rest by their keys.
             rows_.Close();
             keyed_ = true;
@@ -53,6 +56,7 @@ bool RowWalk::Next() {
                 for (db::Recordset rs = cn_.OpenRecordset(q_.keys, p); !rs.EOF_(); rs.MoveNext())
                     keys_.push_back(rs.Field(0).AsLong());
             } catch (const std::exception& e) {
+                if (zv::IsFileInUse(e)) throw;
                 keys_.clear();
                 Failed(e);
                 restLost_ = true;
@@ -75,6 +79,7 @@ bool RowWalk::NextByKey() {
                 return true;
             }
         } catch (const std::exception& e) {
+            if (zv::IsFileInUse(e)) throw;
             one_.Close();
             Failed(e);
             lost_.push_back(key);

@@ -494,6 +494,30 @@ TEST(ProjectLock, TheHolderIsNamedOnBtrfsAndOverlayfs) {
     }
 }
 
+// A window or run of this program installed in another folder is still
+// this program's: the lock file it holds names it, wherever the asker's
+// own program lies, and whichever path to the project the asker took (here
+// a hard link in another folder, whose lock file names nobody).
+TEST(ProjectLock, AHolderOfThisProgramInAnotherFolderIsNamedAsAWindowOrRun) {
+    zvtest::TempDir dir, elsewhere;
+    const std::string project = dir.Mkdir("docs") + "Qmark.qmk";
+    std::ofstream(project) << "the project";
+    const std::string linked = dir.Mkdir("links") + "Linked.qmk";
+    fs::create_hard_link(project, linked);
+    zvtest::ChildProcess holder({HolderProgram(), project});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    zv::SetProgramFolder(elsewhere.Path());  // the asker's install lies elsewhere
+    for (const std::string& path : {project, linked}) {
+        const ProjectLock refused = ProjectLock::Take(path);
+        EXPECT_EQ(refused.Holder(), holder.Pid()) << path;
+        EXPECT_NE(refused.Problem().find("is open in another Zorvik Quillmark window or run (process " +
+                                         std::to_string(holder.Pid()) + ")"),
+                  std::string::npos)
+            << refused.Problem();
+    }
+    zv::SetProgramFolder("");
+}
+
 // A holder that started a process of its own and ended, the lock kept by
 // that process through the descriptors it inherited: the kernel's list
 // still names the one that took it (or, seen from a pid namespace of its

@@ -75,7 +75,11 @@ static int Run(int argc, char** argv) {
     frmMain window;
     window.SetOpenFileChooser([&](QWidget*) { return QString::fromStdString(path); });
     auto t0 = std::chrono::steady_clock::now();
-    window.mnuOpen_Click();
+    {
+        const zvbench::WindowRefusal refusal;
+        window.mnuOpen_Click();
+        if (const int code = refusal.Ended("treebench")) return code;
+    }
     const double open = Seconds(t0);
     if (window.NoSite() || !window.Project().IsOpen()) {
         std::fprintf(stderr, "treebench: %s could not be opened\n", path.c_str());

@@ -72,7 +72,11 @@ int main(int argc, char** argv) {
     });
     watch.start();
     clock.start();
-    window.CreateNewProject(QStringLiteral("Bench"), doc, site);
+    {
+        const zvbench::WindowRefusal refusal;
+        window.CreateNewProject(QStringLiteral("Bench"), doc, site);
+        if (const int code = refusal.Ended("windowscan")) return code;
+    }
     const qint64 firstPage = clock.elapsed();
     watch.stop();
     if (finished < 0) {

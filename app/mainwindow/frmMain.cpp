@@ -482,6 +482,7 @@ void frmMain::SetProject(const store::Project& project) {
 
 bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::TextPairing& pairing) {
     WaitCursor wait;
+    const unsigned long busyBefore = db::BusyFailures();
     try {
         // Everything is read before the window changes, so a project that
         // cannot be shown leaves the one on screen exactly as it was.
@@ -501,6 +502,13 @@ bool frmMain::SetupTheDatabase(const store::Project& candidate, const modScans::
         candidate.Open(cn);
         sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, lSiteID);
         cn.Close();
+        if (db::BusyFailures() != busyBefore) {
+            // Another program kept the file locked for longer than the tree's
+            // reads wait: the tree lacks what it could not read, which is no
+            // damage. Nothing is shown of it.
+            modDBFunctions::TellBusyProject(candidate.DatabasePath());
+            return notShown();
+        }
         if (!nodes.Damage().empty()) {
             // A damaged page of the scan's folders and files: one box that
             // names the file and what cannot be read.

@@ -69,7 +69,11 @@ std::string Sentence(std::string text) {
 class Run {
 public:
     Run(store::IProgress& p, const char* name, bool bNewProject)
-        : p_(p), name_(name), bNew_(bNewProject), refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()) {}
+        : p_(p),
+          name_(name),
+          bNew_(bNewProject),
+          refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()),
+          busyBefore_(db::BusyFailures()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).
@@ -93,6 +97,17 @@ public:
     // I/O error): its steps log their own failures, so the log's count of
     // those entries tells.
     bool Refused() const { return modMain::ProgramLog().RefusedWriteEntries() != refusedBefore_; }
+    // Another program kept the project file locked for longer than a
+    // statement of this run waits, whoever caught the failure: no fault of
+    // the site or of the file.
+    bool Busy() const { return db::BusyFailures() != busyBefore_; }
+    std::string BusyText(const char* between = "\n\n") const {
+        const char* what = bWalked_ ? "The scan was stopped: "
+                           : bNew_  ? "The project could not be created: "
+                                    : "The rescan could not begin: ";
+        return what + db::BusyWords(file_.DatabasePath()) + "." + between + Kept() +
+               " Close the program that writes it, then try again.";
+    }
     // The refused write told (lNumber, else the last the log counted): in a
     // box (a blank line before what was kept) or as the dialog's last line
     // (one space), with what the user can do about it.
@@ -121,7 +136,7 @@ public:
     // project as it was), and why when the disk is full.
     void EndStopped() {
         p_.SetProgressDescription(bNew_ ? "The project was not created." : "The rescan was stopped.");
-        p_.SetDescription(Refused() ? RefusedText(" ") : Kept());
+        p_.SetDescription(Busy() ? BusyText(" ") : Refused() ? RefusedText(" ") : Kept());
         p_.Yield();
     }
 
@@ -148,6 +163,8 @@ public:
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
                 Tell(RootMissingText(sRootFolder));
+            else if (Busy())
+                Tell(BusyText());
             else if (Refused()) {
                 const long number = modMain::ProgramLog().LastRefusedWriteNumber();
                 Tell("The new scan could not be recorded in the project database: " + Cause(number) +
@@ -172,14 +189,15 @@ public:
         return false;
     }
     bool PassFailed() {
+        if (Busy()) return Fail([this] { return BusyText(); });
         if (Refused()) return Fail([this] { return RefusedText(); });
         return Fail([this] {
             return "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
                    " has the details.\n\nThe scan was stopped. " + Kept();
         });
     }
-    // Removes the new scan's rows; where that fails too, they stay marked
-    // unfinished, and the words say so.
+    // Removes the new scan's rows; where that fails too (a full disk, a busy
+    // file), they stay marked unfinished, and the words say so.
     void TakeBack() {
         if (newSiteID_ > 0 && !RemoveScan(file_, newSiteID_)) bScanLeft_ = true;
         newSiteID_ = 0;
@@ -216,6 +234,10 @@ public:
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
         TakeBack();
+        if (Busy()) {
+            modMain::LogError(kWindow, name_, e, BusyText());
+            return false;
+        }
         const bool refused = zv::IsRefusedWrite(zv::ErrorNumber(e));
         const std::string words =
             refused || Refused()
@@ -232,6 +254,7 @@ private:
     bool bWalked_ = false;  // the folder walk began
     bool bScanLeft_ = false;  // the new scan's rows could not be taken back
     long refusedBefore_;
+    unsigned long busyBefore_;
     std::string folder_;
     store::Project file_;
     long newSiteID_ = 0;

@@ -56,8 +56,31 @@ void RunState::NoRoom(const std::string& sProcedure, long lNumber, const std::st
     }
 }
 
+void RunState::TellBusy(const std::string& sProcedure, const std::string& sDescription) {
+    modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kFileInUse, sDescription);
+    if (toldBusy_) return;
+    toldBusy_ = true;
+    TellBusyRun(cn.Path());
+}
+
+void TellBusyRun(const std::string& sProject) noexcept {
+    try {
+        zv::ShowMessage(std::to_string(zv::err::kFileInUse) + " - The documentation could not be written: " +
+                            db::BusyWords(sProject) +
+                            ".\n\nThe run was stopped; the project is as it was. Close the program that "
+                            "writes it, then create the documentation again.",
+                        zv::MsgIcon::Exclamation);
+    } catch (...) {
+    }
+}
+
 void RunState::PageFailed(const std::string& sProcedure, const std::string& sDescription,
                           const std::string& sShown) {
+    // A page a busy file kept from its rows is no fault of the page.
+    if (Busy()) {
+        TellBusy(sProcedure, sDescription.empty() ? sShown : sDescription);
+        return;
+    }
     ++nErrors;
     ++nStepFailed_;
     if (const long noRoom = SaysNoRoom(sDescription)) {
@@ -136,6 +159,7 @@ void RunState::LeftOutByTheRule() {
 
 void RunState::NotRead(const char* sTable, std::optional<std::int64_t> lKey, const std::string& sWhy,
                        long lNumber) {
+    if (Busy()) return;  // kept from it by a busy file, not damaged
     Unread& u = notRead_[sTable];
     if (u.why.empty() && !sWhy.empty()) {
         u.why = sWhy;
@@ -208,6 +232,10 @@ PageMessageDiversion::~PageMessageDiversion() {
 }
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
+    if (Busy()) {
+        TellBusy(sProcedure, zv::ErrorDescription(e));
+        return;
+    }
     ++nErrors;
     if (zv::IsNoRoomError(e)) {
         NoRoom(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));

@@ -16,6 +16,7 @@
 #include "app/website/website.h"
 #include "platform/core/messages.h"
 #include "platform/core/onceeach.h"
+#include "platform/db/db.h"
 
 namespace db {
 class Connection;
@@ -83,8 +84,13 @@ struct RunState {
     void PageWritten() { ++nStepWritten_; }
     // The step's writes all failed: it gets no mark.
     bool StepWroteNothing() const { return nStepFailed_ > 0 && nStepWritten_ == 0; }
-    // The run was stopped by a full disk: no further step runs.
-    bool Stopped() const { return lNoRoom != 0; }
+    // Another program kept the project file locked for longer than a read
+    // waits, at any read of the run (whoever caught it): no row of it is
+    // damaged, and every later read would wait as long, so the run stops.
+    bool Busy() const { return db::BusyFailures() != busyAtStart_; }
+    // The run was stopped by a full disk or a busy project file: no further
+    // step runs.
+    bool Stopped() const { return lNoRoom != 0 || Busy(); }
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
     // Rows left out of the site (`lCount` of them, the lowest key lKey), for
@@ -119,6 +125,11 @@ private:
     // The one box of a write that found no room: a full disk or the file-size limit.
     void NoRoom(const std::string& sProcedure, long lNumber, const std::string& sDescription);
 
+    // The one box of a busy project file.
+    void TellBusy(const std::string& sProcedure, const std::string& sDescription);
+
+    unsigned long busyAtStart_ = db::BusyFailures();
+    bool toldBusy_ = false;
     int nStep = 0;
     int nShownStep = -1;
     long nStepWritten_ = 0, nStepFailed_ = 0;
@@ -142,6 +153,9 @@ private:
 
 // Why a run leaves a row out that lies too deep.
 std::string TooDeepWhy();
+
+// The one box of a run stopped by a busy project file (RunState::Busy).
+void TellBusyRun(const std::string& sProject) noexcept;
 
 // While it lives, a message the element pages raise while rendering a page
 // (on any of the run's threads) is not shown: the render has logged it and

@@ -67,6 +67,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     std::string sNoRoomFolder;
     long lNoRoom = 0;  // what stopped it there (zv::IsNoRoomNumber)
     bool bNothing = false, bFailed = false;
+    // Another program kept the project file locked longer than a read waits.
+    const unsigned long busyAtStart = db::BusyFailures();
     std::unique_ptr<IPageRenderer> own;
     IPageRenderer* renderer = options.pRenderer;
     try {
@@ -76,6 +78,9 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         }
         if (sDocFolder.empty())
             throw zv::Error(zv::err::kPathNotFound, "The project has no documentation folder.");
+        // The run's first read: a project file another program keeps locked
+        // stops it here, told once, before any step reads.
+        cn.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
         RunState run(cn, progress, *renderer);
         run.lSiteID = lSiteID;
         run.sHtmlRoot = WithSlash(sDocFolder) + kSubfolder + "/";
@@ -142,20 +147,33 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             run.pool.reset();
             run.ReportLeftOut();
             result.nErrors = run.nErrors;
-            if (run.Stopped()) {
+            if (run.Stopped() && !run.Busy()) {
                 sNoRoomFolder = run.sHtmlRoot;
                 lNoRoom = run.lNoRoom;
                 result.bWrote = false;  // its start page would lead to pages it could not write
             }
+            if (run.Busy()) result.bWrote = false;
             if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
         }
     } catch (const std::exception& e) {
-        ++result.nErrors;
         bFailed = !result.bWrote;
-        modMain::LogError("modHTMLDocumentation", "DocumentSite", e);
+        if (db::BusyFailures() != busyAtStart) {
+            // Not an error of the run: told as the steps tell it, once.
+            modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            if (zv::IsFileInUse(e)) TellBusyRun(cn.Path());
+        } else {
+            ++result.nErrors;
+            modMain::LogError("modHTMLDocumentation", "DocumentSite", e);
+        }
     }
     std::string end;
-    if (bFailed)
+    const bool bBusy = db::BusyFailures() != busyAtStart;
+    if (bBusy) {
+        end = "The documentation was stopped: " + db::BusyWords(cn.Path()) +
+              ". No row of the project was found damaged, and the project is as it was. Close the program "
+              "that writes it, then create the documentation again.";
+        modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::err::kFileInUse, end);
+    } else if (bFailed)
         end = FailedText();
     else if (!sNoRoomFolder.empty())
         end = "The documentation was stopped: " + modGenerel::NoRoomWords(sNoRoomFolder, lNoRoom) + ". " +
@@ -169,7 +187,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         end = "The documentation was completed with " + std::to_string(result.nErrors) +
               (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
     // A run that stopped keeps its bar where it stopped.
-    if (sNoRoomFolder.empty()) progress.SetProgressValue(progress.ProgressMax());
+    if (sNoRoomFolder.empty() && !bBusy) progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);
     if (result.bWrote) progress.EndStep(kRowIndex);

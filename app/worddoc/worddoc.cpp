@@ -167,7 +167,10 @@ private:
     void Failure(const std::exception& e) {
         const bool kept = LastDocumentThere();
         std::string why;
-        if (zv::IsNoRoomError(e)) {
+        if (Busy()) {
+            why = db::BusyWords(cn_.Path()) + "; no row of the project was found damaged, and the project is as "
+                  "it was. Close the program that writes it, then create the document again.";
+        } else if (zv::IsNoRoomError(e)) {
             lNoRoom_ = zv::ErrorNumber(e);
             why = modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + ".";
         } else if (const std::string folder = WritingFolder();
@@ -184,6 +187,10 @@ private:
                                               " and create the document again."
                                         : std::string()));
     }
+    // Another program kept the project file locked for longer than a read
+    // waits, at any read of the run, whoever caught it: the run stops, and
+    // says so, not that rows could not be read.
+    bool Busy() const { return db::BusyFailures() != busyAtStart_; }
     // A document is in the document's place (one this run did not replace).
     bool LastDocumentThere() const {
         struct stat st {};
@@ -286,7 +293,11 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = lNoRoom_ ? "The documentation could not be created: " +
+                result_.sEndText = Busy()     ? "The documentation could not be created: " +
+                                                db::BusyWords(cn_.Path()) +
+                                                ". No row of the project was found damaged, and the project is "
+                                                "as it was."
+                                   : lNoRoom_ ? "The documentation could not be created: " +
                                                   modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + "."
                                             : FailedText();
                 break;
@@ -326,6 +337,7 @@ private:
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
     long lNoRoom_ = 0;  // a write found no room: its number (zv::IsNoRoomNumber), else 0
+    const unsigned long busyAtStart_ = db::BusyFailures();
     std::uint64_t lastSavedBody_ = 0;
     // The rows the document documents, by the rule the tree and the website
     // follow; none before they are read.
@@ -353,6 +365,9 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
     sIncomplete_ = sWordFolder + kIncompleteFileName;
 
     try {
+        // The run's first read: a project file another program keeps locked
+        // stops it here, told once, before any step reads.
+        cn_.OpenRecordset("SELECT [PKID] FROM [Sites] WHERE ([PKID]=?)", {lSiteID_});
         // Never write into the site: the documentation may not lie inside the
         // site's folder tree, nor the site inside the documentation's.
         const std::string siteRoot = modGenerel::GetSiteRootPath(cn_, lSiteID_);
@@ -495,9 +510,10 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 const short type = row.bIsFolder ? 0 : short(sitetree::FileTypeOf(rs["AnalyzeAsType"]));
                 sections.Write(row, type);
             } catch (const std::exception& e) {
-                // A document that could not write its own files ends the run;
-                // any other failure of a row stays the row's: the run goes on.
-                if (doc.Broken()) {
+                // A document that could not write its own files ends the run,
+                // and so does a busy project file; any other failure of a row
+                // stays the row's: the run goes on.
+                if (doc.Broken() || Busy()) {
                     Failure(e);
                     bFailed = true;
                     break;
@@ -518,7 +534,13 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
                 sinceSave = 0;
                 progress_.Yield();
             }
-            if (cancel_) break;
+            if (cancel_ || Busy()) break;
+        }
+        // A busy file the sections met and caught: the document lacks rows
+        // it would have held.
+        if (!bFailed && Busy()) {
+            Failure(zv::Error(zv::err::kFileInUse, db::BusyWords(cn_.Path())));
+            bFailed = true;
         }
         result_.nMissingPictures = sections.MissingPictures();
         notRead_ = sections.RowsNotRead();

@@ -30,4 +30,8 @@ bool IsNoRoomError(const std::exception& e) noexcept {
     return IsNoRoomNumber(ErrorNumber(e));
 }
 
+bool IsFileInUse(const std::exception& e) noexcept {
+    return ErrorNumber(e) == err::kFileInUse;
+}
+
 }  // namespace zv

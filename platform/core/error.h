@@ -61,10 +61,11 @@ constexpr long kNoSuchTable = 3078;         // cannot find the input table
 constexpr long kFieldTooSmall = 3163;       // value longer than its column allows
 constexpr long kNoSuchColumn = 3265;        // item not found in the collection
 constexpr long kNotADatabase = 3343;        // unrecognized database format
+constexpr long kFileInUse = 3045;           // another program kept the file locked longer than we wait
 constexpr long kObjectExists = 3367;        // index, column or other object already exists
 constexpr long kClosed = 3704;              // operation not allowed on a closed object
 constexpr long kSyntax = -2147217900;       // error in the SQL text
-constexpr long kUnspecified = -2147467259;  // busy, locked, I/O, permission, read-only
+constexpr long kUnspecified = -2147467259;  // I/O, permission, read-only
 
 // The program's own numbers, for what the run-time has none for.
 constexpr long kFileSizeLimit = 27;  // a write (a file's or the database's) went past the process's
@@ -87,5 +88,10 @@ bool IsFileSizeLimit(long number) noexcept;
 // error of the disk (kDiskOrNetworkError). Nothing more can be written
 // there; a run stops at the first.
 bool IsRefusedWrite(long number) noexcept;
+
+// Whether an exception tells of a database file that another program kept
+// locked (writing it) for longer than a read or write waits: a busy file,
+// never a damaged one.
+bool IsFileInUse(const std::exception& e) noexcept;
 
 }  // namespace zv

@@ -33,11 +33,15 @@ MessageSink GetMessageSink() {
     return Sink();
 }
 
+MsgResult DefaultMessageSink(const Message& m) {
+    std::fprintf(stderr, "%s: %s\n", m.caption.c_str(), m.text.c_str());
+    return CautiousAnswer(m.buttons);
+}
+
 MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons, const std::string& caption) {
     Message m{text, caption, icon, buttons};
     if (Sink()) return Sink()(m);
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return CautiousAnswer(buttons);
+    return DefaultMessageSink(m);
 }
 
 }  // namespace zv

@@ -28,6 +28,8 @@ inline constexpr const char* kProgramTitle = "Zorvik Quillmark";
 void SetMessageSink(MessageSink sink);
 // The sink installed now (empty: the default), so a run can put it back.
 MessageSink GetMessageSink();
+// What the default does with a message, for a sink that passes some on.
+MsgResult DefaultMessageSink(const Message& m);
 
 MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
                       const std::string& caption = kProgramTitle);

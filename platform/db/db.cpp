@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +51,8 @@ long MapError(int rc, const std::string& msg) {
             return err::kOutOfMemory;
         case SQLITE_FULL:
             return err::kNotEnoughSpace;
+        case SQLITE_BUSY:
+            return err::kFileInUse;
         case SQLITE_ERROR:
             if (Contains(m, "no such column") || Contains(m, "has no column named"))
                 return err::kNoSuchColumn;
@@ -59,6 +65,28 @@ long MapError(int rc, const std::string& msg) {
         default:
             return err::kUnspecified;
     }
+}
+
+// How long a statement waits for a file another program holds locked:
+// ZV_BUSY_WAIT_MS where set (tests), else the default.
+std::atomic<long> gBusyWaitMs{[] {
+    const char* env = std::getenv("ZV_BUSY_WAIT_MS");
+    long ms = 0;
+    if (env && std::from_chars(env, env + std::strlen(env), ms).ec == std::errc() && ms >= 0) return ms;
+    return kDefaultBusyWaitMs;
+}()};
+
+// The busy handler of every connection. Another program's write holds the
+// file for a few milliseconds at a time, one writer after the other: short
+// sleeps take the gap between two of them, where SQLite's own timeout sleeps
+// up to 100 ms and finds the next writer in.
+int WaitWhileBusy(void*, int count) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) since = now;
+    if (now - since >= std::chrono::milliseconds(gBusyWaitMs.load())) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 200 : 1000));
+    return 1;
 }
 
 // Whether a file of the database (the file, its journal) reaches to within
@@ -116,8 +144,9 @@ Refused WriteRefused(sqlite3* db) {
 
 // SQLite's words for the last failure on db; a write stopped by the
 // file-size limit in the system's words for it ("File too large"), which
-// SQLite's "disk I/O error" hides, and the system's words for any other
-// refused write beside SQLite's.
+// SQLite's "disk I/O error" hides, the system's words for any other
+// refused write beside SQLite's, and a file another program kept locked
+// named as such, with SQLite's words after it.
 std::string LastErrorText(sqlite3* db) {
     const int sys = SystemErrno(db);
     switch (WriteRefused(db)) {
@@ -132,6 +161,10 @@ std::string LastErrorText(sqlite3* db) {
             break;
         case Refused::None:
             break;
+    }
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY) {
+        const char* file = sqlite3_db_filename(db, "main");
+        return BusyWords(file ? file : "") + " (" + sqlite3_errmsg(db) + ")";
     }
     return sqlite3_errmsg(db);
 }
@@ -166,7 +199,10 @@ bool HasDatabaseHeader(sqlite3* db) {
            std::memcmp(head, "SQLite format 3", sizeof head) == 0;
 }
 
+std::atomic<unsigned long> gBusyFailures{0};
+
 [[noreturn]] void Raise(long number, const std::string& text) {
+    if (number == err::kFileInUse) ++gBusyFailures;
     throw zv::Error(number, text, "Quillmark database");
 }
 
@@ -639,6 +675,25 @@ Recordset Statement::Query(const Params& params) {
 
 // ---- Connection --------------------------------------------------------------
 
+long BusyWaitMs() {
+    return gBusyWaitMs.load();
+}
+
+void SetBusyWaitMs(long ms) {
+    gBusyWaitMs = ms;
+}
+
+std::string BusyWords(const std::string& sFile) {
+    const long ms = BusyWaitMs();
+    return "another program is writing the project file '" + sFile +
+           "' and kept it locked for longer than this program waits (" +
+           (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + ")";
+}
+
+unsigned long BusyFailures() {
+    return gBusyFailures.load();
+}
+
 std::string DataSourceOf(const std::string& cs) {
     const std::string lower = Lower(cs);
     const std::string key = "data source=";
@@ -740,7 +795,7 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         Raise(err::kNotADatabase, "Unrecognized database format '" + path + "'.");
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
     // A damaged file shows itself at the first read of the schema.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -236,6 +236,23 @@ private:
     std::shared_ptr<detail::ConnectionState> state_ = std::make_shared<detail::ConnectionState>();
 };
 
+// How long every statement on a connection waits for the file while another
+// program holds it locked (writing it), before it fails with kFileInUse. A
+// writer holds the file for milliseconds at a time; many writers one after
+// the other, or one that keeps a transaction open, for longer. The default
+// serves the program; ZV_BUSY_WAIT_MS (milliseconds) sets it for a process,
+// SetBusyWaitMs for the rest of this one.
+constexpr long kDefaultBusyWaitMs = 30000;
+long BusyWaitMs();
+void SetBusyWaitMs(long ms);
+// How many statements of this process so far failed for a file another
+// program kept locked: a run that compares it with its count at its start
+// knows it met such a file, whoever caught the failure on the way.
+unsigned long BusyFailures();
+// Words for such a file: "another program is writing the project file '…'
+// and kept it locked for longer than this program waits (30 s)".
+std::string BusyWords(const std::string& sFile);
+
 // Takes "Data Source" out of a connection string. A path holding ";" is kept
 // whole: the value ends only where the next known keyword begins.
 std::string DataSourceOf(const std::string& connectionString);

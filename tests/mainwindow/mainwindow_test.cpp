@@ -17,11 +17,13 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
@@ -524,6 +526,60 @@ TEST_F(WindowTest, ADamagedProjectIsToldOnceInWordsAndOpensWhatItCan) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Invalid Fileformat");
     EXPECT_EQ(zvtest::ReadFile(theirs), "GEM\n  specs:\n");
+}
+
+// A project another program holds (an exclusive write transaction) while
+// the window opens it: held for longer than a read waits, one box says that
+// program is writing the project, nothing is called damaged or invalid, the
+// project is not opened and its file is as it was; held for less, the open
+// waits and shows the tree.
+TEST_F(WindowTest, AProjectAnotherProgramIsWritingIsToldAsSuchOrWaitedFor) {
+    MakeProject();
+    // A copy: the window opens the project it made as its last one.
+    zvtest::TempDir copy;
+    const std::string path = copy.Path() + "Qmark.qmk";
+    std::filesystem::copy_file(made.DatabasePath(), path);
+    const std::string before = zvtest::ReadFile(path);
+    for (const bool longer : {true, false}) {
+        SCOPED_TRACE(longer ? "held longer than the wait" : "held shorter than the wait");
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        ASSERT_NE(w.Project().DatabasePath(), path);
+        messages.messages.clear();
+        db::SetBusyWaitMs(longer ? 300 : 20000);
+        zvtest::ChildProcess holder({ZV_OUTSIDE_WRITER, path, "--hold"});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        std::thread release;
+        if (!longer)
+            release = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                holder.CloseInput();
+            });
+        const bool opened = w.OpenProjectFile(QString::fromStdString(path));
+        if (release.joinable()) release.join();
+        holder.CloseInput();
+        EXPECT_EQ(holder.ReadLine(), "released");
+        db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
+        if (longer) {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(w.Project().DatabasePath(), path);
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].caption, "Project Busy");
+            const std::string& text = messages.messages[0].text;
+            EXPECT_NE(text.find("another program is writing the project file '" + path + "'"), std::string::npos)
+                << text;
+            for (const char* untrue : {"is damaged", "not a valid", "could not be read"})
+                EXPECT_EQ(text.find(untrue), std::string::npos) << text;
+            EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+        } else {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+            EXPECT_EQ(w.Project().DatabasePath(), path);
+            EXPECT_EQ(w.Project().SiteID(), made.SiteID());
+            EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+        }
+        EXPECT_TRUE(zvtest::ReadFile(path) == before) << "the project is as it was";
+    }
 }
 
 // A project that lost the list of its scans, or whose list of scans or

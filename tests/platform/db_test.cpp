@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/db/db.h"
 #include "tests/support/smallfilesystem.h"
@@ -191,17 +193,43 @@ TEST(DbConnection, FailureNumbersTable) {
     EXPECT_NE(::access((dir.Path() + "nope.qmk").c_str(), F_OK), 0);
 }
 
-TEST(DbConnection, LockedByAnotherWriterIsUnspecifiedFailure) {
+// A file another connection keeps locked is waited for as long as the busy
+// wait; beyond it, the statement fails as a busy file (its own number, in
+// words naming the file and the wait, SQLite's words kept), counted for the
+// runs, never as a damaged file.
+TEST(DbConnection, AFileAnotherWriterKeepsLockedIsWaitedForThenToldAsBusy) {
     zvtest::TempDir dir;
-    std::string path = MakeDb(dir);
+    const std::string path = MakeDb(dir);
     Connection a, b;
     a.OpenFile(path);
     b.OpenFile(path);
-    sqlite3_busy_timeout(b.Handle(), 0);
+    db::SetBusyWaitMs(150);
     a.BeginTrans();
     a.Execute("INSERT INTO Items (Name) VALUES ('a')");
-    EXPECT_EQ(ErrorOf([&] { b.Execute("INSERT INTO Items (Name) VALUES ('b')"); }), zv::err::kUnspecified);
-    a.CommitTrans();
+    const unsigned long before = db::BusyFailures();
+    try {
+        b.Execute("INSERT INTO Items (Name) VALUES ('b')");
+        ADD_FAILURE() << "not refused";
+    } catch (const zv::Error& e) {
+        EXPECT_EQ(e.Number(), zv::err::kFileInUse);
+        EXPECT_TRUE(zv::IsFileInUse(e));
+        EXPECT_NE(e.Description().find("another program is writing the project file '" + path +
+                                       "' and kept it locked for longer than this program waits (150 ms)"),
+                  std::string::npos)
+            << e.Description();
+        EXPECT_NE(e.Description().find("(database is locked)"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(db::BusyFailures(), before + 1);
+    // Held for less than the wait: the statement waits and is done.
+    db::SetBusyWaitMs(20000);
+    std::thread commit([&a] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        a.CommitTrans();
+    });
+    EXPECT_EQ(b.Execute("INSERT INTO Items (Name) VALUES ('b')"), 1);
+    commit.join();
+    EXPECT_EQ(db::BusyFailures(), before + 1);
+    db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
 }
 
 TEST(DbRecordset, EmptyResultIsEofAtOnceAndFieldsIgnoreCase) {

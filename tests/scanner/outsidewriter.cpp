@@ -5,6 +5,10 @@
 // (and rolls back at once). Given "--die-mid-write" after the file, it
 // instead changes rows and ends without committing, as a writer killed
 // mid-write does: its journal is left beside the file (a hot journal).
+// Given "--hold", it takes the file for itself (an exclusive write
+// transaction, so no other program can read it), answers "held", keeps it
+// until a line comes on its standard input or the input ends, then lets go
+// without changing anything and answers "released".
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -13,13 +17,26 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "--die-mid-write")) return 2;
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (argc != 2 && mode != "--die-mid-write" && mode != "--hold") return 2;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::printf("cannot open %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3) {
+    if (mode == "--hold") {
+        sqlite3_busy_timeout(db, 5000);
+        const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        std::printf("%s\n", rc == SQLITE_OK ? "held" : sqlite3_errmsg(db));
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        std::printf("released\n");
+        return 0;
+    }
+    if (mode == "--die-mid-write") {
         sqlite3_busy_timeout(db, 5000);
         const int rc = sqlite3_exec(db,
                                     "PRAGMA cache_size=1; BEGIN IMMEDIATE; UPDATE FileStructure SET "

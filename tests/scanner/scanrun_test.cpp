@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/scanner/carryover/carryover.h"
 #include "app/pages/descriptions.h"
@@ -1566,6 +1568,57 @@ TEST_F(ScanRunTest, AFileSwappedForTheProjectFileAfterTheWalkIsNeverReadAndAnOut
         const std::size_t at = log.find(said);
         EXPECT_NE(at, std::string::npos) << name << "\n" << log;
         EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "said once: " << name;
+    }
+}
+
+// Another program holding the project file (an exclusive write transaction)
+// through a rescan: held for longer than a statement waits, the rescan says
+// that program is writing the project, and the project is as it was, every
+// scan and description in it; held for less, the rescan waits and completes.
+TEST_F(ScanRunTest, ARescanWaitsForAShortHoldAndNamesTheWriterOfALongOne) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string path = project_.DatabasePath();
+    for (const bool longer : {true, false}) {
+        SCOPED_TRACE(longer ? "held longer than the wait" : "held shorter than the wait");
+        messages_.messages.clear();
+        const std::string before = zvtest::ReadFile(path);
+        const std::string logBefore = Log();
+        db::SetBusyWaitMs(longer ? 300 : 20000);
+        zvtest::ChildProcess holder({ZV_OUTSIDE_WRITER, path, "--hold"});
+        ASSERT_EQ(holder.ReadLine(), "held");
+        std::thread release;
+        if (!longer)
+            release = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                holder.CloseInput();
+            });
+        const bool ok = Rescan();
+        if (release.joinable()) release.join();
+        holder.CloseInput();
+        EXPECT_EQ(holder.ReadLine(), "released");
+        db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
+        const std::string log = Log().substr(logBefore.size());
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        if (longer) {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(messages_.messages.size(), 1u) << log;
+            EXPECT_NE(messages_.messages[0].text.find("another program is writing the project file '" + path + "'"),
+                      std::string::npos)
+                << messages_.messages[0].text;
+            EXPECT_NE(messages_.messages[0].text.find("the project is as it was"), std::string::npos)
+                << messages_.messages[0].text;
+            EXPECT_EQ(progress_.EndWords().first, "The rescan was stopped.");
+            EXPECT_TRUE(zvtest::ReadFile(path) == before) << "the project is as it was";
+            EXPECT_EQ(project_.SiteID(), first);
+        } else {
+            EXPECT_TRUE(ok) << log;
+            EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text;
+            EXPECT_EQ(log.find("database is locked"), std::string::npos) << log;
+            EXPECT_GT(project_.SiteID(), first);
+            ExpectEveryText(project_.SiteID(), "after the rescan that waited");
+        }
     }
 }
 

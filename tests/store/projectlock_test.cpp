@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/store/projectfile/kernellocks.h"
 #include "platform/core/programfolder.h"
@@ -489,6 +491,68 @@ TEST(ProjectLock, TheHolderIsNamedOnBtrfsAndOverlayfs) {
                       std::string::npos)
                 << refused.Problem();
         }
+    }
+}
+
+// A window or run of this program installed in another folder is still
+// this program's: the lock file it holds names it, wherever the asker's
+// own program lies, and whichever path to the project the asker took (here
+// a hard link in another folder, whose lock file names nobody).
+TEST(ProjectLock, AHolderOfThisProgramInAnotherFolderIsNamedAsAWindowOrRun) {
+    zvtest::TempDir dir, elsewhere;
+    const std::string project = dir.Mkdir("docs") + "Qmark.qmk";
+    std::ofstream(project) << "the project";
+    const std::string linked = dir.Mkdir("links") + "Linked.qmk";
+    fs::create_hard_link(project, linked);
+    zvtest::ChildProcess holder({HolderProgram(), project});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    zv::SetProgramFolder(elsewhere.Path());  // the asker's install lies elsewhere
+    for (const std::string& path : {project, linked}) {
+        const ProjectLock refused = ProjectLock::Take(path);
+        EXPECT_EQ(refused.Holder(), holder.Pid()) << path;
+        EXPECT_NE(refused.Problem().find("is open in another Zorvik Quillmark window or run (process " +
+                                         std::to_string(holder.Pid()) + ")"),
+                  std::string::npos)
+            << refused.Problem();
+    }
+    zv::SetProgramFolder("");
+}
+
+// A holder that started a process of its own and ended, the lock kept by
+// that process through the descriptors it inherited: the kernel's list
+// still names the one that took it (or, seen from a pid namespace of its
+// own, nobody); the refusal names the live process that holds it, on the
+// test's own file system and on btrfs.
+TEST(ProjectLock, ALockKeptByAProcessItsTakerStartedNamesThatProcess) {
+    zvtest::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> places = {{"the test's own file system", dir.Mkdir("own")}};
+    zvtest::ScratchMounts mounts(dir.Path());
+    if (mounts.Ready())
+        places.push_back({"btrfs, a subvolume", mounts.Subvolume("docs")});
+    else
+        std::printf("[  SKIPPED ] btrfs: %s\n", mounts.WhyNot().c_str());
+    for (const auto& [what, folder] : places) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(folder, "") << mounts.WhyNot();
+        const std::string project = folder + "Qmark.qmk";
+        std::ofstream(project) << "the project";
+        zvtest::ChildProcess taker({HolderProgram(), project, "--hand-to-child"});
+        const std::string said = taker.ReadLine();
+        ASSERT_EQ(said.rfind("held ", 0), 0u) << said;
+        const long keeper = std::stol(said.substr(5));
+        EXPECT_EQ(taker.ExitCode(), 0) << "the taker has ended";
+        const ProjectLock refused = ProjectLock::Take(project);
+        EXPECT_EQ(refused.GetStatus(), ProjectLock::Status::InUse);
+        EXPECT_EQ(refused.Holder(), keeper);
+        EXPECT_NE(refused.Problem().find("(process " + std::to_string(keeper) + ")"), std::string::npos)
+            << refused.Problem();
+        taker.CloseInput();  // the keeper shares its input, and ends with it
+        ProjectLock mine;
+        for (int i = 0; i < 500 && !mine.Held(); ++i) {
+            mine = ProjectLock::Take(project);
+            if (!mine.Held()) ::usleep(10000);
+        }
+        EXPECT_TRUE(mine.Held()) << mine.Problem();
     }
 }
 

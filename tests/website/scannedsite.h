@@ -38,13 +38,22 @@ protected:
     // project open on `cn`, into `docs`.
     website::RunResult RunSite(db::Connection& cn, const zvtest::TempDir& docs, int threads) const {
         store::NullProgress progress;
+        return RunSiteWith(cn, docs, threads, progress);
+    }
+    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
+        store::NullProgress progress;
+        return RunWordWith(cn, docs, progress);
+    }
+    // The same, reporting to `progress`.
+    website::RunResult RunSiteWith(db::Connection& cn, const zvtest::TempDir& docs, int threads,
+                                   store::IProgress& progress) const {
         website::RunOptions options;
         options.nThreads = threads;
         options.sTemplatesDir = ZV_TEMPLATES_DIR;
         return website::DocumentSite(cn, siteId, docs.Path(), progress, options);
     }
-    worddoc::RunResult RunWord(db::Connection& cn, const zvtest::TempDir& docs) const {
-        store::NullProgress progress;
+    worddoc::RunResult RunWordWith(db::Connection& cn, const zvtest::TempDir& docs,
+                                   store::IProgress& progress) const {
         std::atomic<bool> cancel{false};
         return worddoc::DocumentSite(cn, siteId, docs.Path(), progress, cancel);
     }

@@ -56,6 +56,7 @@ void Load(std::optional<std::vector<std::shared_ptr<T>>>& list, std::vector<std:
         try {
             if (std::shared_ptr<T> record = make(rows.Row())) list->push_back(std::move(record));
         } catch (const std::exception& e) {
+            if (zv::IsFileInUse(e)) throw;  // a busy file is no damaged row
             if (notRead.empty()) {
                 number = zv::ErrorNumber(e);
                 why = zv::ErrorDescription(e);

@@ -48,7 +48,10 @@ bool RowWalk::Next() {
             if (rows_.EOF_()) return false;
             last_ = rows_[kKey].LongOrZero();
             return true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // A file another program keeps locked is not damaged: the run
+            // that reads it is told, and no row is counted.
+            if (zv::IsFileInUse(e)) throw;
             // The rows cannot be walked on from here: the rest by their keys.
             rows_.Close();
             keyed_ = true;
@@ -64,6 +67,7 @@ bool RowWalk::Next() {
                         keys_.push_back(rs.Field(0).AsLong());
                     break;
                 } catch (const std::exception& e) {
+                    if (zv::IsFileInUse(e)) throw;
                     if (&keys != &ways[1] && zv::ErrorNumber(e) == zv::err::kNotADatabase && ways[1] != ways[0])
                         continue;
                     keys_.clear();
@@ -97,6 +101,7 @@ bool RowWalk::NextByKey() {
                 return true;
             }
         } catch (const std::exception& e) {
+            if (zv::IsFileInUse(e)) throw;
             one_.Close();
             Failed(e);
             lost_.push_back(key);

@@ -41,7 +41,8 @@ public:
 
     // Moves to the next row that could be read, the first call to the first
     // row. False at the end. A failure of the file's reads is counted, never
-    // thrown.
+    // thrown, but for a file another program keeps locked (zv::IsFileInUse):
+    // that is no damage, and is thrown.
     bool Next();
     // The row Next moved to.
     const db::Recordset& Row() const { return keyed_ ? one_ : rows_; }

@@ -88,6 +88,26 @@ Shown HoldsThroughItsOwn(long pid, const struct stat& st) {
     return shown;
 }
 
+// The live process that holds a flock on the file st through a descriptor
+// of its own, looked for among all processes this one may look into; 0
+// when none is found.
+long HolderByDescriptors(const struct stat& st) {
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return 0;
+    long holder = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        if (HoldsThroughItsOwn(pid, st) == Shown::Yes) {
+            holder = pid;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return holder;
+}
+
 }  // namespace
 
 ListedFile AsListed(const struct stat& st, const std::string& fdinfo, const std::string& mountinfo) {
@@ -121,9 +141,13 @@ std::vector<long> FlockHolders(const std::string& list, const ListedFile& file) 
         unsigned long long inode = 0;
         if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor,
                         &inode) == 6 &&
-            std::strcmp(kind, "FLOCK") == 0 && pid > 0 && major == file.major && minor == file.minor &&
-            inode == file.inode && std::find(holders.begin(), holders.end(), pid) == holders.end())
-            holders.push_back(pid);
+            std::strcmp(kind, "FLOCK") == 0 && major == file.major && minor == file.minor &&
+            inode == file.inode) {
+            // A process the list cannot name (it ended, seen from another pid
+            // namespace) as 0.
+            if (pid < 0) pid = 0;
+            if (std::find(holders.begin(), holders.end(), pid) == holders.end()) holders.push_back(pid);
+        }
         return false;
     });
     return holders;
@@ -153,24 +177,32 @@ long KernelHolder(int fd) {
     // a lock that was just found taken is there while it is held.
     constexpr int kReadings = 50;
     long unconfirmed = 0;
-    bool several = false;
+    bool several = false, listedNotHolding = false;
     std::string list;
     for (int reading = 0; reading < kReadings; ++reading) {
         if (!ReadWhole("/proc/locks", list)) return -1;
         for (const long pid : FlockHolders(list, file)) {
-            if (oneFilePerInode) return pid;
             switch (HoldsThroughItsOwn(pid, st)) {
                 case Shown::Yes:
                     return pid;
                 case Shown::No:
+                    // The list names the process that took the lock: it may
+                    // have ended, or closed its descriptor, while a process
+                    // it started keeps the lock through the one it inherited.
+                    listedNotHolding = true;
                     break;
                 case Shown::Unknown:
+                    // Another user's process, which the list names rightly
+                    // where one inode number names one file.
+                    if (oneFilePerInode) return pid;
                     several = several || (unconfirmed != 0 && unconfirmed != pid);
                     unconfirmed = pid;
                     break;
             }
         }
     }
+    if (listedNotHolding && unconfirmed == 0)
+        if (const long holder = HolderByDescriptors(st)) return holder;
     // A process this one may not look into (another user's) is named only
     // when it is the one left.
     return several ? 0 : unconfirmed;

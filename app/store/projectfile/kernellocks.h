@@ -31,14 +31,20 @@ struct ListedFile {
 ListedFile AsListed(const struct stat& st, const std::string& fdinfo, const std::string& mountinfo);
 
 // The processes the lock list `list` names as holding a flock on `file`, in
-// its order and each once; a waiter ("->") holds nothing.
+// its order and each once; a waiter ("->") holds nothing. A lock whose
+// process the list cannot name (it ended; the list, read from a pid
+// namespace of its own, then shows 0) is listed as 0.
 std::vector<long> FlockHolders(const std::string& list, const ListedFile& file);
 
 // Whether a descriptor's fdinfo text shows a flock taken through it.
 bool ShowsFlock(const std::string& fdinfo);
 
 // The process that holds the flock on the file open as fd: 0 when none is
-// found, -1 when the lock list cannot be read.
+// found, -1 when the lock list cannot be read. The list names the process
+// that took the lock; where that one has ended or closed its descriptor
+// while a process it started keeps the lock through the descriptor it
+// inherited, the holder named is the live process whose own descriptor of
+// the file shows the lock.
 long KernelHolder(int fd);
 
 }  // namespace store::kernellocks

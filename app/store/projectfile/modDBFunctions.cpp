@@ -515,6 +515,14 @@ void TellDamagedProject(const std::string& sPath, const std::string& what) {
     zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Damaged Project");
 }
 
+void TellBusyProject(const std::string& sPath) {
+    const std::string text = "The project '" + sPath + "' is not opened: " + db::BusyWords(sPath) +
+                             ". Nothing in it was found damaged, and the file is as it was; close the program "
+                             "that writes it, then open the project again.";
+    modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", zv::err::kFileInUse, text);
+    zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Project Busy");
+}
+
 std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID) {
     return "its table " + table + " cannot be read" + (why.empty() ? std::string() : " (" + why + ")") +
            ", so " +
@@ -532,6 +540,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
                                  FileAccess access, bool* pToldWhy) {
     if (pToldWhy) *pToldWhy = false;
     bool bResult = false;
+    const unsigned long busyBefore = db::BusyFailures();
     try {
         // The file by its path as given, as the lock and every later open
         // name it: never a path read back out of a connection string.
@@ -645,8 +654,16 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
     } catch (const std::exception& e) {
         const long number = zv::ErrorNumber(e);
         if (number != zv::err::kCouldNotFindFile && number != zv::err::kNotADatabase &&
-            number != zv::err::kUnspecified)
+            number != zv::err::kUnspecified && number != zv::err::kFileInUse)
             modMain::LogError(kModule, "IsThisAValidProjectDatabase", number, zv::ErrorDescription(e));
+    }
+    // Another program kept the file locked for longer than a read waits, at
+    // any read of the check (whoever caught it): a busy file, not one that
+    // is no project or damaged. Told once, in its own words.
+    if (db::BusyFailures() != busyBefore) {
+        TellBusyProject(sPath);
+        if (pToldWhy) *pToldWhy = true;
+        return false;
     }
     return bResult;
 }

@@ -104,8 +104,11 @@ void SetEngineMissingWindow(std::function<void()> show);
 // has no scan to show: it is told of once and refused, left as it was.
 // `access` ReadOnly opens the file read-only whatever its permissions (as the
 // engine opens a file the process may not write; root may write anything).
+// A file another program kept locked (writing it) for longer than a read
+// waits is told of as such (TellBusyProject) and refused, never taken for
+// a damaged file or no project.
 // `pToldWhy`, when given, is set when a refusal was told in a box of its own
-// (a damaged project), so the caller adds none.
+// (a damaged or busy project), so the caller adds none.
 enum class FileAccess { AsPermitted, ReadOnly };
 bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextPairing& pairing,
                                  FileAccess access = FileAccess::AsPermitted, bool* pToldWhy = nullptr);
@@ -121,6 +124,10 @@ void TellDamagedProject(const std::string& sPath, const std::string& what);
 // so none of its scans can be shown (its scan N cannot be shown) and it is
 // not opened. ..."
 std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID = 0);
+// Tells the user, in a box captioned "Project Busy", that the project at
+// sPath is not opened because another program kept it locked (writing it)
+// for longer than a read waits.
+void TellBusyProject(const std::string& sPath);
 
 // The words a project is not opened with whose scan lSiteID, the one it would
 // show, has no folder the tree can begin with (no root: a Sites row keyed to

@@ -46,9 +46,13 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
     // the same kept scans: once for both.
     const modScans::RememberedPairing once(pairing);
     bool toldWhy = false;
+    const unsigned long busyBefore = db::BusyFailures();
     if (!modDBFunctions::IsThisAValidProjectDatabase(sProjectFile, once, modDBFunctions::FileAccess::AsPermitted,
                                                      &toldWhy)) {
         lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
+        if (db::BusyFailures() != busyBefore)
+            throw zv::Error(zv::err::kFileInUse,
+                            "The project '" + sProjectFile + "' is not opened: " + db::BusyWords(sProjectFile) + ".");
         // A damaged file was told of in its own words already.
         throw zv::Error(zv::err::kNotADatabase,
                         toldWhy ? "The project file '" + sProjectFile + "' is damaged, so it is not opened."

@@ -1,5 +1,6 @@
 #include "app/store/projectfile/projectlock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "app/store/errorlog.h"
@@ -122,17 +124,60 @@ std::string LinkTarget(const std::string& link) {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// Whether one of the descriptors process pid holds open is a lock file of
+// this program that names it: every window and run writes itself into the
+// lock file it holds, wherever the program was installed, and keeps it open
+// while it holds the project.
+bool HoldsALockFileNamingIt(long pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir) return false;
+    bool named = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string target = LinkTarget(fds + e->d_name);
+        constexpr std::string_view kLock = ".lock";
+        if (target.size() <= kLock.size() || target.compare(target.size() - kLock.size(), kLock.size(), kLock) != 0)
+            continue;
+        // Through the process's own descriptor: the file it holds, even when
+        // its name has changed since. Never a pipe or a device.
+        const int fd = ::open((fds + e->d_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        named = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldsOnlyAHolder(fd) && WrittenHolder(fd) == pid;
+        ::close(fd);
+        if (named) break;
+    }
+    ::closedir(dir);
+    return named;
+}
+
+// The names of this program's executables: the window and the tools that
+// open a project as it does.
+bool IsOneOfOurNames(std::string exe) {
+    constexpr std::string_view kDeleted = " (deleted)";  // a program rebuilt while it runs
+    if (exe.size() > kDeleted.size() && exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        exe.resize(exe.size() - kDeleted.size());
+    const std::string name = exe.substr(exe.rfind('/') + 1);
+    for (const char* ours : {"zvquill", "scanbench", "sitebench", "docbench", "pagebench", "treebench", "describe",
+                             "windowscan", "coldscan"})
+        if (name == ours) return true;
+    return false;
+}
+
 // The holder of a project, in words. A window or run of this program
-// writes itself into the lock file once it holds the lock, and runs one of
-// the executables in the program's folder (the file may not name it yet);
-// any other process is another program, named by its own name as the
-// system knows it.
+// writes itself into the lock file it holds once it holds the lock (the
+// file beside this path, or beside another path to the same project),
+// and runs one of the program's executables, from this install or
+// another: any other process is another program, named by its own name as
+// the system knows it.
 std::string HolderWords(long pid, const std::string& sLockFile) {
     if (pid <= 0) return "another program";
     const std::string proc = "/proc/" + std::to_string(pid);
     const std::string exe = LinkTarget(proc + "/exe");
     const std::string ours = zv::ProgramFolder();
-    if (pid == ::getpid() || NamedInLockFile(sLockFile, pid) ||
+    if (pid == ::getpid() || NamedInLockFile(sLockFile, pid) || HoldsALockFileNamingIt(pid) ||
+        (!exe.empty() && IsOneOfOurNames(exe)) ||
         (!exe.empty() && !ours.empty() && exe.compare(0, ours.size(), ours) == 0 &&
          exe.find('/', ours.size()) == std::string::npos))
         return "another Zorvik Quillmark window or run (process " + std::to_string(pid) + ")";

@@ -124,6 +124,19 @@ std::string NoRoomRemedy(long lNumber) {
     return UnderFileSizeLimit() ? "Raise the file-size limit" : "Choose a folder on another file system";
 }
 
+std::string StoppedWriteWords(const std::string& sPath, long lNumber) {
+    if (lNumber == zv::err::kPermissionDenied) return "the folder \"" + sPath + "\" is read-only";
+    if (lNumber == zv::err::kDeviceIOError)
+        return "an I/O error of the disk that holds \"" + sPath + "\" stopped a write";
+    return NoRoomWords(sPath, lNumber);
+}
+
+std::string StoppedWriteRemedy(long lNumber) {
+    if (lNumber == zv::err::kPermissionDenied) return "Make the folder writable";
+    if (lNumber == zv::err::kDeviceIOError) return "Check the disk";
+    return NoRoomRemedy(lNumber);
+}
+
 std::string GetSiteRootPath(db::Connection& cn, long lSiteID) {
     // The scan records its folder twice when it begins, and the project's
     // properties change both together: in its Sites row and as its root

@@ -43,6 +43,12 @@ std::string NoRoomWords(const std::string& sPath, long lNumber);
 // the disk", "Raise the file-size limit", "Choose a folder on another file
 // system".
 std::string NoRoomRemedy(long lNumber);
+// The same for any write that stops a run (zv::StopsWrites): beyond no
+// room, "the folder \"<path>\" is read-only" and "an I/O error of the disk
+// that holds \"<path>\" stopped a write"; its remedy "Make the folder
+// writable", "Check the disk".
+std::string StoppedWriteWords(const std::string& sPath, long lNumber);
+std::string StoppedWriteRemedy(long lNumber);
 
 // The tree picture key of an extension as stored (upper case, no dot):
 // "UNKNOWN" for any other.

@@ -1,6 +1,8 @@
 // The page loops of the run: files and folders, the site entry, procedures,
 // redirects, links, forms, tables and fields. Each reads its rows once and
 // has every page rendered and written, on one thread or several.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -43,14 +45,27 @@ std::string CauseOf(const std::string& text) {
 
 }  // namespace
 
+std::string RunState::StoppedWords(const char* sBetween) const {
+    // A read-only folder is named as one that is there: the site's folder
+    // may not have been made.
+    std::string folder = sHtmlRoot;
+    struct stat st {};
+    if (lNoRoom == zv::err::kPermissionDenied && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        folder = folder.substr(0, folder.size() - std::string(kSubfolder).size() - 1);
+    return modGenerel::StoppedWriteWords(folder, lNoRoom) + "." + sBetween +
+           (bHadSite ? "The last site's start page and every page this run did not write are as they were"
+                     : "No start page was written, so there is no site to open") +
+           "; no page is left half-written. " + modGenerel::StoppedWriteRemedy(lNoRoom) +
+           " and create the documentation again.";
+}
+
 void RunState::DiskFull(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
     if (lNoRoom) return;
     lNoRoom = lNumber;
     try {
         zv::ShowMessage(std::to_string(lNumber) + " - The documentation could not be written: " +
-                            modGenerel::NoRoomWords(sHtmlRoot, lNumber) + ".\n\nThe run was stopped. " +
-                            modGenerel::NoRoomRemedy(lNumber) + " and create the documentation again.",
+                            StoppedWords("\n\nThe run was stopped. "),
                         zv::MsgIcon::Exclamation);
     } catch (...) {
     }
@@ -60,7 +75,7 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
                           const std::string& sShown) {
     ++nErrors;
     ++nStepFailed_;
-    if (const long noRoom = SaysNoRoom(sDescription)) {
+    if (const long noRoom = StoppedWriteOf(sDescription)) {
         DiskFull(sProcedure, noRoom, sDescription);
         return;
     }
@@ -209,7 +224,7 @@ PageMessageDiversion::~PageMessageDiversion() {
 
 void RunState::StepFailed(const std::string& sProcedure, const std::exception& e) {
     ++nErrors;
-    if (zv::IsDiskFull(e)) {
+    if (zv::StopsWrites(zv::ErrorNumber(e))) {
         DiskFull(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
         return;
     }

@@ -44,10 +44,17 @@ struct RunState {
     std::string sFooterHtml;
     int nThreads = 1;
     int nErrors = 0;  // pages and files not written, pictures not shown, rows not read: each logged
-    // A write found no room: its number (a full disk, or the file-size
-    // limit), else 0. Told once, and the run stops, since every later write
-    // would fail the same way.
+    // A write that every later write would meet too: its number (a full
+    // disk, the file-size limit, a read-only folder, an I/O error, as
+    // zv::StopsWrites knows them), else 0. Told once, and the run stops.
     long lNoRoom = 0;
+    // The folder held a start page when the run began: the last site, which
+    // keeps its start page until this run writes its last file.
+    bool bHadSite = false;
+    // What stopped the run, what of the output was kept and the remedy,
+    // in words: "<why>.<between><kept> <remedy> and create the
+    // documentation again."
+    std::string StoppedWords(const char* sBetween) const;
     std::unique_ptr<PagePool> pool;
     // Which rows the run documents, by the rule the tree and the document
     // follow, and how deep each file and folder lies (rows->Files()).
@@ -83,7 +90,8 @@ struct RunState {
     void PageWritten() { ++nStepWritten_; }
     // The step's writes all failed: it gets no mark.
     bool StepWroteNothing() const { return nStepFailed_ > 0 && nStepWritten_ == 0; }
-    // The run was stopped by a full disk: no further step runs.
+    // The run was stopped by a write every later one would meet too: no
+    // further step runs.
     bool Stopped() const { return lNoRoom != 0; }
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
@@ -202,8 +210,13 @@ void CreateLinksDocumentation(RunState& run);
 void CreateFormsDocumentation(RunState& run);
 void CreateTablesDocumentation(RunState& run);
 void CreateFieldsDocumentation(RunState& run);
-bool WriteIndexPageForDocumentation(RunState& run);
+// The frame pages but the start page, whose text goes to sStartPage;
+// false when the step failed as a whole.
+bool WriteIndexPageForDocumentation(RunState& run, std::string& sStartPage);
 void WriteFolderPages(RunState& run);
+// The start page, the run's last file: until it is written the last site
+// keeps its own, and a first run that stops leaves no site to open.
+bool WriteStartPage(RunState& run, const std::string& sText);
 
 // The step protocol's start and end: count + 1 (capped) as the bar's
 // maximum, value 0, the row's animation and picture, the description; then

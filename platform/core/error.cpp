@@ -22,6 +22,10 @@ bool IsFileSizeLimit(long number) noexcept {
     return number == err::kFileSizeLimit;
 }
 
+bool StopsWrites(long number) noexcept {
+    return IsDiskFullNumber(number) || number == err::kPermissionDenied || number == err::kDeviceIOError;
+}
+
 bool IsDiskFull(const std::exception& e) noexcept {
     return IsDiskFullNumber(ErrorNumber(e));
 }

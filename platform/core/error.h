@@ -80,5 +80,9 @@ std::string ErrorDescription(const std::exception& e);
 bool IsDiskFullNumber(long number) noexcept;
 bool IsDiskFull(const std::exception& e) noexcept;
 bool IsFileSizeLimit(long number) noexcept;
+// Whether an error number of a failed output write stops the run that
+// writes there (zv::StoppingWriteNumber): no room, a read-only folder or an
+// I/O error.
+bool StopsWrites(long number) noexcept;
 
 }  // namespace zv

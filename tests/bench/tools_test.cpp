@@ -473,9 +473,10 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
          -65536,
          1,
          {"61 - The documentation could not be written: the disk that holds \"{doc}HTML/\" is full.\n\nThe "
-          "run "
-          "was stopped. Make room on the disk and create the documentation again.",
-          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. Make room on "
+          "run was stopped. No start page was written, so there is no site to open; no page is left "
+          "half-written. Make room on the disk and create the documentation again.",
+          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. No start page "
+          "was written, so there is no site to open; no page is left half-written. Make room on "
           "the disk and create the documentation again."},
          {"file-size limit"},
          NoSiteLeft},
@@ -485,12 +486,12 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
          1000,
          1,
          {"27 - The documentation could not be written: the file-size limit of this process (ulimit -f) "
-          "stopped a write to \"{doc}HTML/\".\n\nThe run was stopped. Raise the file-size limit and create "
-          "the "
+          "stopped a write to \"{doc}HTML/\".\n\nThe run was stopped. No start page was written, so there "
+          "is no site to open; no page is left half-written. Raise the file-size limit and create the "
           "documentation again.",
           "end text: The documentation was stopped: the file-size limit of this process (ulimit -f) stopped "
-          "a "
-          "write to \"{doc}HTML/\". Raise the file-size limit and create the documentation again."},
+          "a write to \"{doc}HTML/\". No start page was written, so there is no site to open; no page is "
+          "left half-written. Raise the file-size limit and create the documentation again."},
          {"is full", "Make room", "No space left on device"},
          NoSiteLeft},
         {"a Word document onto a full disk",
@@ -498,8 +499,8 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
          Trouble::FullDisk,
          -8192,
          1,
-         {"message: 61 - The document could not be written: the disk that holds \"{doc}Word/\" is full. Make "
-          "room on the disk and create the document again.",
+         {"message: 61 - The document could not be written: the disk that holds \"{doc}Word/\" is full. No "
+          "document was written. Make room on the disk and create the document again.",
           "end text: The documentation could not be created: the disk that holds \"{doc}Word/\" is full."},
          {"file-size limit"},
          NoDocumentLeft},
@@ -509,7 +510,8 @@ TEST_F(EndStates, EveryRunEndsInWordsTrueToWhatItLeft) {
          2048,
          1,
          {"message: 27 - The document could not be written: the file-size limit of this process (ulimit -f) "
-          "stopped a write to \"{doc}Word/\". Raise the file-size limit and create the document again.",
+          "stopped a write to \"{doc}Word/\". No document was written. Raise the file-size limit and create "
+          "the document again.",
           "end text: The documentation could not be created: the file-size limit of this process (ulimit -f) "
           "stopped a write to \"{doc}Word/\"."},
          {"is full", "Make room", "No space left on device"},

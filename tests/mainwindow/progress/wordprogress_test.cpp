@@ -452,7 +452,8 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_EQ(
         messages_.messages[0].text.rfind(
             "27 - The document could not be written: " + full +
-                ". The last complete document was kept. Raise the file-size limit and create the document "
+                ". The last complete document \"" + last +
+                "\" is as it was. Raise the file-size limit and create the document "
                 "again.",
             0),
         0u)

@@ -9,6 +9,8 @@
  *   ZV_WRITE_FAIL_ERRNO  the error number the failing calls set
  *   ZV_WRITE_COUNT_FILE  where the process writes how many calls it counted
  *                        when it ends (only when it counted any)
+ *   ZV_LIST_FAIL         a folder that cannot be listed: opendir fails on it
+ *                        with EIO, as on a failing disk
  *
  * A write is each call that would need the disk to change: an open that
  * may create or write, a temporary file made, a folder made, a rename onto
@@ -18,6 +20,7 @@
  * Calls the system refuses for another reason first (a folder or a file
  * made exclusively that is there already) are left to it, uncounted. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -262,6 +265,15 @@ int fclose(FILE* f) {
     }
     track_fd(fd, 0);
     return NEXT(fclose)(f);
+}
+
+DIR* opendir(const char* path) {
+    const char* unlisted = getenv("ZV_LIST_FAIL");
+    if (unlisted && path && strcmp(path, unlisted) == 0) {
+        errno = EIO;
+        return NULL;
+    }
+    return NEXT(opendir)(path);
 }
 
 __attribute__((destructor)) static void report(void) {

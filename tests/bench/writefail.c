@@ -269,7 +269,7 @@ int fclose(FILE* f) {
 
 DIR* opendir(const char* path) {
     const char* unlisted = getenv("ZV_LIST_FAIL");
-    if (unlisted && path && strcmp(path, unlisted) == 0) {
+    if (unlisted && strcmp(path, unlisted) == 0) {
         errno = EIO;
         return NULL;
     }

@@ -408,7 +408,8 @@ TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
     EXPECT_TRUE(dlg.LaunchDialog());
     ASSERT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
     const QString where = QString::fromStdString(dlg.Result().sWhere);
-    EXPECT_TRUE(where.endsWith("; the last complete document is as it was.")) << where.toStdString();
+    // No document was there before it: none is said to be kept.
+    EXPECT_TRUE(where.endsWith("; no complete document was written.")) << where.toStdString();
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), worddoc::kCancelledText));
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), where));
     EXPECT_GT(dlg.height(), designedHeight);

@@ -20,6 +20,7 @@
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
 #include "bench/folderrefused.h"
+#include "bench/filewalk.h"
 #include "bench/lockrefused.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
@@ -30,14 +31,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 void Evict(const std::string& root) {
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-        if (!it->is_regular_file()) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
+    zvbench::ForEachFile(root, [](const fs::path& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
-    }
+    });
 }
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
@@ -68,16 +67,14 @@ int main(int argc, char** argv) {
         long long bytes = 0;
         long files = 0;
         std::vector<char> buf(1 << 16);
-        for (auto it = fs::recursive_directory_iterator(site, fs::directory_options::skip_permission_denied);
-             it != fs::recursive_directory_iterator(); ++it) {
-            if (!it->is_regular_file()) continue;
-            if (FILE* f = std::fopen(it->path().c_str(), "rb")) {
+        zvbench::ForEachFile(site, [&](const fs::path& path) {
+            if (FILE* f = std::fopen(path.c_str(), "rb")) {
                 for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
                     bytes += static_cast<long long>(n);
                 std::fclose(f);
                 ++files;
             }
-        }
+        });
         auto r1 = Clock::now();
         const double readTime = Seconds(r0, r1);
         std::printf("cold read:      %ld files, %lld bytes, %.3f s\n", files, bytes, readTime);

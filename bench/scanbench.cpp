@@ -38,6 +38,7 @@
 #include "app/store/projectfile/projectlock.h"
 #include "app/store/projectfile/scanstate.h"
 #include "bench/folderrefused.h"
+#include "bench/filewalk.h"
 #include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/messages.h"
@@ -59,21 +60,21 @@ long PeakRssKb() {
     return ru.ru_maxrss;
 }
 
-// Reads every regular file below the folder once, as the baseline.
-long long ReadAll(const std::string& folder, long& files) {
+// Reads every regular file below the folder once, as the baseline; a
+// folder that cannot be listed is skipped (`unlisted` counts them), as the
+// scan skips it.
+long long ReadAll(const std::string& folder, long& files, long& unlisted) {
     long long bytes = 0;
     files = 0;
     std::vector<char> buf(1 << 16);
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-        if (!it->is_regular_file()) continue;
-        FILE* f = std::fopen(it->path().c_str(), "rb");
-        if (!f) continue;
+    unlisted = zvbench::ForEachFile(folder, [&](const fs::path& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return;
         size_t n;
         while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) bytes += static_cast<long long>(n);
         std::fclose(f);
         ++files;
-    }
+    });
     return bytes;
 }
 
@@ -127,15 +128,13 @@ private:
 // Asks the kernel to drop the site's files from the page cache, so a read
 // comes from the disk as on a first scan (no rights beyond the files' own).
 void Evict(const std::string& folder) {
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-        if (!it->is_regular_file()) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY);
-        if (fd < 0) continue;
+    zvbench::ForEachFile(folder, [](const fs::path& path) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return;
         ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
-    }
+    });
 }
 
 // A whole run (new project or rescan) against the read-only baseline. With
@@ -216,16 +215,19 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
 int TimedRun(store::Project& project, bool rescan, std::string site, std::string doc, Timing& timing,
              store::ProjectLock* newProjectLock = nullptr) {
     const bool cold = std::getenv("SCANBENCH_COLD") != nullptr;
-    long readFiles = 0;
+    long readFiles = 0, unlisted = 0;
     if (cold)
         Evict(site);
     else
-        ReadAll(site, readFiles);  // warms the page cache
+        ReadAll(site, readFiles, unlisted);  // warms the page cache
     auto r0 = Clock::now();
-    const long long bytes = ReadAll(site, readFiles);
+    const long long bytes = ReadAll(site, readFiles, unlisted);
     const double readTime = Seconds(r0, Clock::now());
-    std::printf("read only:   %ld files, %lld bytes, %s %.3f s\n", readFiles, bytes, cold ? "cold" : "warm",
+    std::printf("read only:   %ld files, %lld bytes, %s %.3f s", readFiles, bytes, cold ? "cold" : "warm",
                 readTime);
+    // The run says why in its own words (a site folder not there among them).
+    if (unlisted > 0) std::printf("; %ld folder(s) could not be listed and were skipped", unlisted);
+    std::printf("\n");
     if (cold) Evict(site);
 
     StepClock clock;

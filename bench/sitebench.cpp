@@ -22,6 +22,7 @@
 #include "app/store/projectfile/project.h"
 #include "app/store/projectfile/projectlock.h"
 #include "app/website/website.h"
+#include "bench/filewalk.h"
 #include "bench/lockrefused.h"
 #include "bench/toolmain.h"
 #include "platform/core/systemerror.h"
@@ -87,13 +88,14 @@ private:
 long CountFiles(const std::string& folder, long long& bytes) {
     long n = 0;
     bytes = 0;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return 0;  // a run stopped before it made it
-    for (auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) {
-            ++n;
-            bytes += static_cast<long long>(e.file_size());
-        }
+    // A folder a run stopped before it made is no folder to count.
+    zvbench::ForEachFile(folder, [&](const fs::path& path) {
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec) return;
+        ++n;
+        bytes += static_cast<long long>(size);
+    });
     return n;
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <functional>
+#include <cerrno>
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
@@ -13,6 +14,7 @@
 #include "app/store/projectfile/scanstate.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
+#include "platform/core/systemerror.h"
 #include "platform/db/db.h"
 
 namespace modScanRun {
@@ -23,20 +25,29 @@ constexpr const char* kWindow = "frmScanningProgress";
 // Housekeeping failures lose nothing of the user's: logged without a box.
 constexpr const char* kQuietModule = "modFileAnalysis";
 
-bool CanList(const std::string& folder) {
+// Whether the folder can be listed; else the system's error number.
+int ListError(const std::string& folder) {
     DIR* d = ::opendir(folder.c_str());
-    if (!d) return false;
+    if (!d) return errno;
     ::closedir(d);
-    return true;
+    return 0;
+}
+bool CanList(const std::string& folder) {
+    return ListError(folder) == 0;
 }
 
 void Tell(const std::string& text) {
     zv::ShowMessage(text, zv::MsgIcon::Critical);
 }
 
-std::string RootMissingText(const std::string& root) {
-    return "The site folder \"" + root +
-           "\" cannot be read.\n\nThe scan was stopped; nothing of it was kept.";
+// A site folder the walk cannot begin with: one that is gone, or one that
+// cannot be read, in the system's words; then what the run kept.
+std::string RootMissingText(const std::string& root, const std::string& kept) {
+    const int err = ListError(root);
+    const std::string why = err == ENOENT || err == ENOTDIR
+                                ? "is not there"
+                                : "cannot be read (" + zv::SystemErrorText(err ? err : EIO) + ")";
+    return "The site folder \"" + root + "\" " + why + ", so the site was not scanned.\n\n" + kept;
 }
 
 // The one place a rescan hands the descriptions on: each element takes its
@@ -146,7 +157,7 @@ public:
         p_.BeginStep(1, "SCANNING");
         bWalked_ = true;
         if (!CanList(sRootFolder)) {
-            Tell(RootMissingText(sRootFolder));
+            Tell(RootMissingText(sRootFolder, Kept()));
             return 0;
         }
         try {
@@ -162,7 +173,7 @@ public:
         if (newSiteID_ <= 0) {
             newSiteID_ = 0;
             if (!CanList(sRootFolder))
-                Tell(RootMissingText(sRootFolder));
+                Tell(RootMissingText(sRootFolder, Kept()));
             else if (Busy())
                 Tell(BusyText());
             else if (Refused()) {
@@ -333,6 +344,12 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
     try {
         progress.SetStepText(0, "Projectdatabase exists.");
         progress.EndStep(0);
+        // A site folder that is gone changes nothing, not even the
+        // removal of dead scans below.
+        if (!CanList(sRootFolder)) {
+            Tell(RootMissingText(sRootFolder, run.Kept()));
+            return false;
+        }
         // Every judge of this run pairs the same kept scans: once for all.
         const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());
         {

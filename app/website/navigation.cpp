@@ -424,7 +424,7 @@ void SortByDepth(std::vector<FolderRow>& folders) {
 
 }  // namespace
 
-bool WriteIndexPageForDocumentation(RunState& run) {
+bool WriteIndexPageForDocumentation(RunState& run, std::string& sStartPage) {
     const char* proc = "WriteIndexPageForDocumentation";
     run.NewStep();
     try {
@@ -470,6 +470,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         }
         std::string error;
         auto write = [&](const char* name, const std::string& text) {
+            if (run.Stopped()) return false;  // a write no later one gets past
             if (!WriteSiteFile(run.sHtmlRoot, name, text, error)) {
                 run.PageFailed(proc, error);
                 return false;
@@ -487,9 +488,8 @@ bool WriteIndexPageForDocumentation(RunState& run) {
 
         const std::string start =
             rootKey == 0 ? std::string("contents.htm") : Href("", pages::SiteEntryPageName(rootKey));
-        const bool wroteDefault =
-            write("default.htm",
-                  std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
+        // Written by the run as its last file (WriteStartPage).
+        sStartPage = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
                       " - Documentation</TITLE>\n</HEAD>\n"
                       "<frameset cols=\"30%,*\"  frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
                       "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
@@ -501,7 +501,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
                       "  <frame src=\"" +
                       start +
                       "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
-                      "</frameset>\n</HTML>\n");
+                      "</frameset>\n</HTML>\n";
 
         write(
             "contents.htm",
@@ -548,7 +548,7 @@ bool WriteIndexPageForDocumentation(RunState& run) {
         }
         tree += "<script type=\"text/javascript\">\n  " + startCall + "\n</script>\n</body>\n</HTML>\n";
         write("tree.htm", tree);
-        return wroteDefault;
+        return true;
     } catch (const std::exception& e) {
         run.StepFailed(proc, e);
         return false;
@@ -597,6 +597,7 @@ void WriteFolderPages(RunState& run) {
             "SELECT [PKID] FROM [FileStructure] WHERE (([SiteID]=?) AND ([ParentID]=?) AND "
             "(IFNULL([AnalyzeAsType], 0)<>-1)) LIMIT 1");
         for (const FolderRow& folder : folders) {
+            if (run.Stopped()) break;
             run.progress.SetProgressDescription("Creating files for: " + folder.rel + folder.name);
             store::StepProgress(run.progress);
             run.progress.Yield();

@@ -1,6 +1,8 @@
 // The page loops of the run: files and folders, the site entry, procedures,
 // redirects, links, forms, tables and fields. Each reads its rows once and
 // has every page rendered and written, on one thread or several.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -43,14 +45,27 @@ std::string CauseOf(const std::string& text) {
 
 }  // namespace
 
-void RunState::NoRoom(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
+std::string RunState::StoppedWords(const char* sBetween) const {
+    // A read-only folder is named as one that is there: the site's folder
+    // may not have been made.
+    std::string folder = sHtmlRoot;
+    struct stat st {};
+    if (lStoppedWrite == zv::err::kReadOnly && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        folder = folder.substr(0, folder.size() - std::string(kSubfolder).size() - 1);
+    return modGenerel::RefusedWriteWords(folder, lStoppedWrite) + "." + sBetween +
+           (bHadSite ? "The last site's start page and every page this run did not write are as they were"
+                     : "No start page was written, so there is no site to open") +
+           "; no page is left half-written. " + modGenerel::RefusedWriteRemedy(lStoppedWrite) +
+           " and create the documentation again.";
+}
+
+void RunState::WriteStopped(const std::string& sProcedure, long lNumber, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, lNumber, sDescription);
-    if (lNoRoom) return;
-    lNoRoom = lNumber;
+    if (lStoppedWrite) return;
+    lStoppedWrite = lNumber;
     try {
         zv::ShowMessage(std::to_string(lNumber) + " - The documentation could not be written: " +
-                            modGenerel::NoRoomWords(sHtmlRoot, lNumber) + ".\n\nThe run was stopped. " +
-                            modGenerel::NoRoomRemedy(lNumber) + " and create the documentation again.",
+                            StoppedWords("\n\nThe run was stopped. "),
                         zv::MsgIcon::Exclamation);
     } catch (...) {
     }
@@ -83,8 +98,8 @@ void RunState::PageFailed(const std::string& sProcedure, const std::string& sDes
     }
     ++nErrors;
     ++nStepFailed_;
-    if (const long noRoom = SaysNoRoom(sDescription)) {
-        NoRoom(sProcedure, noRoom, sDescription);
+    if (const long stopped = StoppedWriteOf(sDescription)) {
+        WriteStopped(sProcedure, stopped, sDescription);
         return;
     }
     // An empty reason: the page's own render has logged why already.
@@ -237,8 +252,8 @@ void RunState::StepFailed(const std::string& sProcedure, const std::exception& e
         return;
     }
     ++nErrors;
-    if (zv::IsNoRoomError(e)) {
-        NoRoom(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
+    if (zv::IsRefusedWrite(zv::ErrorNumber(e))) {
+        WriteStopped(sProcedure, zv::ErrorNumber(e), zv::ErrorDescription(e));
         return;
     }
     modMain::LogError("modHTMLDocumentation", sProcedure, e);

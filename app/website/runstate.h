@@ -45,10 +45,17 @@ struct RunState {
     std::string sFooterHtml;
     int nThreads = 1;
     int nErrors = 0;  // pages and files not written, pictures not shown, rows not read: each logged
-    // A write found no room: its number (a full disk, or the file-size
-    // limit), else 0. Told once, and the run stops, since every later write
-    // would fail the same way.
-    long lNoRoom = 0;
+    // A write that every later write would meet too: its number (a full
+    // disk, the file-size limit, a read-only folder, an I/O error, as
+    // zv::IsRefusedWrite knows them), else 0. Told once, and the run stops.
+    long lStoppedWrite = 0;
+    // The folder held a start page when the run began: the last site, which
+    // keeps its start page until this run writes its last file.
+    bool bHadSite = false;
+    // What stopped the run, what of the output was kept and the remedy,
+    // in words: "<why>.<between><kept> <remedy> and create the
+    // documentation again."
+    std::string StoppedWords(const char* sBetween) const;
     std::unique_ptr<PagePool> pool;
     // Which rows the run documents, by the rule the tree and the document
     // follow, and how deep each file and folder lies (rows->Files()).
@@ -88,9 +95,9 @@ struct RunState {
     // waits, at any read of the run (whoever caught it): no row of it is
     // damaged, and every later read would wait as long, so the run stops.
     bool Busy() const { return db::BusyFailures() != busyAtStart_; }
-    // The run was stopped by a full disk or a busy project file: no further
-    // step runs.
-    bool Stopped() const { return lNoRoom != 0 || Busy(); }
+    // The run was stopped by a write every later one would meet too, or by
+    // a busy project file: no further step runs.
+    bool Stopped() const { return lStoppedWrite != 0 || Busy(); }
     // Makes an output folder ("" or "a/b/") once per run; false with the reason.
     bool EnsureFolder(const std::string& sRelFolder, std::string& sError);
     // Rows left out of the site (`lCount` of them, the lowest key lKey), for
@@ -122,8 +129,9 @@ struct RunState {
     bool CopyOnce(const std::string& sRelPath, const std::string& sSource, std::string& sError);
 
 private:
-    // The one box of a write that found no room: a full disk or the file-size limit.
-    void NoRoom(const std::string& sProcedure, long lNumber, const std::string& sDescription);
+    // The one box of a write every later one would meet too: a full disk,
+    // the file-size limit, a read-only folder, an I/O error.
+    void WriteStopped(const std::string& sProcedure, long lNumber, const std::string& sDescription);
 
     // The one box of a busy project file.
     void TellBusy(const std::string& sProcedure, const std::string& sDescription);
@@ -216,8 +224,13 @@ void CreateLinksDocumentation(RunState& run);
 void CreateFormsDocumentation(RunState& run);
 void CreateTablesDocumentation(RunState& run);
 void CreateFieldsDocumentation(RunState& run);
-bool WriteIndexPageForDocumentation(RunState& run);
+// The frame pages but the start page, whose text goes to sStartPage;
+// false when the step failed as a whole.
+bool WriteIndexPageForDocumentation(RunState& run, std::string& sStartPage);
 void WriteFolderPages(RunState& run);
+// The start page, the run's last file: until it is written the last site
+// keeps its own, and a first run that stops leaves no site to open.
+bool WriteStartPage(RunState& run, const std::string& sText);
 
 // The step protocol's start and end: count + 1 (capped) as the bar's
 // maximum, value 0, the row's animation and picture, the description; then

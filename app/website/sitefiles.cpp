@@ -46,11 +46,11 @@ bool SameContent(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-long SaysNoRoom(std::string_view sError) {
-    for (const int err : {ENOSPC, EFBIG}) {
+long StoppedWriteOf(std::string_view sError) {
+    for (const int err : {ENOSPC, EFBIG, EROFS, EIO}) {
         const std::string words = ": " + zv::SystemErrorText(err);
         if (sError.size() >= words.size() && sError.substr(sError.size() - words.size()) == words)
-            return zv::NoRoomNumber(err);
+            return zv::StoppingWriteNumber(err);
     }
     return 0;
 }

@@ -47,10 +47,10 @@ bool MakeSiteFolder(const std::string& sHtmlRoot, const std::string& sRelFolder,
 bool IsPlainRelativePath(std::string_view sRelPath);
 
 // Whether a reason the functions above gave (or a text that ends with one)
-// tells of a write that found no room: the number of a full disk
-// (zv::err::kDiskFull), or of a file grown to the process's size limit
-// (zv::err::kFileSizeLimit); else 0. Every such reason ends with the
-// system's words for it.
-long SaysNoRoom(std::string_view sError);
+// tells of a write that every later write would meet too, so the run
+// stops (zv::StoppingWriteNumber): its number (a full disk, the file-size
+// limit, a read-only folder, an I/O error); else 0. Every reason ends with
+// the system's words for its error.
+long StoppedWriteOf(std::string_view sError);
 
 }  // namespace website

@@ -1,5 +1,7 @@
 #include "app/website/website.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -39,13 +41,15 @@ bool PrepareDocumentationFolder(RunState& run) {
     // The site's folder itself first: without it nothing can be written.
     if (!MakeSiteFolder(run.sHtmlRoot.substr(0, run.sHtmlRoot.size() - 1 - std::string(kSubfolder).size()),
                         std::string(kSubfolder) + "/" + kResourceFolder + "/", error)) {
-        run.StepFailed(proc, zv::Error(zv::err::kPathFileAccessError, error));
+        const long stopped = StoppedWriteOf(error);
+        run.StepFailed(proc, zv::Error(stopped ? stopped : zv::err::kPathFileAccessError, error));
         return false;
     }
     // What stopped runs left behind goes before this run writes anew.
     RemoveLeftovers(run.sHtmlRoot);
     // Each file on its own: one missing picture costs only itself.
     auto copy = [&](const std::string& from, const std::string& name) {
+        if (run.Stopped()) return;
         std::string bytes, why;
         if (!zv::ReadSiteFile(from, store::kMaxPictureBytes, bytes, why)) {
             run.PageFailed(proc, why);
@@ -59,13 +63,20 @@ bool PrepareDocumentationFolder(RunState& run) {
     return true;
 }
 
+bool WriteStartPage(RunState& run, const std::string& sText) {
+    std::string error;
+    if (WriteSiteFile(run.sHtmlRoot, "default.htm", sText, error)) return true;
+    run.PageFailed("WriteIndexPageForDocumentation", error);
+    return false;
+}
+
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,
                        store::IProgress& progress, const RunOptions& options) {
     RunResult result;
-    // How the run ended when not as a whole: stopped by a full disk (in
-    // the folder named), or with nothing to document.
-    std::string sNoRoomFolder;
-    long lNoRoom = 0;  // what stopped it there (zv::IsNoRoomNumber)
+    // How the run ended when not as a whole: stopped by a write every
+    // later one would meet too (its words, RunState::StoppedWords), or with
+    // nothing to document.
+    std::string sStopped;
     bool bNothing = false, bFailed = false;
     // Another program kept the project file locked longer than a read waits.
     const unsigned long busyAtStart = db::BusyFailures();
@@ -134,23 +145,27 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             PageMessageDiversion quietPages;
             run.pool = std::make_unique<PagePool>(run, threads);
 
-            // Each step in turn, until a full disk stops the run.
+            // Each step in turn, until a write every later one would meet
+            // too stops the run.
+            struct stat st {};
+            run.bHadSite = ::stat((run.sHtmlRoot + "default.htm").c_str(), &st) == 0;
             if (PrepareDocumentationFolder(run)) {
                 for (void (*step)(RunState&) :
                      {CreateMainDocumentation, CreateMainSiteDocumentation, CreateProceduresDocumentation,
                       CreateRedirectDocumentation, CreateLinksDocumentation, CreateFormsDocumentation,
                       CreateTablesDocumentation, CreateFieldsDocumentation})
                     if (!run.Stopped()) step(run);
-                if (!run.Stopped()) result.bWrote = WriteIndexPageForDocumentation(run);
+                std::string startPage;
+                const bool haveStart = !run.Stopped() && WriteIndexPageForDocumentation(run, startPage);
                 if (!run.Stopped()) WriteFolderPages(run);
+                if (!run.Stopped() && haveStart) result.bWrote = WriteStartPage(run, startPage);
             }
             run.pool.reset();
             run.ReportLeftOut();
             result.nErrors = run.nErrors;
             if (run.Stopped() && !run.Busy()) {
-                sNoRoomFolder = run.sHtmlRoot;
-                lNoRoom = run.lNoRoom;
-                result.bWrote = false;  // its start page would lead to pages it could not write
+                sStopped = run.StoppedWords(" ");
+                result.bWrote = false;
             }
             if (run.Busy()) result.bWrote = false;
             if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
@@ -175,9 +190,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::err::kFileInUse, end);
     } else if (bFailed)
         end = FailedText();
-    else if (!sNoRoomFolder.empty())
-        end = "The documentation was stopped: " + modGenerel::NoRoomWords(sNoRoomFolder, lNoRoom) + ". " +
-              modGenerel::NoRoomRemedy(lNoRoom) + " and create the documentation again.";
+    else if (!sStopped.empty())
+        end = "The documentation was stopped: " + sStopped;
     else if (bNothing)
         end = "Nothing was documented: scan " + std::to_string(lSiteID) +
               " holds no site folder the documentation can begin with, so nothing was written.";
@@ -187,7 +201,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         end = "The documentation was completed with " + std::to_string(result.nErrors) +
               (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
     // A run that stopped keeps its bar where it stopped.
-    if (sNoRoomFolder.empty() && !bBusy) progress.SetProgressValue(progress.ProgressMax());
+    if (sStopped.empty() && !bBusy) progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
     progress.SetDescription(end);
     if (result.bWrote) progress.EndStep(kRowIndex);

@@ -45,8 +45,10 @@ constexpr int kRowsPerSave = 21;
 // 0.3 s (0.5 s), and ten times the rows would cost a hundred times that.
 
 // What a run dead by a kill or a crash left in the Word folder: the
-// document's temporary files (".zvdoc-*"), the zip library's half-written
-// copies ("Documentation.docx.XXXXXX") and its incomplete document. Only
+// document's temporary files and the package it was saving (".zvdoc-*",
+// the zip library's half-written copies of it among them), such copies
+// beside the document that older runs left ("Documentation.docx.XXXXXX")
+// and its incomplete document. Only
 // one run writes a project at a time, so none of them is in use.
 void RemoveLeftovers(const std::string& sWordFolder) {
     DIR* dir = ::opendir(sWordFolder.c_str());
@@ -165,14 +167,13 @@ private:
     // A failure that ends the run: logged, and told in one box in words
     // (the log keeps the details and the number).
     void Failure(const std::exception& e) {
-        const bool kept = LastDocumentThere();
         std::string why;
         if (Busy()) {
             why = db::BusyWords(cn_.Path()) + "; no row of the project was found damaged, and the project is as "
                   "it was. Close the program that writes it, then create the document again.";
-        } else if (zv::IsNoRoomError(e)) {
-            lNoRoom_ = zv::ErrorNumber(e);
-            why = modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + ".";
+        } else if (zv::IsRefusedWrite(zv::ErrorNumber(e))) {
+            lStoppedWrite_ = zv::ErrorNumber(e);
+            why = StoppedWords() + ".";
         } else if (const std::string folder = WritingFolder();
                    !folder.empty() && ::access(folder.c_str(), W_OK) != 0) {
             why = "the folder \"" + folder + "\" cannot be written (" + zv::SystemErrorText(errno) + ").";
@@ -181,9 +182,8 @@ private:
             if (why.empty() || why.back() != '.') why += '.';
         }
         modMain::LogError(kModule, kProcedure, e,
-                          "The document could not be written: " + why +
-                              (kept ? " The last complete document was kept." : "") +
-                              (lNoRoom_ ? " " + modGenerel::NoRoomRemedy(lNoRoom_) +
+                          "The document could not be written: " + why + " " + Kept() +
+                              (lStoppedWrite_ ? " " + modGenerel::RefusedWriteRemedy(lStoppedWrite_) +
                                               " and create the document again."
                                         : std::string()));
     }
@@ -191,6 +191,21 @@ private:
     // waits, at any read of the run, whoever caught it: the run stops, and
     // says so, not that rows could not be read.
     bool Busy() const { return db::BusyFailures() != busyAtStart_; }
+    // What stopped the writes (lStoppedWrite_), in words: a read-only folder is
+    // named as one that is there.
+    std::string StoppedWords() const {
+        return modGenerel::RefusedWriteWords(
+            lStoppedWrite_ == zv::err::kReadOnly ? WritingFolder() : sWordFolder_, lStoppedWrite_);
+    }
+    // What a run that did not complete left, in words.
+    std::string Kept() const {
+        const bool last = LastDocumentThere();
+        if (bIncompleteWritten_)
+            return "What was written is in " + Quoted(sIncomplete_) +
+                   (last ? "; the last complete document is as it was." : "; no complete document was written.");
+        if (last) return "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
+        return "No document was written.";
+    }
     // A document is in the document's place (one this run did not replace).
     bool LastDocumentThere() const {
         struct stat st {};
@@ -297,8 +312,7 @@ private:
                                                 db::BusyWords(cn_.Path()) +
                                                 ". No row of the project was found damaged, and the project is "
                                                 "as it was."
-                                   : lNoRoom_ ? "The documentation could not be created: " +
-                                                  modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + "."
+                                   : lStoppedWrite_ ? "The documentation could not be created: " + StoppedWords() + "."
                                             : FailedText();
                 break;
             case Outcome::Refused:
@@ -311,15 +325,8 @@ private:
         if (bIncompleteWritten_) result_.sIncompleteFile = sIncomplete_;
         // Where the result lies: always said, so no word of the run's
         // start stays under its end.
-        if (outcome == Outcome::Created)
-            result_.sWhere = "The document is " + Quoted(result_.sDocFile) + ".";
-        else if (bIncompleteWritten_)
-            result_.sWhere = "What was written is in " + Quoted(sIncomplete_) +
-                             "; the last complete document is as it was.";
-        else if (LastDocumentThere())
-            result_.sWhere = "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
-        else
-            result_.sWhere = "No document was written.";
+        result_.sWhere =
+            outcome == Outcome::Created ? "The document is " + Quoted(result_.sDocFile) + "." : Kept();
         progress_.SetDescription(result_.sWhere);
         progress_.SetProgressDescription(result_.sEndText);
         // The step's check mark says it was done; a run that failed, was
@@ -336,7 +343,7 @@ private:
     std::string sWordFolder_;
     std::string sIncomplete_;
     bool bIncompleteWritten_ = false;
-    long lNoRoom_ = 0;  // a write found no room: its number (zv::IsNoRoomNumber), else 0
+    long lStoppedWrite_ = 0;  // a write every later one would meet too: its number (zv::IsRefusedWrite), else 0
     const unsigned long busyAtStart_ = db::BusyFailures();
     std::uint64_t lastSavedBody_ = 0;
     // The rows the document documents, by the rule the tree and the website
@@ -380,10 +387,13 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
             End(Outcome::Refused);
             return result_;
         }
-        if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw zv::Error(zv::IsNoRoom(errno) ? zv::NoRoomNumber(errno) : zv::err::kPathFileAccessError,
+        if (::mkdir(sWordFolder.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int err = errno;
+            const long stopped = zv::StoppingWriteNumber(err);
+            throw zv::Error(stopped ? stopped : zv::err::kPathFileAccessError,
                             "Path/File access error: cannot create the folder " + sWordFolder + " (" +
-                                zv::SystemErrorText(errno) + ")");
+                                zv::SystemErrorText(err) + ")");
+        }
         RemoveLeftovers(sWordFolder);
         // The sections read the element tables by their parent's key: without
         // the project's indexes (a file opened without its revision) every

@@ -21,6 +21,13 @@ long NoRoomNumber(int err) noexcept {
     return err == EFBIG ? err::kFileSizeLimit : err::kDiskFull;
 }
 
+long StoppingWriteNumber(int err) noexcept {
+    if (IsNoRoom(err)) return NoRoomNumber(err);
+    if (err == EROFS) return err::kReadOnly;
+    if (err == EIO) return err::kDiskOrNetworkError;
+    return 0;
+}
+
 void IgnoreFileSizeSignal() {
     ::signal(SIGXFSZ, SIG_IGN);
 }

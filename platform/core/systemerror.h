@@ -19,6 +19,14 @@ bool IsNoRoom(int err) noexcept;
 // (err::kDiskFull).
 long NoRoomNumber(int err) noexcept;
 
+// A failed write that every later write to the same folder would meet as
+// well, so a run that writes there stops at the first: no room (IsNoRoom),
+// a read-only file system (EROFS) or the disk's own I/O error (EIO). The
+// program's number for it: NoRoomNumber's, err::kReadOnly for a
+// read-only folder, err::kDiskOrNetworkError for an I/O error; 0 for any other
+// error, which costs only the file it struck.
+long StoppingWriteNumber(int err) noexcept;
+
 // Makes a write beyond the process's file-size limit (ulimit -f) fail with
 // EFBIG, as a write to a full disk fails with ENOSPC, instead of ending the
 // process at once: it is then cleaned up as a full disk is, and told as the

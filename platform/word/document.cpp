@@ -26,7 +26,8 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int err) {
-    throw zv::Error(zv::IsNoRoom(err) ? zv::NoRoomNumber(err) : zv::err::kPathFileAccessError,
+    const long stopped = zv::StoppingWriteNumber(err);
+    throw zv::Error(stopped ? stopped : zv::err::kPathFileAccessError,
                     "Path/File access error: " + what + " " + path + " (" + zv::SystemErrorText(err) + ")");
 }
 
@@ -60,11 +61,12 @@ struct TempFile {
     std::FILE* f = nullptr;
     std::uint64_t size = 0;
     bool* broken = nullptr;
-    long* brokenForRoom = nullptr;  // the failed write found no room: its number (zv::NoRoomNumber)
+    long* brokenForRoom = nullptr;  // the failed write stops every later one: its number
+                                    // (zv::StoppingWriteNumber)
 
     [[noreturn]] void Fail(const std::string& what, int err) {
         if (broken) *broken = true;
-        if (brokenForRoom && zv::IsNoRoom(err)) *brokenForRoom = zv::NoRoomNumber(err);
+        if (brokenForRoom && zv::StoppingWriteNumber(err)) *brokenForRoom = zv::StoppingWriteNumber(err);
         ThrowFileError(what, path, err);
     }
     void CheckUsable() const {

@@ -31,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Scans(const std::string& project);
+
 struct Tool {
     const char* name;
     std::vector<std::string> before, after;  // the arguments around the documentation folder
@@ -337,6 +339,68 @@ TEST_F(ToolsTest, ADamagedPageOfSitesOrFileStructureIsToldInTheWindowsWords) {
     }
 }
 
+// A rescan whose site folder is gone is told in the run's words, naming
+// the folder, with what was kept (nothing of a new scan; no library's
+// text), and the project keeps its one scan. A folder of the site that
+// cannot be listed (a failing disk) is logged and skipped: the rest of the
+// site is scanned, and the run says so once.
+TEST_F(ToolsTest, ASiteFolderGoneOrUnreadableIsToldInTheRunsWords) {
+    zvtest::TempDir site, doc;
+    site.Write("a.htm", "<a href=\"sub/b.htm\">b</a>\n");
+    site.Write("sub/b.htm", "<p>b</p>\n");
+    site.Write("sub/deeper/c.htm", "<p>c</p>\n");
+    site.Write("other/d.htm", "<p>d</p>\n");
+    {
+        // The folder sub/ cannot be listed: its files are missing, the
+        // others are there.
+        zvtest::ScopedEnv preload("LD_PRELOAD", ZV_WRITE_FAIL);
+        const std::string unlisted = site.Path() + "sub/";
+        zvtest::ScopedEnv fails("ZV_LIST_FAIL", unlisted.c_str());
+        zvtest::ChildProcess scan({ZV_SCANBENCH, site.Path(), doc.Path()});
+        const std::string said = scan.ReadAll();
+        EXPECT_EQ(scan.ExitCode(), 0) << said;
+        EXPECT_NE(said.find("message: 1 folder of the site could not be read and is missing from this scan; "
+                            "the error log \""),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
+        std::string log;
+        for (const auto& e : fs::directory_iterator(logs_.Path())) log += zvtest::ReadFile(e.path().string());
+        EXPECT_NE(log.find("ScanDirList (" + unlisted + "): 76 - Cannot list the folder: Input/output error"),
+                  std::string::npos)
+            << log;
+        db::Connection cn;
+        cn.OpenFile(doc.Path() + modDBFunctions::kProjectFileName, true);
+        std::set<std::string> names;
+        for (db::Recordset rs = cn.OpenRecordset("SELECT FileName FROM FileStructure WHERE IsFolder=0");
+             !rs.EOF_(); rs.MoveNext())
+            names.insert(rs.Field(0).AsText());
+        EXPECT_EQ(names, (std::set<std::string>{"a.htm", "d.htm"}));
+    }
+    const std::string project = doc.Path() + modDBFunctions::kProjectFileName;
+    const std::string gone = site.Path() + "gone/";
+    {
+        db::Connection cn;
+        cn.OpenFile(project);
+        cn.Execute("UPDATE Sites SET SiteFolder=?", {gone});
+    }
+    const std::string scans = Scans(project);
+    zvtest::ChildProcess run({ZV_SCANBENCH, "--rescan", doc.Path()});
+    const std::string said = run.ReadAll();
+    EXPECT_EQ(run.ExitCode(), 1) << said;
+    EXPECT_NE(said.find("message: The site folder \"" + gone +
+                        "\" is not there, so the site was not scanned.\n\nNothing of the new scan was kept; "
+                        "the project is as it was.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("end text: The rescan was stopped. Nothing of the new scan was kept; the project is as "
+                        "it was."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
+    EXPECT_EQ(Scans(project), scans);
+}
+
 // ---- end states ---------------------------------------------------------
 
 // The project's scans as "key:complete" pairs: what a rescan must leave.
@@ -550,9 +614,10 @@ std::vector<EndState> EndStateCases() {
          -65536,
          1,
          {"61 - The documentation could not be written: the disk that holds \"{doc}HTML/\" is full.\n\nThe "
-          "run "
-          "was stopped. Make room on the disk and create the documentation again.",
-          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. Make room on "
+          "run was stopped. No start page was written, so there is no site to open; no page is left "
+          "half-written. Make room on the disk and create the documentation again.",
+          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. No start page "
+          "was written, so there is no site to open; no page is left half-written. Make room on "
           "the disk and create the documentation again."},
          {"file-size limit"},
          NoSiteLeft},
@@ -562,12 +627,12 @@ std::vector<EndState> EndStateCases() {
          1000,
          1,
          {"27 - The documentation could not be written: the file-size limit of this process (ulimit -f) "
-          "stopped a write to \"{doc}HTML/\".\n\nThe run was stopped. Raise the file-size limit and create "
-          "the "
+          "stopped a write to \"{doc}HTML/\".\n\nThe run was stopped. No start page was written, so there "
+          "is no site to open; no page is left half-written. Raise the file-size limit and create the "
           "documentation again.",
           "end text: The documentation was stopped: the file-size limit of this process (ulimit -f) stopped "
-          "a "
-          "write to \"{doc}HTML/\". Raise the file-size limit and create the documentation again."},
+          "a write to \"{doc}HTML/\". No start page was written, so there is no site to open; no page is "
+          "left half-written. Raise the file-size limit and create the documentation again."},
          {"is full", "Make room", "No space left on device"},
          NoSiteLeft},
         {"a Word document onto a full disk",
@@ -575,8 +640,8 @@ std::vector<EndState> EndStateCases() {
          Trouble::FullDisk,
          -8192,
          1,
-         {"message: 61 - The document could not be written: the disk that holds \"{doc}Word/\" is full. Make "
-          "room on the disk and create the document again.",
+         {"message: 61 - The document could not be written: the disk that holds \"{doc}Word/\" is full. No "
+          "document was written. Make room on the disk and create the document again.",
           "end text: The documentation could not be created: the disk that holds \"{doc}Word/\" is full."},
          {"file-size limit"},
          NoDocumentLeft},
@@ -586,7 +651,8 @@ std::vector<EndState> EndStateCases() {
          2048,
          1,
          {"message: 27 - The document could not be written: the file-size limit of this process (ulimit -f) "
-          "stopped a write to \"{doc}Word/\". Raise the file-size limit and create the document again.",
+          "stopped a write to \"{doc}Word/\". No document was written. Raise the file-size limit and create "
+          "the document again.",
           "end text: The documentation could not be created: the file-size limit of this process (ulimit -f) "
           "stopped a write to \"{doc}Word/\"."},
          {"is full", "Make room", "No space left on device"},

@@ -806,15 +806,17 @@ TEST_F(WebsiteRun, AFullDiskStopsTheRunWithOneBoxAndNoFinishedState) {
             zvtest::RecordingProgress p;
             const website::RunResult r = website::DocumentSite(cn, siteId_, folder, p, o);
             const std::string full = "the disk that holds \"" + folder + "HTML/\" is full";
+            const std::string kept =
+                "No start page was written, so there is no site to open; no page is left half-written.";
             EXPECT_FALSE(r.bWrote);
             EXPECT_TRUE(r.sStartPage.empty());
             ASSERT_EQ(boxes_.messages.size(), 1u);
             EXPECT_EQ(boxes_.messages[0].text,
                       "61 - The documentation could not be written: " + full +
-                          ".\n\nThe run was stopped. Make room on the disk and create "
+                          ".\n\nThe run was stopped. " + kept + " Make room on the disk and create "
                           "the documentation again.");
-            const std::string end = "The documentation was stopped: " + full +
-                                    ". Make room on the disk and create the documentation again.";
+            const std::string end = "The documentation was stopped: " + full + ". " + kept +
+                                    " Make room on the disk and create the documentation again.";
             EXPECT_EQ(p.EndWords(), std::make_pair(end, end));
             // It stopped in the files step, where the disk filled: no later
             // step began, nothing was marked or finished.

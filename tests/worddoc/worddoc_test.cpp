@@ -852,7 +852,8 @@ TEST_F(WordDoc, AFullDiskEndsTheRunInWordsWithOneBox) {
         ASSERT_EQ(messages_.messages.size(), 1u);
         EXPECT_EQ(messages_.messages[0].text,
                   "61 - The document could not be written: " + full +
-                      ". The last complete document was kept. Make room on the disk "
+                      ". The last complete document \"" + folder +
+                      "Word/Documentation.docx\" is as it was. Make room on the disk "
                       "and create the document again.");
         EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 0"), 0);
         EXPECT_EQ(p.calls.back(), "progress: " + r.sEndText);
@@ -863,9 +864,10 @@ TEST_F(WordDoc, AFullDiskEndsTheRunInWordsWithOneBox) {
     if (!why.empty()) GTEST_SKIP() << why;
 }
 
-// A documentation folder that cannot be written: the one box says so in
-// words, its number kept; the end says the run failed and that no document
-// was written, with no check mark and no word of its start.
+// A documentation folder that cannot be written (a read-only file
+// system): the one box says so in words, with its remedy, its number kept;
+// the end says why the run failed and that no document was written, with
+// no check mark and no word of its start.
 TEST_F(WordDoc, AFolderThatCannotBeWrittenIsToldInWords) {
     zvtest::TempDir mount;
     const std::string folder = mount.Path();
@@ -877,12 +879,13 @@ TEST_F(WordDoc, AFolderThatCannotBeWrittenIsToldInWords) {
             zvtest::RecordingProgress p;
             const worddoc::RunResult r = worddoc::DocumentSite(own, 1, folder, p, cancel);
             EXPECT_EQ(r.outcome, worddoc::Outcome::Failed);
-            EXPECT_EQ(r.sEndText, worddoc::FailedText());
+            const std::string readOnly = "the file system that holds \"" + folder + "\" is read-only";
+            EXPECT_EQ(r.sEndText, "The documentation could not be created: " + readOnly + ".");
             EXPECT_EQ(r.sWhere, "No document was written.");
             ASSERT_EQ(messages_.messages.size(), 1u);
-            EXPECT_EQ(messages_.messages[0].text, "75 - The document could not be written: the folder \"" +
-                                                      folder +
-                                                      "\" cannot be written (Read-only file system).");
+            EXPECT_EQ(messages_.messages[0].text,
+                      "3027 - The document could not be written: " + readOnly +
+                          ". No document was written. Make it writable and create the document again.");
             EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 0"), 0);
             EXPECT_NE(std::find(p.calls.begin(), p.calls.end(), "descr: No document was written."),
                       p.calls.end());

@@ -298,12 +298,13 @@ std::string ZipReason(zip_error_t* ze) {
     return zip_error_strerror(ze);
 }
 
-// The error number of a failure the zip library tells: a write that found
-// no room is a full disk, or the file-size limit.
+// The error number of a failure the zip library tells: a write that every
+// later one would meet too (a full disk, the file-size limit, a read-only
+// folder, an I/O error) by zv::StoppingWriteNumber.
 long ZipErrorNumber(zip_error_t* ze) {
-    return zip_error_system_type(ze) == ZIP_ET_SYS && zv::IsNoRoom(zip_error_code_system(ze))
-               ? zv::NoRoomNumber(zip_error_code_system(ze))
-               : zv::err::kPathFileAccessError;
+    const long stopped =
+        zip_error_system_type(ze) == ZIP_ET_SYS ? zv::StoppingWriteNumber(zip_error_code_system(ze)) : 0;
+    return stopped ? stopped : zv::err::kPathFileAccessError;
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path,
@@ -439,8 +440,21 @@ void DeflatedPart::AddText(std::string_view text) {
 }
 
 void WritePackage(const std::string& path, const PackageParts& parts) {
+    // The package goes to a work file beside the document first (the zip
+    // library writes it through a temporary file of its own) and is flushed
+    // to disk there: only a whole package on disk replaces the document, so
+    // a failed write or flush leaves the last one in place.
+    const size_t slash = path.rfind('/');
+    const std::string work = path.substr(0, slash + 1) + ".zvdoc-save-" + path.substr(slash + 1);
+    struct Removed {
+        const std::string& file;
+        bool keep = false;
+        ~Removed() {
+            if (!keep) ::unlink(file.c_str());
+        }
+    } removed{work};
     {
-        Archive zip(path);
+        Archive zip(work);
         zip.AddText("[Content_Types].xml", ContentTypes());
         zip.AddText("_rels/.rels", PackageRels());
         zip.AddText("word/styles.xml", Styles());
@@ -452,16 +466,24 @@ void WritePackage(const std::string& path, const PackageParts& parts) {
         for (const MediaPart& m : parts.media) zip.Add(("word/media/" + m.name).c_str(), {m.data}, false);
         zip.Close();
     }
-    // On disk for good before the caller counts it saved.
-    if (!parts.bFlush) return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path,
-             zv::IsNoRoom(err) ? zv::NoRoomNumber(err) : zv::err::kPathFileAccessError);
+    if (parts.bFlush) {
+        const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0) ::close(fd);
+            const long stopped = zv::StoppingWriteNumber(err);
+            Fail(std::string("cannot flush (") + zv::SystemErrorText(err) + ")", path,
+                 stopped ? stopped : zv::err::kPathFileAccessError);
+        }
+        ::close(fd);
     }
-    ::close(fd);
+    if (::rename(work.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        const long stopped = zv::StoppingWriteNumber(err);
+        Fail(std::string("cannot replace (") + zv::SystemErrorText(err) + ")", path,
+             stopped ? stopped : zv::err::kPathFileAccessError);
+    }
+    removed.keep = true;
 }
 
 }  // namespace word::detail

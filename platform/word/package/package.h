@@ -50,9 +50,11 @@ std::string DocumentTail(int columns, bool continuous);
 // The content of a w:sectPr: page, margins, footer, columns.
 std::string SectionProperties(int columns, bool continuous);
 
-// Writes the package to a temporary file beside `path`, flushes it to disk
-// (when `bFlush`) and renames it over `path`. Throws zv::Error 75 on any
-// failure, leaving `path` as it was.
+// Writes the package to a work file beside `path` (".zvdoc-save-" and its
+// name), flushes it to disk (when `bFlush`) and renames it over `path`.
+// Throws zv::Error on any failure (75, or zv::StoppingWriteNumber's number
+// of a write every later one would meet too), leaving `path` as it was and
+// no work file.
 void WritePackage(const std::string& path, const PackageParts& parts);
 
 }  // namespace word::detail

@@ -410,7 +410,8 @@ TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
     EXPECT_TRUE(dlg.LaunchDialog());
     ASSERT_EQ(dlg.Result().outcome, worddoc::Outcome::Cancelled);
     const QString where = QString::fromStdString(dlg.Result().sWhere);
-    EXPECT_TRUE(where.endsWith("; the last complete document is as it was.")) << where.toStdString();
+    // No document was there before it: none is said to be kept.
+    EXPECT_TRUE(where.endsWith("; no complete document was written.")) << where.toStdString();
     EXPECT_TRUE(where.contains(QString::fromStdString(folder + "Word/"))) << where.toStdString();
     EXPECT_FALSE(std::filesystem::exists(docFolder + "Word"));
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), worddoc::kCancelledText));
@@ -456,7 +457,8 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     EXPECT_EQ(
         messages_.messages[0].text.rfind(
             "27 - The document could not be written: " + full +
-                ". The last complete document was kept. Raise the file-size limit and create the document "
+                ". The last complete document \"" + last +
+                "\" is as it was. Raise the file-size limit and create the document "
                 "again.",
             0),
         0u)

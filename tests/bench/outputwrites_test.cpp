@@ -1,0 +1,348 @@
+// Every write of the website run and of the Word run failed in turn, as a
+// disk fails it: the tool (sitebench, docbench) runs with a library put
+// before the C library that fails the writes below its output folder from
+// the N-th on, for every N from the first write to the last, with a full
+// disk (ENOSPC), the file-size limit (EFBIG), a read-only file system
+// (EROFS) and an I/O error (EIO); then under a real file-size limit
+// (SIGXFSZ) and on a real read-only file system. Each run must name the
+// cause, its remedy and what it kept in its words, keep the last complete
+// output whole (and leave no temporary file), and keep the system's own
+// words in the error log, where no count of repeats sums up different
+// entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/store/modOptions.h"
+#include "app/store/projectfile/modDBFunctions.h"
+#include "platform/db/db.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/smallfilesystem.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Output { Website, Word };
+
+struct Cause {
+    int err;
+    const char* name;
+    const char* words;   // what the run says stopped it
+    const char* remedy;  // the start of what it asks the user to do
+};
+const Cause kCauses[] = {
+    {ENOSPC, "a full disk", "is full", "Make room on the disk"},
+    {EFBIG, "the file-size limit", "the file-size limit of this process (ulimit -f) stopped a write to",
+     "Raise the file-size limit"},
+    {EROFS, "a read-only folder", "is read-only", "Make it writable"},
+    {EIO, "an I/O error", "failed a write (an I/O error)", "Check the disk"},
+};
+
+// Every file below a folder (relative path -> bytes).
+std::map<std::string, std::string> Files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), folder).string()] = zvtest::ReadFile(e.path().string());
+    return files;
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// The error log's entries of a folder of logs, and whether every count of
+// repeats follows entries alike (the same module, number and words).
+std::string LogOf(const std::string& folder) {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(folder)) all += zvtest::ReadFile(e.path().string());
+    return all;
+}
+void ExpectRepeatsCountAlikeEntries(const std::string& log) {
+    std::vector<std::string> entries;  // without their time
+    size_t from = 0;
+    while (from < log.size()) {
+        size_t to = log.find('\n', from);
+        if (to == std::string::npos) to = log.size();
+        const std::string line = log.substr(from, to - from);
+        from = to + 1;
+        if (line.empty() || line[0] == '#') continue;
+        const std::string entry = line.size() > 9 ? line.substr(9) : line;
+        if (entry.find("The entry above was repeated") != std::string::npos) {
+            ASSERT_GE(entries.size(), 3u) << log;
+            const auto words = [](const std::string& e) {
+                // module, number and words; the procedure may differ
+                const size_t comma = e.find(", "), colon = e.find(": ");
+                return e.substr(0, comma) + e.substr(colon);
+            };
+            const std::string last = words(entries.back());
+            for (size_t k = entries.size() - 3; k < entries.size(); ++k)
+                EXPECT_EQ(words(entries[k]), last) << "a count after different entries:\n" << log;
+        }
+        entries.push_back(entry);
+    }
+}
+
+class OutputWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site_.Write("default.htm", "<a href=\"sub/page.asp?x=1\">page</a>\n<img src=\"logo.gif\">\n");
+        site_.Write("logo.gif", zvtest::WholeGif(4, 4));
+        site_.Write("sub/page.asp",
+                    "<% Sub Hello(a)\nEnd Sub %>\n<form action=\"../default.htm\"></form>\n"
+                    "<a href=\"../default.htm\">home</a>\n");
+        zvtest::ChildProcess made({ZV_SCANBENCH, site_.Path(), made_.Path()});
+        const std::string said = made.ReadAll();
+        ASSERT_EQ(made.ExitCode(), 0) << said;
+    }
+
+    static const char* Bench(Output o) { return o == Output::Website ? ZV_SITEBENCH : ZV_DOCBENCH; }
+    static std::string Folder(Output o) { return o == Output::Website ? "HTML" : "Word"; }
+
+    // The tool's command line on `doc`, with the failing layer's settings
+    // (none: the layer counts only) and its own log folder.
+    std::vector<std::string> Command(Output o, const std::string& doc, const std::string& logs, long from = 0,
+                                     int err = 0, const std::string& countFile = {}) const {
+        std::vector<std::string> args = {ZV_ENV,
+                                         std::string("LD_PRELOAD=") + ZV_WRITE_FAIL,
+                                         "ZV_WRITE_FAIL_UNDER=" + doc + Folder(o),
+                                         "ZV_WRITE_FAIL_FROM=" + std::to_string(from),
+                                         "ZV_WRITE_FAIL_ERRNO=" + std::to_string(err),
+                                         "ZV_WRITE_COUNT_FILE=" + countFile,
+                                         "ZV_LOG_DIR=" + logs,
+                                         "ZV_REGISTRY_DIR=" + registry_.Path()};
+        // A file grown too large is told as the limit when the process runs
+        // under one.
+        if (err == EFBIG) {
+            args.push_back(ZV_PRLIMIT);
+            args.push_back("--fsize=1073741824");
+        }
+        args.push_back(Bench(o));
+        args.push_back(doc);
+        // One thread: the writes come in one order, so that each N is
+        // one write.
+        if (o == Output::Website && oneThread_) args.insert(args.end(), {"--threads", "1"});
+        return args;
+    }
+
+    // A documentation folder with the project and, with `previous`, the
+    // output of an earlier run of another footer (so that every page of a
+    // new run differs from the old one).
+    void MakeStart(Output o, const std::string& doc, bool previous) {
+        fs::copy_file(made_.Path() + modDBFunctions::kProjectFileName, doc + modDBFunctions::kProjectFileName);
+        if (!previous) return;
+        {
+            db::Connection cn;
+            cn.OpenFile(doc + modDBFunctions::kProjectFileName);
+            modOptions::SetExtendedOption(cn, "DocumentationFooterText", "The earlier footer");
+        }
+        zvtest::TempDir logs;
+        zvtest::ChildProcess run(Command(o, doc, logs.Path()));
+        const std::string said = run.ReadAll();
+        ASSERT_EQ(run.ExitCode(), 0) << said;
+        {
+            db::Connection cn;
+            cn.OpenFile(doc + modDBFunctions::kProjectFileName);
+            modOptions::SetExtendedOption(cn, "DocumentationFooterText", "");
+        }
+    }
+
+    // The run to the end, without a failure: its output and its writes.
+    long CountWrites(Output o, const std::string& start, std::map<std::string, std::string>& complete) {
+        zvtest::TempDir doc, logs, count;
+        CopyTree(start, doc.Path());
+        zvtest::ChildProcess run(Command(o, doc.Path(), logs.Path(), 0, 0, count.Path() + "n"));
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 0) << said;
+        complete = Files(doc.Path() + Folder(o));
+        return std::atol(zvtest::ReadFile(count.Path() + "n").c_str());
+    }
+
+    // What a stopped run must have kept: every file either as the earlier
+    // run left it or as a complete run writes it, the start page (the
+    // document) the earlier one, no temporary file.
+    static void ExpectKept(Output o, const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& complete,
+                           const std::map<std::string, std::string>& after, const std::string& said) {
+        for (const auto& [name, bytes] : after) {
+            SCOPED_TRACE(name);
+            const std::string file = fs::path(name).filename().string();
+            EXPECT_NE(file.rfind(".zvtmp-", 0), 0u) << said;
+            EXPECT_NE(file.rfind(".zvdoc-", 0), 0u) << said;
+            EXPECT_EQ(file.rfind("Documentation.docx.", 0), std::string::npos) << said;
+            if (o == Output::Word && file == "Documentation (incomplete).docx") {
+                EXPECT_NE(said.find("What was written is in"), std::string::npos) << said;
+                continue;
+            }
+            const auto old = before.find(name), whole = complete.find(name);
+            EXPECT_TRUE((old != before.end() && old->second == bytes) ||
+                        (whole != complete.end() && whole->second == bytes))
+                << "neither the earlier file nor a whole new one\n"
+                << said;
+        }
+        const std::string start = o == Output::Website ? "default.htm" : "Documentation.docx";
+        if (before.count(start)) {
+            ASSERT_TRUE(after.count(start)) << said;
+            EXPECT_EQ(after.at(start), before.at(start)) << said;
+        } else {
+            EXPECT_FALSE(after.count(start)) << said;
+        }
+    }
+
+    // The words of a run stopped by `cause`: its words, the remedy, what
+    // was kept; the log's system words.
+    static void ExpectTold(Output o, const Cause& cause, bool previous, const std::string& said,
+                           const std::string& log) {
+        EXPECT_NE(said.find(cause.words), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string(cause.remedy) + " and create the"), std::string::npos) << said;
+        for (const Cause& other : kCauses) {
+            if (other.err != cause.err) EXPECT_EQ(said.find(other.remedy), std::string::npos) << said;
+        }
+        if (o == Output::Website) {
+            EXPECT_NE(said.find("end text: The documentation was stopped: "), std::string::npos) << said;
+            EXPECT_NE(said.find(previous ? "The last site's start page and every page this run did not write "
+                                           "are as they were; no page is left half-written."
+                                         : "No start page was written, so there is no site to open; no "
+                                           "page is left half-written."),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_NE(said.find("end text: The documentation could not be created: "), std::string::npos)
+                << said;
+            if (previous) {
+                EXPECT_NE(said.find("last complete document"), std::string::npos) << said;
+                EXPECT_NE(said.find("is as it was."), std::string::npos) << said;
+            } else {
+                EXPECT_TRUE(said.find("No document was written.") != std::string::npos ||
+                            said.find("; no complete document was written.") != std::string::npos)
+                    << said;
+            }
+        }
+        EXPECT_EQ(said.find("completed with"), std::string::npos) << said;
+        EXPECT_NE(log.find(std::strerror(cause.err)), std::string::npos) << log;
+        ExpectRepeatsCountAlikeEntries(log);
+    }
+
+    // Runs `cases` calls of `one` on two threads (CTest runs the tests
+    // side by side too).
+    static void InParallel(long cases, const std::function<void(long)>& one) {
+        std::atomic<long> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&] {
+                for (long k; (k = next++) < cases;) one(k);
+            });
+        for (auto& t : threads) t.join();
+    }
+
+    void EveryWriteFailedInTurn(Output o, bool previous) {
+        zvtest::TempDir start;
+        MakeStart(o, start.Path(), previous);
+        const std::map<std::string, std::string> before = Files(start.Path() + Folder(o));
+        std::map<std::string, std::string> complete;
+        const long writes = CountWrites(o, start.Path(), complete);
+        ASSERT_GT(writes, 0);
+        const long cases = writes * long(std::size(kCauses));
+        std::mutex m;
+        std::map<std::string, long> outcomes;
+        InParallel(cases, [&](long k) {
+            const long n = k / long(std::size(kCauses)) + 1;
+            const Cause& cause = kCauses[k % long(std::size(kCauses))];
+            SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " failed by " +
+                         cause.name);
+            zvtest::TempDir doc, logs;
+            CopyTree(start.Path(), doc.Path());
+            zvtest::ChildProcess run(Command(o, doc.Path(), logs.Path(), n, cause.err));
+            const std::string said = run.ReadAll();
+            EXPECT_EQ(run.ExitCode(), 1) << said;
+            ExpectTold(o, cause, previous, said, LogOf(logs.Path()));
+            const auto after = Files(doc.Path() + Folder(o));
+            ExpectKept(o, before, complete, after, said);
+            std::lock_guard<std::mutex> lock(m);
+            ++outcomes[after.count("Documentation (incomplete).docx") ? "stopped, the incomplete document kept"
+                                                                       : "stopped"];
+        });
+        std::printf("[   NOTE   ] %s, %s: %ld writes, %ld cases:", Folder(o).c_str(),
+                    previous ? "over an earlier output" : "first output", writes, cases);
+        for (const auto& [what, n] : outcomes) std::printf(" %s %ld;", what.c_str(), n);
+        std::printf("\n");
+    }
+
+    zvtest::TempDir site_, made_, registry_;
+    bool oneThread_ = true;  // the website on one thread
+};
+
+TEST_F(OutputWrites, EveryWriteOfAFirstWebsiteFailedInTurn) {
+    EveryWriteFailedInTurn(Output::Website, false);
+}
+TEST_F(OutputWrites, EveryWriteOfAWebsiteOverTheLastFailedInTurn) {
+    EveryWriteFailedInTurn(Output::Website, true);
+}
+TEST_F(OutputWrites, EveryWriteOfAFirstDocumentFailedInTurn) {
+    EveryWriteFailedInTurn(Output::Word, false);
+}
+TEST_F(OutputWrites, EveryWriteOfADocumentOverTheLastFailedInTurn) {
+    EveryWriteFailedInTurn(Output::Word, true);
+}
+
+// A real file-size limit (the kernel's SIGXFSZ, ignored, and EFBIG) at a
+// few sizes below the largest file of a complete run, and a real read-only
+// file system on the output's folder.
+TEST_F(OutputWrites, ARealLimitAndARealReadOnlyFolderAreToldAlike) {
+    oneThread_ = false;  // as the window runs it
+    for (const Output o : {Output::Website, Output::Word}) {
+        zvtest::TempDir start;
+        MakeStart(o, start.Path(), true);
+        const std::map<std::string, std::string> before = Files(start.Path() + Folder(o));
+        std::map<std::string, std::string> complete;
+        CountWrites(o, start.Path(), complete);
+        size_t largest = 0;
+        for (const auto& [name, bytes] : complete) largest = std::max(largest, bytes.size());
+        for (const size_t limit : {largest / 4, largest / 2, largest - 1}) {
+            SCOPED_TRACE(Folder(o) + " under a file-size limit of " + std::to_string(limit) + " bytes");
+            zvtest::TempDir doc, logs;
+            CopyTree(start.Path(), doc.Path());
+            std::vector<std::string> args = Command(o, doc.Path(), logs.Path());
+            args.insert(args.end() - 2, {ZV_PRLIMIT, "--fsize=" + std::to_string(limit)});
+            zvtest::ChildProcess run(args);
+            const std::string said = run.ReadAll();
+            EXPECT_EQ(run.ExitCode(), 1) << said;
+            ExpectTold(o, kCauses[1], true, said, LogOf(logs.Path()));
+            ExpectKept(o, before, complete, Files(doc.Path() + Folder(o)), said);
+        }
+        SCOPED_TRACE(Folder(o) + " on a read-only file system");
+        zvtest::TempDir doc, logs;
+        CopyTree(start.Path(), doc.Path());
+        const std::string output = doc.Path() + Folder(o);
+        const auto held = Files(output);
+        const std::string why = zvtest::OnSmallFilesystem(
+            output, 0,
+            [&] {
+                zvtest::ChildProcess run(Command(o, doc.Path(), logs.Path()));
+                const std::string said = run.ReadAll();
+                EXPECT_EQ(run.ExitCode(), 1) << said;
+                ExpectTold(o, kCauses[2], false, said, LogOf(logs.Path()));
+            },
+            /*bReadOnly=*/true);
+        if (!why.empty()) std::printf("[   NOTE   ] the read-only file system was not tried: %s\n", why.c_str());
+        EXPECT_EQ(Files(output), held);
+    }
+}
+
+}  // namespace

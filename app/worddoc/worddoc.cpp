@@ -178,11 +178,11 @@ private:
             why = zv::ErrorDescription(e);
             if (why.empty() || why.back() != '.') why += '.';
         }
-        modMain::LogError(kModule, kProcedure, e,
-                          "The document could not be written: " + why + " " + Kept() +
-                              (lNoRoom_ ? " " + modGenerel::StoppedWriteRemedy(lNoRoom_) +
-                                              " and create the document again."
-                                        : std::string()));
+        modMain::LogError(
+            kModule, kProcedure, e,
+            "The document could not be written: " + why + " " + Kept() +
+                (lNoRoom_ ? " " + modGenerel::StoppedWriteRemedy(lNoRoom_) + " and create the document again."
+                          : std::string()));
     }
     // What stopped the writes (lNoRoom_), in words: a read-only folder is
     // named as one that is there.
@@ -195,7 +195,8 @@ private:
         const bool last = LastDocumentThere();
         if (bIncompleteWritten_)
             return "What was written is in " + Quoted(sIncomplete_) +
-                   (last ? "; the last complete document is as it was." : "; no complete document was written.");
+                   (last ? "; the last complete document is as it was."
+                         : "; no complete document was written.");
         if (last) return "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
         return "No document was written.";
     }
@@ -301,8 +302,9 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText =
-                    lNoRoom_ ? "The documentation could not be created: " + StoppedWords() + "." : FailedText();
+                result_.sEndText = lNoRoom_
+                                       ? "The documentation could not be created: " + StoppedWords() + "."
+                                       : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;

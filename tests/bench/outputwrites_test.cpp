@@ -213,7 +213,8 @@ protected:
         EXPECT_NE(said.find(cause.words), std::string::npos) << said;
         EXPECT_NE(said.find(std::string(cause.remedy) + " and create the"), std::string::npos) << said;
         for (const Cause& other : kCauses) {
-            if (other.err != cause.err) EXPECT_EQ(said.find(other.remedy), std::string::npos) << said;
+            if (other.err == cause.err) continue;
+            EXPECT_EQ(said.find(other.remedy), std::string::npos) << said;
         }
         if (o == Output::Website) {
             EXPECT_NE(said.find("end text: The documentation was stopped: "), std::string::npos) << said;

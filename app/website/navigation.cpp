@@ -490,18 +490,18 @@ bool WriteIndexPageForDocumentation(RunState& run, std::string& sStartPage) {
             rootKey == 0 ? std::string("contents.htm") : Href("", pages::SiteEntryPageName(rootKey));
         // Written by the run as its last file (WriteStartPage).
         sStartPage = std::string("<HTML>\n<HEAD>\n") + kHead + "<TITLE>" + S +
-                      " - Documentation</TITLE>\n</HEAD>\n"
-                      "<frameset cols=\"30%,*\"  frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
-                      "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
-                      "style=\"border-right: 2 inset #ffffff\">\n"
-                      "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\"  border=0 "
-                      "scrolling=no>\n"
-                      "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
-                      "  </frameset>\n"
-                      "  <frame src=\"" +
-                      start +
-                      "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
-                      "</frameset>\n</HTML>\n";
+                     " - Documentation</TITLE>\n</HEAD>\n"
+                     "<frameset cols=\"30%,*\"  frameborder=yes framespacing=2 bordercolor=#c0c0c0>\n"
+                     "  <frameset rows=\"31px,*\" frameborder=0 framespacing=0 scrolling=no "
+                     "style=\"border-right: 2 inset #ffffff\">\n"
+                     "    <frame src=\"treeheader.htm\" id=\"TreeHeader\" name=\"TreeHeader\"  border=0 "
+                     "scrolling=no>\n"
+                     "    <frame src=\"tree.htm\" id=\"TreeMenu\" name=\"TreeMenu\" border=0>\n"
+                     "  </frameset>\n"
+                     "  <frame src=\"" +
+                     start +
+                     "\" id=\"HelpContent\" name=\"HelpContent\" border=0 scrolling=yes>\n"
+                     "</frameset>\n</HTML>\n";
 
         write(
             "contents.htm",

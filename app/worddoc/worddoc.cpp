@@ -202,7 +202,8 @@ private:
         const bool last = LastDocumentThere();
         if (bIncompleteWritten_)
             return "What was written is in " + Quoted(sIncomplete_) +
-                   (last ? "; the last complete document is as it was." : "; no complete document was written.");
+                   (last ? "; the last complete document is as it was."
+                         : "; no complete document was written.");
         if (last) return "The last complete document " + Quoted(result_.sDocFile) + " is as it was.";
         return "No document was written.";
     }

@@ -145,7 +145,8 @@ protected:
     // output of an earlier run of another footer (so that every page of a
     // new run differs from the old one).
     void MakeStart(Output o, const std::string& doc, bool previous) {
-        fs::copy_file(made_.Path() + modDBFunctions::kProjectFileName, doc + modDBFunctions::kProjectFileName);
+        fs::copy_file(made_.Path() + modDBFunctions::kProjectFileName,
+                      doc + modDBFunctions::kProjectFileName);
         if (!previous) return;
         {
             db::Connection cn;
@@ -212,7 +213,8 @@ protected:
         EXPECT_NE(said.find(cause.words), std::string::npos) << said;
         EXPECT_NE(said.find(std::string(cause.remedy) + " and create the"), std::string::npos) << said;
         for (const Cause& other : kCauses) {
-            if (other.err != cause.err) EXPECT_EQ(said.find(other.remedy), std::string::npos) << said;
+            if (other.err == cause.err) continue;
+            EXPECT_EQ(said.find(other.remedy), std::string::npos) << said;
         }
         if (o == Output::Website) {
             EXPECT_NE(said.find("end text: The documentation was stopped: "), std::string::npos) << said;
@@ -275,8 +277,9 @@ protected:
             const auto after = Files(doc.Path() + Folder(o));
             ExpectKept(o, before, complete, after, said);
             std::lock_guard<std::mutex> lock(m);
-            ++outcomes[after.count("Documentation (incomplete).docx") ? "stopped, the incomplete document kept"
-                                                                       : "stopped"];
+            ++outcomes[after.count("Documentation (incomplete).docx")
+                           ? "stopped, the incomplete document kept"
+                           : "stopped"];
         });
         std::printf("[   NOTE   ] %s, %s: %ld writes, %ld cases:", Folder(o).c_str(),
                     previous ? "over an earlier output" : "first output", writes, cases);
@@ -340,7 +343,8 @@ TEST_F(OutputWrites, ARealLimitAndARealReadOnlyFolderAreToldAlike) {
                 ExpectTold(o, kCauses[2], false, said, LogOf(logs.Path()));
             },
             /*bReadOnly=*/true);
-        if (!why.empty()) std::printf("[   NOTE   ] the read-only file system was not tried: %s\n", why.c_str());
+        if (!why.empty())
+            std::printf("[   NOTE   ] the read-only file system was not tried: %s\n", why.c_str());
         EXPECT_EQ(Files(output), held);
     }
 }

@@ -393,9 +393,10 @@ TEST_F(ToolsTest, ASiteFolderGoneOrUnreadableIsToldInTheRunsWords) {
                         "the project is as it was.\n"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("end text: The rescan was stopped. Nothing of the new scan was kept; the project is as "
-                        "it was."),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("end text: The rescan was stopped. Nothing of the new scan was kept; the project is as "
+                  "it was."),
+        std::string::npos)
         << said;
     EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
     EXPECT_EQ(Scans(project), scans);
@@ -616,7 +617,8 @@ std::vector<EndState> EndStateCases() {
          {"61 - The documentation could not be written: the disk that holds \"{doc}HTML/\" is full.\n\nThe "
           "run was stopped. No start page was written, so there is no site to open; no page is left "
           "half-written. Make room on the disk and create the documentation again.",
-          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. No start page "
+          "end text: The documentation was stopped: the disk that holds \"{doc}HTML/\" is full. No start "
+          "page "
           "was written, so there is no site to open; no page is left half-written. Make room on "
           "the disk and create the documentation again."},
          {"file-size limit"},

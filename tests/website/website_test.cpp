@@ -811,10 +811,10 @@ TEST_F(WebsiteRun, AFullDiskStopsTheRunWithOneBoxAndNoFinishedState) {
             EXPECT_FALSE(r.bWrote);
             EXPECT_TRUE(r.sStartPage.empty());
             ASSERT_EQ(boxes_.messages.size(), 1u);
-            EXPECT_EQ(boxes_.messages[0].text,
-                      "61 - The documentation could not be written: " + full +
-                          ".\n\nThe run was stopped. " + kept + " Make room on the disk and create "
-                          "the documentation again.");
+            EXPECT_EQ(boxes_.messages[0].text, "61 - The documentation could not be written: " + full +
+                                                   ".\n\nThe run was stopped. " + kept +
+                                                   " Make room on the disk and create "
+                                                   "the documentation again.");
             const std::string end = "The documentation was stopped: " + full + ". " + kept +
                                     " Make room on the disk and create the documentation again.";
             EXPECT_EQ(p.EndWords(), std::make_pair(end, end));

@@ -851,8 +851,8 @@ TEST_F(WordDoc, AFullDiskEndsTheRunInWordsWithOneBox) {
                   "The last complete document \"" + folder + "Word/Documentation.docx\" is as it was.");
         ASSERT_EQ(messages_.messages.size(), 1u);
         EXPECT_EQ(messages_.messages[0].text,
-                  "61 - The document could not be written: " + full +
-                      ". The last complete document \"" + folder +
+                  "61 - The document could not be written: " + full + ". The last complete document \"" +
+                      folder +
                       "Word/Documentation.docx\" is as it was. Make room on the disk "
                       "and create the document again.");
         EXPECT_EQ(std::count(p.calls.begin(), p.calls.end(), "end 0"), 0);

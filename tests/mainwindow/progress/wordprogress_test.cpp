@@ -456,8 +456,7 @@ TEST_F(WordProgressProject, ARunThatCannotWriteSaysSoOnce) {
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(
         messages_.messages[0].text.rfind(
-            "27 - The document could not be written: " + full +
-                ". The last complete document \"" + last +
+            "27 - The document could not be written: " + full + ". The last complete document \"" + last +
                 "\" is as it was. Raise the file-size limit and create the document "
                 "again.",
             0),

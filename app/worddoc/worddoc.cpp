@@ -168,7 +168,8 @@ private:
         const bool kept = LastDocumentThere();
         std::string why;
         if (Busy()) {
-            why = db::BusyWords(cn_.Path()) + "; no row of the project was found damaged, and the project is as "
+            why = db::BusyWords(cn_.Path()) +
+                  "; no row of the project was found damaged, and the project is as "
                   "it was. Close the program that writes it, then create the document again.";
         } else if (zv::IsDiskFull(e)) {
             lNoRoom_ = zv::ErrorNumber(e);
@@ -293,13 +294,13 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = Busy()     ? "The documentation could not be created: " +
-                                                db::BusyWords(cn_.Path()) +
-                                                ". No row of the project was found damaged, and the project is "
-                                                "as it was."
-                                   : lNoRoom_ ? "The documentation could not be created: " +
-                                                  modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + "."
-                                            : FailedText();
+                result_.sEndText =
+                    Busy() ? "The documentation could not be created: " + db::BusyWords(cn_.Path()) +
+                                 ". No row of the project was found damaged, and the project is "
+                                 "as it was."
+                    : lNoRoom_ ? "The documentation could not be created: " +
+                                     modGenerel::NoRoomWords(sWordFolder_, lNoRoom_) + "."
+                               : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;

@@ -30,7 +30,7 @@
 namespace website {
 
 RunState::RunState(db::Connection& c, store::IProgress& p, IPageRenderer& r)
-    : cn(c), progress(p), renderer(r) {}
+    : cn(c), progress(p), renderer(r), busyAtStart_(db::BusyFailures()) {}
 RunState::~RunState() = default;
 
 namespace {
@@ -71,6 +71,10 @@ void RunState::WriteStopped(const std::string& sProcedure, long lNumber, const s
     }
 }
 
+bool RunState::Busy() const {
+    return db::BusyFailures() != busyAtStart_;
+}
+
 void RunState::TellBusy(const std::string& sProcedure, const std::string& sDescription) {
     modMain::LogErrorOnly("modHTMLDocumentation", sProcedure, zv::err::kFileInUse, sDescription);
     if (toldBusy_) return;
@@ -80,8 +84,8 @@ void RunState::TellBusy(const std::string& sProcedure, const std::string& sDescr
 
 void TellBusyRun(const std::string& sProject) noexcept {
     try {
-        zv::ShowMessage(std::to_string(zv::err::kFileInUse) + " - The documentation could not be written: " +
-                            db::BusyWords(sProject) +
+        zv::ShowMessage(std::to_string(zv::err::kFileInUse) +
+                            " - The documentation could not be written: " + db::BusyWords(sProject) +
                             ".\n\nThe run was stopped; the project is as it was. Close the program that "
                             "writes it, then create the documentation again.",
                         zv::MsgIcon::Exclamation);

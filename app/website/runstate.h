@@ -16,7 +16,6 @@
 #include "app/website/website.h"
 #include "platform/core/messages.h"
 #include "platform/core/onceeach.h"
-#include "platform/db/db.h"
 
 namespace db {
 class Connection;
@@ -94,7 +93,7 @@ struct RunState {
     // Another program kept the project file locked for longer than a read
     // waits, at any read of the run (whoever caught it): no row of it is
     // damaged, and every later read would wait as long, so the run stops.
-    bool Busy() const { return db::BusyFailures() != busyAtStart_; }
+    bool Busy() const;
     // The run was stopped by a write every later one would meet too, or by
     // a busy project file: no further step runs.
     bool Stopped() const { return lStoppedWrite != 0 || Busy(); }
@@ -136,7 +135,7 @@ private:
     // The one box of a busy project file.
     void TellBusy(const std::string& sProcedure, const std::string& sDescription);
 
-    unsigned long busyAtStart_ = db::BusyFailures();
+    unsigned long busyAtStart_;  // the process's busy failures when the run began
     bool toldBusy_ = false;
     int nStep = 0;
     int nShownStep = -1;

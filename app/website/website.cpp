@@ -174,7 +174,8 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         bFailed = !result.bWrote;
         if (db::BusyFailures() != busyAtStart) {
             // Not an error of the run: told as the steps tell it, once.
-            modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e), zv::ErrorDescription(e));
+            modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::ErrorNumber(e),
+                                  zv::ErrorDescription(e));
             if (zv::IsFileInUse(e)) TellBusyRun(cn.Path());
         } else {
             ++result.nErrors;

@@ -169,7 +169,8 @@ private:
     void Failure(const std::exception& e) {
         std::string why;
         if (Busy()) {
-            why = db::BusyWords(cn_.Path()) + "; no row of the project was found damaged, and the project is as "
+            why = db::BusyWords(cn_.Path()) +
+                  "; no row of the project was found damaged, and the project is as "
                   "it was. Close the program that writes it, then create the document again.";
         } else if (zv::IsRefusedWrite(zv::ErrorNumber(e))) {
             lStoppedWrite_ = zv::ErrorNumber(e);
@@ -309,12 +310,12 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText = Busy()     ? "The documentation could not be created: " +
-                                                db::BusyWords(cn_.Path()) +
-                                                ". No row of the project was found damaged, and the project is "
-                                                "as it was."
-                                   : lStoppedWrite_ ? "The documentation could not be created: " + StoppedWords() + "."
-                                            : FailedText();
+                result_.sEndText =
+                    Busy() ? "The documentation could not be created: " + db::BusyWords(cn_.Path()) +
+                                 ". No row of the project was found damaged, and the project is "
+                                 "as it was."
+                    : lStoppedWrite_ ? "The documentation could not be created: " + StoppedWords() + "."
+                                     : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;

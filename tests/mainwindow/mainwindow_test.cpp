@@ -566,7 +566,8 @@ TEST_F(WindowTest, AProjectAnotherProgramIsWritingIsToldAsSuchOrWaitedFor) {
             ASSERT_EQ(messages.messages.size(), 1u);
             EXPECT_EQ(messages.messages[0].caption, "Project Busy");
             const std::string& text = messages.messages[0].text;
-            EXPECT_NE(text.find("another program is writing the project file '" + path + "'"), std::string::npos)
+            EXPECT_NE(text.find("another program is writing the project file '" + path + "'"),
+                      std::string::npos)
                 << text;
             for (const char* untrue : {"is damaged", "not a valid", "could not be read"})
                 EXPECT_EQ(text.find(untrue), std::string::npos) << text;

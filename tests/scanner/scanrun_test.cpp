@@ -1604,8 +1604,9 @@ TEST_F(ScanRunTest, ARescanWaitsForAShortHoldAndNamesTheWriterOfALongOne) {
         if (longer) {
             EXPECT_FALSE(ok);
             ASSERT_EQ(messages_.messages.size(), 1u) << log;
-            EXPECT_NE(messages_.messages[0].text.find("another program is writing the project file '" + path + "'"),
-                      std::string::npos)
+            EXPECT_NE(
+                messages_.messages[0].text.find("another program is writing the project file '" + path + "'"),
+                std::string::npos)
                 << messages_.messages[0].text;
             EXPECT_NE(messages_.messages[0].text.find("the project is as it was"), std::string::npos)
                 << messages_.messages[0].text;

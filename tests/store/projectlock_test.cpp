@@ -525,7 +525,8 @@ TEST(ProjectLock, AHolderOfThisProgramInAnotherFolderIsNamedAsAWindowOrRun) {
 // test's own file system and on btrfs.
 TEST(ProjectLock, ALockKeptByAProcessItsTakerStartedNamesThatProcess) {
     zvtest::TempDir dir;
-    std::vector<std::pair<std::string, std::string>> places = {{"the test's own file system", dir.Mkdir("own")}};
+    std::vector<std::pair<std::string, std::string>> places = {
+        {"the test's own file system", dir.Mkdir("own")}};
     zvtest::ScratchMounts mounts(dir.Path());
     if (mounts.Ready())
         places.push_back({"btrfs, a subvolume", mounts.Subvolume("docs")});

@@ -59,8 +59,8 @@ TEST_F(BusyProject, EachOutputWaitsForAShortHoldAndNamesTheWriterOfALongOneLeavi
         Output output;
         bool longer;  // held for longer than a read waits
     };
-    const Case cases[] = {{Output::Website, true}, {Output::Website, false}, {Output::Word, true},
-                          {Output::Word, false}};
+    const Case cases[] = {
+        {Output::Website, true}, {Output::Website, false}, {Output::Word, true}, {Output::Word, false}};
     const std::string logFile = modMain::GetErrorLogFileName();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output == Output::Website ? "website" : "Word") +

@@ -516,9 +516,10 @@ void TellDamagedProject(const std::string& sPath, const std::string& what) {
 }
 
 void TellBusyProject(const std::string& sPath) {
-    const std::string text = "The project '" + sPath + "' is not opened: " + db::BusyWords(sPath) +
-                             ". Nothing in it was found damaged, and the file is as it was; close the program "
-                             "that writes it, then open the project again.";
+    const std::string text =
+        "The project '" + sPath + "' is not opened: " + db::BusyWords(sPath) +
+        ". Nothing in it was found damaged, and the file is as it was; close the program "
+        "that writes it, then open the project again.";
     modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", zv::err::kFileInUse, text);
     zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Project Busy");
 }

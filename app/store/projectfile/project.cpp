@@ -51,8 +51,8 @@ Project OpenAtShownScan(const std::string& sProjectFile, const modScans::TextPai
                                                      &toldWhy)) {
         lock.Withdraw();  // no project there: no lock file left beside it, as the window leaves none
         if (db::BusyFailures() != busyBefore)
-            throw zv::Error(zv::err::kFileInUse,
-                            "The project '" + sProjectFile + "' is not opened: " + db::BusyWords(sProjectFile) + ".");
+            throw zv::Error(zv::err::kFileInUse, "The project '" + sProjectFile +
+                                                     "' is not opened: " + db::BusyWords(sProjectFile) + ".");
         // A damaged file was told of in its own words already.
         throw zv::Error(zv::err::kNotADatabase,
                         toldWhy ? "The project file '" + sProjectFile + "' is damaged, so it is not opened."

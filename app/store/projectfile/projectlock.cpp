@@ -137,14 +137,16 @@ bool HoldsALockFileNamingIt(long pid) {
         if (e->d_name[0] == '.') continue;
         const std::string target = LinkTarget(fds + e->d_name);
         constexpr std::string_view kLock = ".lock";
-        if (target.size() <= kLock.size() || target.compare(target.size() - kLock.size(), kLock.size(), kLock) != 0)
+        if (target.size() <= kLock.size() ||
+            target.compare(target.size() - kLock.size(), kLock.size(), kLock) != 0)
             continue;
         // Through the process's own descriptor: the file it holds, even when
         // its name has changed since. Never a pipe or a device.
         const int fd = ::open((fds + e->d_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
         struct stat st {};
-        named = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldsOnlyAHolder(fd) && WrittenHolder(fd) == pid;
+        named =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HoldsOnlyAHolder(fd) && WrittenHolder(fd) == pid;
         ::close(fd);
         if (named) break;
     }
@@ -156,11 +158,12 @@ bool HoldsALockFileNamingIt(long pid) {
 // open a project as it does.
 bool IsOneOfOurNames(std::string exe) {
     constexpr std::string_view kDeleted = " (deleted)";  // a program rebuilt while it runs
-    if (exe.size() > kDeleted.size() && exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    if (exe.size() > kDeleted.size() &&
+        exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
         exe.resize(exe.size() - kDeleted.size());
     const std::string name = exe.substr(exe.rfind('/') + 1);
-    for (const char* ours : {"zvquill", "scanbench", "sitebench", "docbench", "pagebench", "treebench", "describe",
-                             "windowscan", "coldscan"})
+    for (const char* ours : {"zvquill", "scanbench", "sitebench", "docbench", "pagebench", "treebench",
+                             "describe", "windowscan", "coldscan"})
         if (name == ours) return true;
     return false;
 }

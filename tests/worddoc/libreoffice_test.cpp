@@ -419,7 +419,8 @@ TEST_F(ScannedSite, SevenRootFilesAreExactAsWritten) {
 
 // A database file alone, of a few tables with many fields, two in five of
 // its elements described: tables of four columns whose rows hold lists,
-// tables and long remarks. Every contents entry as written is within a page.
+// tables and long remarks (no procedures, so no index). Every contents
+// entry as written is within a page.
 TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsWithinAPage) {
     site.Write("data.mdb", zvtest::ReadFile(ZV_SOURCE_DIR "/tests/data/DateTestDatabase.mdb"));
     ASSERT_NO_FATAL_FAILURE(Scan());
@@ -441,7 +442,7 @@ TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsWithinAPage) {
     zvbench::DescribeScan(cn, siteId, 0.4);
     const std::string file = WriteDocument();
     ASSERT_FALSE(file.empty());
-    const std::string report = LayoutReport(file, "lo-profile-database", {"--contents-within=1"});
+    const std::string report = LayoutReport(file, "lo-profile-database", {"--contents-within=1", "--no-index"});
     EXPECT_GE(ContentsOf(report).entries, 7) << report;
 }
 

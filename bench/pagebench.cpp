@@ -19,6 +19,7 @@
 
 #include "app/pages/render.h"
 #include "app/scanner/carryover/carryover.h"
+#include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -42,17 +43,15 @@ double Micro(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// The pages of the nodes the window's tree shows but parameters' (which
+// share their procedure's page): the scan's rows read by their keys, as the
+// tree reads them, so a damaged page of another scan costs nothing.
 std::vector<std::string> NodeKeys(db::Connection& cn, long site) {
     std::vector<std::string> keys;
-    const std::pair<const char*, const char*> kinds[] = {
-        {"FileStructure", "SITEID"},  {"FileProcedures", "PROCID"}, {"FileRedirects", "REDIRID"},
-        {"FilePosts", "POSTID"},      {"FileHRefs", "HREFID"},      {"Databasetables", "TABLEID"},
-        {"DatabaseFields", "FIELDID"}};
-    for (const auto& [table, prefix] : kinds) {
-        db::Recordset rs = cn.OpenRecordset(
-            std::string("SELECT PKID FROM [") + table + "] WHERE SiteID=? ORDER BY PKID", {site});
-        for (; !rs.EOF_(); rs.MoveNext()) keys.push_back(prefix + rs["PKID"].AsText());
-    }
+    const sitetree::SiteNodes nodes = sitetree::SiteNodes::Read(cn, site);
+    keys.reserve(std::size_t(nodes.Count()));
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (nodes.Kind(i) != sitetree::NodeKind::Parameter) keys.push_back(nodes.Key(i));
     return keys;
 }
 

@@ -89,15 +89,7 @@ std::string GetFooterText(db::Connection& cn, bool bAsHTML, bool* pCut) {
         out += "</table>\r\n";
         return out;
     } catch (const std::exception& e) {
-        // A damaged page of the options: the pages and the document go
-        // without the footer, said in the log in words, not in a box of the
-        // engine's.
-        if (zv::ErrorNumber(e) == zv::err::kNotADatabase)
-            modMain::LogErrorOnly("modHTMLDocumentation", "GetFooterText", zv::ErrorNumber(e),
-                                  "The footer of the documentation could not be read from the project file (" +
-                                      zv::ErrorDescription(e) + "); the documentation is written without it.");
-        else
-            modMain::LogError("modHTMLDocumentation", "GetFooterText", e);
+        modMain::LogError("modHTMLDocumentation", "GetFooterText", e);
         return {};
     }
 }

@@ -43,12 +43,22 @@ std::string Get(db::Connection& cn, const std::string& table, const std::string&
     // An option table the file lost (one opened read-only keeps it lost)
     // holds no option: each reads as never set.
     if (!cn.TableExists(table)) return {};
-    db::Recordset rs =
-        cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE [OptionID] = ?", {sOptionID});
-    // A row made by the insert-if-missing step holds Null until its first value.
-    std::string value = rs.EOF_() ? std::string() : rs["Value"].TextOrEmpty();
-    rs.Close();
-    return value;
+    try {
+        db::Recordset rs =
+            cn.OpenRecordset("SELECT [Value] FROM [" + table + "] WHERE [OptionID] = ?", {sOptionID});
+        // A row made by the insert-if-missing step holds Null until its first value.
+        std::string value = rs.EOF_() ? std::string() : rs["Value"].TextOrEmpty();
+        rs.Close();
+        return value;
+    } catch (const std::exception& e) {
+        // A damaged page of the options: the option reads as never set, said
+        // in the log in words, not in a box of the engine's.
+        if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+        modMain::LogErrorOnly("modOptions", "Get " + sOptionID, zv::ErrorNumber(e),
+                              "The option " + sOptionID + " could not be read from the project file (" +
+                                  zv::ErrorDescription(e) + "); it is read as never set.");
+        return {};
+    }
 }
 
 bool Set(const store::Project& project, const std::string& table, const char* procedure,

@@ -648,10 +648,11 @@ TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
 // keep it from opening: a page of the older scan's rows never does.
 TEST_F(WindowTest, EveryDamagedPageOfAProjectOfTwoScansOpensOrIsToldInOneBox) {
     MakeProject();
-    for (const char* t : {"FileStructure", "FileHRefs", "FileProcedures", "FileIncludes", "FileProcedureParams"})
-        Execute(std::string("UPDATE ") + t + " SET Description='Text ' || PKID || ': ' || "
-                                             "replace(hex(zeroblob(CASE WHEN PKID % 5 = 0 THEN 1500 ELSE 150 END)), "
-                                             "'00', 'ab ')");
+    {
+        db::Connection cn;
+        made.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
     std::string sDocs = docs.Path(), sRoot = site.Path();
     store::NullProgress progress;
     ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));

@@ -169,6 +169,20 @@ inline bool DamagePage(const std::string& path, long page, PageDamage damage, un
     return file.good();
 }
 
+// Every row of the project file on `cn` described, as a user would: texts
+// long enough that a table's rows fill several pages below an interior
+// one, so a rescan's rows lie on pages of their own beside the older
+// scan's, and every seventh so long it spills into overflow pages. A
+// project so described and rescanned is the one of two scans the damaged
+// copies are made of.
+inline void DescribeEveryRow(db::Connection& cn) {
+    for (const char* table : {"FileStructure", "FileProcedures", "FileProcedureParams", "FileRedirects",
+                              "FilePosts", "FileHRefs", "Databasetables", "DatabaseFields", "FileIncludes"})
+        cn.Execute(std::string("UPDATE [") + table +
+                   "] SET Description='Text ' || PKID || ': ' || replace(hex(zeroblob(CASE WHEN PKID % 7 = 0 "
+                   "THEN 1500 ELSE 200 END)), '00', 'ab ')");
+}
+
 // Every page of the project file `pristine` damaged in a copy of its own in
 // `folder` (each in a folder of its own, named for the page and damage, as
 // "p12-random/Qmark.qmk"), once with flipped and once with random bytes.

@@ -64,18 +64,10 @@ protected:
         return p;
     }
 
-    // Every row described, as a user would: texts long enough that a
-    // table's rows fill several pages below an interior one, so a rescan's
-    // rows lie on pages of their own beside the older scan's, and every
-    // seventh so long it spills into overflow pages.
     static void Describe(const store::Project& project) {
         db::Connection cn;
         project.Open(cn);
-        for (int k = 0; k < sitetree::kRowKindCount; ++k)
-            cn.Execute(
-                std::string("UPDATE [") + sitetree::TableOf(sitetree::RowKind(k)) +
-                "] SET Description='Text ' || PKID || ': ' || replace(hex(zeroblob(CASE WHEN PKID % 7 = 0 "
-                "THEN 1500 ELSE 200 END)), '00', 'ab ')");
+        zvtest::DescribeEveryRow(cn);
     }
 
     // What one damaged copy came to.

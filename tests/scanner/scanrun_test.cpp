@@ -677,9 +677,9 @@ TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
             EXPECT_NE(messages_.messages[0].text.find(full), std::string::npos) << messages_.messages[0].text;
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
-            EXPECT_EQ(descr,
-                      c.stopped + full +
-                          ". No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(descr, c.stopped + full +
+                                 ". No project was made; nothing of it was left in the documentation folder. "
+                                 "Make room on the disk and create the project again.");
             EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "end 0"),
                       c.bFirstStepDone ? 1 : 0);
             EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
@@ -719,7 +719,8 @@ TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
         const auto [running, descr] = progress_.EndWords();
         EXPECT_EQ(running, "The rescan was stopped.");
         EXPECT_EQ(descr, "The scan was stopped: " + full +
-                             ". Nothing of the new scan was kept; the project is as it was.");
+                             ". Nothing of the new scan was kept; the project is as it was. Make room on the "
+                             "disk and rescan the project.");
         EXPECT_EQ(project_.SiteID(), first);
         EXPECT_EQ(Complete(), std::vector<long>{first});
         EXPECT_EQ(Dump(), before);
@@ -1688,20 +1689,25 @@ TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOth
 // included) and by what was kept, the log keeps the system's words, and the
 // project holds what the words say.
 struct RefusedWrite {
+    const char* name;
     int error;
     const char* cause;      // in the box and the dialog's last line
     const char* remedy;     // what to do, in the box
     const char* logWords;   // the system's words, in the log
 };
 const RefusedWrite kRefusedWrites[] = {
-    {ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
+    {"FullDisk", ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
     // Without a limit of the process's own the file system's largest file was reached.
-    {EFBIG, "\" allows no larger file", "Choose a folder on another file system and ", "File too large"},
-    {EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
-    {EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
+    {"FileTooLarge", EFBIG, "\" allows no larger file", "Choose a folder on another file system and ", "File too large"},
+    {"ReadOnly", EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
+    {"IOError", EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
 };
 
-class RefusedWrites : public ScanRunTest {
+void PrintTo(const RefusedWrite& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RefusedWriteTest : public ScanRunTest {
 protected:
     void SetUp() override {
         ScanRunTest::SetUp();
@@ -1784,7 +1790,13 @@ protected:
     zvtest::FailingVfs layer_;
 };
 
-TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
+// Each run, with each cause in a test of its own.
+class RefusedWrites : public RefusedWriteTest, public ::testing::WithParamInterface<RefusedWrite> {};
+INSTANTIATE_TEST_SUITE_P(EachCause, RefusedWrites, ::testing::ValuesIn(kRefusedWrites),
+                         [](const ::testing::TestParamInfo<RefusedWrite>& info) { return info.param.name; });
+
+TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
+    const RefusedWrite& r = GetParam();
     const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
     // Made as the window makes it: under the new project's lock.
     auto create = [&] {
@@ -1800,7 +1812,7 @@ TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
     const long writes = layer_.Writes();
     ASSERT_GT(writes, 10);
     int cases = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1829,11 +1841,11 @@ TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
             EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));
         }
     }
-    RecordProperty("cases", cases);
-    std::printf("File > New: %ld writes, %d refused-write cases\n", writes, cases);
+    std::printf("File > New, %s: %ld writes, %d cases\n", r.logWords, writes, cases);
 }
 
-TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
+TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
+    const RefusedWrite& r = GetParam();
     ASSERT_TRUE(Create()) << Log();
     const long first = project_.SiteID();
     Describe(first);
@@ -1847,7 +1859,7 @@ TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     const long writes = layer_.Writes();
     ASSERT_GT(writes, 10);
     int cases = 0, undone = 0, left = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1890,12 +1902,13 @@ TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
             }
         }
     }
-    std::printf("Rescan: %ld writes, %d refused-write cases: %d said undone, %d said left until the next open\n",
+    std::printf("Rescan, %s: %ld writes, %d cases: %d said undone, %d said left until the next open\n", r.logWords,
                 writes, cases, undone, left);
     EXPECT_GT(undone, 0);
 }
 
-TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
+TEST_P(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
+    const RefusedWrite& r = GetParam();
     ASSERT_TRUE(Create()) << Log();
     const long first = project_.SiteID();
     Describe(first);
@@ -1919,7 +1932,7 @@ TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
     ASSERT_GT(writes, 1);
     const std::string before = Everything();
     int cases = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1941,13 +1954,13 @@ TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
             EXPECT_EQ(Everything(), before);
         }
     }
-    std::printf("Description save: %ld writes, %d refused-write cases\n", writes, cases);
+    std::printf("Description save, %s: %ld writes, %d cases\n", r.logWords, writes, cases);
 }
 
 // The file-size limit itself (ulimit -f), in a child process as a user runs
 // the program under one: writes past it raise SIGXFSZ, which the program
 // turns into the write's failure, told as the limit with its remedy.
-TEST_F(RefusedWrites, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
+TEST_F(RefusedWriteTest, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
     const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
     const std::string said = newDocs_.Path() + "said.txt";
     int told = 0;

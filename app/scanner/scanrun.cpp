@@ -69,7 +69,10 @@ std::string Sentence(std::string text) {
 class Run {
 public:
     Run(store::IProgress& p, const char* name, bool bNewProject)
-        : p_(p), name_(name), bNew_(bNewProject), refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()) {}
+        : p_(p),
+          name_(name),
+          bNew_(bNewProject),
+          refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()) {}
 
     // The file the run writes (a new project's temporary file until its
     // first scan counts).

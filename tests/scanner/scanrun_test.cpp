@@ -17,8 +17,8 @@
 #include <fstream>
 #include <map>
 
-#include "app/scanner/carryover/carryover.h"
 #include "app/pages/descriptions.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -1691,14 +1691,15 @@ TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOth
 struct RefusedWrite {
     const char* name;
     int error;
-    const char* cause;      // in the box and the dialog's last line
-    const char* remedy;     // what to do, in the box
-    const char* logWords;   // the system's words, in the log
+    const char* cause;     // in the box and the dialog's last line
+    const char* remedy;    // what to do, in the box
+    const char* logWords;  // the system's words, in the log
 };
 const RefusedWrite kRefusedWrites[] = {
     {"FullDisk", ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
     // Without a limit of the process's own the file system's largest file was reached.
-    {"FileTooLarge", EFBIG, "\" allows no larger file", "Choose a folder on another file system and ", "File too large"},
+    {"FileTooLarge", EFBIG, "\" allows no larger file", "Choose a folder on another file system and ",
+     "File too large"},
     {"ReadOnly", EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
     {"IOError", EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
 };
@@ -1722,7 +1723,8 @@ protected:
         project_.Open(cn);
         std::string out;
         for (const std::string& t : Tables(cn)) {
-            for (auto rs = cn.OpenRecordset("SELECT * FROM [" + t + "] ORDER BY 1"); !rs.EOF_(); rs.MoveNext()) {
+            for (auto rs = cn.OpenRecordset("SELECT * FROM [" + t + "] ORDER BY 1"); !rs.EOF_();
+                 rs.MoveNext()) {
                 out += t;
                 for (int i = 0; i < rs.FieldCount(); ++i) out += "|" + rs.Field(i).AsText();
                 out += "\n";
@@ -1732,8 +1734,8 @@ protected:
     }
     static std::vector<std::string> Tables(db::Connection& cn) {
         std::vector<std::string> out;
-        for (auto rs = cn.OpenRecordset(
-                 "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                        "'sqlite_%' ORDER BY name");
              !rs.EOF_(); rs.MoveNext())
             out.push_back(rs.Field(0).AsText());
         return out;
@@ -1769,9 +1771,9 @@ protected:
         const std::string all = Log();
         const std::string added = all.size() > from ? all.substr(from) : std::string();
         EXPECT_NE(added.find(r.logWords), std::string::npos) << when << "\n" << added;
-        for (const char* never : {"The entry above was repeated", "more entries like the one above",
-                                  "The transaction was ended by an earlier failure",
-                                  "without first beginning a transaction"})
+        for (const char* never :
+             {"The entry above was repeated", "more entries like the one above",
+              "The transaction was ended by an earlier failure", "without first beginning a transaction"})
             EXPECT_EQ(added.find(never), std::string::npos) << never << " " << when << "\n" << added;
     }
     // A case begins: its own entry in the log, so that no count of the
@@ -1802,8 +1804,8 @@ TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
     auto create = [&] {
         store::ProjectLock lock = store::ProjectLock::Take(project);
         EXPECT_TRUE(lock.MayOpen()) << lock.Problem();
-        const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {},
-                                                    &lock);
+        const bool made =
+            modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock);
         if (!made && !fs::exists(project)) lock.Withdraw();
         return made;
     };
@@ -1832,7 +1834,8 @@ TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
             EXPECT_NE(box.find(r.cause), std::string::npos) << box;
             EXPECT_NE(box.find(r.remedy), std::string::npos) << box;
             // "Nothing of it was left ..." before the scan, "No project was made; nothing of it ..." in it.
-            EXPECT_NE(box.find("othing of it was left in the documentation folder."), std::string::npos) << box;
+            EXPECT_NE(box.find("othing of it was left in the documentation folder."), std::string::npos)
+                << box;
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
             EXPECT_NE(descr.find(r.cause), std::string::npos) << descr;
@@ -1886,7 +1889,8 @@ TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
             EXPECT_EQ(Dump(), complete);
             EXPECT_EQ(Complete(), std::vector<long>{first});
             ExpectTextsOf(first, when);
-            if (box.find("Nothing of the new scan was kept; the project is as it was.") != std::string::npos) {
+            if (box.find("Nothing of the new scan was kept; the project is as it was.") !=
+                std::string::npos) {
                 ++undone;
                 EXPECT_EQ(Everything(), before) << box;
             } else {
@@ -1902,8 +1906,8 @@ TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
             }
         }
     }
-    std::printf("Rescan, %s: %ld writes, %d cases: %d said undone, %d said left until the next open\n", r.logWords,
-                writes, cases, undone, left);
+    std::printf("Rescan, %s: %ld writes, %d cases: %d said undone, %d said left until the next open\n",
+                r.logWords, writes, cases, undone, left);
     EXPECT_GT(undone, 0);
 }
 
@@ -1946,8 +1950,9 @@ TEST_P(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
             const std::string& box = messages_.messages[0].text;
             EXPECT_NE(box.find("The description could not be saved: "), std::string::npos) << box;
             EXPECT_NE(box.find(r.cause), std::string::npos) << box;
-            EXPECT_NE(box.find("Your text is still in the editor. " + std::string(r.remedy) + "save it again."),
-                      std::string::npos)
+            EXPECT_NE(
+                box.find("Your text is still in the editor. " + std::string(r.remedy) + "save it again."),
+                std::string::npos)
                 << box;
             ExpectLogged(logged, r, when);
             EXPECT_EQ(Integrity(path), "ok");
@@ -1976,8 +1981,8 @@ TEST_F(RefusedWriteTest, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
             messages_.messages.clear();
             progress_.calls.clear();
             store::ProjectLock lock = store::ProjectLock::Take(project);
-            const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_,
-                                                        {}, &lock);
+            const bool made =
+                modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock);
             if (!made && !fs::exists(project)) lock.Withdraw();
             std::string out = Messages() + "end: " + progress_.EndWords().second + "\n";
             std::ofstream(said) << out;
@@ -1989,12 +1994,14 @@ TEST_F(RefusedWriteTest, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
         const std::string text = zvtest::ReadFile(said);
         if (WEXITSTATUS(status) == 0) continue;  // room enough under this limit
         ++told;
-        EXPECT_NE(text.find("the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder_),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder_),
+            std::string::npos)
             << text;
-        EXPECT_NE(text.find("No project was made; nothing of it was left in the documentation folder. Raise the "
-                            "file-size limit and create the project again."),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("No project was made; nothing of it was left in the documentation folder. Raise the "
+                      "file-size limit and create the project again."),
+            std::string::npos)
             << text;
         EXPECT_EQ(text.find("disk I/O error"), std::string::npos) << text;
         EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));

@@ -18,7 +18,10 @@ std::string Repeat(const std::string& row, size_t n) {
 
 BatchedInsert::BatchedInsert(db::Connection& cn, const std::string& head, const std::string& row,
                              size_t columns)
-    : cn_(cn), single_(cn.Prepare(head + row)), batch_(cn.Prepare(head + Repeat(row, kRows))), columns_(columns) {
+    : cn_(cn),
+      single_(cn.Prepare(head + row)),
+      batch_(cn.Prepare(head + Repeat(row, kRows))),
+      columns_(columns) {
     values_.reserve(columns * kRows);
     owners_.reserve(kRows);
 }

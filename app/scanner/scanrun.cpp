@@ -176,11 +176,9 @@ public:
                 Tell(RootMissingText(sRootFolder, Kept()));
             else if (Busy())
                 Tell(BusyText());
-            else if (Refused()) {
-                const long number = modMain::ProgramLog().LastRefusedWriteNumber();
-                Tell("The new scan could not be recorded in the project database: " + Cause(number) +
-                     ".\n\nThe scan was stopped. " + Kept() + " " + Remedy(number));
-            } else
+            else if (Refused())
+                Tell(RefusedText());
+            else
                 Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
                      Kept());
             return 0;

@@ -190,7 +190,8 @@ ErrorLog::~ErrorLog() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (last_.left == 0) return;
         const std::tm now = clock_();
-        AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
+        AppendToLog(lastFile_,
+                    Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
     } catch (...) {
     }
 }
@@ -223,7 +224,8 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
         const std::string file = LogFileName(now);
         if (!lastFile_.empty() && file != lastFile_) {
             if (last_.left > 0)
-                AppendToLog(lastFile_, Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
+                AppendToLog(lastFile_,
+                            Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
             last_ = Repeats{};
         }
         const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
@@ -237,7 +239,8 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
         if (key == last_.key) {
             repeated = ++last_.written > kRepeatsWritten;
         } else {
-            if (last_.left > 0) block += Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures);
+            if (last_.left > 0)
+                block += Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures);
             last_ = Repeats{std::move(key), module, procedure, procedure, 1, 0, false};
         }
         if (repeated) {

@@ -115,7 +115,8 @@ enum class Refused { None, DiskFull, FileSizeLimit, ReadOnly, IOError };
 // kept one (a commit's failure is not handed to sqlite3_system_errno).
 int SystemErrno(sqlite3* db) {
     int last = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK && last != 0) return last;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK && last != 0)
+        return last;
     return sqlite3_system_errno(db);
 }
 Refused WriteRefused(sqlite3* db) {

@@ -179,7 +179,7 @@ TEST(DbConnection, FailureNumbersTable) {
              c.Open("Data Source=" + good + ";Mode=Read");
              c.Execute("INSERT INTO Items (Name) VALUES ('a')");
          },
-         zv::err::kUnspecified},
+         zv::err::kReadOnly},
         {"closed",
          [&] {
              Connection c;

@@ -19,8 +19,8 @@
 #include <map>
 #include <thread>
 
-#include "app/scanner/carryover/carryover.h"
 #include "app/pages/descriptions.h"
+#include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanrun.h"
 #include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/project.h"
@@ -679,9 +679,9 @@ TEST_F(ScanRunTest, ANewProjectOnAFullDiskSaysSoOnceAndLeavesNothing) {
             EXPECT_NE(messages_.messages[0].text.find(full), std::string::npos) << messages_.messages[0].text;
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
-            EXPECT_EQ(descr,
-                      c.stopped + full +
-                          ". No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(descr, c.stopped + full +
+                                 ". No project was made; nothing of it was left in the documentation folder. "
+                                 "Make room on the disk and create the project again.");
             EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "end 0"),
                       c.bFirstStepDone ? 1 : 0);
             EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
@@ -721,7 +721,8 @@ TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
         const auto [running, descr] = progress_.EndWords();
         EXPECT_EQ(running, "The rescan was stopped.");
         EXPECT_EQ(descr, "The scan was stopped: " + full +
-                             ". Nothing of the new scan was kept; the project is as it was.");
+                             ". Nothing of the new scan was kept; the project is as it was. Make room on the "
+                             "disk and rescan the project.");
         EXPECT_EQ(project_.SiteID(), first);
         EXPECT_EQ(Complete(), std::vector<long>{first});
         EXPECT_EQ(Dump(), before);
@@ -1742,20 +1743,26 @@ TEST_F(ScanRunTest, ASecondProgramsRescanIsRefusedAndTwoAtOnceNeverDeleteEachOth
 // included) and by what was kept, the log keeps the system's words, and the
 // project holds what the words say.
 struct RefusedWrite {
+    const char* name;
     int error;
-    const char* cause;      // in the box and the dialog's last line
-    const char* remedy;     // what to do, in the box
-    const char* logWords;   // the system's words, in the log
+    const char* cause;     // in the box and the dialog's last line
+    const char* remedy;    // what to do, in the box
+    const char* logWords;  // the system's words, in the log
 };
 const RefusedWrite kRefusedWrites[] = {
-    {ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
+    {"FullDisk", ENOSPC, "\" is full", "Make room on the disk and ", "database or disk is full"},
     // Without a limit of the process's own the file system's largest file was reached.
-    {EFBIG, "\" allows no larger file", "Choose a folder on another file system and ", "File too large"},
-    {EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
-    {EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
+    {"FileTooLarge", EFBIG, "\" allows no larger file", "Choose a folder on another file system and ",
+     "File too large"},
+    {"ReadOnly", EROFS, "\" is read-only", "Make it writable and ", "Read-only file system"},
+    {"IOError", EIO, "\" failed a write (an I/O error)", "Check the disk and ", "Input/output error"},
 };
 
-class RefusedWrites : public ScanRunTest {
+void PrintTo(const RefusedWrite& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RefusedWriteTest : public ScanRunTest {
 protected:
     void SetUp() override {
         ScanRunTest::SetUp();
@@ -1770,7 +1777,8 @@ protected:
         project_.Open(cn);
         std::string out;
         for (const std::string& t : Tables(cn)) {
-            for (auto rs = cn.OpenRecordset("SELECT * FROM [" + t + "] ORDER BY 1"); !rs.EOF_(); rs.MoveNext()) {
+            for (auto rs = cn.OpenRecordset("SELECT * FROM [" + t + "] ORDER BY 1"); !rs.EOF_();
+                 rs.MoveNext()) {
                 out += t;
                 for (int i = 0; i < rs.FieldCount(); ++i) out += "|" + rs.Field(i).AsText();
                 out += "\n";
@@ -1780,8 +1788,8 @@ protected:
     }
     static std::vector<std::string> Tables(db::Connection& cn) {
         std::vector<std::string> out;
-        for (auto rs = cn.OpenRecordset(
-                 "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        for (auto rs = cn.OpenRecordset("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                        "'sqlite_%' ORDER BY name");
              !rs.EOF_(); rs.MoveNext())
             out.push_back(rs.Field(0).AsText());
         return out;
@@ -1817,9 +1825,9 @@ protected:
         const std::string all = Log();
         const std::string added = all.size() > from ? all.substr(from) : std::string();
         EXPECT_NE(added.find(r.logWords), std::string::npos) << when << "\n" << added;
-        for (const char* never : {"The entry above was repeated", "more entries like the one above",
-                                  "The transaction was ended by an earlier failure",
-                                  "without first beginning a transaction"})
+        for (const char* never :
+             {"The entry above was repeated", "more entries like the one above",
+              "The transaction was ended by an earlier failure", "without first beginning a transaction"})
             EXPECT_EQ(added.find(never), std::string::npos) << never << " " << when << "\n" << added;
     }
     // A case begins: its own entry in the log, so that no count of the
@@ -1838,14 +1846,20 @@ protected:
     zvtest::FailingVfs layer_;
 };
 
-TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
+// Each run, with each cause in a test of its own.
+class RefusedWrites : public RefusedWriteTest, public ::testing::WithParamInterface<RefusedWrite> {};
+INSTANTIATE_TEST_SUITE_P(EachCause, RefusedWrites, ::testing::ValuesIn(kRefusedWrites),
+                         [](const ::testing::TestParamInfo<RefusedWrite>& info) { return info.param.name; });
+
+TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
+    const RefusedWrite& r = GetParam();
     const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
     // Made as the window makes it: under the new project's lock.
     auto create = [&] {
         store::ProjectLock lock = store::ProjectLock::Take(project);
         EXPECT_TRUE(lock.MayOpen()) << lock.Problem();
-        const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {},
-                                                    &lock);
+        const bool made =
+            modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock);
         if (!made && !fs::exists(project)) lock.Withdraw();
         return made;
     };
@@ -1854,7 +1868,7 @@ TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
     const long writes = layer_.Writes();
     ASSERT_GT(writes, 10);
     int cases = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1874,7 +1888,8 @@ TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
             EXPECT_NE(box.find(r.cause), std::string::npos) << box;
             EXPECT_NE(box.find(r.remedy), std::string::npos) << box;
             // "Nothing of it was left ..." before the scan, "No project was made; nothing of it ..." in it.
-            EXPECT_NE(box.find("othing of it was left in the documentation folder."), std::string::npos) << box;
+            EXPECT_NE(box.find("othing of it was left in the documentation folder."), std::string::npos)
+                << box;
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
             EXPECT_NE(descr.find(r.cause), std::string::npos) << descr;
@@ -1883,11 +1898,11 @@ TEST_F(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
             EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));
         }
     }
-    RecordProperty("cases", cases);
-    std::printf("File > New: %ld writes, %d refused-write cases\n", writes, cases);
+    std::printf("File > New, %s: %ld writes, %d cases\n", r.logWords, writes, cases);
 }
 
-TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
+TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
+    const RefusedWrite& r = GetParam();
     ASSERT_TRUE(Create()) << Log();
     const long first = project_.SiteID();
     Describe(first);
@@ -1901,7 +1916,7 @@ TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     const long writes = layer_.Writes();
     ASSERT_GT(writes, 10);
     int cases = 0, undone = 0, left = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1928,7 +1943,8 @@ TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
             EXPECT_EQ(Dump(), complete);
             EXPECT_EQ(Complete(), std::vector<long>{first});
             ExpectTextsOf(first, when);
-            if (box.find("Nothing of the new scan was kept; the project is as it was.") != std::string::npos) {
+            if (box.find("Nothing of the new scan was kept; the project is as it was.") !=
+                std::string::npos) {
                 ++undone;
                 EXPECT_EQ(Everything(), before) << box;
             } else {
@@ -1944,12 +1960,13 @@ TEST_F(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
             }
         }
     }
-    std::printf("Rescan: %ld writes, %d refused-write cases: %d said undone, %d said left until the next open\n",
-                writes, cases, undone, left);
+    std::printf("Rescan, %s: %ld writes, %d cases: %d said undone, %d said left until the next open\n",
+                r.logWords, writes, cases, undone, left);
     EXPECT_GT(undone, 0);
 }
 
-TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
+TEST_P(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
+    const RefusedWrite& r = GetParam();
     ASSERT_TRUE(Create()) << Log();
     const long first = project_.SiteID();
     Describe(first);
@@ -1973,7 +1990,7 @@ TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
     ASSERT_GT(writes, 1);
     const std::string before = Everything();
     int cases = 0;
-    for (const RefusedWrite& r : kRefusedWrites) {
+    {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
@@ -1987,21 +2004,22 @@ TEST_F(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
             const std::string& box = messages_.messages[0].text;
             EXPECT_NE(box.find("The description could not be saved: "), std::string::npos) << box;
             EXPECT_NE(box.find(r.cause), std::string::npos) << box;
-            EXPECT_NE(box.find("Your text is still in the editor. " + std::string(r.remedy) + "save it again."),
-                      std::string::npos)
+            EXPECT_NE(
+                box.find("Your text is still in the editor. " + std::string(r.remedy) + "save it again."),
+                std::string::npos)
                 << box;
             ExpectLogged(logged, r, when);
             EXPECT_EQ(Integrity(path), "ok");
             EXPECT_EQ(Everything(), before);
         }
     }
-    std::printf("Description save: %ld writes, %d refused-write cases\n", writes, cases);
+    std::printf("Description save, %s: %ld writes, %d cases\n", r.logWords, writes, cases);
 }
 
 // The file-size limit itself (ulimit -f), in a child process as a user runs
 // the program under one: writes past it raise SIGXFSZ, which the program
 // turns into the write's failure, told as the limit with its remedy.
-TEST_F(RefusedWrites, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
+TEST_F(RefusedWriteTest, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
     const std::string project = docFolder_ + modDBFunctions::kProjectFileName;
     const std::string said = newDocs_.Path() + "said.txt";
     int told = 0;
@@ -2017,8 +2035,8 @@ TEST_F(RefusedWrites, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
             messages_.messages.clear();
             progress_.calls.clear();
             store::ProjectLock lock = store::ProjectLock::Take(project);
-            const bool made = modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_,
-                                                        {}, &lock);
+            const bool made =
+                modScanRun::CreateProject(progress_, project_, "Proj", docFolder_, rootFolder_, {}, &lock);
             if (!made && !fs::exists(project)) lock.Withdraw();
             std::string out = Messages() + "end: " + progress_.EndWords().second + "\n";
             std::ofstream(said) << out;
@@ -2030,12 +2048,14 @@ TEST_F(RefusedWrites, ANewProjectUnderAFileSizeLimitSaysRaiseTheLimit) {
         const std::string text = zvtest::ReadFile(said);
         if (WEXITSTATUS(status) == 0) continue;  // room enough under this limit
         ++told;
-        EXPECT_NE(text.find("the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder_),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("the file-size limit of this process (ulimit -f) stopped a write to \"" + docFolder_),
+            std::string::npos)
             << text;
-        EXPECT_NE(text.find("No project was made; nothing of it was left in the documentation folder. Raise the "
-                            "file-size limit and create the project again."),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("No project was made; nothing of it was left in the documentation folder. Raise the "
+                      "file-size limit and create the project again."),
+            std::string::npos)
             << text;
         EXPECT_EQ(text.find("disk I/O error"), std::string::npos) << text;
         EXPECT_TRUE(Entries(docFolder_).empty()) << ::testing::PrintToString(Entries(docFolder_));

@@ -462,10 +462,9 @@ bool ProjectLock::LockOrRefuse(int fd, const std::string& what, const char* so) 
     // file's device and inode.
     if (e == EWOULDBLOCK) lHolder_ = FindHolder(fd);
     ::close(fd);
-    return e == EWOULDBLOCK ? Refuse(Status::InUse, InUseText(sProjectFile_, sLockFile_, lHolder_))
-                            : Refuse(Status::Failed, so                            ? CannotLockText(what, e, so)
-                                                     : purpose_ == Purpose::Create ? CannotLockText(what, e, kNotCreated)
-                                                                                   : CannotLockText(what, e));
+    if (e == EWOULDBLOCK) return Refuse(Status::InUse, InUseText(sProjectFile_, sLockFile_, lHolder_));
+    if (!so && purpose_ == Purpose::Create) so = kNotCreated;
+    return Refuse(Status::Failed, so ? CannotLockText(what, e, so) : CannotLockText(what, e));
 }
 
 void TellRefusal(const ProjectLock& lock) {

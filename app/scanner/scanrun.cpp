@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 
-#include <functional>
 #include <cerrno>
+#include <functional>
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"

@@ -338,7 +338,8 @@ TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy
     EXPECT_EQ(rs.Field(1).AsText(), docs.Path());
     rs.Close();
     cn.Close();
-    // The original's own Properties say nothing of another folder.
+    // The project file the copy was taken from lies in the folder its scan
+    // recorded: its Properties add no word of a folder elsewhere.
     ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
     OnModal<frmProperties>([&](frmProperties& dlg) {
         note = dlg.findChild<QLabel*>("lblDocumentationNote")->text();

@@ -3,7 +3,6 @@
 #include <dirent.h>
 
 #include <cerrno>
-#include <functional>
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
@@ -190,20 +189,17 @@ public:
     // Where the new scan's rows begin, for the passes over it.
     const modScans::ScanRows& Rows() const { return rows_; }
 
-    // Takes the new scan back and tells the user; always false. When taking
-    // it back fails too (a full disk), the scan still does not count.
-    bool Fail(const std::function<std::string()>& text) {
-        TakeBack();
-        Tell(text());
-        return false;
-    }
+    // Takes the new scan back and tells the user why the pass failed; always
+    // false. The words follow the taking back: when that fails too (a full
+    // disk), they say the scan is still there, and it does not count.
     bool PassFailed() {
-        if (Busy()) return Fail([this] { return BusyText(); });
-        if (Refused()) return Fail([this] { return RefusedText(); });
-        return Fail([this] {
-            return "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
-                   " has the details.\n\nThe scan was stopped. " + Kept();
-        });
+        const bool busy = Busy(), refused = Refused();
+        TakeBack();
+        Tell(busy      ? BusyText()
+             : refused ? RefusedText()
+                       : "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
+                             " has the details.\n\nThe scan was stopped. " + Kept());
+        return false;
     }
     // Removes the new scan's rows; where that fails too (a full disk, a busy
     // file), they stay marked unfinished, and the words say so.

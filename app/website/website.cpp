@@ -163,11 +163,10 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
             run.pool.reset();
             run.ReportLeftOut();
             result.nErrors = run.nErrors;
-            if (run.Stopped() && !run.Busy()) {
-                sStopped = run.StoppedWords(" ");
-                result.bWrote = false;
+            if (run.Stopped()) {
+                result.bWrote = false;  // its start page would lead to pages it could not write
+                if (!run.Busy()) sStopped = run.StoppedWords(" ");
             }
-            if (run.Busy()) result.bWrote = false;
             if (result.bWrote) result.sStartPage = run.sHtmlRoot + "default.htm";
         }
     } catch (const std::exception& e) {

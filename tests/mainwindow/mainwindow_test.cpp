@@ -17,13 +17,11 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <regex>
 #include <set>
-#include <thread>
 
 #include "app/mainwindow/dialogs/frmSplash.h"
 #include "app/mainwindow/frmMain.h"
@@ -40,6 +38,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/damagedpages.h"
 #include "tests/support/damagedprojects.h"
+#include "tests/support/heldproject.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -546,20 +545,9 @@ TEST_F(WindowTest, AProjectAnotherProgramIsWritingIsToldAsSuchOrWaitedFor) {
         ASSERT_TRUE(w.Form_Load());
         ASSERT_NE(w.Project().DatabasePath(), path);
         messages.messages.clear();
-        db::SetBusyWaitMs(longer ? 300 : 20000);
-        zvtest::ChildProcess holder({ZV_OUTSIDE_WRITER, path, "--hold"});
-        ASSERT_EQ(holder.ReadLine(), "held");
-        std::thread release;
-        if (!longer)
-            release = std::thread([&holder] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                holder.CloseInput();
-            });
-        const bool opened = w.OpenProjectFile(QString::fromStdString(path));
-        if (release.joinable()) release.join();
-        holder.CloseInput();
-        EXPECT_EQ(holder.ReadLine(), "released");
-        db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
+        const bool opened = zvtest::WhileProjectHeld(ZV_OUTSIDE_WRITER, path, longer, [&] {
+            return w.OpenProjectFile(QString::fromStdString(path));
+        });
         if (longer) {
             EXPECT_FALSE(opened);
             EXPECT_NE(w.Project().DatabasePath(), path);

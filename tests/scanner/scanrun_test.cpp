@@ -12,12 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 
 #include "app/pages/descriptions.h"
 #include "app/scanner/carryover/carryover.h"
@@ -33,6 +31,7 @@
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/failingvfs.h"
+#include "tests/support/heldproject.h"
 #include "tests/support/smallfilesystem.h"
 
 namespace {
@@ -1586,20 +1585,7 @@ TEST_F(ScanRunTest, ARescanWaitsForAShortHoldAndNamesTheWriterOfALongOne) {
         messages_.messages.clear();
         const std::string before = zvtest::ReadFile(path);
         const std::string logBefore = Log();
-        db::SetBusyWaitMs(longer ? 300 : 20000);
-        zvtest::ChildProcess holder({ZV_OUTSIDE_WRITER, path, "--hold"});
-        ASSERT_EQ(holder.ReadLine(), "held");
-        std::thread release;
-        if (!longer)
-            release = std::thread([&holder] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                holder.CloseInput();
-            });
-        const bool ok = Rescan();
-        if (release.joinable()) release.join();
-        holder.CloseInput();
-        EXPECT_EQ(holder.ReadLine(), "released");
-        db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
+        const bool ok = zvtest::WhileProjectHeld(ZV_OUTSIDE_WRITER, path, longer, [&] { return Rescan(); });
         const std::string log = Log().substr(logBefore.size());
         EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
         if (longer) {

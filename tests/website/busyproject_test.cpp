@@ -5,15 +5,13 @@
 // as it was; held for less, the run waits and completes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/store/errorlog.h"
 #include "app/store/projectfile/project.h"
 #include "platform/db/db.h"
-#include "tests/support/childprocess.h"
+#include "tests/support/heldproject.h"
 #include "tests/support/testsupport.h"
 #include "tests/website/scannedsite.h"
 
@@ -71,22 +69,11 @@ TEST_F(BusyProject, EachOutputWaitsForAShortHoldAndNamesTheWriterOfALongOneLeavi
         const std::string path = project.DatabasePath();
         const std::string before = zvtest::ReadFile(path);
         const std::string logBefore = fs::exists(logFile) ? zvtest::ReadFile(logFile) : std::string();
-        db::SetBusyWaitMs(c.longer ? 300 : 20000);
         db::Connection cn;
         project.Open(cn);
-        zvtest::ChildProcess holder({ZV_OUTSIDE_WRITER, path, "--hold"});
-        ASSERT_EQ(holder.ReadLine(), "held");
         // A short hold ends while the run waits for its first read.
-        std::thread release;
-        if (!c.longer)
-            release = std::thread([&holder] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                holder.CloseInput();
-            });
-        const Ran ran = RunOutput(c.output, cn, docs);
-        if (release.joinable()) release.join();
-        holder.CloseInput();
-        EXPECT_EQ(holder.ReadLine(), "released");
+        const Ran ran = zvtest::WhileProjectHeld(ZV_OUTSIDE_WRITER, path, c.longer,
+                                                 [&] { return RunOutput(c.output, cn, docs); });
         cn.Close();
         const std::string log = zvtest::ReadFile(logFile).substr(logBefore.size());
         EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;

@@ -769,8 +769,9 @@ struct Document::Impl {
     // header row is repeated at the top of every page the table goes on to
     // (with `topBorder`, what the table's top edge takes there), and never
     // left alone at the foot of a page. `least` (where given) is what of each
-    // row must stay on a page where it is split. Returns where each row
-    // starts.
+    // row must stay on a page where it is split. A table drawn without lines
+    // (`bLines` false) has no top edge above its first row. Returns where
+    // each row starts.
     struct RowPlace {
         std::uint32_t page;
         int top;
@@ -778,12 +779,13 @@ struct Document::Impl {
     };
     std::vector<RowPlace> PlaceTable(const std::vector<int>& heights, bool bHeader, int topBorder,
                                      const std::vector<int>& least = {},
-                                     const std::vector<std::vector<int>>* pieces = nullptr) {
+                                     const std::vector<std::vector<int>>* pieces = nullptr,
+                                     bool bLines = true) {
         std::vector<RowPlace> pages;
         bHeader = bHeader && heights.size() > 1;
         const int repeat = (bHeader ? heights[0] : 0) + topBorder;
         for (std::size_t r = 0; r < heights.size(); ++r) {
-            const int need = heights[r] + (r == 0 ? kTableTopBorder : 0);
+            const int need = heights[r] + (r == 0 && bLines ? kTableTopBorder : 0);
             // The header row stays with the next row, or with the first
             // line of one a reader may split: a reader splits a row after
             // any line of it, as PlaceRow does (a picture is one line).
@@ -1067,7 +1069,7 @@ void Selection::InsertBlocks(const std::vector<detail::Block>& blocks) {
                 }
             } else {
                 impl.WriteBody(b.xml);
-                impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0, b.rowLeast);
+                impl.PlaceTable(b.rowHeights, b.bHeaderRow, 0, b.rowLeast, nullptr, b.bBorders);
             }
             continue;
         }

@@ -631,7 +631,8 @@ private:
                 if (first) least = std::max(least, firstLines[static_cast<std::size_t>(index)]);
                 c += p.columns;
             }
-            rowHeights.push_back(std::max(rowHeight, CellLinesHeight(1, 0)) + kRowBorder);
+            // A table without lines has no border to take room.
+            rowHeights.push_back(std::max(rowHeight, CellLinesHeight(1, 0)) + (lines ? kRowBorder : 0));
             rowLeast.push_back(least);
             xml += "<w:tr>" + RowProperties(rowHeights.back(), r == 0 && bHeaderRow) + cells + "</w:tr>";
             height += rowHeights.back();
@@ -644,6 +645,7 @@ private:
         b.rowHeights = std::move(rowHeights);
         b.rowLeast = std::move(rowLeast);
         b.bHeaderRow = bHeaderRow;
+        b.bBorders = lines;
         blocks_.push_back(std::move(b));
     }
 

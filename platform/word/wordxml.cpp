@@ -260,6 +260,16 @@ int CharWidth(std::string_view s, std::size_t i, bool bold, std::size_t& len) {
     return CharWidth(s, i, bold ? kArialBold : kArial, len);
 }
 
+// Whether a line may break between `prev` and `next`: after a hyphen or a
+// question mark that a letter follows, and after a slash that a letter
+// follows only in a paragraph's first word. LibreOffice 7.4 breaks a path
+// or an address that starts its paragraph after its slashes, and one that
+// follows a space only where it runs over.
+bool BreaksAfter(char prev, char next, bool bFirstWord) {
+    if (!std::isalpha(static_cast<unsigned char>(next))) return false;
+    return prev == '-' || prev == '?' || (prev == '/' && bFirstWord);
+}
+
 }  // namespace
 
 TextFit FitText(std::string_view text, int firstWidth, int width, double size, bool bold) {
@@ -275,6 +285,7 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
         line = 0;
         room = roomNext;
     };
+    bool bFirstWord = true;
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -282,11 +293,12 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             ++i;
             newLine();
+            bFirstWord = false;
             continue;
         }
         // A piece up to the next place a line may break: after spaces, and
-        // after a hyphen or a question mark that a letter follows (a reader
-        // does not break a path after its slashes).
+        // after a hyphen or a question mark that a letter follows; after a
+        // slash too, in the paragraph's first word only (see BreaksAfter).
         // Spaces at the end of a line take no room.
         double word = 0;
         std::size_t j = i;
@@ -294,9 +306,7 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
             std::size_t len = 1;
             word += CharWidth(text, j, bold, len);
             j += len;
-            if ((text[j - 1] == '-' || text[j - 1] == '?') && j < text.size() &&
-                std::isalpha(static_cast<unsigned char>(text[j])))
-                break;
+            if (j < text.size() && BreaksAfter(text[j - 1], text[j], bFirstWord)) break;
         }
         if (line > 0 && line + word > room) newLine();
         if (word <= room) {
@@ -311,7 +321,10 @@ TextFit FitText(std::string_view text, int firstWidth, int width, double size, b
                 k += len;
             }
         }
-        for (; j < text.size() && text[j] == ' '; ++j) line += kArial[0];
+        for (; j < text.size() && text[j] == ' '; ++j) {
+            line += kArial[0];
+            bFirstWord = false;
+        }
         i = j;
     }
     return {std::min(lines, 1 << 20), static_cast<int>(std::ceil(line / scale))};
@@ -377,6 +390,7 @@ std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, dou
         }
     };
     skipEmpty();
+    bool bFirstWord = true;
     double lastSize = runs.empty() ? styleSize : sizeOf(runs.front());
     while (r < runs.size()) {
         const MeasureRun& run = runs[r];
@@ -385,6 +399,7 @@ std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, dou
             if (c == '\r' && i + 1 < run.text.size() && run.text[i + 1] == '\n') ++i;
             ++i;
             newLine(sizeOf(run));
+            bFirstWord = false;
             skipEmpty();
             continue;
         }
@@ -406,9 +421,7 @@ std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, dou
             i += len;
             const char prev = pr.text[i - 1];
             skipEmpty();
-            if ((prev == '-' || prev == '?') && r < runs.size() &&
-                std::isalpha(static_cast<unsigned char>(runs[r].text[i])))
-                break;
+            if (r < runs.size() && BreaksAfter(prev, runs[r].text[i], bFirstWord)) break;
         }
         if (!piece.empty()) {
             if (line > 0 && line + word > room) newLine(lastSize);
@@ -426,6 +439,7 @@ std::vector<double> RunLines(const std::vector<MeasureRun>& runs, int width, dou
         }
         // Spaces at the end of a line take no room.
         while (r < runs.size() && runs[r].text[i] == ' ') {
+            bFirstWord = false;
             const MeasureRun& sr = runs[r];
             line += WidthTable(sr.font, sr.bold) ? WidthTable(sr.font, sr.bold)[0] * sizeOf(sr) * 20 / 1000
                                                   : 600 * sizeOf(sr) * 20 / 1000;

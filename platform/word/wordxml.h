@@ -46,8 +46,9 @@ std::string FieldArgument(std::string_view text);
 // The number of lines of `text` in a column `width` twips wide, in Arial of
 // `size` points (0: the normal size), from the widths of its characters:
 // lines break at spaces and after a hyphen or a question mark before a
-// letter, a word longer than a line starts a line and breaks where
-// it runs over, and a line end starts a new line.
+// letter (and after a slash before one, in the first word), a word longer
+// than a line starts a line and breaks where it runs over, and a line end
+// starts a new line.
 int TextLines(std::string_view text, int width, double size, bool bold);
 // The width of text on one line in the normal font, in twips.
 int TextLineWidth(std::string_view text);
@@ -122,11 +123,12 @@ struct Block {
     int pictureTwips = 0;             // paragraph: its tallest picture's height
     std::string xml;     // table: the w:tbl element
     int height = 0;      // table: estimated height
-    std::vector<int> rowHeights;  // table: each row's, its border included
+    std::vector<int> rowHeights;  // table: each row's, its border included (where it has borders)
     // table: what of each row stays on a page where it is split: its
     // cells' first lines (a picture's line whole) and their padding.
     std::vector<int> rowLeast;
     bool bHeaderRow = false;      // table: its first row is a header, repeated on each page
+    bool bBorders = true;         // table: drawn with lines, which take room above each row
 };
 
 // The drawing run of the picture an img names, no wider than `width` twips

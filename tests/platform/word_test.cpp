@@ -668,6 +668,30 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
         {"a header row at a page's foot, a row of two lines after it", 3, headerAtFoot(10, 27, 2), 3},
         {"a header row at a page's foot, a row of three lines after it", 3, headerAtFoot(20, 30, 0), 3},
         {"a header row at a page's foot, a row of four lines after it", 3, headerAtFoot(30, 29, 0), 3},
+        {"tables of five columns, addresses in their cells", 20,
+         [](word::Document&, word::Selection& sel, int) {
+             // An address that starts its cell breaks after its slashes;
+             // one after a word breaks only where it runs over.
+             word::Table& t = sel.AddTable(3, 5);
+             for (int r = 1; r <= 3; ++r) {
+                 t.Cell(r, 1).SetText("Sub Getalpha");
+                 t.Cell(r, 2).SetText("https://intranet.example.com/shop/checkout/confirm_payment.asp");
+                 t.Cell(r, 3).SetText("dir_1/dir_6/garden_159.html");
+                 t.Cell(r, 4).SetText("see /admin/reports/customer_invoices.asp");
+                 t.Cell(r, 5).SetText("x aaaa/bbbb/cccc/dddd/eeee/ffff/gggg/hhhh/iiii");
+             }
+             sel.GoToEnd();
+             sel.TypeParagraph();
+         },
+         9},
+        {"description tables drawn without lines", 40,
+         [](word::Document&, word::Selection& sel, int) {
+             std::string rows;
+             for (int r = 0; r < 8; ++r) rows += "<tr><td>name</td><td>value</td></tr>";
+             sel.InsertHtml("<table>" + rows + "</table>");
+             sel.TypeParagraph();
+         },
+         10},
         {"paragraphs of 200 characters", 60,
          [](word::Document&, word::Selection& sel, int) {
              std::string t;

@@ -385,6 +385,25 @@ std::string LayoutReport(const std::string& file, const char* profile, std::vect
     return report;
 }
 
+// The generated site of the benchmarks with three in five elements
+// described: addresses and paths start many of the description tables'
+// cells, where a reader breaks them after their slashes. The estimate once
+// broke them only where they ran over, and its rows fell short of the
+// reader's until entries were four pages off. Every entry as written is
+// within a page of the updated one, nine in ten exact.
+TEST_F(ScannedSite, GeneratedSiteMoreDescribedIsWithinAPage) {
+    zvbench::GenerateSite(240, site.Path(), ZV_SOURCE_DIR "/tests/data");
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    const zvbench::DescribeCounts described = zvbench::DescribeScan(cn, siteId, 0.6);
+    ASSERT_GT(described.tables, 20);
+    const std::string file = WriteDocument();
+    ASSERT_FALSE(file.empty());
+    const std::string report =
+        LayoutReport(file, "lo-profile-described-more", {"--contents-within=1", "--contents-exact=0.9"});
+    const ContentsFigures f = ContentsOf(report);
+    EXPECT_GT(f.entries, 400) << report;
+}
+
 // Seven files in the site's root and nothing else: small pages, one of
 // 150 KB (an include, procedures, sixty links and much HTML around them),
 // and files of no known type (global.asa, readme.md, sitemap.xml,

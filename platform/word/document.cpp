@@ -654,10 +654,12 @@ struct Document::Impl {
                     pictureTwips;
             cell->xml += xml;
             cell->height += height - (bAfterParagraph ? kCellPadding : 0);
+            // Its lines, where a reader may split the row between pages; the
+            // spacing from the paragraph before goes with its first line.
             for (std::size_t k = 0; k < std::max<std::size_t>(1, p.bHtml ? lineSizes.size() : lines); ++k)
                 cell->pieces.push_back((p.bHtml && k < lineSizes.size() ? TextLineTwips(lineSizes[k])
                                                                           : TextLineTwips(size)) +
-                                       (k == 0 ? pictureTwips : 0));
+                                       (k == 0 ? pictureTwips + (bAfterParagraph ? kCellPadding : 0) : 0));
         } else {
             WriteBody(xml);
             for (int i = 0; i < p.pageBreaks; ++i) flow.NextPage(true);
@@ -741,10 +743,9 @@ struct Document::Impl {
                 } else {
                     xml = d.marks.empty() ? d.xml : "<w:p>" + d.marks + "</w:p>" + d.xml;
                     if (xml.size() < 6 || xml.compare(xml.size() - 6, 6, "</w:p>") != 0) xml += "<w:p/>";
-                    // The pieces of the tallest cell, where a table in it
-                    // makes them other than lines.
-                    if (d.height > rowHeight)
-                        pieces[static_cast<std::size_t>(r - 1)] = d.bTable ? d.pieces : std::vector<int>{};
+                    // The pieces of the tallest cell: the lines of its
+                    // paragraphs and the rows of a table in it.
+                    if (d.height > rowHeight) pieces[static_cast<std::size_t>(r - 1)] = d.pieces;
                     rowHeight = std::max(rowHeight, d.height);
                     rowLeast = std::max(rowLeast, d.firstLine);
                 }

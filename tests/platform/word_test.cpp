@@ -692,6 +692,23 @@ TEST(WordEstimates, ContentsGiveThePagesAReaderLaysOut) {
              sel.TypeParagraph();
          },
          10},
+        {"rows of forty paragraphs and more in a cell, split over pages", 4,
+         [](word::Document&, word::Selection& sel, int i) {
+             // A reader splits such a row between the lines of its
+             // paragraphs, which stand a padding apart.
+             word::Table& t = HeaderTable(sel, 2, "Fields:", "Description:");
+             t.Cell(2, 1).SetText("Field" + std::to_string(i));
+             t.Cell(2, 2).Select();
+             std::string html;
+             for (int k = 0; k < 40 + 7 * i; ++k)
+                 html += "<p>Counter each list because open maintenance report number " + std::to_string(k) +
+                         " of the customer archive with the longer text that wraps over two lines in the cell</p>";
+             sel.InsertHtml(html);
+             sel.GoToEnd();
+             sel.TypeText("After " + std::to_string(i));
+             sel.TypeParagraph();
+         },
+         18},
         {"paragraphs of 200 characters", 60,
          [](word::Document&, word::Selection& sel, int) {
              std::string t;

@@ -324,7 +324,8 @@ struct Flow {
     // `pieces` (where given) are the parts of the row's tallest cell that a
     // reader never splits, in order: the lines of its paragraphs and the
     // rows of a table in it. A split row goes on piece by piece, each that
-    // does not fit at a page's foot starting the next page below `repeat`.
+    // does not fit at a page's foot with the cell's padding below it
+    // starting the next page below `repeat`.
     std::uint32_t PlaceRow(int height, int keep, int repeat, int least = 0,
                            const std::vector<int>* pieces = nullptr) {
         ++placings;
@@ -341,7 +342,7 @@ struct Flow {
                 int at = y + kCellPadding;
                 bool first = true;  // it fits: `least` holds it
                 for (const int piece : *pieces) {
-                    if (!first && at + piece > kTextHeight) {
+                    if (!first && at + piece + kCellPadding > kTextHeight) {
                         NextPage();
                         at = repeat + kCellPadding;
                     }

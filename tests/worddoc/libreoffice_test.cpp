@@ -438,9 +438,10 @@ TEST_F(ScannedSite, SevenRootFilesAreExactAsWritten) {
 
 // A database file alone, of a few tables with many fields, two in five of
 // its elements described: tables of four columns whose rows hold lists,
-// tables and long remarks (no procedures, so no index). Every contents
-// entry as written is within a page.
-TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsWithinAPage) {
+// tables and long remarks, rows that run over pages (no procedures, so no
+// index). Every contents entry as written is exact: a row split between
+// pages leaves room for its cell's padding below its last line on each.
+TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsExactAsWritten) {
     site.Write("data.mdb", zvtest::ReadFile(ZV_SOURCE_DIR "/tests/data/DateTestDatabase.mdb"));
     ASSERT_NO_FATAL_FAILURE(Scan());
     const long fileKey =
@@ -462,7 +463,9 @@ TEST_F(ScannedSite, DatabaseFileOfManyFieldsDescribedIsWithinAPage) {
     const std::string file = WriteDocument();
     ASSERT_FALSE(file.empty());
     const std::string report = LayoutReport(file, "lo-profile-database", {"--contents-within=1", "--no-index"});
-    EXPECT_GE(ContentsOf(report).entries, 7) << report;
+    const ContentsFigures f = ContentsOf(report);
+    EXPECT_GE(f.entries, 7) << report;
+    EXPECT_EQ(f.exact, f.entries) << report;
 }
 
 // A description's table whose ten rows each hold a picture almost a page

@@ -2,6 +2,7 @@
 // DOC_FOLDER (its newest scan) without a window, then zips the same parts
 // with `zip -r` as the baseline. Prints rows per second, saves, peak memory
 // and the ratio of the run's time to the baseline's.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +61,9 @@ bool RunIn(const std::string& dir, std::vector<std::string> args) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    // Nothing to read: unzip asks whether to go on after a failed write (a
+    // file-size limit), and must not wait for an answer.
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);

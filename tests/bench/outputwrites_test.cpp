@@ -317,7 +317,10 @@ TEST_F(OutputWrites, ARealLimitAndARealReadOnlyFolderAreToldAlike) {
         CountWrites(o, start.Path(), complete);
         size_t largest = 0;
         for (const auto& [name, bytes] : complete) largest = std::max(largest, bytes.size());
-        for (const size_t limit : {largest / 4, largest / 2, largest - 1}) {
+        // Just short of the largest file too: the document records the time
+        // it was written, so its compressed size moves by a byte or two from
+        // one run to the next.
+        for (const size_t limit : {largest / 4, largest / 2, largest - 64}) {
             SCOPED_TRACE(Folder(o) + " under a file-size limit of " + std::to_string(limit) + " bytes");
             zvtest::TempDir doc, logs;
             CopyTree(start.Path(), doc.Path());

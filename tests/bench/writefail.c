@@ -225,23 +225,22 @@ FILE* fdopen(int fd, const char* mode) {
     if (f && is_tracked_fd(fd) && writes_mode(mode)) track_file(f);
     return f;
 }
-FILE* fopen(const char* path, const char* mode) {
-    if (writes_mode(mode) && open_fails(path, O_WRONLY)) return NULL;
-    FILE* f = NEXT(fopen)(path, mode);
+/* A stream the C library opened on `path`: counted where it lies under the
+ * output folder. */
+static FILE* tracked_stream(FILE* f, const char* path, const char* mode) {
     if (f && under(path)) {
         track_fd(fileno(f), 1);
         if (writes_mode(mode)) track_file(f);
     }
     return f;
 }
+FILE* fopen(const char* path, const char* mode) {
+    if (writes_mode(mode) && open_fails(path, O_WRONLY)) return NULL;
+    return tracked_stream(NEXT(fopen)(path, mode), path, mode);
+}
 FILE* fopen64(const char* path, const char* mode) {
     if (writes_mode(mode) && open_fails(path, O_WRONLY)) return NULL;
-    FILE* f = NEXT(fopen64)(path, mode);
-    if (f && under(path)) {
-        track_fd(fileno(f), 1);
-        if (writes_mode(mode)) track_file(f);
-    }
-    return f;
+    return tracked_stream(NEXT(fopen64)(path, mode), path, mode);
 }
 size_t fwrite(const void* buf, size_t size, size_t n, FILE* f) {
     /* Only a call that fills the stream's buffer reaches the disk. */

@@ -1071,6 +1071,7 @@ void frmMain::mnuCreateWebSite_Click() {
             w.sPendingNodeKey_.clear();
         }
     };
+    const unsigned long busyBefore = db::BusyFailures();
     try {
         NormalState restore{*this};
         timerTreeDelay->stop();
@@ -1089,8 +1090,10 @@ void frmMain::mnuCreateWebSite_Click() {
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
-    // Back in normal mode: the selected node's page again, after the delay.
-    trvSites_NodeClick(SelectedKey());
+    // Back in normal mode: the selected node's page again, after the delay;
+    // after a run another program kept from the project file, the page stays
+    // as it was (reading it again would only wait for that program again).
+    if (db::BusyFailures() == busyBefore) trvSites_NodeClick(SelectedKey());
 }
 
 void frmMain::mnuWorddoc_Click() {

@@ -667,6 +667,56 @@ TEST_F(WindowWaits, ForAnOpen) {
     }
 }
 
+TEST_F(WindowWaits, ForTheWebsite) {
+    const std::string path = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    std::vector<QUrl> opened;
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>&) { opened.push_back(url); });
+    for (const busytest::AtTheBox at : kEvery) {
+        SCOPED_TRACE(busytest::Name(at));
+        std::filesystem::remove_all(docs.Path() + "HTML");
+        opened.clear();
+        messages.messages.clear();
+        const QString page = w.ShownPageKey();
+        // OK is clicked once the run let its dialog close.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+            if (ok && ok->isEnabled()) ok->click();
+        });
+        closer.start(100);
+        // The command as the menu and the toolbar give it.
+        const busytest::SeenWait seen = busytest::WhileHeld(
+            ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w), [&] { w.Command("mnuCreateWebSite")->trigger(); });
+        closer.stop();
+        busytest::ExpectShown(seen, path, at);
+        if (at == busytest::AtTheBox::LetGo) {
+            EXPECT_EQ(opened.size(), 1u);
+            // (The test's program folder lacks some of the site's pictures.)
+            for (const zv::Message& m : messages.messages)
+                EXPECT_EQ(m.text.find("another program"), std::string::npos) << m.text;
+            WaitForTheClicksPage(w);
+            continue;
+        }
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(std::filesystem::exists(docs.Path() + "HTML/default.htm"));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text.rfind(
+                      "3045 - The documentation was stopped: " + busytest::Words(path, at) +
+                          " (database is locked). No row of the project was found "
+                          "damaged, and the project is as it was.",
+                      0),
+                  0u)
+            << messages.messages[0].text;
+        // The page stays: reading it again would only wait again.
+        EXPECT_FALSE(w.ClickTimerActive());
+        EXPECT_EQ(w.ShownPageKey(), page);
+    }
+}
+
 TEST_F(WindowWaits, ForARescan) {
     const std::string path = MakeProject();
     frmMain w;
@@ -678,8 +728,8 @@ TEST_F(WindowWaits, ForARescan) {
         const long long scans = Scalar("SELECT Count(*) FROM Sites");
         messages.messages.clear();
         if (at == busytest::AtTheBox::LetGo) wintest::FinishScanDialog(true);
-        const busytest::SeenWait seen =
-            busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w), [&] { w.mnuRescan_Click(); });
+        const busytest::SeenWait seen = busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w),
+                                                            [&] { w.Command("mnuRescan")->trigger(); });
         busytest::ExpectShown(seen, path, at);
         if (at == busytest::AtTheBox::LetGo) {
             EXPECT_GT(w.Project().SiteID(), scan);

@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
-#include <QTimer>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/store/projectfile/projectlock.h"
 #include "platform/core/messages.h"
@@ -24,7 +25,10 @@ std::string Seconds(long ms) {
 BusyWaitBox::BusyWaitBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmBusyWait"));
     setWindowTitle(QStringLiteral("Waiting for the Project File"));
-    setWindowModality(Qt::ApplicationModal);
+    // Above every window of the program, and not taking the keyboard from
+    // the one the user types in: it keeps out the other input itself.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
@@ -41,10 +45,7 @@ BusyWaitBox::BusyWaitBox(QWidget* parent) : QDialog(parent) {
     // press it: it is pressed by a click, or by Escape.
     cmdStop_->setAutoDefault(false);
     cmdStop_->setFocusPolicy(Qt::NoFocus);
-    connect(cmdStop_, &QPushButton::clicked, this, [this] { Stop(true); });
-    resume_ = new QTimer(this);
-    resume_->setInterval(50);
-    connect(resume_, &QTimer::timeout, this, [this] { ResumeWhenTheCommandIsOver(); });
+    connect(cmdStop_, &QPushButton::clicked, this, [] { db::StopBusyWaits(true); });
 
     auto* text = new QVBoxLayout;
     text->addWidget(lblWhat_);
@@ -77,7 +78,6 @@ void BusyWaitBox::Appear(const std::string& sFile) {
     adjustSize();
     show();
     raise();
-    activateWindow();
     emit Appeared();
 }
 
@@ -92,24 +92,17 @@ void BusyWaitBox::Disappear() {
 void BusyWaitBox::Waiting(const std::string& sFile, long waitedMs) {
     if (pumping_++ == 0) qApp->installEventFilter(this);
     if (!isVisible() && waitedMs >= kShowAfterMs) Appear(sFile);
-    if (isVisible()) {
+    if (isVisible())
         lblWaited_->setText(QString::fromStdString("Waited " + Seconds(waitedMs) + " of at most " +
                                                    Seconds(db::BusyWaitMs()) + "."));
-        // The box is modal: the other windows paint, and only the box is
-        // clicked.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } else {
-        // Not shown yet: the windows paint, and what the user types or
-        // clicks waits for the wait to end.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (--pumping_ == 0) qApp->removeEventFilter(this);
 }
 
 void BusyWaitBox::WaitedItOut() {
     // The command goes on without the file: the rest of it does not wait
     // the whole time again for each statement.
-    Stop(false);
+    db::StopBusyWaits(false);
 }
 
 void BusyWaitBox::WaitOver() {
@@ -118,33 +111,88 @@ void BusyWaitBox::WaitOver() {
     Disappear();
 }
 
+namespace {
+
+// Typing into a description: text, and the keys that move or delete in it.
+bool IsTyping(QObject* target, const QKeyEvent& key) {
+    const auto* edit = qobject_cast<const QTextEdit*>(target);
+    if (!edit || edit->isReadOnly()) return false;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (key.key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        default:
+            return !key.text().isEmpty() && key.text()[0].isPrint();
+    }
+}
+
+// A key comes to a window first, then to the widget with the focus in it.
+QObject* KeyTarget(QObject* watched) {
+    return watched->isWindowType() ? QApplication::focusWidget() : watched;
+}
+
+}  // namespace
+
 bool BusyWaitBox::eventFilter(QObject* watched, QEvent* event) {
-    // While a wait pumps events, timers of the program wait with it (a
-    // delayed click of the tree, a run's next step): their work would start
-    // on the project in the middle of the statement that waits. A timer
-    // held fires at its next turn once the wait is over. The box's own go on.
-    if (pumping_ > 0 && event->type() == QEvent::Timer && watched != this &&
-        !isAncestorOf(qobject_cast<QWidget*>(watched)))
-        return true;
-    return QDialog::eventFilter(watched, event);
+    if (pumping_ == 0) return false;
+    const bool ours = watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)) ||
+                      (watched->isWindowType() && windowHandle() == watched);
+    switch (event->type()) {
+        // The program's timers wait with the statement (a delayed click of
+        // the tree, a run's next step): their work would start on the
+        // project in the middle of it. A timer held fires at its next turn.
+        case QEvent::Timer:
+            return !ours;
+        // What is typed into a description goes into it (the editor keeps
+        // it: it closes only over text it saved); every other key, click and
+        // command, of every other window, is no command now and is dropped,
+        // as it would be behind a modal box.
+        case QEvent::ShortcutOverride:
+            if (ours) return false;
+            event->accept();  // no shortcut runs
+            return !IsTyping(KeyTarget(watched), *static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return !ours && !IsTyping(KeyTarget(watched), *static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return !ours;
+        default:
+            return false;
+    }
 }
 
 void BusyWaitBox::reject() {
-    Stop(true);
-}
-
-void BusyWaitBox::Stop(bool byUser) {
-    db::StopBusyWaits(byUser);
-    stopLevel_ = QThread::currentThread()->loopLevel();
-    resume_->start();
-}
-
-void BusyWaitBox::ResumeWhenTheCommandIsOver() {
-    // Still in the command: in one of its waits, or in a box it shows (a
-    // loop above the one it ran in). Start-up runs before any loop.
-    if (pumping_ > 0 || (stopLevel_ > 0 && QThread::currentThread()->loopLevel() > stopLevel_)) return;
-    resume_->stop();
-    db::ResumeBusyWaits();
+    db::StopBusyWaits(true);
 }
 
 BusyWaitShown::BusyWaitShown(QWidget* parent) : box_(new BusyWaitBox(parent)), pump_(*box_) {}

@@ -2,10 +2,11 @@
 // The box a window shows while it waits for its project file, which another
 // program keeps locked (writing it): within a second of waiting it says so,
 // naming that program where the system knows it, and offers to stop
-// waiting. Meanwhile the windows keep painting and take no other input, and
-// the program's own timers wait, so nothing else starts on the project
-// until the wait is over. Whatever the wait ends in, the command that
-// waited tells what it kept, in its own box, once this one has gone.
+// waiting. Meanwhile the windows keep painting, what is typed into a
+// description goes into it, and every other click, key and command is
+// dropped, and the program's own timers wait, so nothing else starts on the
+// project until the wait is over. Whatever the wait ends in, the command
+// that waited tells what it kept, in its own box, once this one has gone.
 #include <QDialog>
 #include <QPointer>
 #include <string>
@@ -14,7 +15,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 class BusyWaitBox : public QDialog, public db::BusyWaitPump {
     Q_OBJECT
@@ -37,24 +37,16 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Escape and the close box stop the wait, as the button does.
+    // The close box stops the wait, as the button does.
     void reject() override;
 
 private:
     void Appear(const std::string& sFile);
     void Disappear();
-    // Stops the wait under way and those the command that waited goes on
-    // to: they hold until the command is over, when the event loop it ran
-    // in (or one below it) takes over again. `byUser`: the user stopped it,
-    // rather than the wait running out.
-    void Stop(bool byUser);
-    void ResumeWhenTheCommandIsOver();
 
     QLabel* lblWhat_ = nullptr;
     QLabel* lblWaited_ = nullptr;
     QPushButton* cmdStop_ = nullptr;
-    QTimer* resume_ = nullptr;
-    int stopLevel_ = 0;  // the event loop level the stopped command ran in
     bool cursorSet_ = false;
     int pumping_ = 0;  // nested waits running events
 };

@@ -532,7 +532,8 @@ thread_local int tl_commands = 0;
 }  // namespace
 
 BusyCommand::BusyCommand() : busyBefore_(db::BusyFailures()), shownBefore_(zv::MessagesShown()) {
-    ++tl_commands;
+    // A new command waits again, whatever stopped the waits before it.
+    if (tl_commands++ == 0) db::ResumeBusyWaits();
 }
 
 BusyCommand::~BusyCommand() {

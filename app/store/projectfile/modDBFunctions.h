@@ -143,8 +143,8 @@ void TellBusy(const std::string& sPath, const std::string& sNotDone, const std::
 // (db::StopBusyWaits); the next command waits again.
 class BusyCommand {
 public:
+    // The outermost command's start and end each end a stop of the waits.
     BusyCommand();
-    // The outermost command's end ends a stop of the waits it met.
     ~BusyCommand();
     BusyCommand(const BusyCommand&) = delete;
     BusyCommand& operator=(const BusyCommand&) = delete;

@@ -28,6 +28,7 @@
 #include "app/mainwindow/progress/frmScanningProgress.h"
 #include "app/mainwindow/progress/frmWordProgress.h"
 #include "app/mainwindow/sitetreemodel.h"
+#include "app/mainwindow/widgets/busywaitbox.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/mainwindow/widgets/waitcursor.h"
@@ -137,6 +138,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     timerTreeDelay->setInterval(300);
     timerTreeDelay->setSingleShot(true);
     connect(timerTreeDelay, &QTimer::timeout, this, [this] { timerTreeDelay_Timer(); });
+    busyWait_ = std::make_unique<BusyWaitShown>(this);
     SetupMenus();
     SetupPanes();
     // F1 is the program's context help: it opens the help file start-up set.
@@ -218,7 +220,17 @@ void frmMain::SetupMenus() {
         action->setObjectName(QString::fromLatin1(item.name));
         if (!item.shortcut.isEmpty()) action->setShortcut(item.shortcut);
         const auto handler = item.handler;
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        const std::string caption = QString::fromLatin1(item.caption).remove(QLatin1Char('&')).toStdString();
+        connect(action, &QAction::triggered, this, [this, handler, caption] {
+            // A command that met the busy project file and said nothing of
+            // it says so here, once.
+            const std::string path = project_.DatabasePath();
+            const modDBFunctions::BusyCommand busy;
+            (this->*handler)();
+            if (busy.MetBusyFile())
+                busy.Tell(path, "\"" + caption + "\" was not done",
+                          "Close the program that writes it, then try again.");
+        });
         commands_.emplace_back(QString::fromLatin1(item.name), action);
     }
 }
@@ -765,6 +777,7 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         ShowNoProjectPage();
         return;
     }
+    const modDBFunctions::BusyCommand busy;
     pages::RenderResult page;
     try {
         db::Connection cn;
@@ -775,7 +788,17 @@ void frmMain::ShowNodePage(const QString& requestedKey) {
         ctx.pRows = model_->Nodes().Rows();
         page = pages::RenderNode(cn, key.toStdString(), ctx);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "ShowNodePage", e);
+        if (!busy.MetBusyFile()) {
+            modMain::LogError("frmMain", "ShowNodePage", e);
+            return;
+        }
+    }
+    // Read while another program kept the file locked, the page lacks what
+    // its reads could not get: it is not shown for whole.
+    if (busy.MetBusyFile()) {
+        busy.Tell(project_.DatabasePath(), "The page of the element you chose is not shown",
+                  "The page shown before stays; close the program that writes it, then choose the element "
+                  "again.");
         return;
     }
     // A row gone since the tree was read (a rescan elsewhere): the page and
@@ -805,7 +828,12 @@ void frmMain::ShowPage(const pages::RenderResult& page) {
 }
 
 void frmMain::RunPageAction(const QString& id) {
+    const std::string path = project_.DatabasePath();
+    const modDBFunctions::BusyCommand busy;
     pages::ResolveAction(id.toStdString(), *this);
+    if (busy.MetBusyFile())
+        busy.Tell(path, "What the page's link asks for was not done",
+                  "Close the program that writes it, then try again.");
 }
 
 bool frmMain::EditDescription(long lKey, long lEditType) {
@@ -897,6 +925,22 @@ bool frmMain::OpenProjectFile(const QString& sGiven) {
 
 bool frmMain::OpenProject(const std::string& sGiven, OpenFrom from, const std::function<void()>& beforeMessage) {
     const std::string sPath = store::NormalProjectPath(sGiven);
+    const modDBFunctions::BusyCommand busy;
+    const bool bOpened = OpenProjectNow(sPath, sGiven, from, beforeMessage);
+    if (busy.MetBusyFile()) {
+        if (beforeMessage) beforeMessage();
+        if (bOpened)
+            busy.Tell(sPath, "Not all of the project could be read",
+                      "What the window shows may lack it; close the program that writes it, then open the "
+                      "project again.");
+        else
+            busy.TellNotOpened(sPath);
+    }
+    return bOpened;
+}
+
+bool frmMain::OpenProjectNow(const std::string& sPath, const std::string& sGiven, OpenFrom from,
+                             const std::function<void()>& beforeMessage) {
     store::ProjectLock lock;
     if (!LockProject(sPath, lock, beforeMessage)) return false;
     bool bToldWhy = false;
@@ -969,6 +1013,14 @@ void frmMain::mnuAnalyzefilesAs_Click() {
 
 void frmMain::mnuRescan_Click() {
     WaitCursor wait;
+    const modDBFunctions::BusyCommand busy;
+    const auto toldBusy = [&] {
+        if (!busy.MetBusyFile()) return false;
+        busy.Tell(project_.DatabasePath(), "The rescan could not begin",
+                  "Nothing of the new scan was kept; the project is as it was. Close the program that writes "
+                  "it, then try again.");
+        return true;
+    };
     try {
         db::Connection cn;
         project_.Open(cn);
@@ -976,6 +1028,8 @@ void frmMain::mnuRescan_Click() {
         const std::string sName = modGenerel::GetProjectName(cn, project_.SiteID());
         const std::string sRoot = modGenerel::GetSiteRootPath(cn, project_.SiteID());
         cn.Close();
+        // What could not be read is no missing folder.
+        if (toldBusy()) return;
         if (!IsFolder(modDBFunctions::TrimBlanks(sRoot))) {
             zv::ShowMessage("The path to the root location \"" + sRoot +
                                 "\" does not exist or is not accessible at the moment!\n\n"
@@ -995,7 +1049,7 @@ void frmMain::mnuRescan_Click() {
                    QString::fromStdString(sRoot), project_);
         AfterScanRun(bTreeStepRan_);
     } catch (const std::exception& e) {
-        modMain::LogError("frmMain", "mnuRescan_click", e);
+        if (!toldBusy()) modMain::LogError("frmMain", "mnuRescan_click", e);
     }
 }
 
@@ -1017,6 +1071,7 @@ void frmMain::mnuCreateWebSite_Click() {
             w.sPendingNodeKey_.clear();
         }
     };
+    const unsigned long busyBefore = db::BusyFailures();
     try {
         NormalState restore{*this};
         timerTreeDelay->stop();
@@ -1035,8 +1090,10 @@ void frmMain::mnuCreateWebSite_Click() {
     } catch (const std::exception& e) {
         modMain::LogError("frmMain", "mnuCreateWebSite_Click", e);
     }
-    // Back in normal mode: the selected node's page again, after the delay.
-    trvSites_NodeClick(SelectedKey());
+    // Back in normal mode: the selected node's page again, after the delay;
+    // after a run another program kept from the project file, the page stays
+    // as it was (reading it again would only wait for that program again).
+    if (db::BusyFailures() == busyBefore) trvSites_NodeClick(SelectedKey());
 }
 
 void frmMain::mnuWorddoc_Click() {

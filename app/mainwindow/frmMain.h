@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class QUrl;
 class QToolBar;
 class QTreeView;
 class SiteTreeModel;
+class BusyWaitShown;
 class ZVPanel;
 class ZVSplitter;
 
@@ -186,6 +188,9 @@ private:
     // `beforeMessage`) with no lock file left behind. True when it is the
     // open project now.
     bool OpenProject(const std::string& sGiven, OpenFrom from, const std::function<void()>& beforeMessage = {});
+    // OpenProject's work, inside the one telling of a busy project file.
+    bool OpenProjectNow(const std::string& sPath, const std::string& sGiven, OpenFrom from,
+                        const std::function<void()>& beforeMessage);
     // The project file sPath (at no scan yet) holding `lock`, or the lock
     // this window holds on it when `lock` was left empty.
     store::Project LockedProject(const std::string& sPath, store::ProjectLock& lock) const;
@@ -244,6 +249,9 @@ private:
     QLabel* imgDescription = nullptr;
     QLabel* lbldescription = nullptr;
     QTimer* timerTreeDelay = nullptr;
+    // While another program keeps the project file locked, this window's
+    // waits for it are shown in a box of their own.
+    std::unique_ptr<BusyWaitShown> busyWait_;
     QString sPendingNodeKey_;
     QString sShownPageKey_;
     bool bTreeStepRan_ = false;

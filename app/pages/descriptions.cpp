@@ -104,6 +104,9 @@ std::string SaveFailedText(const std::exception& e, const std::string& sProjectF
     // The save's own refusals say it in full already.
     if (why.rfind(kSaying, 0) != 0) why = kSaying + ": " + why;
     if (!why.empty() && why.back() != '.') why += '.';
+    // Another program writing the project: the text is saved once it has.
+    if (number == zv::err::kFileInUse)
+        return why + kKept + " Close the program that writes it, then save it again.";
     return why + kKept;
 }
 

@@ -277,9 +277,26 @@ void ErrorLog::LogError(const std::string& sModule, const std::string& sProcedur
     Write(sModule, sProcedure, lErrNumber, sDescription);
     try {
         if (sModule == "modFileAnalysis") return;
+        if (lErrNumber == zv::err::kFileInUse && BusyToldOnce::Active()) return;
         zv::ShowMessage(std::to_string(lErrNumber) + " - " + sDescription, zv::MsgIcon::Exclamation);
     } catch (...) {
     }
+}
+
+namespace {
+thread_local int tl_busyToldOnce = 0;
+}  // namespace
+
+BusyToldOnce::BusyToldOnce() {
+    ++tl_busyToldOnce;
+}
+
+BusyToldOnce::~BusyToldOnce() {
+    --tl_busyToldOnce;
+}
+
+bool BusyToldOnce::Active() {
+    return tl_busyToldOnce > 0;
 }
 
 ErrorLog& ProgramLog() {

@@ -121,6 +121,20 @@ double TimeStamp(const std::tm& time);
 std::string FormatTimeStamp(double dStamp);
 std::string RemoveLeadingZero(const std::string& sText);
 
+// A command of the window on the project that tells, once and in its own
+// words, that another program kept the project file locked (the open, a
+// page, the editor, a rescan): while one runs on this thread, LogError logs
+// such a failure (3045) without a box of its own. Nests.
+class BusyToldOnce {
+public:
+    BusyToldOnce();
+    ~BusyToldOnce();
+    BusyToldOnce(const BusyToldOnce&) = delete;
+    BusyToldOnce& operator=(const BusyToldOnce&) = delete;
+    // Whether one runs on this thread now.
+    static bool Active();
+};
+
 // Logs a caught exception under its own number and description.
 void LogError(const std::string& sModule, const std::string& sProcedure, const std::exception& e) noexcept;
 

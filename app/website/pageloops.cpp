@@ -507,7 +507,13 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
         for (size_t i = 0; i < d.batch.size(); ++i) {
             report(d.batch[i].job);
             std::unique_lock<std::mutex> lock(d.m);
-            d.done.wait(lock, [&] { return d.batch[i].done; });
+            // A reader waiting for a file another program holds is shown by
+            // this thread meanwhile (where it has a window), not as a freeze.
+            while (!d.done.wait_for(lock, std::chrono::milliseconds(20), [&] { return d.batch[i].done; })) {
+                lock.unlock();
+                db::ServeOtherThreadsWaits();
+                lock.lock();
+            }
             run.nErrors += static_cast<int>(d.batch[i].outcome.missingPictures);
             for (const pages::RowRef& r : d.batch[i].outcome.rowsNotRead) run.NotRead(r.table, r.key, {}, 0);
             if (!d.batch[i].outcome.ok) {
@@ -533,6 +539,7 @@ void PagePool::Run(const std::string& sProcedure, bool bReport, const std::funct
             }
         }
     }
+    db::ServeOtherThreadsWaits();  // a wait shown is over with the run
     std::lock_guard<std::mutex> lock(d.m);
     d.batch.clear();
     d.next = 0;

@@ -184,9 +184,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
     std::string end;
     const bool bBusy = db::BusyFailures() != busyAtStart;
     if (bBusy) {
-        end = "The documentation was stopped: " + db::BusyWords(cn.Path()) +
-              ". No row of the project was found damaged, and the project is as it was. Close the program "
-              "that writes it, then create the documentation again.";
+        end = BusyText(db::BusyWords(cn.Path()));
         modMain::LogErrorOnly("modHTMLDocumentation", "DocumentSite", zv::err::kFileInUse, end);
     } else if (bFailed)
         end = FailedText();
@@ -214,6 +212,12 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
 
 std::string FailedText() {
     return "The documentation could not be written; " + modMain::ErrorLogNamed() + " tells why.";
+}
+
+std::string BusyText(const std::string& why) {
+    return "The documentation was stopped: " + why +
+           ". No row of the project was found damaged, and the project is as it was. Close the program that "
+           "writes it, then create the documentation again.";
 }
 
 }  // namespace website

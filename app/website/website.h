@@ -47,6 +47,9 @@ struct RunResult {
 
 // The end text of a run that failed as a whole: it names the error log's file.
 std::string FailedText();
+// The end text of a run another program kept from the project file (`why`:
+// the busy words of db::BusyWords, or the failure's own, that hold them).
+std::string BusyText(const std::string& why);
 
 // Writes the documentation site of one scan into sDocFolder + "HTML/". A
 // documentation folder inside the site's own folder tree (or the site inside

@@ -310,12 +310,10 @@ private:
                 result_.sEndText = kCancelledText;
                 break;
             case Outcome::Failed:
-                result_.sEndText =
-                    Busy() ? "The documentation could not be created: " + db::BusyWords(cn_.Path()) +
-                                 ". No row of the project was found damaged, and the project is "
-                                 "as it was."
-                    : lStoppedWrite_ ? "The documentation could not be created: " + StoppedWords() + "."
-                                     : FailedText();
+                result_.sEndText = Busy() ? BusyText(db::BusyWords(cn_.Path()))
+                                   : lStoppedWrite_
+                                       ? "The documentation could not be created: " + StoppedWords() + "."
+                                       : FailedText();
                 break;
             case Outcome::Refused:
                 result_.sEndText = kRefusedText;
@@ -604,6 +602,11 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
 
 std::string FailedText() {
     return "The documentation could not be created; " + modMain::ErrorLogNamed() + " tells why.";
+}
+
+std::string BusyText(const std::string& why) {
+    return "The documentation could not be created: " + why +
+           ". No row of the project was found damaged, and the project is as it was.";
 }
 
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,

@@ -60,6 +60,9 @@ inline constexpr const char* kCreatedText = "Your documentation has now been cre
 inline constexpr const char* kCancelledText = "The documentation process was cancelled.";
 // The end text of a failed run: it names the error log's file.
 std::string FailedText();
+// The end text of a run another program kept from the project file (`why`:
+// the busy words of db::BusyWords, or the failure's own, that hold them).
+std::string BusyText(const std::string& why);
 inline constexpr const char* kRefusedText = "The documentation was not written: its folder lies inside the site.";
 inline constexpr const char* kNothingText =
     "Nothing was documented: the scan holds no folder or file below the site's root folder, so no document "

@@ -1,5 +1,6 @@
 #include "platform/core/messages.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace zv {
@@ -18,6 +19,8 @@ MsgResult CautiousAnswer(MsgButtons b) {
     }
     return MsgResult::Ok;
 }
+
+std::atomic<unsigned long> gShown{0};
 
 MessageSink& Sink() {
     static MessageSink sink;
@@ -39,9 +42,14 @@ MsgResult DefaultMessageSink(const Message& m) {
 }
 
 MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons, const std::string& caption) {
+    ++gShown;
     Message m{text, caption, icon, buttons};
     if (Sink()) return Sink()(m);
     return DefaultMessageSink(m);
+}
+
+unsigned long MessagesShown() {
+    return gShown.load();
 }
 
 }  // namespace zv

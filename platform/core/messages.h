@@ -34,4 +34,8 @@ MsgResult DefaultMessageSink(const Message& m);
 MsgResult ShowMessage(const std::string& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
                       const std::string& caption = kProgramTitle);
 
+// How many messages this process has shown so far: a command that compares
+// it with its count at its start knows whether it told the user anything.
+unsigned long MessagesShown();
+
 }  // namespace zv

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/systemerror.h"
 
@@ -76,15 +78,99 @@ std::atomic<long> gBusyWaitMs{[] {
     return kDefaultBusyWaitMs;
 }()};
 
+using Clock = std::chrono::steady_clock;
+long long Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+constexpr long long kMs = 1000000;
+
+// The waits under way in the process, by connection, for a thread that
+// serves other threads' waits (ServeOtherThreadsWaits).
+struct WaitUnderWay {
+    std::thread::id thread;
+    std::string file;
+    long long since = 0;
+};
+std::mutex gWaitsMutex;
+std::unordered_map<const detail::ConnectionState*, WaitUnderWay> gWaits;
+// The user stopped waiting: waits give up at once until resumed. Whether
+// the last statement that gave up did so because of a stop.
+std::atomic<bool> gWaitsStopped{false};
+std::atomic<bool> gStoppedByUser{false};
+std::atomic<bool> gLastBusyStopped{false};
+
+thread_local BusyWaitPump* tl_pump = nullptr;
+thread_local long long tl_lastPumped = 0;
+thread_local bool tl_servingOthers = false;
+
+void EndWait(detail::ConnectionState& conn) {
+    conn.waitSince = 0;
+    {
+        std::lock_guard<std::mutex> lock(gWaitsMutex);
+        gWaits.erase(&conn);
+    }
+    if (tl_pump) {
+        try {
+            tl_pump->WaitOver();
+        } catch (...) {
+        }
+    }
+}
+
+// Around every call into the engine that may wait for the file: a wait it
+// went through is over when the call returns.
+class WaitScope {
+public:
+    explicit WaitScope(detail::ConnectionState& conn) : conn_(conn) {}
+    ~WaitScope() {
+        if (conn_.waitSince != 0) EndWait(conn_);
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    detail::ConnectionState& conn_;
+};
+
 // The busy handler of every connection. Another program's write holds the
 // file for a few milliseconds at a time, one writer after the other: short
 // sleeps take the gap between two of them, where SQLite's own timeout sleeps
-// up to 100 ms and finds the next writer in.
-int WaitWhileBusy(void*, int count) {
-    thread_local std::chrono::steady_clock::time_point since;
-    const auto now = std::chrono::steady_clock::now();
-    if (count == 0) since = now;
-    if (now - since >= std::chrono::milliseconds(gBusyWaitMs.load())) return 0;
+// up to 100 ms and finds the next writer in. Every 20 ms the thread's pump
+// runs, if it has one.
+int WaitWhileBusy(void* state, int count) {
+    auto& conn = *static_cast<detail::ConnectionState*>(state);
+    const long long now = Now();
+    if (count == 0 || conn.waitSince == 0) {
+        conn.waitSince = now;
+        std::lock_guard<std::mutex> lock(gWaitsMutex);
+        gWaits[&conn] = WaitUnderWay{std::this_thread::get_id(), conn.path, now};
+    }
+    const auto giveUp = [](bool stopped) {
+        gLastBusyStopped = stopped && gStoppedByUser;
+        return 0;
+    };
+    if (gWaitsStopped) return giveUp(true);
+    const long long waited = now - conn.waitSince;
+    if (waited >= gBusyWaitMs.load() * kMs) {
+        if (tl_pump) {
+            try {
+                tl_pump->WaitedItOut();
+            } catch (...) {
+            }
+        }
+        return giveUp(false);
+    }
+    if (tl_pump && now - tl_lastPumped >= 20 * kMs) {
+        conn.inPump = true;
+        try {
+            tl_pump->Waiting(conn.path, long(waited / kMs));
+        } catch (...) {
+            // The pump only shows the wait; the wait goes on without it.
+        }
+        conn.inPump = false;
+        tl_lastPumped = Now();
+        if (gWaitsStopped) return giveUp(true);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 200 : 1000));
     return 1;
 }
@@ -223,6 +309,9 @@ void CheckTransactionAlive(sqlite3* db, int depth) {
 
 void CheckOpen(const detail::ConnectionState& conn) {
     if (!conn.open) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
+    // The engine is in the middle of a statement of this connection that
+    // waits: nothing else may run on it until that one goes on.
+    if (conn.inPump) Raise(err::kFileInUse, BusyWords(conn.path));
 }
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -402,7 +491,10 @@ long Statement::Execute(const Params& params) {
     sqlite3_clear_bindings(impl_->st);
     Bind(impl_->db, impl_->st, params, true);
     int rc;
-    while ((rc = sqlite3_step(impl_->st)) == SQLITE_ROW) {
+    {
+        WaitScope wait(*impl_->conn);
+        while ((rc = sqlite3_step(impl_->st)) == SQLITE_ROW) {
+        }
     }
     sqlite3_reset(impl_->st);
     sqlite3_clear_bindings(impl_->st);  // the texts were bound in place
@@ -507,7 +599,11 @@ struct Recordset::Impl {
     }
 
     void Step(bool first = false) {
-        int rc = sqlite3_step(stmt->st);
+        int rc;
+        {
+            WaitScope wait(*stmt->conn);
+            rc = sqlite3_step(stmt->st);
+        }
         if (first && (rc == SQLITE_ROW || rc == SQLITE_DONE)) Columns();
         if (rc == SQLITE_ROW) {
             if (++rowNo == 0) {  // wrapped: no value may look read
@@ -685,10 +781,58 @@ void SetBusyWaitMs(long ms) {
 }
 
 std::string BusyWords(const std::string& sFile) {
+    const std::string writing =
+        "another program is writing the project file '" + sFile + "' and kept it locked";
+    if (gLastBusyStopped) return writing + "; waiting for it was stopped";
     const long ms = BusyWaitMs();
-    return "another program is writing the project file '" + sFile +
-           "' and kept it locked for longer than this program waits (" +
+    return writing + " for longer than this program waits (" +
            (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + ")";
+}
+
+ScopedBusyWaitPump::ScopedBusyWaitPump(BusyWaitPump& pump) : before_(tl_pump) {
+    tl_pump = &pump;
+}
+
+ScopedBusyWaitPump::~ScopedBusyWaitPump() {
+    tl_pump = before_;
+}
+
+void StopBusyWaits(bool byUser) {
+    gStoppedByUser = byUser;
+    gWaitsStopped = true;
+}
+
+void ResumeBusyWaits() {
+    gWaitsStopped = false;
+}
+
+bool BusyWaitsStopped() {
+    return gWaitsStopped;
+}
+
+void ServeOtherThreadsWaits() {
+    if (!tl_pump) return;
+    std::string file;
+    long long since = 0;
+    {
+        std::lock_guard<std::mutex> lock(gWaitsMutex);
+        for (const auto& [conn, wait] : gWaits)
+            if (wait.thread != std::this_thread::get_id() && (since == 0 || wait.since < since)) {
+                since = wait.since;
+                file = wait.file;
+            }
+    }
+    try {
+        if (since != 0) {
+            tl_servingOthers = true;
+            tl_pump->Waiting(file, long((Now() - since) / kMs));
+        } else if (tl_servingOthers) {
+            tl_servingOthers = false;
+            tl_pump->WaitOver();
+        }
+    } catch (...) {
+        // The pump only shows the wait.
+    }
 }
 
 unsigned long BusyFailures() {
@@ -796,20 +940,27 @@ void Connection::OpenFile(const std::string& path, bool readOnly) {
         Raise(err::kNotADatabase, "Unrecognized database format '" + path + "'.");
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
+    auto state = std::make_shared<detail::ConnectionState>();
+    state->path = path;
+    state->onBadValue = onBadValue_;
+    sqlite3_busy_handler(db, WaitWhileBusy, state.get());
     // A damaged file shows itself at the first read of the schema.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    {
+        WaitScope wait(*state);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) {
         std::string msg = LastErrorText(db);
         long number = LastErrorNumber(db, msg);
         sqlite3_close_v2(db);
         if (number == err::kNotADatabase) Raise(number, "Unrecognized database format '" + path + "'.");
+        // The busy words name the file already.
+        if (number == err::kFileInUse) Raise(number, msg);
         Raise(number, "Cannot open '" + path + "': " + msg);
     }
     db_ = db;
     path_ = path;
-    state_ = std::make_shared<detail::ConnectionState>();
-    state_->onBadValue = onBadValue_;
+    state_ = std::move(state);
 }
 
 void Connection::SetBadValueHandler(BadValueHandler handler) {
@@ -825,7 +976,10 @@ void Connection::Close() {
     queries_.clear();  // finalizes those no recordset holds
     for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
         sqlite3_reset(st);
-    if (state_->transDepth > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (state_->transDepth > 0) {
+        WaitScope wait(*state_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     state_->transDepth = 0;
     sqlite3_close_v2(db_);  // open statements keep it alive until they go
     db_ = nullptr;
@@ -847,10 +1001,12 @@ void Connection::Check(int rc, const std::string& what) const {
 
 Statement Connection::Prepare(const std::string& sql) {
     if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
+    CheckOpen(*state_);
     auto impl = std::make_shared<Statement::Impl>();
     impl->db = db_;
     impl->conn = state_;
     const char* tail = nullptr;
+    WaitScope wait(*state_);  // reading the schema may wait
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &impl->st, &tail);
     if (rc != SQLITE_OK) RaiseSqlite(db_, rc, "");
@@ -860,7 +1016,9 @@ Statement Connection::Prepare(const std::string& sql) {
 
 long Connection::Execute(const std::string& sql, const Params& params) {
     if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
+    CheckOpen(*state_);
     CheckTransactionAlive(db_, state_->transDepth);
+    WaitScope wait(*state_);
     const char* p = sql.c_str();
     const char* end = p + sql.size();
     long changed = 0;
@@ -944,10 +1102,14 @@ std::int64_t Connection::LastInsertId() const {
 void Connection::BeginTrans() {
     if (!db_) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     int& depth = state_->transDepth;
+    CheckOpen(*state_);
     CheckTransactionAlive(db_, depth);
     std::string sql = depth == 0 ? std::string(IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE")
                                  : "SAVEPOINT zv" + std::to_string(depth);
-    Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "BeginTrans");
+    {
+        WaitScope wait(*state_);
+        Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "BeginTrans");
+    }
     ++depth;
 }
 
@@ -969,8 +1131,12 @@ void Connection::CommitTrans() {
         depth = 0;
         CheckTransactionAlive(db_, 1);
     }
+    CheckOpen(*state_);
     std::string sql = depth == 1 ? "COMMIT" : "RELEASE zv" + std::to_string(depth - 1);
-    Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "CommitTrans");
+    {
+        WaitScope wait(*state_);
+        Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "CommitTrans");
+    }
     --depth;
 }
 
@@ -985,6 +1151,8 @@ void Connection::RollbackTrans() {
         --depth;
         return;
     }
+    CheckOpen(*state_);
+    WaitScope wait(*state_);
     if (depth == 1) {
         depth = 0;
         Check(sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr), "RollbackTrans");

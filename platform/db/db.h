@@ -89,6 +89,13 @@ struct ConnectionState {
     bool open = true;
     int transDepth = 0;
     BadValueHandler onBadValue;
+    std::string path;
+    // A wait for the file under way on this connection: since when (steady
+    // clock, ns; 0 for none), and whether its thread's pump is running, when
+    // no statement of the connection may run (the engine is in the middle
+    // of the one that waits).
+    long long waitSince = 0;
+    bool inPump = false;
 };
 }  // namespace detail
 
@@ -250,8 +257,52 @@ void SetBusyWaitMs(long ms);
 // knows it met such a file, whoever caught the failure on the way.
 unsigned long BusyFailures();
 // Words for such a file: "another program is writing the project file '…'
-// and kept it locked for longer than this program waits (30 s)".
+// and kept it locked for longer than this program waits (30 s)", or where
+// the user stopped the wait, "… and kept it locked; waiting for it was
+// stopped".
 std::string BusyWords(const std::string& sFile);
+
+// A thread's part in a wait for the project file. While a statement of the
+// thread waits for another program's lock, the thread's pump is called every
+// 20 ms or so (a window runs its events there, so it keeps painting and can
+// offer to stop the wait), and told when the wait is over. A thread without
+// one (a benchmark, a reader of the website's pool) simply waits.
+class BusyWaitPump {
+public:
+    virtual ~BusyWaitPump() = default;
+    // A statement has waited `waitedMs` so far for the file `sFile`.
+    virtual void Waiting(const std::string& sFile, long waitedMs) = 0;
+    // The wait is over: the statement went on, or failed as busy.
+    virtual void WaitOver() = 0;
+    // The wait ran for all the time a statement waits, and its statement
+    // fails as busy (told before WaitOver).
+    virtual void WaitedItOut() {}
+};
+// Makes `pump` the calling thread's for the life of the object; the one
+// before comes back after.
+class ScopedBusyWaitPump {
+public:
+    explicit ScopedBusyWaitPump(BusyWaitPump& pump);
+    ~ScopedBusyWaitPump();
+    ScopedBusyWaitPump(const ScopedBusyWaitPump&) = delete;
+    ScopedBusyWaitPump& operator=(const ScopedBusyWaitPump&) = delete;
+
+private:
+    BusyWaitPump* before_;
+};
+// Ends every wait under way, on every thread, as if its time had run out:
+// the statements fail as busy. Every wait that begins after gives up at
+// once too (the rest of a command that met the busy file), until
+// ResumeBusyWaits. `byUser`: the user stopped it, and BusyWords says so;
+// otherwise its words are those of a wait that ran out.
+void StopBusyWaits(bool byUser = true);
+void ResumeBusyWaits();
+bool BusyWaitsStopped();
+// For a thread that waits for statements of other threads (the website's
+// page pool): runs this thread's pump for the longest wait under way on
+// another thread, if any, and tells it when that is over. Called every few
+// milliseconds while it waits.
+void ServeOtherThreadsWaits();
 
 // Takes "Data Source" out of a connection string. A path holding ";" is kept
 // whole: the value ends only where the next known keyword begins.

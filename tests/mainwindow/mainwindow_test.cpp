@@ -27,6 +27,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/pageview/pageview.h"
 #include "app/mainwindow/sitetreemodel.h"
+#include "app/mainwindow/widgets/busywaitbox.h"
 #include "app/mainwindow/widgets/modForms.h"
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/pages/descriptions.h"
@@ -34,6 +35,7 @@
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "controls/widgets/zvsplitter.h"
+#include "tests/mainwindow/busywaittestenv.h"
 #include "tests/mainwindow/wintestenv.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/damagedpages.h"
@@ -568,6 +570,177 @@ TEST_F(WindowTest, AProjectAnotherProgramIsWritingIsToldAsSuchOrWaitedFor) {
             EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
         }
         EXPECT_TRUE(zvtest::ReadFile(path) == before) << "the project is as it was";
+    }
+}
+
+// The window's box while another program holds the project file, on each
+// road a user takes: within about a second of waiting it comes up, names
+// the program, the window behind it paints, and stopping ends the wait at
+// once; a wait stopped or run out is told in one box of words with what
+// was kept, and one let go does what was asked.
+class WindowWaits : public WindowTest {
+protected:
+    BusyWaitBox& BoxOf(frmMain& w) {
+        auto* box = w.findChild<BusyWaitBox*>("frmBusyWait");
+        EXPECT_NE(box, nullptr);
+        return *box;
+    }
+    // The one box a wait that did not end well left, in `expected`'s words.
+    void ExpectToldOnce(const std::string& expected) {
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].caption, "Project Busy");
+        EXPECT_EQ(messages.messages[0].text.rfind(expected, 0), 0u) << messages.messages[0].text;
+        for (const char* untrue : {"is damaged", "not a valid", "could not be read from", "does not exist"})
+            EXPECT_EQ(messages.messages[0].text.find(untrue), std::string::npos) << messages.messages[0].text;
+    }
+    static constexpr busytest::AtTheBox kEvery[] = {busytest::AtTheBox::Stop, busytest::AtTheBox::LetGo,
+                                                    busytest::AtTheBox::WaitItOut};
+};
+
+TEST_F(WindowWaits, ForAPage) {
+    const std::string path = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    for (const busytest::AtTheBox at : kEvery) {
+        SCOPED_TRACE(busytest::Name(at));
+        const QString before = w.ShownPageKey();
+        ASSERT_FALSE(before.isEmpty());
+        SiteTreeModel* model = TreeModelOf(w);
+        ASSERT_NE(model, nullptr);
+        const QModelIndex root = model->index(0, 0);
+        ASSERT_GT(model->rowCount(root), 0);
+        const QString other = model->index(0, 0, root).data(SiteTreeModel::KeyRole).toString();
+        ASSERT_FALSE(other.isEmpty());
+        messages.messages.clear();
+        const busytest::SeenWait seen = busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w), [&] {
+            ASSERT_TRUE(w.ShowNodeByKey(other.toStdString()));
+            WaitForTheClicksPage(w);
+        });
+        busytest::ExpectShown(seen, path, at);
+        if (at == busytest::AtTheBox::LetGo) {
+            EXPECT_EQ(w.ShownPageKey(), other);
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+        } else {
+            EXPECT_EQ(w.ShownPageKey(), before);
+            ExpectToldOnce("The page of the element you chose is not shown: " + busytest::Words(path, at) +
+                           ". The page shown before stays;");
+        }
+        // Back to the first page for the next case.
+        w.ShowNodeByKey(w.FirstNodeKey().toStdString());
+        WaitForTheClicksPage(w);
+    }
+}
+
+TEST_F(WindowWaits, ForAnOpen) {
+    MakeProject();
+    for (const busytest::AtTheBox at : kEvery) {
+        SCOPED_TRACE(busytest::Name(at));
+        // A copy of its own: the window opens the project it made as its last one.
+        zvtest::TempDir copy;
+        const std::string path = copy.Path() + "Qmark.qmk";
+        std::filesystem::copy_file(made.DatabasePath(), path);
+        const std::string before = zvtest::ReadFile(path);
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        w.show();
+        ASSERT_NE(w.Project().DatabasePath(), path);
+        messages.messages.clear();
+        bool opened = false;
+        const busytest::SeenWait seen = busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w), [&] {
+            opened = w.OpenProjectFile(QString::fromStdString(path));
+        });
+        busytest::ExpectShown(seen, path, at);
+        if (at == busytest::AtTheBox::LetGo) {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(w.Project().DatabasePath(), path);
+            EXPECT_EQ(w.ShownPageKey(), w.FirstNodeKey());
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(w.Project().DatabasePath(), path);
+            ExpectToldOnce("The project '" + path + "' is not opened: " + busytest::Words(path, at) +
+                           ". Nothing in it was found damaged, and the file is as it was;");
+            EXPECT_FALSE(std::filesystem::exists(store::ProjectLock::LockFileOf(path)));
+        }
+        EXPECT_TRUE(zvtest::ReadFile(path) == before) << "the project is as it was";
+    }
+}
+
+TEST_F(WindowWaits, ForTheWebsite) {
+    const std::string path = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    std::vector<QUrl> opened;
+    w.SetUrlOpener([&](const QUrl& url, const std::function<void()>&) { opened.push_back(url); });
+    for (const busytest::AtTheBox at : kEvery) {
+        SCOPED_TRACE(busytest::Name(at));
+        std::filesystem::remove_all(docs.Path() + "HTML");
+        opened.clear();
+        messages.messages.clear();
+        const QString page = w.ShownPageKey();
+        // OK is clicked once the run let its dialog close.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* ok = dialog ? dialog->findChild<QPushButton*>("cmdFunc") : nullptr;
+            if (ok && ok->isEnabled()) ok->click();
+        });
+        closer.start(100);
+        // The command as the menu and the toolbar give it.
+        const busytest::SeenWait seen = busytest::WhileHeld(
+            ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w), [&] { w.Command("mnuCreateWebSite")->trigger(); });
+        closer.stop();
+        busytest::ExpectShown(seen, path, at);
+        if (at == busytest::AtTheBox::LetGo) {
+            EXPECT_EQ(opened.size(), 1u);
+            // (The test's program folder lacks some of the site's pictures.)
+            for (const zv::Message& m : messages.messages)
+                EXPECT_EQ(m.text.find("another program"), std::string::npos) << m.text;
+            WaitForTheClicksPage(w);
+            continue;
+        }
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(std::filesystem::exists(docs.Path() + "HTML/default.htm"));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text.rfind(
+                      "3045 - The documentation was stopped: " + busytest::Words(path, at) +
+                          " (database is locked). No row of the project was found "
+                          "damaged, and the project is as it was.",
+                      0),
+                  0u)
+            << messages.messages[0].text;
+        // The page stays: reading it again would only wait again.
+        EXPECT_FALSE(w.ClickTimerActive());
+        EXPECT_EQ(w.ShownPageKey(), page);
+    }
+}
+
+TEST_F(WindowWaits, ForARescan) {
+    const std::string path = MakeProject();
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    for (const busytest::AtTheBox at : kEvery) {
+        SCOPED_TRACE(busytest::Name(at));
+        const long scan = w.Project().SiteID();
+        const long long scans = Scalar("SELECT Count(*) FROM Sites");
+        messages.messages.clear();
+        if (at == busytest::AtTheBox::LetGo) wintest::FinishScanDialog(true);
+        const busytest::SeenWait seen = busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, BoxOf(w),
+                                                            [&] { w.Command("mnuRescan")->trigger(); });
+        busytest::ExpectShown(seen, path, at);
+        if (at == busytest::AtTheBox::LetGo) {
+            EXPECT_GT(w.Project().SiteID(), scan);
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+        } else {
+            EXPECT_EQ(w.Project().SiteID(), scan);
+            EXPECT_EQ(Scalar("SELECT Count(*) FROM Sites"), scans);
+            ExpectToldOnce("The rescan could not begin: " + busytest::Words(path, at) +
+                           ". Nothing of the new scan was kept; the project is as it was.");
+        }
+        WaitForTheClicksPage(w);
     }
 }
 

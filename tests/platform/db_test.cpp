@@ -232,6 +232,133 @@ TEST(DbConnection, AFileAnotherWriterKeepsLockedIsWaitedForThenToldAsBusy) {
     db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
 }
 
+namespace {
+
+// A thread's pump that records what it is told, and acts at its first call.
+struct RecordingPump : db::BusyWaitPump {
+    std::function<void()> atFirst;
+    int waiting = 0, over = 0, waitedOut = 0;
+    std::string file;
+    long lastWaitedMs = -1;
+    void Waiting(const std::string& sFile, long waitedMs) override {
+        file = sFile;
+        lastWaitedMs = waitedMs;
+        if (waiting++ == 0 && atFirst) atFirst();
+    }
+    void WaitOver() override { ++over; }
+    void WaitedItOut() override { ++waitedOut; }
+};
+
+long long MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+}
+
+}  // namespace
+
+// While a statement waits for a file another connection holds, the thread's
+// pump is called again and again (the window runs its events there) and
+// told when the wait is over; a stop ends the wait at once and holds for the
+// statements after it until resumed, told in words of its own; meanwhile no
+// other statement may run on the connection that waits (the engine is in the
+// middle of one); a thread that waits for other threads is shown their wait.
+TEST(DbBusyWaits, APumpSeesTheWaitAndAStopEndsItAtOnce) {
+    zvtest::TempDir dir;
+    const std::string path = MakeDb(dir);
+    Connection holder, b;
+    holder.OpenFile(path);
+    b.OpenFile(path);
+    holder.BeginTrans();
+    holder.Execute("INSERT INTO Items (Name) VALUES ('a')");
+    db::SetBusyWaitMs(600000);
+
+    // Stopped from the pump: the statement fails at once, as stopped.
+    {
+        RecordingPump pump;
+        long reentered = 0;
+        pump.atFirst = [&] {
+            reentered = ErrorOf([&] { b.OpenRecordset("SELECT 1"); });
+            db::StopBusyWaits();
+        };
+        db::ScopedBusyWaitPump scoped(pump);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            b.Execute("INSERT INTO Items (Name) VALUES ('b')");
+            ADD_FAILURE() << "not refused";
+        } catch (const zv::Error& e) {
+            EXPECT_EQ(e.Number(), zv::err::kFileInUse);
+            EXPECT_NE(e.Description().find("another program is writing the project file '" + path +
+                                           "' and kept it locked; waiting for it was stopped"),
+                      std::string::npos)
+                << e.Description();
+        }
+        EXPECT_LT(MsSince(start), 60000);
+        EXPECT_EQ(reentered, zv::err::kFileInUse);
+        EXPECT_EQ(pump.file, path);
+        EXPECT_EQ(pump.over, 1);
+        EXPECT_EQ(pump.waitedOut, 0);
+        // The stop holds for what follows, without waiting, until resumed.
+        EXPECT_TRUE(db::BusyWaitsStopped());
+        EXPECT_EQ(ErrorOf([&] { b.Execute("INSERT INTO Items (Name) VALUES ('c')"); }), zv::err::kFileInUse);
+        EXPECT_EQ(pump.waiting, 1);
+        db::ResumeBusyWaits();
+    }
+
+    // A wait that runs out is told so, in the words of its time.
+    {
+        RecordingPump pump;
+        db::ScopedBusyWaitPump scoped(pump);
+        db::SetBusyWaitMs(200);
+        try {
+            b.Execute("INSERT INTO Items (Name) VALUES ('b')");
+            ADD_FAILURE() << "not refused";
+        } catch (const zv::Error& e) {
+            EXPECT_NE(e.Description().find("for longer than this program waits (200 ms)"), std::string::npos)
+                << e.Description();
+        }
+        EXPECT_GE(pump.waiting, 1);
+        EXPECT_EQ(pump.waitedOut, 1);
+        EXPECT_EQ(pump.over, 1);
+    }
+
+    // Another thread's wait, shown by one that waits for it; the stop ends
+    // it there too.
+    {
+        db::SetBusyWaitMs(600000);
+        RecordingPump pump;
+        db::ScopedBusyWaitPump scoped(pump);
+        long failed = -1;
+        std::thread reader([&] {
+            Connection c;
+            c.OpenFile(path);
+            failed = ErrorOf([&] { c.Execute("INSERT INTO Items (Name) VALUES ('d')"); });
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (pump.waiting == 0 && MsSince(start) < 60000) {
+            db::ServeOtherThreadsWaits();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(pump.file, path);
+        db::StopBusyWaits();
+        reader.join();
+        EXPECT_EQ(failed, zv::err::kFileInUse);
+        db::ServeOtherThreadsWaits();
+        EXPECT_EQ(pump.over, 1);
+        db::ResumeBusyWaits();
+    }
+
+    // Let go while the statement waits: it goes on, and the pump hears the
+    // wait is over.
+    {
+        RecordingPump pump;
+        pump.atFirst = [&] { holder.CommitTrans(); };
+        db::ScopedBusyWaitPump scoped(pump);
+        EXPECT_EQ(b.Execute("INSERT INTO Items (Name) VALUES ('b')"), 1);
+        EXPECT_EQ(pump.over, 1);
+    }
+    db::SetBusyWaitMs(db::kDefaultBusyWaitMs);
+}
+
 TEST(DbRecordset, EmptyResultIsEofAtOnceAndFieldsIgnoreCase) {
     zvtest::TempDir dir;
     Connection c;

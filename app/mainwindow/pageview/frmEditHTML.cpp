@@ -20,6 +20,7 @@
 #include "app/store/errorlog.h"
 #include "app/store/folderidentity.h"
 #include "app/store/modGenerel.h"
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/sitepictures.h"
 #include "controls/twips.h"
 #include "controls/widgets/zvpanel.h"
@@ -249,7 +250,15 @@ bool frmEditHTML::Launch(const store::Project& project, long PKID, long lType, Q
             zv::ShowMessage("This type is not supported yet!", zv::MsgIcon::Critical, zv::MsgButtons::Ok,
                             "Sorry!");
         }
+        const modDBFunctions::BusyCommand busy;
         form.SetupText();
+        // Texts that could not be read while another program kept the file
+        // locked are no texts to edit: the editor does not open on them.
+        if (busy.MetBusyFile()) {
+            busy.Tell(project.DatabasePath(), "The description is not opened for editing",
+                      "Nothing was changed; close the program that writes it, then open the editor again.");
+            return false;
+        }
         form.exec();
         return form.bSaved;
     } catch (const std::exception& e) {
@@ -333,6 +342,7 @@ bool frmEditHTML::Changed() const {
 }
 
 bool frmEditHTML::SaveText() {
+    const modDBFunctions::BusyCommand busy;  // its failure is told below, once
     try {
         pages::DescriptionUpdate texts;
         // An untouched pane is not rewritten: its stored text stays as it is.
@@ -343,9 +353,12 @@ bool frmEditHTML::SaveText() {
         project_.Open(cn);
         pages::SaveDescriptions(cn, lType, lPKID, texts);
         cn.Close();
-        // Cleared only now that the row holds the texts.
-        DHTMLEdit1->SetModified(false);
-        DHTMLEditShort->SetModified(false);
+        // Cleared only now that the row holds the texts, and only for a pane
+        // that still holds what was saved.
+        if (texts.sFull && DHTMLEdit1->BodyHtml().toStdString() == *texts.sFull)
+            DHTMLEdit1->SetModified(false);
+        if (texts.sShort && DHTMLEditShort->BodyHtml().toStdString() == *texts.sShort)
+            DHTMLEditShort->SetModified(false);
         bSaved = true;
         return true;
     } catch (const std::exception& e) {
@@ -446,7 +459,11 @@ void frmEditHTML::UpdateFontCombos() {
 void frmEditHTML::Tb1_ButtonClick(const QString& sKey) {
     try {
         if (sKey == QLatin1String("Save")) {
-            if (SaveText()) accept();
+            if (!SaveText()) return;
+            // What was typed while the save waited for the file comes in
+            // now: the editor closes only when nothing is left unsaved.
+            QCoreApplication::processEvents();
+            if (!Changed()) accept();
             return;
         }
         // Formatting acts on the pane the user was last in, also when a box

@@ -39,6 +39,7 @@ protected:
     bool RunWork() override;
     QString RunProcedureName() const override;
     std::string RunFailedText() const override { return website::FailedText(); }
+    std::string RunBusyText(const std::string& why) const override { return website::BusyText(why); }
 
 private:
     WebsiteRun run_;

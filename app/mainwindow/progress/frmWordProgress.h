@@ -42,6 +42,7 @@ protected:
     bool RunWork() override;
     QString RunProcedureName() const override { return QStringLiteral("DocumentProject"); }
     std::string RunFailedText() const override { return worddoc::FailedText(); }
+    std::string RunBusyText(const std::string& why) const override { return worddoc::BusyText(why); }
     void cmdFunc_Click() override;
 
 private:

@@ -532,12 +532,22 @@ void ProgressDialogBase::Timer1_Timer() {
     bStillScanning_ = true;
     cmdFunc->setEnabled(false);
     bool ok = false, failed = false;
+    std::string busy;
     try {
         // A false result comes from a run that has already told the user why
         // it stopped; a second box would only repeat it.
         ok = RunWork();
     } catch (const std::exception& e) {
-        modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
+        if (zv::IsFileInUse(e)) {
+            // Kept from the project file before the run could begin: told
+            // in the run's own words for it, once.
+            busy = RunBusyText(zv::ErrorDescription(e));
+            modMain::LogErrorOnly(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
+                                  zv::err::kFileInUse, busy);
+            zv::ShowMessage(std::to_string(zv::err::kFileInUse) + " - " + busy, zv::MsgIcon::Exclamation);
+        } else {
+            modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
+        }
         failed = true;
     } catch (...) {
         modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), 0,
@@ -545,14 +555,18 @@ void ProgressDialogBase::Timer1_Timer() {
         failed = true;
     }
     if (failed) {
-        SetProgressDescription(RunFailedText());
-        SetDescription(RunFailedText());
+        SetProgressDescription(busy.empty() ? RunFailedText() : busy);
+        SetDescription(busy.empty() ? RunFailedText() : busy);
     }
     if (!ok || bStillScanning_) EndClosable();
 }
 
 std::string ProgressDialogBase::RunFailedText() const {
     return "The run was stopped; " + modMain::ErrorLogNamed() + " tells why.";
+}
+
+std::string ProgressDialogBase::RunBusyText(const std::string& why) const {
+    return "The run was stopped: " + why + ". The project is as it was.";
 }
 
 void ProgressDialogBase::EndClosable() {

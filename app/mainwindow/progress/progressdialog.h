@@ -157,6 +157,9 @@ protected:
     // box of the error log has told it): the running text and the
     // description, so no word of the run's start stays under its end.
     virtual std::string RunFailedText() const;
+    // The same for a run another program kept from the project file before
+    // it began (`why`: the failure's words, which name that program).
+    virtual std::string RunBusyText(const std::string& why) const;
     // The OK button; the document dialog turns it into its cancel.
     virtual void cmdFunc_Click();
     void Timer1_Timer();

@@ -129,9 +129,12 @@ ListedFile AsListed(const struct stat& st, const std::string& fdinfo, const std:
     return file;
 }
 
-std::vector<long> FlockHolders(const std::string& list, const ListedFile& file) {
-    // "4: FLOCK  ADVISORY  WRITE 3313 00:28:257 0 EOF": the device in hex,
-    // the inode in decimal; a waiter reads "4: -> FLOCK ...".
+namespace {
+
+// "4: FLOCK  ADVISORY  WRITE 3313 00:28:257 0 EOF": the device in hex, the
+// inode in decimal; a waiter reads "4: -> FLOCK ...". A byte-range lock
+// reads "POSIX" where this reads "FLOCK".
+std::vector<long> HoldersOfKind(const std::string& list, const ListedFile& file, const char* wanted) {
     std::vector<long> holders;
     EachLine(list, [&](const std::string& line) {
         if (line.find("->") != std::string::npos) return false;
@@ -141,7 +144,7 @@ std::vector<long> FlockHolders(const std::string& list, const ListedFile& file) 
         unsigned long long inode = 0;
         if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor,
                         &inode) == 6 &&
-            std::strcmp(kind, "FLOCK") == 0 && major == file.major && minor == file.minor &&
+            std::strcmp(kind, wanted) == 0 && major == file.major && minor == file.minor &&
             inode == file.inode) {
             // A process the list cannot name (it ended, seen from another pid
             // namespace) as 0.
@@ -151,6 +154,16 @@ std::vector<long> FlockHolders(const std::string& list, const ListedFile& file) 
         return false;
     });
     return holders;
+}
+
+}  // namespace
+
+std::vector<long> FlockHolders(const std::string& list, const ListedFile& file) {
+    return HoldersOfKind(list, file, "FLOCK");
+}
+
+std::vector<long> PosixHolders(const std::string& list, const ListedFile& file) {
+    return HoldersOfKind(list, file, "POSIX");
 }
 
 bool ShowsFlock(const std::string& fdinfo) {
@@ -206,6 +219,27 @@ long KernelHolder(int fd) {
     // A process this one may not look into (another user's) is named only
     // when it is the one left.
     return several ? 0 : unconfirmed;
+}
+
+long OtherPosixHolder(const std::string& path) {
+    // Closing a descriptor opened with O_PATH drops none of this process's
+    // byte-range locks on the file, where closing any other would.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    std::string fdinfo, mountinfo, list;
+    long holder = 0;
+    if (::fstat(fd, &st) == 0 && ReadWhole("/proc/locks", list)) {
+        ReadWhole("/proc/self/fdinfo/" + std::to_string(fd), fdinfo);
+        ReadWhole("/proc/self/mountinfo", mountinfo);
+        for (const long pid : PosixHolders(list, AsListed(st, fdinfo, mountinfo)))
+            if (pid > 0 && pid != ::getpid()) {
+                holder = pid;
+                break;
+            }
+    }
+    ::close(fd);
+    return holder;
 }
 
 }  // namespace store::kernellocks

@@ -36,6 +36,11 @@ ListedFile AsListed(const struct stat& st, const std::string& fdinfo, const std:
 // namespace of its own, then shows 0) is listed as 0.
 std::vector<long> FlockHolders(const std::string& list, const ListedFile& file);
 
+// The processes the lock list `list` names as holding a byte-range (POSIX)
+// lock on `file`, as FlockHolders does: the database engine's locks, which
+// a program writing the file holds.
+std::vector<long> PosixHolders(const std::string& list, const ListedFile& file);
+
 // Whether a descriptor's fdinfo text shows a flock taken through it.
 bool ShowsFlock(const std::string& fdinfo);
 
@@ -46,5 +51,11 @@ bool ShowsFlock(const std::string& fdinfo);
 // inherited, the holder named is the live process whose own descriptor of
 // the file shows the lock.
 long KernelHolder(int fd);
+
+// A process other than this one that holds a byte-range lock on the file at
+// `path` (another program writing the database): 0 when none is listed.
+// The file is looked at through a descriptor that reads nothing, so the
+// byte-range locks of this process's own connections stay.
+long OtherPosixHolder(const std::string& path);
 
 }  // namespace store::kernellocks

@@ -515,13 +515,42 @@ void TellDamagedProject(const std::string& sPath, const std::string& what) {
     zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Damaged Project");
 }
 
-void TellBusyProject(const std::string& sPath) {
-    const std::string text =
-        "The project '" + sPath + "' is not opened: " + db::BusyWords(sPath) +
-        ". Nothing in it was found damaged, and the file is as it was; close the program "
-        "that writes it, then open the project again.";
-    modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", zv::err::kFileInUse, text);
+void TellBusy(const std::string& sPath, const std::string& sNotDone, const std::string& sKept) {
+    const std::string text = sNotDone + ": " + db::BusyWords(sPath) + ". " + sKept;
+    modMain::LogErrorOnly(kModule, "ProjectBusy", zv::err::kFileInUse, text);
     zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Project Busy");
+}
+
+void TellBusyProject(const std::string& sPath) {
+    TellBusy(sPath, "The project '" + sPath + "' is not opened",
+             "Nothing in it was found damaged, and the file is as it was; close the program that writes it, "
+             "then open the project again.");
+}
+
+namespace {
+thread_local int tl_commands = 0;
+}  // namespace
+
+BusyCommand::BusyCommand() : busyBefore_(db::BusyFailures()), shownBefore_(zv::MessagesShown()) {
+    // A new command waits again, whatever stopped the waits before it.
+    if (tl_commands++ == 0) db::ResumeBusyWaits();
+}
+
+BusyCommand::~BusyCommand() {
+    if (--tl_commands == 0) db::ResumeBusyWaits();
+}
+
+bool BusyCommand::MetBusyFile() const {
+    return db::BusyFailures() != busyBefore_;
+}
+
+void BusyCommand::Tell(const std::string& sPath, const std::string& sNotDone,
+                       const std::string& sKept) const {
+    if (zv::MessagesShown() == shownBefore_) TellBusy(sPath, sNotDone, sKept);
+}
+
+void BusyCommand::TellNotOpened(const std::string& sPath) const {
+    if (zv::MessagesShown() == shownBefore_) TellBusyProject(sPath);
 }
 
 std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/store/errorlog.h"
 #include "app/store/progress.h"
 
 namespace db {
@@ -126,8 +127,39 @@ void TellDamagedProject(const std::string& sPath, const std::string& what);
 std::string UnreadableTableWords(const std::string& table, const std::string& why, long lSiteID = 0);
 // Tells the user, in a box captioned "Project Busy", that the project at
 // sPath is not opened because another program kept it locked (writing it)
-// for longer than a read waits.
+// for longer than a read waits, or the user stopped waiting for it.
 void TellBusyProject(const std::string& sPath);
+
+// Tells the user, in a box captioned "Project Busy" (and the log), that
+// what they asked for was not done because another program kept the
+// project file sPath locked: "<sNotDone>: <the busy words>. <sKept>".
+void TellBusy(const std::string& sPath, const std::string& sNotDone, const std::string& sKept);
+
+// One command of the window on the project (a page, the open, the editor,
+// a rescan) while another program may keep the project file locked: the
+// failures it meets for that are logged without a box of their own, and
+// the command tells them once, in its own words. A wait the user stopped,
+// or one that ran out, leaves the rest of the command to give up at once
+// (db::StopBusyWaits); the next command waits again.
+class BusyCommand {
+public:
+    // The outermost command's start and end each end a stop of the waits.
+    BusyCommand();
+    ~BusyCommand();
+    BusyCommand(const BusyCommand&) = delete;
+    BusyCommand& operator=(const BusyCommand&) = delete;
+    // A statement of the command failed for the busy file (whoever caught it).
+    bool MetBusyFile() const;
+    // Tells it as TellBusy does, unless the command told the user something
+    // already (its own refusal in words).
+    void Tell(const std::string& sPath, const std::string& sNotDone, const std::string& sKept) const;
+    // TellBusyProject, the same way.
+    void TellNotOpened(const std::string& sPath) const;
+
+private:
+    modMain::BusyToldOnce quiet_;
+    unsigned long busyBefore_, shownBefore_;
+};
 
 // The words a project is not opened with whose scan lSiteID, the one it would
 // show, has no folder the tree can begin with (no root: a Sites row keyed to

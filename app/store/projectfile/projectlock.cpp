@@ -549,4 +549,9 @@ void ProjectLock::Withdraw() {
     Release();
 }
 
+std::string BusyWriterWords(const std::string& sProjectFile) {
+    const long pid = kernellocks::OtherPosixHolder(sProjectFile);
+    return pid > 0 ? HolderWords(pid, ProjectLock::LockFileOf(sProjectFile)) : std::string();
+}
+
 }  // namespace store

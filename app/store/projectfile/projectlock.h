@@ -150,4 +150,10 @@ private:
 // an information box captioned "Project in Use" or "Project Not Opened".
 void TellRefusal(const ProjectLock& lock);
 
+// The program that holds the project file's database locks while this one
+// waits for it (another program writing it), in the words a refusal names
+// a holder with ("another program (sqlite3, process 4242)"); empty when the
+// system's list of locks names none.
+std::string BusyWriterWords(const std::string& sProjectFile);
+
 }  // namespace store

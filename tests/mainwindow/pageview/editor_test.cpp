@@ -26,6 +26,7 @@
 #include "app/mainwindow/pageview/editlists.h"
 #include "app/mainwindow/pageview/editpane.h"
 #include "app/mainwindow/pageview/frmEditHTML.h"
+#include "app/mainwindow/widgets/busywaitbox.h"
 #include "app/pages/pageactions.h"
 #include "app/pages/render.h"
 #include "app/store/errorlog.h"
@@ -33,6 +34,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/db.h"
 #include "platform/html/sanitize.h"
+#include "tests/mainwindow/busywaittestenv.h"
 #include "tests/mainwindow/dialogtestenv.h"
 #include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
@@ -274,6 +276,71 @@ TEST_F(EditorTest, ASaveOnAFullDiskSaysSoInWordsAndKeepsTheText) {
         EXPECT_EQ(Stored("FileStructure", "Description", 7), kStoredFull);
     });
     if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// A Save while another program holds the project file: the box shows the
+// wait; the file let go, the text is saved and the editor closes; the wait
+// stopped or run out, one box says the description could not be saved, and
+// the editor stays open with the text as typed, the stored text as it was.
+TEST_F(EditorTest, ASaveWaitsVisiblyForTheProjectFileAndNeverLosesTheText) {
+    BusyWaitShown shown(nullptr);
+    const std::string path = project.DatabasePath();
+    for (const busytest::AtTheBox at :
+         {busytest::AtTheBox::Stop, busytest::AtTheBox::LetGo, busytest::AtTheBox::WaitItOut}) {
+        SCOPED_TRACE(busytest::Name(at));
+        messages.messages.clear();
+        const bool saved = Run(7, 0, [&](frmEditHTML& w) {
+            Lower(w)->moveCursor(QTextCursor::End);
+            Type(Lower(w), " more");
+            const busytest::SeenWait seen =
+                busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, at, w, shown.Box(), [&] { Press(w, "Save"); });
+            busytest::ExpectShown(seen, path, at);
+            if (at == busytest::AtTheBox::LetGo) {
+                EXPECT_FALSE(w.isVisible());
+                EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+                return;
+            }
+            EXPECT_TRUE(w.isVisible());
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text,
+                      "3045 - The description could not be saved: " + busytest::Words(path, at) +
+                          " (database is locked). Your text is still in the editor. Close the program that "
+                          "writes it, then save it again.");
+            EXPECT_EQ(Plain(Lower(w)), "Full text more");
+            messages.answer = zv::MsgResult::No;
+            w.close();
+            messages.answer = zv::MsgResult::Cancel;
+        });
+        EXPECT_EQ(saved, at == busytest::AtTheBox::LetGo);
+        EXPECT_EQ(Stored("FileStructure", "Description", 7),
+                  at == busytest::AtTheBox::LetGo ? "<p>Full text more</p>" : kStoredFull);
+        db::Connection cn;
+        cn.OpenFile(path);
+        cn.Execute("UPDATE [FileStructure] SET [Description]=? WHERE [PKID]=7", {kStoredFull});
+    }
+}
+
+// Typed while a Save waited for the project file, a text comes into the pane
+// after what the save took: the editor stays open with it, marked changed,
+// and the stored text is what the save took (the editor tells its caller
+// that a text was saved).
+TEST_F(EditorTest, TextTypedWhileASaveWaitsStaysInTheEditor) {
+    BusyWaitShown shown(nullptr);
+    const std::string path = project.DatabasePath();
+    EXPECT_TRUE(Run(7, 0, [&](frmEditHTML& w) {
+        Lower(w)->moveCursor(QTextCursor::End);
+        Type(Lower(w), " more");
+        QObject::connect(&shown.Box(), &BusyWaitBox::Appeared, Lower(w), [&w] { Type(Lower(w), " and more"); });
+        busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, busytest::AtTheBox::LetGo, w, shown.Box(),
+                            [&] { Press(w, "Save"); });
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(Plain(Lower(w)), "Full text more and more");
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+        messages.answer = zv::MsgResult::No;
+        w.close();
+        EXPECT_EQ(Questions(), 1) << "closing asks for what the save did not take";
+    }));
+    EXPECT_EQ(Stored("FileStructure", "Description", 7), "<p>Full text more</p>");
 }
 
 // Save writes the changed pane and leaves the untouched one as stored; the

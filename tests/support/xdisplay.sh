@@ -3,10 +3,15 @@
 # own, for what shows only on X11 (the clipboard, the selection, focus).
 # Xvfb picks a free display itself (-displayfd), so tests run side by side;
 # openbox manages the windows; the program runs with DISPLAY set and
-# QT_QPA_PLATFORM=xcb, and its exit status is this script's. Both servers
-# stop however the program ends. CTest runs the X11 tests through it
-# (zv_add_test ... X11), for listing their cases as well.
+# QT_QPA_PLATFORM=xcb (without OpenGL), and its exit status is this
+# script's. Both servers stop however the program ends. CTest runs the X11
+# tests through it (zv_add_test ... X11), and lists their cases through it.
 set -u
+# Listing the cases needs no display: where Xvfb is missing, CTest still
+# lists them, and each fails saying what to install.
+for arg in "$@"; do
+  [ "$arg" = --gtest_list_tests ] && exec "$@"
+done
 for tool in Xvfb openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "xdisplay.sh: $tool is not installed; bash scripts/deps.sh installs it" >&2
@@ -54,7 +59,7 @@ exec 3>&-
 export DISPLAY=":$line"
 # The X11 tests run only on the display made for them.
 export ZV_XDISPLAY="$DISPLAY"
-# No one's X cookies nor window manager settings are read.
+# No one's X cookies are read, nor (below) their openbox settings.
 export XAUTHORITY="$work/Xauthority"
 
 # openbox runs its start-up command once it manages the screen.
@@ -65,7 +70,10 @@ wm=$!
 await openbox "$wm" || exit 1
 exec 3>&-
 
-QT_QPA_PLATFORM=xcb "$@" &
+# No OpenGL: none of these tests draws with it, and the Mesa driver that Qt
+# WebEngine's shared context would load on Xvfb leaks at exit, which the
+# sanitizer run would count against the test.
+QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none "$@" &
 prog=$!
 wait "$prog"
 status=$?

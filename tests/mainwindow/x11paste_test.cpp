@@ -38,6 +38,11 @@ namespace {
 
 using wintest::OnModal;
 
+const std::string& Xdotool() {
+    static const std::string path = QStandardPaths::findExecutable(QStringLiteral("xdotool")).toStdString();
+    return path;
+}
+
 // The window tests' set-up (a scanned project, a registry of their own), on
 // the display tests/support/xdisplay.sh made for this run alone: the keys
 // and clicks go to whatever display DISPLAY names, never to a user's.
@@ -48,6 +53,7 @@ protected:
         if (own.isEmpty() || own != qgetenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
             GTEST_SKIP()
                 << "runs on an X display of its own: tests/support/xdisplay.sh build/bin/test_x11paste";
+        ASSERT_FALSE(Xdotool().empty()) << "xdotool is not installed; bash scripts/deps.sh installs it";
         WindowTest::SetUp();
     }
 };
@@ -58,10 +64,7 @@ constexpr int kGuardMs = 60000;
 // Keys and mouse as the X server takes them from the devices (xdotool uses
 // XTEST); they reach the window with the input focus or under the pointer.
 void XInput(const std::vector<std::string>& args) {
-    static const std::string xdotool =
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).toStdString();
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is not installed; bash scripts/deps.sh installs it";
-    std::vector<std::string> argv{xdotool};
+    std::vector<std::string> argv{Xdotool()};
     argv.insert(argv.end(), args.begin(), args.end());
     zvtest::ChildProcess run(argv);
     const std::string said = run.ReadAll();
@@ -219,6 +222,7 @@ QString PasteNothingInto(Box& box) {
             ++marker;
             expected += QString::fromStdString(key);
             EXPECT_EQ(TextOnceIn(box, QString::fromStdString(key)), expected.toStdString());
+            if (::testing::Test::HasFailure()) return expected;  // the rest would only wait
         }
     }
 

@@ -12,7 +12,8 @@ pkgs=(build-essential cmake pkg-config clang-format
       libavahi-client-dev libcups2-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       chromium chromium-driver python3-selenium
-      btrfs-progs)
+      btrfs-progs
+      libx11-dev xvfb openbox xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/dialogs/dialogparts.h"
 #include "app/mainwindow/widgets/imagelists.h"
+#include "app/mainwindow/widgets/textboxes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modHTMLDocumentation.h"
 #include "app/store/modOptions.h"
@@ -82,7 +83,7 @@ frmOptions::frmOptions(const store::Project& project, QWidget* parent) : QDialog
 
     auto* docs = new QWidget(TabStrip1);
     docs->setObjectName(QStringLiteral("picFrame1"));
-    txtFooterText = new QPlainTextEdit(docs);
+    txtFooterText = new PlainTextBox(docs);
     txtFooterText->setObjectName(QStringLiteral("txtFooterText"));
     txtFooterText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtFooterText->setTabChangesFocus(true);

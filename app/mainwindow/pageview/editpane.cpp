@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/mainwindow/pageview/editlists.h"
+#include "app/mainwindow/widgets/textboxes.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ void EditPane::mousePressEvent(QMouseEvent* e) {
 void EditPane::keyPressEvent(QKeyEvent* e) {
     emit Activated();
     QTextEdit::keyPressEvent(e);
+}
+
+void EditPane::insertFromMimeData(const QMimeData* source) {
+    if (modTextBoxes::HoldsAnything(source)) QTextEdit::insertFromMimeData(source);
 }
 
 bool EditPane::IsModified() const {

@@ -63,6 +63,9 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A paste, middle-click or drop that brings nothing leaves the text as
+    // it is (modTextBoxes::HoldsAnything); all else goes in as before.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // The formats of the selection's characters, or the typing format.

@@ -975,10 +975,11 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text.rfind("1 row of the project is not shown in the tree: 1 procedure because "
-                                              "its parent is missing from the project",
-                                              0),
-              0u)
+    EXPECT_EQ(
+        messages.messages[0].text.rfind("1 row of the project is not shown in the tree: 1 procedure because "
+                                        "its parent is missing from the project",
+                                        0),
+        0u)
         << messages.messages[0].text;
     EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
                   .find("PopulateFileProcedures: 35601 - 1 row(s) of FileProcedures left out of the tree"),
@@ -1050,8 +1051,8 @@ TEST_F(WindowTest, ExpandingAllOfAChainOfFoldersDeeperThanAnyPathStopsAtTheDeepe
     const long shown = sitetree::kMaxFolderDepth - 1;
     EXPECT_EQ(messages.messages.size(), 1u);
     const std::string told = messages.messages.empty() ? std::string() : messages.messages[0].text;
-    EXPECT_EQ(told.rfind(std::to_string(kChain - shown) +
-                             " rows of the project are not shown in the tree: " + std::to_string(kChain - shown) +
+    EXPECT_EQ(told.rfind(std::to_string(kChain - shown) + " rows of the project are not shown in the tree: " +
+                             std::to_string(kChain - shown) +
                              " folders because they lie deeper than 2048 folders below the site's root",
                          0),
               0u)

@@ -284,7 +284,8 @@ long DocumentedRows::NotReadCount() const {
 
 RowsByKind DocumentedRows::NotReadByKind() const {
     RowsByKind out;
-    for (int k = 0; k < kRowKindCount; ++k) out.of[k] = long(notRead_[k].keys.size()) + (notRead_[k].rest ? 1 : 0);
+    for (int k = 0; k < kRowKindCount; ++k)
+        out.of[k] = long(notRead_[k].keys.size()) + (notRead_[k].rest ? 1 : 0);
     return out;
 }
 

@@ -92,6 +92,18 @@ void WaitForTheClicksPage(frmMain& w) {
     ASSERT_TRUE(fired.wait(120000)) << "the click's delay never ended";
 }
 
+// The project of two scans damaged copies are made of: every element of
+// the project `made` described, then its site rescanned.
+void DescribeAndRescan(store::Project& made, std::string sDocs, std::string sRoot) {
+    {
+        db::Connection cn;
+        made.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
+    store::NullProgress progress;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+}
+
 // ---- start-up -------------------------------------------------------------------
 
 TEST_F(WindowTest, StartUpOpensTheCommandLineOrTheLastProjectOrRestsWithoutOne) {
@@ -638,14 +650,7 @@ TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
 // keep it from opening: a page of the older scan's rows never does.
 TEST_F(WindowTest, EveryDamagedPageOfAProjectOfTwoScansOpensOrIsToldInOneBox) {
     MakeProject();
-    {
-        db::Connection cn;
-        made.Open(cn);
-        zvtest::DescribeEveryRow(cn);
-    }
-    std::string sDocs = docs.Path(), sRoot = site.Path();
-    store::NullProgress progress;
-    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+    DescribeAndRescan(made, docs.Path(), site.Path());
     const long newest = made.SiteID();
     std::set<std::int64_t> newestFiles;
     for (long long k = Scalar("SELECT Min(PKID) FROM FileStructure WHERE SiteID=?", {newest}),
@@ -703,14 +708,7 @@ TEST_F(WindowTest, EveryCopyWhoseOpenLeavesRowsOutGivesTreebenchsBoxNamingTheirK
             "<form name=\"frm" + std::to_string(i) + "\" action=\"alpha.asp\" method=\"post\"></form>\r\n";
     site.Write("many.asp", many);
     MakeProject();
-    {
-        db::Connection cn;
-        made.Open(cn);
-        zvtest::DescribeEveryRow(cn);
-    }
-    std::string sDocs = docs.Path(), sRoot = site.Path();
-    store::NullProgress progress;
-    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+    DescribeAndRescan(made, docs.Path(), site.Path());
     // "N row(s) of T left out of the tree because they ...": the count, the
     // table and the reason.
     const std::regex leftOut(

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <regex>
@@ -32,6 +33,7 @@
 #include "app/mainwindow/widgets/shellopen.h"
 #include "app/pages/descriptions.h"
 #include "app/scanner/references.h"
+#include "app/store/elements/documentedrows.h"
 #include "app/store/elements/folderdepth.h"
 #include "app/store/elements/sitenodes.h"
 #include "controls/widgets/zvsplitter.h"
@@ -90,6 +92,18 @@ void WaitForTheClicksPage(frmMain& w) {
     if (!timer->isActive()) return;
     QSignalSpy fired(timer, &QTimer::timeout);
     ASSERT_TRUE(fired.wait(120000)) << "the click's delay never ended";
+}
+
+// The project of two scans damaged copies are made of: every element of
+// the project `made` described, then its site rescanned.
+void DescribeAndRescan(store::Project& made, std::string sDocs, std::string sRoot) {
+    {
+        db::Connection cn;
+        made.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
+    store::NullProgress progress;
+    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
 }
 
 // ---- start-up -------------------------------------------------------------------
@@ -809,14 +823,7 @@ TEST_F(WindowTest, AProjectThatLostItsScansIsToldInOneTrueBox) {
 // keep it from opening: a page of the older scan's rows never does.
 TEST_F(WindowTest, EveryDamagedPageOfAProjectOfTwoScansOpensOrIsToldInOneBox) {
     MakeProject();
-    {
-        db::Connection cn;
-        made.Open(cn);
-        zvtest::DescribeEveryRow(cn);
-    }
-    std::string sDocs = docs.Path(), sRoot = site.Path();
-    store::NullProgress progress;
-    ASSERT_TRUE(modScanRun::RescanProject(progress, made, "Fixture Site", sDocs, sRoot, {}));
+    DescribeAndRescan(made, docs.Path(), site.Path());
     const long newest = made.SiteID();
     std::set<std::int64_t> newestFiles;
     for (long long k = Scalar("SELECT Min(PKID) FROM FileStructure WHERE SiteID=?", {newest}),
@@ -851,6 +858,115 @@ TEST_F(WindowTest, EveryDamagedPageOfAProjectOfTwoScansOpensOrIsToldInOneBox) {
     }
     EXPECT_GT(opened, 0);
 }
+
+#ifdef ZV_TREEBENCH
+// Every page of a project of two scans damaged in turn, flipped and random,
+// each copy opened as `zvquill PATH` opens it: a copy whose open leaves rows
+// out gives, once, the box treebench gives for it, and its words name the
+// kinds of the rows left out with the counts the log's lines give them;
+// expanding the whole tree gives no other box. A copy that leaves nothing
+// out gives none.
+TEST_F(WindowTest, EveryCopyWhoseOpenLeavesRowsOutGivesTreebenchsBoxNamingTheirKinds) {
+    // A page of many elements: described, each table's rows of a scan fill
+    // several pages, so a page of the newest scan's rows lies below others.
+    std::string many = "<%\r\n";
+    for (int i = 0; i < 12; ++i)
+        many += "Sub Step" + std::to_string(i) +
+                "(sFrom, sTo)\r\nResponse.Redirect \"zeta/page.asp?s=" + std::to_string(i) +
+                "\"\r\nEnd Sub\r\n";
+    many += "%>\r\n<!--#include file=\"alpha.asp\"-->\r\n";
+    for (int i = 0; i < 40; ++i) many += "<a href=\"default.htm?p=" + std::to_string(i) + "\">Page</a>\r\n";
+    for (int i = 0; i < 8; ++i)
+        many +=
+            "<form name=\"frm" + std::to_string(i) + "\" action=\"alpha.asp\" method=\"post\"></form>\r\n";
+    site.Write("many.asp", many);
+    MakeProject();
+    DescribeAndRescan(made, docs.Path(), site.Path());
+    // "N row(s) of T left out of the tree because they ...": the count, the
+    // table and the reason.
+    const std::regex leftOut(
+        "([0-9]+) row\\(s\\) of ([A-Za-z]+) left out of the tree because they ([a-z ']+)");
+    // The box without the log's file, which a run at midnight names anew.
+    auto words = [](const std::string& box) {
+        return std::regex_replace(box, std::regex("the error log \"[^\"]*\""), "the error log");
+    };
+    const std::string logFile = modMain::GetErrorLogFileName();
+    zvtest::TempDir copies;
+    int leaving = 0, kinds = 0;
+    std::map<std::string, int> byPage;  // the copies that leave rows out, by the kind of their page
+    const std::vector<zvtest::DamagedCopy> damaged =
+        zvtest::DamagedCopies(made.DatabasePath(), copies.Path());
+    // The tables whose rows fill more than one page: a leaf of theirs lies below another page.
+    std::set<std::string> deep;
+    for (const zvtest::DamagedCopy& copy : damaged)
+        if (copy.page.kind == zvtest::PageKind::Interior) deep.insert(copy.page.object);
+    for (const zvtest::DamagedCopy& copy : damaged) {
+        SCOPED_TRACE("page " + std::to_string(copy.page.page) + " of " + copy.page.object +
+                     (copy.damage == zvtest::PageDamage::Flipped ? ", flipped" : ", random"));
+        std::vector<std::smatch> lines;
+        std::string log;
+        std::vector<zv::Message> told;
+        {
+            messages.messages.clear();
+            const std::size_t at = zvtest::ReadFile(logFile).size();
+            frmMain w;
+            ASSERT_TRUE(w.Form_Load(QString::fromStdString(copy.path)));
+            if (w.NoSite()) continue;  // refused: told in one box of its own (the test above)
+            w.findChild<QTreeView*>("trvSites")->expandAll();
+            QApplication::processEvents();
+            told = messages.messages;
+            log = zvtest::ReadFile(logFile).substr(at);
+        }  // the window lets go of the copy
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), leftOut); it != std::sregex_iterator();
+             ++it)
+            lines.push_back(*it);
+        if (lines.empty()) {
+            for (const zv::Message& m : told)
+                EXPECT_EQ(m.text.find("not shown in the tree"), std::string::npos);
+            continue;
+        }
+        ++leaving;
+        ++byPage[copy.page.kind == zvtest::PageKind::Interior   ? "interior"
+                 : copy.page.kind == zvtest::PageKind::Overflow ? "overflow"
+                 : deep.count(copy.page.object)                 ? "leaf below another"
+                                                                : "root leaf"];
+        ASSERT_EQ(told.size(), 1u) << "the tree's log:\n" << log;
+        const std::string& box = told[0].text;
+        zvtest::ChildProcess bench({ZV_TREEBENCH, copy.path});
+        const std::string said = "\n" + bench.ReadAll();
+        EXPECT_EQ(bench.ExitCode(), 0) << said;
+        // Its first box, as it prints one: a line of "Zorvik Quillmark: <text>".
+        const std::string prefix = "\n" + std::string(zv::kProgramTitle) + ": ";
+        const std::size_t first = said.find(prefix);
+        ASSERT_NE(first, std::string::npos) << said;
+        const std::size_t from = first + prefix.size();
+        EXPECT_EQ(words(box), words(said.substr(from, said.find('\n', from) - from)));
+        // Each table's rows by their kind, with their count, for each reason.
+        for (const std::smatch& l : lines) {
+            const std::string table = l[2].str();
+            const long n = std::stol(l[1].str());
+            if (table == "FileStructure") {
+                EXPECT_TRUE(box.find(" file") != std::string::npos ||
+                            box.find(" folder") != std::string::npos)
+                    << box;
+                continue;
+            }
+            const bool notRead = l[3].str().rfind("could not be read", 0) == 0;
+            const std::string kind = sitetree::DocumentedRows::RowsInWords(table, n);
+            EXPECT_NE(box.find(kind + (notRead ? " could not be read" : " because")), std::string::npos)
+                << box << "\n"
+                << l[0].str();
+            ++kinds;
+        }
+    }
+    std::cout << damaged.size() << " damaged copies, " << leaving << " opened leaving rows out";
+    for (const auto& [what, n] : byPage) std::cout << "; " << what << ": " << n;
+    std::cout << std::endl;
+    // Leaves below another page among them, as on a real site's project.
+    EXPECT_GT(byPage["leaf below another"], 5);
+    EXPECT_GT(kinds, leaving);
+}
+#endif
 
 // A described project whose only scan a damaged file marks unfinished
 // opens in the window at that scan, every text there, and one box says what
@@ -1148,10 +1264,11 @@ TEST_F(WindowTest, ARowWithoutItsParentIsLoggedAndSkippedAndTheRestOfItsKindStay
     for (int i = 0; i < n.Count(); ++i) procedures += n.Kind(i) == sitetree::NodeKind::Procedure;
     EXPECT_EQ(procedures, 2);  // Greet and Hello
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text.rfind("1 row of the project is not shown in the tree: its parent is "
-                                              "missing from the project",
-                                              0),
-              0u)
+    EXPECT_EQ(
+        messages.messages[0].text.rfind("1 row of the project is not shown in the tree: 1 procedure because "
+                                        "its parent is missing from the project",
+                                        0),
+        0u)
         << messages.messages[0].text;
     EXPECT_NE(zvtest::ReadFile(modMain::GetErrorLogFileName())
                   .find("PopulateFileProcedures: 35601 - 1 row(s) of FileProcedures left out of the tree"),
@@ -1223,9 +1340,9 @@ TEST_F(WindowTest, ExpandingAllOfAChainOfFoldersDeeperThanAnyPathStopsAtTheDeepe
     const long shown = sitetree::kMaxFolderDepth - 1;
     EXPECT_EQ(messages.messages.size(), 1u);
     const std::string told = messages.messages.empty() ? std::string() : messages.messages[0].text;
-    EXPECT_EQ(told.rfind(std::to_string(kChain - shown) +
-                             " rows of the project are not shown in the tree: they lie deeper than 2048 folders "
-                             "below the site's root",
+    EXPECT_EQ(told.rfind(std::to_string(kChain - shown) + " rows of the project are not shown in the tree: " +
+                             std::to_string(kChain - shown) +
+                             " folders because they lie deeper than 2048 folders below the site's root",
                          0),
               0u)
         << told;

@@ -872,7 +872,7 @@ TEST_F(CraftedRows, ADamagedPageOfTheProjectCostsItsRowsAndEachIsCountedOnce) {
                                      0),
         0u)
         << boxes.messages[0].text;
-    EXPECT_NE(boxes.messages[0].text.find(std::to_string(onPage) + " because they could not be read"),
+    EXPECT_NE(boxes.messages[0].text.find(std::to_string(onPage) + " procedures could not be read"),
               std::string::npos)
         << boxes.messages[0].text;
     boxes.messages.clear();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/store/elements/documentedrows.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
@@ -222,6 +223,131 @@ TEST_F(DamagedPages, AFileRowThatReadsAsMalformedIsCountedAlikeByTheRuns) {
               std::multiset<std::string>{line});
     EXPECT_NE(word.sEndText.find("1 file could not be read"), std::string::npos) << word.sEndText;
     EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
+}
+
+// The counts that size the runs' progress bars, on every page of a project
+// of two scans damaged in turn: each count reads its own table alone, on
+// past a damaged page of it as the runs read it, so it is the number of the
+// scan's rows they step through. A page with its head flipped costs exactly
+// the scan's rows of the count on it or below it; a page of another table or
+// of an index costs none. No count logs the engine's bare words.
+TEST_F(DamagedPages, TheElementCountsReadTheirOwnTableOnPastADamagedPage) {
+    zvtest::TempDir two;
+    store::Project project = CopyIn(two);
+    {
+        db::Connection cn;
+        project.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
+    ASSERT_TRUE(webtest::RescanSite(site.Path(), two.Path(), project));
+    const long scan = project.SiteID();
+    // What each count counts: the scan's rows of a table that meet a condition.
+    struct Count {
+        long code;
+        const char* table;
+        const char* where;
+        std::set<std::int64_t> keys;  // in the undamaged file
+    };
+    Count counts[] = {
+        {store::kCountFiles, "FileStructure", "IsFolder=0", {}},
+        {store::kCountFolders, "FileStructure", "IsFolder=-1", {}},
+        {store::kCountAllRows, "FileStructure", "1", {}},
+        {store::kCountScriptLinks, "FileHRefs", "HRefType=1", {}},
+        {store::kCountIncludes, "FileIncludes", "1", {}},
+        {store::kCountProcedures, "FileProcedures", "1", {}},
+        {store::kCountRedirects, "FileRedirects", "1", {}},
+        {store::kCountLinks, "FileHRefs", "1", {}},
+        {store::kCountPosts, "FilePosts", "1", {}},
+        {store::kCountTables, "Databasetables", "1", {}},
+        {store::kCountFields, "DatabaseFields", "1", {}},
+    };
+    {
+        db::Connection cn;
+        project.Open(cn);
+        for (Count& c : counts) {
+            for (db::Recordset rs = cn.OpenRecordset(
+                     std::string("SELECT PKID FROM [") + c.table + "] WHERE SiteID=? AND " + c.where, {scan});
+                 !rs.EOF_(); rs.MoveNext())
+                c.keys.insert(rs.Field(0).AsLong());
+            EXPECT_EQ(store::GetNumberOfElementsInSite(cn, scan, c.code), long(c.keys.size())) << c.table;
+        }
+    }
+    // The fixture holds rows of every kind counted.
+    for (const Count& c : counts) EXPECT_FALSE(c.keys.empty()) << c.code;
+
+    const std::string logFile = modMain::GetErrorLogFileName();
+    const zvtest::TempDir copies;
+    int exact = 0;
+    for (const zvtest::DamagedCopy& copy : zvtest::DamagedCopies(project.DatabasePath(), copies.Path())) {
+        const zvtest::ProjectPage& page = copy.page;
+        // A file whose schema or list of scans cannot be read is opened by
+        // no run.
+        if (page.object == "sqlite_master" || page.object == "Sites") continue;
+        const bool flipped = copy.damage == zvtest::PageDamage::Flipped;
+        SCOPED_TRACE("page " + std::to_string(page.page) + " of " + page.object +
+                     (flipped ? ", flipped" : ", random"));
+        db::Connection cn;
+        store::Project(copy.path, scan).Open(cn);
+        // Nor one whose scan has no tree: the window does not open it.
+        const sitetree::SiteNodes tree = sitetree::SiteNodes::Read(cn, scan);
+        if (!tree.Damage().empty() || !tree.LevelWalkComplete() || tree.Count() == 0) continue;
+        const std::size_t at = zvtest::ReadFile(logFile).size();
+        for (const Count& c : counts) {
+            const long n = store::GetNumberOfElementsInSite(cn, scan, c.code);
+            const bool ofTable = !page.index && page.object == c.table;
+            long onPage = 0;
+            if (ofTable)
+                for (const std::int64_t k : page.keys) onPage += long(c.keys.count(k));
+            const long whole = long(c.keys.size());
+            if (!flipped) {
+                // Random bytes may change a value the count reads.
+                EXPECT_GE(n, 0) << c.table;
+            } else if (page.kind == zvtest::PageKind::Overflow) {
+                // An overflow page costs a row only where the count reads a
+                // column it holds.
+                EXPECT_LE(n, whole) << c.table;
+                EXPECT_GE(n, whole - onPage) << c.table;
+            } else {
+                EXPECT_EQ(n, whole - onPage) << c.table << " (code " << c.code << ")";
+                exact += onPage > 0;
+            }
+        }
+        const std::string log = zvtest::ReadFile(logFile).substr(at);
+        EXPECT_FALSE(std::regex_search(log, std::regex("GetNumberOfElementsInSite: -?[0-9]+ - [a-z]")))
+            << log;
+    }
+    // Pages of the counted rows were among them.
+    EXPECT_GT(exact, 5);
+
+    // The root pages of a table and of its index both damaged, so that not
+    // even its bounds can be read: every other count is whole.
+    const std::string both = copies.Path() + "both/" + modDBFunctions::kProjectFileName;
+    std::filesystem::create_directories(copies.Path() + "both");
+    std::filesystem::copy_file(project.DatabasePath(), both);
+    {
+        long pageSize = 0;
+        std::vector<long> roots;
+        {
+            db::Connection cn;
+            cn.OpenFile(both, true);
+            pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
+            for (db::Recordset rs = cn.OpenRecordset(
+                     "SELECT rootpage FROM sqlite_master WHERE tbl_name='Databasetables' AND rootpage>0");
+                 !rs.EOF_(); rs.MoveNext())
+                roots.push_back(long(rs.Field(0).AsLong()));
+        }
+        ASSERT_EQ(roots.size(), 2u);  // the table and its index
+        for (const long root : roots) ASSERT_TRUE(zvtest::FlipPageHead(both, root, pageSize));
+    }
+    db::Connection cn;
+    store::Project(both, scan).Open(cn);
+    const std::size_t at = zvtest::ReadFile(logFile).size();
+    for (const Count& c : counts)
+        if (std::string(c.table) != "Databasetables" && std::string(c.table) != "DatabaseFields") {
+            EXPECT_EQ(store::GetNumberOfElementsInSite(cn, scan, c.code), long(c.keys.size())) << c.table;
+        }
+    const std::string log = zvtest::ReadFile(logFile).substr(at);
+    EXPECT_EQ(log.find("GetNumberOfElementsInSite"), std::string::npos) << log;
 }
 
 }  // namespace

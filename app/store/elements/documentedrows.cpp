@@ -70,10 +70,37 @@ int At(int why) {
     return -why - 1;
 }
 
+// "1 table", "14 fields".
+std::string CountInWords(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace
 
 const char* TableOf(RowKind kind) {
     return Info(kind).table;
+}
+
+long RowsByKind::Total() const {
+    long n = 0;
+    for (long c : of) n += c;
+    return n;
+}
+
+RowsByKind& RowsByKind::operator+=(const RowsByKind& more) {
+    folders += more.folders;
+    for (int k = 0; k < kRowKindCount; ++k) of[k] += more.of[k];
+    return *this;
+}
+
+std::string RowsByKind::InWords() const {
+    std::vector<std::string> items;
+    if (folders > 0) items.push_back(CountInWords(folders, "folder", "folders"));
+    if (const long files = of[int(RowKind::Files)] - folders; files > 0)
+        items.push_back(CountInWords(files, Info(RowKind::Files).one, Info(RowKind::Files).many));
+    for (int k = 1; k < kRowKindCount; ++k)
+        if (of[k] > 0) items.push_back(CountInWords(of[k], kKinds[k].one, kKinds[k].many));
+    return modGenerel::ListInWords(items);
 }
 
 DocumentedRows::DocumentedRows(FolderDepths files, long lSiteID)
@@ -252,9 +279,14 @@ bool DocumentedRows::WasNotRead(RowKind kind, std::int64_t key) const {
 }
 
 long DocumentedRows::NotReadCount() const {
-    long n = 0;
-    for (const Unread& u : notRead_) n += long(u.keys.size()) + (u.rest ? 1 : 0);
-    return n;
+    return NotReadByKind().Total();
+}
+
+RowsByKind DocumentedRows::NotReadByKind() const {
+    RowsByKind out;
+    for (int k = 0; k < kRowKindCount; ++k)
+        out.of[k] = long(notRead_[k].keys.size()) + (notRead_[k].rest ? 1 : 0);
+    return out;
 }
 
 std::string DocumentedRows::NotReadLine(const std::string& table, long count, const char* output,
@@ -306,19 +338,20 @@ std::string DocumentedRows::RowsInWords(const std::string& table, long count) {
             many = info.many;
         }
     if (!one) return std::to_string(count) + (count == 1 ? " row of " : " rows of ") + table;
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return CountInWords(count, one, many);
 }
 
-std::string DocumentedRows::LeftOutInWords() const {
-    std::vector<std::string> items;
-    auto say = [&items](long n, const char* one, const char* many) {
-        if (n > 0) items.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
-    };
-    const long folders = files_.FoldersLeftOut();
-    say(folders, "folder", "folders");
-    say(LeftOutCount(RowKind::Files) - folders, Info(RowKind::Files).one, Info(RowKind::Files).many);
-    for (int k = 1; k < kRowKindCount; ++k) say(LeftOutCount(RowKind(k)), kKinds[k].one, kKinds[k].many);
-    return modGenerel::ListInWords(items);
+RowsByKind DocumentedRows::LeftOutByKind(int why) const {
+    RowsByKind out;
+    out.folders = files_.FoldersLeftOut(why);
+    for (int k = 0; k < kRowKindCount; ++k) out.of[k] = leftOut_[k][At(why)];
+    return out;
+}
+
+RowsByKind DocumentedRows::LeftOutByKind() const {
+    RowsByKind out;
+    for (int why = -1; why >= -kLeftOutWhyCount; --why) out += LeftOutByKind(why);
+    return out;
 }
 
 void DocumentedRows::LogLeftOut(const char* module, const std::function<const char*(RowKind)>& procedureOf,

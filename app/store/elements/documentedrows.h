@@ -57,6 +57,18 @@ inline constexpr int kRowKindCount = 9;
 // The table that holds the kind's rows ("FileStructure", "FileProcedures", ...).
 const char* TableOf(RowKind kind);
 
+// A number of rows by kind, the folders among the files apart, as the
+// outputs tell the user of rows they leave out.
+struct RowsByKind {
+    long folders = 0;  // of those of RowKind::Files
+    long of[kRowKindCount] = {};
+    long Total() const;
+    RowsByKind& operator+=(const RowsByKind& more);
+    // As an end text or a box says them ("1 folder, 67 procedures and 2
+    // links"); empty when there are none.
+    std::string InWords() const;
+};
+
 class DocumentedRows {
 public:
     // What Judge says of a documented row, of one of an excluded type, and
@@ -133,6 +145,8 @@ public:
     const std::string& NotReadWhy(RowKind kind) const { return notRead_[int(kind)].why; }
     long NotReadNumber(RowKind kind) const { return notRead_[int(kind)].number; }
     long NotReadCount() const;
+    // The same by kind (rows of no known key counting as one of their kind).
+    RowsByKind NotReadByKind() const;
     // One line in the error log for each kind of which rows could not be
     // read, under `module` and procedureOf(kind); the website says the same
     // of what it meets (NotReadLine).
@@ -147,9 +161,12 @@ public:
     // it ("1 table", "14 fields", "2 includes"; "3 rows of T" for a table of
     // no kind).
     static std::string RowsInWords(const std::string& table, long count);
+    // The rows left out for the reason `why`, by kind; all of them by kind.
+    RowsByKind LeftOutByKind(int why) const;
+    RowsByKind LeftOutByKind() const;
     // What was left out by kind, as the end text of a run says it ("1
     // folder, 67 procedures and 2 links"); empty when nothing was.
-    std::string LeftOutInWords() const;
+    std::string LeftOutInWords() const { return LeftOutByKind().InWords(); }
     // One line in the error log for each kind and reason: "3 row(s) of
     // FileProcedures left out of the <output> because they <why> (first:
     // 12).", under `module` and procedureOf(kind).

@@ -22,7 +22,10 @@ enum ElementCount : long {
     kCountFields = 10,
 };
 // The number of rows of one kind (code 0 to 10) of a scan; 0 when there are
-// none or the count fails (logged).
+// none or the count fails (logged, in words where the file is damaged). It
+// reads the table it counts alone, and on past a damaged page of it as the
+// runs read it: the rows on that page are not counted, nor logged (the runs
+// tell of them), so the count is the number of rows a run steps through.
 long GetNumberOfElementsInSite(db::Connection& cn, long lSiteID, long lCode);
 
 }  // namespace store

@@ -189,7 +189,7 @@ FolderDepths::FolderDepths(const std::vector<Row>& rows, std::int64_t rootIndex,
         if (depth >= 0 || rows[i].holds == Holds::Excluded) continue;
         const int at = -depth - 1;
         if (leftOut_[at]++ == 0 || rows[i].key < firstLeftOut_[at]) firstLeftOut_[at] = rows[i].key;
-        foldersLeftOut_ += rows[i].holds == Holds::Folder;
+        foldersLeftOut_[at] += rows[i].holds == Holds::Folder;
     }
     // The key the root's folder names, where the root's row lost it; the
     // root is a folder whatever its row says.

@@ -192,8 +192,8 @@ public:
     // (which is not missed), and the lowest key among them.
     long LeftOut(int why) const { return leftOut_[-why - 1]; }
     std::int64_t FirstLeftOut(int why) const { return firstLeftOut_[-why - 1]; }
-    // How many of all those left out are folders.
-    long FoldersLeftOut() const { return foldersLeftOut_; }
+    // How many of those left out for the reason `why` are folders.
+    long FoldersLeftOut(int why) const { return foldersLeftOut_[-why - 1]; }
 
 private:
     struct Entry {
@@ -205,7 +205,7 @@ private:
     PlacedRows placed_{{}, -1, 0};
     long leftOut_[kLeftOutWhyCount] = {};
     std::int64_t firstLeftOut_[kLeftOutWhyCount] = {};
-    long foldersLeftOut_ = 0;
+    long foldersLeftOut_[kLeftOutWhyCount] = {};
 };
 
 template <class T>

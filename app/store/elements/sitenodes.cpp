@@ -199,22 +199,22 @@ private:
 
 namespace {
 
-// What a damaged or crafted project costs, in words, once per read.
-void TellLeftOut(const DocumentedRows& rule, long unplaced) {
-    long total[kLeftOutWhyCount] = {};
+// What a damaged or crafted project costs, in words, once per read: each
+// reason with the kinds of the rows it cost, in the words the Word run uses
+// ("17 links could not be read from the project file"). `unplaced`: rows the
+// tree could not add, without a way up.
+void TellLeftOut(const DocumentedRows& rule, const RowsByKind& unplaced) {
+    RowsByKind byWhy[kLeftOutWhyCount];
     long all = 0;
-    int reasons = 0;
     for (int why = -1; why >= -kLeftOutWhyCount; --why) {
-        long& n = total[-why - 1];
-        for (int k = 0; k < kRowKindCount; ++k) n += rule.LeftOut(RowKind(k), why);
-        if (why == kNoWay) n += unplaced;
-        all += n;
-        reasons += n > 0;
+        RowsByKind& rows = byWhy[-why - 1];
+        rows = rule.LeftOutByKind(why);
+        if (why == kNoWay) rows += unplaced;
+        all += rows.Total();
     }
     // Rows that could not be read, a reason of their own.
-    const long notRead = rule.NotReadCount();
-    all += notRead;
-    reasons += notRead > 0;
+    const RowsByKind notRead = rule.NotReadByKind();
+    all += notRead.Total();
     if (all == 0) return;
     auto why = [](int r, bool one) -> std::string {
         switch (r) {
@@ -249,20 +249,18 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
                            : "their parents are missing from the project, or could not be read";
         }
     };
+    // What could not be read first: the rows left out because the rows that
+    // hold them could not be read follow from it.
+    std::vector<std::string> parts;
+    if (notRead.Total() > 0) parts.push_back(notRead.InWords() + " could not be read from the project file");
+    for (int r = -1; r >= -kLeftOutWhyCount; --r) {
+        const RowsByKind& rows = byWhy[-r - 1];
+        if (rows.Total() > 0) parts.push_back(rows.InWords() + " because " + why(r, rows.Total() == 1));
+    }
     std::string text = (all == 1 ? std::string("1 row of the project is")
                                  : std::to_string(all) + " rows of the project are") +
                        " not shown in the tree: ";
-    std::string sep;
-    for (int r = -1; r >= -kLeftOutWhyCount; --r) {
-        const long n = total[-r - 1];
-        if (n == 0) continue;
-        text += sep + (reasons > 1 ? std::to_string(n) + " because " : std::string()) + why(r, n == 1);
-        sep = "; ";
-    }
-    if (notRead > 0)
-        text += sep + (reasons > 1 ? std::to_string(notRead) + " because " : std::string()) +
-                (notRead == 1 ? "it could not be read from the project file"
-                              : "they could not be read from the project file");
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "; " : "") + parts[i];
     zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
                     zv::MsgIcon::Exclamation);
 }
@@ -304,8 +302,11 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
     // and the tree agree): left out as rows without a way up.
     long unplaced = 0;
     std::int64_t firstUnplaced = 0;
-    auto unplace = [&](std::int64_t key) {
+    RowsByKind unplacedByKind;
+    auto unplace = [&](std::int64_t key, RowKind kind, bool folder = false) {
         if (unplaced++ == 0) firstUnplaced = key;
+        ++unplacedByKind.of[int(kind)];
+        unplacedByKind.folders += folder;
     };
 
     // The folder walk: every row of the scan read at once, then placed from
@@ -382,7 +383,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                              .first;
                 added = b.Add(NodeKind::File, pkid, 0, kSite, keys[i].parent, std::move(f.name), it->second);
             }
-            if (!added) unplace(pkid);
+            if (!added) unplace(pkid, RowKind::Files, f.folder);
         }
     } catch (const std::exception& e) {
         // A damaged page of the scan's folders and files: the window says so
@@ -471,7 +472,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                             break;
                     }
                     if (!b.Add(step.kind, pkid, extra, step.parentPrefix, parent, std::move(text), picture))
-                        unplace(pkid);
+                        unplace(pkid, step.rows);
                 });
         } catch (const std::exception& e) {
             modMain::LogError("frmMain", step.procedure, e);
@@ -481,7 +482,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                          [](const Later& a, const Later& b) { return NoCaseLess(a.name, b.name); });
         for (Later& l : byName)
             if (!b.Add(step.kind, l.pkid, 0, step.parentPrefix, l.parent, std::move(l.text), l.picture))
-                unplace(l.pkid);
+                unplace(l.pkid, step.rows);
     }
     try {
         rule.ReadElements(cn, RowKind::Includes, rows.After(TableOf(RowKind::Includes)), {},
@@ -503,7 +504,7 @@ SiteNodes SiteNodes::Read(db::Connection& cn, long lSiteID, store::IProgress* pr
                                   LeftOutWhyText(kNoWay) + " (first: " + std::to_string(firstUnplaced) +
                                   ").");
     // Without a root nothing is shown, and the window says so in its place.
-    if (root.Found()) TellLeftOut(documented, unplaced);
+    if (root.Found()) TellLeftOut(documented, unplacedByKind);
     if (progress) {
         progress->SetProgressValue(progress->ProgressMax());
         progress->SetProgressDescription("Finished.");

@@ -25,8 +25,9 @@ ScanRows ScanRows::Before(db::Connection& cn) {
     return rows;
 }
 
-ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
+ScanRows ScanRows::Of(db::Connection& cn, long lSiteID, const char* only) {
     ScanRows rows;
+    auto wanted = [only](const char* table) { return !only || ::strcasecmp(only, table) == 0; };
     // A number read, or none (no row, or an empty value).
     auto value = [&](const std::string& sql, const db::Params& params) -> std::optional<long long> {
         auto rs = cn.OpenRecordset(sql, params);
@@ -67,9 +68,15 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
         if (!first) first = std::max(0LL, keyValue(t, "Max([PKID])", "", {}).value_or(0)) + 1;
         rows.after_.emplace_back(t, *first - 1);
     };
+    // A holder's bound is needed for its parameters' or fields' too.
+    auto needed = [&](const char* table) {
+        return wanted(table) ||
+               (::strcasecmp(table, "FileProcedures") == 0 && wanted("FileProcedureParams")) ||
+               (::strcasecmp(table, "Databasetables") == 0 && wanted("DatabaseFields"));
+    };
     for (const char* table :
          {"FileHRefs", "FileIncludes", "FilePosts", "FileProcedures", "FileRedirects", "Databasetables"})
-        firstBelow(table, "tblFileStructureID", root - 1);
+        if (needed(table)) firstBelow(table, "tblFileStructureID", root - 1);
     // Parameters and fields hang below the keys their holders had when the
     // scan wrote them: beyond the last holder of the scans before, also where
     // the scan's first holder lost its key (its rows then lie above the
@@ -78,8 +85,10 @@ ScanRows ScanRows::Of(db::Connection& cn, long lSiteID) {
         return keyValue(table, "Max([PKID])", " WHERE ([PKID]<=?) AND ([PKID]>0)", {rows.After(table)})
             .value_or(0);
     };
-    firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));
-    firstBelow("DatabaseFields", "tblDatabaseTablesID", lastBefore("Databasetables"));
+    if (wanted("FileProcedureParams"))
+        firstBelow("FileProcedureParams", "tblFileProceduresID", lastBefore("FileProcedures"));
+    if (wanted("DatabaseFields"))
+        firstBelow("DatabaseFields", "tblDatabaseTablesID", lastBefore("Databasetables"));
     return rows;
 }
 

@@ -34,8 +34,10 @@ public:
     // The bounds of a scan already made, found from its rows through the
     // indexes on their parent keys: its root folder row comes first, and its
     // elements hang below its own rows only. Worth its reading where the
-    // project holds several scans; with one scan, no bounds. Throws on failure.
-    static ScanRows Of(db::Connection& cn, long lSiteID);
+    // project holds several scans; with one scan, no bounds. With `only`,
+    // the bound of that table alone (and of the table whose keys bound it):
+    // a reader of one table reads no page of another's. Throws on failure.
+    static ScanRows Of(db::Connection& cn, long lSiteID, const char* only = nullptr);
     // The highest key of `table` that belongs to no later scan; 0 when the
     // table had no rows or no bound is known.
     long long After(const std::string& table) const;

@@ -197,8 +197,9 @@ public:
         TakeBack();
         Tell(busy      ? BusyText()
              : refused ? RefusedText()
-                       : "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
-                             " has the details.\n\nThe scan was stopped. " + Kept());
+                       : "The site could not be analysed completely; " +
+                             modMain::SendToErrorLog("", " has the details") +
+                             ".\n\nThe scan was stopped. " + Kept());
         return false;
     }
     // Removes the new scan's rows; where that fails too (a full disk, a busy

@@ -303,7 +303,7 @@ private:
                 result_.sEndText = lost.empty()
                                        ? std::string(kCreatedText)
                                        : std::string(kCreatedText) + " " + modGenerel::ListInWords(lost) +
-                                             "; " + modMain::ErrorLogNamed() + " tells why.";
+                                             "; " + modMain::SendToErrorLog("", " tells why") + ".";
                 break;
             }
             case Outcome::Cancelled:
@@ -603,7 +603,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
 }  // namespace
 
 std::string FailedText() {
-    return "The documentation could not be created; " + modMain::ErrorLogNamed() + " tells why.";
+    return "The documentation could not be created; " + modMain::SendToErrorLog("", " tells why") + ".";
 }
 
 RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDocFolder,

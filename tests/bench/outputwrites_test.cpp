@@ -304,6 +304,75 @@ TEST_F(OutputWrites, EveryWriteOfADocumentOverTheLastFailedInTurn) {
     EveryWriteFailedInTurn(Output::Word, true);
 }
 
+// The error log's folder refuses every write from its file's open on, or
+// from its first write on, by each cause; the website run has errors to
+// log (pages it cannot replace, where a folder holds each one's name). Its
+// last line names the file in the state folder that holds the entries, all
+// of them; where the state folder refuses too, it says that the log could
+// not be written, and why. The folder that refused keeps no file of the
+// log.
+TEST_F(OutputWrites, ALogFolderThatRefusesItsWritesSendsTheUserWhereTheEntriesAre) {
+    zvtest::TempDir start;
+    MakeStart(Output::Website, start.Path(), true);
+    long blocked = 0;
+    for (const auto& [name, bytes] : Files(start.Path() + "HTML")) {
+        if (name.rfind("zv", 0) != 0 || name.find('/') != std::string::npos ||
+            fs::path(name).extension() != ".htm")
+            continue;
+        fs::remove(start.Path() + "HTML/" + name);
+        fs::create_directories(start.Path() + "HTML/" + name + "/x");
+        ++blocked;
+    }
+    ASSERT_GT(blocked, 1);
+    const std::string completed =
+        "end text: The documentation was completed with " + std::to_string(blocked) + " errors; ";
+    for (const Cause& cause : kCauses)
+        for (const long from : {1L, 2L})
+            for (const bool stateRefuses : {false, true}) {
+                SCOPED_TRACE(std::string(cause.name) + ", from write " + std::to_string(from) +
+                             (stateRefuses ? ", the state folder refusing too" : ""));
+                zvtest::TempDir doc, logs, ownState;
+                CopyTree(start.Path(), doc.Path());
+                const std::string state = stateRefuses ? logs.Path() + "state/" : ownState.Path();
+                std::vector<std::string> args =
+                    Command(Output::Website, doc.Path(), logs.Path(), from, cause.err);
+                for (std::string& a : args)
+                    if (a.rfind("ZV_WRITE_FAIL_UNDER=", 0) == 0)
+                        a = "ZV_WRITE_FAIL_UNDER=" + logs.Path().substr(0, logs.Path().size() - 1);
+                args.insert(args.begin() + 1, "XDG_STATE_HOME=" + state);
+                zvtest::ChildProcess run(args);
+                const std::string said = run.ReadAll();
+                EXPECT_EQ(run.ExitCode(), 1) << said;  // a run with errors
+                if (!stateRefuses) {
+                    std::vector<std::string> held;
+                    std::error_code ec;
+                    for (fs::directory_iterator it(state + "zvquill", ec), end; !ec && it != end;
+                         it.increment(ec))
+                        held.push_back(it->path());
+                    ASSERT_EQ(held.size(), 1u) << said;
+                    EXPECT_NE(said.find(completed + "see the error log \"" + held[0] + "\"."),
+                              std::string::npos)
+                        << said;
+                    const std::string log = zvtest::ReadFile(held[0]);
+                    EXPECT_NE(log.find(" could not be written (" + std::string(std::strerror(cause.err)) +
+                                       "); its entries from here on are in this file."),
+                              std::string::npos)
+                        << log;
+                    EXPECT_EQ(zvtest::Occurrences(log, ": Is a directory\n"), std::size_t(blocked)) << log;
+                } else {
+                    const std::size_t at = said.find(completed + "the error log could not be written: ");
+                    ASSERT_NE(at, std::string::npos) << said;
+                    const std::string why = said.substr(at, said.find('\n', at) - at);
+                    EXPECT_NE(why.find("\"" + logs.Path() + "\""), std::string::npos) << why;
+                    EXPECT_NE(why.find("\"" + state + "zvquill/\""), std::string::npos) << why;
+                    EXPECT_EQ(zvtest::Occurrences(why, cause.words), 2u) << why;
+                    EXPECT_EQ(said.find("see the error log"), std::string::npos) << said;
+                }
+                for (const auto& e : fs::recursive_directory_iterator(logs.Path()))
+                    EXPECT_FALSE(e.is_regular_file()) << e.path();
+            }
+}
+
 // A real file-size limit (the kernel's SIGXFSZ, ignored, and EFBIG) at a
 // few sizes below the largest file of a complete run, and a real read-only
 // file system on the output's folder.

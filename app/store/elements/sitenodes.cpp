@@ -263,7 +263,7 @@ void TellLeftOut(const DocumentedRows& rule, long unplaced) {
         text += sep + (reasons > 1 ? std::to_string(notRead) + " because " : std::string()) +
                 (notRead == 1 ? "it could not be read from the project file"
                               : "they could not be read from the project file");
-    zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
+    zv::ShowMessage(text + ". Everything else is shown; " + modMain::SendToErrorLog("", " has the details") + ".",
                     zv::MsgIcon::Exclamation);
 }
 

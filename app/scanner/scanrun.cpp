@@ -302,8 +302,9 @@ bool MakeProject(Run& run, NewProjectFile& file, store::IProgress& progress, sto
     run.SetFolder(sDocumentationFolder);
     try {
         progress.BeginStep(0, "NEWDATABASE");
-        if (!file.Build(sDocumentationFolder, progress, lock)) return false;  // it told the user already
-        run.SetFolder(sDocumentationFolder);
+        const bool built = file.Build(sDocumentationFolder, progress, lock);
+        run.SetFolder(sDocumentationFolder);  // as the build spelt it, in the run's last words too
+        if (!built) return false;             // it told the user already
         run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 

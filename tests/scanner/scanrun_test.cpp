@@ -729,9 +729,10 @@ TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
     if (!why.empty()) GTEST_SKIP() << why;
 }
 
-// A new project in a documentation folder that cannot be written: one box
-// says so in words (its number kept), the dialog ends saying no project was
-// made, and the folder is as it was.
+// A new project in a documentation folder on a read-only file system: one
+// box says so in the words every run uses for it, with what to do (its
+// number kept), the dialog ends saying no project was made and why, and the
+// folder is as it was.
 TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade) {
     zvtest::TempDir mount;
     const std::string folder = mount.Path();
@@ -740,14 +741,17 @@ TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade)
         [&] {
             docFolder_ = folder;
             EXPECT_FALSE(Create());
+            const std::string readOnly = "the file system that holds \"" + folder + "\" is read-only";
             ASSERT_EQ(messages_.messages.size(), 1u);
             EXPECT_EQ(messages_.messages[0].text,
-                      "70 - The project could not be created: the documentation folder \"" + folder +
-                          "\" cannot be written (Read-only file system). Nothing of it was left in the "
-                          "documentation folder.");
+                      "3027 - The project could not be created: " + readOnly +
+                          ". Nothing of it was left in the documentation folder. Make it writable and create "
+                          "the project again.");
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
-            EXPECT_EQ(descr, "No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(descr, "The project could not be created: " + readOnly +
+                                 ". No project was made; nothing of it was left in the documentation folder. "
+                                 "Make it writable and create the project again.");
             EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
         },
         /*bReadOnly=*/true);

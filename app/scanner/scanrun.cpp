@@ -49,6 +49,46 @@ std::string RootMissingText(const std::string& root, const std::string& kept) {
     return "The site folder \"" + root + "\" " + why + ", so the site was not scanned.\n\n" + kept;
 }
 
+// Whether the folder holds nothing at all (the empty mount point of a share
+// that is not mounted).
+bool IsEmptyFolder(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return empty;
+}
+
+// How many files the project's scan holds; 0 when that cannot be read (the
+// rescan then goes on, as before).
+long FilesOfScan(const store::Project& project) {
+    try {
+        db::Connection cn;
+        project.Open(cn);
+        auto rs = cn.OpenRecordset("SELECT Count(*) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
+                                   {project.SiteID()});
+        return rs.EOF_() ? 0 : static_cast<long>(rs.Field(0).AsLong());
+    } catch (const std::exception& e) {
+        modMain::LogError(kQuietModule, "FilesOfScan", e);
+        return 0;
+    }
+}
+
+// A site folder that holds nothing where the last scan found files: most
+// likely a share that is not mounted, whose scan would show an empty site.
+std::string EmptyRootText(const std::string& root, long lFound, const std::string& kept) {
+    return "The site folder \"" + root + "\" holds no file, where the last scan found " + std::to_string(lFound) +
+           (lFound == 1 ? " file" : " files") + ", so the site was not scanned.\n\n" + kept +
+           " If the site lies on another disk or a share, make it available, then rescan the project.";
+}
+
 // The one place a rescan hands the descriptions on: each element takes its
 // texts from the newest earlier complete scan that holds it.
 bool CarryDescriptions(const store::Project& file, long lNewSiteID, const std::vector<long>& earlierCompleteScans,
@@ -345,6 +385,13 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
         if (!CanList(sRootFolder)) {
             Tell(RootMissingText(sRootFolder, run.Kept()));
             return false;
+        }
+        // Nor does an empty one where the last scan found files.
+        if (IsEmptyFolder(sRootFolder)) {
+            if (const long found = FilesOfScan(project); found > 0) {
+                Tell(EmptyRootText(sRootFolder, found, run.Kept()));
+                return false;
+            }
         }
         // Every judge of this run pairs the same kept scans: once for all.
         const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());

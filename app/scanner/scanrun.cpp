@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
@@ -47,23 +49,6 @@ std::string RootMissingText(const std::string& root, const std::string& kept) {
                                 ? "is not there"
                                 : "cannot be read (" + zv::SystemErrorText(err ? err : EIO) + ")";
     return "The site folder \"" + root + "\" " + why + ", so the site was not scanned.\n\n" + kept;
-}
-
-// Whether the folder holds nothing at all (the empty mount point of a share
-// that is not mounted).
-bool IsEmptyFolder(const std::string& folder) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return false;
-    bool empty = true;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") {
-            empty = false;
-            break;
-        }
-    }
-    ::closedir(d);
-    return empty;
 }
 
 // How many files the project's scan holds; 0 when that cannot be read (the
@@ -386,8 +371,9 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
             Tell(RootMissingText(sRootFolder, run.Kept()));
             return false;
         }
-        // Nor does an empty one where the last scan found files.
-        if (IsEmptyFolder(sRootFolder)) {
+        // Nor does an empty one where the last scan found files (the empty
+        // mount point of a share that is not mounted).
+        if (std::error_code ec; std::filesystem::is_empty(sRootFolder, ec) && !ec) {
             if (const long found = FilesOfScan(project); found > 0) {
                 Tell(EmptyRootText(sRootFolder, found, run.Kept()));
                 return false;

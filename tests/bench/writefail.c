@@ -21,10 +21,11 @@
  * made exclusively that is there already) are left to it, uncounted.
  *
  * Until the library's own set-up has run, every call goes straight to the
- * system, uncounted: a program's set-up may call them before (the
- * address sanitizer makes the folder of its reports, log_path, with mkdir
- * while it sets itself up), when the C library's own function cannot be
- * looked up yet (dlsym may allocate memory, which is not to be had then). */
+ * system, uncounted and without looking up the C library's function: calls
+ * that come so early are a program's own set-up (the address sanitizer
+ * makes the folder of its reports, log_path, with mkdir while it sets
+ * itself up), which the layer neither counts nor may disturb. For the same
+ * reason the library is built without the sanitizers. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>

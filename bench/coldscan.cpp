@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         auto w0 = Clock::now();
         const long siteId = modScanning::AddNewSite(project, "coldscan", docFolder, siteFolder, progress);
         if (siteId == 0) {
-            std::cerr << "coldscan: the walk failed (see " << modMain::ErrorLogNamed() << ")\n";
+            std::cerr << "coldscan: the walk failed (" << modMain::SendToErrorLog("see ", "") << ")\n";
             return 1;
         }
         auto w1 = Clock::now();

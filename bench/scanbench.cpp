@@ -242,7 +242,7 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
         std::fflush(stdout);
         // The log is named only when this run wrote to it.
         if (modMain::ProgramLog().Entries() != logged)
-            std::cerr << "scanbench: the run failed (see " << modMain::ErrorLogNamed() << ")\n";
+            std::cerr << "scanbench: the run failed (" << modMain::SendToErrorLog("see ", "") << ")\n";
         else
             std::cerr << "scanbench: the run failed; the message above says why\n";
         return 1;

@@ -846,7 +846,7 @@ RenderResult RenderElement(db::Connection& cn, long key, const RenderContext& ct
             (n == 1
                  ? std::string("1 row of this page could not be read from the project file and is")
                  : std::to_string(n) + " rows of this page could not be read from the project file and are") +
-                " not shown; " + modMain::ErrorLogNamed() + " tells why.",
+                " not shown; " + modMain::SendToErrorLog("", " tells why") + ".",
             zv::MsgIcon::Exclamation);
     }
     return r;

@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
@@ -47,6 +49,29 @@ std::string RootMissingText(const std::string& root, const std::string& kept) {
                                 ? "is not there"
                                 : "cannot be read (" + zv::SystemErrorText(err ? err : EIO) + ")";
     return "The site folder \"" + root + "\" " + why + ", so the site was not scanned.\n\n" + kept;
+}
+
+// How many files the project's scan holds; 0 when that cannot be read (the
+// rescan then goes on, as before).
+long FilesOfScan(const store::Project& project) {
+    try {
+        db::Connection cn;
+        project.Open(cn);
+        auto rs = cn.OpenRecordset("SELECT Count(*) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
+                                   {project.SiteID()});
+        return rs.EOF_() ? 0 : static_cast<long>(rs.Field(0).AsLong());
+    } catch (const std::exception& e) {
+        modMain::LogError(kQuietModule, "FilesOfScan", e);
+        return 0;
+    }
+}
+
+// A site folder that holds nothing where the last scan found files: most
+// likely a share that is not mounted, whose scan would show an empty site.
+std::string EmptyRootText(const std::string& root, long lFound, const std::string& kept) {
+    return "The site folder \"" + root + "\" holds no file, where the last scan found " + std::to_string(lFound) +
+           (lFound == 1 ? " file" : " files") + ", so the site was not scanned.\n\n" + kept +
+           " If the site lies on another disk or a share, make it available, then rescan the project.";
 }
 
 // The one place a rescan hands the descriptions on: each element takes its
@@ -197,8 +222,9 @@ public:
         TakeBack();
         Tell(busy      ? BusyText()
              : refused ? RefusedText()
-                       : "The site could not be analysed completely; " + modMain::ErrorLogNamed() +
-                             " has the details.\n\nThe scan was stopped. " + Kept());
+                       : "The site could not be analysed completely; " +
+                             modMain::SendToErrorLog("", " has the details") +
+                             ".\n\nThe scan was stopped. " + Kept());
         return false;
     }
     // Removes the new scan's rows; where that fails too (a full disk, a busy
@@ -301,8 +327,9 @@ bool MakeProject(Run& run, NewProjectFile& file, store::IProgress& progress, sto
     run.SetFolder(sDocumentationFolder);
     try {
         progress.BeginStep(0, "NEWDATABASE");
-        if (!file.Build(sDocumentationFolder, progress, lock)) return false;  // it told the user already
-        run.SetFolder(sDocumentationFolder);
+        const bool built = file.Build(sDocumentationFolder, progress, lock);
+        run.SetFolder(sDocumentationFolder);  // as the build spelt it, in the run's last words too
+        if (!built) return false;             // it told the user already
         run.SetFile(store::Project(file.TempPath(), 0));
         progress.EndStep(0);
 
@@ -343,6 +370,14 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
         if (!CanList(sRootFolder)) {
             Tell(RootMissingText(sRootFolder, run.Kept()));
             return false;
+        }
+        // Nor does an empty one where the last scan found files (the empty
+        // mount point of a share that is not mounted).
+        if (std::error_code ec; std::filesystem::is_empty(sRootFolder, ec) && !ec) {
+            if (const long found = FilesOfScan(project); found > 0) {
+                Tell(EmptyRootText(sRootFolder, found, run.Kept()));
+                return false;
+            }
         }
         // Every judge of this run pairs the same kept scans: once for all.
         const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());

@@ -358,8 +358,8 @@ void TellUnlistedFolders(db::Connection& cn, long lSiteID, long count, const mod
     }
     const bool one = count == 1;
     zv::ShowMessage(std::to_string(count) + (one ? " folder" : " folders") + " of the site could not be read and " +
-                        (one ? "is" : "are") + " missing from this scan; " + modMain::ErrorLogNamed() +
-                        " names " + (one ? "it" : "them") + "." +
+                        (one ? "is" : "are") + " missing from this scan; " +
+                        modMain::SendToErrorLog("", one ? " names it" : " names them") + "." +
                         (bEarlierScans ? "\n\nTheir descriptions are kept for the next scan that reads them." : ""),
                     zv::MsgIcon::Exclamation);
 }

@@ -1,15 +1,21 @@
 #include "app/store/errorlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
+#include "app/store/modGenerel.h"
 #include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
 
 namespace modMain {
 
@@ -33,6 +39,14 @@ std::string StateFolder() {
     return base + "/zvquill/";
 }
 
+// The state folder, made when it is not there yet.
+std::string ReadyStateFolder() {
+    const std::string folder = StateFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
 // Beside the program, or in the folder $ZV_LOG_DIR names in place of the
 // executable's own: the tests give each of their processes a folder of its
 // own there, so the program's log holds the user's entries alone. A test
@@ -44,10 +58,7 @@ std::string LogFolder() {
         if (folder.back() != '/') folder += '/';
     }
     if (::access(folder.c_str(), W_OK) == 0) return folder;
-    folder = StateFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder;
+    return ReadyStateFolder();
 }
 
 }  // namespace
@@ -158,16 +169,49 @@ std::string Summary(const std::tm& now, const std::string& module, const std::st
            (left == 1 ? "is" : "are") + " not written.\n";
 }
 
-// The day's file of the log.
-std::string LogFileName(const std::tm& day) {
-    return LogFolder() + "Err" + Format(day, "%y%m%d") + ".ERR";
+// The day's file of the log in `folder`.
+std::string DayFile(const std::string& folder, const std::tm& day) {
+    return folder + "Err" + Format(day, "%y%m%d") + ".ERR";
 }
 
-void AppendToLog(const std::string& file, const std::string& block) {
-    if (FILE* f = std::fopen(file.c_str(), "a")) {
-        std::fwrite(block.data(), 1, block.size(), f);
-        std::fclose(f);
+std::string FolderOf(const std::string& file) {
+    return file.substr(0, file.rfind('/') + 1);
+}
+
+// Appends the block whole or not at all: a write the disk refuses part-way
+// (a full disk, the file-size limit) is cut back, so no entry is left
+// half-written, and a file this call made but could not write is removed.
+// 0, else the system's error number.
+int AppendWhole(const std::string& file, const std::string& block) {
+    struct stat st {};
+    const bool existed = ::stat(file.c_str(), &st) == 0;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
+    int err = 0;
+    for (std::size_t done = 0; done < block.size();) {
+        const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
+    if (err != 0 && ::ftruncate(fd, st.st_size) != 0) {
+        // What was written stays; the entry is told as not written all the same.
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0 && !existed && st.st_size == 0) ::unlink(file.c_str());
+    return err;
+}
+
+// Why a folder of the log took no entry, in the words every run uses for a
+// refused write ("the disk that holds "…/" is full").
+std::string RefusedWords(const std::string& folder, int err) {
+    if (const long number = zv::StoppingWriteNumber(err))
+        return modGenerel::RefusedWriteWords(folder, number);
+    return "\"" + folder + "\" could not be written (" + zv::SystemErrorText(err) + ")";
 }
 
 }  // namespace
@@ -190,18 +234,74 @@ ErrorLog::~ErrorLog() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (last_.left == 0) return;
         const std::tm now = clock_();
-        AppendToLog(lastFile_,
-                    Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
+        Append(lastFile_, Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures),
+               now);
     } catch (...) {
     }
 }
 
+std::string ErrorLog::Folder() const {
+    const std::string folder = LogFolder();
+    return folder == refusedFolder_ ? ReadyStateFolder() : folder;
+}
+
+std::string ErrorLog::Append(const std::string& file, const std::string& block, const std::tm& now) {
+    const std::string folder = FolderOf(file), state = StateFolder();
+    const bool toState = folder == state;
+    if (toState) ReadyStateFolder();
+    std::string text = block;
+    if (toState && !movedNote_.empty()) {
+        // After the header a block may begin with.
+        std::size_t at = 0;
+        while (at < text.size() && text[at] == '#') {
+            at = text.find('\n', at);
+            at = at == std::string::npos ? text.size() : at + 1;
+        }
+        text.insert(at, movedNote_);
+    }
+    const int err = AppendWhole(file, text);
+    if (err == 0) {
+        if (toState) movedNote_.clear();
+        unwritten_.clear();
+        return file;
+    }
+    std::string why = RefusedWords(folder, err);
+    if (toState) {
+        if (!refusedWhy_.empty() && refusedFolder_ == LogFolder()) why = refusedWhy_ + "; " + why;
+        unwritten_ = why;
+        return {};
+    }
+    // The rest of the log goes to the state folder, as for a folder that
+    // cannot be written at all; its first entry there says why.
+    refusedFolder_ = folder;
+    refusedWhy_ = why;
+    const long number = zv::StoppingWriteNumber(err);
+    movedNote_ = Format(now, "%H:%M:%S") +
+                 " modMain, ErrorLog: " + std::to_string(number ? number : long(zv::err::kPermissionDenied)) +
+                 " - The error log \"" + file + "\" could not be written (" + zv::SystemErrorText(err) +
+                 "); its entries from here on are in this file.\n";
+    return Append(state + file.substr(folder.size()), block, now);
+}
+
 std::string ErrorLog::FileName() const {
-    return LogFileName(clock_());
+    std::lock_guard<std::mutex> lock(mutex_);
+    return DayFile(Folder(), clock_());
 }
 
 std::string ErrorLog::LastFileName() {
     return FileName();
+}
+
+std::string ErrorLog::Unwritten() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unwritten_;
+}
+
+std::string ErrorLog::SendTo(const std::string& before, const std::string& after) {
+    const std::string unwritten = Unwritten();
+    if (unwritten.empty()) return before + "the error log \"" + LastFileName() + "\"" + after;
+    const bool sentence = !before.empty() && std::isupper(static_cast<unsigned char>(before[0]));
+    return std::string(sentence ? "The" : "the") + " error log could not be written: " + unwritten;
 }
 
 void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
@@ -212,21 +312,23 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
         std::lock_guard<std::mutex> lock(mutex_);
         const std::tm now = clock_();
         std::string block;
-        if (!headerWritten_) {
+        const bool header = !headerWritten_;
+        if (header) {
             block += std::string("#Software: ") + zv::kProgramTitle + "\n";
             block += "#Version: " + std::to_string(zv::kVersionMajor) + "." +
                      std::to_string(zv::kVersionMinor) + "." + std::to_string(zv::kVersionRevision) + "\n";
             block += std::string("#File: ") + zv::kProgramFileName + "\n";
-            headerWritten_ = true;
         }
         // A run of repeats is summed up in the file that holds its entry: a
         // new day's file (or a log moved to another folder) starts afresh.
-        const std::string file = LogFileName(now);
+        std::string file = DayFile(Folder(), now);
         if (!lastFile_.empty() && file != lastFile_) {
             if (last_.left > 0)
-                AppendToLog(lastFile_,
-                            Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures));
+                Append(lastFile_,
+                       Summary(now, last_.module, last_.procedure, last_.left, last_.otherProcedures), now);
             last_ = Repeats{};
+            // A summary refused where it belonged moved the log on.
+            file = DayFile(Folder(), now);
         }
         const std::string module = Escaped(sModule), procedure = Escaped(sProcedure),
                           description = Escaped(sDescription);
@@ -252,8 +354,17 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
             block += Format(now, "%H:%M:%S") + " " + module + ", " + procedure + ": " +
                      std::to_string(lErrNumber) + " - " + description + "\n";
         }
+        // A folder that refuses the block moves the log to the state folder.
+        if (!block.empty()) {
+            const std::string took = Append(file, block, now);
+            if (!took.empty()) {
+                file = took;
+                if (header) headerWritten_ = true;
+            } else {
+                file = DayFile(Folder(), now);
+            }
+        }
         lastFile_ = file;
-        if (!block.empty()) AppendToLog(file, block);
     } catch (...) {
     }
 }
@@ -310,6 +421,10 @@ std::string GetErrorLogFileName() {
 
 std::string ErrorLogNamed() {
     return "the error log \"" + ProgramLog().LastFileName() + "\"";
+}
+
+std::string SendToErrorLog(const std::string& before, const std::string& after) {
+    return ProgramLog().SendTo(before, after);
 }
 
 void LogErrorOnly(const std::string& sModule, const std::string& sProcedure, long lErrNumber,

@@ -20,7 +20,8 @@ std::tm LocalTime();
 
 // A daily log: one file a day, "Err" + yymmdd + ".ERR" beside the program (in
 // $ZV_LOG_DIR, when that is set, in place of the executable's folder), or
-// under $XDG_STATE_HOME/zvquill/ when that folder cannot be written.
+// under $XDG_STATE_HOME/zvquill/ when that folder cannot be written or once
+// it refused a write (a full disk, the file-size limit, an I/O error).
 // It writes a header once, then one line an entry. The program has one
 // (ProgramLog); a test makes its own with the clock it needs.
 class ErrorLog {
@@ -54,6 +55,12 @@ public:
     // and where the last one went unless the day or the log's folder has
     // changed since.
     std::string LastFileName();
+    // Why the last entry could be written nowhere (neither in the log's
+    // folder nor in the state folder), in words ("the disk that holds "…/"
+    // is full; …"); empty when it was written.
+    std::string Unwritten() const;
+    // As the free SendToErrorLog below, for this log.
+    std::string SendTo(const std::string& before, const std::string& after);
 
 private:
     struct Repeats {
@@ -64,16 +71,26 @@ private:
     };
     void Write(const std::string& sModule, const std::string& sProcedure, long lErrNumber,
                const std::string& sDescription) noexcept;
+    // The folder the entries go to now (the caller holds the mutex).
+    std::string Folder() const;
+    // Appends a block to `file`, or where its folder refuses the write, to
+    // the same file in the state folder, where the log stays from then on.
+    // The file that took it, or "" (Unwritten() then says why).
+    std::string Append(const std::string& file, const std::string& block, const std::tm& now);
 
     Clock clock_;
     // Counts an entry and, when it tells of a refused write, notes its number.
     void TallyEntry(long lErrNumber) noexcept;
 
     std::atomic<long> refusedWrites_{0}, lastRefusedWrite_{0}, entries_{0};
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;
     std::string lastFile_;
+    std::string refusedFolder_;  // the log's folder that refused a write
+    std::string refusedWhy_;     // why, in words
+    std::string movedNote_;      // the state folder's first entry, until written
+    std::string unwritten_;      // why the last entry could be written nowhere
 };
 
 // The program's log, with the local time.
@@ -112,6 +129,13 @@ std::string GetErrorLogFileName();
 // The words a message sends the user to the log with: "the error log" and,
 // in quotes, the file the program's log last wrote to, wherever that lies.
 std::string ErrorLogNamed();
+
+// A message's words that send the user to the log: `before`, ErrorLogNamed()
+// and `after` ("see " + … + "."), where the entries are in that file; where
+// the last entry could be written nowhere, the words that say so in their
+// place: "the error log could not be written: the disk that holds "…/" is
+// full; …" ("The …" where `before` begins a sentence).
+std::string SendToErrorLog(const std::string& before, const std::string& after);
 
 // The current local time as a number whose 14 digits read yyyymmddhhnnss.
 double GetTimeStamp();

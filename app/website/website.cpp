@@ -197,7 +197,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
         end = "The documentation has now been generated.";
     else
         end = "The documentation was completed with " + std::to_string(result.nErrors) +
-              (result.nErrors == 1 ? " error" : " errors") + "; see " + modMain::ErrorLogNamed() + ".";
+              (result.nErrors == 1 ? " error" : " errors") + "; " + modMain::SendToErrorLog("see ", "") + ".";
     // A run that stopped keeps its bar where it stopped.
     if (sStopped.empty() && !bBusy) progress.SetProgressValue(progress.ProgressMax());
     progress.SetProgressDescription(end);
@@ -211,7 +211,7 @@ RunResult DocumentSite(db::Connection& cn, long lSiteID, const std::string& sDoc
 }
 
 std::string FailedText() {
-    return "The documentation could not be written; " + modMain::ErrorLogNamed() + " tells why.";
+    return "The documentation could not be written; " + modMain::SendToErrorLog("", " tells why") + ".";
 }
 
 std::string BusyText(const std::string& why) {

@@ -303,7 +303,7 @@ private:
                 result_.sEndText = lost.empty()
                                        ? std::string(kCreatedText)
                                        : std::string(kCreatedText) + " " + modGenerel::ListInWords(lost) +
-                                             "; " + modMain::ErrorLogNamed() + " tells why.";
+                                             "; " + modMain::SendToErrorLog("", " tells why") + ".";
                 break;
             }
             case Outcome::Cancelled:
@@ -601,7 +601,7 @@ RunResult Run::Go(const std::string& sDocFolderIn) {
 }  // namespace
 
 std::string FailedText() {
-    return "The documentation could not be created; " + modMain::ErrorLogNamed() + " tells why.";
+    return "The documentation could not be created; " + modMain::SendToErrorLog("", " tells why") + ".";
 }
 
 std::string BusyText(const std::string& why) {

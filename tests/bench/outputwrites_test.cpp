@@ -43,13 +43,14 @@ struct Cause {
     const char* name;
     const char* words;   // what the run says stopped it
     const char* remedy;  // the start of what it asks the user to do
+    long number;         // the number its box and the log keep
 };
 const Cause kCauses[] = {
-    {ENOSPC, "a full disk", "is full", "Make room on the disk"},
+    {ENOSPC, "a full disk", "is full", "Make room on the disk", 61},
     {EFBIG, "the file-size limit", "the file-size limit of this process (ulimit -f) stopped a write to",
-     "Raise the file-size limit"},
-    {EROFS, "a read-only folder", "is read-only", "Make it writable"},
-    {EIO, "an I/O error", "failed a write (an I/O error)", "Check the disk"},
+     "Raise the file-size limit", 27},
+    {EROFS, "a read-only folder", "is read-only", "Make it writable", 3027},
+    {EIO, "an I/O error", "failed a write (an I/O error)", "Check the disk", 3043},
 };
 
 // Every file below a folder (relative path -> bytes).
@@ -115,13 +116,14 @@ protected:
     static const char* Bench(Output o) { return o == Output::Website ? ZV_SITEBENCH : ZV_DOCBENCH; }
     static std::string Folder(Output o) { return o == Output::Website ? "HTML" : "Word"; }
 
-    // The tool's command line on `doc`, with the failing layer's settings
-    // (none: the layer counts only) and its own log folder.
-    std::vector<std::string> Command(Output o, const std::string& doc, const std::string& logs, long from = 0,
+    // The start of a tool's command line: the failing layer's settings for
+    // the writes below `under` (from 0: none fails, the layer counts only)
+    // and the tool's own log folder.
+    std::vector<std::string> Layered(const std::string& under, const std::string& logs, long from = 0,
                                      int err = 0, const std::string& countFile = {}) const {
         std::vector<std::string> args = {ZV_ENV,
                                          std::string("LD_PRELOAD=") + ZV_WRITE_FAIL,
-                                         "ZV_WRITE_FAIL_UNDER=" + doc + Folder(o),
+                                         "ZV_WRITE_FAIL_UNDER=" + under,
                                          "ZV_WRITE_FAIL_FROM=" + std::to_string(from),
                                          "ZV_WRITE_FAIL_ERRNO=" + std::to_string(err),
                                          "ZV_WRITE_COUNT_FILE=" + countFile,
@@ -133,6 +135,13 @@ protected:
             args.push_back(ZV_PRLIMIT);
             args.push_back("--fsize=1073741824");
         }
+        return args;
+    }
+
+    // The tool's command line on `doc`, its output folder failing.
+    std::vector<std::string> Command(Output o, const std::string& doc, const std::string& logs, long from = 0,
+                                     int err = 0, const std::string& countFile = {}) const {
+        std::vector<std::string> args = Layered(doc + Folder(o), logs, from, err, countFile);
         args.push_back(Bench(o));
         args.push_back(doc);
         // One thread: the writes come in one order, so that each N is
@@ -302,6 +311,110 @@ TEST_F(OutputWrites, EveryWriteOfAFirstDocumentFailedInTurn) {
 }
 TEST_F(OutputWrites, EveryWriteOfADocumentOverTheLastFailedInTurn) {
     EveryWriteFailedInTurn(Output::Word, true);
+}
+
+// The error log's folder refuses every write from its file's open on, or
+// from its first write on, by each cause; the website run has errors to
+// log (pages it cannot replace, where a folder holds each one's name). Its
+// last line names the file in the state folder that holds the entries, all
+// of them; where the state folder refuses too, it says that the log could
+// not be written, and why. The folder that refused keeps no file of the
+// log.
+TEST_F(OutputWrites, ALogFolderThatRefusesItsWritesSendsTheUserWhereTheEntriesAre) {
+    zvtest::TempDir start;
+    MakeStart(Output::Website, start.Path(), true);
+    long blocked = 0;
+    for (const auto& [name, bytes] : Files(start.Path() + "HTML")) {
+        if (name.rfind("zv", 0) != 0 || name.find('/') != std::string::npos ||
+            fs::path(name).extension() != ".htm")
+            continue;
+        fs::remove(start.Path() + "HTML/" + name);
+        fs::create_directories(start.Path() + "HTML/" + name + "/x");
+        ++blocked;
+    }
+    ASSERT_GT(blocked, 1);
+    const std::string completed =
+        "end text: The documentation was completed with " + std::to_string(blocked) + " errors; ";
+    for (const Cause& cause : kCauses)
+        for (const long from : {1L, 2L})
+            for (const bool stateRefuses : {false, true}) {
+                SCOPED_TRACE(std::string(cause.name) + ", from write " + std::to_string(from) +
+                             (stateRefuses ? ", the state folder refusing too" : ""));
+                zvtest::TempDir doc, logs, ownState;
+                CopyTree(start.Path(), doc.Path());
+                const std::string state = stateRefuses ? logs.Path() + "state/" : ownState.Path();
+                std::vector<std::string> args =
+                    Layered(logs.Path().substr(0, logs.Path().size() - 1), logs.Path(), from, cause.err);
+                args.insert(args.begin() + 1, "XDG_STATE_HOME=" + state);
+                args.insert(args.end(), {ZV_SITEBENCH, doc.Path(), "--threads", "1"});
+                zvtest::ChildProcess run(args);
+                const std::string said = run.ReadAll();
+                EXPECT_EQ(run.ExitCode(), 1) << said;  // a run with errors
+                if (!stateRefuses) {
+                    std::vector<std::string> held;
+                    std::error_code ec;
+                    for (fs::directory_iterator it(state + "zvquill", ec), end; !ec && it != end;
+                         it.increment(ec))
+                        held.push_back(it->path());
+                    ASSERT_EQ(held.size(), 1u) << said;
+                    EXPECT_NE(said.find(completed + "see the error log \"" + held[0] + "\"."),
+                              std::string::npos)
+                        << said;
+                    const std::string log = zvtest::ReadFile(held[0]);
+                    EXPECT_NE(log.find(" could not be written (" + std::string(std::strerror(cause.err)) +
+                                       "); its entries from here on are in this file."),
+                              std::string::npos)
+                        << log;
+                    EXPECT_EQ(zvtest::Occurrences(log, ": Is a directory\n"), std::size_t(blocked)) << log;
+                } else {
+                    const std::size_t at = said.find(completed + "the error log could not be written: ");
+                    ASSERT_NE(at, std::string::npos) << said;
+                    const std::string why = said.substr(at, said.find('\n', at) - at);
+                    EXPECT_NE(why.find("\"" + logs.Path() + "\""), std::string::npos) << why;
+                    EXPECT_NE(why.find("\"" + state + "zvquill/\""), std::string::npos) << why;
+                    EXPECT_EQ(zvtest::Occurrences(why, cause.words), 2u) << why;
+                    EXPECT_EQ(said.find("see the error log"), std::string::npos) << said;
+                }
+                for (const auto& e : fs::recursive_directory_iterator(logs.Path()))
+                    EXPECT_FALSE(e.is_regular_file()) << e.path();
+            }
+}
+
+// File > New as the tool makes a project, its first write after the lock
+// file refused (the copy of the empty project) by each cause: told by the
+// cause and its remedy, in the box (under the cause's number) and in the
+// run's last line, never as a folder that "cannot be written", and the
+// folder left empty. The read-only file system of the scan's tests needs
+// a mount; this runs everywhere.
+TEST_F(OutputWrites, ANewProjectWhoseFirstWriteIsRefusedIsToldByItsCause) {
+    for (const Cause& cause : kCauses) {
+        SCOPED_TRACE(cause.name);
+        zvtest::TempDir doc, logs;
+        std::vector<std::string> args =
+            Layered(doc.Path().substr(0, doc.Path().size() - 1), logs.Path(), 2, cause.err);
+        args.insert(args.end(), {ZV_SCANBENCH, site_.Path(), doc.Path()});
+        zvtest::ChildProcess run(args);
+        const std::string said = run.ReadAll();
+        EXPECT_EQ(run.ExitCode(), 1) << said;
+        const std::string again = std::string(cause.remedy) + " and create the project again.";
+        const std::size_t box =
+            said.find("message: " + std::to_string(cause.number) + " - The project could not be created: ");
+        ASSERT_NE(box, std::string::npos) << said;
+        const std::string boxText = said.substr(box, said.find('\n', box) - box);
+        EXPECT_NE(boxText.find(cause.words), std::string::npos) << boxText;
+        EXPECT_NE(boxText.find(". Nothing of it was left in the documentation folder. " + again),
+                  std::string::npos)
+            << boxText;
+        EXPECT_NE(said.find("end text: The project was not created. The project could not be created: "),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(
+            said.find("No project was made; nothing of it was left in the documentation folder. " + again),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("cannot be written"), std::string::npos) << said;
+        EXPECT_TRUE(Files(doc.Path()).empty()) << said;
+    }
 }
 
 // A real file-size limit (the kernel's SIGXFSZ, ignored, and EFBIG) at a

@@ -18,7 +18,14 @@
  * file opened there; on a stream, an fwrite that fills its buffer, and an
  * fflush or fclose with bytes to write.
  * Calls the system refuses for another reason first (a folder or a file
- * made exclusively that is there already) are left to it, uncounted. */
+ * made exclusively that is there already) are left to it, uncounted.
+ *
+ * Until the library's own set-up has run, every call goes straight to the
+ * system, uncounted and without looking up the C library's function: calls
+ * that come so early are a program's own set-up (the address sanitizer
+ * makes the folder of its reports, log_path, with mkdir while it sets
+ * itself up), which the layer neither counts nor may disturb. For the same
+ * reason the library is built without the sanitizers. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -31,6 +38,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -44,6 +52,15 @@ static pthread_mutex_t files_lock = PTHREAD_MUTEX_INITIALIZER;
 static long counted = 0;
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+/* Set by the library's set-up; until then the calls pass straight on. */
+static int ready = 0;
+__attribute__((constructor)) static void set_up(void) {
+    __atomic_store_n(&ready, 1, __ATOMIC_SEQ_CST);
+}
+static int is_ready(void) {
+    return __atomic_load_n(&ready, __ATOMIC_SEQ_CST);
+}
 
 static int under(const char* path) {
     const char* folder = getenv("ZV_WRITE_FAIL_UNDER");
@@ -119,6 +136,7 @@ int open(const char* path, int flags, ...) {
     va_start(ap, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
+    if (!is_ready()) return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
     if (open_fails(path, flags)) return -1;
     return opened(NEXT(open)(path, flags, mode), path);
 }
@@ -127,6 +145,7 @@ int open64(const char* path, int flags, ...) {
     va_start(ap, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
+    if (!is_ready()) return (int)syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode);
     if (open_fails(path, flags)) return -1;
     return opened(NEXT(open64)(path, flags, mode), path);
 }
@@ -135,6 +154,7 @@ int openat(int dir, const char* path, int flags, ...) {
     va_start(ap, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
+    if (!is_ready()) return (int)syscall(SYS_openat, dir, path, flags, mode);
     /* Only whole paths are known to lie below the folder. */
     if (path[0] == '/' && open_fails(path, flags)) return -1;
     const int fd = NEXT(openat)(dir, path, flags, mode);
@@ -145,6 +165,7 @@ int openat64(int dir, const char* path, int flags, ...) {
     va_start(ap, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
+    if (!is_ready()) return (int)syscall(SYS_openat, dir, path, flags | O_LARGEFILE, mode);
     if (path[0] == '/' && open_fails(path, flags)) return -1;
     const int fd = NEXT(openat64)(dir, path, flags, mode);
     return path[0] == '/' ? opened(fd, path) : fd;
@@ -154,62 +175,77 @@ int creat(const char* path, mode_t mode) {
 }
 
 int mkstemp(char* tmpl) {
-    if (under(tmpl) && fails()) return -1;
+    if (is_ready() && under(tmpl) && fails()) return -1;
     return opened(NEXT(mkstemp)(tmpl), tmpl);
 }
 int mkstemp64(char* tmpl) {
-    if (under(tmpl) && fails()) return -1;
+    if (is_ready() && under(tmpl) && fails()) return -1;
     return opened(NEXT(mkstemp64)(tmpl), tmpl);
 }
 int mkostemp(char* tmpl, int flags) {
-    if (under(tmpl) && fails()) return -1;
+    if (is_ready() && under(tmpl) && fails()) return -1;
     return opened(NEXT(mkostemp)(tmpl, flags), tmpl);
 }
 
 int mkdir(const char* path, mode_t mode) {
+    if (!is_ready()) return (int)syscall(SYS_mkdirat, AT_FDCWD, path, mode);
     if (under(path) && !exists(path) && fails()) return -1;
     return NEXT(mkdir)(path, mode);
 }
 
 int rename(const char* from, const char* to) {
+#ifdef SYS_renameat
+    if (!is_ready()) return (int)syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to);
+#else
+    if (!is_ready()) return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+#endif
     if (under(to) && fails()) return -1;
     return NEXT(rename)(from, to);
 }
 
 int close(int fd) {
     track_fd(fd, 0);
+    if (!is_ready()) return (int)syscall(SYS_close, fd);
     return NEXT(close)(fd);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
+    if (!is_ready()) return syscall(SYS_write, fd, buf, n);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(write)(fd, buf, n);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
+    if (!is_ready()) return syscall(SYS_pwrite64, fd, buf, n, at);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(pwrite)(fd, buf, n, at);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t at) {
+    if (!is_ready()) return syscall(SYS_pwrite64, fd, buf, n, at);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(pwrite64)(fd, buf, n, at);
 }
 ssize_t writev(int fd, const struct iovec* iov, int n) {
+    if (!is_ready()) return syscall(SYS_writev, fd, iov, n);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(writev)(fd, iov, n);
 }
 int fsync(int fd) {
+    if (!is_ready()) return (int)syscall(SYS_fsync, fd);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(fsync)(fd);
 }
 int fdatasync(int fd) {
+    if (!is_ready()) return (int)syscall(SYS_fdatasync, fd);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(fdatasync)(fd);
 }
 int ftruncate(int fd, off_t size) {
+    if (!is_ready()) return (int)syscall(SYS_ftruncate, fd, size);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(ftruncate)(fd, size);
 }
 int ftruncate64(int fd, off64_t size) {
+    if (!is_ready()) return (int)syscall(SYS_ftruncate, fd, size);
     if (is_tracked_fd(fd) && fails()) return -1;
     return NEXT(ftruncate64)(fd, size);
 }
@@ -221,6 +257,7 @@ static int writes_mode(const char* mode) {
     return strpbrk(mode, "wa+") != NULL;
 }
 FILE* fdopen(int fd, const char* mode) {
+    if (!is_ready()) return NEXT(fdopen)(fd, mode);
     FILE* f = NEXT(fdopen)(fd, mode);
     if (f && is_tracked_fd(fd) && writes_mode(mode)) track_file(f);
     return f;
@@ -235,10 +272,12 @@ static FILE* tracked_stream(FILE* f, const char* path, const char* mode) {
     return f;
 }
 FILE* fopen(const char* path, const char* mode) {
+    if (!is_ready()) return NEXT(fopen)(path, mode);
     if (writes_mode(mode) && open_fails(path, O_WRONLY)) return NULL;
     return tracked_stream(NEXT(fopen)(path, mode), path, mode);
 }
 FILE* fopen64(const char* path, const char* mode) {
+    if (!is_ready()) return NEXT(fopen64)(path, mode);
     if (writes_mode(mode) && open_fails(path, O_WRONLY)) return NULL;
     return tracked_stream(NEXT(fopen64)(path, mode), path, mode);
 }

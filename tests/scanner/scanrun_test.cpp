@@ -377,6 +377,58 @@ TEST_F(ScanRunTest, ARescanOfAnUnreadableRootStopsAndKeepsTheProject) {
     EXPECT_EQ(files.described, files.rows);
 }
 
+// A rescan of a site folder that holds nothing where the last scan found
+// files (the empty mount point of a share that is not mounted) stops before
+// it records a scan: one box says so, with the count, what was kept and what
+// to do, the dialog ends as other stops end, and the project file is byte
+// for byte as it was. Once the files are back, a rescan carries every
+// description. A site that was empty at its last scan as well is rescanned.
+TEST_F(ScanRunTest, ARescanOfAnEmptySiteFolderStopsAndKeepsTheProject) {
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    long files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(site_.Path())) files += e.is_regular_file() ? 1 : 0;
+    ASSERT_GT(files, 1);
+    const std::string before = zvtest::ReadFile(project_.DatabasePath());
+    const zvtest::TempDir away;
+    for (const auto& e : fs::directory_iterator(site_.Path()))
+        fs::rename(e.path(), away.Path() + e.path().filename().string());
+
+    progress_.calls.clear();
+    EXPECT_FALSE(Rescan());
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].icon, zv::MsgIcon::Critical);
+    EXPECT_EQ(messages_.messages[0].text,
+              "The site folder \"" + rootFolder_ + "\" holds no file, where the last scan found " +
+                  std::to_string(files) +
+                  " files, so the site was not scanned.\n\nNothing of the new scan was kept; the project is as "
+                  "it was. If the site lies on another disk or a share, make it available, then rescan the "
+                  "project.");
+    const auto [running, descr] = progress_.EndWords();
+    EXPECT_EQ(running, "The rescan was stopped.");
+    EXPECT_EQ(descr, "Nothing of the new scan was kept; the project is as it was.");
+    EXPECT_EQ(std::count(progress_.calls.begin(), progress_.calls.end(), "finish"), 0);
+    EXPECT_EQ(project_.SiteID(), first);
+    EXPECT_EQ(zvtest::ReadFile(project_.DatabasePath()), before);
+
+    for (const auto& e : fs::directory_iterator(away.Path()))
+        fs::rename(e.path(), site_.Path() + e.path().filename().string());
+    messages_.messages.clear();
+    ASSERT_TRUE(Rescan()) << Log();
+    EXPECT_NE(project_.SiteID(), first);
+    ExpectEveryText(project_.SiteID(), "after the files came back");
+
+    // A site with no file at its last scan: nothing is lost by a scan of it.
+    const zvtest::TempDir empty, emptyDocs;
+    rootFolder_ = empty.Path();
+    docFolder_ = emptyDocs.Path();
+    ASSERT_TRUE(Create()) << Log();
+    messages_.messages.clear();
+    EXPECT_TRUE(Rescan()) << Log();
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 TEST_F(ScanRunTest, APassThatFailsHalfWayLeavesNoTraceOfItsScan) {
     ASSERT_TRUE(Create()) << Log();
     const long first = project_.SiteID();
@@ -729,9 +781,10 @@ TEST_F(ScanRunTest, ARescanOnAFullDiskSaysSoOnceAndKeepsTheProject) {
     if (!why.empty()) GTEST_SKIP() << why;
 }
 
-// A new project in a documentation folder that cannot be written: one box
-// says so in words (its number kept), the dialog ends saying no project was
-// made, and the folder is as it was.
+// A new project in a documentation folder on a read-only file system: one
+// box says so in the words every run uses for it, with what to do (its
+// number kept), the dialog ends saying no project was made and why, and the
+// folder is as it was.
 TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade) {
     zvtest::TempDir mount;
     const std::string folder = mount.Path();
@@ -740,14 +793,17 @@ TEST_F(ScanRunTest, ANewProjectInAFolderThatCannotBeWrittenSaysNoProjectWasMade)
         [&] {
             docFolder_ = folder;
             EXPECT_FALSE(Create());
+            const std::string readOnly = "the file system that holds \"" + folder + "\" is read-only";
             ASSERT_EQ(messages_.messages.size(), 1u);
             EXPECT_EQ(messages_.messages[0].text,
-                      "70 - The project could not be created: the documentation folder \"" + folder +
-                          "\" cannot be written (Read-only file system). Nothing of it was left in the "
-                          "documentation folder.");
+                      "3027 - The project could not be created: " + readOnly +
+                          ". Nothing of it was left in the documentation folder. Make it writable and create "
+                          "the project again.");
             const auto [running, descr] = progress_.EndWords();
             EXPECT_EQ(running, "The project was not created.");
-            EXPECT_EQ(descr, "No project was made; nothing of it was left in the documentation folder.");
+            EXPECT_EQ(descr, "The project could not be created: " + readOnly +
+                                 ". No project was made; nothing of it was left in the documentation folder. "
+                                 "Make it writable and create the project again.");
             EXPECT_TRUE(Entries(folder).empty()) << ::testing::PrintToString(Entries(folder));
         },
         /*bReadOnly=*/true);

@@ -6,11 +6,14 @@
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/store/errorlog.h"
 #include "platform/core/programfolder.h"
+#include "platform/core/systemerror.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -293,6 +296,105 @@ TEST_F(ErrorLog, MessagesNameTheFileTheEntriesWentTo) {
     EXPECT_EQ(file.rfind(state.Path() + "zvquill/Err", 0), 0u) << file;
     EXPECT_EQ(named, "the error log \"" + file + "\"");
     EXPECT_NE(zvtest::ReadFile(file).find("where it went"), std::string::npos);
+}
+
+// Runs `body` in a child process, whose failures fail the calling test.
+void InChild(const std::function<void()>& body) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above";
+}
+
+// A log folder that refuses a write (the file-size limit, a full disk)
+// hands the log to the state folder: the entries are there, after the
+// header and a line that says why, the folder that refused keeps nothing of
+// them (a write cut short is cut back to where it began, a file made for
+// it is removed), and the words that send the user to the log name that
+// file. Where the state folder refuses too, the words say that the log
+// could not be written, and why. The file-size limit runs everywhere, the
+// full disk where a small file system of its own can be had.
+TEST_F(ErrorLog, AFolderThatRefusesAWriteHandsTheLogToTheStateFolder) {
+    std::string earlier;  // a day's file grown to the limit
+    while (earlier.size() < 4000) earlier += "13:00:00 m, p: 1 - an earlier entry\n";
+    const struct Case {
+        const char* what;
+        bool bFullDisk;
+        bool bStateRefuses;
+    } cases[] = {
+        {"the file-size limit", false, false},
+        {"the file-size limit in both folders", false, true},
+        {"a full disk", true, false},
+        {"a full disk that holds both folders", true, true},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const zvtest::TempDir logs, ownState;
+        const std::string state = c.bFullDisk && c.bStateRefuses ? logs.Path() + "state/" : ownState.Path();
+        const std::string file = logs.Path() + "Err020315.ERR", moved = state + "zvquill/Err020315.ERR";
+        if (!c.bFullDisk) {
+            std::filesystem::create_directories(state + "zvquill");
+            {
+                std::FILE* f = std::fopen(file.c_str(), "w");
+                ASSERT_NE(f, nullptr);
+                std::fputs(earlier.c_str(), f);
+                std::fclose(f);
+            }
+            if (c.bStateRefuses) std::filesystem::copy_file(file, moved);
+        }
+        const auto body = [&] {
+            zv::SetProgramFolder(logs.Path());
+            const zvtest::ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
+            if (!c.bFullDisk) {
+                zv::IgnoreFileSizeSignal();
+                // Room for a part of the first entry, not for all of it.
+                const rlimit limit{earlier.size() + 20, earlier.size() + 20};
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            modMain::ErrorLog log{[this] { return now; }};
+            log.LogErrorOnly("m", "p", 5, "first");
+            log.LogErrorOnly("m", "p", 6, "second");
+            const auto words = [&](const std::string& folder) {
+                return c.bFullDisk ? "the disk that holds \"" + folder + "\" is full"
+                                   : "the file-size limit of this process (ulimit -f) stopped a write to \"" +
+                                         folder + "\"";
+            };
+            if (c.bStateRefuses) {
+                const std::string lost = "error log could not be written: " + words(logs.Path()) + "; " +
+                                         words(state + "zvquill/");
+                EXPECT_EQ(log.SendTo("see ", ""), "the " + lost);
+                EXPECT_EQ(log.SendTo("Why is in ", ""), "The " + lost);
+                EXPECT_EQ(zvtest::ReadFile(moved), c.bFullDisk ? "" : earlier);
+            } else {
+                EXPECT_EQ(zvtest::ReadFile(moved),
+                          std::string("#Software: Zorvik Quillmark\n#Version: 1.0.7\n#File: ZVQuill\n") +
+                              "14:03:27 modMain, ErrorLog: " + (c.bFullDisk ? "61" : "27") +
+                              " - The error log \"" + file + "\" could not be written (" +
+                              zv::SystemErrorText(c.bFullDisk ? ENOSPC : EFBIG) +
+                              "); its entries from here on are in this file.\n"
+                              "14:03:27 m, p: 5 - first\n"
+                              "14:03:27 m, p: 6 - second\n");
+                EXPECT_EQ(log.LastFileName(), moved);
+                EXPECT_EQ(log.SendTo("see ", "."), "see the error log \"" + moved + "\".");
+            }
+            EXPECT_EQ(zvtest::ReadFile(file), c.bFullDisk ? "" : earlier);
+            EXPECT_EQ(std::filesystem::exists(file), !c.bFullDisk);
+        };
+        if (!c.bFullDisk) {
+            InChild(body);
+        } else if (const std::string why = zvtest::OnSmallFilesystem(logs.Path(), 0, body); !why.empty()) {
+            skipped = why;
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the full disk was not tried: " << skipped;
 }
 
 // A test process logs into a temporary folder of its own, which the programs

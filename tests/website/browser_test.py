@@ -85,8 +85,18 @@ class BrowseDocumentation(unittest.TestCase):
         if os.geteuid() == 0:
             opts.add_argument("--no-sandbox")
         opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-        cls.driver = webdriver.Chrome(service=service, options=opts)
+        # Chromium makes a socket in a folder of its own in the temporary
+        # folder, whose whole path may not pass about 100 characters: under a
+        # long TMPDIR it would not start. Its temporary folder is this test's
+        # folder, by a short relative path from the folder it starts in.
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver",
+                          env=dict(os.environ, TMPDIR="."))
+        here = os.getcwd()
+        os.chdir(cls.work)
+        try:
+            cls.driver = webdriver.Chrome(service=service, options=opts)
+        finally:
+            os.chdir(here)
         # A guard against a page that never comes, far beyond what a busy
         # machine takes; the tests wait for each page's load.
         cls.driver.set_page_load_timeout(600)

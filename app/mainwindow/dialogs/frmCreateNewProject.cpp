@@ -325,9 +325,13 @@ void frmProperties::LoadProjectProperties() {
         txtNameOfProject->setText(QString::fromStdString(p.sName));
         txtRootLocation->setText(QString::fromStdString(p.sRootFolder));
         sStoredDocumentationFolder_ = p.sDocumentationFolder;
-        const std::string& made = p.sDocumentationFolder;
-        if (!made.empty() && !(store::FolderWithin(made, here) && store::FolderWithin(here, made)))
-            note += "\n\nThe project was made in \"" + made + "\"; nothing is written there.";
+        // The folder the project records (where it was made, or where an
+        // earlier build's Properties set it) is not where it is documented.
+        const std::string& recorded = p.sDocumentationFolder;
+        if (!recorded.empty() && !(store::FolderWithin(recorded, here) && store::FolderWithin(here, recorded)))
+            note += "\n\nThe project records \"" + recorded +
+                    "\" as its documentation folder; nothing is written there: the documentation goes beside "
+                    "the project file.";
     }
     lblDocumentationNote->setText(QString::fromStdString(note));
     lblDocumentationNote->show();

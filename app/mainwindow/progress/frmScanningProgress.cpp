@@ -63,7 +63,7 @@ QString frmScanningProgress::RunProcedureName() const {
 std::string frmScanningProgress::RunFailedText() const {
     return std::string(bInRescanMode ? "The rescan was stopped; the project is as it was. "
                                      : "The project was not created. ") +
-           "Why is in " + modMain::ErrorLogNamed() + ".";
+           modMain::SendToErrorLog("Why is in ", "") + ".";
 }
 
 bool frmScanningProgress::RunWork() {

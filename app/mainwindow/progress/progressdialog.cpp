@@ -562,7 +562,7 @@ void ProgressDialogBase::Timer1_Timer() {
 }
 
 std::string ProgressDialogBase::RunFailedText() const {
-    return "The run was stopped; " + modMain::ErrorLogNamed() + " tells why.";
+    return "The run was stopped; " + modMain::SendToErrorLog("", " tells why") + ".";
 }
 
 std::string ProgressDialogBase::RunBusyText(const std::string& why) const {

@@ -261,7 +261,7 @@ void TellLeftOut(const DocumentedRows& rule, const RowsByKind& unplaced) {
                                  : std::to_string(all) + " rows of the project are") +
                        " not shown in the tree: ";
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "; " : "") + parts[i];
-    zv::ShowMessage(text + ". Everything else is shown; " + modMain::ErrorLogNamed() + " has the details.",
+    zv::ShowMessage(text + ". Everything else is shown; " + modMain::SendToErrorLog("", " has the details") + ".",
                     zv::MsgIcon::Exclamation);
 }
 

@@ -240,8 +240,11 @@ void CopyTemplateDatabase(const std::string& sTargetPath) {
             throw zv::Error(zv::err::kPathNotFound, "Path not found: '" + sTargetPath + "'.");
         if (ec == std::errc::file_exists)
             throw zv::Error(zv::err::kFileAlreadyExists, "File already exists: '" + sTargetPath + "'.");
-        const bool noRoom = ec.category() == std::generic_category() && zv::IsNoRoom(ec.value());
-        throw zv::Error(noRoom ? zv::NoRoomNumber(ec.value()) : zv::err::kPermissionDenied,
+        // A write the disk refuses (no room, a read-only file system, an I/O
+        // error) is told by its cause, as every other run tells it.
+        const long refused =
+            ec.category() == std::generic_category() ? zv::StoppingWriteNumber(ec.value()) : 0;
+        throw zv::Error(refused ? refused : zv::err::kPermissionDenied,
                         "Cannot write '" + sTargetPath + "': " + ec.message() + ".");
     }
     // The copy takes the template's mode; an installed template may be

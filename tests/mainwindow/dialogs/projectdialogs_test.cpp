@@ -299,10 +299,21 @@ TEST_F(WindowTest, ANewProjectWhoseScanFailsLeavesTheOpenProjectCurrent) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The note Properties gives below the documentation folder of a project
+// file that does not lie in the folder it records.
+std::string RecordedFolderNote(const std::string& recorded) {
+    return "The project records \"" + recorded +
+           "\" as its documentation folder; nothing is written there: the documentation goes beside the "
+           "project file.";
+}
+
 // A project file copied into another folder and opened there: Properties
-// shows the copy's folder as the documentation folder and says that nothing
-// is written where the project was made; saving keeps the folder the scan
-// recorded (the runs' place is tested with their dialogs).
+// shows the copy's folder as the documentation folder and says that the
+// folder the project records is not written to; saving keeps the folder the
+// scan recorded (the runs' place is tested with their dialogs). A project
+// whose documentation folder an earlier build's Properties set elsewhere,
+// without moving the file, is told the same: that folder is recorded, it
+// was never made there.
 TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy) {
     const std::string project = MakeProject();
     zvtest::TempDir other;
@@ -327,8 +338,7 @@ TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy
         note.contains("the website is written into its HTML folder and the Word document into its "
                       "Word folder"))
         << note.toStdString();
-    EXPECT_TRUE(note.contains(
-        QString::fromStdString("The project was made in \"" + docs.Path() + "\"; nothing is written there.")))
+    EXPECT_TRUE(note.endsWith(QString::fromStdString("\n\n" + RecordedFolderNote(docs.Path()))))
         << note.toStdString();
     db::Connection cn;
     w.Project().Open(cn);
@@ -346,7 +356,25 @@ TEST_F(WindowTest, ACopiedProjectsPropertiesSayItsDocumentationGoesBesideTheCopy
         Click(dlg, "cmdNav1");
     });
     w.mnuProperties_Click();
-    EXPECT_FALSE(note.contains("was made in")) << note.toStdString();
+    EXPECT_FALSE(note.contains("as its documentation folder")) << note.toStdString();
+    // Its recorded folder set elsewhere, as an earlier build's Properties set it.
+    const zvtest::TempDir earlier;
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(copy)));  // the window lets go of it meanwhile
+    {
+        db::Connection set;
+        made.Open(set);
+        set.Execute("UPDATE Sites SET DocumentationFolder=? WHERE PKID=?", {earlier.Path(), made.SiteID()});
+    }
+    ASSERT_TRUE(w.OpenProjectFile(QString::fromStdString(project)));
+    OnModal<frmProperties>([&](frmProperties& dlg) {
+        shownDocs = Field(dlg, "txtDocumentationFolder")->text();
+        note = dlg.findChild<QLabel*>("lblDocumentationNote")->text();
+        Click(dlg, "cmdNav1");
+    });
+    w.mnuProperties_Click();
+    EXPECT_EQ(shownDocs.toStdString(), docs.Path());
+    EXPECT_TRUE(note.endsWith(QString::fromStdString("\n\n" + RecordedFolderNote(earlier.Path()))))
+        << note.toStdString();
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/store/progress.h"
 #include "app/store/projectfile/project.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace modScanRun {
 
@@ -43,9 +44,13 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
 bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
-// Deletes every row of one scan of the project file (used to take back a scan
-// that failed while it was being made). Returns false when that failed
-// (logged only: the scan does not count and goes at the next open or rescan).
-bool RemoveScan(const store::Project& project, long lSiteID);
+// Deletes every row of one scan of the project file that a run added since
+// `before` (modScans::ScanRows::Before as it began; used to take back a scan
+// that failed while it was being made), reading no page of an earlier scan
+// but where its rows meet the new ones. Returns false when that failed
+// (logged only, and told in `why`: the scan does not count and stays marked
+// unfinished).
+bool RemoveScan(const store::Project& project, long lSiteID, const modScans::ScanRows& before,
+                modScans::NotRemoved* why = nullptr);
 
 }  // namespace modScanRun

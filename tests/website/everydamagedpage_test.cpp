@@ -564,6 +564,9 @@ TEST_P(EveryDamagedPageRescanned, OfAProjectOfTwoScans) {
     const zvtest::TempDir two;
     store::Project project = CopyIn(two);
     Describe(project);
+    // A page added since, whose include names no file of the site: the
+    // include keeps no key of a row, as on many a site.
+    site.Write("lost.asp", "<!--#include file=\"gone.asp\"-->\n");
     ASSERT_TRUE(webtest::RescanSite(site.Path(), two.Path(), project));
     ASSERT_NE(project.SiteID(), siteId);
     RescanEveryPage(Facts(project.DatabasePath(), project.SiteID()), GetParam());

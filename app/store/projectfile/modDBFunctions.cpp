@@ -517,7 +517,8 @@ void TellStoppedScansKept(const std::string& sPath, const modScans::StoppedScans
     const std::string text =
         "The project file '" + sPath + "' still holds " + left.words + ". " +
         (one ? "It stays" : "They stay") + " in the file, not shown, until " +
-        (zv::IsNoRoomNumber(left.number) ? "the disk has room" : "the file can be written") +
+        (zv::IsNoRoomNumber(left.number) && !zv::IsFileSizeLimit(left.number) ? "the disk has room"
+                                                                                : "the file can be written") +
         "; the project opens at its scan " + std::to_string(left.shown) + ", with every description. " +
         modGenerel::RefusedWriteRemedy(left.number) + " and open the project again.";
     modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", left.number, text);

@@ -1951,6 +1951,70 @@ TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     EXPECT_GT(undone, 0);
 }
 
+// A rescan whose taking back the disk refused too leaves its part in the
+// file; the next open, with the disk still refusing, cannot remove it
+// either. That open says so in words, in one box: what stays, until when,
+// and which scan is shown; it opens that scan with every text, and changes
+// nothing. The open after it, with room, removes the part.
+TEST_P(RefusedWrites, TheNextOpenOfAPartTheDiskKeptSaysWhatStaysUntilWhenAndWhatIsShown) {
+    const RefusedWrite& r = GetParam();
+    ASSERT_TRUE(Create()) << Log();
+    const long first = project_.SiteID();
+    Describe(first);
+    const std::string path = project_.DatabasePath();
+    const std::string kept = newDocs_.Path() + "kept.qmk";
+    fs::copy_file(path, kept);
+    const std::string before = Everything();
+    const std::string complete = Dump();
+    layer_.FailFrom(0, 0);
+    ASSERT_TRUE(Rescan()) << Log();
+    const long writes = layer_.Writes();
+    // The first write whose refusal leaves the new scan's part in the file.
+    bool left = false;
+    for (long n = 1; n <= writes && !left; ++n) {
+        fs::remove(path + "-journal");
+        fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+        project_ = store::Project(path, first);
+        Begin("write " + std::to_string(n));
+        layer_.FailFrom(n, r.error);
+        ASSERT_FALSE(Rescan());
+        layer_.FailFrom(0, 0);
+        left = Messages().find("could not be taken back") != std::string::npos;
+    }
+    ASSERT_TRUE(left);
+    const std::string stopped = Everything();
+    ASSERT_NE(stopped, before);
+
+    Begin("the next open, the disk still refusing");
+    layer_.FailFrom(1, r.error);
+    const long shown = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID();
+    layer_.FailFrom(0, 0);
+    EXPECT_EQ(shown, first);
+    ASSERT_EQ(messages_.messages.size(), 1u) << Messages();
+    const zv::Message& box = messages_.messages[0];
+    EXPECT_EQ(box.caption, "Unfinished Scan Kept");
+    EXPECT_EQ(box.text.find("The project file '" + path + "' still holds scan " + std::to_string(first + 1) +
+                            ", left by a rescan that was stopped, which could not be removed: "),
+              0u)
+        << box.text;
+    EXPECT_NE(box.text.find(r.cause), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(std::string(". It stays in the file, not shown, until ") +
+                            (r.error == ENOSPC ? "the disk has room" : "the file can be written") +
+                            "; the project opens at its scan " + std::to_string(first) +
+                            ", with every description. " + r.remedy + "open the project again."),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(Integrity(path), "ok");
+    EXPECT_EQ(Everything(), stopped);
+    EXPECT_EQ(Dump(), complete);
+    ExpectTextsOf(first, "the open that could not remove the part");
+
+    Begin("the open with room");
+    EXPECT_EQ(store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID(), first);
+    EXPECT_TRUE(messages_.messages.empty()) << Messages();
+    EXPECT_EQ(Everything(), before);
+}
+
 TEST_P(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {
     const RefusedWrite& r = GetParam();
     ASSERT_TRUE(Create()) << Log();

@@ -30,6 +30,7 @@
 #endif
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/damagedpages.h"
 #include "tests/support/failingvfs.h"
 #include "tests/support/heldproject.h"
 #include "tests/support/smallfilesystem.h"
@@ -294,6 +295,145 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans)
     EXPECT_TRUE(messages_.messages.empty());
 }
 #endif
+
+// A project of two scans of a generated site, every row described, and in
+// a copy of its own the leaf before the last of each element table flipped:
+// the shown scan's rows, where a rescan's rows come to lie beside them. The
+// rescan stops at that page. Where it says nothing of the new scan was kept,
+// nothing was; where a damaged page kept its part from being taken back,
+// the words say that part stays, and it does: the next open removes nothing
+// and shows no box, and a second rescan does not begin beside it but says
+// why, in one box, so no second unfinished scan is added. The shown scan
+// keeps every text the copy gave.
+TEST_F(ScanRunTest, ARescanStoppedByADamagedPageLeavesThePartItsWordsSay) {
+    zvtest::TempDir generated;
+    zvbench::GenerateSite(92, generated.Path(), "");
+    rootFolder_ = generated.Path();
+    ASSERT_TRUE(Create()) << Log();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    const long shown = project_.SiteID();
+    const std::string path = project_.DatabasePath();
+    const std::string pristine = newDocs_.Path() + "pristine.qmk";
+    fs::copy_file(path, pristine);
+    // The leaf before the last of each element table, by key.
+    std::map<std::string, std::map<std::int64_t, long>> leaves;
+    for (const zvtest::ProjectPage& page : zvtest::ProjectPages(pristine))
+        if (!page.index && page.kind == zvtest::PageKind::Leaf && !page.keys.empty())
+            leaves[page.object][*page.keys.begin()] = page.page;
+    auto scans = [&] {
+        std::vector<std::string> out;
+        db::Connection cn;
+        project_.Open(cn);
+        for (auto rs = cn.OpenRecordset("SELECT PKID || '|' || ScanComplete FROM Sites ORDER BY PKID");
+             !rs.EOF_(); rs.MoveNext())
+            out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    // The shown scan's described rows, and their texts as a copy gives
+    // them, each read by its key; none where it cannot be read.
+    std::vector<std::pair<std::string, long long>> described;
+    {
+        db::Connection cn;
+        cn.OpenFile(pristine, true);
+        for (const Kind& k : kKinds)
+            for (auto rs = cn.OpenRecordset(std::string("SELECT PKID FROM ") + k.table +
+                                                " WHERE SiteID=? AND COALESCE(Description, '')<>''",
+                                            {shown});
+                 !rs.EOF_(); rs.MoveNext())
+                described.emplace_back(k.table, rs.Field(0).AsLong());
+    }
+    ASSERT_GT(described.size(), 500u);
+    auto texts = [&] {
+        std::map<std::pair<std::string, long long>, std::string> out;
+        db::Connection cn;
+        project_.Open(cn);
+        for (const auto& [table, key] : described) {
+            try {
+                auto rs = cn.OpenRecordset("SELECT Description FROM " + table + " WHERE PKID=?", {key});
+                if (!rs.EOF_()) out[{table, key}] = rs.Field(0).AsText();
+            } catch (const std::exception&) {
+            }
+        }
+        return out;
+    };
+    auto boxes = [this] {
+        std::string out;
+        for (const auto& m : messages_.messages) out += m.text + "\n";
+        return out;
+    };
+    std::map<std::string, int> outcomes;
+    for (const Kind& k : kKinds) {
+        // A damaged page of the shown scan's folders and files refuses the project.
+        const auto& byKey = leaves[k.table];
+        if (std::string(k.table) == "FileStructure" || byKey.size() < 3) continue;
+        const long page = std::next(byKey.rbegin())->second;
+        SCOPED_TRACE(std::string(k.table) + ", page " + std::to_string(page));
+        fs::remove(path + "-journal");
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(zvtest::DamagePage(path, page, zvtest::PageDamage::Flipped, 0));
+        project_ = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing());
+        ASSERT_EQ(project_.SiteID(), shown);
+        const std::vector<std::string> before = scans();
+        const auto given = texts();
+        messages_.messages.clear();
+        ASSERT_FALSE(Rescan()) << Log();
+        ASSERT_EQ(messages_.messages.size(), 1u) << boxes();
+        const std::string box = messages_.messages[0].text;
+        const std::vector<std::string> after = scans();
+
+        messages_.messages.clear();
+        EXPECT_EQ(store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID(), shown);
+        EXPECT_TRUE(messages_.messages.empty()) << boxes();
+        const std::vector<std::string> reopened = scans();
+        EXPECT_EQ(texts(), given);
+        if (box.find("Nothing of the new scan was kept; the project is as it was.") != std::string::npos) {
+            ++outcomes["nothing kept"];
+            EXPECT_EQ(after, before) << box;
+            EXPECT_EQ(reopened, before) << box;
+            continue;
+        }
+        ++outcomes["a part that stays"];
+        const std::string part = std::to_string(shown + 1);
+        EXPECT_NE(box.find("The part of the new scan written so far could not be taken back: its table "),
+                  std::string::npos)
+            << box;
+        EXPECT_NE(
+            box.find(" cannot be changed (database disk image is malformed). It does not count: the project "
+                     "shows the scan it showed before, with every description. That part stays in the "
+                     "file, not shown, and a rescan does not begin while it is there."),
+            std::string::npos)
+            << box;
+        std::vector<std::string> withPart = before;
+        withPart.push_back(part + "|0");
+        EXPECT_EQ(after, withPart) << box;
+        EXPECT_EQ(reopened, withPart) << box;
+        // A second rescan does not begin beside it.
+        messages_.messages.clear();
+        ASSERT_FALSE(Rescan());
+        ASSERT_EQ(messages_.messages.size(), 1u) << boxes();
+        EXPECT_EQ(messages_.messages[0].text.find("The rescan could not begin: the project file '" + path +
+                                                  "' still holds scan " + part +
+                                                  ", left by a rescan that was stopped, which could not be "
+                                                  "removed: its table "),
+                  0u)
+            << boxes();
+        EXPECT_NE(messages_.messages[0].text.find("No new scan was begun beside it; the project is as it was "
+                                                  "and shows its scan " +
+                                                  std::to_string(shown) + ", with every description."),
+                  std::string::npos)
+            << boxes();
+        EXPECT_EQ(scans(), withPart);
+        EXPECT_EQ(texts(), given);
+    }
+    for (const auto& [what, n] : outcomes) std::printf("%s: %d\n", what.c_str(), n);
+    // The page where the rows meet keeps a part in at least one table.
+    EXPECT_GT(outcomes["a part that stays"], 0);
+}
 
 TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFilesTexts) {
     ASSERT_TRUE(Create()) << Log();

@@ -1968,6 +1968,32 @@ protected:
         for (const auto& m : messages_.messages) out += m.text + "\n";
         return out;
     }
+    // A project of one described scan, kept aside as it was, and the writes
+    // of a rescan of it: each case of a rescan begins with the file kept.
+    struct Rescanned {
+        long first = 0, writes = 0;
+        std::string path, kept;
+        std::string before, complete;  // every row, and every complete scan's
+    };
+    void DescribeAndRescan(Rescanned& out) {
+        ASSERT_TRUE(Create()) << Log();
+        out.first = project_.SiteID();
+        Describe(out.first);
+        out.path = project_.DatabasePath();
+        out.kept = newDocs_.Path() + "kept.qmk";
+        fs::copy_file(out.path, out.kept);
+        out.before = Everything();
+        out.complete = Dump();
+        layer_.FailFrom(0, 0);
+        ASSERT_TRUE(Rescan()) << Log();
+        out.writes = layer_.Writes();
+        ASSERT_GT(out.writes, 10);
+    }
+    void Restore(const Rescanned& r) {
+        fs::remove(r.path + "-journal");
+        fs::copy_file(r.kept, r.path, fs::copy_options::overwrite_existing);
+        project_ = store::Project(r.path, r.first);
+    }
 
     zvtest::FailingVfs layer_;
 };
@@ -2029,26 +2055,16 @@ TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
 
 TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     const RefusedWrite& r = GetParam();
-    ASSERT_TRUE(Create()) << Log();
-    const long first = project_.SiteID();
-    Describe(first);
-    const std::string path = project_.DatabasePath();
-    const std::string kept = newDocs_.Path() + "kept.qmk";
-    fs::copy_file(path, kept);
-    const std::string before = Everything();
-    const std::string complete = Dump();
-    layer_.FailFrom(0, 0);
-    ASSERT_TRUE(Rescan()) << Log();
-    const long writes = layer_.Writes();
-    ASSERT_GT(writes, 10);
+    Rescanned made;
+    ASSERT_NO_FATAL_FAILURE(DescribeAndRescan(made));
+    const long first = made.first, writes = made.writes;
+    const std::string &path = made.path, &before = made.before, &complete = made.complete;
     int cases = 0, undone = 0, left = 0;
     {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
-            fs::remove(path + "-journal");
-            fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
-            project_ = store::Project(path, first);
+            Restore(made);
             progress_.calls.clear();
             const std::size_t logged = Begin(when);
             layer_.FailFrom(n, r.error);
@@ -2098,23 +2114,14 @@ TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
 // nothing. The open after it, with room, removes the part.
 TEST_P(RefusedWrites, TheNextOpenOfAPartTheDiskKeptSaysWhatStaysUntilWhenAndWhatIsShown) {
     const RefusedWrite& r = GetParam();
-    ASSERT_TRUE(Create()) << Log();
-    const long first = project_.SiteID();
-    Describe(first);
-    const std::string path = project_.DatabasePath();
-    const std::string kept = newDocs_.Path() + "kept.qmk";
-    fs::copy_file(path, kept);
-    const std::string before = Everything();
-    const std::string complete = Dump();
-    layer_.FailFrom(0, 0);
-    ASSERT_TRUE(Rescan()) << Log();
-    const long writes = layer_.Writes();
+    Rescanned made;
+    ASSERT_NO_FATAL_FAILURE(DescribeAndRescan(made));
+    const long first = made.first;
+    const std::string &path = made.path, &before = made.before, &complete = made.complete;
     // The first write whose refusal leaves the new scan's part in the file.
     bool left = false;
-    for (long n = 1; n <= writes && !left; ++n) {
-        fs::remove(path + "-journal");
-        fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
-        project_ = store::Project(path, first);
+    for (long n = 1; n <= made.writes && !left; ++n) {
+        Restore(made);
         Begin("write " + std::to_string(n));
         layer_.FailFrom(n, r.error);
         ASSERT_FALSE(Rescan());

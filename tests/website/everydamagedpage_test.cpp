@@ -440,6 +440,7 @@ protected:
         const std::set<long> lastLeaves = LastLeaves(p.path);
         std::map<std::string, int> outcomes;
         std::string stops;
+        int olderOnly = 0;  // copies of a page of the older scan's rows only
         for (const zvtest::DamagedCopy& copy : damaged) {
             const bool flipped = copy.damage == zvtest::PageDamage::Flipped;
             const std::string what = "page " + std::to_string(copy.page.page) + " of " + copy.page.object +
@@ -459,6 +460,7 @@ protected:
             // None of the shown scan's rows is on the page, nor is it a
             // leaf the engine reads where it writes the new rows.
             const bool others = OfOtherScansOnly(copy.page, p) && !lastLeaves.count(copy.page.page);
+            if (OfOtherScansOnly(copy.page, p)) ++olderOnly;
 
             std::size_t at = zvtest::ReadFile(logFile).size();
             boxes.messages.clear();
@@ -548,7 +550,7 @@ protected:
         std::cout << "rescans of the two scans' copies " << ::testing::PrintToString(pages) << ": "
                   << damaged.size() << " copies";
         for (const auto& [what, n] : outcomes) std::cout << "; " << what << ": " << n;
-        std::cout << stops << std::endl;
+        std::cout << "; of the older scan's rows only: " << olderOnly << stops << std::endl;
     }
 };
 

@@ -36,7 +36,9 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
 
 // Adds a new scan to the project file, carrying over from the earlier
 // complete scans (scans left by rescans that did not end, copies of the
-// complete scans before them, are removed first and never carried from).
+// complete scans before them, are removed first and never carried from; one
+// that cannot be removed keeps the rescan from beginning, told in words, so
+// no second one is added beside it).
 // The new scan counts, and `project` moves to it, only once every pass is
 // kept. Same ending as CreateProject; a rescan that fails or is killed
 // leaves the project with its earlier scans exactly as they were, and

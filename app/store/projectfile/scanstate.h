@@ -3,7 +3,9 @@
 // ScanComplete 0 and sets it to -1 as the very last act of the run, so a
 // rescan that was killed, ran out of disk or failed leaves a scan that never
 // counts: it is not the current scan, no rescan carries from it, and the next
-// open or rescan removes it. Such a scan is a copy of the scans that count
+// open or rescan removes it where it can (a full disk waits for room; a
+// damaged page where its rows meet an earlier scan's keeps it for good, and
+// no rescan begins beside it). Such a scan is a copy of the scans that count
 // before it: what it holds of the user's, it took from them, each text from
 // the same element. A scan marked unfinished that is no such copy (one of its
 // texts is on no such element of the scans before it, or no scan that counts

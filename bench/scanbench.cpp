@@ -41,6 +41,7 @@
 #include "bench/folderrefused.h"
 #include "bench/lockrefused.h"
 #include "bench/toolmain.h"
+#include "platform/core/error.h"
 #include "platform/core/messages.h"
 #include "platform/core/systemerror.h"
 #include "platform/db/db.h"
@@ -198,7 +199,7 @@ void UpdateFloor(store::Project& project, const Timing& timing) {
         count += cn.Execute(
             std::string("UPDATE ") + table + " SET " +
                 (hasShort ? "ShortDescription=ShortDescription, " : "") +
-                "Description=Description WHERE SiteID=? AND PKID>? AND (COALESCE(Description,'')<>''" +
+                "Description=Description WHERE SiteID=? AND PKID>=?+1 AND (COALESCE(Description,'')<>''" +
                 (hasShort ? " OR COALESCE(ShortDescription,'')<>''" : "") + ")",
             {project.SiteID(), rows.After(table)});
     }
@@ -251,10 +252,17 @@ int TimedRun(store::Project& project, bool rescan, std::string site, std::string
                 rescan ? "rescan" : "new project", runTime, runTime / readTime, rescan ? 3.0 : 2.5,
                 PeakRssKb());
     timing = {readTime, runTime, clock.CarryOver()};
-    if (rescan)
-        UpdateFloor(project, timing);
-    else
-        InsertFloor(project, timing);
+    // A floor reads the new scan's rows again: a damaged page there costs
+    // the figure, not the run, which is done.
+    try {
+        if (rescan)
+            UpdateFloor(project, timing);
+        else
+            InsertFloor(project, timing);
+    } catch (const std::exception& e) {
+        std::printf("floor: not measured, a page of the project file could not be read (%s)\n",
+                    zv::ErrorDescription(e).c_str());
+    }
     return 0;
 }
 
@@ -303,22 +311,31 @@ int Rescan(const std::string& doc, double describe) {
     project.Open(cn);
     // Count the described rows the new scan carries and the distinct texts
     // among them: after --describe each element had a text of its own, so
-    // alike elements must not share one.
+    // alike elements must not share one. Each scan's rows are read by their
+    // keys, so a damaged page of an older scan costs nothing; one of these
+    // two costs the figures, not the run.
     std::printf("described rows (previous scan / new scan / distinct texts in the new scan):\n");
-    for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
-                          "Databasetables", "DatabaseFields"}) {
-        const std::string table = t;
-        auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table +
-                                       " WHERE SiteID=?1 AND ShortDescription<>''), "
-                                       "(SELECT Count(*) FROM " +
-                                       table +
-                                       " WHERE SiteID=?2 AND ShortDescription<>''), "
-                                       "(SELECT Count(DISTINCT ShortDescription) FROM " +
-                                       table + " WHERE SiteID=?2 AND ShortDescription<>'')",
-                                   {before, project.SiteID()});
-        std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
-                    static_cast<long long>(rs.Field(1).AsLong()),
-                    static_cast<long long>(rs.Field(2).AsLong()));
+    try {
+        const modScans::ScanRows was = modScans::ScanRows::Of(cn, before),
+                                 now = modScans::ScanRows::Of(cn, project.SiteID());
+        for (const char* t : {"FileStructure", "FileHRefs", "FilePosts", "FileProcedures", "FileRedirects",
+                              "Databasetables", "DatabaseFields"}) {
+            const std::string table = t;
+            auto rs = cn.OpenRecordset("SELECT (SELECT Count(*) FROM " + table +
+                                           " WHERE PKID>=?3+1 AND PKID<=?4 AND SiteID=?1 AND "
+                                           "ShortDescription<>''), (SELECT Count(*) FROM " +
+                                           table +
+                                           " WHERE PKID>=?4+1 AND SiteID=?2 AND ShortDescription<>''), "
+                                           "(SELECT Count(DISTINCT ShortDescription) FROM " +
+                                           table + " WHERE PKID>=?4+1 AND SiteID=?2 AND ShortDescription<>'')",
+                                       {before, project.SiteID(), was.After(table), now.After(table)});
+            std::printf("  %-15s %8lld %8lld %8lld\n", t, static_cast<long long>(rs.Field(0).AsLong()),
+                        static_cast<long long>(rs.Field(1).AsLong()),
+                        static_cast<long long>(rs.Field(2).AsLong()));
+        }
+    } catch (const std::exception& e) {
+        std::printf("  not counted: a page of the project file could not be read (%s)\n",
+                    zv::ErrorDescription(e).c_str());
     }
     return 0;
 }

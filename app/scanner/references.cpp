@@ -302,9 +302,11 @@ bool UpdateFileStructureExtensionTypes(db::Connection& cn, long lSiteID, const m
          " AND (FileIncludes.AnalyzeContainerFileAs IS NOT FileStructure.AnalyzeAsType)"},
         {"FileIncludes",
          "UPDATE FileIncludes SET AnalyzeRelationalFileAs=-1 WHERE (SiteID=?1) AND (PKID>?2)"},
+        // An include not found names 0, no row: looking that key up would
+        // read the table's first page, another scan's.
         {"FileIncludes",
          "UPDATE FileIncludes SET AnalyzeRelationalFileAs=FileStructure.AnalyzeAsType FROM FileStructure "
-         "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.PKID>?2) AND "
+         "WHERE (FileIncludes.SiteID=?1) AND (FileIncludes.PKID>?2) AND (FileIncludes.IncludeFileID>0) AND "
          "(FileIncludes.IncludeFileID=FileStructure.PKID)"},
         {"FilePosts",
          "UPDATE FilePosts SET AnalyzeContainerFileAs=FileStructure.AnalyzeAsType FROM FileStructure "

@@ -89,6 +89,21 @@ bool CarryDescriptions(const store::Project& file, long lNewSiteID, const std::v
     }
 }
 
+// Why a rescan does not begin beside the part an earlier one left: what
+// stays, what is shown, and what the user can do.
+std::string StoppedScansLeftText(const store::Project& project, const modScans::StoppedScans& left) {
+    const bool refused = zv::IsRefusedWrite(left.number);
+    return "The rescan could not begin: the project file '" + project.DatabasePath() + "' still holds " +
+           left.words + ".\n\nNo new scan was begun beside " + (left.left.size() == 1 ? "it" : "them") +
+           "; the project is as it was and shows its scan " + std::to_string(project.SiteID()) +
+           ", with every description. " +
+           (refused ? modGenerel::RefusedWriteRemedy(left.number) + " and rescan the project."
+            : left.number == zv::err::kNotADatabase
+                ? std::string(
+                      "To rescan the site, use a copy of the project file made before it was damaged.")
+                : modMain::ErrorLogNamed() + " has the details.");
+}
+
 // A description as the end of a sentence.
 std::string Sentence(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
@@ -118,14 +133,22 @@ public:
     void SetFolder(const std::string& folder) { folder_ = folder; }
 
     // What is left of the run's work once it stops, in words: a rescan's
-    // partial scan that could not be taken back (the disk refused that too)
-    // is said to be there, as it is until the project's next open.
+    // partial scan that could not be taken back is said to be there. Where
+    // the disk refused (or another program held the file), the next open
+    // that can write the file removes it; where a damaged page of the file
+    // stopped its removal, that page stops the removal at every open too:
+    // it stays, and a rescan does not begin beside it.
     std::string Kept() const {
         if (bNew_) return "No project was made; nothing of it was left in the documentation folder.";
+        if (bScanLeft_ && notRemoved_.number == zv::err::kNotADatabase)
+            return "The part of the new scan written so far could not be taken back: " + notRemoved_.why +
+                   ". It does not count: the project shows the scan it showed before, with every "
+                   "description. That part stays in the file, not shown, and a rescan does not begin while "
+                   "it is there.";
         if (bScanLeft_)
             return "The part of the new scan written so far could not be taken back; it does not count: the "
                    "project shows the scan it showed before, with every description, and its next open "
-                   "removes that part.";
+                   "removes that part once the file can be written.";
         return "Nothing of the new scan was kept; the project is as it was.";
     }
     // A write of this run was refused by the disk (no room, read-only, an
@@ -230,7 +253,7 @@ public:
     // Removes the new scan's rows; where that fails too (a full disk, a busy
     // file), they stay marked unfinished, and the words say so.
     void TakeBack() {
-        if (newSiteID_ > 0 && !RemoveScan(file_, newSiteID_)) bScanLeft_ = true;
+        if (newSiteID_ > 0 && !RemoveScan(file_, newSiteID_, rows_, &notRemoved_)) bScanLeft_ = true;
         newSiteID_ = 0;
     }
 
@@ -284,6 +307,7 @@ private:
     bool bNew_;
     bool bWalked_ = false;  // the folder walk began
     bool bScanLeft_ = false;  // the new scan's rows could not be taken back
+    modScans::NotRemoved notRemoved_;  // why
     long refusedBefore_;
     unsigned long busyBefore_;
     std::string folder_;
@@ -381,10 +405,17 @@ bool MakeRescan(Run& run, store::IProgress& progress, store::Project& project,
         }
         // Every judge of this run pairs the same kept scans: once for all.
         const modScans::RememberedPairing pairing(modFileAnalysis::RescanPairing());
+        modScans::StoppedScans left;
         {
             db::Connection cn;
             project.Open(cn);
-            modScans::RemoveIncompleteScans(cn, kQuietModule, pairing);
+            left = modScans::RemoveIncompleteScans(cn, kQuietModule, pairing);
+        }
+        // A stopped rescan's part that cannot be removed: a new scan beside
+        // it would stop where it stopped and leave a second.
+        if (!left.left.empty()) {
+            Tell(run.Busy() ? run.BusyText() : StoppedScansLeftText(project, left));
+            return false;
         }
 
         const long site = run.Walk(sProjectName, sDocumentationFolder, sRootFolder, pairing);
@@ -437,15 +468,19 @@ bool RescanProject(store::IProgress& progress, store::Project& project, const st
     return ok;
 }
 
-bool RemoveScan(const store::Project& project, long lSiteID) {
+bool RemoveScan(const store::Project& project, long lSiteID, const modScans::ScanRows& before,
+                modScans::NotRemoved* why) {
+    modScans::NotRemoved notRemoved;
     try {
         db::Connection cn;
         project.Open(cn);
-        return modScans::RemoveScans(cn, {lSiteID}, kQuietModule);
+        if (modScans::TakeBackScan(cn, lSiteID, before, kQuietModule, notRemoved)) return true;
     } catch (const std::exception& e) {
+        notRemoved = modScans::NotRemovedBecause(e, "", project.DatabasePath());
         modMain::LogError(kQuietModule, "RemoveScan", e);
-        return false;
     }
+    if (why) *why = notRemoved;
+    return false;
 }
 
 }  // namespace modScanRun

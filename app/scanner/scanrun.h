@@ -9,6 +9,7 @@
 
 #include "app/store/progress.h"
 #include "app/store/projectfile/project.h"
+#include "app/store/projectfile/scanstate.h"
 
 namespace modScanRun {
 
@@ -35,7 +36,9 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
 
 // Adds a new scan to the project file, carrying over from the earlier
 // complete scans (scans left by rescans that did not end, copies of the
-// complete scans before them, are removed first and never carried from).
+// complete scans before them, are removed first and never carried from; one
+// that cannot be removed keeps the rescan from beginning, told in words, so
+// no second one is added beside it).
 // The new scan counts, and `project` moves to it, only once every pass is
 // kept. Same ending as CreateProject; a rescan that fails or is killed
 // leaves the project with its earlier scans exactly as they were, and
@@ -43,9 +46,13 @@ bool CreateProject(store::IProgress& progress, store::Project& project, const st
 bool RescanProject(store::IProgress& progress, store::Project& project, const std::string& sProjectName,
                    std::string& sDocumentationFolder, std::string& sRootFolder, const TreeStep& buildTree);
 
-// Deletes every row of one scan of the project file (used to take back a scan
-// that failed while it was being made). Returns false when that failed
-// (logged only: the scan does not count and goes at the next open or rescan).
-bool RemoveScan(const store::Project& project, long lSiteID);
+// Deletes every row of one scan of the project file that a run added since
+// `before` (modScans::ScanRows::Before as it began; used to take back a scan
+// that failed while it was being made), reading no page of an earlier scan
+// but where its rows meet the new ones. Returns false when that failed
+// (logged only, and told in `why`: the scan does not count and stays marked
+// unfinished).
+bool RemoveScan(const store::Project& project, long lSiteID, const modScans::ScanRows& before,
+                modScans::NotRemoved* why = nullptr);
 
 }  // namespace modScanRun

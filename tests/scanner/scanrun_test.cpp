@@ -30,6 +30,7 @@
 #endif
 #include "tests/scanner/projectfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/damagedpages.h"
 #include "tests/support/failingvfs.h"
 #include "tests/support/heldproject.h"
 #include "tests/support/smallfilesystem.h"
@@ -294,6 +295,145 @@ TEST_F(ScanRunTest, AGeneratedSiteKeepsEveryDescriptionAndFindingOverTwoRescans)
     EXPECT_TRUE(messages_.messages.empty());
 }
 #endif
+
+// A project of two scans of a generated site, every row described, and in
+// a copy of its own the leaf before the last of each element table flipped:
+// the shown scan's rows, where a rescan's rows come to lie beside them. The
+// rescan stops at that page. Where it says nothing of the new scan was kept,
+// nothing was; where a damaged page kept its part from being taken back,
+// the words say that part stays, and it does: the next open removes nothing
+// and shows no box, and a second rescan does not begin beside it but says
+// why, in one box, so no second unfinished scan is added. The shown scan
+// keeps every text the copy gave.
+TEST_F(ScanRunTest, ARescanStoppedByADamagedPageLeavesThePartItsWordsSay) {
+    zvtest::TempDir generated;
+    zvbench::GenerateSite(92, generated.Path(), "");
+    rootFolder_ = generated.Path();
+    ASSERT_TRUE(Create()) << Log();
+    {
+        db::Connection cn;
+        project_.Open(cn);
+        zvtest::DescribeEveryRow(cn);
+    }
+    ASSERT_TRUE(Rescan()) << Log();
+    const long shown = project_.SiteID();
+    const std::string path = project_.DatabasePath();
+    const std::string pristine = newDocs_.Path() + "pristine.qmk";
+    fs::copy_file(path, pristine);
+    // The leaf before the last of each element table, by key.
+    std::map<std::string, std::map<std::int64_t, long>> leaves;
+    for (const zvtest::ProjectPage& page : zvtest::ProjectPages(pristine))
+        if (!page.index && page.kind == zvtest::PageKind::Leaf && !page.keys.empty())
+            leaves[page.object][*page.keys.begin()] = page.page;
+    auto scans = [&] {
+        std::vector<std::string> out;
+        db::Connection cn;
+        project_.Open(cn);
+        for (auto rs = cn.OpenRecordset("SELECT PKID || '|' || ScanComplete FROM Sites ORDER BY PKID");
+             !rs.EOF_(); rs.MoveNext())
+            out.push_back(rs.Field(0).AsText());
+        return out;
+    };
+    // The shown scan's described rows, and their texts as a copy gives
+    // them, each read by its key; none where it cannot be read.
+    std::vector<std::pair<std::string, long long>> described;
+    {
+        db::Connection cn;
+        cn.OpenFile(pristine, true);
+        for (const Kind& k : kKinds)
+            for (auto rs = cn.OpenRecordset(std::string("SELECT PKID FROM ") + k.table +
+                                                " WHERE SiteID=? AND COALESCE(Description, '')<>''",
+                                            {shown});
+                 !rs.EOF_(); rs.MoveNext())
+                described.emplace_back(k.table, rs.Field(0).AsLong());
+    }
+    ASSERT_GT(described.size(), 500u);
+    auto texts = [&] {
+        std::map<std::pair<std::string, long long>, std::string> out;
+        db::Connection cn;
+        project_.Open(cn);
+        for (const auto& [table, key] : described) {
+            try {
+                auto rs = cn.OpenRecordset("SELECT Description FROM " + table + " WHERE PKID=?", {key});
+                if (!rs.EOF_()) out[{table, key}] = rs.Field(0).AsText();
+            } catch (const std::exception&) {
+            }
+        }
+        return out;
+    };
+    auto boxes = [this] {
+        std::string out;
+        for (const auto& m : messages_.messages) out += m.text + "\n";
+        return out;
+    };
+    std::map<std::string, int> outcomes;
+    for (const Kind& k : kKinds) {
+        // A damaged page of the shown scan's folders and files refuses the project.
+        const auto& byKey = leaves[k.table];
+        if (std::string(k.table) == "FileStructure" || byKey.size() < 3) continue;
+        const long page = std::next(byKey.rbegin())->second;
+        SCOPED_TRACE(std::string(k.table) + ", page " + std::to_string(page));
+        fs::remove(path + "-journal");
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(zvtest::DamagePage(path, page, zvtest::PageDamage::Flipped, 0));
+        project_ = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing());
+        ASSERT_EQ(project_.SiteID(), shown);
+        const std::vector<std::string> before = scans();
+        const auto given = texts();
+        messages_.messages.clear();
+        ASSERT_FALSE(Rescan()) << Log();
+        ASSERT_EQ(messages_.messages.size(), 1u) << boxes();
+        const std::string box = messages_.messages[0].text;
+        const std::vector<std::string> after = scans();
+
+        messages_.messages.clear();
+        EXPECT_EQ(store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID(), shown);
+        EXPECT_TRUE(messages_.messages.empty()) << boxes();
+        const std::vector<std::string> reopened = scans();
+        EXPECT_EQ(texts(), given);
+        if (box.find("Nothing of the new scan was kept; the project is as it was.") != std::string::npos) {
+            ++outcomes["nothing kept"];
+            EXPECT_EQ(after, before) << box;
+            EXPECT_EQ(reopened, before) << box;
+            continue;
+        }
+        ++outcomes["a part that stays"];
+        const std::string part = std::to_string(shown + 1);
+        EXPECT_NE(box.find("The part of the new scan written so far could not be taken back: its table "),
+                  std::string::npos)
+            << box;
+        EXPECT_NE(
+            box.find(" cannot be changed (database disk image is malformed). It does not count: the project "
+                     "shows the scan it showed before, with every description. That part stays in the "
+                     "file, not shown, and a rescan does not begin while it is there."),
+            std::string::npos)
+            << box;
+        std::vector<std::string> withPart = before;
+        withPart.push_back(part + "|0");
+        EXPECT_EQ(after, withPart) << box;
+        EXPECT_EQ(reopened, withPart) << box;
+        // A second rescan does not begin beside it.
+        messages_.messages.clear();
+        ASSERT_FALSE(Rescan());
+        ASSERT_EQ(messages_.messages.size(), 1u) << boxes();
+        EXPECT_EQ(messages_.messages[0].text.find("The rescan could not begin: the project file '" + path +
+                                                  "' still holds scan " + part +
+                                                  ", left by a rescan that was stopped, which could not be "
+                                                  "removed: its table "),
+                  0u)
+            << boxes();
+        EXPECT_NE(messages_.messages[0].text.find("No new scan was begun beside it; the project is as it was "
+                                                  "and shows its scan " +
+                                                  std::to_string(shown) + ", with every description."),
+                  std::string::npos)
+            << boxes();
+        EXPECT_EQ(scans(), withPart);
+        EXPECT_EQ(texts(), given);
+    }
+    for (const auto& [what, n] : outcomes) std::printf("%s: %d\n", what.c_str(), n);
+    // The page where the rows meet keeps a part in at least one table.
+    EXPECT_GT(outcomes["a part that stays"], 0);
+}
 
 TEST_F(ScanRunTest, ARootFolderChangeKeepsDescriptionsAndARenameDropsOnlyThatFilesTexts) {
     ASSERT_TRUE(Create()) << Log();
@@ -1884,6 +2024,32 @@ protected:
         for (const auto& m : messages_.messages) out += m.text + "\n";
         return out;
     }
+    // A project of one described scan, kept aside as it was, and the writes
+    // of a rescan of it: each case of a rescan begins with the file kept.
+    struct Rescanned {
+        long first = 0, writes = 0;
+        std::string path, kept;
+        std::string before, complete;  // every row, and every complete scan's
+    };
+    void DescribeAndRescan(Rescanned& out) {
+        ASSERT_TRUE(Create()) << Log();
+        out.first = project_.SiteID();
+        Describe(out.first);
+        out.path = project_.DatabasePath();
+        out.kept = newDocs_.Path() + "kept.qmk";
+        fs::copy_file(out.path, out.kept);
+        out.before = Everything();
+        out.complete = Dump();
+        layer_.FailFrom(0, 0);
+        ASSERT_TRUE(Rescan()) << Log();
+        out.writes = layer_.Writes();
+        ASSERT_GT(out.writes, 10);
+    }
+    void Restore(const Rescanned& r) {
+        fs::remove(r.path + "-journal");
+        fs::copy_file(r.kept, r.path, fs::copy_options::overwrite_existing);
+        project_ = store::Project(r.path, r.first);
+    }
 
     zvtest::FailingVfs layer_;
 };
@@ -1945,26 +2111,16 @@ TEST_P(RefusedWrites, ANewProjectStoppedAtAnyWriteLeavesNothingAndSaysWhy) {
 
 TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     const RefusedWrite& r = GetParam();
-    ASSERT_TRUE(Create()) << Log();
-    const long first = project_.SiteID();
-    Describe(first);
-    const std::string path = project_.DatabasePath();
-    const std::string kept = newDocs_.Path() + "kept.qmk";
-    fs::copy_file(path, kept);
-    const std::string before = Everything();
-    const std::string complete = Dump();
-    layer_.FailFrom(0, 0);
-    ASSERT_TRUE(Rescan()) << Log();
-    const long writes = layer_.Writes();
-    ASSERT_GT(writes, 10);
+    Rescanned made;
+    ASSERT_NO_FATAL_FAILURE(DescribeAndRescan(made));
+    const long first = made.first, writes = made.writes;
+    const std::string &path = made.path, &before = made.before, &complete = made.complete;
     int cases = 0, undone = 0, left = 0;
     {
         for (long n = 1; n <= writes; ++n) {
             const std::string when = std::string(std::strerror(r.error)) + ", write " + std::to_string(n);
             SCOPED_TRACE(when);
-            fs::remove(path + "-journal");
-            fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
-            project_ = store::Project(path, first);
+            Restore(made);
             progress_.calls.clear();
             const std::size_t logged = Begin(when);
             layer_.FailFrom(n, r.error);
@@ -2005,6 +2161,61 @@ TEST_P(RefusedWrites, ARescanStoppedAtAnyWriteKeepsWhatItSaysAndEveryText) {
     std::printf("Rescan, %s: %ld writes, %d cases: %d said undone, %d said left until the next open\n",
                 r.logWords, writes, cases, undone, left);
     EXPECT_GT(undone, 0);
+}
+
+// A rescan whose taking back the disk refused too leaves its part in the
+// file; the next open, with the disk still refusing, cannot remove it
+// either. That open says so in words, in one box: what stays, until when,
+// and which scan is shown; it opens that scan with every text, and changes
+// nothing. The open after it, with room, removes the part.
+TEST_P(RefusedWrites, TheNextOpenOfAPartTheDiskKeptSaysWhatStaysUntilWhenAndWhatIsShown) {
+    const RefusedWrite& r = GetParam();
+    Rescanned made;
+    ASSERT_NO_FATAL_FAILURE(DescribeAndRescan(made));
+    const long first = made.first;
+    const std::string &path = made.path, &before = made.before, &complete = made.complete;
+    // The first write whose refusal leaves the new scan's part in the file.
+    bool left = false;
+    for (long n = 1; n <= made.writes && !left; ++n) {
+        Restore(made);
+        Begin("write " + std::to_string(n));
+        layer_.FailFrom(n, r.error);
+        ASSERT_FALSE(Rescan());
+        layer_.FailFrom(0, 0);
+        left = Messages().find("could not be taken back") != std::string::npos;
+    }
+    ASSERT_TRUE(left);
+    const std::string stopped = Everything();
+    ASSERT_NE(stopped, before);
+
+    Begin("the next open, the disk still refusing");
+    layer_.FailFrom(1, r.error);
+    const long shown = store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID();
+    layer_.FailFrom(0, 0);
+    EXPECT_EQ(shown, first);
+    ASSERT_EQ(messages_.messages.size(), 1u) << Messages();
+    const zv::Message& box = messages_.messages[0];
+    EXPECT_EQ(box.caption, "Unfinished Scan Kept");
+    EXPECT_EQ(box.text.find("The project file '" + path + "' still holds scan " + std::to_string(first + 1) +
+                            ", left by a rescan that was stopped, which could not be removed: "),
+              0u)
+        << box.text;
+    EXPECT_NE(box.text.find(r.cause), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(std::string(". It stays in the file, not shown, until ") +
+                            (r.error == ENOSPC ? "the disk has room" : "the file can be written") +
+                            "; the project opens at its scan " + std::to_string(first) +
+                            ", with every description. " + r.remedy + "open the project again."),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(Integrity(path), "ok");
+    EXPECT_EQ(Everything(), stopped);
+    EXPECT_EQ(Dump(), complete);
+    ExpectTextsOf(first, "the open that could not remove the part");
+
+    Begin("the open with room");
+    EXPECT_EQ(store::OpenAtShownScan(path, modFileAnalysis::RescanPairing()).SiteID(), first);
+    EXPECT_TRUE(messages_.messages.empty()) << Messages();
+    EXPECT_EQ(Everything(), before);
 }
 
 TEST_P(RefusedWrites, ADescriptionSaveRefusedAtAnyWriteKeepsTheTextAsItWas) {

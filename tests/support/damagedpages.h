@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ struct ProjectPage {
 // How a copy's page is damaged: its head's first 16 bytes flipped, or 64
 // bytes at a place chosen by a seed overwritten with random ones.
 enum class PageDamage { Flipped, Random };
+
+inline void PrintTo(PageDamage damage, std::ostream* os) {
+    *os << (damage == PageDamage::Flipped ? "flipped" : "random");
+}
 
 struct DamagedCopy {
     ProjectPage page;

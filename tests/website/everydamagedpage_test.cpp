@@ -6,9 +6,11 @@
 // a project refused leaves no lock file, and is refused only where the shown
 // scan's list of scans or its folders and files cannot be read; otherwise
 // the three outputs count the same rows they could not read, by table, in
-// the same words, and none of them a row of another scan.
+// the same words, and none of them a row of another scan. Each copy of two
+// scans that opens is rescanned too (EveryDamagedPageRescanned).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/scanner/carryover/carryover.h"
+#include "app/scanner/scanrun.h"
 #include "app/store/elements/documentedrows.h"
 #include "app/store/elements/sitenodes.h"
 #include "app/store/errorlog.h"
@@ -46,10 +49,15 @@ protected:
     struct Pristine {
         std::string path;
         long site = 0;
-        std::map<std::string, std::set<std::int64_t>> rows;  // by table
+        std::map<std::string, std::set<std::int64_t>> rows;  // of the element tables, by table
+        // The rows of every table a scan writes (Sites: the scan's own),
+        // the scan's and those of every other scan, by table; and each
+        // table's highest key, above which a rescan's rows lie.
+        std::map<std::string, std::set<std::int64_t>> scanRows, otherRows;
+        std::map<std::string, std::int64_t> lastKey;
     };
     static Pristine Facts(const std::string& path, long site) {
-        Pristine p{path, site, {}};
+        Pristine p{path, site, {}, {}, {}, {}};
         db::Connection cn;
         cn.OpenFile(path, true);
         const modScans::ScanRows bounds = modScans::ScanRows::Of(cn, site);
@@ -61,7 +69,29 @@ protected:
                  !rs.EOF_(); rs.MoveNext())
                 p.rows[table].insert(rs.Field(0).AsLong());
         }
+        std::vector<std::string> tables;
+        for (db::Recordset rs = cn.OpenRecordset(
+                 "SELECT m.name FROM sqlite_master m WHERE m.type='table' AND EXISTS (SELECT 1 FROM "
+                 "pragma_table_info(m.name) c WHERE c.name='SiteID')");
+             !rs.EOF_(); rs.MoveNext())
+            tables.push_back(rs.Field(0).AsText());
+        for (const std::string& table : tables)
+            for (db::Recordset rs = cn.OpenRecordset("SELECT PKID, SiteID=? FROM [" + table + "]", {site});
+                 !rs.EOF_(); rs.MoveNext())
+                (rs.LongAt(1) ? p.scanRows : p.otherRows)[table].insert(rs.LongAt(0));
+        for (db::Recordset rs = cn.OpenRecordset("SELECT PKID FROM Sites"); !rs.EOF_(); rs.MoveNext())
+            (rs.LongAt(0) == site ? p.scanRows : p.otherRows)["Sites"].insert(rs.LongAt(0));
+        for (const auto& [table, keys] : p.scanRows) p.lastKey[table] = *keys.rbegin();
+        for (const auto& [table, keys] : p.otherRows)
+            p.lastKey[table] = std::max(p.lastKey[table], *keys.rbegin());
         return p;
+    }
+
+    // The free pages of the file: they hold nothing, so no copy damages one.
+    static long FreePages(const std::string& path) {
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        return long(cn.OpenRecordset("PRAGMA freelist_count").Field(0).AsLong());
     }
 
     static void Describe(const store::Project& project) {
@@ -165,8 +195,9 @@ protected:
             pageCount = long(cn.OpenRecordset("PRAGMA page_count").Field(0).AsLong());
             pageSize = long(cn.OpenRecordset("PRAGMA page_size").Field(0).AsLong());
         }
-        // Every page of the file is one of a table or an index.
-        EXPECT_EQ(long(damaged.size()), 2 * pageCount);
+        // Every page of the file is one of a table or an index, or free: a
+        // free page holds nothing to read, and is left out on purpose.
+        EXPECT_EQ(long(damaged.size()), 2 * (pageCount - FreePages(p.path)));
         std::map<std::string, int> outcomes;
         for (const zvtest::DamagedCopy& copy : damaged) {
             const bool flipped = copy.damage == zvtest::PageDamage::Flipped;
@@ -261,6 +292,286 @@ TEST_F(EveryDamagedPage, OfAProjectOfTwoScans) {
     ASSERT_TRUE(webtest::RescanSite(site.Path(), two.Path(), project));
     ASSERT_NE(project.SiteID(), siteId);
     EveryPage(Facts(project.DatabasePath(), project.SiteID()), "two scans");
+}
+
+// The project of two scans, every page damaged in turn, each copy that opens
+// rescanned as the window rescans it. A page that holds none of the shown
+// scan's rows (the older scan's alone) never stops the rescan, but for the
+// last leaves of a table, which the engine reads where it writes the new
+// rows (LastLeaves). A rescan
+// that is done carried every text of the shown scan the copy could give, or
+// named it on a line of its own; one that stopped left the project as its
+// words say (a part they say goes is gone at the next open, one they say
+// stays is there), and a second rescan adds no second unfinished scan. No
+// open, before or after, shows a box of the engine's bare words. The pages
+// of the element tables are one case and every other page another, so CTest
+// runs them side by side.
+enum class Pages { OfElementTables, OfIndexesAndOtherTables };
+void PrintTo(Pages pages, std::ostream* os) {
+    *os << (pages == Pages::OfElementTables ? "of the element tables" : "of the indexes and other tables");
+}
+
+class EveryDamagedPageRescanned : public EveryDamagedPage, public ::testing::WithParamInterface<Pages> {
+protected:
+    using Texts = std::map<std::pair<std::string, std::int64_t>, std::string>;  // by table and key
+    using Scans = std::vector<std::pair<long, long>>;                           // key, ScanComplete
+
+    // Opens the copy as the window opens it: the scan shown, 0 when refused.
+    static long Open(const std::string& path) {
+        try {
+            return store::OpenAtShownScan(path, modFileAnalysis::RescanPairing(),
+                                          store::ProjectLock::Take(path))
+                .SiteID();
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    // The boxes since the last look, each said in the program's own words:
+    // an open's with no error number before them, a run's at most with the
+    // number of what stopped it, never the engine's bare words.
+    void ExpectToldInWords(bool open, const std::string& when) {
+        for (const zv::Message& m : boxes.messages)
+            EXPECT_TRUE(std::regex_search(m.text, std::regex(open ? "^The " : "^(-?[0-9]+ - )?The ")))
+                << when << ": " << m.text;
+    }
+    static std::string Boxes(const std::vector<zv::Message>& messages) {
+        std::string all;
+        for (const zv::Message& m : messages) all += m.text + "\n";
+        return all;
+    }
+    // The texts the copy gives of the shown scan's described rows, each read
+    // by its key; a row that cannot be read gives none.
+    static Texts ReadableTexts(const std::string& path, const Pristine& p) {
+        Texts texts;
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        for (const auto& [table, keys] : p.rows)
+            for (const std::int64_t key : keys) {
+                try {
+                    db::Recordset rs = cn.OpenRecordset(
+                        "SELECT COALESCE(Description, '') FROM [" + table + "] WHERE PKID=?", {key});
+                    if (!rs.EOF_() && !rs.Field(0).AsText().empty())
+                        texts[{table, key}] = rs.Field(0).AsText();
+                } catch (const std::exception&) {
+                }
+            }
+        return texts;
+    }
+    // The texts of a new scan's rows: they lie above every key the copy held.
+    static std::map<std::string, std::multiset<std::string>> NewTexts(const std::string& path,
+                                                                      const Pristine& p, long site) {
+        std::map<std::string, std::multiset<std::string>> texts;  // by table
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        for (const auto& [table, keys] : p.rows)
+            for (db::Recordset rs = cn.OpenRecordset(
+                     "SELECT COALESCE(Description, '') FROM [" + table + "] WHERE PKID>? AND SiteID=?",
+                     {p.lastKey.at(table), site});
+                 !rs.EOF_(); rs.MoveNext())
+                if (!rs.Field(0).AsText().empty()) texts[table].insert(rs.Field(0).AsText());
+        return texts;
+    }
+    static Scans ScansOf(const std::string& path) {
+        Scans scans;
+        db::Connection cn;
+        cn.OpenFile(path, true);
+        for (db::Recordset rs = cn.OpenRecordset("SELECT PKID, ScanComplete FROM Sites ORDER BY PKID");
+             !rs.EOF_(); rs.MoveNext())
+            scans.emplace_back(long(rs.LongAt(0)), long(rs.LongAt(1)));
+        return scans;
+    }
+    static long Unfinished(const Scans& scans) {
+        return long(std::count_if(scans.begin(), scans.end(), [](const auto& s) { return s.second == 0; }));
+    }
+    // The rows the log names as left behind by the rescan from `from` to
+    // `to`, each with the number of its lines.
+    static std::map<std::pair<std::string, std::int64_t>, int> Named(const std::string& log, long from,
+                                                                     long to) {
+        std::map<std::pair<std::string, std::int64_t>, int> named;
+        const std::regex line("\\(([A-Za-z]+) row (-?[0-9]+)\\) stay in scan " + std::to_string(from) +
+                              ": scan " + std::to_string(to) + " has nothing that matches it\\.\n");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+            ++named[{(*it)[1].str(), std::stoll((*it)[2].str())}];
+        return named;
+    }
+    // The last three leaves of each table: the rows a rescan adds go to the
+    // end of the table, and where the engine writes a leaf full it shares
+    // the rows out among it and the two leaves before it, reading them. In
+    // a table whose shown scan's rows fit on one leaf, one of them may hold
+    // only the older scan's rows.
+    static std::set<long> LastLeaves(const std::string& path) {
+        std::map<std::string, std::map<std::int64_t, long>> leaves;  // by table, by first key
+        for (const zvtest::ProjectPage& page : zvtest::ProjectPages(path))
+            if (!page.index && page.kind == zvtest::PageKind::Leaf && !page.keys.empty())
+                leaves[page.object][*page.keys.begin()] = page.page;
+        std::set<long> last;
+        for (const auto& [table, byKey] : leaves) {
+            auto it = byKey.rbegin();
+            for (int n = 0; n < 3 && it != byKey.rend(); ++n, ++it) last.insert(it->second);
+        }
+        return last;
+    }
+    // Whether the page holds rows of a table a scan writes, none of them
+    // the shown scan's: the older scan's alone.
+    static bool OfOtherScansOnly(const zvtest::ProjectPage& page, const Pristine& p) {
+        if (page.index || page.keys.empty() || !p.otherRows.count(page.object)) return false;
+        const auto mine = p.scanRows.find(page.object);
+        return std::none_of(page.keys.begin(), page.keys.end(), [&](std::int64_t k) {
+            return mine != p.scanRows.end() && mine->second.count(k);
+        });
+    }
+    bool Rescan(store::Project& project) const {
+        store::NullProgress progress;
+        std::string doc = project.Folder(), root = site.Path();
+        return modScanRun::RescanProject(progress, project, "Fixture <Shop>", doc, root, {});
+    }
+
+    void RescanEveryPage(const Pristine& p, Pages pages) {
+        const zvtest::TempDir copies;
+        std::vector<zvtest::DamagedCopy> damaged = zvtest::DamagedCopies(p.path, copies.Path());
+        damaged.erase(std::remove_if(damaged.begin(), damaged.end(),
+                                     [&](const zvtest::DamagedCopy& c) {
+                                         return p.rows.count(c.page.object) !=
+                                                (pages == Pages::OfElementTables);
+                                     }),
+                      damaged.end());
+        ASSERT_FALSE(damaged.empty());
+        const std::string logFile = modMain::GetErrorLogFileName();
+        const std::set<long> lastLeaves = LastLeaves(p.path);
+        std::map<std::string, int> outcomes;
+        std::string stops;
+        int olderOnly = 0;  // copies of a page of the older scan's rows only
+        for (const zvtest::DamagedCopy& copy : damaged) {
+            const bool flipped = copy.damage == zvtest::PageDamage::Flipped;
+            const std::string what = "page " + std::to_string(copy.page.page) + " of " + copy.page.object +
+                                     (copy.page.index ? " (index)" : "") +
+                                     (flipped ? ", flipped" : ", random");
+            SCOPED_TRACE(what);
+            boxes.messages.clear();
+            const long shown = Open(copy.path);
+            ExpectToldInWords(true, "the open before the rescan");
+            if (shown == 0) {
+                ++outcomes[std::string(flipped ? "flipped" : "random") + ", refused at its open"];
+                continue;
+            }
+            EXPECT_EQ(shown, p.site);
+            const Texts before = ReadableTexts(copy.path, p);
+            const Scans scans = ScansOf(copy.path);
+            // None of the shown scan's rows is on the page, nor is it a
+            // leaf the engine reads where it writes the new rows.
+            const bool others = OfOtherScansOnly(copy.page, p) && !lastLeaves.count(copy.page.page);
+            if (OfOtherScansOnly(copy.page, p)) ++olderOnly;
+
+            std::size_t at = zvtest::ReadFile(logFile).size();
+            boxes.messages.clear();
+            store::Project project(copy.path, shown);
+            const bool done = Rescan(project);
+            const std::string log = zvtest::ReadFile(logFile).substr(at);
+            const std::vector<zv::Message> told = boxes.messages;
+            ExpectToldInWords(false, "the rescan");
+            // None of the rescan's business.
+            if (others) {
+                EXPECT_TRUE(done) << Boxes(told) << log;
+            }
+            if (done) {
+                const long made = project.SiteID();
+                EXPECT_GT(made, shown);
+                // Every text the copy gave is carried to the new scan, or the
+                // row it was on is named on a line of its own; no row of
+                // another scan is named.
+                const auto carried = NewTexts(copy.path, p, made);
+                const auto named = Named(log, shown, made);
+                for (const auto& [row, text] : before) {
+                    const auto n = named.find(row);
+                    const int lines = n == named.end() ? 0 : n->second;
+                    const auto in = carried.find(row.first);
+                    EXPECT_EQ(lines + int(in == carried.end() ? 0 : in->second.count(text)), 1)
+                        << row.first << " row " << row.second << ": named on " << lines << " lines\n"
+                        << log;
+                }
+                for (const auto& [row, lines] : named) {
+                    const auto other = p.otherRows.find(row.first);
+                    EXPECT_FALSE(other != p.otherRows.end() && other->second.count(row.second))
+                        << row.first << " row " << row.second << "\n"
+                        << log;
+                }
+                boxes.messages.clear();
+                EXPECT_EQ(Open(copy.path), made);
+                ExpectToldInWords(true, "the open after the rescan");
+                ++outcomes[std::string(flipped ? "flipped" : "random") + ", rescanned"];
+                continue;
+            }
+            // Stopped: one box says so, and what it kept.
+            ASSERT_EQ(told.size(), 1u) << log;
+            const std::string& box = told[0].text;
+            EXPECT_TRUE(box.find("The scan was stopped") != std::string::npos ||
+                        box.find("The rescan could not begin") != std::string::npos)
+                << box;
+            const Scans left = ScansOf(copy.path);
+            boxes.messages.clear();
+            EXPECT_EQ(Open(copy.path), shown) << box;
+            ExpectToldInWords(true, "the open after the stopped rescan");
+            const Scans reopened = ScansOf(copy.path);
+            // The scan shown keeps every text the copy gave.
+            EXPECT_EQ(ReadableTexts(copy.path, p), before);
+            std::string kept;
+            if (box.find("Nothing of the new scan was kept; the project is as it was.") !=
+                std::string::npos) {
+                kept = "nothing kept";
+                EXPECT_EQ(left, scans) << box;
+                EXPECT_EQ(reopened, scans) << box;
+            } else if (box.find("its next open removes that part") != std::string::npos) {
+                kept = "a part its next open removes";
+                EXPECT_EQ(left.size(), scans.size() + 1) << box;
+                EXPECT_EQ(reopened, scans) << box << "\n" << zvtest::ReadFile(logFile).substr(at);
+            } else if (box.find("That part stays in the file") != std::string::npos) {
+                kept = "a part that stays";
+                EXPECT_EQ(left.size(), scans.size() + 1) << box;
+                EXPECT_EQ(reopened, left) << box;
+            } else {
+                ADD_FAILURE() << "the box does not say what was kept: " << box;
+            }
+            // A second rescan adds no second unfinished scan.
+            boxes.messages.clear();
+            store::Project again(copy.path, shown);
+            const bool twice = Rescan(again);
+            ExpectToldInWords(false, "the second rescan");
+            EXPECT_LE(Unfinished(ScansOf(copy.path)), 1) << Boxes(boxes.messages);
+            if (!twice) {
+                EXPECT_EQ(boxes.messages.size(), 1u) << Boxes(boxes.messages);
+            }
+            boxes.messages.clear();
+            EXPECT_EQ(Open(copy.path), twice ? again.SiteID() : shown);
+            ExpectToldInWords(true, "the open after the second rescan");
+            ++outcomes[std::string(flipped ? "flipped" : "random") + ", stopped, " + kept];
+            stops += "\n  " + what + (OfOtherScansOnly(copy.page, p) ? " (older scan's rows only)" : "") +
+                     ": " + box.substr(0, box.find('\n'));
+        }
+        std::cout << "rescans of the two scans' copies " << ::testing::PrintToString(pages) << ": "
+                  << damaged.size() << " copies";
+        for (const auto& [what, n] : outcomes) std::cout << "; " << what << ": " << n;
+        std::cout << "; of the older scan's rows only: " << olderOnly << stops << std::endl;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, EveryDamagedPageRescanned,
+                         ::testing::Values(Pages::OfElementTables, Pages::OfIndexesAndOtherTables),
+                         [](const ::testing::TestParamInfo<Pages>& info) {
+                             return std::string(info.param == Pages::OfElementTables
+                                                    ? "OfElementTables"
+                                                    : "OfIndexesAndOtherTables");
+                         });
+
+TEST_P(EveryDamagedPageRescanned, OfAProjectOfTwoScans) {
+    const zvtest::TempDir two;
+    store::Project project = CopyIn(two);
+    Describe(project);
+    // A page added since, whose include names no file of the site: the
+    // include keeps no key of a row, as on many a site.
+    site.Write("lost.asp", "<!--#include file=\"gone.asp\"-->\n");
+    ASSERT_TRUE(webtest::RescanSite(site.Path(), two.Path(), project));
+    ASSERT_NE(project.SiteID(), siteId);
+    RescanEveryPage(Facts(project.DatabasePath(), project.SiteID()), GetParam());
 }
 
 }  // namespace

@@ -389,7 +389,9 @@ void Read(db::Connection& cn, const std::string& sql, const db::Params& params, 
 
 // Where each scan's rows of a table lie, so a reading takes the keys of one
 // scan (a range of the table) instead of walking every scan the project
-// kept. Keys only grow: the new scan's rows lie above `fresh`'s bounds, an
+// kept. A range is read from ">= first + 1", not "> first": the engine then
+// seeks its first row without reading the page that holds the row before
+// it, another scan's. Keys only grow: the new scan's rows lie above `fresh`'s bounds, an
 // earlier scan's below them and above the rows of every scan before it. A
 // bound not known reads from the first row or to the last: a range may hold
 // more than the scan's rows (the reads still ask for the scan), never less.
@@ -577,29 +579,50 @@ long long CountHeld(db::Connection& cn, const std::string& table, bool hasShort,
     return held;
 }
 
-// What becomes of each kind's pairs: a rescan copies their texts to the new
-// rows; the judge of a scan marked unfinished, whose rows are paired as a
-// rescan that made them would pair them, counts those already holding them
-// and writes nothing.
+// What becomes of each kind's pairs: a rescan keeps them, to copy their
+// texts to the new rows once every kind is paired (Copy); the judge of a
+// scan marked unfinished, whose rows are paired as a rescan that made them
+// would pair them, counts those already holding them and writes nothing.
 struct HandOver {
     bool judge = false;
     long long held = 0;
 
     void operator()(db::Connection& cn, const std::string& table, bool hasShort,
                     std::vector<std::pair<Id, Id>>& pairs, std::string& sql) {
-        if (judge)
+        if (judge) {
             held += CountHeld(cn, table, hasShort, pairs, sql);
-        else
-            CopyTexts(cn, table, hasShort, pairs, sql);
+        } else if (!pairs.empty()) {
+            kept.push_back({table, hasShort, std::move(pairs)});
+            pairs.clear();
+        }
     }
+    // Copies the texts of every pair kept: the only writes of the pairing,
+    // all after its reads. A read that fails inside a transaction that
+    // writes fails its writes too, so a page the pairing reads around (an
+    // older scan's) costs no text that way.
+    void Copy(db::Connection& cn, std::string& sql) {
+        for (Kept& k : kept) CopyTexts(cn, k.table, k.hasShort, k.pairs, sql);
+        kept.clear();
+    }
+
+private:
+    struct Kept {
+        std::string table;
+        bool hasShort;
+        std::vector<std::pair<Id, Id>> pairs;
+    };
+    std::vector<Kept> kept;
 };
 
 // Adds to `left` the described rows of the previous scan that its range
 // of keys leaves out, but `except` (found apart): rows whose own key was
-// damaged (below 1, or moved out of the scan's keys, where the range reaches
-// it only while the row it hangs below kept its key). None of them pairs.
-// The keys below the range are other scans' too: a damaged page there costs
-// this look, said in the log, never the rescan.
+// damaged (below 1, moved past the scan's keys, or moved below them, where
+// the range reaches it only while the row it hangs below kept its key).
+// None of them pairs. Below the range only keys no row can hold are read,
+// and the keys just below it, back to the first row of another scan: the
+// pages of the scans before are not read. A damaged page there (the
+// table's first, or where an earlier scan's rows end) costs this look, said
+// in the log, never the rescan: the pairing only reads.
 void OutsideTheRange(db::Connection& cn, const std::string& table, bool hasShort, long lPrevious,
                      const std::pair<long long, long long>& range, std::optional<Id> except,
                      store::IProgress& progress, std::vector<Id>& left) {
@@ -609,9 +632,15 @@ void OutsideTheRange(db::Connection& cn, const std::string& table, bool hasShort
         if (rs.LongAt(0) != except) left.push_back(rs.LongAt(0));
     };
     try {
-        Read(cn, rows + "(x.PKID<=?)", {lPrevious, range.first}, progress, keep);
+        Read(cn, rows + "(x.PKID<1)", {lPrevious}, progress, keep);
+        for (auto rs =
+                 cn.OpenRecordset("SELECT x.PKID, (x.SiteID=?), " + HasText("x", hasShort) + " FROM " +
+                                      table + " x WHERE (x.PKID>=1) AND (x.PKID<=?) ORDER BY x.PKID DESC",
+                                  {lPrevious, range.first});
+             !rs.EOF_() && rs.LongAt(1) != 0; rs.MoveNext())
+            if (rs.LongAt(2) != 0) keep(rs);
         if (range.second < std::numeric_limits<long long>::max())
-            Read(cn, rows + "(x.PKID>?)", {lPrevious, range.second}, progress, keep);
+            Read(cn, rows + "(x.PKID>=?+1)", {lPrevious, range.second}, progress, keep);
     } catch (const std::exception& e) {
         modMain::LogError(kModule, "UpdateDescriptions", zv::ErrorNumber(e),
                           "The rows of " + table + " outside the keys of scan " + std::to_string(lPrevious) +
@@ -638,7 +667,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         return into.Add(rs.LongAt(0), 0, rs.LongAt(1) != 0, rs, 2, KeyForm::kNames);
     };
     Rows fresh;
-    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.FolderLevel>0)",
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>=?+1) AND (f.FolderLevel>0)",
          {lNew, ranges.NewAfter("FileStructure")}, progress,
          [&](const db::Recordset& rs) { add(fresh, rs); });
     fresh.Sort();
@@ -660,7 +689,7 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
 
     const auto [first, last] = ranges.Earlier(earlier[0], "FileStructure");
     std::vector<Id> unlevelled;  // described rows of no level below the root: the root, or damaged
-    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>?) AND (f.PKID<=?)", {earlier[0], first, last},
+    Read(cn, sql = cols + "WHERE (f.SiteID=?) AND (f.PKID>=?+1) AND (f.PKID<=?)", {earlier[0], first, last},
          progress, [&](const db::Recordset& rs) {
              if (rs.LongAt(5) != 0)
                  add(scans[0], rs);
@@ -678,17 +707,28 @@ std::unordered_map<Id, Id> PairFiles(db::Connection& cn, long lNew, const std::v
         std::unordered_set<std::string> wanted;
         for (const Row& r : fresh.Items())
             if (!r.paired) wanted.insert(fresh.FoldedKey(r));
-        Read(cn,
-             sql = "SELECT f.SiteID, " + cols.substr(7) +
-                   "WHERE (f.FolderLevel>0) AND (f.SiteID<>?) AND (f.PKID<=?)",
-             {lNew, ranges.Earlier(earlier[0], "FileStructure").second}, progress,
-             [&](const db::Recordset& rs) {
-                 auto it = index.find(static_cast<long>(rs.LongAt(0)));
-                 if (it == index.end()) return;
-                 Rows& into = scans[it->second];
-                 const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3, KeyForm::kNames);
-                 if (!wanted.count(into.FoldedKey(r))) into.DropLast();
-             });
+        // A damaged page of them costs the files on it and past it, said
+        // in the log: the pairing only reads, so the rescan goes on.
+        try {
+            Read(cn,
+                 sql = "SELECT f.SiteID, " + cols.substr(7) +
+                       "WHERE (f.FolderLevel>0) AND (f.SiteID<>?) AND (f.PKID<=?)",
+                 {lNew, ranges.Earlier(earlier[0], "FileStructure").second}, progress,
+                 [&](const db::Recordset& rs) {
+                     auto it = index.find(static_cast<long>(rs.LongAt(0)));
+                     if (it == index.end()) return;
+                     Rows& into = scans[it->second];
+                     const Row& r = into.Add(rs.LongAt(1), 0, rs.LongAt(2) != 0, rs, 3, KeyForm::kNames);
+                     if (!wanted.count(into.FoldedKey(r))) into.DropLast();
+                 });
+        } catch (const std::exception& e) {
+            if (zv::ErrorNumber(e) != zv::err::kNotADatabase) throw;
+            modMain::LogError(kModule, "UpdateDescriptions", zv::ErrorNumber(e),
+                              "The folders and files of the scans before scan " + std::to_string(earlier[0]) +
+                                  " could not all be read (" + zv::ErrorDescription(e) +
+                                  "), so a file that scan " + std::to_string(earlier[0]) +
+                                  " does not hold takes no text from them past that page.");
+        }
         for (std::size_t s = 1; s < earlier.size(); ++s) scans[s].Sort();
         for (std::size_t s = 1; s < earlier.size() && unpaired(); ++s) pairWith(s, kInOrder);
     }
@@ -964,8 +1004,9 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         const ElementKind& child = kKinds[k.childKind];
         bool any = false;
         auto described = [](const ElementKind& of, const char* first, const char* last) {
-            return std::string("EXISTS (SELECT 1 FROM ") + of.table + " x WHERE (x.SiteID=?1) AND (x.PKID>" +
-                   first + ") AND (x.PKID<=" + last + ") AND " + HasText("x", of.hasShort) + ")";
+            return std::string("EXISTS (SELECT 1 FROM ") + of.table +
+                   " x WHERE (x.SiteID=?1) AND (x.PKID>=" + first + "+1) AND (x.PKID<=" + last + ") AND " +
+                   HasText("x", of.hasShort) + ")";
         };
         for (long s : scans) {
             const auto own = ranges.Earlier(s, k.table), below = ranges.Earlier(s, child.table);
@@ -983,7 +1024,8 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
             const auto [first, last] = ranges.Earlier(s, t);
             Read(cn,
                  sql = "SELECT x.PKID, x." + parent + " FROM " + t +
-                       " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?) AND " + HasText("x", k.hasShort),
+                       " x WHERE (x.SiteID=?) AND (x.PKID>=?+1) AND (x.PKID<=?) AND " +
+                       HasText("x", k.hasShort),
                  {s, first, last}, progress, [&](const db::Recordset& rs) {
                      const Id p = rs.LongAt(1);
                      if (earlierParents.count(p)) {
@@ -1015,7 +1057,7 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
         const auto [first, last] = ranges.Earlier(s, t);
         Read(cn,
              sql = cols + HasText("x", k.hasShort) + KeyColumns(k.keys, "x") + " FROM " + t +
-                   " x WHERE (x.SiteID=?) AND (x.PKID>?) AND (x.PKID<=?)",
+                   " x WHERE (x.SiteID=?) AND (x.PKID>=?+1) AND (x.PKID<=?)",
              {s, first, last}, progress, [&](const db::Recordset& rs) {
                  const Id p = rs.LongAt(1);
                  const bool text = rs.LongAt(2) != 0;
@@ -1041,7 +1083,8 @@ std::unordered_map<Id, Id> PairKind(db::Connection& cn, const ElementKind& k, lo
     if (earlier.Size() == 0) return {};
     const KeyForm freshForm = ReadsNewRows(k.form) ? k.form : KeyForm::kAsStored;
     Read(cn,
-         sql = cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>?)",
+         sql =
+             cols + "0" + KeyColumns(k.keys, "x") + " FROM " + t + " x WHERE (x.SiteID=?) AND (x.PKID>=?+1)",
          {lNew, ranges.NewAfter(t)}, progress, [&](const db::Recordset& rs) {
              const Id p = rs.LongAt(1);
              auto it = parents.find(p);
@@ -1354,10 +1397,11 @@ bool UpdateDescriptions(db::Connection& cn, long lNewSiteID, const std::vector<l
     if (earlier.empty()) return true;
     std::string sql;
     try {
-        db::Transaction tr(cn);
         HandOver copy;
         LeftBehind left;
         PairScan(cn, lNewSiteID, earlier, progress, fresh, copy, sql, left);
+        db::Transaction tr(cn);
+        copy.Copy(cn, sql);
         if (!ReplaceFileExt(cn, earlier[0], lNewSiteID, "UpdateDescriptions")) return false;
         tr.Commit();
         for (std::size_t i = 0; i <= std::size(kKinds); ++i)

@@ -74,8 +74,9 @@ bool HackFileExtentions(const store::Project& project, long lPreviousSiteID, lon
 // damaged. What a row belongs to is named as its row holds it, or, where
 // that row cannot be read by the key, in words that say so with the key.
 //
-// Runs in one transaction (nested in the caller's, when there is one);
-// nothing is kept when it fails. The progress surface is only given time.
+// Pairs every kind first, only reading, then copies the texts in one
+// transaction (nested in the caller's, when there is one); nothing is kept
+// when it fails. The progress surface is only given time.
 //
 // `fresh`, where the new scan's rows begin, only spares reading them where
 // earlier scans' rows are looked for.

@@ -510,6 +510,24 @@ std::string UnreadableTable(db::Connection& cn, const std::string& table) {
     return {};
 }
 
+// A stopped rescan's scan that the disk did not let the open remove (no
+// room, a read-only file, an I/O error) is told in words: what stays, until
+// when, and what is shown. One that a damaged page keeps is logged only
+// (RemoveIncompleteScans): the project opens as it would without it.
+void TellStoppedScansKept(const std::string& sPath, const modScans::StoppedScans& left) {
+    if (left.left.empty() || left.shown == 0 || !zv::IsRefusedWrite(left.number)) return;
+    const bool one = left.left.size() == 1;
+    const std::string text =
+        "The project file '" + sPath + "' still holds " + left.words + ". " +
+        (one ? "It stays" : "They stay") + " in the file, not shown, until " +
+        (zv::IsNoRoomNumber(left.number) && !zv::IsFileSizeLimit(left.number) ? "the disk has room"
+                                                                                : "the file can be written") +
+        "; the project opens at its scan " + std::to_string(left.shown) + ", with every description. " +
+        modGenerel::RefusedWriteRemedy(left.number) + " and open the project again.";
+    modMain::LogErrorOnly(kModule, "IsThisAValidProjectDatabase", left.number, text);
+    zv::ShowMessage(text, zv::MsgIcon::Exclamation, zv::MsgButtons::Ok, "Unfinished Scan Kept");
+}
+
 }  // namespace
 
 void TellDamagedProject(const std::string& sPath, const std::string& what) {
@@ -679,7 +697,7 @@ bool IsThisAValidProjectDatabase(const std::string& sPath, const modScans::TextP
             // read as empty and logged), so it is judged as the window then
             // judges it.
             cn.SetBadValueHandler(store::Project::BadValueLogger());
-            modScans::RemoveIncompleteScans(cn, kModule, pairing);
+            TellStoppedScansKept(sPath, modScans::RemoveIncompleteScans(cn, kModule, pairing));
             bResult = true;
         }
         rs.Close();

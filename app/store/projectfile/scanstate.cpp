@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -133,14 +134,42 @@ std::string HasTextSql(const TextTable& t, const std::string& alias = "") {
     return sql + ")";
 }
 
+// Where one scan's rows lie in each table, as every reader of a scan finds
+// them (ScanRows::Of): above its first key less one, and up to the first
+// key less one of the scan after it, where there is one. Judging a scan so
+// reads its own pages, none of a scan before it or after it.
+class ScanKeys {
+public:
+    ScanKeys(db::Connection& cn, long lSiteID, long lNextSiteID)
+        : from_(ScanRows::Of(cn, lSiteID)),
+          to_(lNextSiteID > 0 ? ScanRows::Of(cn, lNextSiteID) : ScanRows()) {}
+    // The keys of `table`'s rows as a condition on `alias`'s key.
+    std::string Of(const std::string& table, const std::string& alias) const {
+        // ">= first + 1": the engine seeks the first row without reading the
+        // page of the row before it, another scan's.
+        std::string sql = "(" + alias + ".[PKID]>=" + std::to_string(from_.After(table) + 1);
+        if (const long long last = to_.After(table); last > 0)
+            sql += " AND " + alias + ".[PKID]<=" + std::to_string(last);
+        return sql + ")";
+    }
+
+private:
+    ScanRows from_, to_;
+};
+
 // Whether the scan `site` (an SQL expression) counts by the rule for scans
-// made before the column existed.
-std::string LegacyComplete(const std::string& site) {
-    std::string sql = "(EXISTS (SELECT 1 FROM [FileStructure] r WHERE r.[SiteID]=" + site +
-                      " AND r.[ParentID]=0 AND r.[FileSize] IS NOT NULL)";
+// made before the column existed; its rows read by their keys where `keys`
+// gives them.
+std::string LegacyComplete(const std::string& site, const ScanKeys* keys = nullptr) {
+    auto within = [keys](const char* table, const char* alias) {
+        return keys ? keys->Of(table, alias) + " AND " : std::string();
+    };
+    // "+": the index on the parent key would read the root of every scan.
+    std::string sql = "(EXISTS (SELECT 1 FROM [FileStructure] r WHERE " + within("FileStructure", "r") +
+                      "r.[SiteID]=" + site + " AND +r.[ParentID]=0 AND r.[FileSize] IS NOT NULL)";
     for (const TextTable& t : kTextTables)
-        sql += std::string(" OR EXISTS (SELECT 1 FROM [") + t.table + "] x WHERE x.[SiteID]=" + site +
-               " AND " + HasTextSql(t, "x") + ")";
+        sql += std::string(" OR EXISTS (SELECT 1 FROM [") + t.table + "] x WHERE " + within(t.table, "x") +
+               "x.[SiteID]=" + site + " AND " + HasTextSql(t, "x") + ")";
     return sql + ")";
 }
 
@@ -159,6 +188,7 @@ struct ScanState {
     std::vector<long> before;    // the scans that count before it, newest first
     bool beforeComplete = true;  // each of them recorded as ended
     bool unread = false;         // marked unfinished, and what it holds could not be read
+    NotRemoved unreadWhy;        // why, in words
 };
 
 // Judges a scan marked unfinished against the scans that count before it,
@@ -167,13 +197,14 @@ struct ScanState {
 // pairs with does not hold. A text the user wrote, also the same text as on
 // another element of the file, is the user's. Without a pairing (only where
 // no scan holds a text) every text would be the scan's own.
-void JudgeUnfinished(db::Connection& cn, ScanState& scan, const TextPairing* pairing) {
+void JudgeUnfinished(db::Connection& cn, ScanState& scan, const TextPairing* pairing, const ScanKeys& keys) {
     for (const TextTable& t : kTextTables)
-        scan.texts += cn.OpenRecordset(std::string("SELECT Count(*) FROM [") + t.table +
-                                           "] x WHERE (x.[SiteID]=?) AND " + HasTextSql(t, "x"),
-                                       {scan.site})
-                          .Field(0)
-                          .LongOrZero();
+        scan.texts +=
+            cn.OpenRecordset(std::string("SELECT Count(*) FROM [") + t.table + "] x WHERE " +
+                                 keys.Of(t.table, "x") + " AND (x.[SiteID]=?) AND " + HasTextSql(t, "x"),
+                             {scan.site})
+                .Field(0)
+                .LongOrZero();
     long long held = 0;
     if (scan.texts > 0 && !scan.before.empty() && pairing)
         held = std::clamp(pairing->TextsHeldBefore(cn, scan.site, scan.before), 0LL, scan.texts);
@@ -187,6 +218,7 @@ void JudgeUnfinished(db::Connection& cn, ScanState& scan, const TextPairing* pai
 void NotJudged(db::Connection& cn, ScanState& scan, const std::exception& e) {
     scan.counts = false;
     scan.unread = true;
+    scan.unreadWhy = {zv::ErrorNumber(e), "rows could not be read (" + zv::ErrorDescription(e) + ")"};
     modMain::LogErrorOnly("modScans", "JudgeScans", zv::ErrorNumber(e),
                           "Scan " + std::to_string(scan.site) + " of the project '" + cn.Path() +
                               "' is recorded as not ended, and what it holds could not be read (" +
@@ -215,10 +247,15 @@ std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing
         scans.push_back(scan);
     }
     // The rule, asked of each scan apart: what one reads cannot stop another.
-    for (ScanState& scan : scans) {
+    // Each reads its own rows by their keys, no page of another scan.
+    auto next = [&scans](std::size_t i) { return i + 1 < scans.size() ? scans[i + 1].site : 0; };
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        ScanState& scan = scans[i];
         if (scan.flag == ScanState::kComplete) continue;
         try {
-            scan.counts = cn.OpenRecordset("SELECT " + LegacyComplete("?1"), {scan.site}).LongAt(0) != 0;
+            const ScanKeys keys(cn, scan.site, next(i));
+            scan.counts =
+                cn.OpenRecordset("SELECT " + LegacyComplete("?1", &keys), {scan.site}).LongAt(0) != 0;
         } catch (const std::exception& e) {
             if (scan.flag == ScanState::kUnfinished)
                 NotJudged(cn, scan, e);
@@ -244,7 +281,7 @@ std::vector<ScanState> JudgeScans(db::Connection& cn, const TextPairing* pairing
                 scan.beforeComplete = scan.beforeComplete && (*it)->flag == ScanState::kComplete;
             }
             try {
-                JudgeUnfinished(cn, scan, pairing);
+                JudgeUnfinished(cn, scan, pairing, ScanKeys(cn, scan.site, next(i)));
                 if (scan.copy) scan.counts = false;
             } catch (const std::exception& e) {
                 scan.copy = false;
@@ -389,64 +426,214 @@ void MarkScanComplete(db::Connection& cn, long lSiteID) {
     tr.Commit();
 }
 
-long long DeleteScanRows(db::Connection& cn, long lSiteID) {
-    long long rows = 0;
+ScanExtent ScanExtent::Added(db::Connection& cn, const ScanRows& before) {
+    const ScanRows now = ScanRows::Before(cn);
+    ScanExtent extent;
     for (const char* t : kScanTables)
-        rows += cn.Execute(std::string("DELETE FROM [") + t + "] WHERE ([SiteID]=?)", {lSiteID});
-    return rows + cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
+        if (now.After(t) > before.After(t)) extent.ranges_.push_back({t, before.After(t), now.After(t)});
+    return extent;
 }
 
-bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule) {
-    try {
-        if (scans.empty()) return true;
-        db::Transaction tr(cn);
-        for (long site : scans) DeleteScanRows(cn, site);
-        tr.Commit();
-        return true;
-    } catch (const std::exception& e) {
-        modMain::LogError(sModule, "RemoveScan", e);
-        return false;
-    }
-}
-
-bool RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing) {
-    try {
-        if (cn.IsReadOnly() || !HasScanState(cn)) return true;
-        // The list is read inside the transaction that deletes: no other
-        // connection can complete or add a scan between the two.
-        db::Transaction tr(cn);
-        std::vector<ScanState> copies;
-        for (const ScanState& scan : JudgeScans(cn, &pairing))
-            if (scan.copy) copies.push_back(scan);
-        if (copies.empty()) return true;
-        std::string removed;
-        for (const ScanState& scan : copies) {
-            const long long rows = DeleteScanRows(cn, scan.site);
-            // Each text is on the same element of a scan before it that stays.
-            const std::string holders = scan.beforeComplete
-                                            ? std::string("a complete scan before it")
-                                            : (scan.before.size() == 1 ? "" : "one of ") +
-                                                  ScansNamed(scan.before) + ", kept before it";
-            removed += (removed.empty() ? "" : "; ") + std::string("scan ") + std::to_string(scan.site) +
-                       " (" + std::to_string(rows) + (rows == 1 ? " row, " : " rows, ") +
-                       (scan.texts == 0 ? std::string("no description")
-                                        : std::to_string(scan.texts) +
-                                              (scan.texts == 1 ? " description" : " descriptions") +
-                                              ", each held for the same element by " + holders) +
-                       ")";
+ScanExtent ScanExtent::Newest(db::Connection& cn, long lSiteID, std::string* failedTable) {
+    ScanExtent extent;
+    for (const char* t : kScanTables) {
+        if (failedTable) *failedTable = t;
+        // From the last row back: the scan's rows and those of scans after
+        // it, up to the first row of a scan before it (a row whose scan is
+        // damaged is no such row). Keys below 1 are no scan's own.
+        std::optional<long long> lowest, below;
+        try {
+            for (db::Recordset rs = cn.OpenRecordset(std::string("SELECT [PKID], (typeof([SiteID])='integer' "
+                                                                 "AND [SiteID]<?) FROM [") +
+                                                         t + "] WHERE ([PKID]>0) ORDER BY [PKID] DESC",
+                                                     {lSiteID});
+                 !rs.EOF_(); rs.MoveNext()) {
+                if (rs.LongAt(1) != 0) {
+                    below = rs.LongAt(0);
+                    break;
+                }
+                lowest = rs.LongAt(0);
+            }
+        } catch (const std::exception& e) {
+            // A page that cannot be read below the rows read: a scan's rows
+            // were written after it, on pages of their own, so it is an
+            // earlier scan's. Not even the last rows read: the table's.
+            if (zv::ErrorNumber(e) != zv::err::kNotADatabase || !lowest) throw;
+            below = *lowest - 1;
         }
+        if (!below && !lowest) continue;  // no row
+        extent.ranges_.push_back({t, below ? *below : 0, std::numeric_limits<long long>::max()});
+    }
+    return extent;
+}
+
+long long DeleteScanRows(db::Connection& cn, long lSiteID, const ScanExtent& extent,
+                         std::string* failedTable) {
+    long long rows = 0;
+    std::string table;
+    try {
+        // The tables in the order of kScanTables: children before their parents.
+        for (const ScanExtent::Range& r : extent.Ranges()) {
+            table = r.table;
+            rows += cn.Execute(
+                "DELETE FROM [" + r.table + "] WHERE ([PKID]>=?+1) AND ([PKID]<=?) AND ([SiteID]=?)",
+                {r.after, r.last, lSiteID});
+        }
+        table = "Sites";
+        return rows + cn.Execute("DELETE FROM [Sites] WHERE ([PKID]=?)", {lSiteID});
+    } catch (...) {
+        if (failedTable) *failedTable = table;
+        throw;
+    }
+}
+
+NotRemoved NotRemovedBecause(const std::exception& e, const std::string& table, const std::string& sPath) {
+    NotRemoved out;
+    out.number = zv::ErrorNumber(e);
+    if (zv::IsFileInUse(e))
+        out.why = db::BusyWords(sPath);
+    else if (zv::IsRefusedWrite(out.number))
+        out.why = modGenerel::RefusedWriteWords(sPath, out.number);
+    else if (out.number == zv::err::kNotADatabase && !table.empty())
+        out.why = "its table " + table + " cannot be changed (" + zv::ErrorDescription(e) + ")";
+    else
+        out.why = "what it holds could not be read (" + zv::ErrorDescription(e) + ")";
+    return out;
+}
+
+bool TakeBackScan(db::Connection& cn, long lSiteID, const ScanRows& before, const char* sModule,
+                  NotRemoved& why) {
+    std::string table;
+    try {
+        const ScanExtent extent = ScanExtent::Added(cn, before);
+        db::Transaction tr(cn);
+        DeleteScanRows(cn, lSiteID, extent, &table);
         tr.Commit();
-        const std::size_t n = copies.size();
-        modMain::LogErrorOnly(sModule, "RemoveIncompleteScans", zv::err::kNoCurrentRecord,
-                              "Removed " + std::to_string(n) + (n == 1 ? " scan" : " scans") +
-                                  " of the project '" + cn.Path() + "' whose run did not end and that held " +
-                                  "nothing of " + (n == 1 ? "its" : "their") +
-                                  " own (a rescan that was stopped): " + removed + ".");
         return true;
     } catch (const std::exception& e) {
-        modMain::LogError(sModule, "RemoveIncompleteScans", e);
+        why = NotRemovedBecause(e, table, cn.Path());
+        modMain::LogErrorOnly(sModule, "RemoveScan", why.number,
+                              "Scan " + std::to_string(lSiteID) + " of the project '" + cn.Path() +
+                                  "', made by a run that did not end, could not be taken back: " + why.why +
+                                  ". It is kept, marked as not ended, and not shown.");
         return false;
     }
+}
+
+namespace {
+
+// "Removed 1 scan of the project '…' …: scan 3 (…)." of the scans removed.
+void LogRemoved(db::Connection& cn, const char* sModule,
+                const std::vector<std::pair<const ScanState*, long long>>& removed) {
+    if (removed.empty()) return;
+    std::string words;
+    for (const auto& [scan, rows] : removed) {
+        // Each text is on the same element of a scan before it that stays.
+        const std::string holders = scan->beforeComplete ? std::string("a complete scan before it")
+                                                         : (scan->before.size() == 1 ? "" : "one of ") +
+                                                               ScansNamed(scan->before) + ", kept before it";
+        words += (words.empty() ? "" : "; ") + std::string("scan ") + std::to_string(scan->site) + " (" +
+                 std::to_string(rows) + (rows == 1 ? " row, " : " rows, ") +
+                 (scan->texts == 0
+                      ? std::string("no description")
+                      : std::to_string(scan->texts) + (scan->texts == 1 ? " description" : " descriptions") +
+                            ", each held for the same element by " + holders) +
+                 ")";
+    }
+    const std::size_t n = removed.size();
+    modMain::LogErrorOnly(sModule, "RemoveIncompleteScans", zv::err::kNoCurrentRecord,
+                          "Removed " + std::to_string(n) + (n == 1 ? " scan" : " scans") +
+                              " of the project '" + cn.Path() + "' whose run did not end and that held " +
+                              "nothing of " + (n == 1 ? "its" : "their") +
+                              " own (a rescan that was stopped): " + words + ".");
+}
+
+// Notes a scan left in the file, and why in words.
+void Left(StoppedScans& out, long site, const std::string& what, const NotRemoved& why) {
+    out.left.push_back(site);
+    out.number = why.number;
+    out.words += (out.words.empty() ? "" : "; ") + std::string("scan ") + std::to_string(site) + ", " + what +
+                 " " + why.why;
+}
+
+long long DataVersion(db::Connection& cn) {
+    return cn.OpenRecordset("PRAGMA data_version").LongAt(0);
+}
+
+}  // namespace
+
+StoppedScans RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing) {
+    StoppedScans out;
+    try {
+        if (cn.IsReadOnly() || !HasScanState(cn)) return out;
+        // Judged, and where their rows lie found, before the removal writes:
+        // a page that cannot be read there costs that judgement, and a read
+        // that fails inside a transaction that writes would fail its writes
+        // too. The removal then checks that no other connection wrote
+        // meanwhile; one that did has the scans judged again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            out = StoppedScans();
+            const long long version = DataVersion(cn);
+            const std::vector<ScanState> scans = JudgeScans(cn, &pairing);
+            for (auto it = scans.rbegin(); it != scans.rend() && out.shown == 0; ++it)
+                if (it->counts && store::IsRowKey(it->site)) out.shown = it->site;
+            // The scans left by a run that did not end, after every complete
+            // one, that do not count: stopped rescans, and those that could
+            // not be read to be judged.
+            std::size_t lastComplete = 0;
+            for (std::size_t i = 0; i < scans.size(); ++i)
+                if (scans[i].flag == ScanState::kComplete) lastComplete = i + 1;
+            std::vector<const ScanState*> copies;
+            for (std::size_t i = lastComplete; i < scans.size(); ++i) {
+                if (scans[i].copy) copies.push_back(&scans[i]);
+                if (scans[i].unread)
+                    Left(out, scans[i].site, "left by a run that did not end, whose", scans[i].unreadWhy);
+            }
+            auto notRemoved = [&](const ScanState& scan, const NotRemoved& why) {
+                Left(out, scan.site, "left by a rescan that was stopped, which could not be removed:", why);
+                modMain::LogErrorOnly(sModule, "RemoveIncompleteScans", why.number,
+                                      "Scan " + std::to_string(scan.site) + " of the project '" + cn.Path() +
+                                          "', left by a rescan that was stopped, could not be removed: " +
+                                          why.why + ". It is kept and not shown.");
+            };
+            std::vector<std::pair<const ScanState*, ScanExtent>> extents;
+            for (const ScanState* scan : copies) {
+                std::string table;
+                try {
+                    extents.emplace_back(scan, ScanExtent::Newest(cn, scan->site, &table));
+                } catch (const std::exception& e) {
+                    notRemoved(*scan, NotRemovedBecause(e, table, cn.Path()));
+                }
+            }
+            if (extents.empty()) break;
+            std::vector<std::pair<const ScanState*, long long>> removed;
+            bool changed = false;
+            for (const auto& [scan, extent] : extents) {
+                std::string table;
+                try {
+                    db::Transaction tr(cn);
+                    if (DataVersion(cn) != version) {
+                        changed = true;
+                        break;
+                    }
+                    const long long rows = DeleteScanRows(cn, scan->site, extent, &table);
+                    tr.Commit();
+                    removed.emplace_back(scan, rows);
+                } catch (const std::exception& e) {
+                    notRemoved(*scan, NotRemovedBecause(e, table, cn.Path()));
+                }
+            }
+            LogRemoved(cn, sModule, removed);
+            if (!changed) break;
+        }
+    } catch (const std::exception& e) {
+        const NotRemoved why = NotRemovedBecause(e, "", cn.Path());
+        modMain::LogErrorOnly(
+            sModule, "RemoveIncompleteScans", why.number,
+            "The scans of the project '" + cn.Path() +
+                "' that a rescan which was stopped may have left could not be judged: " + why.why + ".");
+    }
+    return out;
 }
 
 }  // namespace modScans

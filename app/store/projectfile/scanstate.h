@@ -3,7 +3,9 @@
 // ScanComplete 0 and sets it to -1 as the very last act of the run, so a
 // rescan that was killed, ran out of disk or failed leaves a scan that never
 // counts: it is not the current scan, no rescan carries from it, and the next
-// open or rescan removes it. Such a scan is a copy of the scans that count
+// open or rescan removes it where it can (a full disk waits for room; a
+// damaged page where its rows meet an earlier scan's keeps it for good, and
+// no rescan begins beside it). Such a scan is a copy of the scans that count
 // before it: what it holds of the user's, it took from them, each text from
 // the same element. A scan marked unfinished that is no such copy (one of its
 // texts is on no such element of the scans before it, or no scan that counts
@@ -122,21 +124,84 @@ bool IsUnfinishedProject(db::Connection& cn);
 // the scan is not there any more.
 void MarkScanComplete(db::Connection& cn, long lSiteID);
 
-// Deletes every row of one scan inside the caller's transaction and returns
-// how many rows went; throws.
-long long DeleteScanRows(db::Connection& cn, long lSiteID);
+// Where one scan's rows lie in each table a scan writes, so that they are
+// deleted without a page of another scan being read: keys above the first
+// bound and up to the second. A table it does not name holds none of them.
+class ScanExtent {
+public:
+    // The rows a run added since `before` (ScanRows::Before as it began):
+    // up to each table's highest key now; a table whose highest key did not
+    // move holds none. Throws on failure.
+    static ScanExtent Added(db::Connection& cn, const ScanRows& before);
+    // The rows of a scan that only scans of its own kind follow (the newest,
+    // or a stopped rescan's below another's): read from each table's last
+    // row back to the first row of an earlier scan, which is all of an
+    // earlier scan that is read. A damaged page below its rows ends them
+    // there. Throws where not even its rows can be read, and names in
+    // `failedTable` the table.
+    static ScanExtent Newest(db::Connection& cn, long lSiteID, std::string* failedTable = nullptr);
 
-// Deletes every row of the scans in one transaction. Returns false when that
-// failed (logged under sModule).
-bool RemoveScans(db::Connection& cn, const std::vector<long>& scans, const char* sModule);
+    struct Range {
+        std::string table;
+        long long after = 0, last = 0;
+    };
+    const std::vector<Range>& Ranges() const { return ranges_; }
+
+private:
+    std::vector<Range> ranges_;
+};
+
+// Deletes every row of one scan that lies in `extent`, inside the caller's
+// transaction, and returns how many rows went (its Sites row among them);
+// throws, and names in `failedTable` the table it could not delete from.
+long long DeleteScanRows(db::Connection& cn, long lSiteID, const ScanExtent& extent,
+                         std::string* failedTable = nullptr);
+
+// Why the rows of a scan could not be removed, in words that follow "could
+// not be removed: " (its table named where it could not be read), and the
+// error number, 0 when it is not known.
+struct NotRemoved {
+    long number = 0;
+    std::string why;
+};
+// The words of a failure to delete from `table` (empty: to read the scan)
+// of the project file at sPath: a damaged page ("its table FileProcedures
+// cannot be changed (database disk image is malformed)"), a write the disk
+// refused (modGenerel::RefusedWriteWords), another program holding the file.
+NotRemoved NotRemovedBecause(const std::exception& e, const std::string& table, const std::string& sPath);
+
+// Takes back a scan that a run added since `before` and that is not to be
+// kept: its rows, in one transaction. False when that failed (logged under
+// sModule, and told in `why`); the scan then stays, marked unfinished.
+bool TakeBackScan(db::Connection& cn, long lSiteID, const ScanRows& before, const char* sModule,
+                  NotRemoved& why);
+
+// What the removal of stopped rescans left in the file: scans marked
+// unfinished after every complete scan that do not count and could not be
+// removed, or not even read to be judged; the error number of why the last
+// of them stays, and all of it in words that follow "still holds " ("scan
+// 3, left by a rescan that was stopped, which could not be removed: its
+// table FileProcedures cannot be changed (database disk image is
+// malformed)"); and the scan that is shown (the newest that counts), 0 when
+// none.
+struct StoppedScans {
+    std::vector<long> left;
+    long number = 0;
+    std::string words;
+    long shown = 0;
+};
 
 // Deletes the scans marked unfinished that are copies of the scans that count
-// before them (see CompleteScans), in one transaction, and names each in the
-// log under sModule with its rows and descriptions and which scans before it
-// hold them, the count of them first. Every other scan stays, counted or not.
-// A file that cannot be written (read-only) is left as it is. Returns false
-// when the removal failed (logged under sModule); the scans still do not
-// count.
-bool RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing);
+// before them (see CompleteScans), each in a transaction of its own, and
+// names each in the log under sModule with its rows and descriptions and
+// which scans before it hold them, the count of them first. Every other scan
+// stays, counted or not. The scans are judged, and where their rows lie
+// found, before anything is written, and the removal reads no page of a
+// scan that stays but where its rows meet the removed one's: a damaged page
+// elsewhere stops nothing. A file that cannot be written (read-only) is left
+// as it is. A scan that could not be removed (a write refused, a damaged
+// page) is logged under sModule in words, without a box; it still does not
+// count. Returns what was left.
+StoppedScans RemoveIncompleteScans(db::Connection& cn, const char* sModule, const TextPairing& pairing);
 
 }  // namespace modScans

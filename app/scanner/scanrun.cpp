@@ -101,7 +101,7 @@ std::string StoppedScansLeftText(const store::Project& project, const modScans::
             : left.number == zv::err::kNotADatabase
                 ? std::string(
                       "To rescan the site, use a copy of the project file made before it was damaged.")
-                : modMain::ErrorLogNamed() + " has the details.");
+                : modMain::SendToErrorLog("", " has the details") + ".");
 }
 
 // A description as the end of a sentence.
@@ -123,6 +123,7 @@ public:
           name_(name),
           bNew_(bNewProject),
           refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()),
+          damagedBefore_(modMain::ProgramLog().DamagedFileEntries()),
           busyBefore_(db::BusyFailures()) {}
 
     // The file the run writes (a new project's temporary file until its
@@ -155,6 +156,16 @@ public:
     // I/O error): its steps log their own failures, so the log's count of
     // those entries tells.
     bool Refused() const { return modMain::ProgramLog().RefusedWriteEntries() != refusedBefore_; }
+    // A step met a damaged page of the project file: the file, not the
+    // site, stopped the run.
+    bool Damaged() const { return modMain::ProgramLog().DamagedFileEntries() != damagedBefore_; }
+    std::string DamagedText() const {
+        return "The scan was stopped: the project file '" + file_.DatabasePath() +
+               "' is damaged: a page of it cannot be read or written; " +
+               modMain::SendToErrorLog("", " has the details") + ".\n\n" + Kept() +
+               " A rescan stops at the same page again; a copy of the project file made before it was "
+               "damaged can be rescanned.";
+    }
     // Another program kept the project file locked for longer than a
     // statement of this run waits, whoever caught the failure: no fault of
     // the site or of the file.
@@ -225,6 +236,8 @@ public:
                 Tell(BusyText());
             else if (Refused())
                 Tell(RefusedText());
+            else if (Damaged())
+                Tell(DamagedText());
             else
                 Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
                      Kept());
@@ -241,10 +254,11 @@ public:
     // false. The words follow the taking back: when that fails too (a full
     // disk), they say the scan is still there, and it does not count.
     bool PassFailed() {
-        const bool busy = Busy(), refused = Refused();
+        const bool busy = Busy(), refused = Refused(), damaged = Damaged();
         TakeBack();
         Tell(busy      ? BusyText()
              : refused ? RefusedText()
+             : damaged ? DamagedText()
                        : "The site could not be analysed completely; " +
                              modMain::SendToErrorLog("", " has the details") +
                              ".\n\nThe scan was stopped. " + Kept());
@@ -287,6 +301,7 @@ public:
     // A failure of the run's own statements: logged and told in words (the
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
+        const bool damaged = Damaged() || zv::ErrorNumber(e) == zv::err::kNotADatabase;
         TakeBack();
         if (Busy()) {
             modMain::LogError(kWindow, name_, e, BusyText());
@@ -294,9 +309,9 @@ public:
         }
         const bool refused = zv::IsRefusedWrite(zv::ErrorNumber(e));
         const std::string words =
-            refused || Refused()
-                ? RefusedText("\n\n", refused ? zv::ErrorNumber(e) : 0)
-                : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
+            refused || Refused() ? RefusedText("\n\n", refused ? zv::ErrorNumber(e) : 0)
+            : damaged            ? DamagedText()
+                                 : "The scan was stopped: " + Sentence(zv::ErrorDescription(e)) + "\n\n" + Kept();
         modMain::LogError(kWindow, name_, e, words);
         return false;
     }
@@ -308,7 +323,7 @@ private:
     bool bWalked_ = false;  // the folder walk began
     bool bScanLeft_ = false;  // the new scan's rows could not be taken back
     modScans::NotRemoved notRemoved_;  // why
-    long refusedBefore_;
+    long refusedBefore_, damagedBefore_;
     unsigned long busyBefore_;
     std::string folder_;
     store::Project file_;

@@ -371,6 +371,7 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
 
 void ErrorLog::TallyEntry(long lErrNumber) noexcept {
     ++entries_;
+    if (lErrNumber == zv::err::kNotADatabase) ++damaged_;
     if (!zv::IsRefusedWrite(lErrNumber)) return;
     lastRefusedWrite_ = lErrNumber;
     ++refusedWrites_;

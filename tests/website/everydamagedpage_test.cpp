@@ -507,6 +507,12 @@ protected:
             EXPECT_TRUE(box.find("The scan was stopped") != std::string::npos ||
                         box.find("The rescan could not begin") != std::string::npos)
                 << box;
+            // The site is whole: what stopped it is the project file's page.
+            if (box.find("The scan was stopped") != std::string::npos) {
+                EXPECT_NE(box.find("The scan was stopped: the project file '" + copy.path + "' is damaged"),
+                          std::string::npos)
+                    << box;
+            }
             const Scans left = ScansOf(copy.path);
             boxes.messages.clear();
             EXPECT_EQ(Open(copy.path), shown) << box;

@@ -144,6 +144,28 @@ inline ::testing::AssertionResult ShowsWhole(const QWidget& dlg, const QLabel& l
     return Fits(dlg, label);
 }
 
+// The label shows `text` and fits it; where `text` holds a path too long
+// for the label's lines (a test's folder lies wherever TMPDIR puts it), the
+// label may show its leading folders as "…", keeping its file name and the
+// words around it.
+inline ::testing::AssertionResult ShowsWholeButAPathsHead(const QWidget& dlg, const QLabel& label,
+                                                          const QString& text) {
+    const QString shown = ShownWithoutBreaks(label);
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    if (shown != text && dots >= 0) {
+        // "before…tail after": what stands before the dots and the rest are
+        // the text's own, and the dots stand for folders of a path.
+        const QString before = shown.left(dots), rest = shown.mid(dots + 1);
+        const qsizetype at = text.indexOf(rest, before.size());
+        if (!text.startsWith(before) || at < 0 || !rest.contains(QLatin1Char('/')) ||
+            !text.mid(before.size(), at - before.size()).contains(QLatin1Char('/')))
+            return ::testing::AssertionFailure()
+                   << label.objectName().toStdString() << " shows \"" << shown.toStdString() << "\"";
+        return Fits(dlg, label);
+    }
+    return ShowsWhole(dlg, label, text);
+}
+
 // The columns of the header band's bottom row that the dialog shows other
 // than the band draws it (where the picture below it paints over it).
 inline std::vector<int> BandEdgeCoveredAt(QWidget& dlg) {

@@ -341,20 +341,41 @@ protected:
     }
     // The texts the copy gives of the shown scan's described rows, each read
     // by its key; a row that cannot be read gives none.
+    // As every reader of a scan reads its rows: in key order over the
+    // scan's keys, and where a page cannot be stepped past, on by key after
+    // it. (Random bytes may give a row of a page a key out of order: a walk
+    // in order then sees no row after it on that page, without an error,
+    // and neither does the rescan, the tree or an output.)
     static Texts ReadableTexts(const std::string& path, const Pristine& p) {
         Texts texts;
         db::Connection cn;
         cn.OpenFile(path, true);
-        for (const auto& [table, keys] : p.rows)
-            for (const std::int64_t key : keys) {
-                try {
-                    db::Recordset rs = cn.OpenRecordset(
-                        "SELECT COALESCE(Description, '') FROM [" + table + "] WHERE PKID=?", {key});
-                    if (!rs.EOF_() && !rs.Field(0).AsText().empty())
-                        texts[{table, key}] = rs.Field(0).AsText();
-                } catch (const std::exception&) {
+        for (const auto& [table, keys] : p.rows) {
+            if (keys.empty()) continue;
+            std::int64_t last = *keys.begin() - 1;
+            auto take = [&](const db::Recordset& rs) {
+                last = rs.LongAt(0);
+                if (!rs.Field(1).AsText().empty()) texts[{table, last}] = rs.Field(1).AsText();
+            };
+            try {
+                for (db::Recordset rs =
+                         cn.OpenRecordset("SELECT PKID, COALESCE(Description, '') FROM [" + table +
+                                              "] WHERE PKID>=? AND PKID<=? ORDER BY PKID",
+                                          {*keys.begin(), *keys.rbegin()});
+                     !rs.EOF_(); rs.MoveNext())
+                    take(rs);
+            } catch (const std::exception&) {
+                for (auto key = keys.upper_bound(last); key != keys.end(); ++key) {
+                    try {
+                        db::Recordset rs = cn.OpenRecordset(
+                            "SELECT PKID, COALESCE(Description, '') FROM [" + table + "] WHERE PKID=?",
+                            {*key});
+                        if (!rs.EOF_()) take(rs);
+                    } catch (const std::exception&) {
+                    }
                 }
             }
+        }
         return texts;
     }
     // The texts of a new scan's rows: they lie above every key the copy held.
@@ -365,7 +386,9 @@ protected:
         cn.OpenFile(path, true);
         for (const auto& [table, keys] : p.rows)
             for (db::Recordset rs = cn.OpenRecordset(
-                     "SELECT COALESCE(Description, '') FROM [" + table + "] WHERE PKID>? AND SiteID=?",
+                     // From the first new key, as the program reads a scan: "PKID>last"
+                     // would read the page that holds the last older row too.
+                     "SELECT COALESCE(Description, '') FROM [" + table + "] WHERE PKID>=?+1 AND SiteID=?",
                      {p.lastKey.at(table), site});
                  !rs.EOF_(); rs.MoveNext())
                 if (!rs.Field(0).AsText().empty()) texts[table].insert(rs.Field(0).AsText());

@@ -415,7 +415,7 @@ TEST_F(WordProgressProject, ACancelledRunsTextsAreShownWhole) {
     EXPECT_TRUE(where.contains(QString::fromStdString(folder + "Word/"))) << where.toStdString();
     EXPECT_FALSE(std::filesystem::exists(docFolder + "Word"));
     EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lblProgressDescription"), worddoc::kCancelledText));
-    EXPECT_TRUE(ShowsWhole(dlg, Label(dlg, "lbldescr"), where));
+    EXPECT_TRUE(ShowsWholeButAPathsHead(dlg, Label(dlg, "lbldescr"), where));
     EXPECT_GT(dlg.height(), designedHeight);
 }
 

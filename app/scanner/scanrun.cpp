@@ -9,6 +9,7 @@
 #include "app/scanner/analysispasses.h"
 #include "app/scanner/carryover/carryover.h"
 #include "app/scanner/scanwalk.h"
+#include "app/store/elements/elementcounts.h"
 #include "app/store/errorlog.h"
 #include "app/store/modGenerel.h"
 #include "app/store/projectfile/modDBFunctions.h"
@@ -51,15 +52,13 @@ std::string RootMissingText(const std::string& root, const std::string& kept) {
     return "The site folder \"" + root + "\" " + why + ", so the site was not scanned.\n\n" + kept;
 }
 
-// How many files the project's scan holds; 0 when that cannot be read (the
-// rescan then goes on, as before).
+// How many files the project's scan holds, read by its keys and on past a
+// damaged page; 0 when that cannot be read (the rescan then goes on).
 long FilesOfScan(const store::Project& project) {
     try {
         db::Connection cn;
         project.Open(cn);
-        auto rs = cn.OpenRecordset("SELECT Count(*) FROM [FileStructure] WHERE ([SiteID]=?) AND ([IsFolder]=0)",
-                                   {project.SiteID()});
-        return rs.EOF_() ? 0 : static_cast<long>(rs.Field(0).AsLong());
+        return store::GetNumberOfElementsInSite(cn, project.SiteID(), store::kCountFiles);
     } catch (const std::exception& e) {
         modMain::LogError(kQuietModule, "FilesOfScan", e);
         return 0;
@@ -123,7 +122,6 @@ public:
           name_(name),
           bNew_(bNewProject),
           refusedBefore_(modMain::ProgramLog().RefusedWriteEntries()),
-          damagedBefore_(modMain::ProgramLog().DamagedFileEntries()),
           busyBefore_(db::BusyFailures()) {}
 
     // The file the run writes (a new project's temporary file until its
@@ -156,9 +154,12 @@ public:
     // I/O error): its steps log their own failures, so the log's count of
     // those entries tells.
     bool Refused() const { return modMain::ProgramLog().RefusedWriteEntries() != refusedBefore_; }
-    // A step met a damaged page of the project file: the file, not the
-    // site, stopped the run.
-    bool Damaged() const { return modMain::ProgramLog().DamagedFileEntries() != damagedBefore_; }
+    // The step that stopped met a damaged page of the project file (its
+    // failure is the last entry it logged; pages a step reads around and
+    // goes on are logged before): the file, not the site, stopped the run.
+    static bool StoppedByDamage() {
+        return modMain::ProgramLog().LastEntryNumber() == zv::err::kNotADatabase;
+    }
     std::string DamagedText() const {
         return "The scan was stopped: the project file '" + file_.DatabasePath() +
                "' is damaged: a page of it cannot be read or written; " +
@@ -236,7 +237,7 @@ public:
                 Tell(BusyText());
             else if (Refused())
                 Tell(RefusedText());
-            else if (Damaged())
+            else if (StoppedByDamage())
                 Tell(DamagedText());
             else
                 Tell("The new scan could not be recorded in the project database.\n\nThe scan was stopped. " +
@@ -254,7 +255,7 @@ public:
     // false. The words follow the taking back: when that fails too (a full
     // disk), they say the scan is still there, and it does not count.
     bool PassFailed() {
-        const bool busy = Busy(), refused = Refused(), damaged = Damaged();
+        const bool busy = Busy(), refused = Refused(), damaged = StoppedByDamage();
         TakeBack();
         Tell(busy      ? BusyText()
              : refused ? RefusedText()
@@ -301,7 +302,7 @@ public:
     // A failure of the run's own statements: logged and told in words (the
     // log keeps its number), and the scan taken back.
     bool Failed(const std::exception& e) {
-        const bool damaged = Damaged() || zv::ErrorNumber(e) == zv::err::kNotADatabase;
+        const bool damaged = zv::ErrorNumber(e) == zv::err::kNotADatabase;
         TakeBack();
         if (Busy()) {
             modMain::LogError(kWindow, name_, e, BusyText());
@@ -323,7 +324,7 @@ private:
     bool bWalked_ = false;  // the folder walk began
     bool bScanLeft_ = false;  // the new scan's rows could not be taken back
     modScans::NotRemoved notRemoved_;  // why
-    long refusedBefore_, damagedBefore_;
+    long refusedBefore_;
     unsigned long busyBefore_;
     std::string folder_;
     store::Project file_;

@@ -371,7 +371,7 @@ void ErrorLog::Write(const std::string& sModule, const std::string& sProcedure, 
 
 void ErrorLog::TallyEntry(long lErrNumber) noexcept {
     ++entries_;
-    if (lErrNumber == zv::err::kNotADatabase) ++damaged_;
+    lastNumber_ = lErrNumber;
     if (!zv::IsRefusedWrite(lErrNumber)) return;
     lastRefusedWrite_ = lErrNumber;
     ++refusedWrites_;

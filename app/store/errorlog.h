@@ -45,10 +45,9 @@ public:
     // The number of the last of those, 0 before the first: what the run's
     // words name.
     long LastRefusedWriteNumber() const { return lastRefusedWrite_.load(); }
-    // How many entries told of a damaged project file (3343, a page the
-    // engine cannot read), from any thread: a run compares it as it does the
-    // refused writes.
-    long DamagedFileEntries() const { return damaged_.load(); }
+    // The number of the last entry logged, from any thread: the failure a
+    // step logged as it stopped (3343 for a damaged page of the project file).
+    long LastEntryNumber() const { return lastNumber_.load(); }
     // How many entries were logged, from any thread: a run that sends the
     // user to the log does so only when it logged an entry there.
     long Entries() const { return entries_.load(); }
@@ -86,7 +85,7 @@ private:
     // Counts an entry and, when it tells of a refused write, notes its number.
     void TallyEntry(long lErrNumber) noexcept;
 
-    std::atomic<long> refusedWrites_{0}, lastRefusedWrite_{0}, entries_{0}, damaged_{0};
+    std::atomic<long> refusedWrites_{0}, lastRefusedWrite_{0}, entries_{0}, lastNumber_{0};
     mutable std::mutex mutex_;
     bool headerWritten_ = false;
     Repeats last_;

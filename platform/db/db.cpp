@@ -102,6 +102,18 @@ std::atomic<bool> gLastBusyStopped{false};
 thread_local BusyWaitPump* tl_pump = nullptr;
 thread_local long long tl_lastPumped = 0;
 thread_local bool tl_servingOthers = false;
+thread_local int tl_pumping = 0;  // the thread's pump is running (nested waits count)
+
+// Runs the thread's pump, which only shows the wait: a failure of its own
+// leaves the wait as it is.
+void Pump(const std::string& file, long waitedMs) {
+    ++tl_pumping;
+    try {
+        tl_pump->Waiting(file, waitedMs);
+    } catch (...) {
+    }
+    --tl_pumping;
+}
 
 void EndWait(detail::ConnectionState& conn) {
     conn.waitSince = 0;
@@ -135,12 +147,14 @@ private:
 // The busy handler of every connection. Another program's write holds the
 // file for a few milliseconds at a time, one writer after the other: short
 // sleeps take the gap between two of them, where SQLite's own timeout sleeps
-// up to 100 ms and finds the next writer in. Every 20 ms the thread's pump
-// runs, if it has one.
+// up to 100 ms and finds the next writer in. Once a wait has lasted 100 ms
+// (a writer's commit takes less), the thread's pump runs every 20 ms, if it
+// has one. One statement's waits (the engine waits at each lock it takes)
+// are one wait: its time runs from the first.
 int WaitWhileBusy(void* state, int count) {
     auto& conn = *static_cast<detail::ConnectionState*>(state);
     const long long now = Now();
-    if (count == 0 || conn.waitSince == 0) {
+    if (conn.waitSince == 0) {
         conn.waitSince = now;
         std::lock_guard<std::mutex> lock(gWaitsMutex);
         gWaits[&conn] = WaitUnderWay{std::this_thread::get_id(), conn.path, now};
@@ -160,13 +174,9 @@ int WaitWhileBusy(void* state, int count) {
         }
         return giveUp(false);
     }
-    if (tl_pump && now - tl_lastPumped >= 20 * kMs) {
+    if (tl_pump && waited >= 100 * kMs && now - tl_lastPumped >= 20 * kMs) {
         conn.inPump = true;
-        try {
-            tl_pump->Waiting(conn.path, long(waited / kMs));
-        } catch (...) {
-            // The pump only shows the wait; the wait goes on without it.
-        }
+        Pump(conn.path, long(waited / kMs));
         conn.inPump = false;
         tl_lastPumped = Now();
         if (gWaitsStopped) return giveUp(true);
@@ -311,7 +321,9 @@ void CheckOpen(const detail::ConnectionState& conn) {
     if (!conn.open) Raise(err::kClosed, "Operation is not allowed when the object is closed.");
     // The engine is in the middle of a statement of this connection that
     // waits: nothing else may run on it until that one goes on.
-    if (conn.inPump) Raise(err::kFileInUse, BusyWords(conn.path));
+    if (conn.inPump)
+        Raise(err::kUnspecified, "A statement on the project file '" + conn.path +
+                                     "' waits for it, so no other may run on its connection meanwhile.");
 }
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -789,12 +801,14 @@ std::string BusyWords(const std::string& sFile) {
            (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + ")";
 }
 
-ScopedBusyWaitPump::ScopedBusyWaitPump(BusyWaitPump& pump) : before_(tl_pump) {
+ScopedBusyWaitPump::ScopedBusyWaitPump(BusyWaitPump& pump) : before_(tl_pump), mine_(&pump) {
     tl_pump = &pump;
 }
 
 ScopedBusyWaitPump::~ScopedBusyWaitPump() {
-    tl_pump = before_;
+    // Scopes end in the order they began; one that did not leaves the
+    // thread's pump to the scope still alive.
+    if (tl_pump == mine_) tl_pump = before_;
 }
 
 void StopBusyWaits(bool byUser) {
@@ -804,6 +818,11 @@ void StopBusyWaits(bool byUser) {
 
 void ResumeBusyWaits() {
     gWaitsStopped = false;
+    gLastBusyStopped = false;
+}
+
+bool InBusyWait() {
+    return tl_pumping > 0;
 }
 
 bool BusyWaitsStopped() {
@@ -823,10 +842,11 @@ void ServeOtherThreadsWaits() {
             }
     }
     try {
-        if (since != 0) {
+        // As a thread's own wait, shown once it has lasted 100 ms.
+        if (since != 0 && Now() - since >= 100 * kMs) {
             tl_servingOthers = true;
-            tl_pump->Waiting(file, long((Now() - since) / kMs));
-        } else if (tl_servingOthers) {
+            Pump(file, long((Now() - since) / kMs));
+        } else if (since == 0 && tl_servingOthers) {
             tl_servingOthers = false;
             tl_pump->WaitOver();
         }

@@ -289,6 +289,7 @@ public:
 
 private:
     BusyWaitPump* before_;
+    BusyWaitPump* mine_;
 };
 // Ends every wait under way, on every thread, as if its time had run out:
 // the statements fail as busy. Every wait that begins after gives up at
@@ -298,6 +299,10 @@ private:
 void StopBusyWaits(bool byUser = true);
 void ResumeBusyWaits();
 bool BusyWaitsStopped();
+// Whether the calling thread is running its pump for a wait now: what the
+// pump's events start then (a call queued by a click just before) would
+// start in the middle of the statement that waits.
+bool InBusyWait();
 // For a thread that waits for statements of other threads (the website's
 // page pool): runs this thread's pump for the longest wait under way on
 // another thread, if any, and tells it when that is over. Called every few

@@ -35,8 +35,10 @@ inline const char* Name(AtTheBox at) {
                                    : "the wait ran out";
 }
 
-// The wait a test lets run out; the others wait far longer than any test.
+// The wait a test lets run out; the others wait twice as long as a stopped
+// or let-go wait may take to end, however busy the machine.
 constexpr long kShortWaitMs = 3000;
+constexpr long kLongWaitMs = 60000;
 
 // The words a busy project file is told with, by how the wait ended.
 inline std::string Words(const std::string& path, AtTheBox at) {
@@ -76,7 +78,7 @@ template <class Command>
 SeenWait WhileHeld(const char* writer, const std::string& path, AtTheBox at, QWidget& window,
                    BusyWaitBox& box, Command command) {
     SeenWait seen;
-    db::SetBusyWaitMs(at == AtTheBox::WaitItOut ? kShortWaitMs : 600000);
+    db::SetBusyWaitMs(at == AtTheBox::WaitItOut ? kShortWaitMs : kLongWaitMs);
     zvtest::ChildProcess holder({writer, path, "--hold"});
     EXPECT_EQ(holder.ReadLine(), "held");
     seen.holder = holder.Pid();
@@ -91,9 +93,13 @@ SeenWait WhileHeld(const char* writer, const std::string& path, AtTheBox at, QWi
         if (auto* what = box.findChild<QLabel*>("lblWhat")) seen.words = what->text().toStdString();
         window.update();  // painted while the box shows, at the wait's next turn
         if (at == AtTheBox::Stop) {
+            // Clicked as the window system clicks it: through the box's
+            // window, which a modal dialog behind it must not keep the click from.
             QPushButton* stop = box.findChild<QPushButton*>("cmdStop");
             EXPECT_NE(stop, nullptr);
-            if (stop) QTest::mouseClick(stop, Qt::LeftButton);
+            if (stop && box.windowHandle())
+                QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {},
+                                  stop->mapTo(&box, stop->rect().center()));
         } else if (at == AtTheBox::LetGo) {
             holder.CloseInput();
         }
@@ -123,7 +129,7 @@ inline void ExpectShown(const SeenWait& seen, const std::string& path, AtTheBox 
         << seen.words << " (holder " << seen.holder << ")";
     EXPECT_TRUE(seen.paintedMeanwhile);
     if (at != AtTheBox::WaitItOut) {
-        EXPECT_LT(seen.endedAfterBoxMs, 60000) << "the wait did not end at once";
+        EXPECT_LT(seen.endedAfterBoxMs, kLongWaitMs / 2) << "the wait did not end at once";
     }
 }
 

@@ -293,7 +293,8 @@ TEST(DbBusyWaits, APumpSeesTheWaitAndAStopEndsItAtOnce) {
                 << e.Description();
         }
         EXPECT_LT(MsSince(start), 60000);
-        EXPECT_EQ(reentered, zv::err::kFileInUse);
+        // Refused, and not told as another program's lock.
+        EXPECT_EQ(reentered, zv::err::kUnspecified);
         EXPECT_EQ(pump.file, path);
         EXPECT_EQ(pump.over, 1);
         EXPECT_EQ(pump.waitedOut, 0);

@@ -299,10 +299,10 @@ TEST_F(DamagedPages, TheElementCountsReadTheirOwnTableOnPastADamagedPage) {
             if (ofTable)
                 for (const std::int64_t k : page.keys) onPage += long(c.keys.count(k));
             const long whole = long(c.keys.size());
-            if (!flipped) {
-                // Random bytes may change a value the count reads.
-                EXPECT_GE(n, 0) << c.table;
-            } else if (page.kind == zvtest::PageKind::Overflow) {
+            // Random bytes may change a value the count reads: only the
+            // words it logs are checked, below.
+            if (!flipped) continue;
+            if (page.kind == zvtest::PageKind::Overflow) {
                 // An overflow page costs a row only where the count reads a
                 // column it holds.
                 EXPECT_LE(n, whole) << c.table;

@@ -459,11 +459,9 @@ void frmEditHTML::UpdateFontCombos() {
 void frmEditHTML::Tb1_ButtonClick(const QString& sKey) {
     try {
         if (sKey == QLatin1String("Save")) {
-            if (!SaveText()) return;
-            // What was typed while the save waited for the file comes in
-            // now: the editor closes only when nothing is left unsaved.
-            QCoreApplication::processEvents();
-            if (!Changed()) accept();
+            // What was typed while the save waited for the file came in
+            // meanwhile: the editor closes only over text it saved.
+            if (SaveText() && !Changed()) accept();
             return;
         }
         // Formatting acts on the pane the user was last in, also when a box

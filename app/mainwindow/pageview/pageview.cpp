@@ -17,6 +17,7 @@
 
 #include "app/pages/render.h"
 #include "platform/core/sanitizers.h"
+#include "platform/db/db.h"
 
 #if ZV_ADDRESS_SANITIZER
 // The sanitizer build only: Qt WebEngine, as it tears a page down, frees an
@@ -59,10 +60,16 @@ protected:
         if (url.scheme().compare(ActionScheme(), Qt::CaseInsensitive) == 0) {
             if (!clicked) return false;
             const QString id = QString::fromStdString(ActionIdOf(url.toString().toStdString()));
-            // After the browser's own handling of the click has returned.
+            // After the browser's own handling of the click has returned; a
+            // click that comes in while the window waits for the project
+            // file is dropped, as every other click then is.
             if (view_)
                 QMetaObject::invokeMethod(
-                    view_, [v = view_, id] { emit v->ActionRequested(id); }, Qt::QueuedConnection);
+                    view_,
+                    [v = view_, id] {
+                        if (!db::InBusyWait()) emit v->ActionRequested(id);
+                    },
+                    Qt::QueuedConnection);
             return false;
         }
         if (type == NavigationTypeLinkClicked) {
@@ -72,7 +79,11 @@ protected:
             const QString scheme = url.scheme().toLower();
             if (clicked && view_ && (scheme == "http" || scheme == "https" || scheme == "mailto"))
                 QMetaObject::invokeMethod(
-                    view_, [v = view_, url] { emit v->LinkRequested(url); }, Qt::QueuedConnection);
+                    view_,
+                    [v = view_, url] {
+                        if (!db::InBusyWait()) emit v->LinkRequested(url);
+                    },
+                    Qt::QueuedConnection);
             return false;
         }
         // The pages the program shows itself load; nothing a page starts

@@ -542,9 +542,7 @@ void ProgressDialogBase::Timer1_Timer() {
             // Kept from the project file before the run could begin: told
             // in the run's own words for it, once.
             busy = RunBusyText(zv::ErrorDescription(e));
-            modMain::LogErrorOnly(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(),
-                                  zv::err::kFileInUse, busy);
-            zv::ShowMessage(std::to_string(zv::err::kFileInUse) + " - " + busy, zv::MsgIcon::Exclamation);
+            modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e, busy);
         } else {
             modMain::LogError(layout_.sWindowName.toStdString(), RunProcedureName().toStdString(), e);
         }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/store/projectfile/modDBFunctions.h"
 #include "app/store/projectfile/projectlock.h"
 #include "platform/core/messages.h"
 
@@ -22,7 +23,7 @@ std::string Seconds(long ms) {
 
 }  // namespace
 
-BusyWaitBox::BusyWaitBox(QWidget* parent) : QDialog(parent) {
+BusyWaitBox::BusyWaitBox(QWidget* parent) : QDialog(parent), home_(parent) {
     setObjectName(QStringLiteral("frmBusyWait"));
     setWindowTitle(QStringLiteral("Waiting for the Project File"));
     // Above every window of the program, and not taking the keyboard from
@@ -42,10 +43,10 @@ BusyWaitBox::BusyWaitBox(QWidget* parent) : QDialog(parent) {
     cmdStop_ = new QPushButton(QStringLiteral("Stop Waiting"), this);
     cmdStop_->setObjectName(QStringLiteral("cmdStop"));
     // Keys typed for the window behind (before the box came up) must not
-    // press it: it is pressed by a click, or by Escape.
+    // press it: it is pressed by a click.
     cmdStop_->setAutoDefault(false);
     cmdStop_->setFocusPolicy(Qt::NoFocus);
-    connect(cmdStop_, &QPushButton::clicked, this, [] { db::StopBusyWaits(true); });
+    connect(cmdStop_, &QPushButton::clicked, this, [] { modDBFunctions::BusyCommand::StopWaits(true); });
 
     auto* text = new QVBoxLayout;
     text->addWidget(lblWhat_);
@@ -75,6 +76,10 @@ void BusyWaitBox::Appear(const std::string& sFile) {
     // The pointer a command set says "busy"; this box wants a click.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     cursorSet_ = true;
+    // A modal window (the editor, a run's dialog) takes the clicks of every
+    // window but its own: the box stands on it while it shows.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal != parentWidget())
+        setParent(modal, windowFlags());
     adjustSize();
     show();
     raise();
@@ -87,6 +92,7 @@ void BusyWaitBox::Disappear() {
         QApplication::restoreOverrideCursor();
     }
     if (isVisible()) hide();
+    if (parentWidget() != home_) setParent(home_, windowFlags());
 }
 
 void BusyWaitBox::Waiting(const std::string& sFile, long waitedMs) {
@@ -102,7 +108,7 @@ void BusyWaitBox::Waiting(const std::string& sFile, long waitedMs) {
 void BusyWaitBox::WaitedItOut() {
     // The command goes on without the file: the rest of it does not wait
     // the whole time again for each statement.
-    db::StopBusyWaits(false);
+    modDBFunctions::BusyCommand::StopWaits(false);
 }
 
 void BusyWaitBox::WaitOver() {
@@ -148,25 +154,29 @@ QObject* KeyTarget(QObject* watched) {
 
 bool BusyWaitBox::eventFilter(QObject* watched, QEvent* event) {
     if (pumping_ == 0) return false;
-    const bool ours = watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)) ||
-                      (watched->isWindowType() && windowHandle() == watched);
+    // Asked only of the events below: others may come to objects being made
+    // or taken down, which are no widgets yet or any more.
+    const auto ours = [&] {
+        return watched == this || (watched->isWindowType() ? windowHandle() == watched
+                                                           : isAncestorOf(qobject_cast<QWidget*>(watched)));
+    };
     switch (event->type()) {
         // The program's timers wait with the statement (a delayed click of
         // the tree, a run's next step): their work would start on the
         // project in the middle of it. A timer held fires at its next turn.
         case QEvent::Timer:
-            return !ours;
+            return !ours();
         // What is typed into a description goes into it (the editor keeps
         // it: it closes only over text it saved); every other key, click and
         // command, of every other window, is no command now and is dropped,
         // as it would be behind a modal box.
         case QEvent::ShortcutOverride:
-            if (ours) return false;
+            if (ours()) return false;
             event->accept();  // no shortcut runs
             return !IsTyping(KeyTarget(watched), *static_cast<QKeyEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            return !ours && !IsTyping(KeyTarget(watched), *static_cast<QKeyEvent*>(event));
+            return !ours() && !IsTyping(KeyTarget(watched), *static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -185,14 +195,14 @@ bool BusyWaitBox::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::TouchEnd:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
-            return !ours;
+            return !ours();
         default:
             return false;
     }
 }
 
 void BusyWaitBox::reject() {
-    db::StopBusyWaits(true);
+    modDBFunctions::BusyCommand::StopWaits(true);
 }
 
 BusyWaitShown::BusyWaitShown(QWidget* parent) : box_(new BusyWaitBox(parent)), pump_(*box_) {}

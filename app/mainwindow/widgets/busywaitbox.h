@@ -44,6 +44,7 @@ private:
     void Appear(const std::string& sFile);
     void Disappear();
 
+    QWidget* home_;  // the parent it has while it does not show
     QLabel* lblWhat_ = nullptr;
     QLabel* lblWaited_ = nullptr;
     QPushButton* cmdStop_ = nullptr;

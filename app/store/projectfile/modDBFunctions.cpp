@@ -550,15 +550,27 @@ void TellBusyProject(const std::string& sPath) {
 
 namespace {
 thread_local int tl_commands = 0;
+thread_local int tl_stoppedAt = -1;  // the depth of the command a stop came in; -1: none
+
+void Resume() {
+    tl_stoppedAt = -1;
+    db::ResumeBusyWaits();
+}
 }  // namespace
 
 BusyCommand::BusyCommand() : busyBefore_(db::BusyFailures()), shownBefore_(zv::MessagesShown()) {
-    // A new command waits again, whatever stopped the waits before it.
-    if (tl_commands++ == 0) db::ResumeBusyWaits();
+    if (tl_commands == 0 && tl_stoppedAt == 0) Resume();
+    ++tl_commands;
 }
 
 BusyCommand::~BusyCommand() {
-    if (--tl_commands == 0) db::ResumeBusyWaits();
+    if (tl_stoppedAt == tl_commands) Resume();
+    --tl_commands;
+}
+
+void BusyCommand::StopWaits(bool byUser) {
+    if (tl_stoppedAt < 0 || tl_commands < tl_stoppedAt) tl_stoppedAt = tl_commands;
+    db::StopBusyWaits(byUser);
 }
 
 bool BusyCommand::MetBusyFile() const {

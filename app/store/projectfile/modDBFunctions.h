@@ -143,7 +143,9 @@ void TellBusy(const std::string& sPath, const std::string& sNotDone, const std::
 // (db::StopBusyWaits); the next command waits again.
 class BusyCommand {
 public:
-    // The outermost command's start and end each end a stop of the waits.
+    // A stop of the waits (StopWaits) holds until the innermost command
+    // running when it came ends; one that came outside every command, until
+    // the next command begins.
     BusyCommand();
     ~BusyCommand();
     BusyCommand(const BusyCommand&) = delete;
@@ -155,6 +157,9 @@ public:
     void Tell(const std::string& sPath, const std::string& sNotDone, const std::string& sKept) const;
     // TellBusyProject, the same way.
     void TellNotOpened(const std::string& sPath) const;
+    // Stops the waits of this thread's command (db::StopBusyWaits): the
+    // user stopped one (`byUser`), or one ran out.
+    static void StopWaits(bool byUser);
 
 private:
     modMain::BusyToldOnce quiet_;

@@ -279,9 +279,11 @@ TEST_F(EditorTest, ASaveOnAFullDiskSaysSoInWordsAndKeepsTheText) {
 }
 
 // A Save while another program holds the project file: the box shows the
-// wait; the file let go, the text is saved and the editor closes; the wait
-// stopped or run out, one box says the description could not be saved, and
-// the editor stays open with the text as typed, the stored text as it was.
+// wait (its button clicked through the editor's modality); the file let go,
+// the text is saved and the editor closes; the wait stopped or run out, one
+// box says the description could not be saved, and the editor stays open
+// with the text as typed, the stored text as it was; its next Save waits
+// again and saves.
 TEST_F(EditorTest, ASaveWaitsVisiblyForTheProjectFileAndNeverLosesTheText) {
     BusyWaitShown shown(nullptr);
     const std::string path = project.DatabasePath();
@@ -307,13 +309,17 @@ TEST_F(EditorTest, ASaveWaitsVisiblyForTheProjectFileAndNeverLosesTheText) {
                           " (database is locked). Your text is still in the editor. Close the program that "
                           "writes it, then save it again.");
             EXPECT_EQ(Plain(Lower(w)), "Full text more");
-            messages.answer = zv::MsgResult::No;
-            w.close();
-            messages.answer = zv::MsgResult::Cancel;
+            EXPECT_EQ(Stored("FileStructure", "Description", 7), kStoredFull);
+            messages.messages.clear();
+            const busytest::SeenWait again =
+                busytest::WhileHeld(ZV_OUTSIDE_WRITER, path, busytest::AtTheBox::LetGo, w, shown.Box(),
+                                    [&] { Press(w, "Save"); });
+            busytest::ExpectShown(again, path, busytest::AtTheBox::LetGo);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
         });
-        EXPECT_EQ(saved, at == busytest::AtTheBox::LetGo);
-        EXPECT_EQ(Stored("FileStructure", "Description", 7),
-                  at == busytest::AtTheBox::LetGo ? "<p>Full text more</p>" : kStoredFull);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(Stored("FileStructure", "Description", 7), "<p>Full text more</p>");
         db::Connection cn;
         cn.OpenFile(path);
         cn.Execute("UPDATE [FileStructure] SET [Description]=? WHERE [PKID]=7", {kStoredFull});
